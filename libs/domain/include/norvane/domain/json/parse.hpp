@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "norvane/domain/json/error.hpp"
+#include "norvane/domain/json/value.hpp"
+
+namespace norvane_domain::json {
+
+// Limits of one parse. Depth counts nested arrays and objects, the outermost value at level 1: with
+// max_depth 127 a document of 127 levels reads and one of 128 fails. Each entry point chooses its own.
+struct ParseOptions {
+  std::size_t max_depth = 128;
+  std::size_t max_bytes = std::numeric_limits<std::size_t>::max();
+};
+
+inline constexpr std::size_t control_frame_depth = 127;
+inline constexpr std::size_t default_depth = 128;
+
+// Strict RFC 8259 text into a collapsed value tree: a repeated member name keeps one entry, at the position
+// of its first occurrence, holding the value of its last. Only white space (space, tab, LF, CR) may
+// surround the value. Failures carry their position.
+std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options = {});
+
+// A parsed text that keeps every member occurrence in document order, so that record readers can refuse a
+// repeated member. Nodes are stored in document order; a node's subtree ends at `end`.
+class Document {
+ public:
+  struct Node {
+    Kind kind = Kind::null;
+    bool boolean = false;
+    std::uint32_t count = 0;         // elements or members
+    std::uint32_t end = 0;           // index one past the last node of this subtree
+    std::uint32_t key_begin = 0;     // member name, when the node is an object member's value
+    std::uint32_t key_size = 0;
+    std::uint32_t string_begin = 0;  // string content
+    std::uint32_t string_size = 0;
+    union {
+      std::uint64_t unsigned_integer;
+      std::int64_t negative_integer;
+      double floating;
+    } number{};
+  };
+
+  const Node& node(std::uint32_t index) const { return nodes_[index]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
+  std::string_view key(const Node& node) const { return {strings_.data() + node.key_begin, node.key_size}; }
+  std::string_view string(const Node& node) const {
+    return {strings_.data() + node.string_begin, node.string_size};
+  }
+
+  // The subtree at `index` as a collapsed value tree.
+  Value to_value(std::uint32_t index = 0) const;
+
+ private:
+  friend class DocumentBuilder;
+  std::vector<Node> nodes_;
+  std::string strings_;
+};
+
+std::expected<Document, JsonError> parse_document(std::string_view text, const ParseOptions& options = {});
+
+}  // namespace norvane_domain::json

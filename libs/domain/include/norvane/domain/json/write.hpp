@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "norvane/domain/json/value.hpp"
+
+namespace norvane_domain::json {
+
+// The text writers of the whole system. Compact text has no white space; strings escape only the double
+// quote, the backslash and characters below U+0020; numbers follow the system's own float layout (never
+// Boost's serializer). A non-finite double is written as null.
+
+// Output targets are any type with append(const char*, std::size_t) and push_back(char): std::string, or a
+// bounded or zeroizing buffer.
+
+// Formats a double in the system's layout into `out` (at least 32 bytes) and returns the length.
+std::size_t format_double(double value, char* out) noexcept;
+
+template <class Out>
+void write_double(Out& out, double value) {
+  char buffer[32];
+  out.append(buffer, format_double(value, buffer));
+}
+
+template <class Out>
+void write_unsigned(Out& out, std::uint64_t value) {
+  char buffer[20];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
+template <class Out>
+void write_integer(Out& out, std::int64_t value) {
+  if (value >= 0) return write_unsigned(out, static_cast<std::uint64_t>(value));
+  out.push_back('-');
+  write_unsigned(out, static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(value));
+}
+
+template <class Out>
+void write_string(Out& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out.push_back('"');
+  const char* run = text.data();
+  const char* end = text.data() + text.size();
+  for (const char* p = run; p != end; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(run, static_cast<std::size_t>(p - run));
+    run = p + 1;
+    out.push_back('\\');
+    switch (c) {
+      case '"':
+        out.push_back('"');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '\b':
+        out.push_back('b');
+        break;
+      case '\t':
+        out.push_back('t');
+        break;
+      case '\n':
+        out.push_back('n');
+        break;
+      case '\f':
+        out.push_back('f');
+        break;
+      case '\r':
+        out.push_back('r');
+        break;
+      default: {
+        const char escape[5] = {'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+        out.append(escape, sizeof escape);
+      }
+    }
+  }
+  out.append(run, static_cast<std::size_t>(end - run));
+  out.push_back('"');
+}
+
+// Compact text of a value tree, members in their stored order.
+void write_compact(std::string& out, const Value& value);
+std::string to_compact(const Value& value);
+
+// Canonical text: compact text with every object's members sorted by name as unsigned UTF-8 bytes. The
+// tree is not changed.
+void write_canonical(std::string& out, const Value& value);
+std::string to_canonical(const Value& value);
+
+// Pretty text: two-space indentation, one member or element per line, "name": value, no final newline;
+// empty containers as {} and [].
+std::string to_pretty(const Value& value);
+
+}  // namespace norvane_domain::json

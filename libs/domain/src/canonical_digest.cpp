@@ -1,0 +1,90 @@
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cassert>
+#include <vector>
+
+#include "norvane/domain/change/canonical_digest.hpp"
+#include "norvane/domain/json/write.hpp"
+
+namespace norvane_domain::change {
+
+json::Value canonicalize_json(json::Value value) {
+  if (value.is_array()) {
+    for (auto& element : value.get_array()) element = canonicalize_json(std::move(element));
+    return value;
+  }
+  if (!value.is_object()) return value;
+
+  auto& object = value.get_object();
+  std::vector<boost::json::key_value_pair*> members;
+  members.reserve(object.size());
+  for (auto& pair : object) members.push_back(&pair);
+  std::sort(members.begin(), members.end(),
+            [](auto* a, auto* b) { return std::string_view(a->key()) < std::string_view(b->key()); });
+  json::Object sorted(object.storage());
+  sorted.reserve(object.size());
+  for (auto* pair : members) {
+    sorted.emplace(pair->key(), canonicalize_json(std::move(pair->value())));
+  }
+  return sorted;
+}
+
+std::string CanonicalDigestError::debug() const {
+  if (kind_ == Kind::InvalidFormat) return "InvalidFormat";
+  return "Serialization(" + (writer_error_ ? writer_error_->message : std::string()) + ")";
+}
+
+namespace {
+
+const EVP_MD* sha256() {
+  static const EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+
+std::string digest_text(const void* data, std::size_t size) {
+  static constexpr char hex[] = "0123456789abcdef";
+  unsigned char hash[32];
+  unsigned int length = 0;
+  [[maybe_unused]] int ok = EVP_Digest(data, size, hash, &length, sha256(), nullptr);
+  assert(ok == 1 && length == sizeof hash);
+  std::string text(CanonicalDigest::text_size, '\0');
+  std::copy_n("sha256:", 7, text.begin());
+  for (std::size_t i = 0; i < sizeof hash; ++i) {
+    text[7 + 2 * i] = hex[hash[i] >> 4];
+    text[8 + 2 * i] = hex[hash[i] & 0xf];
+  }
+  return text;
+}
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+CanonicalDigest CanonicalDigest::of(const json::Value& value) {
+  std::string text;
+  text.reserve(128);
+  json::write_canonical(text, value);
+  return of_bytes(text);
+}
+
+CanonicalDigest CanonicalDigest::of_bytes(std::span<const unsigned char> bytes) {
+  return CanonicalDigest(digest_text(bytes.data(), bytes.size()));
+}
+
+CanonicalDigest CanonicalDigest::of_bytes(std::string_view bytes) {
+  return CanonicalDigest(digest_text(bytes.data(), bytes.size()));
+}
+
+std::expected<CanonicalDigest, CanonicalDigestError> CanonicalDigest::parse(std::string_view text) {
+  if (text.size() != text_size || !text.starts_with("sha256:") ||
+      !std::all_of(text.begin() + 7, text.end(), is_hex_digit)) {
+    return std::unexpected(CanonicalDigestError::invalid_format());
+  }
+  std::string lowered(text);
+  std::transform(lowered.begin() + 7, lowered.end(), lowered.begin() + 7,
+                 [](char c) { return (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return CanonicalDigest(std::move(lowered));
+}
+
+}  // namespace norvane_domain::change

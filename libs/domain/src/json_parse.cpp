@@ -1,0 +1,334 @@
+#include <boost/json/basic_parser_impl.hpp>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+
+#include "norvane/domain/json/parse.hpp"
+
+namespace norvane_domain::json {
+namespace {
+
+using boost::json::error_code;
+using boost::json::string_view;
+
+// A handler failure of our own: the parser is stopped with some error code and our text wins.
+void fail(error_code& ec, std::string& message, const char* text) {
+  message = text;
+  ec = boost::json::error::syntax;
+}
+
+// State shared by both handlers: the depth check, the number rules and the pieces of a string or key
+// that arrive in parts.
+struct HandlerBase {
+  constexpr static std::size_t max_object_size = std::numeric_limits<std::uint32_t>::max();
+  constexpr static std::size_t max_array_size = std::numeric_limits<std::uint32_t>::max();
+  constexpr static std::size_t max_key_size = std::numeric_limits<std::uint32_t>::max();
+  constexpr static std::size_t max_string_size = std::numeric_limits<std::uint32_t>::max();
+
+  std::size_t max_depth = default_depth;
+  std::size_t depth = 0;
+  std::string message;
+  std::string part;  // the leading pieces of a string or key split by escapes
+
+  bool enter(error_code& ec) {
+    if (++depth > max_depth) {
+      fail(ec, message, "nesting too deep");
+      return false;
+    }
+    return true;
+  }
+
+  // The text of a string or key: `tail` alone when it arrived whole, else the collected parts.
+  std::string_view whole(string_view tail) {
+    if (part.empty()) return {tail.data(), tail.size()};
+    part.append(tail.data(), tail.size());
+    return part;
+  }
+
+  bool on_document_begin(error_code&) { return true; }
+  bool on_document_end(error_code&) { return true; }
+  bool on_number_part(string_view, error_code&) { return true; }
+  bool on_comment_part(string_view, error_code&) { return true; }
+  bool on_comment(string_view, error_code&) { return true; }
+  bool on_string_part(string_view s, std::size_t, error_code&) {
+    part.append(s.data(), s.size());
+    return true;
+  }
+  bool on_key_part(string_view s, std::size_t, error_code&) {
+    part.append(s.data(), s.size());
+    return true;
+  }
+};
+
+// A number literal without fraction or exponent that Boost reports as int64: non-negative values are the
+// unsigned kind, and "-0" is the double negative zero.
+template <class Emit>
+bool integer(std::int64_t value, string_view literal, Emit&& emit) {
+  if (value >= 0) {
+    if (value == 0 && !literal.empty() && literal.front() == '-') return emit(-0.0);
+    return emit(static_cast<std::uint64_t>(value));
+  }
+  return emit(value);
+}
+
+class ValueHandler : public HandlerBase {
+ public:
+  Value result;
+
+  bool on_array_begin(error_code& ec) { return enter(ec); }
+  bool on_object_begin(error_code& ec) { return enter(ec); }
+
+  bool on_array_end(std::size_t n, error_code&) {
+    --depth;
+    Array array;
+    array.reserve(n);
+    auto first = stack_.end() - static_cast<std::ptrdiff_t>(n);
+    for (auto it = first; it != stack_.end(); ++it) array.push_back(std::move(*it));
+    stack_.erase(first, stack_.end());
+    return push(Value(std::move(array)));
+  }
+
+  bool on_object_end(std::size_t n, error_code&) {
+    --depth;
+    Object object;
+    object.reserve(n);
+    auto first = stack_.end() - static_cast<std::ptrdiff_t>(2 * n);
+    for (auto it = first; it != stack_.end(); it += 2) {
+      // A repeated name keeps its first position and takes the last value.
+      object.insert_or_assign(it->get_string(), std::move(*(it + 1)));
+    }
+    stack_.erase(first, stack_.end());
+    return push(Value(std::move(object)));
+  }
+
+  bool on_string(string_view s, std::size_t, error_code&) {
+    bool ok = push(Value(boost::json::string_view(whole(s))));
+    part.clear();
+    return ok;
+  }
+  bool on_key(string_view s, std::size_t, error_code&) {
+    stack_.emplace_back(boost::json::string_view(whole(s)));
+    part.clear();
+    return true;
+  }
+  bool on_int64(std::int64_t i, string_view s, error_code&) {
+    return integer(i, s, [this](auto v) { return push(Value(v)); });
+  }
+  bool on_uint64(std::uint64_t u, string_view, error_code&) { return push(Value(u)); }
+  bool on_double(double d, string_view, error_code& ec) {
+    if (!std::isfinite(d)) {
+      fail(ec, message, "number out of range");
+      return false;
+    }
+    return push(Value(d));
+  }
+  bool on_bool(bool b, error_code&) { return push(Value(b)); }
+  bool on_null(error_code&) { return push(Value(nullptr)); }
+
+ private:
+  bool push(Value value) {
+    if (depth == 0) {
+      result = std::move(value);
+    } else {
+      stack_.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  std::vector<Value> stack_;
+};
+
+}  // namespace
+
+class DocumentBuilder : public HandlerBase {
+ public:
+  Document document;
+
+  bool on_array_begin(error_code& ec) { return open(Kind::array, ec); }
+  bool on_object_begin(error_code& ec) { return open(Kind::object, ec); }
+  bool on_array_end(std::size_t n, error_code&) { return close(n); }
+  bool on_object_end(std::size_t n, error_code&) { return close(n); }
+
+  bool on_string(string_view s, std::size_t, error_code&) {
+    auto text = whole(s);
+    auto& node = add(Kind::string);
+    node.string_begin = static_cast<std::uint32_t>(document.strings_.size());
+    node.string_size = static_cast<std::uint32_t>(text.size());
+    document.strings_.append(text);
+    part.clear();
+    return true;
+  }
+  bool on_key(string_view s, std::size_t, error_code&) {
+    auto text = whole(s);
+    key_begin_ = static_cast<std::uint32_t>(document.strings_.size());
+    key_size_ = static_cast<std::uint32_t>(text.size());
+    document.strings_.append(text);
+    part.clear();
+    return true;
+  }
+  bool on_int64(std::int64_t i, string_view s, error_code&) {
+    return integer(i, s, [this](auto v) { return number(v); });
+  }
+  bool on_uint64(std::uint64_t u, string_view, error_code&) { return number(u); }
+  bool on_double(double d, string_view, error_code& ec) {
+    if (!std::isfinite(d)) {
+      fail(ec, message, "number out of range");
+      return false;
+    }
+    return number(d);
+  }
+  bool on_bool(bool b, error_code&) {
+    add(Kind::boolean).boolean = b;
+    return true;
+  }
+  bool on_null(error_code&) {
+    add(Kind::null);
+    return true;
+  }
+
+ private:
+  Document::Node& add(Kind kind) {
+    auto& node = document.nodes_.emplace_back();
+    node.kind = kind;
+    node.key_begin = key_begin_;
+    node.key_size = key_size_;
+    node.end = static_cast<std::uint32_t>(document.nodes_.size());
+    key_begin_ = key_size_ = 0;
+    return node;
+  }
+
+  bool open(Kind kind, error_code& ec) {
+    if (!enter(ec)) return false;
+    open_.push_back(static_cast<std::uint32_t>(document.nodes_.size()));
+    add(kind);
+    return true;
+  }
+
+  bool close(std::size_t n) {
+    --depth;
+    auto& node = document.nodes_[open_.back()];
+    open_.pop_back();
+    node.count = static_cast<std::uint32_t>(n);
+    node.end = static_cast<std::uint32_t>(document.nodes_.size());
+    return true;
+  }
+
+  bool number(std::uint64_t u) {
+    add(Kind::unsigned_integer).number.unsigned_integer = u;
+    return true;
+  }
+  bool number(std::int64_t i) {
+    add(Kind::negative_integer).number.negative_integer = i;
+    return true;
+  }
+  bool number(double d) {
+    add(Kind::floating).number.floating = d;
+    return true;
+  }
+
+  std::vector<std::uint32_t> open_;
+  std::uint32_t key_begin_ = 0;
+  std::uint32_t key_size_ = 0;
+};
+
+namespace {
+
+bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+const char* describe(const error_code& ec) {
+  using boost::json::error;
+  if (ec == error::incomplete) return "unexpected end of input";
+  if (ec == error::extra_data) return "trailing characters";
+  if (ec == error::too_deep) return "nesting too deep";
+  if (ec == error::exponent_overflow) return "number out of range";
+  if (ec == error::expected_hex_digit) return "invalid escape";
+  if (ec == error::illegal_leading_surrogate || ec == error::illegal_trailing_surrogate ||
+      ec == error::expected_utf16_escape) {
+    return "lone surrogate";
+  }
+  return "syntax error";
+}
+
+template <class Handler>
+std::expected<Handler, JsonError> parse_with(std::string_view text, const ParseOptions& options) {
+  auto at = [&](std::size_t offset, std::string message) {
+    return std::unexpected(JsonError{std::move(message), position_of(text, offset), {}});
+  };
+  if (text.size() > options.max_bytes) return at(text.size(), "input too large");
+
+  boost::json::parse_options boost_options;
+  // Our handler enforces the depth limit; Boost's own check stays out of its way.
+  boost_options.max_depth = options.max_depth + 1;
+  boost_options.allow_comments = false;
+  boost_options.allow_trailing_commas = false;
+  boost_options.allow_invalid_utf8 = false;
+
+  boost::json::basic_parser<Handler> parser(boost_options);
+  parser.handler().max_depth = options.max_depth;
+  error_code ec;
+  std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+  if (ec == boost::json::error::extra_data) ec = {};
+  if (ec) {
+    auto& message = parser.handler().message;
+    if (!message.empty()) return at(used, std::move(message));
+    if (ec == boost::json::error::incomplete && std::all_of(text.begin(), text.end(), is_white_space)) {
+      return at(text.size(), "unexpected end of input");
+    }
+    return at(used, describe(ec));
+  }
+  for (std::size_t i = used; i < text.size(); ++i) {
+    if (!is_white_space(text[i])) return at(i, "trailing characters");
+  }
+  return std::move(parser.handler());
+}
+
+}  // namespace
+
+std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options) {
+  auto handler = parse_with<ValueHandler>(text, options);
+  if (!handler) return std::unexpected(std::move(handler).error());
+  return std::move(handler->result);
+}
+
+std::expected<Document, JsonError> parse_document(std::string_view text, const ParseOptions& options) {
+  auto handler = parse_with<DocumentBuilder>(text, options);
+  if (!handler) return std::unexpected(std::move(handler).error());
+  return std::move(handler->document);
+}
+
+Value Document::to_value(std::uint32_t index) const {
+  const Node& node = nodes_[index];
+  switch (node.kind) {
+    case Kind::null:
+      return nullptr;
+    case Kind::boolean:
+      return node.boolean;
+    case Kind::unsigned_integer:
+      return node.number.unsigned_integer;
+    case Kind::negative_integer:
+      return node.number.negative_integer;
+    case Kind::floating:
+      return node.number.floating;
+    case Kind::string:
+      return boost::json::string_view(string(node));
+    case Kind::array: {
+      Array array;
+      array.reserve(node.count);
+      for (std::uint32_t child = index + 1; child < node.end; child = nodes_[child].end) {
+        array.push_back(to_value(child));
+      }
+      return array;
+    }
+    case Kind::object: {
+      Object object;
+      object.reserve(node.count);
+      for (std::uint32_t child = index + 1; child < node.end; child = nodes_[child].end) {
+        object.insert_or_assign(key(nodes_[child]), to_value(child));
+      }
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace norvane_domain::json

@@ -1,0 +1,208 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "norvane/domain/json/write.hpp"
+
+namespace norvane_domain::json {
+
+std::size_t format_double(double value, char* out) noexcept {
+  if (!std::isfinite(value)) {
+    std::memcpy(out, "null", 4);
+    return 4;
+  }
+  char* p = out;
+  if (std::signbit(value)) {
+    *p++ = '-';
+    value = -value;
+  }
+  if (value == 0) {
+    std::memcpy(p, "0.0", 3);
+    return static_cast<std::size_t>(p + 3 - out);
+  }
+
+  // The shortest round-trip digits, in scientific form: d[.ddd]e±XX.
+  char scientific[32];
+  auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+  char* exponent_mark = std::find(scientific, result.ptr, 'e');
+  char digits[17];
+  int count = 0;
+  for (char* q = scientific; q != exponent_mark; ++q) {
+    if (*q != '.') digits[count++] = *q;
+  }
+  int exponent = 0;
+  std::from_chars(exponent_mark + (exponent_mark[1] == '+' ? 2 : 1), result.ptr, exponent);
+
+  auto put = [&](const char* text, int n) {
+    std::memcpy(p, text, static_cast<std::size_t>(n));
+    p += n;
+  };
+  auto zeros = [&](int n) {
+    std::memset(p, '0', static_cast<std::size_t>(n));
+    p += n;
+  };
+
+  if (exponent >= -5 && exponent < 0) {
+    put("0.", 2);
+    zeros(-exponent - 1);
+    put(digits, count);
+  } else if (exponent >= 0 && exponent < count - 1) {
+    put(digits, exponent + 1);
+    *p++ = '.';
+    put(digits + exponent + 1, count - exponent - 1);
+  } else if (exponent >= count - 1 && exponent <= 15) {
+    put(digits, count);
+    zeros(exponent - count + 1);
+    put(".0", 2);
+  } else {
+    *p++ = digits[0];
+    if (count > 1) {
+      *p++ = '.';
+      put(digits + 1, count - 1);
+    }
+    *p++ = 'e';
+    *p++ = exponent > 0 ? '+' : '-';
+    auto magnitude = std::to_chars(p, p + 8, exponent < 0 ? -exponent : exponent);
+    p = magnitude.ptr;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+namespace {
+
+template <bool canonical>
+void write_value(std::string& out, const Value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null:
+      out.append("null", 4);
+      return;
+    case boost::json::kind::bool_:
+      if (value.get_bool()) {
+        out.append("true", 4);
+      } else {
+        out.append("false", 5);
+      }
+      return;
+    case boost::json::kind::uint64:
+      write_unsigned(out, value.get_uint64());
+      return;
+    case boost::json::kind::int64:
+      write_integer(out, value.get_int64());
+      return;
+    case boost::json::kind::double_:
+      write_double(out, value.get_double());
+      return;
+    case boost::json::kind::string:
+      write_string(out, value.get_string());
+      return;
+    case boost::json::kind::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& element : value.get_array()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_value<canonical>(out, element);
+      }
+      out.push_back(']');
+      return;
+    }
+    case boost::json::kind::object: {
+      const auto& object = value.get_object();
+      out.push_back('{');
+      auto member = [&](const boost::json::key_value_pair& pair, bool first) {
+        if (!first) out.push_back(',');
+        write_string(out, pair.key());
+        out.push_back(':');
+        write_value<canonical>(out, pair.value());
+      };
+      if constexpr (canonical) {
+        if (object.size() > 1) {
+          std::vector<const boost::json::key_value_pair*> sorted;
+          sorted.reserve(object.size());
+          for (const auto& pair : object) sorted.push_back(&pair);
+          // std::string_view compares as unsigned bytes (char_traits<char>::compare uses memcmp).
+          std::sort(sorted.begin(), sorted.end(),
+                    [](auto* a, auto* b) { return std::string_view(a->key()) < std::string_view(b->key()); });
+          for (std::size_t i = 0; i < sorted.size(); ++i) member(*sorted[i], i == 0);
+          out.push_back('}');
+          return;
+        }
+      }
+      bool first = true;
+      for (const auto& pair : object) {
+        member(pair, first);
+        first = false;
+      }
+      out.push_back('}');
+      return;
+    }
+  }
+}
+
+void indent(std::string& out, int level) {
+  out.push_back('\n');
+  out.append(static_cast<std::size_t>(level) * 2, ' ');
+}
+
+void write_pretty(std::string& out, const Value& value, int level) {
+  if (value.is_array() && !value.get_array().empty()) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& element : value.get_array()) {
+      if (!first) out.push_back(',');
+      first = false;
+      indent(out, level + 1);
+      write_pretty(out, element, level + 1);
+    }
+    indent(out, level);
+    out.push_back(']');
+    return;
+  }
+  if (value.is_object() && !value.get_object().empty()) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& pair : value.get_object()) {
+      if (!first) out.push_back(',');
+      first = false;
+      indent(out, level + 1);
+      write_string(out, pair.key());
+      out.append(": ", 2);
+      write_pretty(out, pair.value(), level + 1);
+    }
+    indent(out, level);
+    out.push_back('}');
+    return;
+  }
+  write_value<false>(out, value);
+}
+
+}  // namespace
+
+void write_compact(std::string& out, const Value& value) { write_value<false>(out, value); }
+
+std::string to_compact(const Value& value) {
+  std::string out;
+  out.reserve(128);
+  write_compact(out, value);
+  return out;
+}
+
+void write_canonical(std::string& out, const Value& value) { write_value<true>(out, value); }
+
+std::string to_canonical(const Value& value) {
+  std::string out;
+  out.reserve(128);
+  write_canonical(out, value);
+  return out;
+}
+
+std::string to_pretty(const Value& value) {
+  std::string out;
+  out.reserve(128);
+  write_pretty(out, value, 0);
+  return out;
+}
+
+}  // namespace norvane_domain::json
