@@ -1,1 +1,147 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/json/write.hpp"
+
+namespace norvane_domain::json {
+namespace {
+
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST(JsonParse, NumbersTakeTheSystemsKinds) {
+  struct Case {
+    const char* text;
+    Kind kind;
+    const char* compact;
+  };
+  const Case cases[] = {
+      {"0", Kind::unsigned_integer, "0"},
+      {"5", Kind::unsigned_integer, "5"},
+      {"18446744073709551615", Kind::unsigned_integer, "18446744073709551615"},
+      {"-1", Kind::negative_integer, "-1"},
+      {"-9223372036854775808", Kind::negative_integer, "-9223372036854775808"},
+      {"18446744073709551616", Kind::floating, "1.8446744073709552e+19"},
+      {"-9223372036854775809", Kind::floating, "-9.223372036854776e+18"},
+      {"1.0", Kind::floating, "1.0"},
+      {"1e3", Kind::floating, "1000.0"},
+      {"-0", Kind::floating, "-0.0"},
+      {"-0.0", Kind::floating, "-0.0"},
+  };
+  for (const auto& c : cases) {
+    auto value = parse(c.text);
+    ASSERT_TRUE(value) << c.text << ": " << value.error().text();
+    EXPECT_EQ(kind_of(*value), c.kind) << c.text;
+    EXPECT_EQ(to_compact(*value), c.compact) << c.text;
+  }
+  // Stored as the unsigned kind, not Boost's int64, so the model holds one form per value.
+  EXPECT_TRUE(parse("5")->is_uint64());
+  EXPECT_TRUE(std::signbit(parse("-0")->get_double()));
+}
+
+TEST(JsonParse, RefusesWhatStrictJsonRefuses) {
+  const char* cases[] = {
+      "",       " \n\t",  "1e400",        "-1e400",    "[1,]",     "{\"a\":1,}", "// c\n1", "NaN",
+      "Infinity", "01",   "+1",           "'a'",       "\xEF\xBB\xBF" "1",       "{a:1}",  "[1 2]",
+      "\"\x01\"", "\"\\ud800\"", "\"\\udc00x\"", "\"\xff\"", "\"\xc3\"", "\"\\x\"", "tru",
+  };
+  for (const char* text : cases) {
+    EXPECT_FALSE(parse(text)) << "accepted: " << text;
+    EXPECT_FALSE(parse_document(text)) << "document accepted: " << text;
+  }
+}
+
+TEST(JsonParse, AcceptsSurrogatePairsAndRawUtf8) {
+  auto value = parse(R"(["\ud83d\ude00", "é", "\u00e9\/"])");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(to_compact(*value), "[\"\xF0\x9F\x98\x80\",\"é\",\"é/\"]");
+}
+
+TEST(JsonParse, OnlyWhiteSpaceMayFollowTheValue) {
+  EXPECT_TRUE(parse(" {\"a\":1} \r\n\t "));
+  auto trailing = parse("{\"a\":1} x");
+  ASSERT_FALSE(trailing);
+  EXPECT_EQ(trailing.error().message, "trailing characters");
+  ASSERT_TRUE(trailing.error().position);
+  EXPECT_EQ(trailing.error().text(), "trailing characters at line 1 column 9");
+  EXPECT_FALSE(parse("{} {}"));
+  EXPECT_FALSE(parse_document("1 2"));
+  EXPECT_FALSE(parse("1\n\x0b"));
+}
+
+TEST(JsonParse, DepthLimitCountsTheOutermostValueAsLevelOne) {
+  for (std::size_t limit : {control_frame_depth, default_depth}) {
+    ParseOptions options{.max_depth = limit};
+    EXPECT_TRUE(parse(nested(limit), options)) << limit;
+    EXPECT_TRUE(parse_document(nested(limit), options)) << limit;
+    auto too_deep = parse(nested(limit + 1), options);
+    ASSERT_FALSE(too_deep) << limit;
+    EXPECT_EQ(too_deep.error().message, "nesting too deep");
+    EXPECT_FALSE(parse_document(nested(limit + 1), options)) << limit;
+  }
+  // Scalars do not count.
+  EXPECT_TRUE(parse("[[1]]", ParseOptions{.max_depth = 2}));
+  EXPECT_TRUE(parse("{\"a\":{\"b\":\"c\"}}", ParseOptions{.max_depth = 2}));
+  EXPECT_FALSE(parse("{\"a\":{\"b\":[]}}", ParseOptions{.max_depth = 2}));
+}
+
+TEST(JsonParse, ByteLimit) {
+  EXPECT_TRUE(parse("[1,2]", ParseOptions{.max_bytes = 5}));
+  EXPECT_FALSE(parse("[1,2] ", ParseOptions{.max_bytes = 5}));
+}
+
+TEST(JsonParse, CollapseKeepsTheFirstPositionAndTheLastValue) {
+  auto value = parse(R"({"a":1,"b":2,"a":3})");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(to_compact(*value), R"({"a":3,"b":2})");
+  auto nested_value = parse(R"({"x":{"s":"known","s":"unknown"},"x2":[{"k":1,"k":{"z":0}}]})");
+  ASSERT_TRUE(nested_value);
+  EXPECT_EQ(to_compact(*nested_value), R"({"x":{"s":"unknown"},"x2":[{"k":{"z":0}}]})");
+}
+
+TEST(JsonParse, DocumentKeepsEveryOccurrenceInDocumentOrder) {
+  auto document = parse_document(R"({"status":"a","x":[1,-2,1.5,null,true],"status":"b"})");
+  ASSERT_TRUE(document);
+  const auto& root = document->node(0);
+  ASSERT_EQ(root.kind, Kind::object);
+  EXPECT_EQ(root.count, 3u);
+  std::vector<std::string> seen;
+  for (std::uint32_t child = 1; child < root.end; child = document->node(child).end) {
+    const auto& node = document->node(child);
+    seen.push_back(std::string(document->key(node)));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"status", "x", "status"}));
+  EXPECT_EQ(to_compact(document->to_value()), R"({"status":"b","x":[1,-2,1.5,null,true]})");
+}
+
+TEST(JsonParse, EscapedAndSplitStringsDecodeWhole) {
+  auto document = parse_document(R"({"a\tb":"x\"y\\z\u0041", "plain":"p"})");
+  ASSERT_TRUE(document);
+  const auto& first = document->node(1);
+  EXPECT_EQ(document->key(first), "a\tb");
+  EXPECT_EQ(document->string(first), "x\"y\\zA");
+  EXPECT_EQ(document->string(document->node(2)), "p");
+}
+
+TEST(JsonParse, ErrorPositionsAreLineAndColumn) {
+  auto error = parse("[1,\n  2,\n  x]");
+  ASSERT_FALSE(error);
+  ASSERT_TRUE(error.error().position);
+  EXPECT_EQ(error.error().position->line, 3u);
+  EXPECT_EQ(error.error().position->column, 3u);
+}
+
+TEST(JsonValue, EqualityTellsIntegersFromFloats) {
+  EXPECT_TRUE(equal(*parse(R"({"a":1,"b":[2]})"), *parse(R"({"b":[2],"a":1})")));
+  EXPECT_FALSE(equal(*parse("1"), *parse("1.0")));
+  EXPECT_FALSE(equal(*parse("[1,2]"), *parse("[2,1]")));
+  EXPECT_TRUE(equal(Value(std::int64_t{5}), *parse("5")));
+  EXPECT_FALSE(equal(*parse("0.0"), *parse("-0.0")));
+  EXPECT_FALSE(equal(*parse(R"({"a":null})"), *parse("{}")));
+}
+
+}  // namespace
+}  // namespace norvane_domain::json
