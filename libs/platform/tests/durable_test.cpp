@@ -1,0 +1,233 @@
+#include "norvane/platform/durable.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "test_support.hpp"
+
+namespace norvane_platform::durable {
+namespace {
+
+using norvane_platform::testing::count_temporary_files;
+using norvane_platform::testing::mode_of;
+using norvane_platform::testing::read_file;
+using norvane_platform::testing::TemporaryDirectory;
+using norvane_platform::testing::UmaskScope;
+using norvane_platform::testing::write_file;
+
+struct Replacement {
+  const char* name;
+  std::function<void(const TemporaryDirectory&)> arrange;  // what is at "target" before the write
+  std::string contents;
+};
+
+class WritePrivateAtomic : public ::testing::TestWithParam<Replacement> {};
+
+TEST_P(WritePrivateAtomic, LeavesExactlyTheContentsInAPrivateRegularFile) {
+  UmaskScope mask(022);
+  TemporaryDirectory directory;
+  GetParam().arrange(directory);
+
+  auto written = write_private_atomic(directory / "target", GetParam().contents);
+
+  ASSERT_TRUE(written.has_value()) << written.error().text();
+  struct stat status {};
+  ASSERT_EQ(::lstat((directory / "target").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_nlink, 1u);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(read_file(directory / "target"), GetParam().contents);
+  EXPECT_EQ(count_temporary_files(directory.path()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WritePrivateAtomic,
+    ::testing::Values(
+        Replacement{"new_empty", [](const TemporaryDirectory&) {}, ""},
+        Replacement{"new_with_contents", [](const TemporaryDirectory&) {}, "{\"enabled\":true}\n"},
+        Replacement{"existing_replaced_by_empty",
+                    [](const TemporaryDirectory& d) { write_file(d / "target", "old contents"); }, ""},
+        Replacement{"existing_world_readable",
+                    [](const TemporaryDirectory& d) {
+                      write_file(d / "target", "old");
+                      ::chmod((d / "target").c_str(), 0644);
+                    },
+                    "new"},
+        Replacement{"binary_over_a_megabyte", [](const TemporaryDirectory&) {},
+                    std::string(1 << 20, '\0') + std::string(4096, '\xff')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WritePrivateAtomicLink, ReplacesALinkAndLeavesItsTargetUntouched) {
+  TemporaryDirectory directory;
+  write_file(directory / "elsewhere", "not ours to change");
+  ::chmod((directory / "elsewhere").c_str(), 0644);
+  std::filesystem::create_symlink(directory / "elsewhere", directory / "target");
+
+  ASSERT_TRUE(write_private_atomic(directory / "target", "new").has_value());
+
+  EXPECT_FALSE(std::filesystem::is_symlink(directory / "target"));
+  EXPECT_EQ(read_file(directory / "target"), "new");
+  EXPECT_EQ(read_file(directory / "elsewhere"), "not ours to change");
+  EXPECT_EQ(mode_of(directory / "elsewhere"), 0644u);
+}
+
+TEST(WritePrivateAtomicParent, PathsWithoutParentFailBeforeCreatingAnything) {
+  for (const char* path : {"/", ""}) {
+    auto written = write_private_atomic(path, "x");
+    ASSERT_FALSE(written.has_value()) << path;
+    EXPECT_EQ(written.error(), IoError::with_message(IoErrorKind::Other, "missing parent")) << path;
+  }
+}
+
+// A bare name's directory is the current one: the write and the directory flush both happen there.
+TEST(WritePrivateAtomicParent, BareNameIsWrittenInTheCurrentDirectory) {
+  TemporaryDirectory directory;
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+
+  auto written = write_private_atomic("store.json", "{}");
+
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(written.has_value()) << written.error().text();
+  EXPECT_EQ(read_file(directory / "store.json"), "{}");
+  EXPECT_EQ(count_temporary_files(directory.path()), 0);
+}
+
+TEST(WritePrivateAtomicFailure, FailedRenameRemovesTheTemporaryFile) {
+  TemporaryDirectory directory;
+  std::filesystem::create_directory(directory / "target");
+  write_file(directory / "target" / "inside", "x");
+
+  auto written = write_private_atomic(directory / "target", "new");
+
+  ASSERT_FALSE(written.has_value());
+  EXPECT_TRUE(written.error().os_error().has_value());
+  EXPECT_EQ(count_temporary_files(directory.path()), 0);
+  EXPECT_EQ(read_file(directory / "target" / "inside"), "x");
+}
+
+TEST(WritePrivateAtomicFailure, MissingDirectoryCreatesNothing) {
+  TemporaryDirectory directory;
+
+  auto written = write_private_atomic(directory / "missing" / "target", "x");
+
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), IoError::from_errno(ENOENT));
+  EXPECT_FALSE(std::filesystem::exists(directory / "missing"));
+}
+
+TEST(TemporaryName, IsTheWritePrefixThirtyTwoHexDigitsAndTmp) {
+  auto first = temporary_name_for_testing();
+  auto second = temporary_name_for_testing();
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(first->size(), 51u);
+  EXPECT_TRUE(std::regex_match(*first, std::regex(R"(\.norvane-write-[0-9a-f]{32}\.tmp)"))) << *first;
+  EXPECT_NE(*first, *second);
+}
+
+TEST(DurableRename, ReplacesALinkAtTheDestinationWithoutFollowingIt) {
+  TemporaryDirectory directory;
+  write_file(directory / "elsewhere", "kept");
+  std::filesystem::create_symlink(directory / "elsewhere", directory / "to");
+  write_file(directory / "from", "moved");
+
+  ASSERT_TRUE(durable::rename(directory / "from", directory / "to").has_value());
+
+  EXPECT_FALSE(std::filesystem::is_symlink(directory / "to"));
+  EXPECT_EQ(read_file(directory / "to"), "moved");
+  EXPECT_EQ(read_file(directory / "elsewhere"), "kept");
+  EXPECT_EQ(durable::rename(directory / "from", directory / "to").error(), IoError::from_errno(ENOENT));
+}
+
+struct stat status_of(const std::filesystem::path& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
+
+TEST(UnpublishedStageGuard, RemovesOnlyTheFileItWasArmedFor) {
+  TemporaryDirectory directory;
+  const std::filesystem::path staged = directory / "staged";
+  write_file(staged, "ours");
+  {
+    struct stat status = status_of(staged);
+    UnpublishedStage stage(staged, status.st_dev, status.st_ino);
+  }
+  EXPECT_FALSE(std::filesystem::exists(staged));
+
+  write_file(staged, "ours");
+  struct stat original = status_of(staged);
+  write_file(directory / "other", "someone else's");
+  {
+    UnpublishedStage stage(staged, original.st_dev, original.st_ino);
+    std::filesystem::rename(directory / "other", staged);
+  }
+  EXPECT_EQ(read_file(staged), "someone else's");
+}
+
+// What a reader may ever see at the target: one whole version, recognisable from its own text.
+std::string version_text(unsigned number) {
+  std::string text = "version " + std::to_string(number) + "\n";
+  text.append(64 * 1024, static_cast<char>('a' + number % 26));
+  text += "\nend " + std::to_string(number) + "\n";
+  return text;
+}
+
+bool is_whole_version(const std::string& contents, unsigned& number) {
+  if (!contents.starts_with("version ")) return false;
+  const char* digits = contents.data() + 8;
+  if (std::from_chars(digits, contents.data() + contents.size(), number).ec != std::errc()) return false;
+  return contents == version_text(number);
+}
+
+TEST(WritePrivateAtomicCrash, WriterKilledAtRandomPointsNeverLeavesATornOrEmptyTarget) {
+  TemporaryDirectory directory;
+  const std::filesystem::path target = directory / "state";
+  ASSERT_TRUE(write_private_atomic(target, version_text(0)).has_value());
+  std::random_device device;
+  const unsigned seed = device();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay_us(0, 12000);
+  std::set<unsigned> seen;
+
+  constexpr unsigned rounds = 40;
+  for (unsigned round = 0; round < rounds; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned number = (round + 1) * 100000;; ++number) {
+        if (!write_private_atomic(target, version_text(number))) ::_exit(1);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own; seed " << seed;
+
+    unsigned number = 0;
+    std::string contents = read_file(target);
+    ASSERT_TRUE(is_whole_version(contents, number))
+        << "round " << round << ", seed " << seed << ": " << contents.size() << " bytes";
+    seen.insert(number);
+  }
+  // The kills must have landed while writes were under way, not only before the first.
+  EXPECT_GT(seen.size(), 1u) << "seed " << seed;
+}
+
+}  // namespace
+}  // namespace norvane_platform::durable
