@@ -1,0 +1,284 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+// The vocabulary of record, enumeration and union declarations. A type is declared once, next to it, with
+// one of the NORVANE_JSON_* macros below; the generic reader and writer in codec.hpp do the rest. See
+// libs/domain/README.md for a worked example of each kind.
+namespace norvane_domain::json::codec {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+inline constexpr bool is_optional = IsOptional<T>::value;
+
+// ----- Records -----
+
+// How a member is read when it is absent, null or missing from the end of the positional form.
+enum class Presence : unsigned char {
+  required,   // absent: missing field; null: the member type's own type error
+  optional,   // std::optional member: absent or null is none
+  defaulted,  // absent, or missing at the end of an array: the default; null is refused
+};
+
+// When a member is written.
+enum class WritePolicy : unsigned char {
+  unspecified,  // only for non-optional members, where it means always
+  always,       // written; an optional none is written as null
+  omit_none,    // an optional none is left out
+  omit_empty,   // an empty list, set or map is left out
+  omit_false,   // false is left out
+  omit_when,    // left out when the member's predicate says so
+};
+
+template <class T, class M>
+struct Field {
+  using Record = T;
+  using Type = M;
+
+  std::string_view name;
+  M T::*pointer;
+  Presence presence = is_optional<M> ? Presence::optional : Presence::required;
+  WritePolicy write = WritePolicy::unspecified;
+  bool omissible = false;
+  M (*make_default)() = nullptr;
+  bool (*omit_predicate)(const M&) = nullptr;
+  // A check run when the member has been read; a non-empty text fails the read with exactly that text.
+  std::string_view (*check)(const M&) = nullptr;
+
+  // Absent (or missing at the end of an array) takes the default: a value-initialized member, or make().
+  // For an optional member this only makes it omissible at the end of the positional form.
+  constexpr Field or_default(M (*make)() = nullptr) const {
+    Field copy = *this;
+    if (!is_optional<M>) copy.presence = Presence::defaulted;
+    copy.make_default = make;
+    copy.omissible = true;
+    return copy;
+  }
+  // May be missing at the end of the positional form (a member its writer leaves out when none).
+  constexpr Field omissible_at_end() const {
+    Field copy = *this;
+    copy.omissible = true;
+    return copy;
+  }
+  constexpr Field write_null() const { return with(WritePolicy::always); }
+  constexpr Field omit_none() const { return with(WritePolicy::omit_none); }
+  constexpr Field omit_empty() const { return with(WritePolicy::omit_empty); }
+  constexpr Field omit_false() const { return with(WritePolicy::omit_false); }
+  constexpr Field omit_when(bool (*predicate)(const M&)) const {
+    Field copy = with(WritePolicy::omit_when);
+    copy.omit_predicate = predicate;
+    return copy;
+  }
+  constexpr Field checked(std::string_view (*run)(const M&)) const {
+    Field copy = *this;
+    copy.check = run;
+    return copy;
+  }
+
+ private:
+  constexpr Field with(WritePolicy policy) const {
+    Field copy = *this;
+    copy.write = policy;
+    return copy;
+  }
+};
+
+template <class T, class M>
+constexpr Field<T, M> field(std::string_view name, M T::*pointer) {
+  return Field<T, M>{.name = name, .pointer = pointer};
+}
+
+enum class Unknown : unsigned char { refuse, skip };
+
+struct RecordOptions {
+  Unknown unknown = Unknown::refuse;
+  bool positional = true;          // the array form is accepted
+  std::string_view struct_text{};  // replaces "struct Name" in messages, where a record names itself apart
+  // A check of the whole record once read; a non-empty text fails the read with exactly that text.
+};
+
+inline constexpr RecordOptions strict{};
+inline constexpr RecordOptions lenient{.unknown = Unknown::skip};
+inline constexpr RecordOptions object_only{.positional = false};
+
+template <class T, class... Fields>
+struct RecordShape {
+  static constexpr std::size_t size = sizeof...(Fields);
+  std::string_view name;
+  RecordOptions options;
+  std::tuple<Fields...> fields;
+  std::string_view (*validate)(const T&) = nullptr;
+
+  constexpr RecordShape validated(std::string_view (*run)(const T&)) const {
+    RecordShape copy = *this;
+    copy.validate = run;
+    return copy;
+  }
+};
+
+template <class T, class... Fields>
+constexpr RecordShape<T, Fields...> record(std::string_view name, RecordOptions options, Fields... fields) {
+  return RecordShape<T, Fields...>{name, options, std::tuple<Fields...>(fields...)};
+}
+
+// ----- Enumerations without data -----
+
+struct EnumOptions {
+  bool object_form = true;              // {"value": null} is read as "value"
+  std::string_view unknown_text{};      // replaces the unknown-variant message for any other string
+  std::string_view expected_text{};     // replaces the expectation of the invalid-type message
+};
+
+inline constexpr EnumOptions strings_only{.object_form = false};
+
+template <class E>
+struct EnumCase {
+  E value;
+  std::string_view text;
+};
+
+template <class E, std::size_t N>
+struct EnumShape {
+  std::string_view name;
+  EnumOptions options;
+  std::array<EnumCase<E>, N> cases;
+};
+
+template <class E, std::size_t N>
+constexpr EnumShape<E, N> enumeration(std::string_view name, EnumOptions options, std::array<EnumCase<E>, N> cases) {
+  return EnumShape<E, N>{name, options, cases};
+}
+
+// ----- Unions -----
+
+enum class Tagging : unsigned char { internal, adjacent, external, untagged };
+
+enum class VariantForm : unsigned char {
+  unit,     // no data
+  fields,   // members declared in the union's declaration
+  payload,  // the alternative is written and read by its own declaration
+};
+
+struct VariantTexts {
+  std::string_view type_name{};   // the variant's name in messages; derived from the wire name when empty
+  bool short_text_counts = true;  // "struct variant U::V with N elements", or without the count
+  bool plural_always = false;     // "with 1 elements"
+  Unknown unknown = Unknown::refuse;  // members of a data variant that are not its own
+};
+
+template <class V, VariantForm Form, class... Fields>
+struct VariantShape {
+  using Type = V;
+  static constexpr VariantForm form = Form;
+  static constexpr std::size_t size = sizeof...(Fields);
+  std::string_view name;
+  std::tuple<Fields...> fields;
+  VariantTexts texts{};
+
+  constexpr VariantShape with_texts(VariantTexts replacement) const {
+    VariantShape copy = *this;
+    copy.texts = replacement;
+    return copy;
+  }
+};
+
+template <class V>
+constexpr VariantShape<V, VariantForm::unit> unit(std::string_view name) {
+  return {name, {}};
+}
+template <class V, class... Fields>
+constexpr VariantShape<V, VariantForm::fields, Fields...> fields(std::string_view name, Fields... members) {
+  return {name, std::tuple<Fields...>(members...)};
+}
+template <class V>
+constexpr VariantShape<V, VariantForm::payload> payload(std::string_view name) {
+  return {name, {}};
+}
+// An alternative of an untagged union.
+template <class V>
+constexpr VariantShape<V, VariantForm::payload> alternative() {
+  return {{}, {}};
+}
+
+struct UnionOptions {
+  Tagging tagging = Tagging::internal;
+  std::string_view tag{};      // internal and adjacent
+  std::string_view content{};  // adjacent
+  bool positional = true;      // internal: [tag, members...]; adjacent: [tag, content]
+  bool integer_tags = false;   // the variant's position is taken for its name on every read, not only buffered
+};
+
+inline constexpr UnionOptions internally_tagged(std::string_view tag) { return {Tagging::internal, tag, {}}; }
+inline constexpr UnionOptions adjacently_tagged(std::string_view tag, std::string_view content) {
+  return {Tagging::adjacent, tag, content};
+}
+inline constexpr UnionOptions externally_tagged{Tagging::external};
+inline constexpr UnionOptions untagged{Tagging::untagged};
+
+template <class U, class... Variants>
+struct UnionShape {
+  static constexpr std::size_t size = sizeof...(Variants);
+  std::string_view name;
+  UnionOptions options;
+  std::tuple<Variants...> variants;
+};
+
+template <class U, class... Variants>
+constexpr UnionShape<U, Variants...> union_of(std::string_view name, UnionOptions options, Variants... variants) {
+  return UnionShape<U, Variants...>{name, options, std::tuple<Variants...>(variants...)};
+}
+
+// ----- Texts held in another type -----
+
+// A type written as a JSON string and read from any string, unchecked: identifiers and digests whose own
+// rules apply only where code calls their parse.
+template <class T>
+struct TextShape {
+  std::string_view (*text)(const T&);
+  T (*make)(std::string_view);
+};
+
+template <class T>
+constexpr TextShape<T> text(std::string_view (*get)(const T&), T (*make)(std::string_view)) {
+  return TextShape<T>{get, make};
+}
+
+}  // namespace norvane_domain::json::codec
+
+// Declares how a type travels as JSON. Put it in the type's own namespace, right after the type:
+//   NORVANE_JSON_RECORD(SchemaVersion, "SchemaVersion", json::codec::lenient,
+//                       json::codec::field("major", &SchemaVersion::major), ...);
+#define NORVANE_JSON_RECORD(Type, Name, Options, ...)                                    \
+  [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {         \
+    return ::norvane_domain::json::codec::record<Type>(Name, Options __VA_OPT__(, ) __VA_ARGS__); \
+  }                                                                                      \
+  static_assert(true)
+
+#define NORVANE_JSON_ENUM(Type, Name, Options, ...)                                                  \
+  [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {                     \
+    using Case = ::norvane_domain::json::codec::EnumCase<Type>;                                      \
+    return ::norvane_domain::json::codec::enumeration<Type>(Name, Options, std::to_array<Case>({__VA_ARGS__})); \
+  }                                                                                                  \
+  static_assert(true)
+
+#define NORVANE_JSON_UNION(Type, Name, Options, ...)                                     \
+  [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {         \
+    return ::norvane_domain::json::codec::union_of<Type>(Name, Options, __VA_ARGS__);    \
+  }                                                                                      \
+  static_assert(true)
+
+// Any declaration built by hand (a record with a whole-record check, say).
+#define NORVANE_JSON_SHAPE(Type, ...)                                            \
+  [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) { \
+    return __VA_ARGS__;                                                          \
+  }                                                                              \
+  static_assert(true)
