@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/domain/json/error.hpp"
 #include "norvane/domain/json/value.hpp"
 
@@ -66,5 +67,12 @@ class CanonicalDigest {
   explicit CanonicalDigest(std::string text) : text_(std::move(text)) {}
   std::string text_;
 };
+
+// In JSON a digest is a string; reading takes any string as it stands (code that needs a verified digest
+// calls parse).
+NORVANE_JSON_SHAPE(CanonicalDigest,
+                   json::codec::text<CanonicalDigest>(
+                       [](const CanonicalDigest& digest) -> std::string_view { return digest.text(); },
+                       [](std::string_view text) { return CanonicalDigest::from_unchecked_text(std::string(text)); }));
 
 }  // namespace norvane_domain::change
