@@ -7,8 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "norvane/platform/file_descriptor.hpp"
 #include "posix.hpp"
@@ -65,7 +65,7 @@ std::expected<std::string, IoError> temporary_name_for_testing() {
   std::array<unsigned char, 16> entropy{};
   if (::getentropy(entropy.data(), entropy.size()) != 0) {
     return std::unexpected(
-        IoError::with_message(IoErrorKind::Other, std::string("entropy source failed: ") + std::strerror(errno)));
+        IoError::with_message(IoErrorKind::Other, "entropy source failed: " + std::generic_category().message(errno)));
   }
   std::string name = ".norvane-write-";
   static constexpr char digits[] = "0123456789abcdef";

@@ -1,11 +1,7 @@
 #include "norvane/platform/io_error.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
-
-#include "norvane/platform/file_descriptor.hpp"
+#include <system_error>
 
 namespace norvane_platform {
 
@@ -39,15 +35,9 @@ IoErrorKind kind_of_errno(int error_number) {
 IoError IoError::from_errno(int error_number) { return IoError(kind_of_errno(error_number), error_number, {}); }
 
 std::string IoError::text() const {
-  if (os_error_) return std::string(std::strerror(*os_error_)) + " (os error " + std::to_string(*os_error_) + ")";
+  if (os_error_) return std::generic_category().message(*os_error_) + " (os error " + std::to_string(*os_error_) + ")";
   if (!message_.empty()) return message_;
   return kind_name(kind_);
-}
-
-void FileDescriptor::reset(int descriptor) {
-  // close is never repeated: on Linux the descriptor is gone even when close reports EINTR.
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = descriptor;
 }
 
 }  // namespace norvane_platform

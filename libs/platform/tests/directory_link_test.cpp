@@ -28,6 +28,8 @@ struct InvalidLink {
   std::filesystem::path link;
   bool target_absolute;
   bool link_absolute;
+
+  friend void PrintTo(const InvalidLink& info, std::ostream* out) { *out << info.name; }
 };
 
 class DirectoryLinkRefuses : public ::testing::TestWithParam<InvalidLink> {};

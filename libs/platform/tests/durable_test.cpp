@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -32,6 +34,8 @@ struct Replacement {
   const char* name;
   std::function<void(const TemporaryDirectory&)> arrange;  // what is at "target" before the write
   std::string contents;
+
+  friend void PrintTo(const Replacement& info, std::ostream* out) { *out << info.name; }
 };
 
 class WritePrivateAtomic : public ::testing::TestWithParam<Replacement> {};
@@ -194,29 +198,46 @@ bool is_whole_version(const std::string& contents, unsigned& number) {
   return contents == version_text(number);
 }
 
+// The writer reports its first finished write through a pipe; the kill then lands at a random point of the
+// following writes, scaled to how long one write takes here, so a loaded machine still kills mid-write.
 TEST(WritePrivateAtomicCrash, WriterKilledAtRandomPointsNeverLeavesATornOrEmptyTarget) {
   TemporaryDirectory directory;
   const std::filesystem::path target = directory / "state";
+  auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(write_private_atomic(target, version_text(0)).has_value());
+  auto one_write = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
   std::random_device device;
   const unsigned seed = device();
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delay_us(0, 12000);
+  std::uniform_int_distribution<long> delay_us(0, std::max<long>(3 * one_write.count(), 1000));
   std::set<unsigned> seen;
 
   constexpr unsigned rounds = 40;
   for (unsigned round = 0; round < rounds; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(ready[0]);
       for (unsigned number = (round + 1) * 100000;; ++number) {
         if (!write_private_atomic(target, version_text(number))) ::_exit(1);
+        if (ready[1] >= 0) {
+          (void)!::write(ready[1], "w", 1);
+          ::close(ready[1]);
+          ready[1] = -1;
+        }
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::close(ready[1]);
+    pollfd first_write{ready[0], POLLIN, 0};
+    bool wrote = ::poll(&first_write, 1, 10000) == 1;
+    ::close(ready[0]);
+    if (wrote) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(wrote) << "the writer finished no write; seed " << seed;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own; seed " << seed;
 
     unsigned number = 0;
@@ -225,8 +246,7 @@ TEST(WritePrivateAtomicCrash, WriterKilledAtRandomPointsNeverLeavesATornOrEmptyT
         << "round " << round << ", seed " << seed << ": " << contents.size() << " bytes";
     seen.insert(number);
   }
-  // The kills must have landed while writes were under way, not only before the first.
-  EXPECT_GT(seen.size(), 1u) << "seed " << seed;
+  EXPECT_GT(seen.size(), rounds / 2) << "seed " << seed;
 }
 
 }  // namespace

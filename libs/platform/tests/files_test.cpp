@@ -47,6 +47,8 @@ struct stat status_of(const std::filesystem::path& path) {
 struct Mapping {
   int error_number;
   FileSafetyError expected;
+
+  friend void PrintTo(const Mapping& info, std::ostream* out) { *out << info.error_number; }
 };
 
 class ErrnoMapping : public ::testing::TestWithParam<Mapping> {};
@@ -115,6 +117,8 @@ struct WalkCase {
   std::function<std::filesystem::path(const TemporaryDirectory&)> arrange;
   bool create;
   FileSafetyError expected;
+
+  friend void PrintTo(const WalkCase& info, std::ostream* out) { *out << info.name; }
 };
 
 class OpenDirectoryRefuses : public ::testing::TestWithParam<WalkCase> {};
@@ -170,6 +174,8 @@ struct SystemLink {
   const char* name;
   std::filesystem::path resolved;
   bool accepted;
+
+  friend void PrintTo(const SystemLink& info, std::ostream* out) { *out << info.name << " -> " << info.resolved; }
 };
 
 class SystemPrivateLink : public ::testing::TestWithParam<SystemLink> {};
@@ -259,6 +265,8 @@ struct UnsafeName {
   const char* label;
   std::function<std::string(const TemporaryDirectory&)> name;
   FileSafetyError expected;
+
+  friend void PrintTo(const UnsafeName& info, std::ostream* out) { *out << info.label; }
 };
 
 class EntryNames : public ::testing::TestWithParam<UnsafeName> {};
@@ -320,6 +328,8 @@ struct EntryCase {
   FileSafetyError create_new;
   FileSafetyError open_lock;
   FileSafetyError open_read;
+
+  friend void PrintTo(const EntryCase& info, std::ostream* out) { *out << info.name; }
 };
 
 class UnsafeEntries : public ::testing::TestWithParam<EntryCase> {};
@@ -478,6 +488,8 @@ TEST_F(VerifiedChanges, RenameReplacesAPlainDestinationOrCreatesIt) {
 struct Destination {
   const char* name;
   std::function<void(VerifiedChanges&)> arrange;  // makes "to"
+
+  friend void PrintTo(const Destination& info, std::ostream* out) { *out << info.name; }
 };
 
 class RenameDestination : public VerifiedChanges, public ::testing::WithParamInterface<Destination> {};
@@ -525,6 +537,8 @@ struct ReadCase {
   bool tail;
   std::uint64_t limit;
   std::string expected;
+
+  friend void PrintTo(const ReadCase& info, std::ostream* out) { *out << info.name; }
 };
 
 class VerifiedRead : public VerifiedChanges, public ::testing::WithParamInterface<ReadCase> {};

@@ -38,6 +38,8 @@ struct RefusedEntry {
   const char* name;
   std::function<std::filesystem::path(const TemporaryDirectory&)> make;
   IoError expected;
+
+  friend void PrintTo(const RefusedEntry& info, std::ostream* out) { *out << info.name; }
 };
 
 class OpenPrivateFileRefuses : public ::testing::TestWithParam<RefusedEntry> {};
@@ -119,6 +121,8 @@ struct ExistingDirectory {
   const char* name;
   mode_t mode;
   unsigned expected_mode;
+
+  friend void PrintTo(const ExistingDirectory& info, std::ostream* out) { *out << info.name; }
 };
 
 class PrepareExistingDirectory : public ::testing::TestWithParam<ExistingDirectory> {};
@@ -163,6 +167,8 @@ struct NotPrivateDirectory {
   const char* name;
   std::function<void(const std::filesystem::path& storage, const TemporaryDirectory&)> make;
   DirectoryError expected;
+
+  friend void PrintTo(const NotPrivateDirectory& info, std::ostream* out) { *out << info.name; }
 };
 
 class PrepareStorageDirectoryRefuses : public ::testing::TestWithParam<NotPrivateDirectory> {};
