@@ -176,6 +176,14 @@ NORVANE_JSON_RECORD(TrustQuery, "PlanTrustQueryV1", codec::strict, field("plan_i
                     field("to_ms", &TrustQuery::to_ms).write_null().omissible_at_end(),
                     field("group_by", &TrustQuery::group_by).or_default());
 
+// A record flattened into another, as a trust replay query.
+struct ReplayQuery {
+  TrustQuery query;
+  std::vector<std::uint16_t> thresholds_millis;
+};
+NORVANE_JSON_RECORD(ReplayQuery, "PlanTrustReplayQueryV1", codec::object_only, codec::flatten(&ReplayQuery::query),
+                    field("thresholds_millis", &ReplayQuery::thresholds_millis));
+
 // Optional members that are not omissible from the end of an array.
 struct Overrides {
   std::optional<std::string> a, b, c, d, e;
@@ -598,6 +606,25 @@ TEST(JsonCodec, DefaultsAndUntaggedMembers) {
               "error: data did not match any variant of untagged enum ModelDefaultValueV1")
         << value;
   }
+}
+
+TEST(JsonCodec, FlattenedRecord) {
+  check_rows<ReplayQuery>({
+      {R"({"thresholds_millis":[1],"plan_id":"p","group_by":"executor"})",
+       R"({"plan_id":"p","branch_id":null,"revision":"active","from_ms":null,"to_ms":null,"group_by":"executor",)"
+       R"("thresholds_millis":[1]})"},
+      {R"({"plan_id":"p"})", "error: missing field `thresholds_millis`"},
+      {R"({"thresholds_millis":[]})", "error: missing field `plan_id`"},
+      {R"({"plan_id":"p","thresholds_millis":[65536]})", "error: invalid value: integer `65536`, expected u16"},
+      {R"({"plan_id":"p","thresholds_millis":[],"extra":1})",
+       "error: unknown field `extra`, expected one of `plan_id`, `branch_id`, `revision`, `from_ms`, `to_ms`, "
+       "`group_by`, `thresholds_millis`"},
+      {R"(["p",null,"all",null,null,"executor",[1]])",
+       "error: invalid type: sequence, expected struct PlanTrustReplayQueryV1"},
+  });
+  auto repeated = from_text<ReplayQuery>(R"({"plan_id":"p","plan_id":"q","thresholds_millis":[]})");
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.error().message, "duplicate field `plan_id`");
 }
 
 TEST(JsonCodec, InternallyTaggedUnions) {

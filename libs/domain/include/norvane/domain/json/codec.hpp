@@ -44,6 +44,12 @@ concept Declared = requires { norvane_json_shape(std::type_identity<T>{}); };
 template <class T>
 inline constexpr auto shape_of = norvane_json_shape(std::type_identity<T>{});
 
+#define NORVANE_CODEC_TRY(expression)                                  \
+  do {                                                                 \
+    auto norvane_codec_result_ = (expression);                         \
+    if (!norvane_codec_result_) return norvane_codec_result_;          \
+  } while (false)
+
 namespace detail {
 
 template <class S>
@@ -106,7 +112,9 @@ template <class Tuple>
 constexpr std::size_t index_of(const Tuple& fields, std::string_view name) {
   std::size_t found = std::tuple_size_v<Tuple>;
   for_each(fields, [&](const auto& field, auto index) {
-    if (found == std::tuple_size_v<Tuple> && field.name == name) found = index;
+    if constexpr (!FlattenedField<std::remove_cvref_t<decltype(field)>>) {
+      if (found == std::tuple_size_v<Tuple> && field.name == name) found = index;
+    }
   });
   return found;
 }
@@ -161,8 +169,10 @@ constexpr bool declaration_is_complete(const Fields& fields) {
   bool complete = true;
   for_each(fields, [&](const auto& field, auto) {
     using M = typename std::remove_cvref_t<decltype(field)>::Type;
-    // Digests depend on whether a none is written as null or left out: every optional member says which.
-    if (is_optional<M> && field.write == WritePolicy::unspecified) complete = false;
+    if constexpr (!FlattenedField<std::remove_cvref_t<decltype(field)>>) {
+      // Digests depend on whether a none is written as null or left out: every optional member says which.
+      if (is_optional<M> && field.write == WritePolicy::unspecified) complete = false;
+    }
   });
   return complete;
 }
@@ -205,12 +215,14 @@ template <class T, class Fields, std::size_t N>
 Result<void> finish_members(const Fields& fields, T& out, const std::bitset<N>& seen) {
   Result<void> result;
   for_each(fields, [&](const auto& field, auto index) {
-    if (!result || seen[index]) return;
-    if (field.presence == Presence::required) {
-      result = std::unexpected(missing_field(field.name));
-      return;
+    if constexpr (!FlattenedField<std::remove_cvref_t<decltype(field)>>) {
+      if (!result || seen[index]) return;
+      if (field.presence == Presence::required) {
+        result = std::unexpected(missing_field(field.name));
+        return;
+      }
+      apply_default(field, out);
     }
-    apply_default(field, out);
   });
   return result;
 }
@@ -236,8 +248,10 @@ Result<void> read_members(const Fields& fields, T& out, Unknown unknown, const E
     }
     seen[index] = true;
     visit(fields, index, [&](const auto& field) {
-      result = read_field(field, out, node, context);
-      if (!result) result.error().path = std::string(field.name);
+      if constexpr (!FlattenedField<std::remove_cvref_t<decltype(field)>>) {
+        result = read_field(field, out, node, context);
+        if (!result) result.error().path = std::string(field.name);
+      }
     });
     return result.has_value();
   });
@@ -284,11 +298,77 @@ Result<void> read_positional(const Fields& fields, T& out, const Node& array, st
 template <class T, class Fields, class W>
 void write_fields(const Fields& fields, const T& value, W& writer) {
   for_each(fields, [&](const auto& field, auto) {
-    const auto& member = value.*field.pointer;
-    if (omitted(field, member)) return;
-    writer.key(field.name);
-    Codec<std::remove_cvref_t<decltype(member)>>::write(member, writer);
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (FlattenedField<F>) {
+      write_fields(shape_of<typename F::Type>.fields, value.*field.pointer, writer);
+    } else {
+      const auto& member = value.*field.pointer;
+      if (omitted(field, member)) return;
+      writer.key(field.name);
+      Codec<std::remove_cvref_t<decltype(member)>>::write(member, writer);
+    }
   });
+}
+
+template <class Fields>
+constexpr bool has_flattened() {
+  bool found = false;
+  for_each(Fields{}, [&](const auto& field, auto) {
+    if constexpr (FlattenedField<std::remove_cvref_t<decltype(field)>>) found = true;
+  });
+  return found;
+}
+
+// Every member name a flattening record answers to: its own and its inner record's, in declaration order.
+template <class Fields>
+std::vector<std::string_view> flat_names(const Fields& fields) {
+  std::vector<std::string_view> names;
+  for_each(fields, [&](const auto& field, auto) {
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (FlattenedField<F>) {
+      for (auto name : names_of(shape_of<typename F::Type>.fields)) names.push_back(name);
+    } else {
+      names.push_back(field.name);
+    }
+  });
+  return names;
+}
+
+template <class T, class Fields, class Node>
+Result<void> read_flattened(const Fields& fields, T& out, const Node& node, const ReadContext& context) {
+  std::vector<std::pair<std::string_view, Node>> held;
+  auto own = [&](auto&& f) {
+    node.each_member([&](std::string_view name, const Node& member) {
+      if (index_of(fields, name) == std::tuple_size_v<Fields>) {
+        held.emplace_back(name, member);
+        return true;
+      }
+      return f(name, member);
+    });
+  };
+  NORVANE_CODEC_TRY(read_members(fields, out, Unknown::refuse, own, context));
+  Result<void> result;
+  for_each(fields, [&](const auto& field, auto) {
+    using F = std::remove_cvref_t<decltype(field)>;
+    if constexpr (FlattenedField<F>) {
+      if (!result) return;
+      const auto& inner = shape_of<typename F::Type>.fields;
+      auto each = [&](auto&& f) {
+        for (const auto& [name, member] : held) {
+          if (!f(name, member)) return;
+        }
+      };
+      result = read_members(inner, out.*field.pointer, Unknown::skip, each, context);
+      if (!result) return;
+      for (const auto& entry : held) {
+        if (index_of(inner, entry.first) == std::tuple_size_v<std::remove_cvref_t<decltype(inner)>>) {
+          result = std::unexpected(unknown_field(entry.first, flat_names(fields)));
+          return;
+        }
+      }
+    }
+  });
+  return result;
 }
 
 template <class Node>
@@ -610,7 +690,12 @@ struct Codec<T> {
   static Result<T> read(const Node& node, const ReadContext& context) {
     T out{};
     Result<void> result;
-    if (node.kind() == Kind::object) {
+    if constexpr (detail::has_flattened<std::remove_cvref_t<decltype(shape.fields)>>()) {
+      if (node.kind() != Kind::object) {
+        return std::unexpected(invalid_type(node, "struct " + std::string(struct_name())));
+      }
+      result = detail::read_flattened(shape.fields, out, node, context);
+    } else if (node.kind() == Kind::object) {
       result = detail::read_members(shape.fields, out, shape.options.unknown, detail::each_member_of(node), context);
     } else if (node.kind() == Kind::array && shape.options.positional) {
       detail::BodyTexts body{{}, struct_name(), {}, false};

@@ -97,6 +97,26 @@ constexpr Field<T, M> field(std::string_view name, M T::*pointer) {
   return Field<T, M>{.name = name, .pointer = pointer};
 }
 
+// A record whose members stand directly in the enclosing record's object. The enclosing record is read
+// from an object only: its own members are read when met, the others are held back and read afterwards
+// as the inner record, and an entry neither took fails as unknown.
+template <class T, class M>
+struct Flattened {
+  using Record = T;
+  using Type = M;
+  static constexpr bool flattened = true;
+  M T::*pointer;
+  std::string_view name{};
+};
+
+template <class T, class M>
+constexpr Flattened<T, M> flatten(M T::*pointer) {
+  return Flattened<T, M>{pointer};
+}
+
+template <class F>
+concept FlattenedField = requires { F::flattened; };
+
 enum class Unknown : unsigned char { refuse, skip };
 
 struct RecordOptions {
