@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "test_support.hpp"
 
@@ -181,6 +183,28 @@ TEST(UnpublishedStageGuard, RemovesOnlyTheFileItWasArmedFor) {
     std::filesystem::rename(directory / "other", staged);
   }
   EXPECT_EQ(read_file(staged), "someone else's");
+}
+
+// Each write has its own temporary file, so concurrent writers never mix: the last rename wins whole.
+TEST(WritePrivateAtomicConcurrency, ConcurrentWritersLeaveOneWholeVersion) {
+  TemporaryDirectory directory;
+  const std::filesystem::path target = directory / "store.json";
+  std::vector<std::thread> writers;
+  std::atomic<int> failures = 0;
+  for (char letter = 'a'; letter < 'e'; ++letter) {
+    writers.emplace_back([&, letter] {
+      for (int round = 0; round < 10; ++round) {
+        if (!write_private_atomic(target, std::string(8192, letter))) ++failures;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+
+  EXPECT_EQ(failures.load(), 0);
+  std::string contents = read_file(target);
+  ASSERT_EQ(contents.size(), 8192u);
+  EXPECT_EQ(contents, std::string(8192, contents.front()));
+  EXPECT_EQ(count_temporary_files(directory.path()), 0);
 }
 
 // What a reader may ever see at the target: one whole version, recognisable from its own text.
