@@ -1,6 +1,8 @@
 #include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/value_stack.hpp>
 #include <cmath>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "norvane/domain/json/parse.hpp"
@@ -47,7 +49,34 @@ struct HandlerBase {
 
   bool on_document_begin(error_code&) { return true; }
   bool on_document_end(error_code&) { return true; }
-  bool on_number_part(string_view, error_code&) { return true; }
+  std::string number_part;  // the leading pieces of a number literal split across input buffers
+
+  bool on_number_part(string_view s, error_code&) {
+    number_part.append(s.data(), s.size());
+    return true;
+  }
+
+  // Boost 1.81 converts decimal text to double without correct rounding (up to 1 ulp off), so the
+  // shortest text our writer produces would not read back as the same double. Convert the literal again.
+  // A literal below the smallest subnormal reads as zero with its sign; one beyond the largest double is
+  // refused (the value model holds finite doubles only).
+  bool to_double(string_view tail, double& d, error_code& ec) {
+    const double boost_value = d;
+    std::string_view literal(tail.data(), tail.size());
+    if (!number_part.empty()) {
+      number_part.append(tail.data(), tail.size());
+      literal = number_part;
+    }
+    auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
+    number_part.clear();
+    bool underflow = error == std::errc::result_out_of_range && std::fabs(boost_value) < 1;
+    if (underflow) d = std::copysign(0.0, boost_value);
+    if ((error != std::errc{} && !underflow) || end != literal.data() + literal.size() || !std::isfinite(d)) {
+      fail(ec, message, "number out of range");
+      return false;
+    }
+    return true;
+  }
   bool on_comment_part(string_view, error_code&) { return true; }
   bool on_comment(string_view, error_code&) { return true; }
   bool on_string_part(string_view s, std::size_t, error_code&) {
@@ -73,69 +102,72 @@ bool integer(std::int64_t value, string_view literal, Emit&& emit) {
 
 class ValueHandler : public HandlerBase {
  public:
-  Value result;
+  ValueHandler() { stack_.reset(); }
+
+  Value result() { return stack_.release(); }
 
   bool on_array_begin(error_code& ec) { return enter(ec); }
   bool on_object_begin(error_code& ec) { return enter(ec); }
 
   bool on_array_end(std::size_t n, error_code&) {
     --depth;
-    Array array;
-    array.reserve(n);
-    auto first = stack_.end() - static_cast<std::ptrdiff_t>(n);
-    for (auto it = first; it != stack_.end(); ++it) array.push_back(std::move(*it));
-    stack_.erase(first, stack_.end());
-    return push(Value(std::move(array)));
+    stack_.push_array(n);
+    return true;
   }
 
+  // Boost builds the object from its pairs in place; a repeated name keeps its first position and takes
+  // the last value.
   bool on_object_end(std::size_t n, error_code&) {
     --depth;
-    Object object;
-    object.reserve(n);
-    auto first = stack_.end() - static_cast<std::ptrdiff_t>(2 * n);
-    for (auto it = first; it != stack_.end(); it += 2) {
-      // A repeated name keeps its first position and takes the last value.
-      object.insert_or_assign(it->get_string(), std::move(*(it + 1)));
-    }
-    stack_.erase(first, stack_.end());
-    return push(Value(std::move(object)));
+    stack_.push_object(n);
+    return true;
   }
 
+  bool on_string_part(string_view s, std::size_t, error_code&) {
+    stack_.push_chars(s);
+    return true;
+  }
+  bool on_key_part(string_view s, std::size_t, error_code&) {
+    stack_.push_chars(s);
+    return true;
+  }
   bool on_string(string_view s, std::size_t, error_code&) {
-    bool ok = push(Value(boost::json::string_view(whole(s))));
-    part.clear();
-    return ok;
+    stack_.push_string(s);
+    return true;
   }
   bool on_key(string_view s, std::size_t, error_code&) {
-    stack_.emplace_back(boost::json::string_view(whole(s)));
-    part.clear();
+    stack_.push_key(s);
     return true;
   }
   bool on_int64(std::int64_t i, string_view s, error_code&) {
-    return integer(i, s, [this](auto v) { return push(Value(v)); });
+    return integer(i, s, [this](auto v) { return push(v); });
   }
-  bool on_uint64(std::uint64_t u, string_view, error_code&) { return push(Value(u)); }
-  bool on_double(double d, string_view, error_code& ec) {
-    if (!std::isfinite(d)) {
-      fail(ec, message, "number out of range");
-      return false;
-    }
-    return push(Value(d));
+  bool on_uint64(std::uint64_t u, string_view, error_code&) { return push(u); }
+  bool on_double(double d, string_view s, error_code& ec) { return to_double(s, d, ec) && push(d); }
+  bool on_bool(bool b, error_code&) {
+    stack_.push_bool(b);
+    return true;
   }
-  bool on_bool(bool b, error_code&) { return push(Value(b)); }
-  bool on_null(error_code&) { return push(Value(nullptr)); }
-
- private:
-  bool push(Value value) {
-    if (depth == 0) {
-      result = std::move(value);
-    } else {
-      stack_.push_back(std::move(value));
-    }
+  bool on_null(error_code&) {
+    stack_.push_null();
     return true;
   }
 
-  std::vector<Value> stack_;
+ private:
+  bool push(std::uint64_t u) {
+    stack_.push_uint64(u);
+    return true;
+  }
+  bool push(std::int64_t i) {
+    stack_.push_int64(i);
+    return true;
+  }
+  bool push(double d) {
+    stack_.push_double(d);
+    return true;
+  }
+
+  boost::json::value_stack stack_;
 };
 
 }  // namespace
@@ -170,12 +202,8 @@ class DocumentBuilder : public HandlerBase {
     return integer(i, s, [this](auto v) { return number(v); });
   }
   bool on_uint64(std::uint64_t u, string_view, error_code&) { return number(u); }
-  bool on_double(double d, string_view, error_code& ec) {
-    if (!std::isfinite(d)) {
-      fail(ec, message, "number out of range");
-      return false;
-    }
-    return number(d);
+  bool on_double(double d, string_view s, error_code& ec) {
+    return to_double(s, d, ec) && number(d);
   }
   bool on_bool(bool b, error_code&) {
     add(Kind::boolean).boolean = b;
@@ -249,8 +277,9 @@ const char* describe(const error_code& ec) {
   return "syntax error";
 }
 
-template <class Handler>
-std::expected<Handler, JsonError> parse_with(std::string_view text, const ParseOptions& options) {
+template <class Handler, class Finish>
+auto parse_with(std::string_view text, const ParseOptions& options, Finish finish)
+    -> std::expected<decltype(finish(std::declval<Handler&>())), JsonError> {
   auto at = [&](std::size_t offset, std::string message) {
     return std::unexpected(JsonError{std::move(message), position_of(text, offset), {}});
   };
@@ -279,21 +308,18 @@ std::expected<Handler, JsonError> parse_with(std::string_view text, const ParseO
   for (std::size_t i = used; i < text.size(); ++i) {
     if (!is_white_space(text[i])) return at(i, "trailing characters");
   }
-  return std::move(parser.handler());
+  return finish(parser.handler());
 }
 
 }  // namespace
 
 std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options) {
-  auto handler = parse_with<ValueHandler>(text, options);
-  if (!handler) return std::unexpected(std::move(handler).error());
-  return std::move(handler->result);
+  return parse_with<ValueHandler>(text, options, [](ValueHandler& handler) { return handler.result(); });
 }
 
 std::expected<Document, JsonError> parse_document(std::string_view text, const ParseOptions& options) {
-  auto handler = parse_with<DocumentBuilder>(text, options);
-  if (!handler) return std::unexpected(std::move(handler).error());
-  return std::move(handler->document);
+  return parse_with<DocumentBuilder>(text, options,
+                                     [](DocumentBuilder& builder) { return std::move(builder.document); });
 }
 
 Value Document::to_value(std::uint32_t index) const {

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "norvane/domain/change/change_spec.hpp"
+#include "norvane/domain/json/bounded_buffer.hpp"
+#include "norvane/domain/json/codec.hpp"
+
+namespace norvane_domain::json {
+namespace {
+
+TEST(BoundedBuffer, TakesRecordsUpToItsBoundAndRefusesTheRest) {
+  change::SchemaVersion version{2, 0};
+  const std::string text = R"({"major":2,"minor":0})";
+
+  BoundedBuffer exact(text.size(), 4);
+  codec::write_compact(version, exact);
+  EXPECT_FALSE(exact.overflowed());
+  EXPECT_EQ(exact.view(), text);
+
+  BoundedBuffer short_by_one(text.size() - 1);
+  codec::write_compact(version, short_by_one);
+  EXPECT_TRUE(short_by_one.overflowed());
+  // Nothing past the bound was copied.
+  EXPECT_LE(short_by_one.size(), text.size() - 1);
+
+  short_by_one.clear();
+  EXPECT_FALSE(short_by_one.overflowed());
+  EXPECT_EQ(short_by_one.size(), 0u);
+  short_by_one.append("{}", 2);
+  EXPECT_EQ(short_by_one.view(), "{}");
+}
+
+TEST(BoundedBuffer, AnAppendPastTheBoundIsRefusedWhole) {
+  BoundedBuffer buffer(5);
+  buffer.append("abc", 3);
+  buffer.append("def", 3);
+  EXPECT_TRUE(buffer.overflowed());
+  EXPECT_EQ(buffer.view(), "abc");
+  buffer.append("d", 1);
+  EXPECT_EQ(buffer.view(), "abc");
+
+  BoundedBuffer moved(std::move(buffer));
+  EXPECT_EQ(moved.view(), "abc");
+  EXPECT_TRUE(moved.overflowed());
+}
+
+}  // namespace
+}  // namespace norvane_domain::json
