@@ -1,0 +1,31 @@
+#include "text_rules.hpp"
+
+namespace norvane_domain::text_rules {
+
+Decoded decode_at(std::string_view text, std::size_t offset) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[offset + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1, true};
+
+  std::size_t size = 0;
+  char32_t scalar = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2, scalar = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3, scalar = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4, scalar = lead & 0x07, minimum = 0x10000;
+  } else {
+    return {};
+  }
+  if (text.size() - offset < size) return {};
+  for (std::size_t i = 1; i < size; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return {};
+    scalar = (scalar << 6) | (byte(i) & 0x3F);
+  }
+  if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return {};
+  return {scalar, size, true};
+}
+
+}  // namespace norvane_domain::text_rules
