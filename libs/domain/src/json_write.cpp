@@ -72,8 +72,51 @@ std::size_t format_double(double value, char* out) noexcept {
 
 namespace {
 
-template <bool canonical>
-void write_value(std::string& out, const Value& value) {
+// Collects small pieces of text in a stack buffer and hands them to the string in large runs: writing a
+// tree is mostly one- and two-byte appends, which a string pays a capacity check and a branch for each.
+class ChunkedOut {
+ public:
+  explicit ChunkedOut(std::string& out) : out_(out) {}
+  ~ChunkedOut() { flush(); }
+  ChunkedOut(const ChunkedOut&) = delete;
+  ChunkedOut& operator=(const ChunkedOut&) = delete;
+
+  void push_back(char c) {
+    if (next_ == end_) flush();
+    *next_++ = c;
+  }
+  void append(const char* bytes, std::size_t count) {
+    if (count > static_cast<std::size_t>(end_ - next_)) {
+      flush();
+      if (count > sizeof buffer_ / 2) {
+        out_.append(bytes, count);
+        return;
+      }
+    }
+    std::memcpy(next_, bytes, count);
+    next_ += count;
+  }
+  void flush() {
+    out_.append(buffer_, static_cast<std::size_t>(next_ - buffer_));
+    next_ = buffer_;
+  }
+
+ private:
+  std::string& out_;
+  char buffer_[8192];
+  char* next_ = buffer_;
+  char* const end_ = buffer_ + sizeof buffer_;
+};
+
+using Member = const boost::json::key_value_pair*;
+
+bool by_name(Member a, Member b) {
+  // std::string_view compares as unsigned bytes (char_traits<char>::compare is memcmp).
+  return std::string_view(a->key()) < std::string_view(b->key());
+}
+
+template <bool canonical, class Out>
+void write_value(Out& out, const Value& value) {
   switch (value.kind()) {
     case boost::json::kind::null:
       out.append("null", 4);
@@ -110,22 +153,27 @@ void write_value(std::string& out, const Value& value) {
     }
     case boost::json::kind::object: {
       const auto& object = value.get_object();
-      out.push_back('{');
       auto member = [&](const boost::json::key_value_pair& pair, bool first) {
         if (!first) out.push_back(',');
         write_string(out, pair.key());
         out.push_back(':');
         write_value<canonical>(out, pair.value());
       };
+      out.push_back('{');
       if constexpr (canonical) {
         if (object.size() > 1) {
-          std::vector<const boost::json::key_value_pair*> sorted;
-          sorted.reserve(object.size());
-          for (const auto& pair : object) sorted.push_back(&pair);
-          // std::string_view compares as unsigned bytes (char_traits<char>::compare uses memcmp).
-          std::sort(sorted.begin(), sorted.end(),
-                    [](auto* a, auto* b) { return std::string_view(a->key()) < std::string_view(b->key()); });
-          for (std::size_t i = 0; i < sorted.size(); ++i) member(*sorted[i], i == 0);
+          // Small objects sort on the stack; only large ones allocate.
+          Member small[32];
+          std::vector<Member> large;
+          Member* sorted = small;
+          if (object.size() > std::size(small)) {
+            large.resize(object.size());
+            sorted = large.data();
+          }
+          std::size_t count = 0;
+          for (const auto& pair : object) sorted[count++] = &pair;
+          std::sort(sorted, sorted + count, by_name);
+          for (std::size_t i = 0; i < count; ++i) member(*sorted[i], i == 0);
           out.push_back('}');
           return;
         }
@@ -175,12 +223,15 @@ void write_pretty(std::string& out, const Value& value, int level) {
     out.push_back('}');
     return;
   }
-  write_value<false>(out, value);
+  write_compact(out, value);
 }
 
 }  // namespace
 
-void write_compact(std::string& out, const Value& value) { write_value<false>(out, value); }
+void write_compact(std::string& out, const Value& value) {
+  ChunkedOut chunked(out);
+  write_value<false>(chunked, value);
+}
 
 std::string to_compact(const Value& value) {
   std::string out;
@@ -189,7 +240,10 @@ std::string to_compact(const Value& value) {
   return out;
 }
 
-void write_canonical(std::string& out, const Value& value) { write_value<true>(out, value); }
+void write_canonical(std::string& out, const Value& value) {
+  ChunkedOut chunked(out);
+  write_value<true>(chunked, value);
+}
 
 std::string to_canonical(const Value& value) {
   std::string out;

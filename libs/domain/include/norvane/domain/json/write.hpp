@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,17 @@ void write_integer(Out& out, std::int64_t value) {
   write_unsigned(out, static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(value));
 }
 
+namespace detail {
+// Bytes a string writes as an escape: the double quote, the backslash and everything below U+0020.
+inline constexpr auto needs_escape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table['"'] = true;
+  table['\\'] = true;
+  return table;
+}();
+}  // namespace detail
+
 template <class Out>
 void write_string(Out& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -52,37 +64,43 @@ void write_string(Out& out, std::string_view text) {
   const char* end = text.data() + text.size();
   for (const char* p = run; p != end; ++p) {
     auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!detail::needs_escape[c]) [[likely]]
+      continue;
     out.append(run, static_cast<std::size_t>(p - run));
     run = p + 1;
-    out.push_back('\\');
+    char escape[6] = {'\\', 0, 0, 0, 0, 0};
+    std::size_t size = 2;
     switch (c) {
       case '"':
-        out.push_back('"');
+        escape[1] = '"';
         break;
       case '\\':
-        out.push_back('\\');
+        escape[1] = '\\';
         break;
       case '\b':
-        out.push_back('b');
+        escape[1] = 'b';
         break;
       case '\t':
-        out.push_back('t');
+        escape[1] = 't';
         break;
       case '\n':
-        out.push_back('n');
+        escape[1] = 'n';
         break;
       case '\f':
-        out.push_back('f');
+        escape[1] = 'f';
         break;
       case '\r':
-        out.push_back('r');
+        escape[1] = 'r';
         break;
-      default: {
-        const char escape[5] = {'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
-        out.append(escape, sizeof escape);
-      }
+      default:
+        escape[1] = 'u';
+        escape[2] = '0';
+        escape[3] = '0';
+        escape[4] = hex[c >> 4];
+        escape[5] = hex[c & 0xf];
+        size = 6;
     }
+    out.append(escape, size);
   }
   out.append(run, static_cast<std::size_t>(end - run));
   out.push_back('"');
