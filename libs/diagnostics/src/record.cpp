@@ -1,0 +1,19 @@
+#include "norvane/diagnostics/record.hpp"
+
+namespace norvane_diagnostics::record {
+
+std::expected<std::string, RecordEncodeError> encode_jsonl(const DiagnosticRecordV1& record) {
+  std::string line;
+  line.reserve(128);
+  // The writer has no failing case: every member has a fixed textual form.
+  codec::write_compact(record, line);
+  if (line.size() > max_line_bytes - 1) return std::unexpected(RecordEncodeError::too_large);
+  line.push_back('\n');
+  return line;
+}
+
+std::expected<DiagnosticRecordV1, norvane_domain::json::JsonError> decode_jsonl(std::string_view line) {
+  return codec::from_text<DiagnosticRecordV1>(line, norvane_domain::json::ParseOptions{.max_depth = max_line_depth});
+}
+
+}  // namespace norvane_diagnostics::record
