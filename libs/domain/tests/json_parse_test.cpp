@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -40,6 +41,19 @@ TEST(JsonParse, NumbersTakeTheSystemsKinds) {
   // Stored as the unsigned kind, not Boost's int64, so the model holds one form per value.
   EXPECT_TRUE(parse("5")->is_uint64());
   EXPECT_TRUE(std::signbit(parse("-0")->get_double()));
+}
+
+TEST(JsonParse, DoublesAreTheNearestToTheirText) {
+  // Texts that a parser rounding less carefully reads one unit in the last place off.
+  const char* texts[] = {"15752.099730082271", "9.223372033372037e+24", "2.2250738585072011e-308", "1e-400",
+                         "-1e-400", "0.30000000000000004"};
+  for (const char* text : texts) {
+    auto value = parse(text);
+    ASSERT_TRUE(value) << text;
+    EXPECT_EQ(value->get_double(), std::strtod(text, nullptr)) << text;
+    EXPECT_EQ(parse(to_compact(*value))->get_double(), value->get_double()) << text;
+  }
+  EXPECT_TRUE(std::signbit(parse("-1e-400")->get_double()));
 }
 
 TEST(JsonParse, RefusesWhatStrictJsonRefuses) {
