@@ -1,0 +1,31 @@
+#include "norvane/application_api/protocol/secret_text.hpp"
+
+#include <string.h>
+
+namespace norvane_application_api::protocol {
+
+SecretText::SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
+
+SecretText& SecretText::operator=(const SecretText& other) {
+  if (this == &other) return *this;
+  // Wiped first: the assignment may give the old buffer back to the allocator.
+  wipe();
+  text_ = other.text_;
+  return *this;
+}
+
+SecretText& SecretText::operator=(SecretText&& other) noexcept {
+  if (this == &other) return *this;
+  wipe();
+  text_ = std::move(other.text_);
+  other.wipe();
+  return *this;
+}
+
+void SecretText::wipe() noexcept {
+  // The whole capacity: a short text lives in the object itself, a long one may have been longer before.
+  explicit_bzero(text_.data(), text_.capacity());
+  text_.clear();
+}
+
+}  // namespace norvane_application_api::protocol
