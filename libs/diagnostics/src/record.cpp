@@ -2,14 +2,28 @@
 
 namespace norvane_diagnostics::record {
 
-std::expected<std::string, RecordEncodeError> encode_jsonl(const DiagnosticRecordV1& record) {
-  std::string line;
-  line.reserve(128);
-  // The writer has no failing case: every member has a fixed textual form.
-  codec::write_compact(record, line);
+namespace {
+
+// The limit is checked once, on the whole line: nothing is truncated, and a line too long is dropped.
+std::expected<std::string, RecordEncodeError> finish_line(std::string line) {
   if (line.size() > max_line_bytes - 1) return std::unexpected(RecordEncodeError::too_large);
   line.push_back('\n');
   return line;
+}
+
+}  // namespace
+
+std::expected<std::string, RecordEncodeError> encode_jsonl(const DiagnosticRecordV1& record) {
+  std::string line;
+  line.reserve(128);
+  // The writer has no failing case: every member has a fixed textual form, so Unserializable never arises
+  // from the current payloads.
+  codec::write_compact(record, line);
+  return finish_line(std::move(line));
+}
+
+std::expected<std::string, RecordEncodeError> finish_line_for_testing(std::string compact_text) {
+  return finish_line(std::move(compact_text));
 }
 
 std::expected<DiagnosticRecordV1, norvane_domain::json::JsonError> decode_jsonl(std::string_view line) {

@@ -70,6 +70,10 @@ enum class RecordEncodeError : std::uint8_t { too_large, unserializable };
 // thread.
 std::expected<std::string, RecordEncodeError> encode_jsonl(const DiagnosticRecordV1& record);
 
+// The last step of encode_jsonl on any compact text: the line feed and the length limit. Lets tests reach
+// the limit, which no record of the current payloads comes near.
+std::expected<std::string, RecordEncodeError> finish_line_for_testing(std::string compact_text);
+
 // Reads one record from bytes holding exactly one JSON value, whitespace around it allowed.
 std::expected<DiagnosticRecordV1, norvane_domain::json::JsonError> decode_jsonl(std::string_view line);
 
