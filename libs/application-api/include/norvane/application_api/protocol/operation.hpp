@@ -66,9 +66,37 @@ struct ApplyResultV1 {
   std::string state;
   friend bool operator==(const ApplyResultV1&, const ApplyResultV1&) = default;
 };
-NORVANE_JSON_RECORD(ApplyResultV1, "ApplyResultV1", codec::lenient,
-                    codec::field("operation_id", &ApplyResultV1::operation_id),
-                    codec::field("accepted_digest", &ApplyResultV1::accepted_digest),
-                    codec::field("state", &ApplyResultV1::state));
+
+namespace detail {
+// The record codec needs default-constructible members, which a digest is not: the result travels through
+// this twin, whose digest is the text it carries.
+struct ApplyResultWire {
+  std::string operation_id;
+  std::string accepted_digest;
+  std::string state;
+};
+NORVANE_JSON_RECORD(ApplyResultWire, "ApplyResultV1", codec::lenient,
+                    codec::field("operation_id", &ApplyResultWire::operation_id),
+                    codec::field("accepted_digest", &ApplyResultWire::accepted_digest),
+                    codec::field("state", &ApplyResultWire::state));
+}  // namespace detail
 
 }  // namespace norvane_application_api::protocol
+
+template <>
+struct norvane_domain::json::codec::Codec<norvane_application_api::protocol::ApplyResultV1> {
+  using Record = norvane_application_api::protocol::ApplyResultV1;
+  using Wire = norvane_application_api::protocol::detail::ApplyResultWire;
+  template <class Node>
+  static Result<Record> read(const Node& node, const ReadContext& context) {
+    auto wire = Codec<Wire>::read(node, context);
+    if (!wire) return std::unexpected(std::move(wire).error());
+    return Record{std::move(wire->operation_id),
+                  change::CanonicalDigest::from_unchecked_text(std::move(wire->accepted_digest)),
+                  std::move(wire->state)};
+  }
+  template <class W>
+  static void write(const Record& result, W& writer) {
+    Codec<Wire>::write(Wire{result.operation_id, result.accepted_digest.text(), result.state}, writer);
+  }
+};
