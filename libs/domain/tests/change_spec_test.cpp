@@ -114,6 +114,14 @@ TEST(CanonicalDigestJson, ReadsAnyStringAndWritesItsText) {
   EXPECT_FALSE(none->has_value());
   auto digest = CanonicalDigest::of_bytes(std::string_view());
   EXPECT_EQ(to_compact(digest), "\"" + digest.text() + "\"");
+
+  // As a map key, and as a member of a record that is read.
+  auto keyed = from_value<std::map<CanonicalDigest, std::uint64_t>>(parsed(R"({"b":1,"a":2})"));
+  ASSERT_TRUE(keyed);
+  EXPECT_EQ(to_compact(*keyed), R"({"a":2,"b":1})");
+  auto listed = from_value<std::vector<CanonicalDigest>>(parsed(R"(["x","y"])"));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->at(1).text(), "y");
 }
 
 }  // namespace

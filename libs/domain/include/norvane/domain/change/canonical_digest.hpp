@@ -48,6 +48,10 @@ class CanonicalDigest {
  public:
   static constexpr std::size_t text_size = 71;
 
+  // Holds no text, as a member of a record about to be read does; only of, of_bytes and parse make
+  // digests that are known to be well formed.
+  CanonicalDigest() = default;
+
   // The digest of the canonical text of a value tree. Never fails for a tree; records go through their own
   // JSON writer first (see the record codec's `digest_of`).
   static CanonicalDigest of(const json::Value& value);

@@ -663,6 +663,13 @@ struct Codec<std::tuple<T...>> {
 
 template <Declared T>
   requires(detail::category<T>() == 4)
+struct MapKey<T> {
+  static Result<T> read(std::string_view name) { return shape_of<T>.make(name); }
+  static std::string_view text(const T& key) { return shape_of<T>.text(key); }
+};
+
+template <Declared T>
+  requires(detail::category<T>() == 4)
 struct Codec<T> {
   template <class Node>
   static Result<T> read(const Node& node, const ReadContext&) {
