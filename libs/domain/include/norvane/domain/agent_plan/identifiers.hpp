@@ -110,13 +110,3 @@ NORVANE_JSON_SHAPE(AgentPlanPurpose,
                        &AgentPlanPurpose::from_unchecked_text));
 
 }  // namespace norvane_domain::agent_plan
-
-// Plan identifiers key JSON objects (the plan-keyed containers of agent model selections); the key is read
-// as a plain string, like the identifier itself.
-template <>
-struct norvane_domain::json::codec::MapKey<norvane_domain::agent_plan::AgentPlanId> {
-  static Result<agent_plan::AgentPlanId> read(std::string_view name) {
-    return agent_plan::AgentPlanId::from_unchecked_text(name);
-  }
-  static std::string_view text(const agent_plan::AgentPlanId& key) { return key.text(); }
-};

@@ -15,25 +15,15 @@ struct PlanExecutionRef {
   workspace::WorkspaceId workspace_id;
   agent_plan::AgentPlanId plan_id;
   std::uint64_t content_revision = 0;
-  change::CanonicalDigest content_digest = change::CanonicalDigest::from_unchecked_text({});
+  change::CanonicalDigest content_digest;
   friend bool operator==(const PlanExecutionRef&, const PlanExecutionRef&) = default;
 };
 
-namespace detail {
-// The record codec needs default-constructible members, which a digest is not; the reference travels
-// through this twin, whose digest is the text it carries, unchecked as any digest read from JSON.
-struct PlanExecutionRefWire {
-  workspace::WorkspaceId workspace_id;
-  agent_plan::AgentPlanId plan_id;
-  std::uint64_t content_revision = 0;
-  std::string content_digest;
-};
-NORVANE_JSON_RECORD(PlanExecutionRefWire, "PlanExecutionRef", json::codec::strict,
-                    json::codec::field("workspace_id", &PlanExecutionRefWire::workspace_id),
-                    json::codec::field("plan_id", &PlanExecutionRefWire::plan_id),
-                    json::codec::field("content_revision", &PlanExecutionRefWire::content_revision),
-                    json::codec::field("content_digest", &PlanExecutionRefWire::content_digest));
-}  // namespace detail
+NORVANE_JSON_RECORD(PlanExecutionRef, "PlanExecutionRef", json::codec::strict,
+                    json::codec::field("workspace_id", &PlanExecutionRef::workspace_id),
+                    json::codec::field("plan_id", &PlanExecutionRef::plan_id),
+                    json::codec::field("content_revision", &PlanExecutionRef::content_revision),
+                    json::codec::field("content_digest", &PlanExecutionRef::content_digest));
 
 // Whether new calls may use a plan. Calls in flight keep the version they started with.
 enum class PlanLifecycleV1 { enabled, disabled, deleted };
@@ -56,22 +46,3 @@ NORVANE_JSON_RECORD(PlanHeadV1, "PlanHeadV1", json::codec::strict,
                     json::codec::field("status", &PlanHeadV1::status));
 
 }  // namespace norvane_domain::publication
-
-template <>
-struct norvane_domain::json::codec::Codec<norvane_domain::publication::PlanExecutionRef> {
-  using Wire = publication::detail::PlanExecutionRefWire;
-  template <class Node>
-  static Result<publication::PlanExecutionRef> read(const Node& node, const ReadContext& context) {
-    auto wire = Codec<Wire>::read(node, context);
-    if (!wire) return std::unexpected(std::move(wire).error());
-    return publication::PlanExecutionRef{std::move(wire->workspace_id), std::move(wire->plan_id),
-                                         wire->content_revision,
-                                         change::CanonicalDigest::from_unchecked_text(std::move(wire->content_digest))};
-  }
-  template <class W>
-  static void write(const publication::PlanExecutionRef& reference, W& writer) {
-    Codec<Wire>::write(Wire{reference.workspace_id, reference.plan_id, reference.content_revision,
-                            reference.content_digest.text()},
-                       writer);
-  }
-};
