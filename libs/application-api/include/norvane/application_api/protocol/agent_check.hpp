@@ -8,6 +8,7 @@
 #include "norvane/domain/agent_vocabulary/model_check.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/publication/revision.hpp"
 
 // A request to verify one coding agent's set-up. Live-check targets come from the daemon's agent settings
 // status, travel through the front end and come back in the check command's input.
@@ -30,7 +31,7 @@ struct AgentModelCheckTargetV2 {
   std::string context_id;
   norvane_domain::agent_vocabulary::AgentModelSurfaceV2 surface{};
   // The gateway publication revision the target expects to be applied.
-  std::uint64_t expected_applied_revision = 0;
+  norvane_domain::publication::GatewayPublicationRevision expected_applied_revision;
   std::vector<std::string> client_model_ids;
   friend bool operator==(const AgentModelCheckTargetV2&, const AgentModelCheckTargetV2&) = default;
 };

@@ -43,7 +43,7 @@ struct ApplyRequestV1 {
   SchemaVersion schema_version{1, 0};
   // The preview's normalized spec, not the one proposed.
   ChangeSpecV1 spec;
-  CanonicalDigest accept_digest = CanonicalDigest::from_unchecked_text({});
+  CanonicalDigest accept_digest;
   RevisionSetV1 expected_revisions;
   std::string idempotency_key;
   std::optional<std::string> apply_capability;
@@ -62,41 +62,14 @@ NORVANE_JSON_RECORD(ApplyRequestV1, "ApplyRequestV1", codec::strict,
 // with the one it submitted.
 struct ApplyResultV1 {
   std::string operation_id;
-  CanonicalDigest accepted_digest = CanonicalDigest::from_unchecked_text({});
+  CanonicalDigest accepted_digest;
   std::string state;
   friend bool operator==(const ApplyResultV1&, const ApplyResultV1&) = default;
 };
-
-namespace detail {
-// The record codec needs default-constructible members, which a digest is not: the result travels through
-// this twin, whose digest is the text it carries.
-struct ApplyResultWire {
-  std::string operation_id;
-  std::string accepted_digest;
-  std::string state;
-};
-NORVANE_JSON_RECORD(ApplyResultWire, "ApplyResultV1", codec::lenient,
-                    codec::field("operation_id", &ApplyResultWire::operation_id),
-                    codec::field("accepted_digest", &ApplyResultWire::accepted_digest),
-                    codec::field("state", &ApplyResultWire::state));
-}  // namespace detail
+NORVANE_JSON_RECORD(ApplyResultV1, "ApplyResultV1", codec::lenient,
+                    codec::field("operation_id", &ApplyResultV1::operation_id),
+                    codec::field("accepted_digest", &ApplyResultV1::accepted_digest),
+                    codec::field("state", &ApplyResultV1::state));
 
 }  // namespace norvane_application_api::protocol
 
-template <>
-struct norvane_domain::json::codec::Codec<norvane_application_api::protocol::ApplyResultV1> {
-  using Record = norvane_application_api::protocol::ApplyResultV1;
-  using Wire = norvane_application_api::protocol::detail::ApplyResultWire;
-  template <class Node>
-  static Result<Record> read(const Node& node, const ReadContext& context) {
-    auto wire = Codec<Wire>::read(node, context);
-    if (!wire) return std::unexpected(std::move(wire).error());
-    return Record{std::move(wire->operation_id),
-                  change::CanonicalDigest::from_unchecked_text(std::move(wire->accepted_digest)),
-                  std::move(wire->state)};
-  }
-  template <class W>
-  static void write(const Record& result, W& writer) {
-    Codec<Wire>::write(Wire{result.operation_id, result.accepted_digest.text(), result.state}, writer);
-  }
-};

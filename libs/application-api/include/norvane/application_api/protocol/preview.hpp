@@ -47,28 +47,17 @@ NORVANE_JSON_RECORD(BlockerV1, "BlockerV1", codec::lenient, codec::field("code",
 // whether a blocked change may be applied is the daemon's call when the apply arrives.
 struct PreviewResultV1 {
   ChangeSpecV1 normalized_spec;
-  CanonicalDigest change_digest = CanonicalDigest::from_unchecked_text({});
+  CanonicalDigest change_digest;
   RevisionSetV1 expected_revisions;
   std::vector<EffectPreviewV1> effects;
   std::vector<BlockerV1> blockers;
 };
-
-namespace detail {
-// The twin the result travels through, its digest held as the text it carries (see ApplyResultWire).
-struct PreviewResultWire {
-  ChangeSpecV1 normalized_spec;
-  std::string change_digest;
-  RevisionSetV1 expected_revisions;
-  std::vector<EffectPreviewV1> effects;
-  std::vector<BlockerV1> blockers;
-};
-NORVANE_JSON_RECORD(PreviewResultWire, "PreviewResultV1", codec::lenient,
-                    codec::field("normalized_spec", &PreviewResultWire::normalized_spec),
-                    codec::field("change_digest", &PreviewResultWire::change_digest),
-                    codec::field("expected_revisions", &PreviewResultWire::expected_revisions),
-                    codec::field("effects", &PreviewResultWire::effects).or_default(),
-                    codec::field("blockers", &PreviewResultWire::blockers).or_default());
-}  // namespace detail
+NORVANE_JSON_RECORD(PreviewResultV1, "PreviewResultV1", codec::lenient,
+                    codec::field("normalized_spec", &PreviewResultV1::normalized_spec),
+                    codec::field("change_digest", &PreviewResultV1::change_digest),
+                    codec::field("expected_revisions", &PreviewResultV1::expected_revisions),
+                    codec::field("effects", &PreviewResultV1::effects).or_default(),
+                    codec::field("blockers", &PreviewResultV1::blockers).or_default());
 
 // The apply that carries a preview out: the daemon's normalized spec, digest and revisions unchanged,
 // version 1.0, no capability.
@@ -76,22 +65,3 @@ ApplyRequestV1 apply_request_from(const PreviewResultV1& preview, std::string id
 
 }  // namespace norvane_application_api::protocol
 
-template <>
-struct norvane_domain::json::codec::Codec<norvane_application_api::protocol::PreviewResultV1> {
-  using Record = norvane_application_api::protocol::PreviewResultV1;
-  using Wire = norvane_application_api::protocol::detail::PreviewResultWire;
-  template <class Node>
-  static Result<Record> read(const Node& node, const ReadContext& context) {
-    auto wire = Codec<Wire>::read(node, context);
-    if (!wire) return std::unexpected(std::move(wire).error());
-    return Record{std::move(wire->normalized_spec),
-                  change::CanonicalDigest::from_unchecked_text(std::move(wire->change_digest)),
-                  std::move(wire->expected_revisions), std::move(wire->effects), std::move(wire->blockers)};
-  }
-  template <class W>
-  static void write(const Record& result, W& writer) {
-    Codec<Wire>::write(Wire{result.normalized_spec, result.change_digest.text(), result.expected_revisions,
-                            result.effects, result.blockers},
-                       writer);
-  }
-};
