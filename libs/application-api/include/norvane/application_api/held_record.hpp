@@ -56,3 +56,11 @@ struct Codec<T> {
 };
 
 }  // namespace norvane_domain::json::codec
+
+// Declares a held record in the current namespace: NORVANE_HELD_RECORD(WorkerSettingsV1, object_or_array);
+#define NORVANE_HELD_RECORD(Type, Form)                                                   \
+  struct Type : ::norvane_application_api::HeldRecord {                                  \
+    static constexpr std::string_view record_name = #Type;                               \
+    static constexpr ::norvane_application_api::HeldForm form =                          \
+        ::norvane_application_api::HeldForm::Form;                                       \
+  }
