@@ -8,7 +8,8 @@ namespace norvane_application_api::protocol {
 namespace {
 
 bool valid_live_target(const AgentModelCheckTargetV2& target) {
-  if (target.context_id.empty() || target.expected_applied_revision.value == 0 || target.client_model_ids.empty()) {
+  if (target.context_id.empty() || target.expected_applied_revision.value == 0 ||
+      target.client_model_ids.empty()) {
     return false;
   }
   std::set<std::string_view> seen;

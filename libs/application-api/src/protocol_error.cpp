@@ -40,6 +40,8 @@ static_assert(implied_statuses.size() == static_cast<std::size_t>(ErrorCode::int
 
 }  // namespace
 
-MachineStatus implied_status(ErrorCode code) { return implied_statuses[static_cast<std::size_t>(code)]; }
+MachineStatus implied_status(ErrorCode code) {
+  return implied_statuses[static_cast<std::size_t>(code)];
+}
 
 }  // namespace norvane_application_api::protocol

@@ -4,7 +4,9 @@
 
 namespace norvane_application_api::protocol {
 
-SecretText::SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
+SecretText::SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) {
+  other.wipe();
+}
 
 SecretText& SecretText::operator=(const SecretText& other) {
   if (this == &other) return *this;

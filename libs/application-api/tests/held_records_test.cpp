@@ -41,9 +41,10 @@ TEST(HeldRecords, TypedEnvelopesCarryThem) {
   ASSERT_TRUE(generic);
   auto typed = protocol::to_typed<worker::WorkPlanListV1>(*generic);
   ASSERT_TRUE(typed);
-  EXPECT_EQ(codec::to_compact(*typed),
-            R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"schema":"s","plans":[]},)"
-            R"("warnings":[],"next_actions":[]})");
+  EXPECT_EQ(
+      codec::to_compact(*typed),
+      R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"schema":"s","plans":[]},)"
+      R"("warnings":[],"next_actions":[]})");
 }
 
 TEST(HeldRecords, QueriesTheClientBuilds) {
@@ -52,13 +53,15 @@ TEST(HeldRecords, QueriesTheClientBuilds) {
       {R"({"source_id":"s","include_subscription_api_links":true})",
        R"({"source_id":"s","include_subscription_api_links":true})"},
       {R"({"source_id":null,"include_subscription_api_links":false})", "{}"},
-      {R"({"other":1})", "error: unknown field `other`, expected `source_id` or `include_subscription_api_links`"},
+      {R"({"other":1})",
+       "error: unknown field `other`, expected `source_id` or `include_subscription_api_links`"},
   });
   EXPECT_EQ(codec::to_compact(compute_scan::ComputeSubscriptionCheckResultQueryV2{
                 protocol::OperationReferenceV1::accepted("op")}),
             R"({"operation":{"operation_id":"op","state":"accepted","sequence":0,"cancellable":true}})");
   EXPECT_EQ(codec::to_compact(worker::WorkerDependenciesDiscoverRequestV1{}), "{}");
-  EXPECT_EQ(codec::to_compact(worker::WorkerDependenciesDiscoverRequestV1{norvane_domain::delegation::WorkerHarnessV1::pi}),
+  EXPECT_EQ(codec::to_compact(
+                worker::WorkerDependenciesDiscoverRequestV1{norvane_domain::delegation::WorkerHarnessV1::pi}),
             R"({"harness":"pi"})");
 }
 

@@ -20,7 +20,8 @@ TEST(ProtocolAgentCheck, TargetIsReadStrictly) {
       {R"(["ctx","hermes_cli",7,["a","b"]])", target},
       {R"({"client_model_ids":[],"expected_applied_revision":0,"surface":{"codex_cli":null},"context_id":""})",
        R"({"context_id":"","surface":"codex_cli","expected_applied_revision":0,"client_model_ids":[]})"},
-      {R"(["ctx","hermes_cli",7])", "error: invalid length 3, expected struct AgentModelCheckTargetV2 with 4 elements"},
+      {R"(["ctx","hermes_cli",7])",
+       "error: invalid length 3, expected struct AgentModelCheckTargetV2 with 4 elements"},
       {R"({"context_id":"ctx","surface":"hermes_cli","expected_applied_revision":7,"client_model_ids":[],"x":1})",
        "error: unknown field `x`, expected one of `context_id`, `surface`, `expected_applied_revision`, "
        "`client_model_ids`"},
@@ -33,7 +34,8 @@ TEST(ProtocolAgentCheck, TargetIsReadStrictly) {
       {R"({"context_id":"ctx","surface":"hermes_cli","expected_applied_revision":7.0,"client_model_ids":[]})",
        "error: invalid type: floating point `7.0`, expected u64"},
       {R"({"context_id":"ctx","surface":"vim","expected_applied_revision":7,"client_model_ids":[]})",
-       "error: unknown variant `vim`, expected one of `codex_cli`, `codex_desktop`, `claude_cli`, `qoder_cli`, "
+       "error: unknown variant `vim`, expected one of `codex_cli`, `codex_desktop`, `claude_cli`, "
+       "`qoder_cli`, "
        "`pi_cli`, `dsh_cli`, `dsh_desktop`, `opencode_cli`, `hermes_cli`"},
       {R"({"context_id":"ctx","surface":"hermes_cli","expected_applied_revision":7,"client_model_ids":[1]})",
        "error: invalid type: integer `1`, expected a string"},
@@ -56,7 +58,8 @@ TEST(ProtocolAgentCheck, RequestWritesTheTargetOnlyWhenPresent) {
                               .suite = AgentCheckSuiteV1::quick,
                               .allow_model_call = false,
                               .target = std::nullopt};
-  const std::string four = R"({"agent_id":"codex","scope":"collaboration","suite":"quick","allow_model_call":false})";
+  const std::string four =
+      R"({"agent_id":"codex","scope":"collaboration","suite":"quick","allow_model_call":false})";
   EXPECT_EQ(codec::to_compact(request), four);
   // The digest is taken over exactly the written members.
   EXPECT_EQ(digest(request), norvane_domain::change::CanonicalDigest::of(parsed(four)));
@@ -114,7 +117,8 @@ TEST(ProtocolAgentCheck, ScopeAndSuiteNames) {
       {R"("native_authentication")", R"("native_authentication")"},
       {R"({"live":null})", R"("live")"},
       {R"("Live")",
-       "error: unknown variant `Live`, expected one of `configuration`, `native_authentication`, `collaboration`, "
+       "error: unknown variant `Live`, expected one of `configuration`, `native_authentication`, "
+       "`collaboration`, "
        "`live`"},
   });
   check_value_rows<AgentCheckSuiteV1>({

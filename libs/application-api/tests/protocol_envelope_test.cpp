@@ -51,11 +51,13 @@ TEST(ProtocolEnvelope, ReadsReplyTextAndWritesItBack) {
        "error: invalid type: map, expected a sequence"},
       {R"({"schema_version":{"major":2,"minor":0}})", "error: missing field `status`"},
       {R"({"status":"succeeded"})", "error: missing field `schema_version`"},
-      {R"({"schema_version":null,"status":"succeeded"})", "error: invalid type: null, expected struct SchemaVersion"},
+      {R"({"schema_version":null,"status":"succeeded"})",
+       "error: invalid type: null, expected struct SchemaVersion"},
       {R"({"schema_version":{"major":2,"minor":0},"status":null})",
        "error: invalid type: null, expected string or map"},
       {R"({"schema_version":{"major":2,"minor":0},"status":"SUCCEEDED"})",
-       "error: unknown variant `SUCCEEDED`, expected one of `succeeded`, `accepted`, `usage_error`, `conflict`, "
+       "error: unknown variant `SUCCEEDED`, expected one of `succeeded`, `accepted`, `usage_error`, "
+       "`conflict`, "
        "`denied`, `not_found`, `unavailable`, `action_required`, `needs_attention`, `internal_error`"},
       {R"({"schema_version":{"major":2,"minor":0},"status":"failed","error":{"code":"internal",)"
        R"("category":"internal","message_key":"k","retryable":false,"details_schema":"d"}})",
@@ -125,7 +127,8 @@ TEST(ProtocolEnvelope, TextRefusesRepeatsOutsideTheDataAndCollapsesThemInside) {
   };
   for (const auto& row : rows) EXPECT_EQ(read_written(row.input), row.expected) << row.input;
 
-  auto repeated = read_envelope(R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","status":"x"})");
+  auto repeated =
+      read_envelope(R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","status":"x"})");
   ASSERT_FALSE(repeated);
   EXPECT_TRUE(repeated.error().position);
 }
@@ -133,8 +136,8 @@ TEST(ProtocolEnvelope, TextRefusesRepeatsOutsideTheDataAndCollapsesThemInside) {
 TEST(ProtocolEnvelope, NestsAtMostTheControlFrameDepth) {
   // The envelope's own object is the first level.
   auto with_data_levels = [](std::size_t levels) {
-    return R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":)" + std::string(levels, '[') +
-           std::string(levels, ']') + "}";
+    return R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":)" +
+           std::string(levels, '[') + std::string(levels, ']') + "}";
   };
   EXPECT_TRUE(read_envelope(with_data_levels(json::control_frame_depth - 1)));
   auto too_deep = read_envelope(with_data_levels(json::control_frame_depth));

@@ -70,13 +70,15 @@ TEST(ProtocolError, ClosedEnumerationsReadExactStrings) {
       {R"("authorization")", R"("authorization")"},
       {R"("recovery")", R"("recovery")"},
       {R"("INTERNAL")",
-       "error: unknown variant `INTERNAL`, expected one of `usage`, `conflict`, `authorization`, `not_found`, "
+       "error: unknown variant `INTERNAL`, expected one of `usage`, `conflict`, `authorization`, "
+       "`not_found`, "
        "`unavailable`, `action_required`, `recovery`, `internal`"},
   });
   check_value_rows<MachineStatus>({
       {R"("needs_attention")", R"("needs_attention")"},
       {R"("Succeeded")",
-       "error: unknown variant `Succeeded`, expected one of `succeeded`, `accepted`, `usage_error`, `conflict`, "
+       "error: unknown variant `Succeeded`, expected one of `succeeded`, `accepted`, `usage_error`, "
+       "`conflict`, "
        "`denied`, `not_found`, `unavailable`, `action_required`, `needs_attention`, `internal_error`"},
   });
 }
@@ -102,7 +104,8 @@ TEST(ProtocolError, ReadsAndWritesTheRecord) {
       {R"(["INTERNAL","internal","x",false,"op","y",{},{}])",
        R"({"code":"INTERNAL","category":"internal","message_key":"x","retryable":false,"operation_id":"op",)"
        R"("details_schema":"y","model_budget_conflict":{},"observation_read":{}})"},
-      {R"(["INTERNAL","internal","x",false,null])", "error: invalid length 5, expected struct ErrorV1 with 8 elements"},
+      {R"(["INTERNAL","internal","x",false,null])",
+       "error: invalid length 5, expected struct ErrorV1 with 8 elements"},
       {R"({"code":"internal","category":"internal","message_key":"x","retryable":false,"details_schema":"y"})",
        "error: unknown variant `internal`, expected one of `UNKNOWN_COMMAND`, `INVALID_ARGUMENTS`, "
        "`SCHEMA_INCOMPATIBLE`, `MACHINE_SCHEMA_INCOMPATIBLE`, `FEATURE_NOT_ENABLED`, `NOT_IMPLEMENTED`, "
@@ -113,7 +116,8 @@ TEST(ProtocolError, ReadsAndWritesTheRecord) {
        "`GATEWAY_UNAVAILABLE`, `OBSERVATION_UNAVAILABLE`, `SCOPE_TOO_LARGE`, `NO_SUPPORTED_AGENT`, "
        "`ACTION_REQUIRED`, `OPERATION_NEEDS_ATTENTION`, `INTERNAL`"},
       {R"({"code":"INTERNAL","category":"INTERNAL","message_key":"x","retryable":false,"details_schema":"y"})",
-       "error: unknown variant `INTERNAL`, expected one of `usage`, `conflict`, `authorization`, `not_found`, "
+       "error: unknown variant `INTERNAL`, expected one of `usage`, `conflict`, `authorization`, "
+       "`not_found`, "
        "`unavailable`, `action_required`, `recovery`, `internal`"},
       {R"({"code":"INTERNAL","category":"internal","message_key":"x","retryable":"false","details_schema":"y"})",
        R"(error: invalid type: string "false", expected a boolean)"},

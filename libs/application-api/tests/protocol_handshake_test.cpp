@@ -47,7 +47,8 @@ TEST(ProtocolHandshake, ServerHelloIsReadStrictly) {
        "error: missing field `capabilities`"},
       {R"({"api_version":{"major":2,"minor":0},"machine_schema_version":{"major":2,"minor":0},)"
        R"("daemon_version":"d","release_version":"r","capabilities":[],"extra":1})",
-       "error: unknown field `extra`, expected one of `api_version`, `machine_schema_version`, `daemon_version`, "
+       "error: unknown field `extra`, expected one of `api_version`, `machine_schema_version`, "
+       "`daemon_version`, "
        "`release_version`, `capabilities`"},
       {R"({"api_version":{"major":2,"minor":0},"machine_schema_version":{"major":2,"minor":0},)"
        R"("daemon_version":"d","daemon_version":"d","release_version":"r","capabilities":[]})",
@@ -62,7 +63,8 @@ TEST(ProtocolHandshake, ServerHelloIsReadStrictly) {
        R"("daemon_version":"d","release_version":"r","capabilities":[]} x)",
        "error: trailing characters"},
       {R"({"ok":false,"error":{"code":"DAEMON_UNAVAILABLE"}})",
-       "error: unknown field `ok`, expected one of `api_version`, `machine_schema_version`, `daemon_version`, "
+       "error: unknown field `ok`, expected one of `api_version`, `machine_schema_version`, "
+       "`daemon_version`, "
        "`release_version`, `capabilities`"},
   };
   for (const auto& row : rows) EXPECT_EQ(hello_written(row.input), row.expected) << row.input;
@@ -73,10 +75,12 @@ TEST(ProtocolHandshake, WireRequestWritesTheGrantLastOrNotAtAll) {
                                     .operation_id = "GetAgentPlanStatus",
                                     .payload = parsed(R"({"z":1,"a":{}})"),
                                     .protected_grant = std::nullopt};
-  EXPECT_EQ(codec::to_compact(request),
-            R"({"schema_version":{"major":2,"minor":0},"request_id":"r-1","operation_id":"GetAgentPlanStatus",)"
-            R"("payload":{"z":1,"a":{}}})");
-  request.protected_grant = ProtectedClientGrantV2{PrincipalKind::sealed_collaboration, SecretText("cap-secret")};
+  EXPECT_EQ(
+      codec::to_compact(request),
+      R"({"schema_version":{"major":2,"minor":0},"request_id":"r-1","operation_id":"GetAgentPlanStatus",)"
+      R"("payload":{"z":1,"a":{}}})");
+  request.protected_grant =
+      ProtectedClientGrantV2{PrincipalKind::sealed_collaboration, SecretText("cap-secret")};
   const std::string expected =
       R"({"schema_version":{"major":2,"minor":0},"request_id":"r-1","operation_id":"GetAgentPlanStatus",)"
       R"("payload":{"z":1,"a":{}},"protected_grant":{"principal_kind":"sealed_collaboration",)"
@@ -117,8 +121,8 @@ TEST(ProtocolHandshake, SecretTextLeavesNothingBehindWhenMoved) {
 }
 
 TEST(ProtocolClientFailure, WritesCodeThenSubmission) {
-  EXPECT_EQ(codec::to_compact(ClientFailure{FailureCode::transport_unavailable,
-                                            SubmissionState::may_have_reached_server}),
+  EXPECT_EQ(codec::to_compact(
+                ClientFailure{FailureCode::transport_unavailable, SubmissionState::may_have_reached_server}),
             R"({"code":"transport_unavailable","submission":"may_have_reached_server"})");
   const std::pair<FailureCode, std::string_view> codes[] = {
       {FailureCode::locator_unavailable, "locator_unavailable"},

@@ -21,8 +21,10 @@ TEST(ProtocolSystemStatus, IsReadStrictlyFromEitherForm) {
       {R"(["s","d","l","c","o","di","g",1,2])",
        R"({"schema":"s","daemon":"d","local_control":"l","control_store":"c","observation_store":"o",)"
        R"("discovery":"di","gateway":"g","setup_revision":1,"recoverable_operations":2})"},
-      {R"(["s","d","l","c","o","di","g",1])", "error: invalid length 8, expected struct SystemStatusV1 with 9 elements"},
-      {R"(["s","d","l","c","o","di","g",1,2,3])", "error: invalid length 10, expected fewer elements in array"},
+      {R"(["s","d","l","c","o","di","g",1])",
+       "error: invalid length 8, expected struct SystemStatusV1 with 9 elements"},
+      {R"(["s","d","l","c","o","di","g",1,2,3])",
+       "error: invalid length 10, expected fewer elements in array"},
       {R"({"schema":"s","daemon":"d","local_control":"l","control_store":"c","observation_store":"o",)"
        R"("discovery":"di","gateway":"g","setup_revision":1})",
        "error: missing field `recoverable_operations`"},

@@ -31,16 +31,19 @@ TEST(ProtocolWarning, ReadsObjectOrArrayAndWritesBothMembers) {
 
 TEST(ProtocolWarning, NextActionKeepsItsInputAsRead) {
   check_value_rows<NextActionV1>({
-      {R"({"command_id":"c","input":null,"reason_code":"r"})", R"({"command_id":"c","input":null,"reason_code":"r"})"},
+      {R"({"command_id":"c","input":null,"reason_code":"r"})",
+       R"({"command_id":"c","input":null,"reason_code":"r"})"},
       {R"({"reason_code":"r","input":{"z":1,"a":[{"y":2,"b":3}]},"command_id":"c","x":0})",
        R"({"command_id":"c","input":{"z":1,"a":[{"y":2,"b":3}]},"reason_code":"r"})"},
       {R"(["c",[1,"two"],"r"])", R"({"command_id":"c","input":[1,"two"],"reason_code":"r"})"},
       {R"(["c",null])", "error: invalid length 2, expected struct NextActionV1 with 3 elements"},
       {R"({"command_id":"c","reason_code":"r"})", "error: missing field `input`"},
-      {R"({"command_id":"c","input":1,"reason_code":false})", "error: invalid type: boolean `false`, expected a string"},
+      {R"({"command_id":"c","input":1,"reason_code":false})",
+       "error: invalid type: boolean `false`, expected a string"},
   });
   check_text_rows<NextActionV1>({
-      {R"({"command_id":"a","command_id":"a","input":null,"reason_code":"r"})", "error: duplicate field `command_id`"},
+      {R"({"command_id":"a","command_id":"a","input":null,"reason_code":"r"})",
+       "error: duplicate field `command_id`"},
       // The input is any JSON: its own repeats keep the last value.
       {R"({"command_id":"a","input":{"k":1,"k":2},"reason_code":"r"})",
        R"({"command_id":"a","input":{"k":2},"reason_code":"r"})"},

@@ -42,8 +42,9 @@ template <norvane_application_api::HeldRecordType T>
 struct Codec<T> {
   template <class Node>
   static Result<T> read(const Node& node, const ReadContext&) {
-    const bool accepted = node.kind() == Kind::object ||
-                          (T::form == norvane_application_api::HeldForm::object_or_array && node.kind() == Kind::array);
+    const bool accepted =
+        node.kind() == Kind::object ||
+        (T::form == norvane_application_api::HeldForm::object_or_array && node.kind() == Kind::array);
     if (!accepted) return std::unexpected(invalid_type(node, "struct " + std::string(T::record_name)));
     T held;
     held.value = node.to_value();
@@ -58,9 +59,8 @@ struct Codec<T> {
 }  // namespace norvane_domain::json::codec
 
 // Declares a held record in the current namespace: NORVANE_HELD_RECORD(WorkerSettingsV1, object_or_array);
-#define NORVANE_HELD_RECORD(Type, Form)                                                   \
-  struct Type : ::norvane_application_api::HeldRecord {                                  \
-    static constexpr std::string_view record_name = #Type;                               \
-    static constexpr ::norvane_application_api::HeldForm form =                          \
-        ::norvane_application_api::HeldForm::Form;                                       \
+#define NORVANE_HELD_RECORD(Type, Form)                                                                    \
+  struct Type : ::norvane_application_api::HeldRecord {                                                    \
+    static constexpr std::string_view record_name = #Type;                                                 \
+    static constexpr ::norvane_application_api::HeldForm form = ::norvane_application_api::HeldForm::Form; \
   }

@@ -18,12 +18,12 @@ struct ComputeManagementQueryV2 {
   bool include_subscription_api_links = false;
   friend bool operator==(const ComputeManagementQueryV2&, const ComputeManagementQueryV2&) = default;
 };
-NORVANE_JSON_RECORD(ComputeManagementQueryV2, "ComputeManagementQueryV2", codec::strict,
-                    codec::field("source_id", &ComputeManagementQueryV2::source_id).omit_none().omissible_at_end(),
-                    codec::field("include_subscription_api_links",
-                                 &ComputeManagementQueryV2::include_subscription_api_links)
-                        .or_default()
-                        .omit_false());
+NORVANE_JSON_RECORD(
+    ComputeManagementQueryV2, "ComputeManagementQueryV2", codec::strict,
+    codec::field("source_id", &ComputeManagementQueryV2::source_id).omit_none().omissible_at_end(),
+    codec::field("include_subscription_api_links", &ComputeManagementQueryV2::include_subscription_api_links)
+        .or_default()
+        .omit_false());
 
 NORVANE_HELD_RECORD(ComputeManagementSnapshotV3, object_or_array);
 

@@ -21,7 +21,8 @@ struct ComputeSubscriptionCheckResultQueryV2 {
   friend bool operator==(const ComputeSubscriptionCheckResultQueryV2&,
                          const ComputeSubscriptionCheckResultQueryV2&) = default;
 };
-NORVANE_JSON_RECORD(ComputeSubscriptionCheckResultQueryV2, "ComputeSubscriptionCheckResultQueryV2", codec::strict,
+NORVANE_JSON_RECORD(ComputeSubscriptionCheckResultQueryV2, "ComputeSubscriptionCheckResultQueryV2",
+                    codec::strict,
                     codec::field("operation", &ComputeSubscriptionCheckResultQueryV2::operation));
 
 }  // namespace norvane_application_api::compute_scan

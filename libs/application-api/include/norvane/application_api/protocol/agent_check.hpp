@@ -23,8 +23,9 @@ NORVANE_JSON_ENUM(AgentCheckScopeV1, "AgentCheckScopeV1", codec::EnumOptions{},
                   {AgentCheckScopeV1::collaboration, "collaboration"}, {AgentCheckScopeV1::live, "live"});
 
 enum class AgentCheckSuiteV1 : unsigned char { quick, tool, conformance };
-NORVANE_JSON_ENUM(AgentCheckSuiteV1, "AgentCheckSuiteV1", codec::EnumOptions{}, {AgentCheckSuiteV1::quick, "quick"},
-                  {AgentCheckSuiteV1::tool, "tool"}, {AgentCheckSuiteV1::conformance, "conformance"});
+NORVANE_JSON_ENUM(AgentCheckSuiteV1, "AgentCheckSuiteV1", codec::EnumOptions{},
+                  {AgentCheckSuiteV1::quick, "quick"}, {AgentCheckSuiteV1::tool, "tool"},
+                  {AgentCheckSuiteV1::conformance, "conformance"});
 
 // What a live check calls. Reading checks types only; `valid_target` judges the values.
 struct AgentModelCheckTargetV2 {
@@ -38,7 +39,8 @@ struct AgentModelCheckTargetV2 {
 NORVANE_JSON_RECORD(AgentModelCheckTargetV2, "AgentModelCheckTargetV2", codec::strict,
                     codec::field("context_id", &AgentModelCheckTargetV2::context_id),
                     codec::field("surface", &AgentModelCheckTargetV2::surface),
-                    codec::field("expected_applied_revision", &AgentModelCheckTargetV2::expected_applied_revision),
+                    codec::field("expected_applied_revision",
+                                 &AgentModelCheckTargetV2::expected_applied_revision),
                     codec::field("client_model_ids", &AgentModelCheckTargetV2::client_model_ids));
 
 // Written only. Its written form is both what is sent and what the confirmation's digest is taken over.

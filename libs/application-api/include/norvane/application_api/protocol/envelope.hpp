@@ -41,7 +41,8 @@ constexpr auto norvane_json_shape(std::type_identity<MachineEnvelopeV2<Data>>) {
   using Envelope = MachineEnvelopeV2<Data>;
   return codec::record<Envelope>(
       "MachineEnvelopeV2", codec::lenient, codec::field("schema_version", &Envelope::schema_version),
-      codec::field("request_id", &Envelope::request_id).omit_none(), codec::field("status", &Envelope::status),
+      codec::field("request_id", &Envelope::request_id).omit_none(),
+      codec::field("status", &Envelope::status),
       codec::field("data", &Envelope::data).omit_none().omissible_at_end(),
       codec::field("operation", &Envelope::operation).omit_none().omissible_at_end(),
       codec::field("warnings", &Envelope::warnings).or_default(),
@@ -62,7 +63,8 @@ codec::Result<MachineEnvelope> read_envelope(std::string_view body);
 // other member carried over unchanged. A reply without data gives a typed envelope without data.
 template <class Data>
 codec::Result<MachineEnvelopeV2<Data>> to_typed(MachineEnvelope envelope) {
-  MachineEnvelopeV2<Data> typed{std::move(envelope.schema_version), std::move(envelope.request_id),
+  MachineEnvelopeV2<Data> typed{std::move(envelope.schema_version),
+                                std::move(envelope.request_id),
                                 envelope.status,
                                 std::nullopt,
                                 std::move(envelope.operation),
@@ -81,7 +83,8 @@ codec::Result<MachineEnvelopeV2<Data>> to_typed(MachineEnvelope envelope) {
 // data, exactly as reading the written envelope back would give.
 template <class Data>
 MachineEnvelope to_generic(MachineEnvelopeV2<Data> envelope) {
-  MachineEnvelope generic{std::move(envelope.schema_version), std::move(envelope.request_id),
+  MachineEnvelope generic{std::move(envelope.schema_version),
+                          std::move(envelope.request_id),
                           envelope.status,
                           std::nullopt,
                           std::move(envelope.operation),

@@ -26,10 +26,11 @@ enum class MachineStatus : std::uint8_t {
   needs_attention,
   internal_error,
 };
-NORVANE_JSON_ENUM(MachineStatus, "MachineStatus", codec::EnumOptions{}, {MachineStatus::succeeded, "succeeded"},
-                  {MachineStatus::accepted, "accepted"}, {MachineStatus::usage_error, "usage_error"},
-                  {MachineStatus::conflict, "conflict"}, {MachineStatus::denied, "denied"},
-                  {MachineStatus::not_found, "not_found"}, {MachineStatus::unavailable, "unavailable"},
+NORVANE_JSON_ENUM(MachineStatus, "MachineStatus", codec::EnumOptions{},
+                  {MachineStatus::succeeded, "succeeded"}, {MachineStatus::accepted, "accepted"},
+                  {MachineStatus::usage_error, "usage_error"}, {MachineStatus::conflict, "conflict"},
+                  {MachineStatus::denied, "denied"}, {MachineStatus::not_found, "not_found"},
+                  {MachineStatus::unavailable, "unavailable"},
                   {MachineStatus::action_required, "action_required"},
                   {MachineStatus::needs_attention, "needs_attention"},
                   {MachineStatus::internal_error, "internal_error"});
@@ -79,32 +80,30 @@ enum class ErrorCode : std::uint8_t {
   operation_needs_attention,
   internal,
 };
-NORVANE_JSON_ENUM(ErrorCode, "ErrorCode", codec::EnumOptions{}, {ErrorCode::unknown_command, "UNKNOWN_COMMAND"},
-                  {ErrorCode::invalid_arguments, "INVALID_ARGUMENTS"},
-                  {ErrorCode::schema_incompatible, "SCHEMA_INCOMPATIBLE"},
-                  {ErrorCode::machine_schema_incompatible, "MACHINE_SCHEMA_INCOMPATIBLE"},
-                  {ErrorCode::feature_not_enabled, "FEATURE_NOT_ENABLED"},
-                  {ErrorCode::not_implemented, "NOT_IMPLEMENTED"},
-                  {ErrorCode::revision_conflict, "REVISION_CONFLICT"},
-                  {ErrorCode::control_wait_capacity_exceeded, "CONTROL_WAIT_CAPACITY_EXCEEDED"},
-                  {ErrorCode::worker_capacity_exceeded, "WORKER_CAPACITY_EXCEEDED"},
-                  {ErrorCode::worker_execution_failed, "WORKER_EXECUTION_FAILED"},
-                  {ErrorCode::change_preview_stale, "CHANGE_PREVIEW_STALE"},
-                  {ErrorCode::idempotency_key_reused, "IDEMPOTENCY_KEY_REUSED"},
-                  {ErrorCode::agent_auth_precedence_conflict, "AGENT_AUTH_PRECEDENCE_CONFLICT"},
-                  {ErrorCode::qoder_model_budget_conflict, "QODER_MODEL_BUDGET_CONFLICT"},
-                  {ErrorCode::capability_denied, "CAPABILITY_DENIED"},
-                  {ErrorCode::capability_unavailable, "CAPABILITY_UNAVAILABLE"},
-                  {ErrorCode::resource_not_found, "RESOURCE_NOT_FOUND"},
-                  {ErrorCode::snapshot_unavailable, "SNAPSHOT_UNAVAILABLE"},
-                  {ErrorCode::daemon_unavailable, "DAEMON_UNAVAILABLE"},
-                  {ErrorCode::gateway_unavailable, "GATEWAY_UNAVAILABLE"},
-                  {ErrorCode::observation_unavailable, "OBSERVATION_UNAVAILABLE"},
-                  {ErrorCode::scope_too_large, "SCOPE_TOO_LARGE"},
-                  {ErrorCode::no_supported_agent, "NO_SUPPORTED_AGENT"},
-                  {ErrorCode::action_required, "ACTION_REQUIRED"},
-                  {ErrorCode::operation_needs_attention, "OPERATION_NEEDS_ATTENTION"},
-                  {ErrorCode::internal, "INTERNAL"});
+NORVANE_JSON_ENUM(
+    ErrorCode, "ErrorCode", codec::EnumOptions{}, {ErrorCode::unknown_command, "UNKNOWN_COMMAND"},
+    {ErrorCode::invalid_arguments, "INVALID_ARGUMENTS"},
+    {ErrorCode::schema_incompatible, "SCHEMA_INCOMPATIBLE"},
+    {ErrorCode::machine_schema_incompatible, "MACHINE_SCHEMA_INCOMPATIBLE"},
+    {ErrorCode::feature_not_enabled, "FEATURE_NOT_ENABLED"}, {ErrorCode::not_implemented, "NOT_IMPLEMENTED"},
+    {ErrorCode::revision_conflict, "REVISION_CONFLICT"},
+    {ErrorCode::control_wait_capacity_exceeded, "CONTROL_WAIT_CAPACITY_EXCEEDED"},
+    {ErrorCode::worker_capacity_exceeded, "WORKER_CAPACITY_EXCEEDED"},
+    {ErrorCode::worker_execution_failed, "WORKER_EXECUTION_FAILED"},
+    {ErrorCode::change_preview_stale, "CHANGE_PREVIEW_STALE"},
+    {ErrorCode::idempotency_key_reused, "IDEMPOTENCY_KEY_REUSED"},
+    {ErrorCode::agent_auth_precedence_conflict, "AGENT_AUTH_PRECEDENCE_CONFLICT"},
+    {ErrorCode::qoder_model_budget_conflict, "QODER_MODEL_BUDGET_CONFLICT"},
+    {ErrorCode::capability_denied, "CAPABILITY_DENIED"},
+    {ErrorCode::capability_unavailable, "CAPABILITY_UNAVAILABLE"},
+    {ErrorCode::resource_not_found, "RESOURCE_NOT_FOUND"},
+    {ErrorCode::snapshot_unavailable, "SNAPSHOT_UNAVAILABLE"},
+    {ErrorCode::daemon_unavailable, "DAEMON_UNAVAILABLE"},
+    {ErrorCode::gateway_unavailable, "GATEWAY_UNAVAILABLE"},
+    {ErrorCode::observation_unavailable, "OBSERVATION_UNAVAILABLE"},
+    {ErrorCode::scope_too_large, "SCOPE_TOO_LARGE"}, {ErrorCode::no_supported_agent, "NO_SUPPORTED_AGENT"},
+    {ErrorCode::action_required, "ACTION_REQUIRED"},
+    {ErrorCode::operation_needs_attention, "OPERATION_NEEDS_ATTENTION"}, {ErrorCode::internal, "INTERNAL"});
 
 // The status an envelope carrying this code must have. Never succeeded or accepted.
 MachineStatus implied_status(ErrorCode code);
@@ -122,17 +121,19 @@ struct ErrorV1 {
   std::optional<observation_read::ObservationReadFailureV1> observation_read;
   friend bool operator==(const ErrorV1&, const ErrorV1&) = default;
 };
-NORVANE_JSON_RECORD(ErrorV1, "ErrorV1", codec::lenient, codec::field("code", &ErrorV1::code),
-                    codec::field("category", &ErrorV1::category),
-                    codec::field("message_key", &ErrorV1::message_key),
-                    codec::field("retryable", &ErrorV1::retryable),
-                    codec::field("operation_id", &ErrorV1::operation_id).omit_none(),
-                    codec::field("details_schema", &ErrorV1::details_schema),
-                    codec::field("model_budget_conflict", &ErrorV1::model_budget_conflict).omit_none().omissible_at_end(),
-                    codec::field("observation_read", &ErrorV1::observation_read).omit_none().omissible_at_end());
+NORVANE_JSON_RECORD(
+    ErrorV1, "ErrorV1", codec::lenient, codec::field("code", &ErrorV1::code),
+    codec::field("category", &ErrorV1::category), codec::field("message_key", &ErrorV1::message_key),
+    codec::field("retryable", &ErrorV1::retryable),
+    codec::field("operation_id", &ErrorV1::operation_id).omit_none(),
+    codec::field("details_schema", &ErrorV1::details_schema),
+    codec::field("model_budget_conflict", &ErrorV1::model_budget_conflict).omit_none().omissible_at_end(),
+    codec::field("observation_read", &ErrorV1::observation_read).omit_none().omissible_at_end());
 
 // Whether an envelope's status is the one the error's code implies. The reader does not apply this; the
 // client does where it must tell a well-formed refusal from a broken reply.
-inline bool consistent(const ErrorV1& error, MachineStatus status) { return implied_status(error.code) == status; }
+inline bool consistent(const ErrorV1& error, MachineStatus status) {
+  return implied_status(error.code) == status;
+}
 
 }  // namespace norvane_application_api::protocol

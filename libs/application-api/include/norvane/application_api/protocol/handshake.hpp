@@ -58,7 +58,8 @@ codec::Result<ServerHelloV1> read_server_hello(std::string_view line);
 enum class PrincipalKind : unsigned char { interactive_user, desktop, skill, sealed_collaboration };
 NORVANE_JSON_ENUM(PrincipalKind, "PrincipalKind", codec::EnumOptions{},
                   {PrincipalKind::interactive_user, "interactive_user"}, {PrincipalKind::desktop, "desktop"},
-                  {PrincipalKind::skill, "skill"}, {PrincipalKind::sealed_collaboration, "sealed_collaboration"});
+                  {PrincipalKind::skill, "skill"},
+                  {PrincipalKind::sealed_collaboration, "sealed_collaboration"});
 
 // The grant that authorises one protected operation. Written only. The capability is a credential: it is
 // never logged, and every copy of it is wiped when released.

@@ -20,7 +20,8 @@ using norvane_domain::change::SchemaVersion;
 // The front end follows an operation by polling with this reference, and hands it back as a command argument.
 struct OperationReferenceV1 {
   std::string operation_id;
-  // The daemon's own vocabulary ("accepted", "succeeded", "needs_attention", "rolled_back", ...), carried as is.
+  // The daemon's own vocabulary ("accepted", "succeeded", "needs_attention", "rolled_back", ...), carried as
+  // is.
   std::string state;
   // 0 in a reference made from an operation identifier alone.
   std::uint64_t sequence = 0;
@@ -48,15 +49,14 @@ struct ApplyRequestV1 {
   std::string idempotency_key;
   std::optional<std::string> apply_capability;
 };
-NORVANE_JSON_RECORD(ApplyRequestV1, "ApplyRequestV1", codec::strict,
-                    codec::field("schema_version", &ApplyRequestV1::schema_version),
-                    codec::field("spec", &ApplyRequestV1::spec),
-                    codec::field("accept_digest", &ApplyRequestV1::accept_digest),
-                    codec::field("expected_revisions", &ApplyRequestV1::expected_revisions),
-                    codec::field("idempotency_key", &ApplyRequestV1::idempotency_key),
-                    codec::field("apply_capability", &ApplyRequestV1::apply_capability)
-                        .omit_none()
-                        .omissible_at_end());
+NORVANE_JSON_RECORD(
+    ApplyRequestV1, "ApplyRequestV1", codec::strict,
+    codec::field("schema_version", &ApplyRequestV1::schema_version),
+    codec::field("spec", &ApplyRequestV1::spec),
+    codec::field("accept_digest", &ApplyRequestV1::accept_digest),
+    codec::field("expected_revisions", &ApplyRequestV1::expected_revisions),
+    codec::field("idempotency_key", &ApplyRequestV1::idempotency_key),
+    codec::field("apply_capability", &ApplyRequestV1::apply_capability).omit_none().omissible_at_end());
 
 // The data of the daemon's reply to an apply. The digest is taken as it stands; the session compares it
 // with the one it submitted.
@@ -72,4 +72,3 @@ NORVANE_JSON_RECORD(ApplyResultV1, "ApplyResultV1", codec::lenient,
                     codec::field("state", &ApplyResultV1::state));
 
 }  // namespace norvane_application_api::protocol
-

@@ -64,4 +64,3 @@ NORVANE_JSON_RECORD(PreviewResultV1, "PreviewResultV1", codec::lenient,
 ApplyRequestV1 apply_request_from(const PreviewResultV1& preview, std::string idempotency_key);
 
 }  // namespace norvane_application_api::protocol
-

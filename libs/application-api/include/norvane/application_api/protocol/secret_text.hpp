@@ -28,8 +28,9 @@ class SecretText {
   std::string text_;
 };
 
-NORVANE_JSON_SHAPE(SecretText, norvane_domain::json::codec::text<SecretText>(
-                                   +[](const SecretText& secret) -> std::string_view { return secret.view(); },
-                                   +[](std::string_view text) { return SecretText(text); }));
+NORVANE_JSON_SHAPE(SecretText,
+                   norvane_domain::json::codec::text<SecretText>(
+                       +[](const SecretText& secret) -> std::string_view { return secret.view(); },
+                       +[](std::string_view text) { return SecretText(text); }));
 
 }  // namespace norvane_application_api::protocol

@@ -22,7 +22,8 @@ struct SystemStatusV1 {
   std::uint64_t setup_revision = 0;
   std::uint64_t recoverable_operations = 0;
 };
-NORVANE_JSON_RECORD(SystemStatusV1, "SystemStatusV1", codec::strict, codec::field("schema", &SystemStatusV1::schema),
+NORVANE_JSON_RECORD(SystemStatusV1, "SystemStatusV1", codec::strict,
+                    codec::field("schema", &SystemStatusV1::schema),
                     codec::field("daemon", &SystemStatusV1::daemon),
                     codec::field("local_control", &SystemStatusV1::local_control),
                     codec::field("control_store", &SystemStatusV1::control_store),

@@ -30,7 +30,8 @@ struct NextActionV1 {
            a.reason_code == b.reason_code;
   }
 };
-NORVANE_JSON_RECORD(NextActionV1, "NextActionV1", codec::lenient, codec::field("command_id", &NextActionV1::command_id),
+NORVANE_JSON_RECORD(NextActionV1, "NextActionV1", codec::lenient,
+                    codec::field("command_id", &NextActionV1::command_id),
                     codec::field("input", &NextActionV1::input),
                     codec::field("reason_code", &NextActionV1::reason_code));
 

@@ -16,13 +16,12 @@ namespace codec = norvane_domain::json::codec;
 // Discovers the dependencies of one harness, or of all of them.
 struct WorkerDependenciesDiscoverRequestV1 {
   std::optional<norvane_domain::delegation::WorkerHarnessV1> harness;
-  friend bool operator==(const WorkerDependenciesDiscoverRequestV1&, const WorkerDependenciesDiscoverRequestV1&) =
-      default;
+  friend bool operator==(const WorkerDependenciesDiscoverRequestV1&,
+                         const WorkerDependenciesDiscoverRequestV1&) = default;
 };
-NORVANE_JSON_RECORD(WorkerDependenciesDiscoverRequestV1, "WorkerDependenciesDiscoverRequestV1", codec::strict,
-                    codec::field("harness", &WorkerDependenciesDiscoverRequestV1::harness)
-                        .omit_none()
-                        .omissible_at_end());
+NORVANE_JSON_RECORD(
+    WorkerDependenciesDiscoverRequestV1, "WorkerDependenciesDiscoverRequestV1", codec::strict,
+    codec::field("harness", &WorkerDependenciesDiscoverRequestV1::harness).omit_none().omissible_at_end());
 
 NORVANE_HELD_RECORD(WorkerDependenciesViewV1, object_or_array);
 NORVANE_HELD_RECORD(WorkerSettingsV1, object_or_array);

@@ -26,8 +26,9 @@ enum class AgentModelSurfaceV2 : unsigned char {
 NORVANE_JSON_ENUM(AgentModelSurfaceV2, "AgentModelSurfaceV2", json::codec::EnumOptions{},
                   {AgentModelSurfaceV2::codex_cli, "codex_cli"},
                   {AgentModelSurfaceV2::codex_desktop, "codex_desktop"},
-                  {AgentModelSurfaceV2::claude_cli, "claude_cli"}, {AgentModelSurfaceV2::qoder_cli, "qoder_cli"},
-                  {AgentModelSurfaceV2::pi_cli, "pi_cli"}, {AgentModelSurfaceV2::dsh_cli, "dsh_cli"},
+                  {AgentModelSurfaceV2::claude_cli, "claude_cli"},
+                  {AgentModelSurfaceV2::qoder_cli, "qoder_cli"}, {AgentModelSurfaceV2::pi_cli, "pi_cli"},
+                  {AgentModelSurfaceV2::dsh_cli, "dsh_cli"},
                   {AgentModelSurfaceV2::dsh_desktop, "dsh_desktop"},
                   {AgentModelSurfaceV2::opencode_cli, "opencode_cli"},
                   {AgentModelSurfaceV2::hermes_cli, "hermes_cli"});
@@ -54,7 +55,8 @@ template <>
 struct Codec<agent_vocabulary::AgentModelBudgetConflictV1> {
   template <class Node>
   static Result<agent_vocabulary::AgentModelBudgetConflictV1> read(const Node& node, const ReadContext&) {
-    if (node.kind() != Kind::object) return std::unexpected(invalid_type(node, "struct AgentModelBudgetConflictV1"));
+    if (node.kind() != Kind::object)
+      return std::unexpected(invalid_type(node, "struct AgentModelBudgetConflictV1"));
     return agent_vocabulary::AgentModelBudgetConflictV1{node.to_value()};
   }
   template <class W>
