@@ -123,11 +123,11 @@ std::expected<DiagnosticSettingsV1, SettingsError> SettingsStore::read_settings(
 
 LoadedSettings SettingsStore::load() const {
   auto file = directory_.open_read(settings_name);
-  if (!file) return LoadedSettings{.error = from_file_error(file.error())};
+  if (!file) return LoadedSettings{.revision = 0, .level = level::DiagnosticLevel::info, .error = from_file_error(file.error()), .present = false};
   if (!*file) return LoadedSettings{};
   auto settings = read_settings(**file);
-  if (!settings) return LoadedSettings{.error = settings.error(), .present = true};
-  return LoadedSettings{.revision = settings->revision, .level = settings->level, .present = true};
+  if (!settings) return LoadedSettings{.revision = 0, .level = level::DiagnosticLevel::info, .error = settings.error(), .present = true};
+  return LoadedSettings{.revision = settings->revision, .level = settings->level, .error = std::nullopt, .present = true};
 }
 
 std::expected<SavedSettings, SettingsError> SettingsStore::save(std::uint64_t expected_revision,
