@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "norvane/application_api/protocol/client_failure.hpp"
+#include "norvane/application_api/protocol/envelope.hpp"
+#include "norvane/application_api/protocol/handshake.hpp"
+#include "norvane/client_core/endpoint.hpp"
+#include "norvane/diagnostics/context.hpp"
+
+namespace norvane_client_core {
+
+using norvane_application_api::protocol::ClientFailure;
+using norvane_application_api::protocol::LocalControlWireRequestV2;
+using norvane_application_api::protocol::MachineEnvelope;
+using norvane_diagnostics::context::DiagnosticContext;
+
+// The release this desktop belongs to: sent in its hello and required of the daemon, byte for byte.
+inline constexpr std::string_view release_version = "0.5.3";
+
+// Capability words a server hello may offer.
+inline constexpr std::string_view local_control_capability = "local-control-v2";
+inline constexpr std::string_view client_access_capability = "client-access-v1";
+inline constexpr std::string_view compute_discovery_capability = "compute-discovery-points-v2";
+
+inline constexpr std::chrono::seconds call_timeout{30};
+
+// The dispatcher did not produce an envelope.
+struct DispatchFailed {};
+
+// An in-process answerer of requests, without a socket or frames. The desktop never uses one.
+class ControlDispatch {
+ public:
+  virtual ~ControlDispatch() = default;
+  // May block: the client runs it on a thread of its own and stops waiting at the call's deadline.
+  virtual std::expected<MachineEnvelope, DispatchFailed> dispatch(LocalControlWireRequestV2 request) = 0;
+};
+
+using Transport = std::variant<LocalEndpoint, std::shared_ptr<ControlDispatch>>;
+
+// The one client of the daemon's control socket. Each call opens its own connection, so copies share
+// nothing that changes and calls may run side by side on any threads. Nothing is pooled or retried.
+class Client {
+ public:
+  Client(std::string name, Transport transport) : name_(std::move(name)), transport_(std::move(transport)) {}
+
+  // Reports every call's stages and end under a span of its own below `diagnostics`.
+  Client with_diagnostics(DiagnosticContext diagnostics) &&;
+  // Replaces the 30-second deadline of every call.
+  Client with_timeout_for_testing(std::chrono::nanoseconds timeout) &&;
+
+  // One request and its reply, blocking the calling thread for at most the timeout. An envelope that
+  // carries an error is the daemon's answer and comes back like any other; a transport failure says
+  // whether the daemon may have seen the request.
+  std::expected<MachineEnvelope, ClientFailure> call_wire(LocalControlWireRequestV2 request) const;
+
+  const std::string& name() const { return name_; }
+  const Transport& transport() const { return transport_; }
+  std::chrono::nanoseconds timeout() const { return timeout_; }
+
+ private:
+  std::string name_;
+  Transport transport_;
+  std::chrono::nanoseconds timeout_ = call_timeout;
+  std::optional<DiagnosticContext> diagnostics_;
+};
+
+}  // namespace norvane_client_core

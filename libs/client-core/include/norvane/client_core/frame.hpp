@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <string_view>
+#include <utility>
+
+#include "norvane/application_api/protocol/client_failure.hpp"
+#include "norvane/application_api/protocol/handshake.hpp"
+#include "norvane/domain/json/bounded_buffer.hpp"
+#include "norvane/domain/json/codec.hpp"
+
+// Frames of the control socket: one compact JSON value and a line feed. Frames may carry a protected grant,
+// so every buffer that holds frame bytes is zeroed before its memory is released or given up.
+namespace norvane_client_core {
+
+using norvane_application_api::protocol::FailureCode;
+using Deadline = std::chrono::steady_clock::time_point;
+
+// A whole frame, its line feed included, is at most this long.
+inline constexpr std::size_t frame_limit = 0xA00000;
+inline constexpr std::size_t read_buffer_size = 8192;
+
+// An encoded frame ready for the socket, ending in its line feed.
+using Frame = norvane_domain::json::BoundedBuffer;
+
+// The record as one frame. The JSON text must stay below frame_limit so that the line feed still fits;
+// longer text is "frame_too_large", and nothing longer than the limit is ever held.
+template <class Record>
+std::expected<Frame, FailureCode> encode(const Record& record) {
+  Frame frame(frame_limit, 256);
+  norvane_domain::json::codec::write_compact(record, frame);
+  if (frame.overflowed() || frame.size() >= frame_limit) return std::unexpected(FailureCode::frame_too_large);
+  frame.push_back('\n');
+  return frame;
+}
+
+// One received line without its line feed (and without one carriage return before it).
+class ReceivedLine {
+ public:
+  ReceivedLine(norvane_domain::json::BoundedBuffer bytes, std::size_t length)
+      : bytes_(std::move(bytes)), length_(length) {}
+  std::string_view view() const { return bytes_.view().substr(0, length_); }
+
+ private:
+  // Still holds the terminator beyond `length_`; it is zeroed with the rest.
+  norvane_domain::json::BoundedBuffer bytes_;
+  std::size_t length_;
+};
+
+// The buffered reading side of one connection. Frames are written straight to the socket; only reading
+// needs a buffer, because one socket read may deliver more than one line.
+class FrameReader {
+ public:
+  // Does not own the socket, which must be non-blocking; every wait ends at `deadline`.
+  FrameReader(int socket, Deadline deadline) : socket_(socket), deadline_(deadline) {}
+  ~FrameReader();
+  FrameReader(const FrameReader&) = delete;
+  FrameReader& operator=(const FrameReader&) = delete;
+
+  // The next line: "transport_unavailable" on a socket error, "frame_invalid" at the end of the stream or
+  // for an empty line, "frame_too_large" past the limit, "deadline" when the deadline passes first.
+  std::expected<ReceivedLine, FailureCode> read();
+
+  // Whether bytes the peer sent beyond the last line are already buffered.
+  bool has_unread() const { return begin_ != end_; }
+
+ private:
+  std::expected<void, FailureCode> fill();
+
+  int socket_;
+  Deadline deadline_;
+  std::array<char, read_buffer_size> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// Writes the whole frame: "transport_unavailable" when the socket fails or takes nothing, "deadline" when
+// the deadline passes first.
+std::expected<void, FailureCode> write_frame(int socket, const Frame& frame, Deadline deadline);
+
+// Waits until the socket is ready for `events` (poll(2) flags). Ready at the deadline still counts, so a
+// peer that answered in time is never refused because the clock has just run out.
+std::expected<void, FailureCode> wait_ready(int socket, short events, Deadline deadline);
+
+// The request of one call, held for the call's length. The grant's capability wipes itself when the
+// request is released.
+class PrivateRequest {
+ public:
+  explicit PrivateRequest(norvane_application_api::protocol::LocalControlWireRequestV2 request)
+      : request_(std::move(request)) {}
+  PrivateRequest(const PrivateRequest&) = delete;
+  PrivateRequest& operator=(const PrivateRequest&) = delete;
+  ~PrivateRequest() { request_.protected_grant.reset(); }
+
+  const norvane_application_api::protocol::LocalControlWireRequestV2& get() const { return request_; }
+
+ private:
+  norvane_application_api::protocol::LocalControlWireRequestV2 request_;
+};
+
+}  // namespace norvane_client_core

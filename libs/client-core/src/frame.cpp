@@ -1,0 +1,92 @@
+#include "norvane/client_core/frame.hpp"
+
+#include <openssl/crypto.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace norvane_client_core {
+
+namespace {
+
+// Whole milliseconds left, rounded up so that a wait never wakes just before the deadline and spins.
+int remaining_milliseconds(Deadline deadline) {
+  auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= Deadline::duration::zero()) return 0;
+  auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return milliseconds > 60'000 ? 60'000 : static_cast<int>(milliseconds);
+}
+
+}  // namespace
+
+std::expected<void, FailureCode> wait_ready(int socket, short events, Deadline deadline) {
+  while (true) {
+    pollfd entry{.fd = socket, .events = events, .revents = 0};
+    int timeout = remaining_milliseconds(deadline);
+    int ready = ::poll(&entry, 1, timeout);
+    if (ready > 0) return {};
+    if (ready < 0 && errno != EINTR) return std::unexpected(FailureCode::transport_unavailable);
+    if (ready == 0 && timeout == 0) return std::unexpected(FailureCode::deadline);
+  }
+}
+
+std::expected<void, FailureCode> write_frame(int socket, const Frame& frame, Deadline deadline) {
+  std::string_view rest = frame.view();
+  while (!rest.empty()) {
+    ssize_t written = ::send(socket, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (written > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written == 0) return std::unexpected(FailureCode::transport_unavailable);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(FailureCode::transport_unavailable);
+    if (auto ready = wait_ready(socket, POLLOUT, deadline); !ready) return ready;
+  }
+  return {};
+}
+
+FrameReader::~FrameReader() { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
+
+std::expected<void, FailureCode> FrameReader::fill() {
+  while (true) {
+    ssize_t received = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
+    if (received > 0) {
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(received);
+      return {};
+    }
+    // The peer closed before the line was whole.
+    if (received == 0) return std::unexpected(FailureCode::frame_invalid);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(FailureCode::transport_unavailable);
+    if (auto ready = wait_ready(socket_, POLLIN, deadline_); !ready) return ready;
+  }
+}
+
+std::expected<ReceivedLine, FailureCode> FrameReader::read() {
+  // A failure drops `line`, which zeroes what was collected.
+  norvane_domain::json::BoundedBuffer line(frame_limit, 256);
+  while (true) {
+    if (begin_ == end_) {
+      if (auto filled = fill(); !filled) return std::unexpected(filled.error());
+    }
+    const char* start = buffer_.data() + begin_;
+    std::size_t available = end_ - begin_;
+    const void* feed = std::memchr(start, '\n', available);
+    std::size_t chunk = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : available;
+    if (chunk > frame_limit - line.size()) return std::unexpected(FailureCode::frame_too_large);
+    line.append(start, chunk);
+    begin_ += chunk;
+    if (feed) break;
+  }
+  std::string_view text = line.view();
+  std::size_t length = text.size() - 1;
+  if (length > 0 && text[length - 1] == '\r') --length;
+  if (length == 0) return std::unexpected(FailureCode::frame_invalid);
+  return ReceivedLine(std::move(line), length);
+}
+
+}  // namespace norvane_client_core
