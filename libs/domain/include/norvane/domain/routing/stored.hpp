@@ -3,7 +3,7 @@
 #include <expected>
 #include <string_view>
 
-#include "norvane/domain/held_record.hpp"
+#include "norvane/domain/json/codec/held.hpp"
 #include "norvane/domain/routing/materialized.hpp"
 
 // Deliberately minimal: the stored plan is held as its JSON, and `build` defers every check of the rebuild
@@ -12,19 +12,15 @@
 // failure's displayed text.
 namespace norvane_domain::routing {
 
-struct StoredPlanV1 {
+struct StoredPlanV1 : json::codec::HeldRecord {
   static constexpr std::string_view record_name = "StoredPlanV1";
-  json::Value value;
+  static constexpr json::codec::HeldForm form = json::codec::HeldForm::object_or_array;
 
   // The sealed compiled plan rebuilt from this stored form.
   std::expected<CompiledAgentPlanV1, CompiledPlanError> build() const { return CompiledAgentPlanV1{value}; }
 };
 
 }  // namespace norvane_domain::routing
-
-template <>
-struct norvane_domain::json::codec::Codec<norvane_domain::routing::StoredPlanV1>
-    : norvane_domain::HeldRecordCodec<norvane_domain::routing::StoredPlanV1> {};
 
 namespace norvane_domain::routing::plan_codec {
 
