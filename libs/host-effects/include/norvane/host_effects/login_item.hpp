@@ -1,0 +1,51 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+// The main application's login item: an XDG autostart entry named after the application's identifier.
+namespace norvane_desktop_host_effects::login_item {
+
+inline constexpr std::string_view identifier = "ai.norvane.desktop";
+
+enum class LoginItemStatus : unsigned char {
+  not_registered = 0,
+  enabled = 1,
+  requires_approval = 2,  // the entry is there but the user turned it off
+  not_found = 3,
+  unknown = 4,            // something at the entry's place that is no readable entry
+};
+
+enum class LoginItemError { not_bundled, register_failed, unregister_failed };
+
+// The formal installation an executable belongs to: "<prefix>/bin/<name>" whose prefix holds
+// "share/applications/ai.norvane.desktop.desktop". A build tree has none. Returns the prefix.
+std::optional<std::filesystem::path> own_bundle(const std::filesystem::path& executable);
+// The running executable's installation.
+std::optional<std::filesystem::path> own_bundle();
+
+struct Host {
+  std::filesystem::path executable;
+  std::filesystem::path config_home;  // $XDG_CONFIG_HOME, or ~/.config
+
+  static Host current();
+  std::filesystem::path autostart_entry() const;
+};
+
+std::expected<LoginItemStatus, LoginItemError> status(const Host& host);
+// The status read right after registering.
+std::expected<LoginItemStatus, LoginItemError> register_item(const Host& host);
+std::expected<void, LoginItemError> unregister_item(const Host& host);
+
+}  // namespace norvane_desktop_host_effects::login_item
+
+namespace norvane_desktop_host_effects {
+
+bool formal_main_app_installation();
+std::expected<login_item::LoginItemStatus, login_item::LoginItemError> main_app_login_item_status();
+std::expected<login_item::LoginItemStatus, login_item::LoginItemError> register_main_app_login_item();
+std::expected<void, login_item::LoginItemError> unregister_main_app_login_item();
+
+}  // namespace norvane_desktop_host_effects

@@ -1,0 +1,174 @@
+#include "norvane/host_effects/login_item.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "desktop_entry.hpp"
+#include "norvane/platform/durable.hpp"
+#include "norvane/platform/private_fs.hpp"
+
+namespace norvane_desktop_host_effects::login_item {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_directory_here(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool is_regular_here(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xe ? 3 : (byte >> 3) == 0x1e ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::optional<fs::path> running_executable() {
+  std::error_code error;
+  fs::path path = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return path;
+}
+
+bool is_false(const std::map<std::string, std::string>& keys, const std::string& key) {
+  auto found = keys.find(key);
+  return found != keys.end() && found->second == "false";
+}
+
+bool is_true(const std::map<std::string, std::string>& keys, const std::string& key) {
+  auto found = keys.find(key);
+  return found != keys.end() && found->second == "true";
+}
+
+std::optional<std::string> entry_text(const fs::path& executable) {
+  auto quoted = desktop_entry::quote_exec_argument(executable.native());
+  if (!quoted) return std::nullopt;
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Norvane\n"
+         "Exec=" + *quoted + "\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+}  // namespace
+
+std::optional<fs::path> own_bundle(const fs::path& executable) {
+  if (executable.empty() || !executable.is_absolute() || !executable.has_filename()) return std::nullopt;
+  fs::path bin = executable.parent_path();
+  if (bin.filename() != "bin" || !is_directory_here(bin)) return std::nullopt;
+  fs::path prefix = bin.parent_path();
+  if (prefix.empty() || !valid_utf8(prefix.native())) return std::nullopt;
+  fs::path entry = prefix / "share" / "applications" / (std::string(identifier) + ".desktop");
+  if (!is_regular_here(entry)) return std::nullopt;
+  return prefix;
+}
+
+std::optional<fs::path> own_bundle() {
+  auto executable = running_executable();
+  if (!executable) return std::nullopt;
+  return own_bundle(*executable);
+}
+
+Host Host::current() {
+  Host host;
+  host.executable = running_executable().value_or(fs::path());
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (config != nullptr && config[0] == '/') {
+    host.config_home = config;
+  } else if (home != nullptr && home[0] == '/') {
+    host.config_home = fs::path(home) / ".config";
+  }
+  return host;
+}
+
+fs::path Host::autostart_entry() const {
+  return config_home / "autostart" / (std::string(identifier) + ".desktop");
+}
+
+std::expected<LoginItemStatus, LoginItemError> status(const Host& host) {
+  if (!own_bundle(host.executable) || host.config_home.empty()) return std::unexpected(LoginItemError::not_bundled);
+  fs::path entry = host.autostart_entry();
+  struct stat link_status {};
+  if (::lstat(entry.c_str(), &link_status) != 0) {
+    return errno == ENOENT ? LoginItemStatus::not_registered : LoginItemStatus::unknown;
+  }
+  if (!S_ISREG(link_status.st_mode)) return LoginItemStatus::unknown;
+  auto keys = desktop_entry::read(entry);
+  if (!keys) return LoginItemStatus::unknown;
+  if (is_true(*keys, "Hidden") || is_false(*keys, "X-GNOME-Autostart-enabled")) {
+    return LoginItemStatus::requires_approval;
+  }
+  return LoginItemStatus::enabled;
+}
+
+std::expected<LoginItemStatus, LoginItemError> register_item(const Host& host) {
+  if (!own_bundle(host.executable) || host.config_home.empty()) return std::unexpected(LoginItemError::not_bundled);
+  auto text = entry_text(host.executable);
+  if (!text) return std::unexpected(LoginItemError::register_failed);
+  fs::path directory = host.autostart_entry().parent_path();
+  struct stat directory_status {};
+  if (::lstat(directory.c_str(), &directory_status) != 0) {
+    if (!norvane_platform::private_fs::prepare_storage_directory(directory)) {
+      return std::unexpected(LoginItemError::register_failed);
+    }
+  } else if (!S_ISDIR(directory_status.st_mode)) {
+    return std::unexpected(LoginItemError::register_failed);
+  }
+  if (!norvane_platform::durable::write_private_atomic(host.autostart_entry(), *text)) {
+    return std::unexpected(LoginItemError::register_failed);
+  }
+  return status(host);
+}
+
+std::expected<void, LoginItemError> unregister_item(const Host& host) {
+  if (!own_bundle(host.executable) || host.config_home.empty()) return std::unexpected(LoginItemError::not_bundled);
+  fs::path entry = host.autostart_entry();
+  struct stat entry_status {};
+  if (::lstat(entry.c_str(), &entry_status) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(LoginItemError::unregister_failed);
+  }
+  if (S_ISDIR(entry_status.st_mode) || ::unlink(entry.c_str()) != 0) {
+    return std::unexpected(LoginItemError::unregister_failed);
+  }
+  return {};
+}
+
+}  // namespace norvane_desktop_host_effects::login_item
+
+namespace norvane_desktop_host_effects {
+
+bool formal_main_app_installation() { return login_item::own_bundle().has_value(); }
+
+std::expected<login_item::LoginItemStatus, login_item::LoginItemError> main_app_login_item_status() {
+  return login_item::status(login_item::Host::current());
+}
+
+std::expected<login_item::LoginItemStatus, login_item::LoginItemError> register_main_app_login_item() {
+  return login_item::register_item(login_item::Host::current());
+}
+
+std::expected<void, login_item::LoginItemError> unregister_main_app_login_item() {
+  return login_item::unregister_item(login_item::Host::current());
+}
+
+}  // namespace norvane_desktop_host_effects
