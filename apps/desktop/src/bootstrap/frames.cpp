@@ -1,0 +1,143 @@
+#include "norvane/desktop/bootstrap/frames.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/parse.hpp"
+
+namespace norvane_desktop::bootstrap {
+
+namespace {
+
+namespace json = norvane_domain::json;
+using norvane_host_runtime::socket_address::SocketAddress;
+
+constexpr char ready_invalid[] = "DAEMON_READY_INVALID";
+
+// Indexed by the daemon's code, in its declaration order.
+constexpr std::array<std::string_view, 16> desktop_codes = {
+    "DAEMON_START_FAILED",                // invalid_configuration
+    "DAEMON_CODEX_HOME_CONFLICT",         // codex_home_conflict
+    "DAEMON_STORAGE_UNREADABLE",          // storage_unavailable
+    "DAEMON_STORAGE_ACCESS_DENIED",       // storage_access_denied
+    "DAEMON_STORAGE_LOCKED",              // storage_locked
+    "DAEMON_STORAGE_KEY_UNAVAILABLE",     // storage_key_unavailable
+    "DAEMON_UPGRADE_SOURCE_UNSUPPORTED",  // upgrade_source_unsupported
+    "DAEMON_UPGRADE_STORAGE_FAILED",      // upgrade_storage_failed
+    "DAEMON_RELEASE_INVALID",             // release_facts_invalid
+    "DAEMON_DEPENDENCY_UNAVAILABLE",      // dependency_unavailable
+    "DAEMON_START_FAILED",                // worker_rejected
+    "DAEMON_GATEWAY_UNAVAILABLE",         // gateway_unavailable
+    "DAEMON_CONTROL_UNAVAILABLE",         // control_unavailable
+    "DAEMON_START_FAILED",                // ready_channel_failed
+    "DAEMON_START_CANCELLED",             // cancelled
+    "DAEMON_START_FAILED",                // internal
+};
+static_assert(static_cast<std::size_t>(StartupFailureCode::internal) + 1 == desktop_codes.size());
+
+// Frames are flat objects; nothing deeper is ever legitimate.
+constexpr json::ParseOptions frame_parse{.max_depth = 8, .max_bytes = startup_frame_limit};
+
+bool has_schema(const json::Value& value, std::string_view schema) {
+  if (!value.is_object()) return false;
+  const json::Value* member = value.as_object().if_contains("schema");
+  return member != nullptr && member->is_string() && std::string_view(member->as_string()) == schema;
+}
+
+}  // namespace
+
+std::string_view socket_address_text_check(const std::string& text) {
+  if (SocketAddress::parse(text)) return {};
+  return "invalid socket address syntax";
+}
+
+SocketAddress Ready::listen_address() const {
+  // A Ready that was read has passed the check; one built by hand with a bad text gives the zero address.
+  return SocketAddress::parse(gateway_listen).value_or(SocketAddress{});
+}
+
+std::string_view desktop_code_for(StartupFailureCode code) { return desktop_codes[static_cast<std::size_t>(code)]; }
+
+std::expected<std::string, std::string> read_frame(int descriptor, std::size_t byte_limit,
+                                                   std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel,
+                                                   const Clock& clock) {
+  const auto deadline = clock.monotonic() + timeout;
+  std::string line;
+  while (true) {
+    if (cancel != nullptr && cancel->load()) return std::unexpected("DAEMON_START_CANCELLED");
+    if (clock.monotonic() >= deadline) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
+    char byte = 0;
+    ssize_t count = ::read(descriptor, &byte, 1);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        clock.sleep(frame_poll_interval);
+        continue;
+      }
+      return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+    }
+    if (count == 0) return std::unexpected("PROTECTED_CHANNEL_CLOSED");
+    if (byte == '\n') return line;
+    if (line.size() >= byte_limit) return std::unexpected("PROTECTED_CHANNEL_OVERSIZED");
+    line.push_back(byte);
+  }
+}
+
+std::expected<std::string, std::string> read_frame(int descriptor, std::size_t byte_limit,
+                                                   std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel) {
+  return read_frame(descriptor, byte_limit, timeout, cancel, *norvane_diagnostics::clock::system_clock());
+}
+
+std::expected<void, std::string> write_frame(int descriptor, std::string_view bytes, const Clock& clock) {
+  const auto deadline = clock.monotonic() + write_frame_timeout;
+  while (!bytes.empty()) {
+    if (clock.monotonic() >= deadline) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
+    ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        clock.sleep(frame_poll_interval);
+        continue;
+      }
+      return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+    }
+    if (count == 0) return std::unexpected("PROTECTED_CHANNEL_CLOSED");
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return {};
+}
+
+std::expected<void, std::string> write_frame(int descriptor, std::string_view bytes) {
+  return write_frame(descriptor, bytes, *norvane_diagnostics::clock::system_clock());
+}
+
+std::expected<void, std::string> nonblocking(int descriptor) {
+  int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+  }
+  return {};
+}
+
+std::optional<std::string> decode_startup_failure(std::string_view line) {
+  auto value = json::parse(line, frame_parse);
+  if (!value || !has_schema(*value, startup_failure_schema)) return std::nullopt;
+  // Read from the text, not the parsed value, so that a member given twice is refused.
+  auto frame = codec::from_text<StartupFailure>(line, frame_parse);
+  if (!frame || frame->schema != startup_failure_schema) return std::string(ready_invalid);
+  return std::string(desktop_code_for(frame->code));
+}
+
+std::expected<Ready, std::string> read_ending_frame(std::string_view line) {
+  if (!json::parse(line, frame_parse)) return std::unexpected(ready_invalid);
+  if (std::optional<std::string> failure = decode_startup_failure(line)) return std::unexpected(std::move(*failure));
+  auto ready = codec::from_text<Ready>(line, frame_parse);
+  if (!ready) return std::unexpected(ready_invalid);
+  return std::move(*ready);
+}
+
+}  // namespace norvane_desktop::bootstrap

@@ -1,0 +1,118 @@
+#include "norvane/desktop/bootstrap/host_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "norvane/desktop/resident_ownership.hpp"
+#include "norvane/domain/try.hpp"
+#include "norvane/platform/private_fs.hpp"
+
+namespace norvane_desktop::bootstrap {
+
+namespace {
+
+constexpr char path_invalid[] = "PRIVATE_PATH_INVALID";
+constexpr char path_unavailable[] = "PRIVATE_PATH_UNAVAILABLE";
+constexpr char lock_unavailable[] = "RESIDENT_LOCK_UNAVAILABLE";
+constexpr char lock_invalid[] = "RESIDENT_LOCK_INVALID";
+constexpr char already_running[] = "DESKTOP_ALREADY_RUNNING";
+
+using norvane_platform::files::FileSafetyError;
+using norvane_platform::files::PrivateDir;
+using norvane_platform::files::VerifiedFile;
+
+// The missing directories from the outermost down, each created owner-only; one made meanwhile by someone
+// else is judged afterwards like any existing directory.
+std::expected<void, std::string> create_missing(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> missing;
+  std::filesystem::path entry = path;
+  struct stat status {};
+  while (::lstat(entry.c_str(), &status) != 0) {
+    if (errno != ENOENT) return std::unexpected(path_unavailable);
+    missing.push_back(entry);
+    std::filesystem::path parent = entry.parent_path();
+    if (parent == entry || parent.empty()) break;
+    entry = std::move(parent);
+  }
+  for (auto next = missing.rbegin(); next != missing.rend(); ++next) {
+    if (::mkdir(next->c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(path_unavailable);
+  }
+  return {};
+}
+
+bool is_link(const PrivateDir& directory, const char* name) {
+  struct stat status {};
+  return ::fstatat(directory.native_handle(), name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::optional<std::filesystem::path> environment_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+}  // namespace
+
+std::expected<void, std::string> private_dir(const std::filesystem::path& path) {
+  NORVANE_TRY_VOID(resident_ownership::validate_ancestors(path));
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (::lstat(path.c_str(), &status) != 0) return std::unexpected(path_unavailable);
+    if (!S_ISDIR(status.st_mode)) return std::unexpected(path_invalid);
+    // Whoever owns the directory can swap its entries: another user's directory is never private to us.
+    if (status.st_uid != ::geteuid()) return std::unexpected(path_invalid);
+  } else {
+    NORVANE_TRY_VOID(create_missing(path));
+  }
+  // Judges ownership again on an open handle and takes away whatever others could reach.
+  auto prepared = norvane_platform::private_fs::prepare_storage_directory(path);
+  if (prepared) return {};
+  if (prepared.error().variant() == norvane_platform::private_fs::DirectoryError::Variant::NotDirectory) {
+    return std::unexpected(path_invalid);
+  }
+  return std::unexpected(path_unavailable);
+}
+
+std::expected<VerifiedFile, std::string> acquire_host_lock(const std::filesystem::path& root) {
+  NORVANE_TRY_VOID(private_dir(root));
+  auto directory = PrivateDir::open_existing(root);
+  if (!directory) {
+    if (directory.error().variant() == FileSafetyError::Variant::UnsafePath) return std::unexpected(path_invalid);
+    return std::unexpected(lock_unavailable);
+  }
+  auto lock_file = directory->open_lock(host_lock_name);
+  if (!lock_file) {
+    // A link is refused by the open itself, so it is a file that cannot be opened; what did open but is
+    // not a one-link regular file is an invalid lock file.
+    if (lock_file.error().variant() != FileSafetyError::Variant::UnsafeEntry || is_link(*directory, host_lock_name)) {
+      return std::unexpected(lock_unavailable);
+    }
+    return std::unexpected(lock_invalid);
+  }
+  while (::flock(lock_file->native_handle(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    // Only a lock held elsewhere means another desktop; any other failure is a problem with the lock itself.
+    if (errno == EWOULDBLOCK) return std::unexpected(already_running);
+    return std::unexpected(lock_unavailable);
+  }
+  return std::move(*lock_file);
+}
+
+std::optional<std::filesystem::path> data_root(const std::optional<std::filesystem::path>& xdg_data_home,
+                                               const std::optional<std::filesystem::path>& home) {
+  if (xdg_data_home && xdg_data_home->is_absolute()) return *xdg_data_home / "ai.norvane.desktop";
+  if (home && home->is_absolute()) return *home / ".local/share" / "ai.norvane.desktop";
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> data_root_from_environment() {
+  return data_root(environment_path("XDG_DATA_HOME"), environment_path("HOME"));
+}
+
+}  // namespace norvane_desktop::bootstrap

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "norvane/diagnostics/clock.hpp"
+
+namespace norvane_desktop::testing {
+
+// A fresh directory under /tmp, removed with everything in it.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    char pattern[] = "/tmp/norvane-desktop-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << stream.rdbuf();
+  return contents.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& contents) {
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  stream << contents;
+}
+
+// A Unix socket bound at `path`; listening when `listening`, else closed again at once, which leaves the
+// entry behind with nobody to accept (connections are refused). Returns the open descriptor or -1.
+inline int bind_socket(const std::filesystem::path& path, bool listening) {
+  int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(socket);
+    return -1;
+  }
+  if (!listening) {
+    ::close(socket);
+    return -1;
+  }
+  ::listen(socket, 4);
+  return socket;
+}
+
+// Time that passes only when code under test sleeps on it; actions scheduled at an instant run as soon as
+// a sleep reaches it, so a test can script what a peer does while a reader waits. Nothing really sleeps.
+class ScriptedClock final : public norvane_diagnostics::clock::Clock {
+ public:
+  void at(std::chrono::nanoseconds when, std::function<void()> action) {
+    actions_.push_back({when, std::move(action), false});
+  }
+  norvane_diagnostics::clock::Monotonic monotonic() const override {
+    return norvane_diagnostics::clock::Monotonic(now_);
+  }
+  norvane_diagnostics::clock::Wall wall() const override { return norvane_diagnostics::clock::Wall(now_); }
+  // Long waits need not be walked in 5 ms steps: with a stride, every sleep lasts at least that long.
+  void set_stride(std::chrono::nanoseconds stride) { stride_ = stride; }
+  void sleep(std::chrono::nanoseconds duration) const override {
+    now_ += std::max(duration, stride_);
+    ++sleeps_;
+    for (Action& action : actions_) {
+      if (!action.done && action.when <= now_) {
+        action.done = true;
+        action.run();
+      }
+    }
+  }
+  std::chrono::nanoseconds now() const { return now_; }
+  int sleeps() const { return sleeps_; }
+
+ private:
+  struct Action {
+    std::chrono::nanoseconds when;
+    std::function<void()> run;
+    bool done;
+  };
+  mutable std::chrono::nanoseconds now_{std::chrono::seconds(1000)};
+  std::chrono::nanoseconds stride_{0};
+  mutable int sleeps_ = 0;
+  mutable std::vector<Action> actions_;
+};
+
+}  // namespace norvane_desktop::testing

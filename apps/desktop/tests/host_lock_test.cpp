@@ -1,0 +1,143 @@
+#include "norvane/desktop/bootstrap/host_lock.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "desktop_test_support.hpp"
+
+namespace norvane_desktop::bootstrap {
+namespace {
+
+using testing::TemporaryDirectory;
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0xffffffffu;
+}
+
+// Takes the lock in a forked process: 0 when it got it, 1 when it was told another desktop runs, 2 else.
+int lock_in_other_process(const std::filesystem::path& root) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto lock = acquire_host_lock(root);
+    ::_exit(lock ? 0 : lock.error() == "DESKTOP_ALREADY_RUNNING" ? 1 : 2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HostLockTest, ASecondProcessIsRefusedUntilTheFirstLetsGo) {
+  TemporaryDirectory temporary;
+  const auto root = temporary.path() / "root";
+  {
+    auto lock = acquire_host_lock(root);
+    ASSERT_TRUE(lock.has_value()) << lock.error();
+    EXPECT_EQ(lock_in_other_process(root), 1);
+    EXPECT_EQ(acquire_host_lock(root).error(), "DESKTOP_ALREADY_RUNNING");
+  }
+  EXPECT_EQ(lock_in_other_process(root), 0);
+  EXPECT_EQ(mode_of(root / "desktop.lock") & 0777, 0600u);
+}
+
+TEST(HostLockTest, OpeningKeepsTheReceiptThatIsThere) {
+  TemporaryDirectory temporary;
+  ASSERT_TRUE(private_dir(temporary.path() / "root").has_value());
+  testing::write_file(temporary.path() / "root/desktop.lock", "{\"version\":1}");
+  ASSERT_TRUE(acquire_host_lock(temporary.path() / "root").has_value());
+  EXPECT_EQ(testing::read_file(temporary.path() / "root/desktop.lock"), "{\"version\":1}");
+}
+
+TEST(HostLockTest, RefusesALockFileThatIsNoPlainOneLinkFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& lock)> make;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"symbolic link", [](const auto& lock) { std::filesystem::create_symlink(lock.parent_path() / "other", lock); },
+       "RESIDENT_LOCK_UNAVAILABLE"},
+      {"dangling symbolic link",
+       [](const auto& lock) { std::filesystem::create_symlink("/nonexistent/desktop.lock", lock); },
+       "RESIDENT_LOCK_UNAVAILABLE"},
+      {"directory", [](const auto& lock) { std::filesystem::create_directory(lock); }, "RESIDENT_LOCK_UNAVAILABLE"},
+      {"second hard link",
+       [](const auto& lock) {
+         testing::write_file(lock, "");
+         std::filesystem::create_hard_link(lock, lock.parent_path() / "second-name");
+       },
+       "RESIDENT_LOCK_INVALID"},
+  };
+  for (const Case& entry : cases) {
+    TemporaryDirectory temporary;
+    const auto root = temporary.path() / "root";
+    ASSERT_TRUE(private_dir(root).has_value());
+    testing::write_file(root / "other", "");
+    entry.make(root / "desktop.lock");
+    auto lock = acquire_host_lock(root);
+    ASSERT_FALSE(lock.has_value()) << entry.name;
+    EXPECT_EQ(lock.error(), entry.code) << entry.name;
+  }
+}
+
+TEST(HostLockTest, RefusesARootReachedThroughASymbolicLink) {
+  TemporaryDirectory temporary;
+  std::filesystem::create_directory(temporary.path() / "real");
+  std::filesystem::create_directory_symlink(temporary.path() / "real", temporary.path() / "link");
+  EXPECT_EQ(acquire_host_lock(temporary.path() / "link").error(), "PRIVATE_PATH_INVALID");
+  EXPECT_EQ(acquire_host_lock(temporary.path() / "link/root").error(), "PRIVATE_PATH_INVALID");
+  EXPECT_FALSE(std::filesystem::exists(temporary.path() / "real/root"));
+  EXPECT_FALSE(std::filesystem::exists(temporary.path() / "real/desktop.lock"));
+}
+
+TEST(PrivateDirTest, CreatesMissingParentsOwnerOnly) {
+  TemporaryDirectory temporary;
+  const auto root = temporary.path() / "a/b/root";
+  ASSERT_TRUE(private_dir(root).has_value());
+  EXPECT_EQ(mode_of(temporary.path() / "a"), 0700u);
+  EXPECT_EQ(mode_of(temporary.path() / "a/b"), 0700u);
+  EXPECT_EQ(mode_of(root), 0700u);
+  EXPECT_TRUE(private_dir(root).has_value());
+}
+
+TEST(PrivateDirTest, TightensAnExistingDirectoryOfOurs) {
+  TemporaryDirectory temporary;
+  const auto root = temporary.path() / "root";
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+  ASSERT_TRUE(private_dir(root).has_value());
+  EXPECT_EQ(mode_of(root), 0700u);
+}
+
+TEST(PrivateDirTest, RefusesADirectoryOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a directory away needs root";
+  TemporaryDirectory temporary;
+  const auto root = temporary.path() / "root";
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(private_dir(root).error(), "PRIVATE_PATH_INVALID");
+  EXPECT_EQ(acquire_host_lock(root).error(), "PRIVATE_PATH_INVALID");
+  EXPECT_EQ(mode_of(root), 0755u);
+}
+
+TEST(PrivateDirTest, RefusesWhatIsNoDirectory) {
+  TemporaryDirectory temporary;
+  testing::write_file(temporary.path() / "file", "");
+  EXPECT_EQ(private_dir(temporary.path() / "file").error(), "PRIVATE_PATH_INVALID");
+  EXPECT_EQ(private_dir("").error(), "PRIVATE_PATH_INVALID");
+}
+
+TEST(DataRootTest, PrefersAnAbsoluteXdgDataHome) {
+  using std::filesystem::path;
+  EXPECT_EQ(data_root(path("/data"), path("/home/ann")), path("/data/ai.norvane.desktop"));
+  EXPECT_EQ(data_root(path("data"), path("/home/ann")), path("/home/ann/.local/share/ai.norvane.desktop"));
+  EXPECT_EQ(data_root(std::nullopt, path("/home/ann")), path("/home/ann/.local/share/ai.norvane.desktop"));
+  EXPECT_EQ(data_root(std::nullopt, path("home")), std::nullopt);
+  EXPECT_EQ(data_root(std::nullopt, std::nullopt), std::nullopt);
+}
+
+}  // namespace
+}  // namespace norvane_desktop::bootstrap
