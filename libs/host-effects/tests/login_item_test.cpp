@@ -1,0 +1,78 @@
+#include "norvane/host_effects/login_item.hpp"
+
+#include <gtest/gtest.h>
+
+#include "test_directory.hpp"
+
+namespace norvane_desktop_host_effects::login_item {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestDirectory;
+using testing::write_file;
+
+TEST(OwnBundle, PathRules) {
+  TestDirectory base;
+  write_file(base / "usr/bin/norvane", "", true);
+  write_file(base / "usr/share/applications/ai.norvane.desktop.desktop", "[Desktop Entry]\n");
+  write_file(base / "bare/bin/norvane", "", true);
+  write_file(base / "Upper/Bin/norvane", "", true);
+  write_file(base / "Upper/share/applications/ai.norvane.desktop.desktop", "");
+  write_file(base / "build/apps/desktop/norvane", "", true);
+  write_file(base / "build/apps/share/applications/ai.norvane.desktop.desktop", "");
+  write_file(base / "odd/bin/norvane", "", true);
+  fs::create_directories(base / "odd/share/applications/ai.norvane.desktop.desktop");
+
+  struct Case {
+    fs::path executable;
+    std::optional<fs::path> prefix;
+  };
+  const Case cases[] = {
+      {base / "usr/bin/norvane", base / "usr"},
+      {"usr/bin/norvane", std::nullopt},                // not absolute
+      {base / "bare/bin/norvane", std::nullopt},        // no desktop entry under the prefix
+      {base / "Upper/Bin/norvane", std::nullopt},       // components compare case-sensitively
+      {base / "build/apps/desktop/norvane", std::nullopt},  // a build tree
+      {base / "odd/bin/norvane", std::nullopt},         // the entry is no regular file
+      {base / "missing/bin/norvane", std::nullopt},     // no such directory
+      {"", std::nullopt},
+  };
+  for (const auto& item : cases) EXPECT_EQ(own_bundle(item.executable), item.prefix) << item.executable;
+}
+
+TEST(LoginItem, RegisterStatusUnregister) {
+  TestDirectory base;
+  write_file(base / "prefix/bin/nor vane$", "", true);
+  write_file(base / "prefix/share/applications/ai.norvane.desktop.desktop", "[Desktop Entry]\n");
+  Host host{base / "prefix/bin/nor vane$", base / "config"};
+
+  EXPECT_EQ(status(host), LoginItemStatus::not_registered);
+  EXPECT_TRUE(unregister_item(host));
+  EXPECT_EQ(register_item(host), LoginItemStatus::enabled);
+  EXPECT_EQ(testing::read_file(base / "config/autostart/ai.norvane.desktop.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Norvane\nExec=\"" + (base / "prefix/bin/nor vane\\\\$").native() +
+                "\"\nX-GNOME-Autostart-enabled=true\n");
+  EXPECT_EQ(status(host), LoginItemStatus::enabled);
+
+  write_file(host.autostart_entry(), "[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=false\n");
+  EXPECT_EQ(status(host), LoginItemStatus::requires_approval);
+  write_file(host.autostart_entry(), "not an entry");
+  EXPECT_EQ(status(host), LoginItemStatus::unknown);
+
+  EXPECT_TRUE(unregister_item(host));
+  EXPECT_FALSE(fs::exists(host.autostart_entry()));
+  EXPECT_EQ(status(host), LoginItemStatus::not_registered);
+}
+
+TEST(LoginItem, OutsideAnInstallationIsNotBundled) {
+  TestDirectory base;
+  write_file(base / "build/norvane", "", true);
+  Host host{base / "build/norvane", base / "config"};
+  EXPECT_EQ(status(host), std::unexpected(LoginItemError::not_bundled));
+  EXPECT_EQ(register_item(host), std::unexpected(LoginItemError::not_bundled));
+  EXPECT_EQ(unregister_item(host), std::unexpected(LoginItemError::not_bundled));
+  EXPECT_FALSE(fs::exists(base / "config"));
+}
+
+}  // namespace
+}  // namespace norvane_desktop_host_effects::login_item
