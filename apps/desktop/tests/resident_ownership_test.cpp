@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include "desktop_test_support.hpp"
+#include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/domain/json/codec.hpp"
 
 namespace norvane_desktop::resident_ownership {
 namespace {
 
-using norvane_platform::files::PrivateDir;
 using testing::TemporaryDirectory;
 
 struct stat status_of(const std::filesystem::path& path) {
@@ -42,10 +42,8 @@ class ReceiptTest : public ::testing::Test {
     runtime_ = temporary_.path() / "run";
     std::filesystem::create_directories(runtime_ / "norvane");
     for (const auto& socket : paths(runtime_)) testing::bind_socket(socket, false);
-    auto directory = PrivateDir::open_existing(temporary_.path());
-    ASSERT_TRUE(directory.has_value());
-    auto lock = directory->open_lock("desktop.lock");
-    ASSERT_TRUE(lock.has_value());
+    auto lock = bootstrap::acquire_host_lock(temporary_.path());
+    ASSERT_TRUE(lock.has_value()) << lock.error();
     lock_.emplace(std::move(*lock));
   }
   void TearDown() override {
@@ -74,7 +72,7 @@ class ReceiptTest : public ::testing::Test {
 
   TemporaryDirectory temporary_;
   std::filesystem::path runtime_;
-  std::optional<VerifiedFile> lock_;
+  std::optional<FileDescriptor> lock_;
   pid_t live_child_ = -1;
   int listener_ = -1;
 };

@@ -11,6 +11,7 @@
 
 #include "norvane/desktop/resident_ownership.hpp"
 #include "norvane/domain/try.hpp"
+#include "norvane/platform/files.hpp"
 #include "norvane/platform/private_fs.hpp"
 
 namespace norvane_desktop::bootstrap {
@@ -25,7 +26,7 @@ constexpr char already_running[] = "DESKTOP_ALREADY_RUNNING";
 
 using norvane_platform::files::FileSafetyError;
 using norvane_platform::files::PrivateDir;
-using norvane_platform::files::VerifiedFile;
+using norvane_platform::FileDescriptor;
 
 // The missing directories from the outermost down, each created owner-only; one made meanwhile by someone
 // else is judged afterwards like any existing directory.
@@ -44,11 +45,6 @@ std::expected<void, std::string> create_missing(const std::filesystem::path& pat
     if (::mkdir(next->c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(path_unavailable);
   }
   return {};
-}
-
-bool is_link(const PrivateDir& directory, const char* name) {
-  struct stat status {};
-  return ::fstatat(directory.native_handle(), name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
 }
 
 std::optional<std::filesystem::path> environment_path(const char* name) {
@@ -79,29 +75,29 @@ std::expected<void, std::string> private_dir(const std::filesystem::path& path) 
   return std::unexpected(path_unavailable);
 }
 
-std::expected<VerifiedFile, std::string> acquire_host_lock(const std::filesystem::path& root) {
+std::expected<FileDescriptor, std::string> acquire_host_lock(const std::filesystem::path& root) {
   NORVANE_TRY_VOID(private_dir(root));
   auto directory = PrivateDir::open_existing(root);
   if (!directory) {
     if (directory.error().variant() == FileSafetyError::Variant::UnsafePath) return std::unexpected(path_invalid);
     return std::unexpected(lock_unavailable);
   }
-  auto lock_file = directory->open_lock(host_lock_name);
-  if (!lock_file) {
-    // A link is refused by the open itself, so it is a file that cannot be opened; what did open but is
-    // not a one-link regular file is an invalid lock file.
-    if (lock_file.error().variant() != FileSafetyError::Variant::UnsafeEntry || is_link(*directory, host_lock_name)) {
-      return std::unexpected(lock_unavailable);
-    }
-    return std::unexpected(lock_invalid);
-  }
-  while (::flock(lock_file->native_handle(), LOCK_EX | LOCK_NB) != 0) {
+  // Opened relative to the directory reached without links, never following a link itself, never
+  // truncated: its content is the receipt of the last spawned daemon.
+  FileDescriptor lock_file(
+      ::openat(directory->native_handle(), host_lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!lock_file.valid()) return std::unexpected(lock_unavailable);
+  struct stat status {};
+  if (::fstat(lock_file.get(), &status) != 0) return std::unexpected(lock_unavailable);
+  // A second name would let the lock be taken, or the receipt changed, through another path.
+  if (!S_ISREG(status.st_mode) || status.st_nlink != 1) return std::unexpected(lock_invalid);
+  while (::flock(lock_file.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     // Only a lock held elsewhere means another desktop; any other failure is a problem with the lock itself.
     if (errno == EWOULDBLOCK) return std::unexpected(already_running);
     return std::unexpected(lock_unavailable);
   }
-  return std::move(*lock_file);
+  return lock_file;
 }
 
 std::optional<std::filesystem::path> data_root(const std::optional<std::filesystem::path>& xdg_data_home,

@@ -27,8 +27,8 @@ Identity identity_of(const struct stat& status) {
 }
 
 // One byte past the limit is read, so that an overlong receipt is told from one of exactly the limit.
-std::expected<std::string, std::string> read_receipt_text(const VerifiedFile& lock_file) {
-  const int file = lock_file.native_handle();
+std::expected<std::string, std::string> read_receipt_text(const FileDescriptor& lock_file) {
+  const int file = lock_file.get();
   if (::lseek(file, 0, SEEK_SET) != 0) return std::unexpected(receipt_unavailable);
   std::string content(receipt_limit + 1, '\0');
   std::size_t filled = 0;
@@ -43,7 +43,7 @@ std::expected<std::string, std::string> read_receipt_text(const VerifiedFile& lo
   return content;
 }
 
-std::expected<std::optional<Receipt>, std::string> read_receipt(const VerifiedFile& lock_file) {
+std::expected<std::optional<Receipt>, std::string> read_receipt(const FileDescriptor& lock_file) {
   std::string content = NORVANE_TRY(read_receipt_text(lock_file));
   if (content.size() > receipt_limit) return std::optional<Receipt>();
   auto receipt = codec::from_text<Receipt>(content, norvane_domain::json::ParseOptions{.max_depth = 8});
@@ -114,11 +114,11 @@ std::expected<Receipt, std::string> snapshot(const std::filesystem::path& runtim
   return receipt;
 }
 
-std::expected<void, std::string> record(const VerifiedFile& lock_file, const std::filesystem::path& runtime_dir,
+std::expected<void, std::string> record(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir,
                                         std::uint32_t pid, const SocketAddress& gateway_address) {
   Receipt receipt = NORVANE_TRY(snapshot(runtime_dir, pid, gateway_address));
   const std::string bytes = codec::to_compact(receipt);
-  const int file = lock_file.native_handle();
+  const int file = lock_file.get();
   if (::lseek(file, 0, SEEK_SET) != 0 || ::ftruncate(file, 0) != 0) return std::unexpected(receipt_unavailable);
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -131,7 +131,7 @@ std::expected<void, std::string> record(const VerifiedFile& lock_file, const std
   return {};
 }
 
-std::expected<bool, std::string> recoverable(const VerifiedFile& lock_file, const std::filesystem::path& runtime_dir) {
+std::expected<bool, std::string> recoverable(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir) {
   std::optional<Receipt> receipt = NORVANE_TRY(read_receipt(lock_file));
   if (!receipt || receipt->version != 1) return false;
   if (receipt->pid == 0 || receipt->pid > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -146,7 +146,7 @@ std::expected<bool, std::string> recoverable(const VerifiedFile& lock_file, cons
   return true;
 }
 
-std::expected<std::optional<SocketAddress>, std::string> recorded_gateway_address(const VerifiedFile& lock_file) {
+std::expected<std::optional<SocketAddress>, std::string> recorded_gateway_address(const FileDescriptor& lock_file) {
   std::optional<Receipt> receipt = NORVANE_TRY(read_receipt(lock_file));
   if (!receipt || receipt->version != 1 || !receipt->gateway_address) return std::optional<SocketAddress>();
   return SocketAddress::parse(*receipt->gateway_address);

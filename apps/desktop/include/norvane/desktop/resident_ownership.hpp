@@ -10,7 +10,7 @@
 
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/host_runtime/socket_address.hpp"
-#include "norvane/platform/files.hpp"
+#include "norvane/platform/file_descriptor.hpp"
 
 // The ownership receipt: which daemon this desktop spawned for the data root, kept in the host lock file.
 // A later desktop reads it to tell whether leftover sockets belong to a daemon that is gone (then it may
@@ -19,7 +19,7 @@ namespace norvane_desktop::resident_ownership {
 
 namespace codec = norvane_domain::json::codec;
 using norvane_host_runtime::socket_address::SocketAddress;
-using norvane_platform::files::VerifiedFile;
+using norvane_platform::FileDescriptor;
 
 // A receipt longer than this is no receipt.
 inline constexpr std::size_t receipt_limit = 4096;
@@ -60,17 +60,17 @@ std::expected<Receipt, std::string> snapshot(const std::filesystem::path& runtim
 // Replaces the lock file's content with the receipt of the daemon just spawned, in place (the lock is held
 // on this very file, so it cannot be renamed over). "RESIDENT_RECEIPT_UNAVAILABLE" and the codes of
 // `snapshot`.
-std::expected<void, std::string> record(const VerifiedFile& lock_file, const std::filesystem::path& runtime_dir,
+std::expected<void, std::string> record(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir,
                                         std::uint32_t pid, const SocketAddress& gateway_address);
 
 // True only when the receipt proves that the daemon behind the leftover sockets is gone: the sockets are
 // the recorded ones, the recorded process no longer exists and both sockets refuse connections. A missing
 // or unreadable receipt answers false. Codes: "RESIDENT_RECEIPT_UNAVAILABLE",
 // "RESIDENT_ENDPOINT_UNAVAILABLE", "RESIDENT_ENDPOINT_INVALID".
-std::expected<bool, std::string> recoverable(const VerifiedFile& lock_file, const std::filesystem::path& runtime_dir);
+std::expected<bool, std::string> recoverable(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir);
 
 // The gateway address of the last receipt, when there is one and it reads as an address.
-std::expected<std::optional<SocketAddress>, std::string> recorded_gateway_address(const VerifiedFile& lock_file);
+std::expected<std::optional<SocketAddress>, std::string> recorded_gateway_address(const FileDescriptor& lock_file);
 
 // Every entry on the path and each of its ancestors is either missing, not a symbolic link, or the
 // system's own "/tmp" or "/var" link into "/private". "PRIVATE_PATH_INVALID" otherwise.

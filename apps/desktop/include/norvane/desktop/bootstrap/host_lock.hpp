@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "norvane/platform/files.hpp"
+#include "norvane/platform/file_descriptor.hpp"
 
 // One desktop process at a time serves a data root: it holds an exclusive advisory lock on "desktop.lock"
 // in the root for as long as it keeps the returned file open. The directories the desktop prepares for
@@ -17,7 +17,7 @@ inline constexpr char host_lock_name[] = "desktop.lock";
 // The open, locked "desktop.lock" of the root (a one-link regular file, created 0600, never truncated on
 // open). Closing it frees the lock. Failure codes: those of `private_dir`, "RESIDENT_LOCK_UNAVAILABLE",
 // "RESIDENT_LOCK_INVALID", and "DESKTOP_ALREADY_RUNNING" only when another open file holds the lock.
-std::expected<norvane_platform::files::VerifiedFile, std::string> acquire_host_lock(const std::filesystem::path& root);
+std::expected<norvane_platform::FileDescriptor, std::string> acquire_host_lock(const std::filesystem::path& root);
 
 // Makes sure a private directory is at `path`: missing ones are created with their missing parents (0700);
 // an existing one is accepted only when it is a real directory owned by us, and is tightened to 0700.
