@@ -169,6 +169,9 @@ TEST(ReadyFrameTest, RefusesAReadyFrameThatDoesNotRead) {
                        R"("gateway_listen":"localhost:80","process_id":1})"),
            std::string(R"({"schema":"norvane.daemon-ready/v1","role":"all","control_endpoint":"/c",)"
                        R"("gateway_listen":"127.0.0.1:80","process_id":-1})"),
+           std::string(R"({"schema":5,"role":"all","control_endpoint":"/c","gateway_listen":"127.0.0.1:80",)"
+                       R"("process_id":1})"),
+           std::string(R"({"schema":"norvane.daemon-startup-failure/v2","code":"internal"})"),
            line + " trailing",
            std::string("ready"),
            std::string(""),
