@@ -1,0 +1,177 @@
+#include "norvane/product_session/authority.hpp"
+
+#include <openssl/crypto.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "norvane/domain/json/codec.hpp"
+
+namespace norvane_product_session::authority {
+
+namespace codec = norvane_domain::json::codec;
+using norvane_application_api::observation_read::AnalysisViewV1;
+using norvane_application_api::observation_read::ObservationReadViewV2;
+
+namespace {
+
+bool secret_size_allowed(const SecretText& secret) {
+  return !secret.empty() && secret.view().size() <= secret_limit;
+}
+
+std::string_view analysis_operation_kind(AnalysisViewV1 view) {
+  switch (view) {
+    case AnalysisViewV1::conversations:
+    case AnalysisViewV1::switches:
+      return "ListSessionsV2";
+    case AnalysisViewV1::conversation:
+    case AnalysisViewV1::routing:
+      return "GetSessionTimelineV2";
+    case AnalysisViewV1::cost_ranking:
+    case AnalysisViewV1::savings_summary:
+      return "GetValueV2";
+  }
+  return "GetValueV2";
+}
+
+}  // namespace
+
+Result<std::string> random_id() {
+  std::array<unsigned char, 32> entropy{};
+  if (getentropy(entropy.data(), entropy.size()) != 0) {
+    OPENSSL_cleanse(entropy.data(), entropy.size());
+    return std::unexpected(std::string("RANDOM_UNAVAILABLE"));
+  }
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(64);
+  for (unsigned char byte : entropy) {
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 0x0f]);
+  }
+  OPENSSL_cleanse(entropy.data(), entropy.size());
+  return text;
+}
+
+std::optional<std::string_view> observation_operation_kind(const ObservationReadRequestV2& request) {
+  switch (request.intent.view) {
+    case ObservationReadViewV2::analysis: {
+      auto view = norvane_application_api::observation_read::analysis_view(request.intent);
+      if (!view) return std::nullopt;
+      return analysis_operation_kind(*view);
+    }
+    case ObservationReadViewV2::status:
+    case ObservationReadViewV2::sessions:
+      return "ListSessionsV2";
+    case ObservationReadViewV2::timeline:
+      return "GetSessionTimelineV2";
+    case ObservationReadViewV2::routing_timeline:
+      return "ReadRoutingTimelineV1";
+    case ObservationReadViewV2::catalog:
+      return "ReadSessionCatalogV2";
+    case ObservationReadViewV2::ancestry:
+      return "ReadSessionAncestryV2";
+    case ObservationReadViewV2::content:
+      return "ReadSessionContentV2";
+    case ObservationReadViewV2::facts:
+      return "ReadSessionFactsV2";
+    case ObservationReadViewV2::search:
+    case ObservationReadViewV2::session_search:
+      return "SearchSessionContentV2";
+    case ObservationReadViewV2::value:
+    case ObservationReadViewV2::home_value:
+    case ObservationReadViewV2::value_report:
+    case ObservationReadViewV2::api_equivalent_value:
+      return "GetValueV2";
+    case ObservationReadViewV2::plan_quality:
+      return "ReadPlanQualitySamplesV1";
+    case ObservationReadViewV2::plan_trust:
+      return "ReadPlanTrustV1";
+    case ObservationReadViewV2::plan_trust_replay:
+      return "ReadPlanTrustReplayV1";
+    case ObservationReadViewV2::plan_trust_suggestions:
+      return "ReadPlanTrustSuggestionsV1";
+  }
+  return std::nullopt;
+}
+
+Result<SecretText> HostAuthority::register_plan_change(const CanonicalDigest& digest,
+                                                        const RevisionSetV1& revisions) {
+  return register_operation(digest, revisions, "ApplyAgentPlanChange");
+}
+
+Result<SecretText> HostAuthority::register_for(bool price, const CanonicalDigest& digest,
+                                                const RevisionSetV1& revisions) {
+  return register_operation(digest, revisions, price ? "ApplyPriceOverrideChange" : "ApplyAgentPlanChange");
+}
+
+Result<SecretText> HostAuthority::register_observation(const ObservationReadRequestV2& request,
+                                                        const RevisionSetV1& revisions) {
+  // The records are held as trees the writer always accepts; the kind is what can be missing.
+  auto kind = observation_operation_kind(request);
+  if (!kind) return std::unexpected(std::string("OBSERVATION_REQUEST_INVALID"));
+  return register_operation(CanonicalDigest::of(codec::to_value(request)), revisions, *kind);
+}
+
+Result<SecretText> HostAuthority::register_classifier_diagnostic(const ClassifierDecisionTestRequestV1& request,
+                                                                  const RevisionSetV1& revisions) {
+  return register_operation(CanonicalDigest::of(codec::to_value(request)), revisions, "TestClassifierDecision");
+}
+
+Result<SecretText> HostAuthority::register_retention(const CanonicalDigest& digest, const RevisionSetV1& revisions,
+                                                      bool apply) {
+  return register_operation(digest, revisions, apply ? "ApplySessionDeletionV2" : "PreviewSessionDeletionV2");
+}
+
+Result<SecretText> HostAuthority::register_agent_settings(bool restore, const CanonicalDigest& digest,
+                                                           const RevisionSetV1& revisions) {
+  return register_operation(digest, revisions,
+                            restore ? "ApplyAgentConnectionRestore" : "ApplyAgentConnectionChange");
+}
+
+Result<ComputeCandidateRefV2> HostAuthority::register_model_input(SecretText secret) {
+  return create_input(model_input_prefix, std::move(secret));
+}
+
+Result<ComputeCandidateRefV2> HostAuthority::register_agent_token_input(SecretText secret) {
+  return create_input(agent_token_input_prefix, std::move(secret));
+}
+
+Result<ComputeCandidateRefV2> HostAuthority::create_input(std::string_view prefix, SecretText secret) {
+  if (!secret_size_allowed(secret) || !has_authority()) {
+    return std::unexpected(std::string("PROTECTED_INPUT_INVALID"));
+  }
+  auto id = random_id();
+  if (!id) return std::unexpected(id.error());
+  ComputeCandidateRefV2 candidate{std::string(prefix) + *id, 1};
+  auto registered = register_input(candidate, std::move(secret));
+  if (!registered) return std::unexpected(registered.error());
+  return candidate;
+}
+
+Result<void> HostAuthority::register_subscription_callback_input(const ComputeCandidateRefV2& candidate,
+                                                                 SecretText secret) {
+  const bool accepted = candidate.validate_shape() == norvane_application_api::compute_change::shape_valid &&
+                        candidate.candidate_revision == 1 &&
+                        candidate.candidate_ref.starts_with(subscription_login_prefix) &&
+                        secret_size_allowed(secret) && has_authority();
+  if (!accepted) return std::unexpected(std::string("PROTECTED_INPUT_INVALID"));
+  return register_input(candidate, std::move(secret));
+}
+
+#define NORVANE_FIXED_KIND(name, kind)                                                              \
+  Result<SecretText> HostAuthority::name(const CanonicalDigest& digest, const RevisionSetV1& revisions) { \
+    return register_operation(digest, revisions, kind);                                             \
+  }
+NORVANE_FIXED_KIND(register_agent_check, "CheckAgentConnection")
+NORVANE_FIXED_KIND(register_model_check, "CheckNativeModelConnection")
+NORVANE_FIXED_KIND(register_registered_model_check, "CheckRegisteredModelConnection")
+NORVANE_FIXED_KIND(register_discovered_model_prepare, "PrepareDiscoveredModelConnection")
+NORVANE_FIXED_KIND(register_saved_model_check, "CheckSavedModelConnection")
+NORVANE_FIXED_KIND(register_model_save, "ApplyComputeSave")
+NORVANE_FIXED_KIND(register_subscription_check, "ApplySubscriptionCheck")
+NORVANE_FIXED_KIND(register_subscription_release, "ReleaseSubscriptionCheck")
+NORVANE_FIXED_KIND(register_operation_cancel, "CancelOperation")
+#undef NORVANE_FIXED_KIND
+
+}  // namespace norvane_product_session::authority
