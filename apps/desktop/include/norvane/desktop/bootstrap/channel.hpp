@@ -1,0 +1,216 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "norvane/application_api/protocol/secret_text.hpp"
+#include "norvane/diagnostics/clock.hpp"
+#include "norvane/diagnostics/context.hpp"
+#include "norvane/diagnostics/event/protected_channel.hpp"
+#include "norvane/domain/change/canonical_digest.hpp"
+#include "norvane/domain/change/change_spec.hpp"
+#include "norvane/domain/json/codec/declare.hpp"
+#include "norvane/host_runtime/upgrade.hpp"
+#include "norvane/platform/file_descriptor.hpp"
+
+// The private link to a daemon this process spawned: request frames go out on one socket pair (the daemon's
+// descriptor 4) and one acknowledgement line per request comes back on the other (its descriptor 5). It
+// carries what must never travel over the control socket: grants with their capabilities, protected inputs
+// and their release, and the upgrade control. One exchange at a time; a late acknowledgement stays owed, and
+// nothing else may be sent until it has been read.
+namespace norvane_desktop::bootstrap {
+
+namespace codec = norvane_domain::json::codec;
+using norvane_application_api::protocol::SecretText;
+using norvane_diagnostics::clock::Clock;
+using norvane_diagnostics::clock::Monotonic;
+using norvane_diagnostics::event::protected_channel::ProtectedExchange;
+using norvane_diagnostics::event::protected_channel::ProtectedExchangeKind;
+using norvane_diagnostics::event::protected_channel::ProtectedExchangePhase;
+using norvane_host_runtime::upgrade::LauncherUpgradeStatus;
+using norvane_host_runtime::upgrade::UpgradeAction;
+
+inline constexpr std::string_view grant_schema = "norvane.protected-apply-grant/v2";
+inline constexpr std::string_view protected_input_schema = "norvane.protected-input/v1";
+inline constexpr std::string_view ack_schema = "norvane.protected-apply-ack/v2";
+inline constexpr std::size_t ack_line_limit = 1024;
+inline constexpr std::size_t upgrade_status_line_limit = 4096;
+inline constexpr std::uint64_t grant_lifetime_seconds = 60;
+
+// ----- Frames -----
+
+// Every frame the desktop writes is one of these, members in this order, as one compact line.
+struct GrantFrame {
+  std::string schema{grant_schema};
+  std::string registration_id;
+  SecretText capability;
+  std::string principal_kind = "desktop";
+  std::string workspace_id = "personal/default";
+  std::string operation_kind;
+  norvane_domain::change::CanonicalDigest accepted_digest;
+  norvane_domain::change::RevisionSetV1 expected_revisions;
+  std::uint64_t expires_at_unix = 0;
+};
+NORVANE_JSON_RECORD(GrantFrame, "GrantFrame", codec::strict, codec::field("schema", &GrantFrame::schema),
+                    codec::field("registration_id", &GrantFrame::registration_id),
+                    codec::field("capability", &GrantFrame::capability),
+                    codec::field("principal_kind", &GrantFrame::principal_kind),
+                    codec::field("workspace_id", &GrantFrame::workspace_id),
+                    codec::field("operation_kind", &GrantFrame::operation_kind),
+                    codec::field("accepted_digest", &GrantFrame::accepted_digest),
+                    codec::field("expected_revisions", &GrantFrame::expected_revisions),
+                    codec::field("expires_at_unix", &GrantFrame::expires_at_unix));
+
+struct ProtectedInputFrame {
+  std::string schema{protected_input_schema};
+  std::string registration_id;
+  std::string candidate_ref;
+  std::uint64_t candidate_revision = 0;
+  SecretText secret;
+};
+NORVANE_JSON_RECORD(ProtectedInputFrame, "ProtectedInputFrame", codec::strict,
+                    codec::field("schema", &ProtectedInputFrame::schema),
+                    codec::field("registration_id", &ProtectedInputFrame::registration_id),
+                    codec::field("candidate_ref", &ProtectedInputFrame::candidate_ref),
+                    codec::field("candidate_revision", &ProtectedInputFrame::candidate_revision),
+                    codec::field("secret", &ProtectedInputFrame::secret));
+
+// A release differs from a registration only by the revision and the secret it leaves out.
+struct ReleaseFrame {
+  std::string schema{protected_input_schema};
+  std::string registration_id;
+  std::string candidate_ref;
+};
+NORVANE_JSON_RECORD(ReleaseFrame, "ReleaseFrame", codec::strict, codec::field("schema", &ReleaseFrame::schema),
+                    codec::field("registration_id", &ReleaseFrame::registration_id),
+                    codec::field("candidate_ref", &ReleaseFrame::candidate_ref));
+
+// The daemon's answer to a grant, input or release frame.
+struct Ack {
+  std::string schema;
+  std::string registration_id;
+  bool registered = false;
+  friend bool operator==(const Ack&, const Ack&) = default;
+};
+NORVANE_JSON_RECORD(Ack, "Ack", codec::object_only, codec::field("schema", &Ack::schema),
+                    codec::field("registration_id", &Ack::registration_id),
+                    codec::field("registered", &Ack::registered));
+
+// A frame that may hold a secret is built here: the buffer starts at 128 bytes, and every block it ever used
+// is overwritten with zeros over its whole capacity before it goes back to the allocator.
+class FrameBuffer {
+ public:
+  FrameBuffer();
+  ~FrameBuffer();
+  FrameBuffer(const FrameBuffer&) = delete;
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+  void append(const char* bytes, std::size_t count);
+  void push_back(char byte) { append(&byte, 1); }
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Shown every block just before it is freed, after it was wiped; none to stop watching.
+  using ReleaseObserver = std::function<void(std::span<const char>)>;
+  static void set_release_observer_for_testing(ReleaseObserver observer);
+
+ private:
+  void release(std::unique_ptr<char[]> block, std::size_t capacity);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// ----- The channel of one spawned daemon -----
+
+// How long the channel waits. Tests shorten them; the product uses the defaults.
+struct ChannelTiming {
+  std::chrono::nanoseconds acknowledgement = std::chrono::seconds(2);
+  std::chrono::nanoseconds upgrade_reply = std::chrono::seconds(10);
+  std::chrono::nanoseconds upgrade_exit = std::chrono::seconds(45);
+  std::chrono::nanoseconds read_poll = std::chrono::milliseconds(5);
+  std::chrono::nanoseconds exit_poll = std::chrono::milliseconds(20);
+};
+
+// The exchange whose acknowledgement has not been read yet, with the bytes of its line read so far.
+struct PendingAck {
+  std::string registration_id;
+  std::string buffer;
+  bool grant = false;
+};
+
+// The spawned daemon as the desktop holds it: its process, the descriptor whose closing asks it to shut
+// down, and its protected channel with the channel's state.
+struct OwnedChild {
+  OwnedChild(pid_t process, norvane_platform::FileDescriptor shutdown,
+             norvane_platform::FileDescriptor frame_writer, norvane_platform::FileDescriptor ack_reader,
+             std::optional<norvane_diagnostics::context::DiagnosticHandle> diagnostics = std::nullopt,
+             std::shared_ptr<const Clock> clock = norvane_diagnostics::clock::system_clock(),
+             ChannelTiming timing = {});
+  OwnedChild(OwnedChild&&) noexcept = default;
+  OwnedChild& operator=(OwnedChild&&) noexcept = default;
+
+  // One request and its acknowledgement. Only success, "TRUSTED_AUTHORITY_BUSY" (a refused grant) and
+  // "TRUSTED_AUTHORITY_UNAVAILABLE" come out; the precise channel code goes to the exchange event.
+  std::expected<void, std::string> exchange_ack(std::string_view frame, const std::string& registration_id,
+                                                ProtectedExchangeKind kind);
+  // Reads the owed acknowledgement: true when the daemon refused a grant, false when it accepted. Every
+  // outcome but a timeout settles it; after a timeout the bytes read so far stay for the next call.
+  std::expected<bool, std::string> finish_pending_ack();
+  // Sends the release of one input; on success the reference leaves `registered_inputs`.
+  std::expected<void, std::string> release_input(const std::string& candidate_ref);
+  // One upgrade request and its status line, with the precise failure code.
+  std::expected<LauncherUpgradeStatus, std::string> upgrade_exchange(UpgradeAction action);
+
+  // Whether the daemon has exited, by a wait that does not block; a failed wait is an error.
+  std::expected<bool, std::string> exited();
+  // A failed wait counts as not running.
+  bool running();
+
+  // Hands the event of one exchange to the diagnostics and to the test observer.
+  void emit_exchange(ProtectedExchangeKind kind, ProtectedExchangePhase phase, std::string_view registration_id,
+                     Monotonic start, const std::optional<std::string>& failure_code, bool authority_lost) const;
+
+  pid_t process = -1;
+  bool process_exited = false;
+  norvane_platform::FileDescriptor shutdown;
+  norvane_platform::FileDescriptor frame_writer;
+  norvane_platform::FileDescriptor ack_reader;
+  std::optional<PendingAck> pending_ack;
+  // Byte-wise order: recovery releases them in this order.
+  std::set<std::string> registered_inputs;
+  bool authority_available = true;
+  std::optional<norvane_diagnostics::context::DiagnosticHandle> diagnostics;
+  std::shared_ptr<const Clock> clock;
+  ChannelTiming timing;
+  std::function<void(const ProtectedExchange&)> exchange_observer_for_testing;
+};
+
+namespace channel {
+
+// The event of one exchange; the registration id appears only as the handle's keyed token.
+ProtectedExchange exchange_event(const norvane_diagnostics::context::DiagnosticHandle* handle, ProtectedExchangeKind kind,
+                                 ProtectedExchangePhase phase, std::string_view registration_id,
+                                 std::chrono::nanoseconds elapsed, const std::optional<std::string>& failure_code,
+                                 bool authority_lost);
+
+// Emits it without blocking; nothing without a handle.
+void emit_exchange(const norvane_diagnostics::context::DiagnosticHandle* handle, ProtectedExchangeKind kind,
+                   ProtectedExchangePhase phase, std::string_view registration_id, std::chrono::nanoseconds elapsed,
+                   const std::optional<std::string>& failure_code, bool authority_lost);
+
+}  // namespace channel
+
+}  // namespace norvane_desktop::bootstrap

@@ -1,0 +1,265 @@
+#include "norvane/desktop/bootstrap/channel.hpp"
+
+#include <errno.h>
+#include <openssl/crypto.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "norvane/desktop/bootstrap/frames.hpp"
+#include "norvane/desktop/random_id.hpp"
+#include "norvane/diagnostics/correlation.hpp"
+#include "norvane/domain/json/codec.hpp"
+
+namespace norvane_desktop::bootstrap {
+
+namespace protected_channel = norvane_diagnostics::event::protected_channel;
+using norvane_host_runtime::upgrade::LauncherUpgradeRequest;
+using norvane_host_runtime::upgrade::upgrade_status_schema;
+
+namespace {
+
+constexpr std::size_t frame_initial_capacity = 128;
+
+std::mutex release_observer_mutex;
+FrameBuffer::ReleaseObserver release_observer;
+
+std::unexpected<std::string> failure(std::string_view code) { return std::unexpected(std::string(code)); }
+
+// Reads one line into `buffer` one byte per call, so no byte of a later line is taken. The buffer keeps what
+// was read when the deadline passes, so that a later call can finish the same line.
+std::expected<void, std::string> read_line(int descriptor, std::string& buffer, std::size_t limit,
+                                           Monotonic deadline, const Clock& clock, std::chrono::nanoseconds poll) {
+  for (;;) {
+    if (clock.monotonic() >= deadline) return failure("PROTECTED_CHANNEL_TIMEOUT");
+    char byte = 0;
+    const ssize_t count = ::read(descriptor, &byte, 1);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        clock.sleep(poll);
+        continue;
+      }
+      return failure("PROTECTED_CHANNEL_UNAVAILABLE");
+    }
+    if (count == 0) return failure("PROTECTED_CHANNEL_CLOSED");
+    if (byte == '\n') return {};
+    if (buffer.size() >= limit) return failure("PROTECTED_CHANNEL_OVERSIZED");
+    buffer.push_back(byte);
+  }
+}
+
+// Only these two end a desktop exchange: before or while writing, or once the frame is out.
+ProtectedExchangePhase phase_for(bool written) {
+  return written ? ProtectedExchangePhase::acknowledgement_read : ProtectedExchangePhase::request_write;
+}
+
+}  // namespace
+
+// ----- FrameBuffer -----
+
+FrameBuffer::FrameBuffer() : data_(new char[frame_initial_capacity]), capacity_(frame_initial_capacity) {}
+
+FrameBuffer::~FrameBuffer() { release(std::move(data_), capacity_); }
+
+void FrameBuffer::append(const char* bytes, std::size_t count) {
+  if (count > capacity_ - size_) {
+    std::size_t grown = capacity_ * 2;
+    while (grown - size_ < count) grown *= 2;
+    std::unique_ptr<char[]> larger(new char[grown]);
+    std::memcpy(larger.get(), data_.get(), size_);
+    release(std::exchange(data_, std::move(larger)), capacity_);
+    capacity_ = grown;
+  }
+  std::memcpy(data_.get() + size_, bytes, count);
+  size_ += count;
+}
+
+void FrameBuffer::release(std::unique_ptr<char[]> block, std::size_t capacity) {
+  if (!block) return;
+  OPENSSL_cleanse(block.get(), capacity);
+  std::lock_guard lock(release_observer_mutex);
+  if (release_observer) release_observer(std::span<const char>(block.get(), capacity));
+}
+
+void FrameBuffer::set_release_observer_for_testing(ReleaseObserver observer) {
+  std::lock_guard lock(release_observer_mutex);
+  release_observer = std::move(observer);
+}
+
+// ----- OwnedChild -----
+
+OwnedChild::OwnedChild(pid_t process_id, norvane_platform::FileDescriptor shutdown_descriptor,
+                       norvane_platform::FileDescriptor frame_writer_descriptor,
+                       norvane_platform::FileDescriptor ack_reader_descriptor,
+                       std::optional<norvane_diagnostics::context::DiagnosticHandle> diagnostics_handle,
+                       std::shared_ptr<const Clock> channel_clock, ChannelTiming channel_timing)
+    : process(process_id),
+      shutdown(std::move(shutdown_descriptor)),
+      frame_writer(std::move(frame_writer_descriptor)),
+      ack_reader(std::move(ack_reader_descriptor)),
+      diagnostics(std::move(diagnostics_handle)),
+      clock(std::move(channel_clock)),
+      timing(channel_timing) {}
+
+std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame, const std::string& registration_id,
+                                                          ProtectedExchangeKind kind) {
+  const Monotonic start = clock->monotonic();
+  bool written = false;
+  std::expected<void, std::string> outcome;
+  if (pending_ack) {
+    outcome = failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  } else if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
+    outcome = std::unexpected(std::move(write).error());
+  } else {
+    written = true;
+    pending_ack = PendingAck{registration_id, {}, kind == ProtectedExchangeKind::grant};
+    auto acknowledgement = finish_pending_ack();
+    if (!acknowledgement) {
+      outcome = std::unexpected(std::move(acknowledgement).error());
+    } else if (*acknowledgement) {
+      outcome = failure("TRUSTED_AUTHORITY_BUSY");
+    }
+  }
+  const bool lost = !outcome && outcome.error() != "TRUSTED_AUTHORITY_BUSY";
+  if (lost) authority_available = false;
+  emit_exchange(kind, phase_for(written), registration_id, start,
+                outcome ? std::nullopt : std::optional<std::string>(outcome.error()), lost);
+  if (lost) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  return outcome;
+}
+
+std::expected<bool, std::string> OwnedChild::finish_pending_ack() {
+  if (!pending_ack) return failure("AUTHORITY_RECOVERY_UNAVAILABLE");
+  const Monotonic deadline = clock->monotonic() + timing.acknowledgement;
+  auto line = read_line(ack_reader.get(), pending_ack->buffer, ack_line_limit, deadline, *clock, timing.read_poll);
+  if (!line && line.error() == "PROTECTED_CHANNEL_TIMEOUT") return std::unexpected(std::move(line).error());
+  const PendingAck pending = std::move(*pending_ack);
+  pending_ack.reset();
+  if (!line) return std::unexpected(std::move(line).error());
+  auto ack = codec::from_text<Ack>(pending.buffer);
+  if (!ack) return failure("REGISTRATION_ACK_INVALID");
+  if (ack->schema != ack_schema || ack->registration_id != pending.registration_id) {
+    return failure("REGISTRATION_ACK_MISMATCH");
+  }
+  if (ack->registered) return false;
+  if (pending.grant) return true;
+  return failure("REGISTRATION_ACK_MISMATCH");
+}
+
+std::expected<void, std::string> OwnedChild::release_input(const std::string& candidate_ref) {
+  auto registration_id = random_id();
+  if (!registration_id) return std::unexpected(std::move(registration_id).error());
+  FrameBuffer frame;
+  codec::write_compact(ReleaseFrame{.registration_id = *registration_id, .candidate_ref = candidate_ref}, frame);
+  frame.push_back('\n');
+  auto outcome = exchange_ack(frame.view(), *registration_id, ProtectedExchangeKind::input_release);
+  if (outcome) {
+    registered_inputs.erase(candidate_ref);
+  } else {
+    authority_available = false;
+  }
+  return outcome;
+}
+
+std::expected<LauncherUpgradeStatus, std::string> OwnedChild::upgrade_exchange(UpgradeAction action) {
+  auto registration_id = random_id();
+  if (!registration_id) return std::unexpected(std::move(registration_id).error());
+  LauncherUpgradeRequest request{.registration_id = *registration_id, .action = action};
+  std::string frame = codec::to_compact(request);
+  frame.push_back('\n');
+
+  const Monotonic start = clock->monotonic();
+  bool written = false;
+  std::expected<LauncherUpgradeStatus, std::string> outcome = failure("PROTECTED_CHANNEL_UNAVAILABLE");
+  if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
+    outcome = std::unexpected(std::move(write).error());
+  } else {
+    written = true;
+    std::string line;
+    auto read = read_line(ack_reader.get(), line, upgrade_status_line_limit, clock->monotonic() + timing.upgrade_reply,
+                          *clock, timing.read_poll);
+    if (!read) {
+      outcome = std::unexpected(std::move(read).error());
+    } else if (auto status = codec::from_text<LauncherUpgradeStatus>(line);
+               !status || status->schema != upgrade_status_schema || status->registration_id != *registration_id) {
+      outcome = failure("UPGRADE_ACK_INVALID");
+    } else {
+      outcome = std::move(*status);
+    }
+  }
+  if (!outcome) authority_available = false;
+  emit_exchange(ProtectedExchangeKind::upgrade, phase_for(written), *registration_id, start,
+                outcome ? std::nullopt : std::optional<std::string>(outcome.error()), !outcome);
+  return outcome;
+}
+
+std::expected<bool, std::string> OwnedChild::exited() {
+  if (process_exited) return true;
+  for (;;) {
+    int status = 0;
+    const pid_t waited = ::waitpid(process, &status, WNOHANG);
+    if (waited == 0) return false;
+    if (waited == process) {
+      process_exited = true;
+      return true;
+    }
+    if (errno != EINTR) return failure("UPGRADE_STOP_FAILED");
+  }
+}
+
+bool OwnedChild::running() {
+  auto exit = exited();
+  return exit && !*exit;
+}
+
+void OwnedChild::emit_exchange(ProtectedExchangeKind kind, ProtectedExchangePhase phase,
+                               std::string_view registration_id, Monotonic start,
+                               const std::optional<std::string>& failure_code, bool authority_lost) const {
+  const auto elapsed = clock->monotonic() - start;
+  const norvane_diagnostics::context::DiagnosticHandle* handle = diagnostics ? &*diagnostics : nullptr;
+  if (exchange_observer_for_testing) {
+    exchange_observer_for_testing(
+        channel::exchange_event(handle, kind, phase, registration_id, elapsed, failure_code, authority_lost));
+  }
+  channel::emit_exchange(handle, kind, phase, registration_id, elapsed, failure_code, authority_lost);
+}
+
+// ----- Events -----
+
+namespace channel {
+
+ProtectedExchange exchange_event(const norvane_diagnostics::context::DiagnosticHandle* handle, ProtectedExchangeKind kind,
+                                 ProtectedExchangePhase phase, std::string_view registration_id,
+                                 std::chrono::nanoseconds elapsed, const std::optional<std::string>& failure_code,
+                                 bool authority_lost) {
+  ProtectedExchange event;
+  event.kind = kind;
+  event.phase = phase;
+  event.authority_lost = authority_lost;
+  if (handle != nullptr) {
+    event.registration_token =
+        handle->token(norvane_diagnostics::correlation::CorrelationKind::protected_registration, registration_id);
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+  const auto below_second = elapsed - seconds;
+  event.elapsed_ms = static_cast<std::uint64_t>(seconds.count()) * 1000 +
+                     static_cast<std::uint64_t>(below_second.count()) / 1'000'000;
+  if (failure_code) event.error = protected_channel::exchange_error_for(*failure_code);
+  return event;
+}
+
+void emit_exchange(const norvane_diagnostics::context::DiagnosticHandle* handle, ProtectedExchangeKind kind,
+                   ProtectedExchangePhase phase, std::string_view registration_id, std::chrono::nanoseconds elapsed,
+                   const std::optional<std::string>& failure_code, bool authority_lost) {
+  if (handle == nullptr) return;
+  handle->try_emit(norvane_diagnostics::event::DiagnosticEvent(
+      exchange_event(handle, kind, phase, registration_id, elapsed, failure_code, authority_lost)));
+}
+
+}  // namespace channel
+
+}  // namespace norvane_desktop::bootstrap
