@@ -1,0 +1,198 @@
+#include "norvane/diagnostics/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "runtime_test_support.hpp"
+
+namespace norvane_diagnostics::writer {
+namespace {
+
+using namespace std::chrono_literals;
+using error::SubsystemReason;
+using testing::read_file;
+using testing::write_file;
+namespace count = shared::writer_count;
+
+constexpr std::uint64_t day_ms = 86'400'000;
+constexpr std::uint64_t now_ms = 1'700'000'000'000;
+
+std::string record_line(std::uint64_t timestamp_ms) {
+  record::DiagnosticRecordV1 record;
+  record.timestamp_ms = timestamp_ms;
+  record.event = event::system::LevelApplied{};
+  return *record::encode_jsonl(record);
+}
+
+class WriterTest : public ::testing::Test {
+ protected:
+  WriterSetup setup() {
+    auto directory = PrivateDir::open_directory(scratch.path(), false);
+    EXPECT_TRUE(directory.has_value());
+    clock::Timing timing;
+    timing.queue_wait = 1ms;
+    return WriterSetup{std::make_shared<const PrivateDir>(std::move(*directory)), queue.second, shared,
+                       std::nullopt, clock, timing};
+  }
+  std::filesystem::path file(const std::string& name) const { return scratch.path() / name; }
+
+  testing::TemporaryDirectory scratch;
+  std::shared_ptr<clock::ManualClock> clock =
+      std::make_shared<clock::ManualClock>(clock::Wall(std::chrono::milliseconds(now_ms)));
+  std::shared_ptr<shared::Shared> shared = std::make_shared<shared::Shared>();
+  std::pair<queue::QueueSender, queue::QueueReceiver> queue = queue::bounded_queue();
+};
+
+TEST_F(WriterTest, OpeningShiftsEveryRotatedFile) {
+  write_file(file("current.jsonl"), "c\n");
+  for (int number = 1; number <= 4; ++number) write_file(file(rotated_name(number)), std::to_string(number) + "\n");
+  Writer writer(setup());
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  EXPECT_EQ(read_file(file("current.jsonl")), "");
+  EXPECT_EQ(read_file(file("previous-1.jsonl")), "c\n");
+  EXPECT_EQ(read_file(file("previous-2.jsonl")), "1\n");
+  EXPECT_EQ(read_file(file("previous-3.jsonl")), "2\n");
+  EXPECT_EQ(read_file(file("previous-4.jsonl")), "3\n");
+  EXPECT_FALSE(std::filesystem::exists(file("previous-5.jsonl")));
+  EXPECT_EQ(shared->writer_counters.get(count::rotated), 1u);
+}
+
+TEST_F(WriterTest, RotatesOnlyPastFourMebibytes) {
+  Writer writer(setup());
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  std::string line(1'048'575, 'x');
+  line.push_back('\n');
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(writer.append(line));
+  EXPECT_EQ(writer.current_length(), rotation_bytes);
+  EXPECT_FALSE(std::filesystem::exists(file("previous-1.jsonl")));
+  ASSERT_TRUE(writer.append("y\n"));
+  EXPECT_EQ(std::filesystem::file_size(file("previous-1.jsonl")), rotation_bytes);
+  EXPECT_EQ(read_file(file("current.jsonl")), "y\n");
+  EXPECT_EQ(shared->writer_counters.get(count::bytes_written), rotation_bytes + 2);
+  // Each mebibyte line passes 64 KiB of unsynced bytes and is flushed; the short last one is not.
+  EXPECT_EQ(shared->writer_counters.get(count::flushes), 4u);
+}
+
+TEST_F(WriterTest, RetentionDeletesFilesWhoseLastRecordIsOlderThanSevenDays) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"previous-1.jsonl", record_line(now_ms - 9 * day_ms) + record_line(now_ms - 7 * day_ms), true},
+      {"previous-2.jsonl", record_line(now_ms - 7 * day_ms - 1), false},
+      {"previous-3.jsonl", record_line(now_ms + day_ms), true},
+      {"previous-4.jsonl", record_line(now_ms - 9 * day_ms) + "not a record\n", true},
+  };
+  write_file(file("current.jsonl"), "");
+  for (const auto& entry : cases) write_file(file(entry.name), entry.text);
+  Writer writer(setup());
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  // Shifted by one on the way: each case now lies one number higher, and the fourth was the oldest.
+  EXPECT_TRUE(std::filesystem::exists(file("previous-2.jsonl")));
+  EXPECT_FALSE(std::filesystem::exists(file("previous-3.jsonl")));
+  EXPECT_TRUE(std::filesystem::exists(file("previous-4.jsonl")));
+  EXPECT_EQ(read_file(file("previous-4.jsonl")), record_line(now_ms + day_ms));
+  EXPECT_EQ(shared->writer_health.snapshot(), std::nullopt);
+}
+
+TEST(LastRecordTimestampTest, ReadsOnlyAWholeValidLastLine) {
+  std::string line = record_line(42);
+  EXPECT_EQ(last_record_timestamp(line), 42u);
+  EXPECT_EQ(last_record_timestamp("garbage\n" + line), 42u);
+  EXPECT_EQ(last_record_timestamp(line.substr(0, line.size() - 1) + "\r\n"), 42u);
+  EXPECT_EQ(last_record_timestamp(line + line.substr(0, 20)), std::nullopt);
+  EXPECT_EQ(last_record_timestamp("\x80" + line), std::nullopt);
+  EXPECT_EQ(last_record_timestamp(""), std::nullopt);
+}
+
+TEST_F(WriterTest, DegradedWriterKeepsRecordsAndReopensFiveSecondsApart) {
+  Writer writer(setup());
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  std::filesystem::remove(file("current.jsonl"));
+  std::filesystem::create_directory(file("current.jsonl"));
+  queue.first.try_push(level::DiagnosticLevel::info, "one\n");
+  writer.turn();  // the lost file is noticed on the write
+  EXPECT_FALSE(writer.has_current());
+  EXPECT_EQ(shared->writer_counters.get(count::write_failures), 1u);
+
+  writer.turn();  // no reopen tried yet: at once, and it fails on the directory in the way
+  EXPECT_EQ(shared->writer_counters.get(count::write_failures), 2u);
+  EXPECT_EQ(shared->writer_health.snapshot(), SubsystemReason::path_unsafe);
+  std::filesystem::remove(file("current.jsonl"));
+  queue.first.try_push(level::DiagnosticLevel::info, "two\n");
+  for (int i = 0; i < 99; ++i) writer.turn();  // 99 sleeps of 50 ms: not yet 5 s
+  EXPECT_FALSE(writer.has_current());
+  writer.turn();
+  writer.turn();
+  ASSERT_TRUE(writer.has_current());
+  EXPECT_EQ(shared->writer_health.snapshot(), std::nullopt);
+  writer.turn();
+  EXPECT_EQ(read_file(file("current.jsonl")), "two\n");
+}
+
+TEST_F(WriterTest, ShutdownWritesQueuedRecordsWithoutStats) {
+  auto configured = setup();
+  configured.record_context = context::RecordContext{clock->monotonic(), shared, {}, std::nullopt,
+                                                     level::Component::desktop, clock};
+  Writer writer(std::move(configured));
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  for (const char* line : {"a\n", "b\n", "c\n"}) queue.first.try_push(level::DiagnosticLevel::info, line);
+  queue.first.close();
+  writer.finish();
+  EXPECT_EQ(read_file(file("current.jsonl")), "a\nb\nc\n");
+  EXPECT_EQ(shared->writer_counters.get(count::lost_at_shutdown), 0u);
+  EXPECT_EQ(shared->writer_health.snapshot(), std::nullopt);
+}
+
+TEST_F(WriterTest, ShutdownWithoutAFileCountsLossesAndWritesStatsWhenItCan) {
+  Writer lost(setup());
+  for (const char* line : {"a\n", "b\n", "c\n"}) queue.first.try_push(level::DiagnosticLevel::info, line);
+  queue.first.close();
+  lost.finish();
+  EXPECT_EQ(shared->writer_counters.get(count::lost_at_shutdown), 3u);
+  EXPECT_EQ(shared->writer_health.snapshot(), SubsystemReason::writer_write_failed);
+
+  // A writer that failed once and recovered ends its file with its counters.
+  auto fresh = std::make_shared<shared::Shared>();
+  shared = fresh;
+  queue = queue::bounded_queue();
+  auto configured = setup();
+  configured.record_context = context::RecordContext{clock->monotonic(), fresh, {}, std::nullopt,
+                                                     level::Component::desktop, clock};
+  Writer writer(std::move(configured));
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  EXPECT_FALSE(writer.append(std::string(max_line_bytes + 1, 'x')));
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  queue.first.close();
+  writer.finish();
+  auto lines = testing::lines_of(read_file(file("current.jsonl")));
+  ASSERT_EQ(lines.size(), 1u);
+  auto stats = record::decode_jsonl(lines[0]);
+  ASSERT_TRUE(stats.has_value());
+  EXPECT_EQ(stats->event, event::DiagnosticEvent(event::system::WriterStats{1, 0, 0, 1, 0}));
+}
+
+TEST_F(WriterTest, SecondWriterOnTheRoleDirectoryReportsOwnership) {
+  auto first = spawn_writer(setup());
+  EXPECT_TRUE(first.owns_role->load());
+  auto other_shared = std::make_shared<shared::Shared>();
+  auto other_queue = queue::bounded_queue();
+  auto configured = setup();
+  configured.shared = other_shared;
+  configured.receiver = other_queue.second;
+  auto second = spawn_writer(std::move(configured));
+  EXPECT_FALSE(second.owns_role->load());
+  EXPECT_TRUE(second.completion->finished());
+  EXPECT_EQ(other_shared->writer_health.snapshot(), SubsystemReason::writer_owned);
+  // Its records are still accepted, though nobody writes them.
+  EXPECT_EQ(other_queue.first.try_push(level::DiagnosticLevel::info, "kept\n"), queue::PushOutcome::queued);
+
+  queue.first.try_push(level::DiagnosticLevel::info, "written\n");
+  queue.first.close();
+  ASSERT_TRUE(first.completion->wait(5s));
+  EXPECT_EQ(read_file(file("current.jsonl")), "written\n");
+}
+
+}  // namespace
+}  // namespace norvane_diagnostics::writer
