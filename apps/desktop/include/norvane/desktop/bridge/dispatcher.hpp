@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+// The page reaches the program through named commands. The table below is the whole command surface: a
+// name's argument keys, how its failures travel and where it runs. Bodies live with their subsystems and
+// are bound by name; a name without a body is not handled, so the shell answers it as a missing command
+// rather than anyone inventing a result.
+namespace norvane_desktop::bridge {
+
+// How a failing command answers: the failure record's JSON object (tagged by "source"), or the bare
+// failure code as a JSON string.
+enum class FailureForm { desktop_failure, failure_code };
+
+// Two update commands answer inside the dispatcher; every other command runs as a task of its own.
+enum class Execution { task, inline_on_dispatcher };
+
+struct CommandSpec {
+  std::string_view name;
+  std::array<std::string_view, 4> argument_keys{};
+  FailureForm failure_form = FailureForm::desktop_failure;
+  Execution execution = Execution::task;
+
+  std::size_t argument_count() const;
+};
+
+inline constexpr std::size_t shortest_command_name = 12;
+inline constexpr std::size_t longest_command_name = 36;
+
+std::span<const CommandSpec> command_table();
+
+// Exact, case-sensitive match; names outside 12..36 bytes are refused before any comparison.
+const CommandSpec* find_command(std::string_view name);
+
+// One answer per invocation: the success value, or the failure value in the command's failure form.
+struct Answer {
+  bool succeeded = false;
+  boost::json::value body;
+};
+
+struct Invocation {
+  std::string command;
+  boost::json::object arguments;
+  // The label of the calling window; bodies check it themselves.
+  std::string window_label;
+  // Called exactly once, from whichever thread the command finishes on.
+  std::function<void(Answer)> answer;
+};
+
+struct CommandCall {
+  const CommandSpec& spec;
+  const boost::json::object& arguments;
+  std::string_view window_label;
+};
+
+using CommandBody = std::function<Answer(const CommandCall&)>;
+using TaskRunner = std::function<void(std::function<void()>)>;
+
+class Dispatcher {
+ public:
+  // `run_task` starts one task; the dispatcher never waits for it.
+  explicit Dispatcher(TaskRunner run_task);
+
+  // Binds a body to a name of the table; false when the name is not in it.
+  bool bind(std::string_view name, CommandBody body);
+  bool is_bound(std::string_view name) const;
+
+  // True when the invocation was taken: its answer comes later (or, for inline commands, has come).
+  // False leaves the invocation unanswered for the shell, as a call of a command that does not exist.
+  bool dispatch(Invocation& invocation) const;
+
+ private:
+  TaskRunner run_task_;
+  std::array<CommandBody, 122> bodies_;
+};
+
+// The shell's answer for a name the dispatcher did not handle.
+std::string command_not_found_text(std::string_view name);
+// The shell's answer when an argument key is missing: the body does not run.
+std::string missing_argument_text(std::string_view command, std::string_view key);
+
+}  // namespace norvane_desktop::bridge

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvane_desktop::bridge::launch_presentation {
+
+struct LaunchPresentation {
+  bool background = false;
+  bool refused = false;
+  // No launch-reason observer exists (always so on Linux, which has no launch event), so the window may
+  // be shown without a recorded reason.
+  bool present_without_reason = true;
+};
+
+enum class LaunchReason { unknown, normal, login_item };
+enum class ReadyAction { nothing, present_main_window, reinstate_observer };
+
+ReadyAction ready_action(const LaunchPresentation& presentation, LaunchReason reason);
+
+// True when "--background" stands, byte for byte, among the arguments (the program path included).
+bool background_requested(int argc, const char* const* argv);
+
+// An installed copy: <prefix>/bin/<program> with <prefix>/share/applications/<identifier>.desktop. A build
+// tree is not one.
+bool formal_main_app_installation(const std::filesystem::path& executable);
+
+inline constexpr std::string_view refusal_line =
+    "DESKTOP_ALREADY_RUNNING: another host owns this root's desktop.lock; no daemon started and service state is "
+    "unverified";
+inline constexpr std::string_view handed_over_line =
+    "DESKTOP_ALREADY_RUNNING: reopen handed to the running Norvane bundle";
+
+// The running instance listens on a private socket in the runtime directory; a refused second start asks
+// it to show its window there instead of starting anything.
+std::optional<std::filesystem::path> reopen_socket_path(const std::filesystem::path& root);
+
+class ReopenListener {
+ public:
+  // `on_reopen` runs on the listener's thread; only connections from our own user are heard.
+  static std::unique_ptr<ReopenListener> listen(const std::filesystem::path& socket_path,
+                                                std::function<void()> on_reopen);
+  virtual ~ReopenListener() = default;
+};
+
+// Asks the instance listening at `socket_path` to show its window; true when it acknowledged.
+bool request_reopen(const std::filesystem::path& socket_path);
+
+}  // namespace norvane_desktop::bridge::launch_presentation

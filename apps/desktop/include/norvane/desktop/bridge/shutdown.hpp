@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+
+#include "norvane/desktop/bridge/startup.hpp"
+
+// The first request to exit is held until the session is out of its slot and dropped (which stops a daemon
+// this process spawned); only the shutdown's own request then goes through. The status the first request
+// asked for is the one the process ends with.
+namespace norvane_desktop::bridge::shutdown {
+
+enum class ExitDecision { hold_and_start_shutdown, hold, let_through };
+
+class ExitControl {
+ public:
+  ExitDecision on_exit_requested(startup::StartupState& startup, startup::SessionSlot& slot, int status);
+  // The status of the first request; 0 when nothing asked yet.
+  int exit_status() const { return first_status_.load(); }
+
+ private:
+  std::atomic<int> first_status_{0};
+};
+
+// The shutdown task's work: waits for the slot, then takes the session out for good and drops it under
+// the lock.
+void drop_session(startup::SessionSlot& slot);
+
+// The window-close task's work: acts on the session only when no later expiry superseded this close.
+void after_window_closed(startup::DesktopState& state, std::uint64_t generation_read);
+
+}  // namespace norvane_desktop::bridge::shutdown

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the set-up hook leaves behind for every command: the session slot, the start-up state and the
+// confirmation counter. The slot is locked from the moment the start begins until it has stored a session
+// or a failure, so a command that needs the daemon waits for the start rather than racing it.
+namespace norvane_desktop::bridge::startup {
+
+// The product session over a started daemon. Dropping it stops a daemon this process spawned.
+class Session {
+ public:
+  virtual ~Session() = default;
+  // Drops the session's open confirmation, stops observing and closes an open subscription check.
+  virtual void on_window_closed() = 0;
+};
+
+// Set once: only the first failure code stays.
+class FailureCell {
+ public:
+  bool set(std::string code);
+  std::optional<std::string> get() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> code_;
+};
+
+struct StartupState {
+  std::optional<std::filesystem::path> root;
+  FailureCell failure;
+  std::atomic<bool> exit_requested{false};
+};
+
+// The slot's lock is held one holder at a time: the start task for its whole run, then commands, the
+// close task and the shutdown task. It is a semaphore because the start takes it on the main thread and
+// its task releases it on another.
+struct SessionSlot {
+  std::binary_semaphore gate{1};
+  std::unique_ptr<Session> session;
+};
+
+// Holds the slot's lock for a scope.
+class SlotLock {
+ public:
+  explicit SlotLock(SessionSlot& slot) : slot_(&slot) { slot.gate.acquire(); }
+  static std::optional<SlotLock> try_take(SessionSlot& slot);
+  SlotLock(SlotLock&& other) noexcept : slot_(std::exchange(other.slot_, nullptr)) {}
+  SlotLock& operator=(SlotLock&&) = delete;
+  ~SlotLock() {
+    if (slot_ != nullptr) slot_->gate.release();
+  }
+
+ private:
+  struct Adopt {};
+  SlotLock(SessionSlot& slot, Adopt) : slot_(&slot) {}
+  SessionSlot* slot_;
+};
+
+struct DesktopState {
+  std::shared_ptr<SessionSlot> session = std::make_shared<SessionSlot>();
+  std::shared_ptr<StartupState> startup = std::make_shared<StartupState>();
+  std::atomic<std::uint64_t> confirmation_generation{0};
+  // The registered owners of per-window confirmations; each forgets the window's pending ones.
+  std::vector<std::function<void(std::string_view window_label)>> confirmation_cancellers;
+};
+
+struct StartArguments {
+  std::optional<std::filesystem::path> root;
+  // The root's failure code when there is no root.
+  std::string root_failure;
+  // The held host lock, released when the handle is dropped.
+  std::shared_ptr<void> host_lock;
+  bool refused = false;
+};
+
+// Adopts or spawns the daemon and makes the product session; answers a failure code otherwise.
+using ResidentStart = std::function<std::expected<std::unique_ptr<Session>, std::string>(StartArguments&)>;
+
+// Stands in until the daemon start exists: every start fails, so daemon-backed commands answer
+// "RESIDENT_UNAVAILABLE" and the start-up report shows the recorded failure.
+std::expected<std::unique_ptr<Session>, std::string> resident_start_unavailable(StartArguments& arguments);
+
+using BlockingRunner = std::function<void(std::function<void()>)>;
+
+// Locks the slot, runs the start on the blocking runner and returns at once. The start task stores the
+// session or the failure, then releases the lock.
+std::shared_ptr<DesktopState> start_session(StartArguments arguments, ResidentStart start, const BlockingRunner& run);
+
+// Ends every waiting confirmation of one window and moves the confirmation generation on.
+void expire_window_confirmations(DesktopState& state, std::string_view window_label);
+
+// The codes daemon-backed commands answer with an empty slot.
+inline constexpr char resident_unavailable[] = "RESIDENT_UNAVAILABLE";
+
+}  // namespace norvane_desktop::bridge::startup

@@ -1,0 +1,238 @@
+#include "norvane/desktop/bridge/dispatcher.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace norvane_desktop::bridge {
+namespace {
+
+using Keys = std::array<std::string_view, 4>;
+
+constexpr Keys none{};
+constexpr Keys input{"input"};
+constexpr Keys request{"request"};
+
+constexpr CommandSpec object_failing(std::string_view name, Keys keys) {
+  return CommandSpec{name, keys, FailureForm::desktop_failure, Execution::task};
+}
+constexpr CommandSpec code_failing(std::string_view name, Keys keys, Execution execution = Execution::task) {
+  return CommandSpec{name, keys, FailureForm::failure_code, execution};
+}
+
+constexpr std::array<CommandSpec, 122> table{{
+    // Snapshot, previews, confirmations, operations and the observation store.
+    object_failing("desktop_snapshot", none),
+    object_failing("preview_rename", input),
+    object_failing("preview_plan_editor", input),
+    object_failing("refresh_route_references", {"language"}),
+    object_failing("plan_editor_options", input),
+    object_failing("preview_restore_name", input),
+    object_failing("preview_price_change", input),
+    object_failing("model_reference_query", input),
+    object_failing("effective_price_query", input),
+    object_failing("observe_operation", none),
+    code_failing("stop_observing", none),
+    object_failing("resolve_web_confirmation", input),
+    object_failing("web_confirmation_snapshot", none),
+    object_failing("observation_capacity_set", input),
+    object_failing("observation_capacity_get", none),
+    object_failing("observation_delete", input),
+    object_failing("observation_read", request),
+    // Decision services and the classifier.
+    object_failing("save_classifier_openapi", none),
+    object_failing("save_classifier_header_secret", input),
+    object_failing("test_decision_service_v3", input),
+    object_failing("test_decision_service_v2", input),
+    object_failing("save_decision_service_v2", input),
+    object_failing("save_decision_service_v3", input),
+    object_failing("preview_decision_context", input),
+    object_failing("decision_services_v3", none),
+    object_failing("decision_services_v2", none),
+    object_failing("decision_connection_sources", none),
+    object_failing("save_decision_service", input),
+    object_failing("decision_services", none),
+    object_failing("test_classifier_decision", input),
+    // Compute connections, subscription checks and logins, protected inputs.
+    object_failing("release_subscription_check", {"validation"}),
+    object_failing("close_subscription_check", none),
+    object_failing("recover_subscription_check", none),
+    object_failing("get_subscription_check_result", {"operation"}),
+    object_failing("check_subscription", {"candidate", "language"}),
+    object_failing("submit_subscription_login_callback", {"loginRef", "callback"}),
+    object_failing("manage_subscription_login", request),
+    object_failing("compute_subscriptions", {"sourceId", "expectedSourceRevision", "nativeOnly"}),
+    object_failing("get_compute_save_result", {"operation", "idempotencyKey"}),
+    object_failing("apply_compute_save", {"request", "language"}),
+    object_failing("preview_compute_save", {"change"}),
+    object_failing("cancel_model_connection_check", {"checkId"}),
+    object_failing("check_saved_model_connection", request),
+    object_failing("check_registered_model_connection", request),
+    object_failing("check_model_connection", request),
+    object_failing("release_protected_model_input", input),
+    object_failing("register_protected_model_input", {"secret", "sourceId"}),
+    object_failing("compute_connection_options", {"includeRequestModelIds"}),
+    object_failing("prepare_discovered_model_connection", {"discovery"}),
+    object_failing("compute_scan", {"nativeTarget"}),
+    object_failing("compute_key_masks", {"query"}),
+    object_failing("compute_management_snapshot", none),
+    // Source networks, connection checks, defaults, key budgets, metadata and the model feed.
+    object_failing("check_saved_model_connection_v2", request),
+    object_failing("check_registered_model_connection_v2", request),
+    object_failing("check_model_connection_v2", request),
+    object_failing("preview_compute_save_v4", {"change", "defaultPreferences", "networkEdit"}),
+    object_failing("apply_native_source_network", {"request", "language"}),
+    object_failing("preview_native_source_network", input),
+    object_failing("preview_native_network_route", input),
+    object_failing("native_source_network", input),
+    object_failing("preview_compute_key_budgets", {"change", "defaultPreferences", "networkEdit", "keyBudgetEdits"}),
+    object_failing("compute_key_budgets", input),
+    object_failing("preview_compute_save_v3", {"change", "defaultPreferences", "apiLink"}),
+    object_failing("compute_defaults", input),
+    object_failing("get_model_metadata", input),
+    object_failing("list_model_metadata", input),
+    object_failing("model_availability", none),
+    object_failing("model_feed_remove_apply", input),
+    object_failing("model_feed_remove_preview", input),
+    object_failing("model_feed_settings_apply", input),
+    object_failing("model_feed_refresh", none),
+    object_failing("model_feed_status", none),
+    // Agents, agent checks, trial setup and the Codex launch.
+    object_failing("agent_snapshot", {"nativeTargets", "contextId"}),
+    object_failing("preview_agent_settings", input),
+    object_failing("retry_agent_settings", input),
+    object_failing("check_agent_authentication", input),
+    object_failing("check_agent_live", input),
+    object_failing("preview_agent_previous_routing", input),
+    object_failing("trial_agent_model", {"contextId"}),
+    object_failing("trial_agent_choices", none),
+    object_failing("agent_model_associations", none),
+    object_failing("agent_home_summary", none),
+    object_failing("trial_setup_snapshot", none),
+    object_failing("launch_codex_desktop", {"contextId"}),
+    // Worker tasks and dependencies.
+    object_failing("worker_task_continue", input),
+    object_failing("worker_task_confirm_residual", input),
+    object_failing("worker_task_cancel", input),
+    object_failing("worker_task_wait", input),
+    object_failing("worker_task_read", input),
+    object_failing("worker_task_result", input),
+    object_failing("worker_task_status", input),
+    object_failing("worker_task_list", input),
+    object_failing("worker_dependencies_select_cancel", input),
+    object_failing("worker_dependencies_select_confirm", input),
+    object_failing("worker_dependencies_select_prepare", input),
+    object_failing("worker_dependencies_discover", input),
+    object_failing("worker_executor_availability", none),
+    object_failing("worker_task_plans", input),
+    object_failing("worker_settings_set", input),
+    object_failing("worker_settings_get", none),
+    // Host integration.
+    object_failing("perform_titlebar_double_click", none),
+    object_failing("open_external_url", {"url"}),
+    object_failing("open_diagnostic_directory", none),
+    object_failing("set_diagnostic_level", input),
+    code_failing("open_startup_recovery_directory", none),
+    object_failing("recover_native_connection", none),
+    code_failing("startup_status", none),
+    object_failing("diagnostic_status", none),
+    object_failing("quit_desktop", none),
+    object_failing("gateway_listener_recover", none),
+    object_failing("gateway_listener_apply", input),
+    object_failing("subscription_proxy_apply", {"policy"}),
+    object_failing("subscription_proxy_status", none),
+    object_failing("gateway_listener_status", none),
+    object_failing("cli_entry_remove", none),
+    object_failing("cli_entry_install", none),
+    object_failing("cli_entry_status", none),
+    // Self-update.
+    code_failing("update_cancel", none, Execution::inline_on_dispatcher),
+    code_failing("update_install", none),
+    code_failing("update_download", none),
+    code_failing("update_check", none),
+    code_failing("update_status", none, Execution::inline_on_dispatcher),
+}};
+
+std::size_t index_of(std::string_view name) {
+  if (name.size() < shortest_command_name || name.size() > longest_command_name) {
+    return table.size();
+  }
+  for (std::size_t index = 0; index < table.size(); ++index) {
+    if (table[index].name.size() == name.size() && table[index].name == name) {
+      return index;
+    }
+  }
+  return table.size();
+}
+
+}  // namespace
+
+std::size_t CommandSpec::argument_count() const {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(argument_keys, [](std::string_view key) { return !key.empty(); }));
+}
+
+std::span<const CommandSpec> command_table() { return table; }
+
+const CommandSpec* find_command(std::string_view name) {
+  const std::size_t index = index_of(name);
+  return index == table.size() ? nullptr : &table[index];
+}
+
+Dispatcher::Dispatcher(TaskRunner run_task) : run_task_(std::move(run_task)) {}
+
+bool Dispatcher::bind(std::string_view name, CommandBody body) {
+  const std::size_t index = index_of(name);
+  if (index == table.size()) {
+    return false;
+  }
+  bodies_[index] = std::move(body);
+  return true;
+}
+
+bool Dispatcher::is_bound(std::string_view name) const {
+  const std::size_t index = index_of(name);
+  return index != table.size() && static_cast<bool>(bodies_[index]);
+}
+
+namespace {
+
+// Arguments are read inside the command's own task: a missing key is the shell's argument error and the
+// body does not run.
+Answer run_body(const CommandSpec& spec, const CommandBody& body, const Invocation& invocation) {
+  for (std::string_view key : spec.argument_keys) {
+    if (!key.empty() && !invocation.arguments.contains(key)) {
+      return Answer{false, boost::json::string(missing_argument_text(spec.name, key))};
+    }
+  }
+  return body(CommandCall{spec, invocation.arguments, invocation.window_label});
+}
+
+}  // namespace
+
+bool Dispatcher::dispatch(Invocation& invocation) const {
+  const std::size_t index = index_of(invocation.command);
+  if (index == table.size() || !bodies_[index]) {
+    return false;
+  }
+  const CommandSpec& spec = table[index];
+  const CommandBody& body = bodies_[index];
+  if (spec.execution == Execution::inline_on_dispatcher) {
+    invocation.answer(run_body(spec, body, invocation));
+    return true;
+  }
+  run_task_([&spec, body, taken = std::move(invocation)]() mutable {
+    taken.answer(run_body(spec, body, taken));
+  });
+  return true;
+}
+
+std::string command_not_found_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
+
+std::string missing_argument_text(std::string_view command, std::string_view key) {
+  const std::string name(command);
+  const std::string missing(key);
+  return "invalid args `" + missing + "` for command `" + name + "`: command " + name + " missing required key " +
+         missing;
+}
+
+}  // namespace norvane_desktop::bridge

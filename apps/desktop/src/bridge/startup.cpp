@@ -1,0 +1,72 @@
+#include "norvane/desktop/bridge/startup.hpp"
+
+#include <utility>
+
+namespace norvane_desktop::bridge::startup {
+
+bool FailureCell::set(std::string code) {
+  std::lock_guard lock(mutex_);
+  if (code_) {
+    return false;
+  }
+  code_ = std::move(code);
+  return true;
+}
+
+std::optional<std::string> FailureCell::get() const {
+  std::lock_guard lock(mutex_);
+  return code_;
+}
+
+std::optional<SlotLock> SlotLock::try_take(SessionSlot& slot) {
+  if (!slot.gate.try_acquire()) {
+    return std::nullopt;
+  }
+  return SlotLock(slot, Adopt{});
+}
+
+std::expected<std::unique_ptr<Session>, std::string> resident_start_unavailable(StartArguments&) {
+  return std::unexpected(std::string(resident_unavailable));
+}
+
+namespace {
+
+std::expected<std::unique_ptr<Session>, std::string> run_start(StartArguments& arguments, const ResidentStart& start) {
+  if (arguments.refused) {
+    return std::unexpected(std::string("DESKTOP_ALREADY_RUNNING"));
+  }
+  if (!arguments.root) {
+    return std::unexpected(arguments.root_failure);
+  }
+  return start(arguments);
+}
+
+}  // namespace
+
+std::shared_ptr<DesktopState> start_session(StartArguments arguments, ResidentStart start, const BlockingRunner& run) {
+  auto state = std::make_shared<DesktopState>();
+  state->startup->root = arguments.root;
+  // Taken here, on the caller's thread, so that no command can take the slot before the start task.
+  state->session->gate.acquire();
+  run([slot = state->session, startup = state->startup, arguments = std::move(arguments),
+       start = std::move(start)]() mutable {
+    auto session = run_start(arguments, start);
+    if (session) {
+      slot->session = std::move(*session);
+    } else {
+      arguments.host_lock.reset();
+      startup->failure.set(std::move(session).error());
+    }
+    slot->gate.release();
+  });
+  return state;
+}
+
+void expire_window_confirmations(DesktopState& state, std::string_view window_label) {
+  state.confirmation_generation.fetch_add(1);
+  for (const auto& cancel : state.confirmation_cancellers) {
+    cancel(window_label);
+  }
+}
+
+}  // namespace norvane_desktop::bridge::startup

@@ -1,0 +1,115 @@
+#include "norvane/desktop/bridge/assets.hpp"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace norvane_desktop::bridge {
+namespace {
+
+std::vector<unsigned char> compressed(std::string_view plain) {
+  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
+  std::size_t size = out.size();
+  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
+                                    reinterpret_cast<const unsigned char*>(plain.data()), &size, out.data()));
+  out.resize(size);
+  return out;
+}
+
+std::string text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A small front end: an index page, one script, one nested page.
+class AssetFixture : public ::testing::Test {
+ protected:
+  std::vector<unsigned char> index = compressed("<html>index</html>");
+  std::vector<unsigned char> script = compressed("console.log(1)");
+  std::vector<unsigned char> nested = compressed("<html>docs</html>");
+  std::vector<AssetEntry> entries{{"/index.html", index, 18}, {"/assets/app.js", script, 14},
+                                  {"/docs/index.html", nested, 17}};
+  AssetTable table{entries};
+};
+
+TEST_F(AssetFixture, RequestPathsFallBackToTheIndexPage) {
+  struct Case {
+    std::string_view path;
+    std::string_view served_from;
+  };
+  for (const Case& c : std::vector<Case>{{"/", "/index.html"},
+                                         {"", "/index.html"},
+                                         {"/index.html", "/index.html"},
+                                         {"/index", "/index.html"},
+                                         {"index", "/index.html"},
+                                         {"/assets/app.js", "/assets/app.js"},
+                                         {"/assets/%61pp.js", "/assets/app.js"},
+                                         {"/docs", "/docs/index.html"},
+                                         {"/docs/", "/docs/index.html"},
+                                         {"/settings", "/index.html"},
+                                         {"/assets/missing-file.js", "/index.html"},
+                                         {"/assets/%ff%fe", "/index.html"}}) {
+    const auto served = table.serve(c.path);
+    ASSERT_TRUE(served) << c.path;
+    EXPECT_EQ(served->key, c.served_from) << c.path;
+  }
+}
+
+TEST_F(AssetFixture, RootAndIndexServeTheSameBytesAsHtml) {
+  const auto root = table.serve("/");
+  const auto index_page = table.serve("/index.html");
+  ASSERT_TRUE(root && index_page);
+  EXPECT_EQ(root->bytes, index_page->bytes);
+  EXPECT_EQ(text(root->bytes), "<html>index</html>");
+  EXPECT_TRUE(root->is_html);
+  EXPECT_EQ(root->mime_type, "text/html");
+  EXPECT_EQ(table.serve("/assets/app.js")->mime_type, "text/javascript");
+}
+
+TEST_F(AssetFixture, AStreamThatDoesNotMatchItsRecordedSizeIsCorrupt) {
+  std::vector<AssetEntry> wrong_size{{"/index.html", index, 17}};
+  EXPECT_EQ(AssetTable(wrong_size).get("/index.html").error(), "ASSET_CORRUPT");
+  std::vector<AssetEntry> longer{{"/index.html", index, 19}};
+  EXPECT_EQ(AssetTable(longer).get("/index.html").error(), "ASSET_CORRUPT");
+  const std::vector<unsigned char> garbage{1, 2, 3, 4};
+  std::vector<AssetEntry> broken{{"/index.html", garbage, 18}};
+  EXPECT_EQ(AssetTable(broken).get("/index.html").error(), "ASSET_CORRUPT");
+  EXPECT_EQ(table.get("/nothing").error(), "ASSET_NOT_FOUND");
+}
+
+TEST(AssetKey, DecodesAndNormalisesRequestPaths) {
+  EXPECT_EQ(asset_key_for_path(""), "/index.html");
+  EXPECT_EQ(asset_key_for_path("/"), "/index.html");
+  EXPECT_EQ(asset_key_for_path("/a%20b/"), "/a b");
+  EXPECT_EQ(asset_key_for_path("/%zz"), "/%zz");
+  EXPECT_EQ(asset_key_for_path("/%C3%A9"), "/\xC3\xA9");
+  EXPECT_EQ(asset_key_for_path("/%C3"), "/\xEF\xBF\xBD");
+  EXPECT_EQ(asset_key_for_path("/%ED%A0%80"), "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(EmbeddedAssets, EveryEntryDecompressesToItsPlainSize) {
+  const AssetTable& embedded = embedded_assets();
+  ASSERT_FALSE(embedded.entries().empty());
+  for (const AssetEntry& entry : embedded.entries()) {
+    EXPECT_TRUE(entry.path.starts_with('/')) << entry.path;
+    const auto plain = embedded.get(entry.path);
+    ASSERT_TRUE(plain) << entry.path;
+    EXPECT_EQ(plain->size(), entry.plain_size) << entry.path;
+  }
+}
+
+TEST(EmbeddedAssets, HasAnIndexPageAndKeepsEverythingElseUnderAssets) {
+  const AssetTable& embedded = embedded_assets();
+  ASSERT_NE(embedded.find("/index.html"), nullptr);
+  for (const AssetEntry& entry : embedded.entries()) {
+    if (entry.path != "/index.html") {
+      EXPECT_TRUE(entry.path.starts_with("/assets/")) << entry.path;
+    }
+  }
+  EXPECT_EQ(embedded.serve("/")->bytes, embedded.serve("/index.html")->bytes);
+  EXPECT_EQ(embedded.serve("/index")->key, "/index.html");
+  EXPECT_EQ(embedded.serve("/settings")->key, "/index.html");
+  EXPECT_EQ(embedded.serve("/assets/absent.js")->key, "/index.html");
+}
+
+}  // namespace
+}  // namespace norvane_desktop::bridge

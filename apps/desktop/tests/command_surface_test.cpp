@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <vector>
+
+#include "norvane/desktop/bridge/dispatcher.hpp"
+#include "norvane/desktop/bridge/permissions.hpp"
+
+namespace norvane_desktop::bridge {
+namespace {
+
+TEST(CommandTable, HoldsOneHundredTwentyTwoDistinctWellFormedNames) {
+  std::set<std::string_view> names;
+  for (const CommandSpec& spec : command_table()) {
+    names.insert(spec.name);
+    EXPECT_GE(spec.name.size(), 12u) << spec.name;
+    EXPECT_LE(spec.name.size(), 36u) << spec.name;
+    EXPECT_NE(spec.name.size(), 32u) << spec.name;
+    for (char c : spec.name) {
+      EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << spec.name;
+    }
+    EXPECT_EQ(find_command(spec.name), &spec);
+  }
+  EXPECT_EQ(names.size(), 122u);
+}
+
+TEST(CommandTable, ArgumentKeysFollowTheirGroups) {
+  std::size_t input = 0, request = 0, none = 0, other = 0;
+  for (const CommandSpec& spec : command_table()) {
+    const std::size_t count = spec.argument_count();
+    if (count == 0) {
+      ++none;
+    } else if (count == 1 && spec.argument_keys[0] == "input") {
+      ++input;
+    } else if (count == 1 && spec.argument_keys[0] == "request") {
+      ++request;
+    } else {
+      ++other;
+    }
+  }
+  EXPECT_EQ(input, 50u);
+  EXPECT_EQ(request, 8u);
+  EXPECT_EQ(none, 40u);
+  EXPECT_EQ(other, 24u);
+
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> keys;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"preview_compute_key_budgets", {"change", "defaultPreferences", "networkEdit", "keyBudgetEdits"}},
+           {"compute_subscriptions", {"sourceId", "expectedSourceRevision", "nativeOnly"}},
+           {"apply_native_source_network", {"request", "language"}},
+           {"register_protected_model_input", {"secret", "sourceId"}},
+           {"observation_read", {"request"}},
+           {"worker_task_list", {"input"}},
+           {"desktop_snapshot", {}}}) {
+    const CommandSpec* spec = find_command(c.name);
+    ASSERT_NE(spec, nullptr) << c.name;
+    EXPECT_EQ(std::vector<std::string_view>(spec->argument_keys.begin(),
+                                            spec->argument_keys.begin() + static_cast<long>(spec->argument_count())),
+              c.keys)
+        << c.name;
+  }
+}
+
+TEST(CommandTable, EightCommandsAnswerBareCodesAndTwoRunInline) {
+  std::set<std::string_view> bare;
+  std::set<std::string_view> inline_commands;
+  for (const CommandSpec& spec : command_table()) {
+    if (spec.failure_form == FailureForm::failure_code) bare.insert(spec.name);
+    if (spec.execution == Execution::inline_on_dispatcher) inline_commands.insert(spec.name);
+  }
+  EXPECT_EQ(bare, (std::set<std::string_view>{"stop_observing", "update_cancel", "update_install", "update_download",
+                                               "update_check", "update_status", "startup_status",
+                                               "open_startup_recovery_directory"}));
+  EXPECT_EQ(inline_commands, (std::set<std::string_view>{"update_status", "update_cancel"}));
+  EXPECT_EQ(find_command("desktop_snapshot")->failure_form, FailureForm::desktop_failure);
+}
+
+TEST(CommandTable, NamesMatchExactlyAndOnlyWithinTheirLengths) {
+  for (std::string_view name : {"Desktop_snapshot", "desktop_snapshot ", "desktop_snapshoT", "eleven_char",
+                                "a_name_that_is_thirty_seven_bytes_xx", "x", ""}) {
+    EXPECT_EQ(find_command(name), nullptr) << name;
+  }
+}
+
+// Collects tasks instead of running them, so a test can see what was started and run it.
+struct Tasks {
+  std::vector<std::function<void()>> started;
+  TaskRunner runner() {
+    return [this](std::function<void()> task) { started.push_back(std::move(task)); };
+  }
+};
+
+Invocation invocation(std::string command, boost::json::object arguments, std::vector<Answer>& answers) {
+  return Invocation{std::move(command), std::move(arguments), "main",
+                    [&answers](Answer answer) { answers.push_back(std::move(answer)); }};
+}
+
+TEST(Dispatcher, AnUnboundNameIsNotHandledAndNothingAnswers) {
+  Tasks tasks;
+  Dispatcher dispatcher(tasks.runner());
+  std::vector<Answer> answers;
+  auto call = invocation("startup_status", {}, answers);
+  EXPECT_FALSE(dispatcher.dispatch(call));
+  auto unknown = invocation("no_such_command_here", {}, answers);
+  EXPECT_FALSE(dispatcher.dispatch(unknown));
+  EXPECT_TRUE(tasks.started.empty());
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(command_not_found_text("startup_status"), "command startup_status not found");
+}
+
+TEST(Dispatcher, ABoundCommandRunsAsItsOwnTaskPerInvocation) {
+  Tasks tasks;
+  Dispatcher dispatcher(tasks.runner());
+  EXPECT_FALSE(dispatcher.bind("not_a_table_name", [](const CommandCall&) { return Answer{}; }));
+  std::atomic<int> runs = 0;
+  ASSERT_TRUE(dispatcher.bind("compute_scan", [&runs](const CommandCall& call) {
+    ++runs;
+    return Answer{true, call.arguments.at("nativeTarget")};
+  }));
+  std::vector<Answer> answers;
+  auto first = invocation("compute_scan", {{"nativeTarget", "a"}}, answers);
+  auto second = invocation("compute_scan", {{"nativeTarget", "b"}}, answers);
+  EXPECT_TRUE(dispatcher.dispatch(first));
+  EXPECT_TRUE(dispatcher.dispatch(second));
+  EXPECT_EQ(runs, 0);
+  ASSERT_EQ(tasks.started.size(), 2u);
+  for (auto& task : tasks.started) task();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].body, "a");
+  EXPECT_EQ(answers[1].body, "b");
+}
+
+TEST(Dispatcher, AMissingArgumentAnswersTheArgumentErrorWithoutRunningTheBody) {
+  Tasks tasks;
+  Dispatcher dispatcher(tasks.runner());
+  bool ran = false;
+  dispatcher.bind("check_subscription", [&ran](const CommandCall&) {
+    ran = true;
+    return Answer{true, nullptr};
+  });
+  std::vector<Answer> answers;
+  auto call = invocation("check_subscription", {{"candidate", 1}}, answers);
+  ASSERT_TRUE(dispatcher.dispatch(call));
+  tasks.started.at(0)();
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].succeeded);
+  EXPECT_EQ(answers[0].body, boost::json::value(missing_argument_text("check_subscription", "language")));
+}
+
+TEST(Dispatcher, InlineCommandsAnswerBeforeDispatchReturns) {
+  Tasks tasks;
+  Dispatcher dispatcher(tasks.runner());
+  dispatcher.bind("update_status", [](const CommandCall&) { return Answer{false, "WINDOW_DENIED"}; });
+  std::vector<Answer> answers;
+  auto call = invocation("update_status", {}, answers);
+  EXPECT_TRUE(dispatcher.dispatch(call));
+  EXPECT_TRUE(tasks.started.empty());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].body, "WINDOW_DENIED");
+}
+
+TEST(Permissions, GrantsTheCommandSurfaceAndThreePluginCommandsToMainOnly) {
+  const auto keys = permission_keys();
+  EXPECT_EQ(keys.size(), 125u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  for (const CommandSpec& spec : command_table()) {
+    EXPECT_TRUE(check_permission({spec.name, "main", "main", true, "norvane://localhost/"})) << spec.name;
+  }
+  for (std::string_view key :
+       {"plugin:clipboard-manager|write_text", "plugin:window|set_theme", "plugin:window|start_dragging"}) {
+    EXPECT_TRUE(check_permission({key, "main", "main", true, "norvane://localhost/"})) << key;
+    const auto grants = grants_for(key);
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(grants[0].window_patterns, std::vector<std::string>{"main"});
+    EXPECT_TRUE(grants[0].webview_patterns.empty());
+    EXPECT_EQ(grants[0].context, ExecutionContext::local);
+  }
+}
+
+TEST(Permissions, RefusalsCarryTheKeyInTheRejectionText) {
+  struct Case {
+    PermissionRequest request;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"desktop_snapshot", "second", "main", true, "norvane://localhost/"},
+            "Command desktop_snapshot not allowed by ACL"},
+           {{"desktop_snapshot", "main", "main", false, "https://example.invalid/"},
+            "Command desktop_snapshot not allowed by ACL"},
+           {{"desktop_snapshots", "main", "main", true, "norvane://localhost/"},
+            "Command desktop_snapshots not allowed by ACL"},
+           {{"plugin:event|listen", "main", "main", true, "norvane://localhost/"},
+            "Command plugin:event|listen not allowed by ACL"},
+           {{"plugin:dialog|open", "main", "main", true, "norvane://localhost/"},
+            "Command plugin:dialog|open not allowed by ACL"},
+           {{"startup_status", "mainx", "main", true, "norvane://localhost/"},
+            "Command startup_status not allowed by ACL"}}) {
+    const auto result = check_permission(c.request);
+    ASSERT_FALSE(result) << c.text;
+    EXPECT_EQ(result.error(), c.text);
+  }
+}
+
+TEST(Permissions, GlobPatterns) {
+  EXPECT_TRUE(glob_matches("main", "main"));
+  EXPECT_FALSE(glob_matches("main", "main2"));
+  EXPECT_TRUE(glob_matches("ma*", "main"));
+  EXPECT_TRUE(glob_matches("*", ""));
+  EXPECT_TRUE(glob_matches("m?in", "main"));
+  EXPECT_FALSE(glob_matches("m?in", "min"));
+  EXPECT_TRUE(glob_matches("*a*n", "mainan"));
+}
+
+}  // namespace
+}  // namespace norvane_desktop::bridge

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "norvane/desktop/bridge/launch_presentation.hpp"
+#include "norvane/desktop/bridge/shutdown.hpp"
+#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/bridge/window_behavior.hpp"
+
+namespace norvane_desktop::bridge {
+namespace {
+
+using namespace startup;
+
+class CountingSession : public Session {
+ public:
+  explicit CountingSession(std::atomic<int>& closes, std::atomic<int>& drops) : closes_(closes), drops_(drops) {}
+  ~CountingSession() override { ++drops_; }
+  void on_window_closed() override { ++closes_; }
+
+ private:
+  std::atomic<int>& closes_;
+  std::atomic<int>& drops_;
+};
+
+// Holds the start task until the test lets it run.
+struct HeldRunner {
+  std::function<void()> task;
+  BlockingRunner runner() {
+    return [this](std::function<void()> next) { task = std::move(next); };
+  }
+};
+
+TEST(StartSession, TheSlotStaysLockedUntilTheStartRecordsItsFailure) {
+  HeldRunner held;
+  auto state = start_session(StartArguments{"/root", {}, nullptr, false}, resident_start_unavailable, held.runner());
+  EXPECT_FALSE(SlotLock::try_take(*state->session));
+  held.task();
+  EXPECT_EQ(state->startup->failure.get(), "RESIDENT_UNAVAILABLE");
+  const auto lock = SlotLock::try_take(*state->session);
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(state->session->session, nullptr);
+}
+
+TEST(StartSession, RefusedAndRootlessStartsRecordTheirCodesAndFreeTheLock) {
+  auto lock_released = std::make_shared<bool>(false);
+  HeldRunner held;
+  std::shared_ptr<void> lock(nullptr, [lock_released](void*) { *lock_released = true; });
+  auto refused = start_session(StartArguments{"/root", {}, lock, true}, resident_start_unavailable, held.runner());
+  lock.reset();
+  held.task();
+  EXPECT_EQ(refused->startup->failure.get(), "DESKTOP_ALREADY_RUNNING");
+  EXPECT_TRUE(*lock_released);
+
+  auto rootless = start_session(StartArguments{std::nullopt, "PRIVATE_PATH_UNAVAILABLE", nullptr, false},
+                                resident_start_unavailable, held.runner());
+  held.task();
+  EXPECT_EQ(rootless->startup->failure.get(), "PRIVATE_PATH_UNAVAILABLE");
+}
+
+TEST(StartSession, AStartedSessionIsStoredAndTheFirstFailureStays) {
+  std::atomic<int> closes = 0, drops = 0;
+  HeldRunner held;
+  auto state = start_session(
+      StartArguments{"/root", {}, nullptr, false},
+      [&](StartArguments&) -> std::expected<std::unique_ptr<Session>, std::string> {
+        return std::make_unique<CountingSession>(closes, drops);
+      },
+      held.runner());
+  held.task();
+  EXPECT_NE(state->session->session, nullptr);
+  EXPECT_FALSE(state->startup->failure.get());
+  EXPECT_TRUE(state->startup->failure.set("A"));
+  EXPECT_FALSE(state->startup->failure.set("B"));
+  EXPECT_EQ(state->startup->failure.get(), "A");
+}
+
+TEST(WindowClose, OnlyTheCloseWhoseGenerationIsCurrentTouchesTheSession) {
+  std::atomic<int> closes = 0, drops = 0;
+  DesktopState state;
+  state.session->session = std::make_unique<CountingSession>(closes, drops);
+  std::vector<std::string> cancelled;
+  state.confirmation_cancellers.push_back([&](std::string_view label) { cancelled.emplace_back(label); });
+
+  expire_window_confirmations(state, "main");
+  const std::uint64_t first = state.confirmation_generation.load();
+  expire_window_confirmations(state, "main");
+  const std::uint64_t second = state.confirmation_generation.load();
+  EXPECT_EQ(second, first + 1);
+  EXPECT_EQ(cancelled, (std::vector<std::string>{"main", "main"}));
+
+  shutdown::after_window_closed(state, first);
+  EXPECT_EQ(closes, 0);
+  shutdown::after_window_closed(state, second);
+  EXPECT_EQ(closes, 1);
+}
+
+TEST(ExitControl, TheFirstRequestsStatusIsCarriedThroughToTheExit) {
+  std::atomic<int> closes = 0, drops = 0;
+  StartupState startup;
+  SessionSlot slot;
+  slot.session = std::make_unique<CountingSession>(closes, drops);
+  shutdown::ExitControl control;
+
+  EXPECT_EQ(control.on_exit_requested(startup, slot, 1), shutdown::ExitDecision::hold_and_start_shutdown);
+  EXPECT_TRUE(startup.exit_requested);
+  // A session still in the slot holds every later request back.
+  EXPECT_EQ(control.on_exit_requested(startup, slot, 0), shutdown::ExitDecision::hold);
+  {
+    const SlotLock held(slot);
+    slot.session.reset();
+    EXPECT_EQ(control.on_exit_requested(startup, slot, 0), shutdown::ExitDecision::hold);
+  }
+  EXPECT_EQ(control.on_exit_requested(startup, slot, 0), shutdown::ExitDecision::let_through);
+  EXPECT_EQ(control.exit_status(), 1);
+}
+
+TEST(ExitControl, ShutdownDropsTheSessionUnderTheLock) {
+  std::atomic<int> closes = 0, drops = 0;
+  SessionSlot slot;
+  slot.session = std::make_unique<CountingSession>(closes, drops);
+  shutdown::drop_session(slot);
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(slot.session, nullptr);
+  EXPECT_TRUE(SlotLock::try_take(slot));
+}
+
+TEST(TitlebarDoubleClick, MapsTheSettingText) {
+  using window_behavior::TitlebarDoubleClickAction;
+  struct Case {
+    std::string_view text;
+    TitlebarDoubleClickAction action;
+  };
+  for (const Case& c : std::vector<Case>{{" Minimize\n", TitlebarDoubleClickAction::minimize},
+                                         {"NONE", TitlebarDoubleClickAction::do_nothing},
+                                         {"Maximize", TitlebarDoubleClickAction::zoom},
+                                         {"Fill", TitlebarDoubleClickAction::zoom},
+                                         {"toggle-maximize", TitlebarDoubleClickAction::zoom},
+                                         {"", TitlebarDoubleClickAction::zoom}}) {
+    EXPECT_EQ(window_behavior::titlebar_double_click_action(c.text), c.action) << c.text;
+  }
+}
+
+TEST(TitlebarDoubleClick, AChildOverItsLimitIsKilled) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> sleeper{"sleep", "30"};
+  EXPECT_EQ(window_behavior::run_with_limit(sleeper, std::chrono::milliseconds(200)).error(), "TIMED_OUT");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  const std::vector<std::string> echo{"echo", "'minimize'"};
+  EXPECT_EQ(window_behavior::run_with_limit(echo, std::chrono::seconds(5)).value(), "'minimize'\n");
+  const std::vector<std::string> missing{"norvane-no-such-program"};
+  EXPECT_FALSE(window_behavior::run_with_limit(missing, std::chrono::seconds(5)));
+}
+
+TEST(LaunchPresentation, ReadyActionTable) {
+  using launch_presentation::LaunchReason;
+  using launch_presentation::ReadyAction;
+  struct Case {
+    launch_presentation::LaunchPresentation presentation;
+    LaunchReason reason;
+    ReadyAction action;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{true, false, true}, LaunchReason::normal, ReadyAction::nothing},
+           {{false, true, true}, LaunchReason::normal, ReadyAction::nothing},
+           {{false, false, false}, LaunchReason::login_item, ReadyAction::nothing},
+           {{false, false, false}, LaunchReason::normal, ReadyAction::present_main_window},
+           {{false, false, true}, LaunchReason::unknown, ReadyAction::present_main_window},
+           {{false, false, false}, LaunchReason::unknown, ReadyAction::reinstate_observer}}) {
+    EXPECT_EQ(launch_presentation::ready_action(c.presentation, c.reason), c.action);
+  }
+}
+
+TEST(LaunchPresentation, BackgroundSwitchIsMatchedExactly) {
+  const char* with_switch[] = {"norvane-desktop", "--other", "--background"};
+  EXPECT_TRUE(launch_presentation::background_requested(3, with_switch));
+  for (const char* argument : {"--Background", "--background=1", "-background", "background"}) {
+    const char* arguments[] = {"norvane-desktop", argument};
+    EXPECT_FALSE(launch_presentation::background_requested(2, arguments)) << argument;
+  }
+}
+
+TEST(LaunchPresentation, AReopenRequestReachesTheRunningInstance) {
+  const auto path = std::filesystem::temp_directory_path() / ("norvane-reopen-test-" + std::to_string(getpid()));
+  std::promise<void> reopened;
+  auto listener = launch_presentation::ReopenListener::listen(path, [&] { reopened.set_value(); });
+  ASSERT_NE(listener, nullptr);
+  EXPECT_TRUE(launch_presentation::request_reopen(path));
+  EXPECT_EQ(reopened.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  listener.reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(launch_presentation::request_reopen(path));
+}
+
+TEST(LaunchPresentation, ABuildTreeIsNoInstallation) {
+  const auto prefix = std::filesystem::temp_directory_path() / ("norvane-prefix-" + std::to_string(getpid()));
+  std::filesystem::create_directories(prefix / "bin");
+  std::filesystem::create_directories(prefix / "share" / "applications");
+  EXPECT_FALSE(launch_presentation::formal_main_app_installation(prefix / "bin" / "norvane-desktop"));
+  std::ofstream(prefix / "share" / "applications" / "ai.norvane.desktop.desktop") << "[Desktop Entry]\n";
+  EXPECT_TRUE(launch_presentation::formal_main_app_installation(prefix / "bin" / "norvane-desktop"));
+  EXPECT_FALSE(launch_presentation::formal_main_app_installation(prefix / "build" / "norvane-desktop"));
+  std::filesystem::remove_all(prefix);
+}
+
+}  // namespace
+}  // namespace norvane_desktop::bridge
