@@ -63,6 +63,16 @@ void settle_without_files(ArmFiles& files, const queue::QueueSender* sender, Sub
 
 DiagnosticRuntime::DiagnosticRuntime(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
+DiagnosticRuntime::DiagnosticRuntime(DiagnosticRuntime&&) noexcept = default;
+
+DiagnosticRuntime& DiagnosticRuntime::operator=(DiagnosticRuntime&& other) noexcept {
+  if (this != &other) {
+    shutdown();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
 DiagnosticRuntime::~DiagnosticRuntime() {
   if (state_) shutdown();
 }

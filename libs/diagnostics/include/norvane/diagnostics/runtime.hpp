@@ -162,8 +162,8 @@ class DiagnosticRuntime {
   static DiagnosticRuntime unavailable(RuntimeOptions options);
   static std::pair<DiagnosticRuntime, ArmPlan> prepare(RuntimeOptions options);
 
-  DiagnosticRuntime(DiagnosticRuntime&&) noexcept = default;
-  DiagnosticRuntime& operator=(DiagnosticRuntime&&) noexcept = default;
+  DiagnosticRuntime(DiagnosticRuntime&&) noexcept;
+  DiagnosticRuntime& operator=(DiagnosticRuntime&&) noexcept;
   ~DiagnosticRuntime();
 
   bool wait_armed(std::chrono::nanoseconds timeout) const;
