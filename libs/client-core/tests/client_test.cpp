@@ -1,0 +1,452 @@
+#include "norvane/client_core/client.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "captured_diagnostics.hpp"
+#include "standin_process.hpp"
+
+namespace norvane_client_core {
+namespace {
+
+namespace protocol = norvane_application_api::protocol;
+namespace control = norvane_diagnostics::event::control;
+using norvane_diagnostics::error::EventErrorCode;
+using protocol::FailureCode;
+using protocol::SubmissionState;
+using testing::StandinProcess;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace std::chrono_literals;
+
+constexpr auto short_deadline = 300ms;
+
+LocalControlWireRequestV2 request(std::string operation = "Echo", norvane_domain::json::Value payload = {}) {
+  LocalControlWireRequestV2 built;
+  built.request_id = "req-1";
+  built.operation_id = std::move(operation);
+  built.payload = payload.is_null() ? norvane_domain::json::Value(norvane_domain::json::Object{{"n", 1}}) : payload;
+  return built;
+}
+
+LocalControlWireRequestV2 with_grant(LocalControlWireRequestV2 built, protocol::PrincipalKind kind) {
+  built.protected_grant = protocol::ProtectedClientGrantV2{kind, protocol::SecretText("capability-text")};
+  return built;
+}
+
+Client client_for(const StandinProcess& standin, std::optional<std::int32_t> pid) {
+  return Client("norvane-desktop", LocalEndpoint(standin.socket_path(), pid)).with_timeout_for_testing(5s);
+}
+
+Client client_for(const StandinProcess& standin) { return client_for(standin, standin.pid()); }
+
+bool request_reached(const StandinProcess& standin) {
+  for (const auto& line : standin.journal()) {
+    if (line.starts_with("request ")) return true;
+  }
+  return false;
+}
+
+std::vector<norvane_diagnostics::event::DiagnosticEvent> events_of(const testing::CapturedDiagnostics& captured) {
+  std::vector<norvane_diagnostics::event::DiagnosticEvent> events;
+  for (auto& record : captured.records()) events.push_back(std::move(record.event));
+  return events;
+}
+
+// (stage, ok, sent) of each stage event, in order.
+std::vector<std::tuple<control::ControlStageKind, bool, bool>> stages_of(
+    const std::vector<norvane_diagnostics::event::DiagnosticEvent>& events) {
+  std::vector<std::tuple<control::ControlStageKind, bool, bool>> stages;
+  for (const auto& event : events) {
+    if (const auto* stage = std::get_if<control::ControlStage>(&event)) {
+      stages.emplace_back(stage->stage, stage->ok, stage->sent.value());
+    }
+  }
+  return stages;
+}
+
+std::optional<control::ControlCallEnd> call_end_of(const std::vector<norvane_diagnostics::event::DiagnosticEvent>& events) {
+  std::optional<control::ControlCallEnd> end;
+  for (const auto& event : events) {
+    if (const auto* found = std::get_if<control::ControlCallEnd>(&event)) {
+      EXPECT_FALSE(end) << "two call ends";
+      end = *found;
+    }
+  }
+  return end;
+}
+
+TEST(Client, CallReturnsTheDaemonsEnvelope) {
+  StandinProcess standin;
+  auto reply = client_for(standin).call_wire(request());
+  ASSERT_TRUE(reply) << static_cast<int>(reply.error().code);
+  EXPECT_EQ(reply->request_id, "req-1");
+  EXPECT_EQ(reply->status, protocol::MachineStatus::succeeded);
+  EXPECT_EQ(norvane_domain::json::codec::to_compact(reply->data.value()), R"({"n":1})");
+  EXPECT_THAT(standin.journal(), ElementsAre("connection", "hello norvane-desktop 0.5.3", "request Echo req-1"));
+}
+
+TEST(Client, EnvelopeWithAnErrorIsAnAnswer) {
+  StandinProcess standin;
+  auto reply = client_for(standin).call_wire(request("Fail"));
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->error);
+  EXPECT_EQ(reply->error->code, protocol::ErrorCode::revision_conflict);
+}
+
+struct StepCase {
+  std::string name;
+  std::vector<std::string> flags;
+  FailureCode code;
+  SubmissionState submission;
+};
+
+// One real daemon process per row, misbehaving at one step of the conversation.
+TEST(Client, EachStepFailsWithItsCodeAndSubmission) {
+  const StepCase cases[] = {
+      {"closes before its hello", {"--hello=close"}, FailureCode::frame_invalid, SubmissionState::not_sent},
+      {"partial hello then end", {"--hello=partial"}, FailureCode::frame_invalid, SubmissionState::not_sent},
+      {"empty hello line", {"--hello=empty"}, FailureCode::frame_invalid, SubmissionState::not_sent},
+      {"oversized hello", {"--hello=oversized"}, FailureCode::frame_too_large, SubmissionState::not_sent},
+      {"hello is no JSON", {"--hello=garbage"}, FailureCode::frame_invalid, SubmissionState::not_sent},
+      {"bytes after the hello", {"--hello=extra_line"}, FailureCode::frame_invalid, SubmissionState::not_sent},
+      {"other release", {"--release-version=0.5.4"}, FailureCode::schema_incompatible, SubmissionState::not_sent},
+      {"release one byte longer", {"--release-version=0.5.3 "}, FailureCode::schema_incompatible,
+       SubmissionState::not_sent},
+      {"other daemon version", {"--daemon-version=0.5.2"}, FailureCode::schema_incompatible,
+       SubmissionState::not_sent},
+      {"other api version", {"--api-version=2.1"}, FailureCode::schema_incompatible, SubmissionState::not_sent},
+      {"other machine schema", {"--machine-schema-version=1.0"}, FailureCode::schema_incompatible,
+       SubmissionState::not_sent},
+      {"no capabilities", {"--capabilities="}, FailureCode::schema_incompatible, SubmissionState::not_sent},
+      {"refusal with another code", {"--hello=refuse", "--refusal-code=INTERNAL"}, FailureCode::frame_invalid,
+       SubmissionState::not_sent},
+      {"refusal with data", {"--hello=refuse", "--refusal-with-data"}, FailureCode::frame_invalid,
+       SubmissionState::not_sent},
+      {"hangs up instead of reading", {"--response=hang_up"}, FailureCode::transport_unavailable,
+       SubmissionState::may_have_reached_server},
+      {"resets with the request unread", {"--response=reset"}, FailureCode::transport_unavailable,
+       SubmissionState::may_have_reached_server},
+      {"closes before its reply", {"--response=close"}, FailureCode::frame_invalid,
+       SubmissionState::may_have_reached_server},
+      {"partial reply then end", {"--response=partial"}, FailureCode::frame_invalid,
+       SubmissionState::may_have_reached_server},
+      {"oversized reply", {"--response=oversized"}, FailureCode::frame_too_large,
+       SubmissionState::may_have_reached_server},
+      {"bytes after the reply", {"--response=extra_line"}, FailureCode::frame_invalid,
+       SubmissionState::may_have_reached_server},
+      {"reply is no JSON", {"--response=garbage"}, FailureCode::frame_invalid,
+       SubmissionState::may_have_reached_server},
+      {"reply repeats a member", {"--response=duplicate_member"}, FailureCode::frame_invalid,
+       SubmissionState::may_have_reached_server},
+      {"newer envelope schema", {"--response=newer_schema"}, FailureCode::schema_incompatible,
+       SubmissionState::may_have_reached_server},
+      {"another request's id", {"--response=other_request_id"}, FailureCode::response_mismatch,
+       SubmissionState::may_have_reached_server},
+      {"no request id", {"--response=no_request_id"}, FailureCode::response_mismatch,
+       SubmissionState::may_have_reached_server},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    StandinProcess standin(each.flags);
+    auto reply = client_for(standin).call_wire(request());
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), (ClientFailure{each.code, each.submission}));
+    if (each.submission == SubmissionState::not_sent) {
+      EXPECT_FALSE(request_reached(standin));
+    }
+  }
+}
+
+TEST(Client, PathChecksComeBeforeAnyConnection) {
+  testing::TemporaryDirectory directory;
+  auto call = [](const std::filesystem::path& path) {
+    return Client("norvane-desktop", LocalEndpoint(path)).call_wire(request());
+  };
+  auto missing = call(directory.path() / "control.sock");
+  EXPECT_EQ(missing.error(), (ClientFailure{FailureCode::locator_unavailable, SubmissionState::not_sent}));
+
+  // A socket nobody listens on passes the path check and fails to connect.
+  testing::bind_without_listening(directory.path() / "stale.sock");
+  auto refused = call(directory.path() / "stale.sock");
+  EXPECT_EQ(refused.error(), (ClientFailure{FailureCode::transport_unavailable, SubmissionState::not_sent}));
+}
+
+TEST(Client, SocketPathTooLongForAnAddressFailsToConnect) {
+  testing::TemporaryDirectory directory;
+  std::filesystem::path deep = directory.path();
+  while (deep.native().size() < 120) deep /= "directory-name";
+  std::filesystem::create_directories(deep);
+  // Bound where the address fits, then moved to where it does not.
+  testing::bind_without_listening(directory.path() / "s.sock");
+  std::filesystem::rename(directory.path() / "s.sock", deep / "control.sock");
+  auto reply = Client("norvane-desktop", LocalEndpoint(deep / "control.sock")).call_wire(request());
+  EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::transport_unavailable, SubmissionState::not_sent}));
+}
+
+TEST(Client, PeerMustBeTheExpectedProcess) {
+  StandinProcess standin;
+  auto reply = client_for(standin, ::getpid()).call_wire(request());
+  EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::peer_rejected, SubmissionState::not_sent}));
+  EXPECT_TRUE(client_for(standin, standin.pid()).call_wire(request()));
+  EXPECT_TRUE(client_for(standin, std::nullopt).call_wire(request()));
+  // The refused connection was made, and closed before a single frame.
+  EXPECT_THAT(standin.journal(), ElementsAre("connection", "connection", "hello norvane-desktop 0.5.3",
+                                             "request Echo req-1", "connection", "hello norvane-desktop 0.5.3",
+                                             "request Echo req-1"));
+}
+
+TEST(Client, PeerOfAnotherUserIsRefusedEvenWhenAdopted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
+  StandinProcess standin({"--run-as-uid=65534"});
+  for (auto pid : {std::optional<std::int32_t>(), std::optional<std::int32_t>(standin.pid())}) {
+    auto reply = client_for(standin, pid).call_wire(request());
+    EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::peer_rejected, SubmissionState::not_sent}));
+  }
+  EXPECT_FALSE(request_reached(standin));
+}
+
+TEST(Client, DesktopGrantNeedsAKnownDaemonProcess) {
+  StandinProcess standin;
+  auto granted = with_grant(request(), protocol::PrincipalKind::desktop);
+  auto adopted = client_for(standin, std::nullopt).call_wire(granted);
+  EXPECT_EQ(adopted.error(), (ClientFailure{FailureCode::peer_rejected, SubmissionState::not_sent}));
+  EXPECT_TRUE(standin.journal().empty());
+  EXPECT_TRUE(client_for(standin).call_wire(granted));
+}
+
+struct GateCase {
+  std::string name;
+  LocalControlWireRequestV2 request;
+  bool proceeds;
+};
+
+TEST(Client, CapabilityGatesOfTheRequest) {
+  auto scan = [](std::string schema) {
+    return request("ScanCompute", norvane_domain::json::Object{{"schema", norvane_domain::json::String(schema)}});
+  };
+  const GateCase cases[] = {
+      {"plain request", request(), true},
+      {"client access", request("GetClientServiceStatus"), false},
+      {"idempotency lookup", request("FindOperationByIdempotency"), false},
+      {"scan of another schema", scan("norvane.compute-scan-request/v1"), true},
+      {"discovery scan", scan("norvane.compute-scan-request/v2"), false},
+      {"discovered connection with a grant",
+       with_grant(request("PrepareDiscoveredModelConnection"), protocol::PrincipalKind::interactive_user), true},
+      {"discovered connection without a grant", request("PrepareDiscoveredModelConnection"), false},
+  };
+  StandinProcess standin({"--capabilities=local-control-v2"});
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto reply = client_for(standin).call_wire(each.request);
+    if (each.proceeds) {
+      EXPECT_TRUE(reply);
+    } else {
+      EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::schema_incompatible, SubmissionState::not_sent}));
+    }
+  }
+  StandinProcess full;
+  EXPECT_TRUE(client_for(full).call_wire(request("GetClientServiceStatus")));
+  EXPECT_TRUE(client_for(full).call_wire(scan("norvane.compute-scan-request/v2")));
+}
+
+TEST(Client, AcceptedRefusalIsTheCallsEnvelope) {
+  StandinProcess standin({"--hello=refuse", "--refusal-code=CAPABILITY_DENIED"});
+  testing::CapturedDiagnostics captured;
+  auto reply = client_for(standin).with_diagnostics(captured.context()).call_wire(request());
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->error);
+  EXPECT_EQ(reply->error->code, protocol::ErrorCode::capability_denied);
+  EXPECT_EQ(reply->status, protocol::MachineStatus::denied);
+  EXPECT_FALSE(request_reached(standin));
+  auto events = events_of(captured);
+  EXPECT_THAT(stages_of(events), ElementsAre(std::tuple(control::ControlStageKind::endpoint_validate, true, false),
+                                             std::tuple(control::ControlStageKind::peer_verify, true, false),
+                                             std::tuple(control::ControlStageKind::hello, true, false)));
+  auto end = call_end_of(events);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->submission, control::SubmissionState::sent);
+  EXPECT_EQ(end->error, EventErrorCode::authorization);
+}
+
+TEST(Client, DeadlineKeepsTheSubmissionStateOfItsMoment) {
+  for (auto [hello, response, submission] :
+       {std::tuple("--hello=stall", "--response=normal", SubmissionState::not_sent),
+        std::tuple("--hello=normal", "--response=stall", SubmissionState::may_have_reached_server)}) {
+    StandinProcess standin({hello, response});
+    testing::CapturedDiagnostics captured;
+    auto client = client_for(standin).with_timeout_for_testing(short_deadline).with_diagnostics(captured.context());
+    auto started = std::chrono::steady_clock::now();
+    auto reply = client.call_wire(request());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, short_deadline);
+    EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::deadline, submission}));
+    auto end = call_end_of(events_of(captured));
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->error, EventErrorCode::deadline);
+    EXPECT_GE(end->elapsed_ms, 300u);
+  }
+}
+
+TEST(Client, DeadlineThatCannotBeRepresentedFailsAtOnce) {
+  StandinProcess standin;
+  testing::CapturedDiagnostics captured;
+  auto client = client_for(standin)
+                    .with_timeout_for_testing(std::chrono::nanoseconds::max())
+                    .with_diagnostics(captured.context());
+  EXPECT_EQ(client.call_wire(request()).error(), (ClientFailure{FailureCode::deadline, SubmissionState::not_sent}));
+  EXPECT_TRUE(standin.journal().empty());
+  EXPECT_TRUE(captured.records().empty());
+}
+
+TEST(Client, OversizedFramesAreNeverSent) {
+  StandinProcess standin;
+  auto huge = request("Echo", norvane_domain::json::String(std::string(0xA00000, 'a')));
+  EXPECT_EQ(client_for(standin).call_wire(huge).error(),
+            (ClientFailure{FailureCode::frame_too_large, SubmissionState::not_sent}));
+  EXPECT_THAT(standin.journal(), ElementsAre("connection", "hello norvane-desktop 0.5.3"));
+
+  auto huge_name = Client(std::string(0xA00000, 'n'), LocalEndpoint(standin.socket_path(), standin.pid()));
+  EXPECT_EQ(huge_name.call_wire(request()).error(),
+            (ClientFailure{FailureCode::frame_too_large, SubmissionState::not_sent}));
+}
+
+TEST(Client, ReportsEachStageAndTheCallEnd) {
+  StandinProcess standin;
+  testing::CapturedDiagnostics captured;
+  norvane_diagnostics::correlation::CorrelationKey key(norvane_diagnostics::correlation::CorrelationKey::Bytes{7});
+  captured.install_key(key);
+  auto reply = client_for(standin).with_diagnostics(captured.context()).call_wire(request("GetClientServiceStatus"));
+  ASSERT_TRUE(reply);
+  auto records = captured.records();
+  ASSERT_FALSE(records.empty());
+  // All under one fresh span of the call.
+  for (const auto& record : records) EXPECT_EQ(record.span_id, records.front().span_id);
+  std::vector<norvane_diagnostics::event::DiagnosticEvent> events;
+  for (auto& record : records) events.push_back(record.event);
+  using K = control::ControlStageKind;
+  EXPECT_THAT(stages_of(events), ElementsAre(std::tuple(K::endpoint_validate, true, false),
+                                             std::tuple(K::peer_verify, true, false), std::tuple(K::hello, true, false),
+                                             std::tuple(K::request_write, true, true),
+                                             std::tuple(K::response_read, true, true)));
+  auto end = call_end_of(events);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->client_name, std::nullopt);
+  EXPECT_EQ(end->operation, control::ControlOperation::get_client_service_status);
+  EXPECT_EQ(end->request_token, key.token(norvane_diagnostics::correlation::CorrelationKind::control_request, "req-1"));
+  EXPECT_EQ(end->submission, control::SubmissionState::sent);
+  // The stand-in does not know the operation: a usage error, named by its category.
+  EXPECT_EQ(end->error, EventErrorCode::usage);
+  // The request id reaches the log only as its token.
+  for (const auto& record : records) {
+    EXPECT_THAT(norvane_diagnostics::record::encode_jsonl(record).value(), Not(HasSubstr("req-1")));
+  }
+}
+
+TEST(Client, ReportsFailedStagesWithTheSentFlag) {
+  struct ReportCase {
+    std::vector<std::string> flags;
+    LocalControlWireRequestV2 request;
+    std::vector<std::tuple<control::ControlStageKind, bool, bool>> stages;
+    control::SubmissionState submission;
+    EventErrorCode error;
+  };
+  using K = control::ControlStageKind;
+  const ReportCase cases[] = {
+      {{"--response=other_request_id"},
+       request(),
+       {{K::endpoint_validate, true, false}, {K::peer_verify, true, false}, {K::hello, true, false},
+        {K::request_write, true, true}, {K::response_read, false, true}},
+       control::SubmissionState::unknown,
+       EventErrorCode::response_mismatch},
+      {{"--release-version=0.6.0"},
+       request(),
+       {{K::endpoint_validate, true, false}, {K::peer_verify, true, false}, {K::hello, false, false}},
+       control::SubmissionState::not_sent,
+       EventErrorCode::schema_incompatible},
+      {{},
+       with_grant(request(), protocol::PrincipalKind::desktop),
+       {{K::endpoint_validate, true, false}, {K::peer_verify, false, false}},
+       control::SubmissionState::not_sent,
+       EventErrorCode::peer_rejected},
+      {{},
+       request("Echo", norvane_domain::json::String(std::string(0xA00000, 'a'))),
+       {{K::endpoint_validate, true, false}, {K::peer_verify, true, false}, {K::hello, true, false},
+        {K::request_write, false, false}},
+       control::SubmissionState::not_sent,
+       EventErrorCode::frame_too_large},
+  };
+  for (const auto& each : cases) {
+    StandinProcess standin(each.flags);
+    testing::CapturedDiagnostics captured;
+    // Adopted, so that the desktop grant is refused.
+    EXPECT_FALSE(client_for(standin, std::nullopt).with_diagnostics(captured.context()).call_wire(each.request));
+    auto events = events_of(captured);
+    EXPECT_EQ(stages_of(events), each.stages);
+    auto end = call_end_of(events);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->submission, each.submission);
+    EXPECT_EQ(end->error, each.error);
+  }
+}
+
+TEST(Client, MissingSocketReportsOnlyThePathStage) {
+  testing::TemporaryDirectory directory;
+  testing::CapturedDiagnostics captured;
+  auto client = Client("norvane-desktop", LocalEndpoint(directory.path() / "control.sock"))
+                    .with_diagnostics(captured.context());
+  EXPECT_FALSE(client.call_wire(request()));
+  auto events = events_of(captured);
+  EXPECT_THAT(stages_of(events), ElementsAre(std::tuple(control::ControlStageKind::endpoint_validate, false, false)));
+  EXPECT_EQ(call_end_of(events)->error, EventErrorCode::locator_unavailable);
+}
+
+// Answers in process, as a test double for a daemon without a socket.
+class ScriptedDispatch : public ControlDispatch {
+ public:
+  enum class Behaviour { answer, fail, stall };
+  explicit ScriptedDispatch(Behaviour behaviour) : behaviour_(behaviour) {}
+  std::expected<MachineEnvelope, DispatchFailed> dispatch(LocalControlWireRequestV2 request) override {
+    if (behaviour_ == Behaviour::fail) return std::unexpected(DispatchFailed{});
+    if (behaviour_ == Behaviour::stall) std::this_thread::sleep_for(2 * short_deadline);
+    MachineEnvelope envelope;
+    // No checks apply: even another schema comes back as it is.
+    envelope.schema_version = {9, 9};
+    envelope.request_id = request.request_id + "-as-dispatched";
+    return envelope;
+  }
+
+ private:
+  Behaviour behaviour_;
+};
+
+TEST(Client, DispatchTransport) {
+  using Behaviour = ScriptedDispatch::Behaviour;
+  for (auto behaviour : {Behaviour::answer, Behaviour::fail, Behaviour::stall}) {
+    testing::CapturedDiagnostics captured;
+    auto client = Client("console", std::make_shared<ScriptedDispatch>(behaviour))
+                      .with_timeout_for_testing(short_deadline)
+                      .with_diagnostics(captured.context());
+    auto reply = client.call_wire(request());
+    if (behaviour == Behaviour::answer) {
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->request_id, "req-1-as-dispatched");
+    } else {
+      auto code = behaviour == Behaviour::fail ? FailureCode::transport_unavailable : FailureCode::deadline;
+      EXPECT_EQ(reply.error(), (ClientFailure{code, SubmissionState::may_have_reached_server}));
+    }
+    auto events = events_of(captured);
+    EXPECT_TRUE(stages_of(events).empty());
+    auto end = call_end_of(events);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->client_name, control::ControlClientName::console);
+    EXPECT_EQ(end->submission,
+              behaviour == Behaviour::answer ? control::SubmissionState::sent : control::SubmissionState::unknown);
+  }
+}
+
+}  // namespace
+}  // namespace norvane_client_core

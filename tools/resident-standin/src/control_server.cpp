@@ -1,0 +1,266 @@
+#include "control_server.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/parse.hpp"
+
+namespace norvane_standin {
+
+namespace {
+
+namespace codec = norvane_domain::json::codec;
+
+constexpr std::size_t frame_limit = 0xA00000;
+constexpr norvane_domain::json::ParseOptions control_frame{.max_depth = norvane_domain::json::control_frame_depth};
+
+// "2.0" as a schema version; anything else reads as 0.0, which no client accepts.
+protocol::SchemaVersion version_from_text(std::string_view text) {
+  protocol::SchemaVersion version;
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return version;
+  std::from_chars(text.data(), text.data() + dot, version.major);
+  std::from_chars(text.data() + dot + 1, text.data() + text.size(), version.minor);
+  return version;
+}
+
+bool write_all(int socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Reads lines off a blocking socket. Frames may carry a grant, so what it held is wiped when done.
+class LineReader {
+ public:
+  explicit LineReader(int socket) : socket_(socket) {}
+  ~LineReader() { explicit_bzero(pending_.data(), pending_.capacity()); }
+
+  // The next line without its line feed and one carriage return; none at the end of the stream or past
+  // the frame limit.
+  std::optional<std::string> read() {
+    while (true) {
+      std::size_t feed = pending_.find('\n');
+      if (feed != std::string::npos) {
+        std::string line = pending_.substr(0, feed);
+        pending_.erase(0, feed + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      if (pending_.size() > frame_limit) return std::nullopt;
+      char chunk[8192];
+      ssize_t received = ::recv(socket_, chunk, sizeof chunk, 0);
+      if (received < 0 && errno == EINTR) continue;
+      if (received <= 0) return std::nullopt;
+      pending_.append(chunk, static_cast<std::size_t>(received));
+      explicit_bzero(chunk, sizeof chunk);
+    }
+  }
+
+  // Waits until the client closes its end.
+  void drain() {
+    char chunk[8192];
+    while (::recv(socket_, chunk, sizeof chunk, 0) > 0) {
+    }
+  }
+
+ private:
+  int socket_;
+  std::string pending_;
+};
+
+template <class Record>
+std::string frame_of(const Record& record) {
+  std::string frame = codec::to_compact(record);
+  frame.push_back('\n');
+  return frame;
+}
+
+std::string oversized_line() { return std::string(frame_limit + 1, 'a') + "\n"; }
+
+class Connection {
+ public:
+  Connection(int socket, const Options& options, ProductState& state, Journal& journal)
+      : socket_(socket), options_(options), state_(state), journal_(journal), reader_(socket) {}
+  ~Connection() { ::close(socket_); }
+
+  void run() {
+    auto hello_line = reader_.read();
+    if (!hello_line) return;
+    auto client = codec::from_text<protocol::ClientHelloV1>(*hello_line, control_frame);
+    if (!client) return refuse(protocol::ErrorCode::invalid_arguments);
+    journal_.note("hello " + client->client_name + " " + client->client_version);
+    if (client->api_version != protocol::control_schema_version) {
+      return refuse(protocol::ErrorCode::schema_incompatible);
+    }
+    if (client->machine_schema_version != protocol::control_schema_version) {
+      return refuse(protocol::ErrorCode::machine_schema_incompatible);
+    }
+    if (!send_hello()) return;
+    if (options_.response == ResponseMode::hang_up) return;
+    if (options_.response == ResponseMode::reset) {
+      pollfd entry{.fd = socket_, .events = POLLIN, .revents = 0};
+      ::poll(&entry, 1, -1);
+      return;
+    }
+
+    auto request_line = reader_.read();
+    if (!request_line) return;
+    auto request = codec::from_text<protocol::LocalControlWireRequestV2>(*request_line, control_frame);
+    explicit_bzero(request_line->data(), request_line->capacity());
+    if (!request) {
+      send(frame_of(error_envelope(std::nullopt, protocol::ErrorCode::invalid_arguments,
+                                   protocol::ErrorCategory::usage)));
+      return;
+    }
+    journal_.note("request " + request->operation_id + " " + request->request_id);
+    send_response(*request);
+  }
+
+ private:
+  bool send(std::string_view bytes) { return write_all(socket_, bytes); }
+
+  void refuse(protocol::ErrorCode code) {
+    send(frame_of(error_envelope(std::nullopt, code, protocol::ErrorCategory::usage)));
+  }
+
+  // True when the conversation goes on to the request.
+  bool send_hello() {
+    protocol::ServerHelloV1 hello{.api_version = version_from_text(options_.api_version),
+                                  .machine_schema_version = version_from_text(options_.machine_schema_version),
+                                  .daemon_version = options_.daemon_version,
+                                  .release_version = options_.release_version,
+                                  .capabilities = options_.capabilities};
+    switch (options_.hello) {
+      case HelloMode::normal: return send(frame_of(hello));
+      case HelloMode::refuse: {
+        auto code = codec::Codec<protocol::ErrorCode>::from_text(options_.refusal_code);
+        auto refusal = error_envelope(std::nullopt, code.value_or(protocol::ErrorCode::internal),
+                                      protocol::ErrorCategory::authorization);
+        if (options_.refusal_with_data) refusal.data = norvane_domain::json::Object();
+        send(frame_of(refusal));
+        return false;
+      }
+      case HelloMode::close: return false;
+      case HelloMode::partial: send("{"); return false;
+      case HelloMode::empty: send("\n"); return false;
+      case HelloMode::oversized: send(oversized_line()); return false;
+      case HelloMode::extra_line: send(frame_of(hello) + "{}\n"); return false;
+      case HelloMode::garbage: send("not json\n"); return false;
+      case HelloMode::stall: reader_.drain(); return false;
+    }
+    return false;
+  }
+
+  void send_response(const protocol::LocalControlWireRequestV2& request) {
+    protocol::MachineEnvelope envelope = answer(state_, request);
+    switch (options_.response) {
+      case ResponseMode::normal: send(frame_of(envelope)); return;
+      case ResponseMode::close: return;
+      case ResponseMode::partial: send("{"); return;
+      case ResponseMode::stall: reader_.drain(); return;
+      case ResponseMode::hang_up:
+      case ResponseMode::reset: return;
+      case ResponseMode::other_request_id:
+        envelope.request_id = request.request_id + "-other";
+        send(frame_of(envelope));
+        return;
+      case ResponseMode::no_request_id:
+        envelope.request_id.reset();
+        send(frame_of(envelope));
+        return;
+      case ResponseMode::duplicate_member: {
+        // The same member twice at the top: written by hand, since no writer would produce it.
+        std::string frame = frame_of(envelope);
+        frame.insert(1, R"("status":"succeeded",)");
+        send(frame);
+        return;
+      }
+      case ResponseMode::newer_schema:
+        envelope.schema_version = {2, 1};
+        send(frame_of(envelope));
+        return;
+      case ResponseMode::extra_line: send(frame_of(envelope) + "{}\n"); return;
+      case ResponseMode::oversized: send(oversized_line()); return;
+      case ResponseMode::garbage: send("not json\n"); return;
+    }
+  }
+
+  int socket_;
+  const Options& options_;
+  ProductState& state_;
+  Journal& journal_;
+  LineReader reader_;
+};
+
+}  // namespace
+
+Journal::Journal(const Options& options) {
+  if (options.journal) descriptor_ = ::open(options.journal->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+Journal::~Journal() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void Journal::note(const std::string& line) {
+  if (descriptor_ < 0) return;
+  std::string text = line + "\n";
+  std::lock_guard lock(mutex_);
+  [[maybe_unused]] ssize_t written = ::write(descriptor_, text.data(), text.size());
+}
+
+ControlServer::~ControlServer() {
+  if (listener_ >= 0) ::close(listener_);
+}
+
+std::expected<void, std::string> ControlServer::bind() {
+  const std::string& path = options_.control_socket.native();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return std::unexpected(std::string("control socket path too long"));
+  std::memcpy(address.sun_path, path.data(), path.size());
+  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) return std::unexpected(std::string("socket: ") + std::strerror(errno));
+  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return std::unexpected(std::string("bind: ") + std::strerror(errno));
+  }
+  return {};
+}
+
+std::expected<void, std::string> ControlServer::listen() {
+  if (::listen(listener_, 128) != 0) return std::unexpected(std::string("listen: ") + std::strerror(errno));
+  return {};
+}
+
+void ControlServer::serve() {
+  while (true) {
+    int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0) {
+      // Out of descriptors: give the open connections time to end rather than spin.
+      if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    // Noted here, in accept order, so that a journal read after a later call has seen every earlier one.
+    journal_.note("connection");
+    std::thread([socket, this] { Connection(socket, options_, state_, journal_).run(); }).detach();
+  }
+}
+
+}  // namespace norvane_standin

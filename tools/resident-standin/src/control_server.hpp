@@ -1,0 +1,49 @@
+#pragma once
+
+#include <expected>
+#include <mutex>
+#include <string>
+
+#include "handlers.hpp"
+#include "options.hpp"
+
+// The control socket: a server hello, then one request and one reply per connection, each connection on
+// a thread of its own. The options decide how well the stand-in behaves.
+namespace norvane_standin {
+
+// Lines for tests to read back; a grant's capability never reaches it.
+class Journal {
+ public:
+  explicit Journal(const Options& options);
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  void note(const std::string& line);
+
+ private:
+  std::mutex mutex_;
+  int descriptor_ = -1;
+};
+
+class ControlServer {
+ public:
+  ControlServer(const Options& options, ProductState& state, Journal& journal)
+      : options_(options), state_(state), journal_(journal) {}
+  ~ControlServer();
+  ControlServer(const ControlServer&) = delete;
+  ControlServer& operator=(const ControlServer&) = delete;
+
+  // Binds and listens in two steps, so that the process can change user in between: the peer's
+  // credentials a client sees are those of the listening call.
+  std::expected<void, std::string> bind();
+  std::expected<void, std::string> listen();
+  [[noreturn]] void serve();
+
+ private:
+  const Options& options_;
+  ProductState& state_;
+  Journal& journal_;
+  int listener_ = -1;
+};
+
+}  // namespace norvane_standin

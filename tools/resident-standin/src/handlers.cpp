@@ -1,0 +1,58 @@
+#include "handlers.hpp"
+
+namespace norvane_standin {
+
+namespace {
+
+protocol::MachineEnvelope succeeded(const protocol::LocalControlWireRequestV2& request, json::Value data) {
+  protocol::MachineEnvelope envelope;
+  envelope.schema_version = protocol::control_schema_version;
+  envelope.request_id = request.request_id;
+  envelope.status = protocol::MachineStatus::succeeded;
+  if (!data.is_null()) envelope.data = std::move(data);
+  return envelope;
+}
+
+// Answers with its payload: the simplest round trip, used by tests and the benchmark.
+protocol::MachineEnvelope echo(ProductState&, const protocol::LocalControlWireRequestV2& request) {
+  return succeeded(request, request.payload);
+}
+
+// Always refuses, as a daemon does when a change meets a newer revision.
+protocol::MachineEnvelope fail(ProductState&, const protocol::LocalControlWireRequestV2& request) {
+  return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict, protocol::ErrorCategory::conflict);
+}
+
+}  // namespace
+
+const std::map<std::string, Handler, std::less<>>& handlers() {
+  static const std::map<std::string, Handler, std::less<>> table = {
+      {"Echo", &echo},
+      {"Fail", &fail},
+  };
+  return table;
+}
+
+protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  auto found = handlers().find(request.operation_id);
+  if (found == handlers().end()) {
+    return error_envelope(request.request_id, protocol::ErrorCode::unknown_command, protocol::ErrorCategory::usage);
+  }
+  return found->second(state, request);
+}
+
+protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, protocol::ErrorCode code,
+                                         protocol::ErrorCategory category) {
+  protocol::MachineEnvelope envelope;
+  envelope.schema_version = protocol::control_schema_version;
+  envelope.request_id = std::move(request_id);
+  envelope.status = protocol::implied_status(code);
+  protocol::ErrorV1 error;
+  error.code = code;
+  error.category = category;
+  error.message_key = "standin." + std::string(norvane_domain::json::codec::Codec<protocol::ErrorCode>::text(code));
+  envelope.error = std::move(error);
+  return envelope;
+}
+
+}  // namespace norvane_standin

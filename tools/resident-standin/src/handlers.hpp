@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "norvane/application_api/protocol/envelope.hpp"
+#include "norvane/application_api/protocol/handshake.hpp"
+
+// The product operations the stand-in answers, from a state it keeps in memory.
+namespace norvane_standin {
+
+namespace protocol = norvane_application_api::protocol;
+namespace json = norvane_domain::json;
+
+// What the operations read and change. One per process, shared by every connection.
+struct ProductState {
+  std::mutex mutex;
+  json::Object values;
+};
+
+using Handler = protocol::MachineEnvelope (*)(ProductState& state, const protocol::LocalControlWireRequestV2& request);
+
+// Every operation the stand-in knows, by the daemon's operation name. Later command groups add their rows.
+const std::map<std::string, Handler, std::less<>>& handlers();
+
+// The answer to one request: its handler's, or "UNKNOWN_COMMAND" for a name the table lacks.
+protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request);
+
+// An envelope that carries only an error, with the status its code implies.
+protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, protocol::ErrorCode code,
+                                         protocol::ErrorCategory category);
+
+}  // namespace norvane_standin

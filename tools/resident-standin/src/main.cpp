@@ -1,0 +1,47 @@
+// norvaned, the stand-in: serves the control socket from an in-memory product state and reports ready on
+// its standard output, as the resident daemon does.
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+#include "control_server.hpp"
+#include "options.hpp"
+#include "startup_channel.hpp"
+
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "norvaned: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace norvane_standin;
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  auto options = parse_options(arguments);
+  if (!options) return fail(options.error());
+  // A client that hangs up mid-frame must not end the whole process.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (options->exit_with_parent) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+
+  ProductState state;
+  Journal journal(*options);
+  ControlServer server(*options, state, journal);
+  if (auto bound = server.bind(); !bound) return fail(bound.error());
+  if (options->run_as_uid) {
+    if (::setgid(*options->run_as_uid) != 0 || ::setuid(*options->run_as_uid) != 0) return fail("cannot change user");
+  }
+  if (auto listening = server.listen(); !listening) return fail(listening.error());
+
+  ReadyFrame ready{.control_endpoint = options->control_socket.string(),
+                   .gateway_listen = options->gateway_listen,
+                   .process_id = static_cast<std::uint32_t>(::getpid())};
+  if (!write_startup_frame(codec::to_compact(ready))) return fail("cannot write the ready frame");
+  server.serve();
+}
