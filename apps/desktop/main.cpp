@@ -1,1 +1,64 @@
-int main() { return 0; }
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "norvane/desktop/bridge/context.hpp"
+#include "norvane/desktop/bridge/launch_presentation.hpp"
+#include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/desktop/bridge/run.hpp"
+
+namespace {
+
+constexpr int status_fatal = 101;
+
+// The constants the shell is built from are checked once, on a thread of their own with a large stack,
+// before anything else runs; a failure there is a programming error and ends the process with 101.
+void* check_context(void* result) {
+  const bool valid = norvane_desktop::bridge::parse_version(norvane_desktop::bridge::version_text).has_value() &&
+                     norvane_desktop::bridge::glob_matches("main", norvane_desktop::bridge::main_window_label) &&
+                     norvane_desktop::bridge::permission_keys().size() == 125;
+  *static_cast<bool*>(result) = valid;
+  return nullptr;
+}
+
+int build_context() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+  pthread_t thread{};
+  bool valid = false;
+  const int created = pthread_create(&thread, &attributes, &check_context, &valid);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    return status_fatal;
+  }
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!valid) {
+    std::fputs("norvane-desktop: the generated application context failed during creation\n", stderr);
+    return status_fatal;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The update helper comes with self-update; until then such a start does nothing and reports failure.
+  if (argc > 1 && std::string_view(argv[1]) == "--finish-upgrade") {
+    return 1;
+  }
+  const bool background = norvane_desktop::bridge::launch_presentation::background_requested(argc, argv);
+  if (const int status = build_context(); status != 0) {
+    return status;
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("build Norvane Desktop: no display\n", stderr);
+    return status_fatal;
+  }
+  auto application = norvane_desktop::bridge::Application::create({.background = background});
+  return application->run();
+}

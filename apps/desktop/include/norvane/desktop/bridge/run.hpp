@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "norvane/desktop/bridge/assets.hpp"
+#include "norvane/desktop/bridge/launch_presentation.hpp"
+#include "norvane/desktop/bridge/shell.hpp"
+#include "norvane/desktop/bridge/startup.hpp"
+
+// The desktop application: the shell with its window "main", the dispatcher, the set-up that takes the
+// host lock (or refuses a second instance) and starts the session, and the exit protocol.
+namespace norvane_desktop::bridge {
+
+struct RunOptions {
+  bool background = false;
+  startup::ResidentStart resident_start = startup::resident_start_unavailable;
+  const AssetTable* assets = nullptr;  // the embedded front end when none
+};
+
+class Application {
+ public:
+  // Needs GTK initialised; builds the shell and its hidden main window and runs the set-up.
+  static std::unique_ptr<Application> create(RunOptions options);
+  virtual ~Application() = default;
+
+  virtual Shell& shell() = 0;
+  virtual startup::DesktopState& state() = 0;
+  virtual const launch_presentation::LaunchPresentation& presentation() const = 0;
+  virtual Dispatcher& dispatcher() = 0;
+
+  // An exit request with the status it asks for; the first one is held until the session is dropped.
+  virtual void request_exit(int status) = 0;
+  // Runs the GTK main loop until an exit goes through; answers the process's exit status.
+  virtual int run() = 0;
+};
+
+}  // namespace norvane_desktop::bridge

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/json/value.hpp>
+
+#include "norvane/desktop/bridge/assets.hpp"
+#include "norvane/desktop/bridge/context.hpp"
+#include "norvane/desktop/bridge/dispatcher.hpp"
+
+// Our thin window layer over GTK 3 and WebKitGTK: labelled windows, each with one web view that shows the
+// embedded front end under its content security policy, and the ipc: scheme through which the page calls
+// commands. Every call on a Shell happens on the GTK main loop's thread.
+namespace norvane_desktop::bridge {
+
+struct ShellHooks {
+  // Gets each invocation that passed the permission check; false sends the not-found answer.
+  std::function<bool(Invocation&)> dispatch;
+  // A close request of a window: the window stays, the hook decides what happens.
+  std::function<void(std::string_view label)> close_requested;
+};
+
+class Shell {
+ public:
+  // Needs GTK initialised. `assets` must outlive the shell.
+  static std::unique_ptr<Shell> create(const AssetTable& assets, ShellHooks hooks);
+  virtual ~Shell() = default;
+
+  // Creates a window hidden or shown as the configuration says and starts loading its page.
+  virtual void create_window(const WindowConfig& config) = 0;
+  virtual bool has_window(std::string_view label) const = 0;
+  virtual bool show_window(std::string_view label, bool focus) = 0;
+  virtual bool hide_window(std::string_view label) = 0;
+  // None when there is no such window.
+  virtual std::optional<bool> is_visible(std::string_view label) const = 0;
+  virtual bool page_loaded(std::string_view label) const = 0;
+  // Sends an event to one window's page only; false when it cannot be sent.
+  virtual bool emit(std::string_view label, std::string_view event, const boost::json::value& payload) = 0;
+  virtual void zoom(std::string_view label) = 0;
+  virtual void minimize(std::string_view label) = 0;
+
+  // Runs a script in a window's page; the callback gets the result as JSON text, or none on failure.
+  virtual void evaluate_for_testing(std::string_view label, std::string_view script,
+                                    std::function<void(std::optional<std::string>)> done) = 0;
+  virtual void request_close_for_testing(std::string_view label) = 0;
+  virtual void screenshot_for_testing(std::string_view label, std::filesystem::path png,
+                                      std::function<void(bool)> done) = 0;
+};
+
+// Runs `work` on the GTK main loop's thread, from any thread.
+void run_on_main_loop(std::function<void()> work);
+
+}  // namespace norvane_desktop::bridge

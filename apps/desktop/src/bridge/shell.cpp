@@ -1,0 +1,418 @@
+#include "norvane/desktop/bridge/shell.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <random>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "norvane/desktop/bridge/permissions.hpp"
+
+namespace norvane_desktop::bridge {
+namespace {
+
+constexpr gsize max_command_body = 16 * 1024 * 1024;
+constexpr char label_key[] = "norvane-window-label";
+
+struct Window {
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool loaded = false;
+  GdkEventButton last_press{};
+  bool has_press = false;
+};
+
+std::string label_of(WebKitWebView* view) {
+  const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), label_key));
+  return label == nullptr ? std::string() : std::string(label);
+}
+
+void respond(WebKitURISchemeRequest* request, guint status, std::string_view content_type, std::string body,
+             const std::vector<std::pair<std::string, std::string>>& headers) {
+  const gsize size = body.size();
+  GBytes* bytes = g_bytes_new(body.data(), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
+  SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : headers) {
+    soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, soup_headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+std::vector<std::pair<std::string, std::string>> ipc_headers() {
+  return {{"Access-Control-Allow-Origin", std::string(page_origin)},
+          {"Access-Control-Allow-Methods", "POST"},
+          {"Access-Control-Allow-Headers", "Content-Type"},
+          {"Cache-Control", "no-store"}};
+}
+
+void answer_ipc(WebKitURISchemeRequest* request, const Answer& answer) {
+  respond(request, answer.succeeded ? 200 : 400, "application/json", boost::json::serialize(answer.body),
+          ipc_headers());
+}
+
+std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (body == nullptr) {
+    return std::string();
+  }
+  std::string out;
+  char buffer[16384];
+  for (;;) {
+    const gssize count = g_input_stream_read(body, buffer, sizeof(buffer), nullptr, nullptr);
+    if (count < 0 || out.size() + static_cast<gsize>(count) > max_command_body) {
+      g_object_unref(body);
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    out.append(buffer, static_cast<std::size_t>(count));
+  }
+  g_object_unref(body);
+  return out;
+}
+
+class GtkShell final : public Shell {
+ public:
+  GtkShell(const AssetTable& assets, ShellHooks hooks) : assets_(assets), hooks_(std::move(hooks)) {
+    policy_ = page_content_security_policy();
+    WebKitWebContext* context = webkit_web_context_get_default();
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ipc_scheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ipc_scheme).c_str());
+    webkit_web_context_register_uri_scheme(context, std::string(page_scheme).c_str(), &GtkShell::serve_page, this,
+                                           nullptr);
+    webkit_web_context_register_uri_scheme(context, std::string(ipc_scheme).c_str(), &GtkShell::serve_ipc, this,
+                                           nullptr);
+    content_ = webkit_user_content_manager_new();
+    const std::string allowed = std::string(page_origin) + "/*";
+    const gchar* allow_list[] = {allowed.c_str(), nullptr};
+    for (std::string_view script : shell_scripts()) {
+      const std::string text(script);
+      WebKitUserScript* user_script =
+          webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+      webkit_user_content_manager_add_script(content_, user_script);
+      webkit_user_script_unref(user_script);
+    }
+  }
+
+  ~GtkShell() override {
+    for (auto& [label, window] : windows_) {
+      gtk_widget_destroy(window.window);
+    }
+    g_object_unref(content_);
+  }
+
+  void create_window(const WindowConfig& config) override {
+    Window& entry = windows_[config.label];
+    entry.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(entry.window);
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_default_size(window, config.width, config.height);
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(window, config.resizable);
+    gtk_window_set_decorated(window, config.decorations);
+    if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    g_object_set_data_full(G_OBJECT(entry.window), label_key, g_strdup(config.label.c_str()), g_free);
+    g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
+
+    entry.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+    g_object_set_data_full(G_OBJECT(entry.view), label_key, g_strdup(config.label.c_str()), g_free);
+    g_signal_connect(entry.view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+    g_signal_connect(entry.view, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
+    gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
+    gtk_widget_show(GTK_WIDGET(entry.view));
+    const std::string url = std::string(page_origin) + "/" + config.url;
+    webkit_web_view_load_uri(entry.view, url.c_str());
+    if (config.visible) gtk_widget_show(entry.window);
+  }
+
+  bool has_window(std::string_view label) const override { return find(label) != nullptr; }
+
+  bool show_window(std::string_view label, bool focus) override {
+    Window* window = find(label);
+    if (window == nullptr) return false;
+    gtk_widget_show(window->window);
+    if (focus) gtk_window_present(GTK_WINDOW(window->window));
+    return true;
+  }
+
+  bool hide_window(std::string_view label) override {
+    Window* window = find(label);
+    if (window == nullptr) return false;
+    gtk_widget_hide(window->window);
+    return true;
+  }
+
+  std::optional<bool> is_visible(std::string_view label) const override {
+    const Window* window = find(label);
+    if (window == nullptr) return std::nullopt;
+    return gtk_widget_get_visible(window->window) != FALSE;
+  }
+
+  bool page_loaded(std::string_view label) const override {
+    const Window* window = find(label);
+    return window != nullptr && window->loaded;
+  }
+
+  bool emit(std::string_view label, std::string_view event, const boost::json::value& payload) override {
+    Window* window = find(label);
+    if (window == nullptr || !window->loaded) return false;
+    const std::string script = "window.__NORVANE__.emit(" + boost::json::serialize(boost::json::value(event)) + ", " +
+                               boost::json::serialize(payload) + ");";
+    webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return true;
+  }
+
+  void zoom(std::string_view label) override {
+    Window* window = find(label);
+    if (window == nullptr) return;
+    if (gtk_window_is_maximized(GTK_WINDOW(window->window))) {
+      gtk_window_unmaximize(GTK_WINDOW(window->window));
+    } else {
+      gtk_window_maximize(GTK_WINDOW(window->window));
+    }
+  }
+
+  void minimize(std::string_view label) override {
+    if (Window* window = find(label)) gtk_window_iconify(GTK_WINDOW(window->window));
+  }
+
+  void evaluate_for_testing(std::string_view label, std::string_view script,
+                            std::function<void(std::optional<std::string>)> done) override {
+    Window* window = find(label);
+    if (window == nullptr) {
+      done(std::nullopt);
+      return;
+    }
+    auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
+    const std::string text(script);
+    webkit_web_view_evaluate_javascript(
+        window->view, text.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void(std::optional<std::string>)>> finish(
+              static_cast<std::function<void(std::optional<std::string>)>*>(data));
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (value == nullptr) {
+            (*finish)(std::nullopt);
+            return;
+          }
+          char* json = jsc_value_to_json(value, 0);
+          std::optional<std::string> text = json == nullptr ? std::nullopt : std::optional<std::string>(json);
+          g_free(json);
+          g_object_unref(value);
+          (*finish)(std::move(text));
+        },
+        callback);
+  }
+
+  void request_close_for_testing(std::string_view label) override {
+    if (Window* window = find(label)) gtk_window_close(GTK_WINDOW(window->window));
+  }
+
+  void screenshot_for_testing(std::string_view label, std::filesystem::path png,
+                              std::function<void(bool)> done) override {
+    Window* window = find(label);
+    if (window == nullptr) {
+      done(false);
+      return;
+    }
+    struct Pending {
+      std::filesystem::path png;
+      std::function<void(bool)> done;
+    };
+    webkit_web_view_get_snapshot(
+        window->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+          cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          bool written = false;
+          if (surface != nullptr) {
+            written = cairo_surface_write_to_png(surface, pending->png.c_str()) == CAIRO_STATUS_SUCCESS;
+            cairo_surface_destroy(surface);
+          }
+          pending->done(written);
+        },
+        new Pending{std::move(png), std::move(done)});
+  }
+
+ private:
+  Window* find(std::string_view label) {
+    const auto found = windows_.find(std::string(label));
+    return found == windows_.end() ? nullptr : &found->second;
+  }
+  const Window* find(std::string_view label) const {
+    const auto found = windows_.find(std::string(label));
+    return found == windows_.end() ? nullptr : &found->second;
+  }
+
+  static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), label_key));
+    if (shell->hooks_.close_requested && label != nullptr) {
+      shell->hooks_.close_requested(label);
+    }
+    // The window is never destroyed while the program runs.
+    return TRUE;
+  }
+
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    if (Window* window = shell->find(label_of(view))) {
+      window->loaded = event == WEBKIT_LOAD_FINISHED;
+    }
+  }
+
+  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    if (Window* window = shell->find(label_of(WEBKIT_WEB_VIEW(widget)))) {
+      window->last_press = *event;
+      window->has_press = true;
+    }
+    return FALSE;
+  }
+
+  static void serve_page(WebKitURISchemeRequest* request, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto served = shell->assets_.serve(path == nullptr ? "" : path);
+    if (!served) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    std::vector<std::pair<std::string, std::string>> headers{{"Cache-Control", "no-store"}};
+    if (served->is_html) {
+      headers.emplace_back("Content-Security-Policy", shell->policy_);
+    }
+    respond(request, 200, served->mime_type, std::string(served->bytes.begin(), served->bytes.end()), headers);
+  }
+
+  static void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method != nullptr && std::string_view(method) == "OPTIONS") {
+      respond(request, 204, "text/plain", {}, ipc_headers());
+      return;
+    }
+    const char* raw_path = webkit_uri_scheme_request_get_path(request);
+    char* decoded = g_uri_unescape_string(raw_path == nullptr ? "" : raw_path, nullptr);
+    std::string key = decoded == nullptr ? std::string() : std::string(decoded);
+    g_free(decoded);
+    if (key.starts_with('/')) key.erase(0, 1);
+
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const std::string label = view == nullptr ? std::string() : label_of(view);
+    const char* page_uri = view == nullptr ? nullptr : webkit_web_view_get_uri(view);
+    const std::string page = page_uri == nullptr ? std::string() : std::string(page_uri);
+    const bool local = page.starts_with(std::string(page_origin) + "/") && shell->origin_is_local(request);
+    const auto allowed = check_permission(PermissionRequest{key, label, label, local, page});
+    if (!allowed) {
+      answer_ipc(request, Answer{false, boost::json::value(allowed.error())});
+      return;
+    }
+
+    auto body = read_body(request);
+    boost::json::object arguments;
+    if (body && !body->empty()) {
+      boost::system::error_code error;
+      boost::json::value parsed = boost::json::parse(*body, error);
+      if (error || !parsed.is_object()) body.reset();
+      else arguments = std::move(parsed.as_object());
+    }
+    if (!body) {
+      answer_ipc(request, Answer{false, boost::json::value("invalid command arguments: a JSON object is required")});
+      return;
+    }
+    if (key.starts_with("plugin:")) {
+      answer_ipc(request, shell->run_plugin(key, label, arguments));
+      return;
+    }
+
+    g_object_ref(request);
+    Invocation invocation{key, std::move(arguments), label, [request](Answer answer) {
+                            run_on_main_loop([request, answer = std::move(answer)] {
+                              answer_ipc(request, answer);
+                              g_object_unref(request);
+                            });
+                          }};
+    if (!shell->hooks_.dispatch || !shell->hooks_.dispatch(invocation)) {
+      answer_ipc(request, Answer{false, boost::json::value(command_not_found_text(key))});
+      g_object_unref(request);
+    }
+  }
+
+  // A page of ours sends its own origin; a request without one (a same-origin navigation) is judged by
+  // the page's address alone.
+  bool origin_is_local(WebKitURISchemeRequest* request) const {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin = headers == nullptr ? nullptr : soup_message_headers_get_one(headers, "Origin");
+    return origin == nullptr || std::string_view(origin) == page_origin;
+  }
+
+  Answer run_plugin(std::string_view key, std::string_view label, const boost::json::object& arguments) {
+    Window* window = find(label);
+    if (key == "plugin:clipboard-manager|write_text") {
+      const auto* text = arguments.if_contains("text");
+      if (text == nullptr || !text->is_string()) return Answer{false, "invalid args `text` for command `write_text`"};
+      const std::string value(text->as_string());
+      gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), value.c_str(), static_cast<gint>(value.size()));
+      return Answer{true, nullptr};
+    }
+    if (key == "plugin:window|set_theme") {
+      const auto* theme = arguments.if_contains("theme");
+      const bool dark = theme != nullptr && theme->is_string() && theme->as_string() == "dark";
+      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+      return Answer{true, nullptr};
+    }
+    if (key == "plugin:window|start_dragging") {
+      if (window == nullptr || !window->has_press) return Answer{false, "no pointer press to drag from"};
+      gtk_window_begin_move_drag(GTK_WINDOW(window->window), static_cast<gint>(window->last_press.button),
+                                 static_cast<gint>(window->last_press.x_root),
+                                 static_cast<gint>(window->last_press.y_root), window->last_press.time);
+      return Answer{true, nullptr};
+    }
+    return Answer{false, boost::json::value(command_not_found_text(key))};
+  }
+
+  const AssetTable& assets_;
+  ShellHooks hooks_;
+  std::string policy_;
+  WebKitUserContentManager* content_ = nullptr;
+  std::map<std::string, Window> windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> Shell::create(const AssetTable& assets, ShellHooks hooks) {
+  return std::make_unique<GtkShell>(assets, std::move(hooks));
+}
+
+void run_on_main_loop(std::function<void()> work) {
+  auto* boxed = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}  // namespace norvane_desktop::bridge
