@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control_server.hpp"
+#include "daemon_start.hpp"
 #include "options.hpp"
 #include "startup_channel.hpp"
 
@@ -24,8 +25,17 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
   using namespace norvane_standin;
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  auto daemon = take_daemon_arguments(arguments);
+  if (!daemon) return fail(daemon.error());
+  const std::string control_flag = *daemon ? "--control-socket=" + (*daemon)->control_socket().string() : "";
+  if (*daemon) {
+    if (auto prepared = prepare_runtime(**daemon); !prepared) return fail(prepared.error());
+    arguments.push_back(control_flag);
+    watch_shutdown(**daemon);
+  }
   auto options = parse_options(arguments);
   if (!options) return fail(options.error());
+  if (*daemon) options->gateway_listen = (*daemon)->listen;
   // A client that hangs up mid-frame must not end the whole process.
   std::signal(SIGPIPE, SIG_IGN);
   if (options->exit_with_parent) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -39,6 +49,10 @@ int main(int argc, char** argv) {
   }
   if (auto listening = server.listen(); !listening) return fail(listening.error());
 
+  if (*daemon) {
+    if (!report_start(**daemon, options->gateway_listen)) return 1;
+    server.serve();
+  }
   ReadyFrame ready{.control_endpoint = options->control_socket.string(),
                    .gateway_listen = options->gateway_listen,
                    .process_id = static_cast<std::uint32_t>(::getpid())};

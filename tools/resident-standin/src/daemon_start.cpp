@@ -1,0 +1,172 @@
+#include "daemon_start.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "startup_channel.hpp"
+
+namespace norvane_standin {
+
+namespace {
+
+const std::vector<std::string_view> daemon_flags = {
+    "--role",           "--storage-root",       "--runtime-root",           "--listen",
+    "--lkg",            "--shutdown-fd",        "--capability-fd",          "--capability-ack-fd",
+    "--diagnostics-root", "--diagnostics-parent-session", "--cpa-binary", "--cpa-sha256",
+    "--codex-desktop-engine"};
+
+bool daemon_flag(std::string_view name) {
+  for (std::string_view flag : daemon_flags) {
+    if (flag == name) return true;
+  }
+  return false;
+}
+
+std::optional<int> descriptor(std::string_view text) {
+  int value = -1;
+  auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+struct FailureFrame {
+  std::string schema = "norvane.daemon-startup-failure/v1";
+  std::string code;
+};
+NORVANE_JSON_RECORD(FailureFrame, "FailureFrame", codec::strict, codec::field("schema", &FailureFrame::schema),
+                    codec::field("code", &FailureFrame::code));
+
+struct ProgressFrame {
+  std::string schema = "norvane.daemon-upgrade-progress/v1";
+  std::string phase;
+};
+NORVANE_JSON_RECORD(ProgressFrame, "ProgressFrame", codec::strict, codec::field("schema", &ProgressFrame::schema),
+                    codec::field("phase", &ProgressFrame::phase));
+
+std::expected<void, std::string> listen_on(const std::filesystem::path& path) {
+  ::unlink(path.c_str());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path) return std::unexpected(std::string("socket path too long"));
+  std::memcpy(address.sun_path, path.c_str(), path.native().size());
+  // Kept open for the life of the process, never accepted from: only its presence matters here.
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0 || ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(socket, 4) != 0) {
+    return std::unexpected(std::string("agent-grant socket: ") + std::strerror(errno));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::optional<DaemonStart>, std::string> take_daemon_arguments(std::vector<std::string_view>& arguments) {
+  std::vector<std::string_view> rest;
+  std::map<std::string_view, std::string_view> values;
+  DaemonStart start;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    if (!daemon_flag(arguments[index])) {
+      rest.push_back(arguments[index]);
+      continue;
+    }
+    if (index + 1 >= arguments.size()) return std::unexpected("missing value for " + std::string(arguments[index]));
+    start.arguments.emplace_back(arguments[index]);
+    start.arguments.emplace_back(arguments[index + 1]);
+    values[arguments[index]] = arguments[index + 1];
+    ++index;
+  }
+  arguments = std::move(rest);
+  if (!values.contains("--role")) return std::optional<DaemonStart>();
+  for (std::string_view required : {"--storage-root", "--runtime-root", "--listen", "--lkg", "--shutdown-fd",
+                                    "--capability-fd", "--capability-ack-fd"}) {
+    if (!values.contains(required)) return std::unexpected(std::string(required) + " is required");
+  }
+  start.role = values["--role"];
+  start.storage_root = values["--storage-root"];
+  start.runtime_root = values["--runtime-root"];
+  start.listen = values["--listen"];
+  start.last_known_good = values["--lkg"];
+  auto shutdown = descriptor(values["--shutdown-fd"]);
+  auto capability = descriptor(values["--capability-fd"]);
+  auto ack = descriptor(values["--capability-ack-fd"]);
+  if (!shutdown || !capability || !ack) return std::unexpected(std::string("invalid descriptor argument"));
+  start.shutdown_fd = *shutdown;
+  start.capability_fd = *capability;
+  start.capability_ack_fd = *ack;
+  return std::optional<DaemonStart>(std::move(start));
+}
+
+std::expected<void, std::string> prepare_runtime(const DaemonStart& start) {
+  const std::filesystem::path directory = start.runtime_root / "norvane";
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(std::string("socket directory: ") + std::strerror(errno));
+  }
+  ::unlink(start.control_socket().c_str());
+  return listen_on(start.agent_grant_socket());
+}
+
+bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
+  std::string progress = environment("NORVANE_STANDIN_PROGRESS");
+  while (!progress.empty()) {
+    const std::size_t comma = progress.find(',');
+    write_startup_frame(codec::to_compact(ProgressFrame{.phase = progress.substr(0, comma)}));
+    progress = comma == std::string::npos ? "" : progress.substr(comma + 1);
+  }
+
+  const std::string mode = environment("NORVANE_STANDIN_START");
+  ReadyFrame ready{.control_endpoint = start.control_socket().string(),
+                   .gateway_listen = gateway_listen,
+                   .process_id = static_cast<std::uint32_t>(::getpid())};
+  if (mode.starts_with("fail:")) {
+    write_startup_frame(codec::to_compact(FailureFrame{.code = mode.substr(5)}));
+    return false;
+  }
+  if (mode == "exit") return false;
+  if (mode == "stall") {
+    for (;;) ::pause();
+  }
+  if (mode == "garbage") {
+    write_startup_frame("not a frame");
+    return true;
+  }
+  if (mode == "mismatch:role") ready.role = "gateway";
+  if (mode == "mismatch:schema") ready.schema = "norvane.daemon-ready/v2";
+  if (mode == "mismatch:process_id") ready.process_id = static_cast<std::uint32_t>(::getppid());
+  if (mode == "mismatch:control_endpoint") ready.control_endpoint = (start.runtime_root / "other.sock").string();
+  if (mode == "mismatch:gateway_listen") {
+    const std::size_t colon = gateway_listen.rfind(':');
+    const int port = std::atoi(gateway_listen.c_str() + colon + 1);
+    ready.gateway_listen = gateway_listen.substr(0, colon + 1) + std::to_string(port == 65535 ? 1 : port + 1);
+  }
+  write_startup_frame(codec::to_compact(ready));
+  return true;
+}
+
+void watch_shutdown(const DaemonStart& start) {
+  const bool ignore = environment("NORVANE_STANDIN_SHUTDOWN") == "ignore";
+  std::thread([descriptor = start.shutdown_fd, ignore] {
+    char byte = 0;
+    for (;;) {
+      const ssize_t got = ::read(descriptor, &byte, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+    }
+    if (!ignore) std::_Exit(0);
+    for (;;) ::pause();
+  }).detach();
+}
+
+}  // namespace norvane_standin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The stand-in started as the desktop starts the daemon: "--role all --storage-root … --runtime-root …
+// --listen … --lkg … --shutdown-fd 3 --capability-fd 4 --capability-ack-fd 5" and the optional diagnostics,
+// sidecar and engine arguments, each name followed by its value as the next argument.
+//
+// How such a start misbehaves is chosen by the environment, which the desktop hands down unchanged:
+//   NORVANE_STANDIN_START   "ready" (the default), "fail:<DAEMON CODE>", "stall", "exit",
+//                           "mismatch:<role|process_id|control_endpoint|gateway_listen|schema>", "garbage"
+//   NORVANE_STANDIN_PROGRESS  comma-separated storage-upgrade phases written before the ending frame
+//   NORVANE_STANDIN_SHUTDOWN  "ignore" to keep running after descriptor 3 closes
+namespace norvane_standin {
+
+struct DaemonStart {
+  std::vector<std::string> arguments;  // every daemon argument as given, in order
+  std::string role;
+  std::filesystem::path storage_root;
+  std::filesystem::path runtime_root;
+  std::string listen;
+  std::filesystem::path last_known_good;
+  int shutdown_fd = -1;
+  int capability_fd = -1;
+  int capability_ack_fd = -1;
+
+  std::filesystem::path control_socket() const { return runtime_root / "norvane" / "control.sock"; }
+  std::filesystem::path agent_grant_socket() const { return runtime_root / "norvane" / "agent-grant-v1.sock"; }
+};
+
+// Takes the daemon's arguments out of `arguments`, leaving the stand-in's own "--name=value" flags. None
+// when no "--role" was given: the stand-in then runs as the tests of the control client start it.
+std::expected<std::optional<DaemonStart>, std::string> take_daemon_arguments(std::vector<std::string_view>& arguments);
+
+// Makes the socket directory and the agent-grant socket, clearing sockets a gone daemon left behind, so
+// that the control socket can be bound where the desktop expects it.
+std::expected<void, std::string> prepare_runtime(const DaemonStart& start);
+
+// Writes the progress frames and the ending frame the environment asks for. Returns false when the start
+// must end here (a failure frame was written, or the daemon exits silently); "stall" never returns.
+bool report_start(const DaemonStart& start, const std::string& gateway_listen);
+
+// Ends the process when descriptor 3 closes, unless told to ignore that.
+void watch_shutdown(const DaemonStart& start);
+
+}  // namespace norvane_standin
