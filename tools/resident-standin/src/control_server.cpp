@@ -1,5 +1,7 @@
 #include "control_server.hpp"
 
+#include "client_access_handlers.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -123,6 +125,7 @@ class Connection {
     auto request_line = reader_.read();
     if (!request_line) return;
     auto request = codec::from_text<protocol::LocalControlWireRequestV2>(*request_line, control_frame);
+    if (request && options_.request_log) record_request(*options_.request_log, *request_line, *request);
     explicit_bzero(request_line->data(), request_line->capacity());
     if (!request) {
       send(frame_of(error_envelope(std::nullopt, protocol::ErrorCode::invalid_arguments,

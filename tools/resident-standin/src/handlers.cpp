@@ -1,5 +1,7 @@
 #include "handlers.hpp"
 
+#include "client_access_handlers.hpp"
+
 namespace norvane_standin {
 
 namespace {
@@ -26,14 +28,19 @@ protocol::MachineEnvelope fail(ProductState&, const protocol::LocalControlWireRe
 }  // namespace
 
 const std::map<std::string, Handler, std::less<>>& handlers() {
-  static const std::map<std::string, Handler, std::less<>> table = {
-      {"Echo", &echo},
-      {"Fail", &fail},
-  };
+  static const std::map<std::string, Handler, std::less<>> table = [] {
+    std::map<std::string, Handler, std::less<>> rows = {
+        {"Echo", &echo},
+        {"Fail", &fail},
+    };
+    rows.insert(client_access_handlers().begin(), client_access_handlers().end());
+    return rows;
+  }();
   return table;
 }
 
 protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  if (auto scripted = scripted_reply(state, request)) return std::move(*scripted);
   auto found = handlers().find(request.operation_id);
   if (found == handlers().end()) {
     return error_envelope(request.request_id, protocol::ErrorCode::unknown_command, protocol::ErrorCategory::usage);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "client_access_handlers.hpp"
 #include "control_server.hpp"
 #include "daemon_start.hpp"
 #include "options.hpp"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
   if (options->exit_with_parent) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 
   ProductState state;
+  if (options->state_file) {
+    if (auto loaded = load_state(*options->state_file, state); !loaded) return fail(loaded.error());
+  }
   Journal journal(*options);
   ControlServer server(*options, state, journal);
   if (auto bound = server.bind(); !bound) return fail(bound.error());

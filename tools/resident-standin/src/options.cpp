@@ -84,6 +84,10 @@ std::expected<Options, std::string> parse_options(const std::vector<std::string_
       options.gateway_listen = value;
     } else if (name == "--journal") {
       options.journal = std::filesystem::path(value);
+    } else if (name == "--state") {
+      options.state_file = std::filesystem::path(value);
+    } else if (name == "--request-log") {
+      options.request_log = std::filesystem::path(value);
     } else if (name == "--run-as-uid") {
       unsigned uid = 0;
       auto parsed = std::from_chars(value.data(), value.data() + value.size(), uid);

@@ -57,6 +57,9 @@ struct Options {
   std::string gateway_listen = "127.0.0.1:0";
   // Lines naming each connection, hello and request (never a grant's capability), for tests to read.
   std::optional<std::filesystem::path> journal;
+  // A JSON object the product state starts from, and the file that receives every raw request line.
+  std::optional<std::filesystem::path> state_file;
+  std::optional<std::filesystem::path> request_log;
   // Serve as this user, as another user's process on the same socket path would.
   std::optional<unsigned> run_as_uid;
   // End when the process that started us ends, so a crashed test leaves nothing running.

@@ -1,0 +1,264 @@
+#include "client_access_handlers.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/json/write.hpp"
+
+namespace norvane_standin {
+
+namespace {
+
+namespace codec = norvane_domain::json::codec;
+
+const json::Value* member(const json::Value& value, std::string_view name) {
+  if (!value.is_object()) return nullptr;
+  return value.get_object().if_contains(name);
+}
+
+json::Value* state_member(ProductState& state, std::string_view name) { return state.values.if_contains(name); }
+
+protocol::MachineEnvelope succeeded(const protocol::LocalControlWireRequestV2& request, json::Value data) {
+  protocol::MachineEnvelope envelope;
+  envelope.schema_version = protocol::control_schema_version;
+  envelope.request_id = request.request_id;
+  envelope.status = protocol::MachineStatus::succeeded;
+  if (!data.is_null()) envelope.data = std::move(data);
+  return envelope;
+}
+
+protocol::MachineEnvelope invalid_arguments(const protocol::LocalControlWireRequestV2& request) {
+  return error_envelope(request.request_id, protocol::ErrorCode::invalid_arguments, protocol::ErrorCategory::usage);
+}
+
+json::Value default_service_status() {
+  return json::Object{{"schema", "norvane.client-service-status/v1"},
+                      {"daemon_role", "standin"},
+                      {"recovery_ready", true},
+                      {"mutation_available", true},
+                      {"gateway", "ready"},
+                      {"active_publication", nullptr},
+                      {"revisions", json::Object{{"target", 0}}}};
+}
+
+protocol::MachineEnvelope get_client_service_status(ProductState& state,
+                                                    const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  const json::Value* status = state_member(state, "service_status");
+  return succeeded(request, status ? *status : default_service_status());
+}
+
+// Pages over the drafts and then the plans of the catalog; the offset counts both.
+protocol::MachineEnvelope list_agent_plan_catalog(ProductState& state,
+                                                  const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* limit = member(request.payload, "limit");
+  const json::Value* cursor = member(request.payload, "cursor");
+  if (!limit || !limit->is_number() || !cursor) return invalid_arguments(request);
+  std::lock_guard lock(state.mutex);
+  const json::Value empty = json::Object();
+  const json::Value* catalog = state_member(state, "catalog");
+  if (!catalog) catalog = &empty;
+  const json::Value* digest = member(*catalog, "snapshot_digest");
+  const std::string snapshot = digest && digest->is_string() ? std::string(digest->get_string()) : "sha256:standin";
+  std::vector<std::pair<bool, json::Value>> items;  // (is a draft, item)
+  for (std::string_view list : {"drafts", "plans"}) {
+    const json::Value* entries = member(*catalog, list);
+    if (!entries || !entries->is_array()) continue;
+    for (const auto& entry : entries->get_array()) items.emplace_back(list == "drafts", entry);
+  }
+  std::uint64_t offset = 0;
+  if (!cursor->is_null()) {
+    const json::Value* cursor_digest = member(*cursor, "snapshot_digest");
+    const json::Value* cursor_offset = member(*cursor, "offset");
+    if (!cursor_digest || !cursor_offset || !cursor_offset->is_number()) return invalid_arguments(request);
+    if (!cursor_digest->is_string() || cursor_digest->get_string() != snapshot) {
+      return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict,
+                            protocol::ErrorCategory::conflict);
+    }
+    offset = cursor_offset->to_number<std::uint64_t>();
+  }
+  std::uint64_t page_size = limit->to_number<std::uint64_t>();
+  if (const json::Value* size = member(*catalog, "page_size"); size && size->is_number()) {
+    page_size = std::min(page_size, size->to_number<std::uint64_t>());
+  }
+  json::Array drafts;
+  json::Array plans;
+  const std::uint64_t end = std::min<std::uint64_t>(items.size(), offset + page_size);
+  for (std::uint64_t index = offset; index < end; ++index) {
+    (items[index].first ? drafts : plans).push_back(items[index].second);
+  }
+  json::Object page;
+  if (end < items.size()) page["next_cursor"] = json::Object{{"snapshot_digest", snapshot}, {"offset", end}};
+  page["schema"] = "norvane.agent-plan-catalog/v2";
+  page["drafts"] = std::move(drafts);
+  page["plans"] = std::move(plans);
+  return succeeded(request, std::move(page));
+}
+
+// The view as the lookup asked for it: the conflict and the failure only on request.
+json::Value view_for(const json::Value& view, const json::Value& lookup) {
+  json::Value shown = view;
+  if (!shown.is_object()) return shown;
+  auto flag = [&](std::string_view name) {
+    const json::Value* value = member(lookup, name);
+    return value && value->is_bool() && value->get_bool();
+  };
+  if (!flag("include_model_budget_conflict")) shown.get_object().erase("model_budget_conflict");
+  if (!flag("include_failure_detail")) shown.get_object().erase("failure_detail");
+  return shown;
+}
+
+protocol::MachineEnvelope find_operation_by_idempotency(ProductState& state,
+                                                        const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* key = member(request.payload, "idempotency_key");
+  const json::Value* kind = member(request.payload, "operation_kind");
+  const json::Value* principal = member(request.payload, "principal_kind");
+  const json::Value* digest = member(request.payload, "accepted_digest");
+  if (!key || !kind || !principal || !digest) return invalid_arguments(request);
+  std::lock_guard lock(state.mutex);
+  const json::Value* operations = state_member(state, "operations");
+  if (operations && operations->is_array()) {
+    for (const auto& entry : operations->get_array()) {
+      const json::Value* view = member(entry, "view");
+      if (!view) continue;
+      auto same = [&](std::string_view name, const json::Value* wanted) {
+        const json::Value* found = member(entry, name);
+        return found && *found == *wanted;
+      };
+      if (!same("idempotency_key", key) || !same("operation_kind", kind) || !same("principal_kind", principal)) {
+        continue;
+      }
+      const json::Value* accepted = member(*view, "accepted_digest");
+      const bool matches = accepted && *accepted == *digest;
+      return succeeded(request, json::Object{{"operation", view_for(*view, request.payload)}, {"digest_matches", matches}});
+    }
+  }
+  return succeeded(request, json::Object{{"operation", nullptr}, {"digest_matches", true}});
+}
+
+// Refused without a grant, as the daemon refuses any protected operation.
+protocol::MachineEnvelope cancel_operation(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  if (!request.protected_grant) {
+    return error_envelope(request.request_id, protocol::ErrorCode::capability_denied,
+                          protocol::ErrorCategory::authorization);
+  }
+  const json::Value* operation_id = member(request.payload, "operation_id");
+  if (!operation_id || !member(request.payload, "idempotency_key")) return invalid_arguments(request);
+  std::lock_guard lock(state.mutex);
+  json::Value* operations = state_member(state, "operations");
+  if (operations && operations->is_array()) {
+    for (auto& entry : operations->get_array()) {
+      if (!entry.is_object()) continue;
+      json::Value* view = entry.get_object().if_contains("view");
+      if (!view || !view->is_object()) continue;
+      const json::Value* id = view->get_object().if_contains("operation_id");
+      if (!id || *id != *operation_id) continue;
+      json::Object& fields = view->get_object();
+      fields["state"] = "cancelled";
+      fields["cancellable"] = false;
+      if (json::Value* sequence = fields.if_contains("sequence"); sequence && sequence->is_uint64()) {
+        *sequence = sequence->get_uint64() + 1;
+      } else if (sequence && sequence->is_int64()) {
+        *sequence = sequence->get_int64() + 1;
+      }
+      return succeeded(request, *view);
+    }
+  }
+  return error_envelope(request.request_id, protocol::ErrorCode::resource_not_found,
+                        protocol::ErrorCategory::not_found);
+}
+
+// The named calls answer what the state holds for them, or a small well-formed default.
+template <const char* Operation>
+protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  const json::Value* data = state_member(state, "data");
+  if (const json::Value* found = data ? member(*data, Operation) : nullptr) return succeeded(request, *found);
+  return succeeded(request, json::Object{{"operation", request.operation_id}, {"payload", request.payload}});
+}
+
+constexpr char list_compute_subscriptions[] = "ListComputeSubscriptions";
+constexpr char manage_subscription_login[] = "ManageSubscriptionLogin";
+constexpr char get_subscription_check_result[] = "GetSubscriptionCheckResult";
+constexpr char list_compute_v3[] = "ListComputeV3";
+constexpr char get_compute_v3[] = "GetComputeV3";
+constexpr char worker_dependencies_discover[] = "WorkerDependenciesDiscover";
+
+std::mutex request_log_mutex;
+
+}  // namespace
+
+std::expected<void, std::string> load_state(const std::filesystem::path& file, ProductState& state) {
+  std::ifstream input(file, std::ios::binary);
+  if (!input) return std::unexpected("cannot read " + file.string());
+  std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  auto value = json::parse(text);
+  if (!value || !value->is_object()) return std::unexpected(file.string() + " does not hold a JSON object");
+  std::lock_guard lock(state.mutex);
+  for (auto& entry : value->get_object()) state.values[entry.key()] = entry.value();
+  return {};
+}
+
+void record_request(const std::filesystem::path& log, std::string_view line,
+                    const protocol::LocalControlWireRequestV2& request) {
+  std::string recorded(line);
+  if (request.protected_grant) {
+    // The grant is the request's last member, so everything before it is kept byte for byte.
+    std::size_t grant = recorded.rfind(R"(,"protected_grant":)");
+    if (grant == std::string::npos) return;
+    explicit_bzero(recorded.data() + grant, recorded.size() - grant);
+    recorded.resize(grant);
+    recorded += R"(,"protected_grant":{"principal_kind":)" +
+                codec::to_compact(request.protected_grant->principal_kind) + R"(,"capability":"[redacted]"}})";
+  }
+  recorded.push_back('\n');
+  std::lock_guard lock(request_log_mutex);
+  int descriptor = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (descriptor < 0) return;
+  [[maybe_unused]] ssize_t written = ::write(descriptor, recorded.data(), recorded.size());
+  ::close(descriptor);
+}
+
+std::optional<protocol::MachineEnvelope> scripted_reply(ProductState& state,
+                                                        const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  json::Value* replies = state_member(state, "replies");
+  if (!replies || !replies->is_object()) return std::nullopt;
+  json::Value* queue = replies->get_object().if_contains(request.operation_id);
+  if (!queue || !queue->is_array() || queue->get_array().empty()) return std::nullopt;
+  json::Value script = queue->get_array().front();
+  queue->get_array().erase(queue->get_array().begin());
+  json::Value built = codec::to_value(succeeded(request, nullptr));
+  if (script.is_object()) {
+    for (auto& entry : script.get_object()) built.get_object()[entry.key()] = entry.value();
+  }
+  auto envelope = codec::from_value<protocol::MachineEnvelope>(built);
+  if (!envelope) return error_envelope(request.request_id, protocol::ErrorCode::internal, protocol::ErrorCategory::internal);
+  return std::move(*envelope);
+}
+
+const std::vector<std::pair<std::string, Handler>>& client_access_handlers() {
+  static const std::vector<std::pair<std::string, Handler>> rows = {
+      {"GetClientServiceStatus", &get_client_service_status},
+      {"ListAgentPlanCatalog", &list_agent_plan_catalog},
+      {"FindOperationByIdempotency", &find_operation_by_idempotency},
+      {"CancelOperation", &cancel_operation},
+      {list_compute_subscriptions, &from_data<list_compute_subscriptions>},
+      {manage_subscription_login, &from_data<manage_subscription_login>},
+      {get_subscription_check_result, &from_data<get_subscription_check_result>},
+      {list_compute_v3, &from_data<list_compute_v3>},
+      {get_compute_v3, &from_data<get_compute_v3>},
+      {worker_dependencies_discover, &from_data<worker_dependencies_discover>},
+  };
+  return rows;
+}
+
+}  // namespace norvane_standin
