@@ -1,0 +1,40 @@
+#include "norvane/client_core/named_calls.hpp"
+
+namespace norvane_client_core {
+
+TypedReply<compute_scan::ComputeSubscriptionCandidatesV2> compute_subscriptions(const Client& client,
+                                                                                std::string_view request_id) {
+  return query<ClientEmptyRequestV1, compute_scan::ComputeSubscriptionCandidatesV2>(
+      client, request_id, "ListComputeSubscriptions", ClientEmptyRequestV1{});
+}
+
+TypedReply<subscription_login::ComputeSubscriptionLoginResultV1> manage_subscription_login(
+    const Client& client, std::string_view request_id, subscription_login::ComputeSubscriptionLoginRequestV1 request) {
+  return query<subscription_login::ComputeSubscriptionLoginRequestV1,
+               subscription_login::ComputeSubscriptionLoginResultV1>(client, request_id, "ManageSubscriptionLogin",
+                                                                     request);
+}
+
+TypedReply<compute_change::ComputeSubscriptionCheckResultV2> subscription_check_result(const Client& client,
+                                                                                       std::string_view request_id,
+                                                                                       std::string operation_id) {
+  compute_scan::ComputeSubscriptionCheckResultQueryV2 payload{
+      norvane_application_api::protocol::OperationReferenceV1::accepted(std::move(operation_id))};
+  return query<compute_scan::ComputeSubscriptionCheckResultQueryV2, compute_change::ComputeSubscriptionCheckResultV2>(
+      client, request_id, "GetSubscriptionCheckResult", payload);
+}
+
+TypedReply<compute_read_model::ComputeManagementSnapshotV3> compute_management_snapshot_v3(
+    const Client& client, std::string_view request_id, compute_read_model::ComputeManagementQueryV2 query_record) {
+  std::string_view operation = query_record.source_id ? "GetComputeV3" : "ListComputeV3";
+  return query<compute_read_model::ComputeManagementQueryV2, compute_read_model::ComputeManagementSnapshotV3>(
+      client, request_id, operation, query_record);
+}
+
+TypedReply<worker::WorkerDependenciesViewV1> worker_dependencies_discover(
+    const Client& client, std::string_view request_id, const worker::WorkerDependenciesDiscoverRequestV1& request) {
+  return query<worker::WorkerDependenciesDiscoverRequestV1, worker::WorkerDependenciesViewV1>(
+      client, request_id, "WorkerDependenciesDiscover", request);
+}
+
+}  // namespace norvane_client_core
