@@ -30,8 +30,10 @@ class DesktopApplication final : public Application {
     const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
     shell_ = Shell::create(assets, ShellHooks{[this](Invocation& invocation) { return dispatcher_.dispatch(invocation); },
                                               [this](std::string_view label) { on_close_requested(label); }});
-    shell_->create_window(main_window_config());
     set_up();
+    // A refused start never shows a window; loading a page would only contend with the running instance
+    // for the web engine's storage.
+    if (!presentation_.refused) shell_->create_window(main_window_config());
     g_idle_add(
         [](gpointer data) -> gboolean {
           static_cast<DesktopApplication*>(data)->on_ready();

@@ -86,15 +86,21 @@ class GtkShell final : public Shell {
  public:
   GtkShell(const AssetTable& assets, ShellHooks hooks) : assets_(assets), hooks_(std::move(hooks)) {
     policy_ = page_content_security_policy();
+    current = this;
     WebKitWebContext* context = webkit_web_context_get_default();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ipc_scheme).c_str());
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ipc_scheme).c_str());
-    webkit_web_context_register_uri_scheme(context, std::string(page_scheme).c_str(), &GtkShell::serve_page, this,
-                                           nullptr);
-    webkit_web_context_register_uri_scheme(context, std::string(ipc_scheme).c_str(), &GtkShell::serve_ipc, this,
-                                           nullptr);
+    // A web context keeps its scheme handlers for the life of the process; they reach the current shell.
+    static const bool registered = [context] {
+      webkit_web_context_register_uri_scheme(context, std::string(page_scheme).c_str(), &GtkShell::serve_page,
+                                             nullptr, nullptr);
+      webkit_web_context_register_uri_scheme(context, std::string(ipc_scheme).c_str(), &GtkShell::serve_ipc,
+                                             nullptr, nullptr);
+      return true;
+    }();
+    (void)registered;
     content_ = webkit_user_content_manager_new();
     const std::string allowed = std::string(page_origin) + "/*";
     const gchar* allow_list[] = {allowed.c_str(), nullptr};
@@ -109,6 +115,7 @@ class GtkShell final : public Shell {
   }
 
   ~GtkShell() override {
+    current = nullptr;
     for (auto& [label, window] : windows_) {
       gtk_widget_destroy(window.window);
     }
@@ -287,8 +294,14 @@ class GtkShell final : public Shell {
     return FALSE;
   }
 
-  static void serve_page(WebKitURISchemeRequest* request, gpointer data) {
-    auto* shell = static_cast<GtkShell*>(data);
+  static void serve_page(WebKitURISchemeRequest* request, gpointer) {
+    GtkShell* shell = current;
+    if (shell == nullptr) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "the window shell is gone");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
     const char* path = webkit_uri_scheme_request_get_path(request);
     auto served = shell->assets_.serve(path == nullptr ? "" : path);
     if (!served) {
@@ -304,8 +317,14 @@ class GtkShell final : public Shell {
     respond(request, 200, served->mime_type, std::string(served->bytes.begin(), served->bytes.end()), headers);
   }
 
-  static void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
-    auto* shell = static_cast<GtkShell*>(data);
+  static void serve_ipc(WebKitURISchemeRequest* request, gpointer) {
+    GtkShell* shell = current;
+    if (shell == nullptr) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "the window shell is gone");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (method != nullptr && std::string_view(method) == "OPTIONS") {
       respond(request, 204, "text/plain", {}, ipc_headers());
@@ -391,6 +410,7 @@ class GtkShell final : public Shell {
     return Answer{false, boost::json::value(command_not_found_text(key))};
   }
 
+  static inline GtkShell* current = nullptr;
   const AssetTable& assets_;
   ShellHooks hooks_;
   std::string policy_;
