@@ -1,11 +1,7 @@
 #include "norvane/product_session/authority.hpp"
 
-#include <openssl/crypto.h>
-#include <unistd.h>
-
-#include <array>
-
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/product_session/random_id.hpp"
 
 namespace norvane_product_session::authority {
 
@@ -35,23 +31,6 @@ std::string_view analysis_operation_kind(AnalysisViewV1 view) {
 }
 
 }  // namespace
-
-Result<std::string> random_id() {
-  std::array<unsigned char, 32> entropy{};
-  if (getentropy(entropy.data(), entropy.size()) != 0) {
-    OPENSSL_cleanse(entropy.data(), entropy.size());
-    return std::unexpected(std::string("RANDOM_UNAVAILABLE"));
-  }
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(64);
-  for (unsigned char byte : entropy) {
-    text.push_back(digits[byte >> 4]);
-    text.push_back(digits[byte & 0x0f]);
-  }
-  OPENSSL_cleanse(entropy.data(), entropy.size());
-  return text;
-}
 
 std::optional<std::string_view> observation_operation_kind(const ObservationReadRequestV2& request) {
   switch (request.intent.view) {
@@ -141,7 +120,7 @@ Result<ComputeCandidateRefV2> HostAuthority::create_input(std::string_view prefi
   if (!secret_size_allowed(secret) || !has_authority()) {
     return std::unexpected(std::string("PROTECTED_INPUT_INVALID"));
   }
-  auto id = random_id();
+  auto id = norvane_product_session::random_id();
   if (!id) return std::unexpected(id.error());
   ComputeCandidateRefV2 candidate{std::string(prefix) + *id, 1};
   auto registered = register_input(candidate, std::move(secret));

@@ -16,6 +16,7 @@
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/product_session/native_connection.hpp"
+#include "norvane/product_session/random_id.hpp"
 
 // The trusted host the product session registers confirmed operations and protected inputs with. The
 // session never sees the protected channel; the desktop implements this over it.
@@ -106,7 +107,7 @@ class HostAuthority {
 // The operation kind a confirmed observation read registers; none for an analysis whose view is unreadable.
 std::optional<std::string_view> observation_operation_kind(const ObservationReadRequestV2& request);
 
-// 64 lower-case hex digits from 32 bytes of the system entropy source, or "RANDOM_UNAVAILABLE".
-Result<std::string> random_id();
+// The session's one generator of identifiers, also reachable from here.
+using norvane_product_session::random_id;
 
 }  // namespace norvane_product_session::authority
