@@ -1,0 +1,164 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "norvane/application_api/client_access/plan_catalog.hpp"
+#include "norvane/application_api/client_access/service_status.hpp"
+#include "norvane/application_api/compute_change/candidate_ref.hpp"
+#include "norvane/client_core/client.hpp"
+#include "norvane/client_core/client_access.hpp"
+#include "norvane/client_core/named_calls.hpp"
+#include "norvane/client_core/typed_call.hpp"
+#include "norvane/diagnostics/clock.hpp"
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/product_session/confirmation.hpp"
+#include "norvane/product_session/failure.hpp"
+#include "norvane/product_session/native_connection.hpp"
+#include "norvane/product_session/operation_observation.hpp"
+#include "norvane/product_session/random_id.hpp"
+#include "norvane/product_session/session_authority.hpp"
+
+// The desktop's session with one running daemon: the client, the authority that wraps the trusted host,
+// the confirmation gate and the record of the last submitted mutation. All state is touched under the
+// desktop's session lock, one task at a time; the authority, the gate's current generation and the
+// subscription's closed flag are shared handles other tasks may also hold.
+namespace norvane_product_session::session {
+
+namespace codec = norvane_domain::json::codec;
+using authority::HostAuthority;
+using authority::SessionAuthority;
+using confirmation::ConfirmationGate;
+using failure::DesktopFailure;
+using norvane_application_api::client_access::AgentPlanCatalogViewV2;
+using norvane_application_api::client_access::ClientOperationViewV1;
+using norvane_application_api::client_access::ClientServiceStatusV1;
+using norvane_application_api::compute_change::ComputeCandidateRefV2;
+using norvane_application_api::protocol::ClientFailure;
+using norvane_application_api::protocol::MachineEnvelope;
+using norvane_client_core::Client;
+using norvane_client_core::ClientEmptyRequestV1;
+using norvane_client_core::OperationCancelRequestV1;
+using operation_observation::IntentEvidence;
+using operation_observation::SubmittedOperation;
+
+template <class T>
+using Result = std::expected<T, DesktopFailure>;
+
+// The failure of a client-access read, as a command reports it.
+DesktopFailure failure_of(norvane_client_core::ClientAccessFailure failure);
+
+// One named operation with a typed request: a fresh request id, one call, and the reply's data read as
+// Response. A reply carrying an error is the backend failure whatever its data holds; the status and
+// warnings are not looked at; nothing is retried.
+template <class Response, class Request>
+Result<Response> query(const Client& client, std::string_view operation, const Request& request) {
+  auto request_id = random_id();
+  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
+  auto reply = norvane_client_core::query<Request, norvane_domain::json::Value>(client, *request_id, operation,
+                                                                                request);
+  if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+  if (reply->error) return std::unexpected(DesktopFailure::backend(std::move(*reply)));
+  if (!reply->data) return std::unexpected(DesktopFailure::from(failure::response_data_missing));
+  auto record = codec::from_value<Response>(*reply->data);
+  if (!record) return std::unexpected(DesktopFailure::from(failure::response_data_invalid));
+  return std::move(*record);
+}
+
+struct RestoreName {
+  std::string plan_id;
+  std::string previous_name;
+  friend bool operator==(const RestoreName&, const RestoreName&) = default;
+};
+NORVANE_JSON_RECORD(RestoreName, "RestoreName", codec::strict, codec::field("plan_id", &RestoreName::plan_id),
+                    codec::field("previous_name", &RestoreName::previous_name));
+
+// Following the pending operation from the front end.
+struct ObservationState {
+  std::optional<std::uint64_t> last_sequence;
+  std::uint64_t generation = 1;
+  bool stopped = false;
+};
+
+struct DesktopSnapshot {
+  std::optional<NativeConnectionStatus> native_connection;
+  ClientServiceStatusV1 service;
+  AgentPlanCatalogViewV2 catalog;
+  std::optional<DesktopFailure> catalog_error;
+  bool trusted_authority = false;
+  std::optional<SubmittedOperation> pending;
+  std::vector<RestoreName> restore_names;
+};
+NORVANE_JSON_RECORD(DesktopSnapshot, "DesktopSnapshot", codec::strict,
+                    codec::field("native_connection", &DesktopSnapshot::native_connection).omit_none(),
+                    codec::field("service", &DesktopSnapshot::service),
+                    codec::field("catalog", &DesktopSnapshot::catalog),
+                    codec::field("catalog_error", &DesktopSnapshot::catalog_error).write_null(),
+                    codec::field("trusted_authority", &DesktopSnapshot::trusted_authority),
+                    codec::field("pending", &DesktopSnapshot::pending).write_null(),
+                    codec::field("restore_names", &DesktopSnapshot::restore_names));
+
+// The result of an applied change. States: "submitted", "original_operation_restored", "response_unknown",
+// "cancelled_before_apply".
+struct MutationOutcome {
+  std::string state;
+  std::optional<ClientOperationViewV1> operation;
+};
+NORVANE_JSON_RECORD(MutationOutcome, "MutationOutcome", codec::strict,
+                    codec::field("state", &MutationOutcome::state),
+                    codec::field("operation", &MutationOutcome::operation).write_null());
+
+// What an apply came back with: the daemon's reply, or the transport's failure.
+using ApplyReply = std::expected<MachineEnvelope, ClientFailure>;
+
+class ProductSession {
+ public:
+  ProductSession(Client client, std::shared_ptr<HostAuthority> host,
+                 std::shared_ptr<const norvane_diagnostics::clock::Clock> clock =
+                     norvane_diagnostics::clock::system_clock());
+  ProductSession(ProductSession&&) = default;
+  ProductSession& operator=(ProductSession&&) = default;
+  // The authority goes first: when it is the last reference it releases the remaining protected inputs
+  // and drops the host, which for a daemon this process spawned stops it.
+  ~ProductSession();
+
+  // The service status (its failure ends the snapshot) and the plan catalog (its failure is shown inside).
+  Result<DesktopSnapshot> snapshot();
+  // Asks the authority for its status once; changes nothing.
+  DesktopSnapshot snapshot_from_read(ClientServiceStatusV1 service, Result<AgentPlanCatalogViewV2> catalog);
+  // Every outstanding confirmation becomes stale, also when none is open.
+  void invalidate_confirmation() { confirmation.invalidate(); }
+  void reset_observation();
+
+  // The daemon's view of `pending`; once that operation has ended, its protected inputs are released.
+  Result<std::optional<ClientOperationViewV1>> find_pending();
+  // The key a repeated preview of the same intent may send again: none when a fresh key is to be drawn.
+  Result<std::optional<std::string>> retry_key(const IntentEvidence& intent);
+  // Decides from the daemon's own record what became of the apply just sent. A lost reply is looked up by
+  // its key, never sent again.
+  Result<MutationOutcome> reconcile_apply_response(ApplyReply reply);
+  // Releases, in list order, the inputs registered for the apply sent under `idempotency_key`; the first
+  // failure is answered at once and the entry stays.
+  Result<void> release_pending_model_inputs(std::string_view idempotency_key);
+
+  std::shared_ptr<SessionAuthority> authority;
+  Client client;
+  std::optional<SubmittedOperation> pending;
+  std::optional<SubmittedOperation> pending_subscription;
+  ConfirmationGate confirmation;
+  std::vector<RestoreName> restore_names;
+  std::map<std::string, std::vector<ComputeCandidateRefV2>> pending_model_inputs;
+  std::shared_ptr<std::atomic<bool>> subscription_closed = std::make_shared<std::atomic<bool>>(false);
+  std::optional<OperationCancelRequestV1> subscription_cancel;
+  ObservationState observation;
+};
+
+}  // namespace norvane_product_session::session
