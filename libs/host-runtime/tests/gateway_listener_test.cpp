@@ -1,0 +1,193 @@
+#include "norvane/host_runtime/gateway_listener.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "norvane/domain/json/codec.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace norvane_host_runtime::gateway_listener;
+using State = GatewayListenerOperationStateV1;
+
+class GatewayListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gateway-listener-XXXXXX";
+    root = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  GatewayListenerStore store() const {
+    return GatewayListenerStore(root, [] { return std::optional<std::uint64_t>(1700000000); });
+  }
+  std::string file() const {
+    std::ifstream in(root / file_name);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  void write(const std::string& text) const { std::ofstream(root / file_name) << text; }
+  bool exists() const { return fs::exists(fs::symlink_status(root / file_name)); }
+
+  fs::path root;
+};
+
+std::string code_of(GatewayListenerError error) { return std::string(text(error)); }
+
+TEST_F(GatewayListenerTest, FirstReservationBindsALoopbackPortAndKeepsIt) {
+  auto absent = store().load();
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(*absent);
+  EXPECT_EQ(store().load_or_default(), GatewayListenerConfigV1::default_config());
+  EXPECT_FALSE(exists());
+
+  auto reservation = store().reserve();
+  ASSERT_TRUE(reservation);
+  ASSERT_TRUE(reservation->holds_socket());
+  const auto address = reservation->address();
+  EXPECT_EQ(address.text().substr(0, 10), "127.0.0.1:");
+  EXPECT_NE(address.port, 0);
+  const std::string port = std::to_string(address.port);
+  EXPECT_EQ(file(), "{\n  \"schema_version\": \"norvane.gateway-listener/v1\",\n  \"desired\": {\n    \"address\": "
+                    "\"127.0.0.1\",\n    \"port_mode\": \"automatic\",\n    \"port\": " +
+                        port + "\n  }\n}");
+  // While held, nobody else may have the port.
+  auto second = store().reserve();
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), GatewayListenerError::address_unavailable);
+  EXPECT_EQ(std::move(*reservation).release(), address);
+
+  // The same automatic port and no operation: nothing is written.
+  struct stat before {};
+  ::stat((root / file_name).c_str(), &before);
+  auto again = store().reserve();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->address(), address);
+  struct stat after {};
+  ::stat((root / file_name).c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST_F(GatewayListenerTest, AChangeRunsFromSubmittedThroughRestartingToSucceeded) {
+  auto first = store().reserve();
+  ASSERT_TRUE(first);
+  const auto port = std::move(*first).release().port;
+  ASSERT_TRUE(store().mark_applied(*parse_ipv4("127.0.0.1", port)));
+
+  // Only the address changes: the automatic port stays.
+  auto configured = store().configure({.address = "0.0.0.0", .port_mode = GatewayPortModeV1::automatic, .port = {}});
+  ASSERT_TRUE(configured);
+  EXPECT_EQ(configured->desired.port, port);
+  ASSERT_TRUE(configured->operation);
+  EXPECT_EQ(configured->operation->state, State::submitted);
+  EXPECT_EQ(configured->operation->operation_id.size(), 32u);
+
+  auto reserved = store().reserve();
+  ASSERT_TRUE(reserved);
+  EXPECT_EQ(reserved->config().operation->state, State::restarting);
+  const auto address = std::move(*reserved).release();
+  EXPECT_EQ(address.text(), "0.0.0.0:" + std::to_string(port));
+
+  auto applied = store().mark_applied(address);
+  ASSERT_TRUE(applied);
+  EXPECT_EQ(applied->operation->state, State::succeeded);
+  EXPECT_EQ(applied->operation->completed_at_unix, 1700000000u);
+  EXPECT_EQ(applied->applied->address, "0.0.0.0");
+  // A finished operation stays as it is.
+  auto failed = store().mark_failed("GATEWAY_START_FAILED");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->operation->state, State::succeeded);
+  auto loaded = store().load();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ(**loaded, *applied);
+}
+
+TEST_F(GatewayListenerTest, MarkFailedAndRecover) {
+  EXPECT_EQ(store().mark_failed("lower_case").error(), GatewayListenerError::config_invalid);
+  EXPECT_EQ(store().mark_failed(std::string(129, 'A')).error(), GatewayListenerError::config_invalid);
+  // No operation: the configuration comes back and nothing is written.
+  ASSERT_TRUE(store().mark_failed("GATEWAY_START_FAILED"));
+  EXPECT_FALSE(exists());
+
+  ASSERT_TRUE(store().configure({.address = "127.0.0.1", .port_mode = GatewayPortModeV1::fixed, .port = 40123}));
+  auto failed = store().mark_failed("GATEWAY_START_FAILED");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->operation->state, State::failed);
+  EXPECT_EQ(failed->operation->error_code, "GATEWAY_START_FAILED");
+  EXPECT_EQ(store().mark_applied(*parse_ipv4("127.0.0.1", 40124)).error(), GatewayListenerError::config_invalid);
+
+  write("{not json");
+  auto recovered = store().recover();
+  ASSERT_TRUE(recovered);
+  EXPECT_EQ(recovered->desired, GatewayListenerConfigV1::default_config().desired);
+  EXPECT_EQ(recovered->operation->state, State::submitted);
+  EXPECT_FALSE(recovered->applied);
+
+  GatewayListenerConfigV1 with_applied;
+  with_applied.desired = {.address = "127.0.0.1", .port_mode = GatewayPortModeV1::automatic, .port = 40200};
+  with_applied.applied = GatewayListenerAppliedV1{.address = "127.0.0.1", .port = 40100, .applied_at_unix = 5};
+  ASSERT_TRUE(store().save(with_applied));
+  auto back = store().recover();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->desired,
+            (GatewayListenerDesiredV1{.address = "127.0.0.1", .port_mode = GatewayPortModeV1::fixed, .port = 40100}));
+}
+
+TEST_F(GatewayListenerTest, FilesThatDoNotLoad) {
+  const std::string valid_head = R"({"schema_version":"norvane.gateway-listener/v1","desired":)";
+  const std::string operation_id = std::string(32, 'a');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"unknown member", valid_head + R"({"address":"127.0.0.1","port_mode":"automatic"},"extra":1})"},
+      {"leading zero", valid_head + R"({"address":"127.0.0.01","port_mode":"automatic"}})"},
+      {"ipv6", valid_head + R"({"address":"::1","port_mode":"automatic"}})"},
+      {"host name", valid_head + R"({"address":"localhost","port_mode":"automatic"}})"},
+      {"fixed without port", valid_head + R"({"address":"127.0.0.1","port_mode":"fixed"}})"},
+      {"fixed port 0", valid_head + R"({"address":"127.0.0.1","port_mode":"fixed","port":0}})"},
+      {"unknown mode", valid_head + R"({"address":"127.0.0.1","port_mode":"manual"}})"},
+      {"wrong schema", R"({"schema_version":"norvane.gateway-listener/v2","desired":{"address":"127.0.0.1","port_mode":"automatic"}})"},
+      {"succeeded on another port",
+       valid_head + R"({"address":"127.0.0.1","port_mode":"automatic","port":5000},)" +
+           R"("applied":{"address":"127.0.0.1","port":5001,"applied_at_unix":3},)" + R"("operation":{"operation_id":")" +
+           operation_id +
+           R"(","state":"succeeded","desired":{"address":"127.0.0.1","port_mode":"automatic","port":5000},)" +
+           R"("submitted_at_unix":1,"completed_at_unix":2}})"},
+      {"too large", valid_head + R"({"address":"127.0.0.1","port_mode":"automatic"}})" + std::string(16385, ' ')},
+  };
+  for (const auto& [name, text] : cases) {
+    write(text);
+    auto loaded = store().load();
+    ASSERT_FALSE(loaded) << name;
+    EXPECT_EQ(code_of(loaded.error()), "GATEWAY_LISTENER_CONFIG_INVALID") << name;
+  }
+
+  // The array form, nulls for absent members, and whitespace after the object read.
+  write(R"(["norvane.gateway-listener/v1",["127.0.0.1","automatic",null],null,null]  )");
+  auto array_form = store().load();
+  ASSERT_TRUE(array_form && *array_form);
+  EXPECT_EQ(**array_form, GatewayListenerConfigV1::default_config());
+
+  fs::remove(root / file_name);
+  fs::create_directory(root / file_name);
+  EXPECT_EQ(store().load().error(), GatewayListenerError::config_invalid);
+  fs::remove(root / file_name);
+  fs::create_symlink("/etc/hostname", root / file_name);
+  EXPECT_EQ(store().load().error(), GatewayListenerError::config_invalid);
+}
+
+TEST_F(GatewayListenerTest, ConfigureRefusesWhatCannotBeBound) {
+  EXPECT_EQ(store().configure({.address = "127.0.0.1", .port_mode = GatewayPortModeV1::fixed, .port = {}}).error(),
+            GatewayListenerError::config_invalid);
+  EXPECT_EQ(store().configure({.address = "1.2.3", .port_mode = GatewayPortModeV1::automatic, .port = {}}).error(),
+            GatewayListenerError::config_invalid);
+  EXPECT_FALSE(exists());
+  EXPECT_EQ(GatewayListenerStore(root / "missing").save(GatewayListenerConfigV1::default_config()).error(),
+            GatewayListenerError::config_unavailable);
+}
+
+}  // namespace
