@@ -1,0 +1,383 @@
+// The typed calls, named calls and client-access reads against the stand-in resident, which records the raw
+// request lines it receives.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+#include "norvane/client_core/client_access.hpp"
+#include "norvane/client_core/named_calls.hpp"
+#include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/json/write.hpp"
+#include "standin_process.hpp"
+
+namespace norvane_client_core {
+namespace {
+
+namespace json = norvane_domain::json;
+namespace protocol = norvane_application_api::protocol;
+using norvane_domain::change::CanonicalDigest;
+using protocol::FailureCode;
+using protocol::SubmissionState;
+using namespace std::chrono_literals;
+
+json::Value parsed(std::string_view text) {
+  auto value = json::parse(text);
+  EXPECT_TRUE(value) << text;
+  return value ? *value : json::Value();
+}
+
+// The request line the client writes for a call without a grant.
+std::string line(std::string_view request_id, std::string_view operation, std::string_view payload) {
+  return R"({"schema_version":{"major":2,"minor":0},"request_id":")" + std::string(request_id) +
+         R"(","operation_id":")" + std::string(operation) + R"(","payload":)" + std::string(payload) + "}";
+}
+
+constexpr std::string_view conflict_error =
+    R"("status":"conflict","error":{"code":"REVISION_CONFLICT","category":"conflict","message_key":"k","retryable":false,"details_schema":""})";
+
+class ClientAccessTest : public ::testing::Test {
+ protected:
+  // Starts the stand-in from `state`, a JSON object (see the stand-in's client-access handlers).
+  void start(std::string_view state = "{}") {
+    std::ofstream(files_.path() / "state.json") << state;
+    std::filesystem::remove(files_.path() / "requests.log");
+    standin_.emplace(std::vector<std::string>{"--state=" + (files_.path() / "state.json").string(),
+                                              "--request-log=" + (files_.path() / "requests.log").string()});
+  }
+
+  Client client() const {
+    return Client("norvane-desktop", LocalEndpoint(standin_->socket_path(), standin_->pid()))
+        .with_timeout_for_testing(5s);
+  }
+
+  std::vector<std::string> requests() const {
+    std::vector<std::string> lines;
+    std::ifstream file(files_.path() / "requests.log");
+    for (std::string read; std::getline(file, read);) lines.push_back(read);
+    return lines;
+  }
+
+  std::string last_request() const {
+    auto lines = requests();
+    return lines.empty() ? std::string() : lines.back();
+  }
+
+  testing::TemporaryDirectory files_;
+  std::optional<testing::StandinProcess> standin_;
+};
+
+TEST_F(ClientAccessTest, NamedCallsSendExactlyTheirPayloads) {
+  start();
+  const Client client = this->client();
+  struct Case {
+    std::function<bool()> call;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {[&] { return compute_subscriptions(client, "r1").has_value(); }, line("r1", "ListComputeSubscriptions", "{}")},
+      {[&] {
+         subscription_login::ComputeSubscriptionLoginRequestV1 login;
+         login.value = parsed(R"({"action":"start","provider":"p","z":[1,{"b":2,"a":1}]})");
+         return manage_subscription_login(client, "r2", std::move(login)).has_value();
+       },
+       line("r2", "ManageSubscriptionLogin", R"({"action":"start","provider":"p","z":[1,{"b":2,"a":1}]})")},
+      {[&] { return subscription_check_result(client, "r3", "check-9").has_value(); },
+       line("r3", "GetSubscriptionCheckResult",
+            R"({"operation":{"operation_id":"check-9","state":"accepted","sequence":0,"cancellable":true}})")},
+      {[&] { return compute_management_snapshot_v3(client, "r4", {}).has_value(); }, line("r4", "ListComputeV3", "{}")},
+      {[&] { return compute_management_snapshot_v3(client, "r5", {"source-1", true}).has_value(); },
+       line("r5", "GetComputeV3", R"({"source_id":"source-1","include_subscription_api_links":true})")},
+      {[&] { return worker_dependencies_discover(client, "r6", {}).has_value(); },
+       line("r6", "WorkerDependenciesDiscover", "{}")},
+      {[&] {
+         return worker_dependencies_discover(client, "r7", {norvane_domain::delegation::WorkerHarnessV1::codex_cli})
+             .has_value();
+       },
+       line("r7", "WorkerDependenciesDiscover", R"({"harness":"codex_cli"})")},
+      {[&] {
+         return query<ClientEmptyRequestV1, json::Value>(client, "r8", "GetClientServiceStatus", {}).has_value();
+       },
+       line("r8", "GetClientServiceStatus", "{}")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.call()) << c.expected;
+    EXPECT_EQ(last_request(), c.expected);
+  }
+}
+
+TEST_F(ClientAccessTest, ProtectedCancelCarriesItsGrantAfterThePayload) {
+  start(R"({"operations":[{"principal_kind":"desktop","operation_kind":"ApplyComputeSave","idempotency_key":"k",
+            "view":{"operation_id":"op-1","state":"running","sequence":2,"cancellable":true,"accepted_digest":"d"}}]})");
+  auto request = protected_request("CancelOperation", "c1", OperationCancelRequestV1{"op-1", ""},
+                                   ProtectedClientGrantV2{protocol::PrincipalKind::desktop, protocol::SecretText("cap")});
+  EXPECT_EQ(request.schema_version, protocol::control_schema_version);
+  auto reply = call_typed<client_access::ClientOperationViewV1>(client(), std::move(request));
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->data);
+  EXPECT_EQ(reply->data->state, "cancelled");
+  EXPECT_EQ(reply->data->sequence, 3u);
+  // The stand-in keeps the bytes up to the grant and never the capability itself.
+  EXPECT_EQ(last_request(),
+            R"({"schema_version":{"major":2,"minor":0},"request_id":"c1","operation_id":"CancelOperation","payload":{"operation_id":"op-1","idempotency_key":""},"protected_grant":{"principal_kind":"desktop","capability":"[redacted]"}})");
+}
+
+TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
+  start(std::string(R"({"replies":{"ListComputeSubscriptions":[{"data":null},{"data":"text"},{)") +
+        std::string(conflict_error) + R"(},{)" + std::string(conflict_error) + R"(,"data":5},{"data":[1]}],
+       "GetClientServiceStatus":[{"data":{}},{"data":{"b":1,"a":[true,"x"]}}]}})");
+  const Client client = this->client();
+  const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
+
+  auto no_data = compute_subscriptions(client, "t1");
+  ASSERT_TRUE(no_data);
+  EXPECT_FALSE(no_data->data);
+  auto wrong_type = compute_subscriptions(client, "t2");
+  ASSERT_FALSE(wrong_type);
+  EXPECT_EQ(wrong_type.error(), undecodable);
+  auto error_without_data = compute_subscriptions(client, "t3");
+  ASSERT_TRUE(error_without_data);
+  ASSERT_TRUE(error_without_data->error);
+  EXPECT_EQ(error_without_data->error->code, protocol::ErrorCode::revision_conflict);
+  EXPECT_FALSE(error_without_data->data);
+  auto error_with_bad_data = compute_subscriptions(client, "t4");
+  ASSERT_FALSE(error_with_bad_data);
+  EXPECT_EQ(error_with_bad_data.error(), undecodable);
+  auto positional = compute_subscriptions(client, "t5");
+  ASSERT_TRUE(positional);
+  ASSERT_TRUE(positional->data);
+  EXPECT_EQ(json::to_compact(positional->data->value), "[1]");
+
+  auto empty_status =
+      query<ClientEmptyRequestV1, client_access::ClientServiceStatusV1>(client, "t6", "GetClientServiceStatus", {});
+  ASSERT_FALSE(empty_status);
+  EXPECT_EQ(empty_status.error(), undecodable);
+  auto as_value = query<ClientEmptyRequestV1, json::Value>(client, "t7", "GetClientServiceStatus", {});
+  ASSERT_TRUE(as_value);
+  ASSERT_TRUE(as_value->data);
+  EXPECT_EQ(json::to_compact(*as_value->data), R"({"b":1,"a":[true,"x"]})");
+}
+
+TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {
+  start();
+  const Client unreachable = Client("norvane-desktop", LocalEndpoint(files_.path() / "absent.sock", std::nullopt))
+                                 .with_timeout_for_testing(5s);
+  LocalControlWireRequestV2 request = build_request("f1", "ListComputeSubscriptions", ClientEmptyRequestV1{});
+  auto wire = unreachable.call_wire(request);
+  ASSERT_FALSE(wire);
+  auto named = compute_subscriptions(unreachable, "f1");
+  ASSERT_FALSE(named);
+  EXPECT_EQ(named.error(), wire.error());
+  EXPECT_EQ(named.error().submission, SubmissionState::not_sent);
+}
+
+std::string status_json(std::string_view gateway, std::uint64_t dependency) {
+  return R"({"data":{"schema":"norvane.client-service-status/v1","daemon_role":"standin","recovery_ready":true,"mutation_available":true,"gateway":")" +
+         std::string(gateway) + R"(","active_publication":{"revision":2,"digest":"sha256:p"},"revisions":{"target":1,"dependencies":{"a":)" +
+         std::to_string(dependency) + "}}}}";
+}
+
+TEST_F(ClientAccessTest, ServiceStatusAndItsComparison) {
+  start(R"({"replies":{"GetClientServiceStatus":[)" + status_json("ready", 1) + "," + status_json("empty", 1) + "," +
+        status_json("ready", 2) +
+        R"(,{"data":{"schema":"s","daemon_role":"r","recovery_ready":true,"mutation_available":true,"gateway":"ready","revisions":{"target":1},"newer":1}},)"
+        R"({"data":null},{)" + std::string(conflict_error) + "}]}}");
+  const Client client = this->client();
+  auto first = client_service_status(client, "s1");
+  auto gateway_changed = client_service_status(client, "s2");
+  auto dependency_changed = client_service_status(client, "s3");
+  ASSERT_TRUE(first && gateway_changed && dependency_changed);
+  EXPECT_EQ(last_request(), line("s3", "GetClientServiceStatus", "{}"));
+  EXPECT_TRUE(client_access::same_service_state(*first, *gateway_changed));
+  EXPECT_FALSE(client_access::same_service_state(*first, *dependency_changed));
+
+  auto newer = client_service_status(client, "s4");
+  ASSERT_FALSE(newer);
+  EXPECT_EQ(std::get<ClientAccessCode>(newer.error()), ClientAccessCode::response_data_invalid);
+  auto missing = client_service_status(client, "s5");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(std::get<ClientAccessCode>(missing.error()), ClientAccessCode::response_data_missing);
+  auto refused = client_service_status(client, "s6");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(std::get<BackendFailure>(refused.error()).envelope.error->code, protocol::ErrorCode::revision_conflict);
+
+  auto built_in = client_service_status(client, "s7");
+  ASSERT_TRUE(built_in);
+  EXPECT_EQ(codec::to_compact(*built_in),
+            R"({"schema":"norvane.client-service-status/v1","daemon_role":"standin","recovery_ready":true,"mutation_available":true,"gateway":"ready","active_publication":null,"revisions":{"target":0}})");
+}
+
+std::string plan(std::string_view id) {
+  return R"({"protocol_advice":{},"agent_plan_id":")" + std::string(id) +
+         R"(","desired":{},"head":{"reference":{"workspace_id":"default","plan_id":"p","content_revision":1,"content_digest":"sha256:c"},"head_revision":1,"model_alias":"a","status":"enabled"},"editable_route_digest":"e","agent_plan_revision":1,"model_alias":"a","materialized_route_digest":"m","publication":{"revision":1,"digest":"sha256:p"},"execution":"ready","revisions":{"target":1}})";
+}
+
+std::string draft(std::string_view id) {
+  return R"({"schema":"norvane.plan-draft/v1","workspace_id":"default","draft_id":")" + std::string(id) +
+         R"(","revision":1,"editor":{}})";
+}
+
+std::string repeated(std::string (*item)(std::string_view), std::size_t count) {
+  std::string list;
+  for (std::size_t index = 0; index < count; ++index) {
+    if (index > 0) list += ",";
+    list += item("i" + std::to_string(index));
+  }
+  return list;
+}
+
+std::vector<std::string> catalog_requests(const std::vector<std::string>& lines) {
+  std::vector<std::string> found;
+  for (const auto& request : lines) {
+    if (request.find(R"("operation_id":"ListAgentPlanCatalog")") != std::string::npos) found.push_back(request);
+  }
+  return found;
+}
+
+TEST_F(ClientAccessTest, CatalogMergesPagesInOrder) {
+  start(R"({"catalog":{"snapshot_digest":"sha256:snap","page_size":2,"drafts":[)" + draft("d1") + "," + draft("d2") +
+        "],\"plans\":[" + plan("p1") + "," + plan("p2") + "," + plan("p3") + "]}}");
+  auto merged = read_agent_plan_catalog(client(), "cat");
+  ASSERT_TRUE(merged);
+  std::vector<std::string> order;
+  for (const auto& entry : merged->drafts) order.push_back(entry.draft_id);
+  for (const auto& entry : merged->plans) order.push_back(entry.agent_plan_id.text());
+  EXPECT_EQ(order, (std::vector<std::string>{"d1", "d2", "p1", "p2", "p3"}));
+  EXPECT_FALSE(merged->next_cursor);
+  EXPECT_EQ(catalog_requests(requests()),
+            (std::vector<std::string>{
+                line("cat.1", "ListAgentPlanCatalog", R"({"limit":128,"cursor":null})"),
+                line("cat.2", "ListAgentPlanCatalog", R"({"limit":128,"cursor":{"snapshot_digest":"sha256:snap","offset":2}})"),
+                line("cat.3", "ListAgentPlanCatalog", R"({"limit":128,"cursor":{"snapshot_digest":"sha256:snap","offset":4}})"),
+            }));
+}
+
+TEST_F(ClientAccessTest, EmptyCatalogAndAFullPage) {
+  start(R"({"catalog":{"plans":[)" + repeated(plan, 100) + "],\"drafts\":[" + repeated(draft, 28) + "]}}");
+  auto full = read_agent_plan_catalog(client(), "full");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->plans.size() + full->drafts.size(), 128u);
+  EXPECT_EQ(catalog_requests(requests()).size(), 1u);
+
+  standin_.reset();
+  start();
+  auto empty = read_agent_plan_catalog(client(), "empty");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(codec::to_compact(*empty), R"({"schema":"norvane.agent-plan-catalog/v2","drafts":[],"plans":[]})");
+}
+
+TEST_F(ClientAccessTest, CatalogStopsAfterTheLastAllowedPage) {
+  start(R"({"catalog":{"page_size":1,"drafts":[)" + repeated(draft, 129) + "]}}");
+  auto merged = read_agent_plan_catalog(client(), "long");
+  ASSERT_FALSE(merged);
+  EXPECT_EQ(std::get<ClientAccessCode>(merged.error()), ClientAccessCode::catalog_limit_exceeded);
+  EXPECT_EQ(catalog_requests(requests()).size(), 128u);
+}
+
+std::string page(std::string_view members) { return R"({"data":{)" + std::string(members) + "}}"; }
+
+TEST_F(ClientAccessTest, CatalogRefusesPagesThatBreakThePagingContract) {
+  const std::string schema = R"("schema":"norvane.agent-plan-catalog/v2")";
+  auto cursor = [](std::string_view digest, int offset) {
+    return R"("next_cursor":{"snapshot_digest":")" + std::string(digest) + R"(","offset":)" + std::to_string(offset) +
+           "},";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;
+    std::variant<std::size_t, ClientAccessCode> outcome;  // merged item count, or the failure
+  };
+  const std::vector<Case> cases = {
+      {"too many items", {page(schema + R"(,"drafts":[)" + repeated(draft, 29) + "],\"plans\":[" + repeated(plan, 100) + "]")},
+       ClientAccessCode::catalog_page_invalid},
+      {"schema version", {page(R"("schema":"norvane.agent-plan-catalog/v3","plans":[])")}, ClientAccessCode::catalog_page_invalid},
+      {"schema case", {page(R"("schema":"Norvane.agent-plan-catalog/v2","plans":[])")}, ClientAccessCode::catalog_page_invalid},
+      {"drafts null", {page(schema + R"(,"drafts":null,"plans":[])")}, ClientAccessCode::response_data_invalid},
+      {"offset zero then one",
+       {page(cursor("s", 0) + schema + ",\"plans\":[" + plan("a") + "]"),
+        page(cursor("s", 1) + schema + ",\"plans\":[" + plan("b") + "]"), page(schema + ",\"plans\":[" + plan("c") + "]")},
+       std::size_t{3}},
+      {"cursor repeated",
+       {page(cursor("s", 3) + schema + R"(,"plans":[])"), page(cursor("s", 3) + schema + R"(,"plans":[])")},
+       ClientAccessCode::catalog_page_invalid},
+      {"snapshot changed",
+       {page(cursor("s", 3) + schema + R"(,"plans":[])"), page(cursor("t", 4) + schema + R"(,"plans":[])")},
+       ClientAccessCode::catalog_page_invalid},
+  };
+  for (const auto& c : cases) {
+    standin_.reset();
+    std::string replies;
+    for (const auto& scripted : c.pages) replies += (replies.empty() ? "" : ",") + scripted;
+    start(R"({"replies":{"ListAgentPlanCatalog":[)" + replies + "]}}");
+    auto merged = read_agent_plan_catalog(client(), "bad");
+    if (const auto* count = std::get_if<std::size_t>(&c.outcome)) {
+      ASSERT_TRUE(merged) << c.name;
+      EXPECT_EQ(merged->plans.size() + merged->drafts.size(), *count) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(merged) << c.name;
+    EXPECT_EQ(std::get<ClientAccessCode>(merged.error()), std::get<ClientAccessCode>(c.outcome)) << c.name;
+    EXPECT_EQ(catalog_requests(requests()).size(), c.pages.size()) << c.name;
+  }
+}
+
+TEST_F(ClientAccessTest, IdempotencyLookupJudgesTheDaemonsAnswer) {
+  start(R"({"operations":[{"principal_kind":"interactive_user","operation_kind":"ApplyComputeSave","idempotency_key":"k1",
+            "view":{"model_budget_conflict":{"agents":[]},"operation_id":"op-1","state":"running","sequence":5,"cancellable":true,
+                    "accepted_digest":"sha256:held","safe_error_code":null,
+                    "failure_detail":{"schema":"f","step":"prepare","code":"c","cause":"conflict"}}}],
+           "replies":{"FindOperationByIdempotency":[{"data":{"operation":null,"digest_matches":false}}]}})");
+  const Client client = this->client();
+  auto lookup = [](std::string key, std::string digest) {
+    return client_access::OperationIdempotencyLookupV1{protocol::PrincipalKind::interactive_user, "ApplyComputeSave",
+                                                       std::move(key), CanonicalDigest::from_unchecked_text(digest),
+                                                       true, true};
+  };
+  client_access::SubmissionTrack submission{std::nullopt, CanonicalDigest::from_unchecked_text("sha256:held"), false, 0};
+
+  auto reused = find_operation_by_idempotency(client, "l0", lookup("k1", "sha256:held"), submission);
+  ASSERT_FALSE(reused);
+  EXPECT_EQ(code_text(std::get<ClientAccessCode>(reused.error())), "IDEMPOTENCY_KEY_REUSED");
+
+  auto none = find_operation_by_idempotency(client, "l1", lookup("unknown", "sha256:held"), submission);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+
+  auto found = find_operation_by_idempotency(client, "l2", lookup("k1", "sha256:held"), submission);
+  ASSERT_TRUE(found && *found);
+  EXPECT_TRUE((*found)->model_budget_conflict);
+  EXPECT_TRUE((*found)->failure_detail);
+  EXPECT_EQ(submission.operation_id, "op-1");
+  EXPECT_EQ(submission.highest_sequence, 5u);
+  EXPECT_FALSE(submission.digest_replaced);
+  EXPECT_EQ(last_request(),
+            line("l2", "FindOperationByIdempotency",
+                 R"({"principal_kind":"interactive_user","operation_kind":"ApplyComputeSave","idempotency_key":"k1","accepted_digest":"sha256:held","include_model_budget_conflict":true,"include_failure_detail":true})"));
+
+  auto replaced = find_operation_by_idempotency(client, "l3", lookup("k1", "sha256:mine"), submission);
+  ASSERT_TRUE(replaced && *replaced);
+  EXPECT_TRUE(submission.digest_replaced);
+  EXPECT_EQ(submission.accepted_digest.text(), "sha256:held");
+
+  submission.highest_sequence = 6;
+  auto stale = find_operation_by_idempotency(client, "l4", lookup("k1", "sha256:held"), submission);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(std::get<ClientAccessCode>(stale.error()), ClientAccessCode::operation_snapshot_stale);
+
+  submission.operation_id = "op-2";
+  auto mismatch = find_operation_by_idempotency(client, "l5", lookup("k1", "sha256:held"), submission);
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(std::get<ClientAccessCode>(mismatch.error()), ClientAccessCode::operation_identity_mismatch);
+  EXPECT_EQ(submission.highest_sequence, 6u);
+
+  // The compute-save lookup asks for the failure only, so the conflict stays home.
+  client_access::SubmissionTrack save_submission;
+  auto save = find_operation_by_idempotency(client, "l6", client_access::compute_save_lookup("k1"), save_submission);
+  ASSERT_TRUE(save && *save);
+  EXPECT_FALSE((*save)->model_budget_conflict);
+  EXPECT_TRUE((*save)->failure_detail);
+  EXPECT_TRUE(save_submission.digest_replaced);
+}
+
+}  // namespace
+}  // namespace norvane_client_core
