@@ -92,10 +92,16 @@ TEST(Client, CallReturnsTheDaemonsEnvelope) {
 
 TEST(Client, EnvelopeWithAnErrorIsAnAnswer) {
   StandinProcess standin;
-  auto reply = client_for(standin).call_wire(request("Fail"));
+  testing::CapturedDiagnostics captured;
+  auto reply = client_for(standin).with_diagnostics(captured.context()).call_wire(request("Fail"));
   ASSERT_TRUE(reply);
   ASSERT_TRUE(reply->error);
   EXPECT_EQ(reply->error->code, protocol::ErrorCode::revision_conflict);
+  // The call end names the error by its category.
+  auto end = call_end_of(events_of(captured));
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->submission, control::SubmissionState::sent);
+  EXPECT_EQ(end->error, EventErrorCode::conflict);
 }
 
 struct StepCase {
@@ -338,8 +344,6 @@ TEST(Client, ReportsEachStageAndTheCallEnd) {
   EXPECT_EQ(end->operation, control::ControlOperation::get_client_service_status);
   EXPECT_EQ(end->request_token, key.token(norvane_diagnostics::correlation::CorrelationKind::control_request, "req-1"));
   EXPECT_EQ(end->submission, control::SubmissionState::sent);
-  // The stand-in does not know the operation: a usage error, named by its category.
-  EXPECT_EQ(end->error, EventErrorCode::usage);
   // The request id reaches the log only as its token.
   for (const auto& record : records) {
     EXPECT_THAT(norvane_diagnostics::record::encode_jsonl(record).value(), Not(HasSubstr("req-1")));

@@ -253,6 +253,24 @@ std::expected<void, std::string> ControlServer::listen() {
 }
 
 void ControlServer::serve() {
+  // Workers wait ready before the first connection: a thread started per connection costs a scheduling
+  // delay on a busy machine that would dwarf the conversation itself.
+  for (int worker = 0; worker < idle_workers_wanted; ++worker) {
+    std::thread([this] {
+      while (true) {
+        int socket = -1;
+        {
+          std::unique_lock lock(pending_mutex_);
+          ++idle_workers_;
+          pending_ready_.wait(lock, [&] { return !pending_.empty(); });
+          --idle_workers_;
+          socket = pending_.front();
+          pending_.pop_front();
+        }
+        Connection(socket, options_, state_, journal_).run();
+      }
+    }).detach();
+  }
   while (true) {
     int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) {
@@ -262,6 +280,14 @@ void ControlServer::serve() {
     }
     // Noted here, in accept order, so that a journal read after a later call has seen every earlier one.
     journal_.note("connection");
+    std::unique_lock lock(pending_mutex_);
+    if (idle_workers_ > pending_.size()) {
+      pending_.push_back(socket);
+      pending_ready_.notify_one();
+      continue;
+    }
+    lock.unlock();
+    // Every worker is busy, say with stalled connections: this one gets a thread of its own.
     std::thread([socket, this] { Connection(socket, options_, state_, journal_).run(); }).detach();
   }
 }

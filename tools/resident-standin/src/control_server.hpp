@@ -1,5 +1,8 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <expected>
 #include <mutex>
 #include <string>
@@ -44,6 +47,12 @@ class ControlServer {
   ProductState& state_;
   Journal& journal_;
   int listener_ = -1;
+
+  static constexpr int idle_workers_wanted = 4;
+  std::mutex pending_mutex_;
+  std::condition_variable pending_ready_;
+  std::deque<int> pending_;
+  std::size_t idle_workers_ = 0;
 };
 
 }  // namespace norvane_standin
