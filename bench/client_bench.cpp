@@ -1,0 +1,199 @@
+// One full control call to the stand-in resident (path and peer checks, hellos, request, reply) beside the
+// floor under it: a raw Unix-socket connect and two round trips of the same byte sizes, in the same run.
+// Each benchmark reports the median of its single calls as "median_us".
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "norvane/client_core/client.hpp"
+#include "norvane/client_core/frame.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace protocol = norvane_application_api::protocol;
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path make_directory() {
+  char pattern[] = "/tmp/norvane-bench-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) std::abort();
+  return pattern;
+}
+
+// The stand-in as a child process, for the whole run.
+struct Standin {
+  Standin() {
+    std::vector<std::string> arguments = {NORVANE_STANDIN_PATH, "--control-socket=" + socket.string(),
+                                          "--exit-with-parent"};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    // Ready once its ready frame is written.
+    for (char byte = 0; ::read(output[0], &byte, 1) == 1 && byte != '\n';) {
+    }
+    ::close(output[0]);
+  }
+  ~Standin() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::filesystem::remove_all(directory);
+  }
+  std::filesystem::path directory = make_directory();
+  std::filesystem::path socket = directory / "control.sock";
+  pid_t pid = -1;
+};
+
+Standin& standin() {
+  static Standin instance;
+  return instance;
+}
+
+protocol::LocalControlWireRequestV2 echo_request() {
+  protocol::LocalControlWireRequestV2 request;
+  request.request_id = "bench-request-0001";
+  request.operation_id = "Echo";
+  request.payload = norvane_domain::json::Object{{"plan_id", "plan-0001"}, {"revision", 42}};
+  return request;
+}
+
+norvane_client_core::Client client() {
+  return norvane_client_core::Client("norvane-desktop",
+                                     norvane_client_core::LocalEndpoint(standin().socket, standin().pid));
+}
+
+// The four frames of one call, as the client and the stand-in write them.
+struct FrameSizes {
+  std::size_t client_hello, server_hello, request, response;
+};
+
+FrameSizes frame_sizes() {
+  protocol::ClientHelloV1 client_hello{.client_name = "norvane-desktop",
+                                       .client_version = std::string(norvane_client_core::release_version)};
+  protocol::ServerHelloV1 server_hello{.api_version = {2, 0},
+                                       .machine_schema_version = {2, 0},
+                                       .daemon_version = "0.5.3",
+                                       .release_version = "0.5.3",
+                                       .capabilities = {"local-control-v2", "client-access-v1",
+                                                        "compute-discovery-points-v2"}};
+  auto reply = client().call_wire(echo_request());
+  if (!reply) std::abort();
+  return {norvane_client_core::encode(client_hello)->size(), norvane_client_core::encode(server_hello)->size(),
+          norvane_client_core::encode(echo_request())->size(), norvane_client_core::encode(*reply)->size()};
+}
+
+void report_median(benchmark::State& state, std::vector<double>& microseconds) {
+  if (microseconds.empty()) return;
+  std::nth_element(microseconds.begin(), microseconds.begin() + microseconds.size() / 2, microseconds.end());
+  state.counters["median_us"] = microseconds[microseconds.size() / 2];
+}
+
+void BM_FullCall(benchmark::State& state) {
+  auto caller = client();
+  std::vector<double> samples;
+  for (auto _ : state) {
+    auto started = Clock::now();
+    auto reply = caller.call_wire(echo_request());
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+    if (!reply) state.SkipWithError("call failed");
+    benchmark::DoNotOptimize(reply);
+  }
+  report_median(state, samples);
+}
+BENCHMARK(BM_FullCall)->MinTime(2.0);
+
+// Reads until a line feed arrives.
+bool read_line(int socket, std::string& buffer) {
+  buffer.clear();
+  char chunk[8192];
+  while (buffer.find('\n') == std::string::npos) {
+    ssize_t received = ::recv(socket, chunk, sizeof chunk, 0);
+    if (received <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(received));
+  }
+  return true;
+}
+
+bool write_all(int socket, const std::string& bytes) {
+  return ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// A line of `size` bytes, its line feed included.
+std::string line_of(std::size_t size) { return std::string(size - 1, 'x') + "\n"; }
+
+sockaddr_un address_of(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.native().size());
+  return address;
+}
+
+void BM_RawConnectAndTwoRoundTrips(benchmark::State& state) {
+  FrameSizes sizes = frame_sizes();
+  std::filesystem::path directory = make_directory();
+  sockaddr_un address = address_of(directory / "raw.sock");
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 128) != 0) {
+    std::abort();
+  }
+  // Serves in another process, as the stand-in does.
+  pid_t server = ::fork();
+  if (server == 0) {
+    std::string buffer;
+    std::string server_hello = line_of(sizes.server_hello), response = line_of(sizes.response);
+    while (true) {
+      int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      if (read_line(connection, buffer) && write_all(connection, server_hello) && read_line(connection, buffer)) {
+        write_all(connection, response);
+      }
+      ::close(connection);
+    }
+  }
+  ::close(listener);
+  std::string client_hello = line_of(sizes.client_hello), request = line_of(sizes.request), buffer;
+  std::vector<double> samples;
+  for (auto _ : state) {
+    auto started = Clock::now();
+    int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool ok = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+              write_all(socket, client_hello) && read_line(socket, buffer) && write_all(socket, request) &&
+              read_line(socket, buffer);
+    ::close(socket);
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+    if (!ok) state.SkipWithError("raw round trip failed");
+  }
+  report_median(state, samples);
+  ::kill(server, SIGKILL);
+  ::waitpid(server, nullptr, 0);
+  std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_RawConnectAndTwoRoundTrips)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
