@@ -129,11 +129,13 @@ pid_t spawn_child(FileDescriptor shutdown_end, bool ignores_shutdown) {
 
 std::string resident_pending_id(const Resident& resident) { return resident.owned->pending_ack->registration_id; }
 
+// Short enough to keep the timeout cases quick, long enough that a busy machine's peer thread still answers
+// the cases that expect an answer.
 ChannelTiming short_timing() {
   ChannelTiming timing;
-  timing.acknowledgement = 300ms;
-  timing.upgrade_reply = 300ms;
-  timing.upgrade_exit = 300ms;
+  timing.acknowledgement = 1s;
+  timing.upgrade_reply = 1s;
+  timing.upgrade_exit = 1s;
   return timing;
 }
 

@@ -68,15 +68,17 @@ TEST_F(RuntimeTest, ArmingFiltersEarlyRecordsAndShutdownWritesTheRest) {
   EXPECT_TRUE(runtime.owns_role());
   EXPECT_EQ(runtime.status(), (RuntimeStatus{0, std::nullopt, std::nullopt, DiagnosticLevel::info, true, false}));
   EXPECT_EQ(runtime.handle().try_emit(debug_event()), context::EmitOutcome::below_level);
-  // "process_start" follows the settling.
+  // "process_start" follows the settling. Wait until the writer has put all three on disk: shutdown's own wait
+  // runs on the manual clock and gives up at once, so it must not be what lets a busy writer finish.
   auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (runtime.shared()->emit_counters.get(shared::emit_count::queued) < 3 &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (records().size() < 3 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
   runtime.shutdown();
 
-  EXPECT_EQ(runtime.shared()->emit_counters.get(shared::emit_count::below_level), 2u);
+  // The early debug record and the refused one; the maintenance thread, running ahead on the manual clock,
+  // may add debug reports of its own.
+  EXPECT_GE(runtime.shared()->emit_counters.get(shared::emit_count::below_level), 2u);
   auto written = records();
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written[0].event, event::DiagnosticEvent(error_event()));
@@ -115,16 +117,19 @@ TEST_F(RuntimeTest, UnreadableSettingsKeepTheDefaultAndShowTheReason) {
 TEST_F(RuntimeTest, LevelSavedByAnotherProcessIsAppliedAtTheNextRead) {
   auto runtime = DiagnosticRuntime::start_background(options());
   ASSERT_TRUE(runtime.wait_armed(5s));
-  auto queued = [&] { return runtime.shared()->emit_counters.get(shared::emit_count::queued); };
-  auto queued_before = queued();
   ASSERT_TRUE(store().save(0, DiagnosticLevel::debug).has_value());
   // The maintenance thread paces itself on the manual clock: its next read comes within a simulated second.
+  const shared::LevelInForce expected{DiagnosticLevel::debug, LevelSource::persisted, 1};
   auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (queued() == queued_before && std::chrono::steady_clock::now() < deadline) {
+  while (!(runtime.shared()->level_in_force() == expected) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
-  EXPECT_EQ(runtime.shared()->level_in_force(), (shared::LevelInForce{DiagnosticLevel::debug, LevelSource::persisted, 1}));
+  EXPECT_EQ(runtime.shared()->level_in_force(), expected);
   EXPECT_EQ(runtime.handle().try_emit(debug_event()), context::EmitOutcome::accepted);
+  // Both level records on disk before shutdown, for the same reason as above.
+  while (events<event::system::LevelApplied>().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
   runtime.shutdown();
   auto applied = events<event::system::LevelApplied>();
   ASSERT_EQ(applied.size(), 2u);
