@@ -1,5 +1,7 @@
 #include "daemon_start.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -71,9 +73,33 @@ std::expected<void, std::string> listen_on(const std::filesystem::path& path) {
   return {};
 }
 
+// Taken before the stand-in opens anything of its own, so that the list is what the parent handed down.
+void record_start(const std::vector<std::string_view>& arguments) {
+  const std::string path = environment("NORVANE_STANDIN_RECORD");
+  if (path.empty()) return;
+  std::string text = "pid " + std::to_string(::getpid()) + "\n";
+  for (std::string_view argument : arguments) text += "arg " + std::string(argument) + "\n";
+  if (DIR* directory = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+      if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
+      char target[512] = {};
+      const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+      const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+      text += "fd " + std::string(entry->d_name) + " " + std::string(target, length > 0 ? length : 0) + "\n";
+    }
+    ::closedir(directory);
+  }
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  [[maybe_unused]] ssize_t written = ::write(file, text.data(), text.size());
+  ::close(file);
+}
+
 }  // namespace
 
 std::expected<std::optional<DaemonStart>, std::string> take_daemon_arguments(std::vector<std::string_view>& arguments) {
+  record_start(arguments);
   std::vector<std::string_view> rest;
   std::map<std::string_view, std::string_view> values;
   DaemonStart start;

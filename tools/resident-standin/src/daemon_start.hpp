@@ -16,6 +16,8 @@
 //                           "mismatch:<role|process_id|control_endpoint|gateway_listen|schema>", "garbage"
 //   NORVANE_STANDIN_PROGRESS  comma-separated storage-upgrade phases written before the ending frame
 //   NORVANE_STANDIN_SHUTDOWN  "ignore" to keep running after descriptor 3 closes
+//   NORVANE_STANDIN_RECORD    a file that receives "pid <n>", one "arg <text>" per argument and one
+//                             "fd <n> <target>" per descriptor the process was started with
 namespace norvane_standin {
 
 struct DaemonStart {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "norvane/application_api/protocol/secret_text.hpp"
 #include "norvane/diagnostics/clock.hpp"
@@ -161,6 +162,8 @@ struct OwnedChild {
              ChannelTiming timing = {});
   OwnedChild(OwnedChild&&) noexcept = default;
   OwnedChild& operator=(OwnedChild&&) noexcept = default;
+  // Stops the daemon: closes the shutdown descriptor, waits up to 2 s for it to exit, then kills it.
+  ~OwnedChild();
 
   // One request and its acknowledgement. Only success, "TRUSTED_AUTHORITY_BUSY" (a refused grant) and
   // "TRUSTED_AUTHORITY_UNAVAILABLE" come out; the precise channel code goes to the exchange event.
@@ -196,6 +199,18 @@ struct OwnedChild {
   std::shared_ptr<const Clock> clock;
   ChannelTiming timing;
   std::function<void(const ProtectedExchange&)> exchange_observer_for_testing;
+
+  // Cleared in a child moved from, which then has nothing to stop.
+  struct StopsOnDrop {
+    bool armed = true;
+    StopsOnDrop() = default;
+    StopsOnDrop(StopsOnDrop&& other) noexcept : armed(std::exchange(other.armed, false)) {}
+    StopsOnDrop& operator=(StopsOnDrop&& other) noexcept {
+      armed = std::exchange(other.armed, false);
+      return *this;
+    }
+  };
+  StopsOnDrop stops_on_drop;
 };
 
 namespace channel {

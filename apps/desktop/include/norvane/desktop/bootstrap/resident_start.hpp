@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "norvane/desktop/bootstrap/resident.hpp"
+#include "norvane/desktop/native_diagnostics.hpp"
+#include "norvane/host_runtime/socket_address.hpp"
+#include "norvane/platform/file_descriptor.hpp"
+
+// The desktop's start of the daemon for its data root: under the host lock it adopts the daemon that
+// already serves the root, or spawns "norvaned" with the three private descriptors and waits for its ready
+// frame. Failures are the desktop's start-up failure codes.
+namespace norvane_desktop::bootstrap {
+
+inline constexpr char control_client_name[] = "norvane-desktop";
+inline constexpr char runtime_dir_name[] = "run";
+inline constexpr char storage_dir_name[] = "storage";
+
+// A connected pair of Unix-domain stream sockets, both close-on-exec; "PROTECTED_CHANNEL_UNAVAILABLE".
+std::expected<std::pair<norvane_platform::FileDescriptor, norvane_platform::FileDescriptor>, std::string> pipe();
+
+// `cancel` is the application's exit request: set before the start or during the ready wait, the start
+// fails with "DAEMON_START_CANCELLED". A given host lock is used as the lock; without one the start takes
+// it. Either way the lock ends up in the returned resident or is closed when the start fails.
+//
+// An adopted daemon has no `owned` child. Its control client always checks the peer's user, and also the
+// peer's process when the lock file's receipt still names the sockets that daemon left.
+std::expected<Resident, std::string> open_resident(const std::filesystem::path& root,
+                                                   const std::filesystem::path& daemon_executable,
+                                                   const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                   const native_diagnostics::NativeDiagnostics& diagnostics,
+                                                   std::optional<norvane_platform::FileDescriptor> host_lock);
+
+// The daemon's arguments after its name, in order.
+struct DaemonArguments {
+  std::filesystem::path root;
+  norvane_host_runtime::socket_address::SocketAddress listen;
+  std::filesystem::path diagnostics_root;
+  std::optional<norvane_diagnostics::identity::SpanId> parent_session;
+  std::optional<std::pair<std::filesystem::path, std::string>> sidecar;
+  std::optional<std::filesystem::path> codex_desktop_engine;
+};
+std::vector<std::string> daemon_arguments(const DaemonArguments& arguments);
+
+}  // namespace norvane_desktop::bootstrap

@@ -1,0 +1,373 @@
+#include "norvane/desktop/bootstrap/resident_start.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "norvane/client_core/client.hpp"
+#include "norvane/desktop/bootstrap/frames.hpp"
+#include "norvane/desktop/bootstrap/host_lock.hpp"
+#include "norvane/desktop/bootstrap/startup_progress.hpp"
+#include "norvane/desktop/development_cpa.hpp"
+#include "norvane/desktop/gateway_address.hpp"
+#include "norvane/desktop/resident_ownership.hpp"
+#include "norvane/diagnostics/event.hpp"
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/host_effects/codex_instance.hpp"
+#include "norvane/host_runtime/standalone.hpp"
+
+namespace norvane_desktop::bootstrap {
+
+namespace fs = std::filesystem;
+namespace startup = norvane_diagnostics::event::startup;
+using norvane_host_runtime::socket_address::SocketAddress;
+using norvane_platform::FileDescriptor;
+using startup::StageCompleted;
+using startup::StageFailed;
+using startup::StartupFailureCode;
+using startup::StartupStage;
+
+namespace {
+
+std::unexpected<std::string> failure(std::string_view code) { return std::unexpected(std::string(code)); }
+
+bool entry_exists(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::uint64_t milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+std::shared_ptr<const norvane_client_core::Client> control_client(const fs::path& runtime_dir,
+                                                                   std::optional<std::int32_t> expected_pid,
+                                                                   const norvane_diagnostics::runtime::DiagnosticsPort& port) {
+  norvane_client_core::LocalEndpoint endpoint(resident_ownership::paths(runtime_dir)[0], expected_pid);
+  return std::make_shared<const norvane_client_core::Client>(
+      norvane_client_core::Client(control_client_name, std::move(endpoint)).with_diagnostics(port.handle.root_context()));
+}
+
+// The process the receipt names, when the receipt still describes the sockets on disk: then whoever
+// answers on the control socket must be that process.
+std::optional<std::int32_t> receipt_process(const FileDescriptor& lock_file, const fs::path& runtime_dir) {
+  std::string bytes(resident_ownership::receipt_limit + 1, '\0');
+  const ssize_t count = ::pread(lock_file.get(), bytes.data(), bytes.size(), 0);
+  if (count <= 0 || static_cast<std::size_t>(count) > resident_ownership::receipt_limit) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(count));
+  auto receipt = norvane_domain::json::codec::from_text<resident_ownership::Receipt>(bytes);
+  if (!receipt || receipt->version != 1 || receipt->pid == 0 ||
+      receipt->pid > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+    return std::nullopt;
+  }
+  auto now = resident_ownership::snapshot(runtime_dir, receipt->pid, std::nullopt);
+  if (!now || now->directory != receipt->directory || now->sockets != receipt->sockets) return std::nullopt;
+  return static_cast<std::int32_t>(receipt->pid);
+}
+
+struct Spawned {
+  pid_t process = -1;
+  FileDescriptor standard_output;
+};
+
+// Forks and executes the daemon. In the child only async-signal-safe calls run: every descriptor is
+// first lifted above the fixed numbers so that no mapping overwrites another, then placed, and every
+// other descriptor (the host lock among them) is closed before the exec.
+std::expected<Spawned, std::string> spawn(const fs::path& program, const std::vector<std::string>& arguments,
+                                          const FileDescriptor& shutdown_end, const FileDescriptor& capability_end,
+                                          const FileDescriptor& ack_end) {
+  FileDescriptor null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  FileDescriptor null_error(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  int output[2] = {-1, -1};
+  int report[2] = {-1, -1};
+  if (!null_input.valid() || !null_error.valid()) return failure("DAEMON_START_FAILED");
+  if (::pipe2(output, O_CLOEXEC) != 0) return failure("DAEMON_START_FAILED");
+  FileDescriptor output_read(output[0]);
+  FileDescriptor output_write(output[1]);
+  // Closed by a successful exec; otherwise the child writes its errno here.
+  if (::pipe2(report, O_CLOEXEC) != 0) return failure("DAEMON_START_FAILED");
+  FileDescriptor report_read(report[0]);
+  FileDescriptor report_write(report[1]);
+
+  std::vector<char*> argv;
+  std::string program_text = program.string();
+  argv.push_back(program_text.data());
+  std::vector<std::string> owned_arguments = arguments;
+  for (std::string& argument : owned_arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  const int sources[] = {null_input.get(), output_write.get(), null_error.get(),
+                         shutdown_end.get(), capability_end.get(), ack_end.get(), report_write.get()};
+  const pid_t child = ::fork();
+  if (child < 0) return failure("DAEMON_START_FAILED");
+  if (child == 0) {
+    int lifted[7];
+    int error = 0;
+    for (int index = 0; index < 7; ++index) {
+      lifted[index] = ::fcntl(sources[index], F_DUPFD, 16);
+      if (lifted[index] < 0) error = errno;
+    }
+    for (int index = 0; index < 7 && error == 0; ++index) {
+      if (::dup2(lifted[index], index) < 0) error = errno;
+    }
+    if (error == 0 && ::fcntl(6, F_SETFD, FD_CLOEXEC) != 0) error = errno;
+    if (error == 0 && ::close_range(7, ~0U, 0) != 0) {
+      for (int descriptor = 7; descriptor < 65536; ++descriptor) ::close(descriptor);
+    }
+    int report_to = report_write.get();
+    if (error == 0) {
+      ::execv(argv[0], argv.data());
+      error = errno;
+      report_to = 6;
+    }
+    [[maybe_unused]] ssize_t written = ::write(report_to, &error, sizeof error);
+    ::_exit(127);
+  }
+  report_write.reset();
+  int child_error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report_read.get(), &child_error, sizeof child_error);
+  } while (got < 0 && errno == EINTR);
+  if (got != 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return failure("DAEMON_START_FAILED");
+  }
+  return Spawned{child, std::move(output_read)};
+}
+
+}  // namespace
+
+std::expected<std::pair<FileDescriptor, FileDescriptor>, std::string> pipe() {
+  int ends[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failure("PROTECTED_CHANNEL_UNAVAILABLE");
+  return std::pair{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+std::vector<std::string> daemon_arguments(const DaemonArguments& arguments) {
+  std::vector<std::string> list = {"--role",
+                                   "all",
+                                   "--storage-root",
+                                   (arguments.root / storage_dir_name).string(),
+                                   "--runtime-root",
+                                   (arguments.root / runtime_dir_name).string(),
+                                   "--listen",
+                                   arguments.listen.text(),
+                                   "--lkg",
+                                   (arguments.root / gateway_address::last_known_good_name).string(),
+                                   "--shutdown-fd",
+                                   "3",
+                                   "--capability-fd",
+                                   "4",
+                                   "--capability-ack-fd",
+                                   "5"};
+  if (arguments.diagnostics_root.is_absolute()) {
+    list.insert(list.end(), {"--diagnostics-root", arguments.diagnostics_root.string()});
+    if (arguments.parent_session) list.insert(list.end(), {"--diagnostics-parent-session", arguments.parent_session->to_hex()});
+  }
+  if (arguments.sidecar) {
+    list.insert(list.end(), {"--cpa-binary", arguments.sidecar->first.string(), "--cpa-sha256", arguments.sidecar->second});
+  }
+  if (arguments.codex_desktop_engine) list.insert(list.end(), {"--codex-desktop-engine", arguments.codex_desktop_engine->string()});
+  return list;
+}
+
+std::expected<Resident, std::string> open_resident(const fs::path& root, const fs::path& daemon_executable,
+                                                   const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                   const native_diagnostics::NativeDiagnostics& diagnostics,
+                                                   std::optional<FileDescriptor> given_lock) {
+  const norvane_diagnostics::runtime::DiagnosticsPort port = diagnostics.port;
+  auto end_failed = [&](StartupStage stage, StartupFailureCode code) { port.stage_end(stage, StageFailed{code}); };
+
+  port.stage_begin(StartupStage::root_validate);
+  if (cancel && cancel->load()) {
+    end_failed(StartupStage::root_validate, StartupFailureCode::cancelled);
+    return failure("DAEMON_START_CANCELLED");
+  }
+  if (auto made = private_dir(root); !made) {
+    end_failed(StartupStage::root_validate, StartupFailureCode::storage_unavailable);
+    return std::unexpected(made.error());
+  }
+  port.stage_end(StartupStage::root_validate, StageCompleted{});
+
+  auto layout = norvane_host_runtime::standalone::StandaloneLayout::from_environment();
+  if (!layout) return failure("STANDALONE_LAYOUT_INVALID");
+  if (layout->installation_present()) return failure("STANDALONE_INSTALLATION_CONFLICT");
+
+  port.stage_begin(StartupStage::resident_lock);
+  FileDescriptor lock;
+  if (given_lock) {
+    lock = std::move(*given_lock);
+  } else {
+    auto acquired = acquire_host_lock(root);
+    if (!acquired) return std::unexpected(acquired.error());
+    lock = std::move(*acquired);
+  }
+  port.stage_end(StartupStage::resident_lock, StageCompleted{});
+
+  const fs::path runtime_dir = root / runtime_dir_name;
+  if (auto made = private_dir(runtime_dir); !made) return std::unexpected(made.error());
+
+  // Adopt or spawn.
+  const auto sockets = resident_ownership::paths(runtime_dir);
+  if (entry_exists(sockets[0]) || entry_exists(sockets[1])) {
+    auto gone = resident_ownership::recoverable(lock, runtime_dir);
+    if (!gone) return std::unexpected(gone.error());
+    if (!*gone) {
+      auto control = control_client(runtime_dir, receipt_process(lock, runtime_dir), port);
+      return Resident{.owned = std::nullopt, .control = std::move(control), .host_lock = std::move(lock)};
+    }
+  }
+
+  port.stage_begin(StartupStage::artifact_validate);
+  std::error_code resolve_error;
+  const fs::path executable = fs::canonical(daemon_executable, resolve_error);
+  struct stat executable_status {};
+  if (resolve_error || ::stat(executable.c_str(), &executable_status) != 0 || !S_ISREG(executable_status.st_mode)) {
+    end_failed(StartupStage::artifact_validate, StartupFailureCode::dependency_unavailable);
+    return failure("DAEMON_BINARY_UNAVAILABLE");
+  }
+  port.stage_end(StartupStage::artifact_validate, StageCompleted{});
+
+  auto shutdown_pair = pipe();
+  if (!shutdown_pair) return std::unexpected(shutdown_pair.error());
+  auto capability_pair = pipe();
+  if (!capability_pair) return std::unexpected(capability_pair.error());
+  auto ack_pair = pipe();
+  if (!ack_pair) return std::unexpected(ack_pair.error());
+
+  auto recorded = resident_ownership::recorded_gateway_address(lock);
+  if (!recorded) return std::unexpected(recorded.error());
+  const bool last_known_good = entry_exists(root / gateway_address::last_known_good_name);
+  auto reserved = gateway_address::reserve(root, *recorded, last_known_good);
+  if (!reserved) return std::unexpected(reserved.error());
+  gateway_address::ActivationGuard activation(root);
+
+  DaemonArguments arguments{.root = root,
+                            .listen = reserved->second,
+                            .diagnostics_root = diagnostics.diagnostics_root,
+                            .parent_session = diagnostics.parent_session,
+                            .sidecar = std::nullopt,
+                            .codex_desktop_engine = norvane_desktop_host_effects::codex_desktop_engine()};
+  const auto sidecar_lookup = std::chrono::steady_clock::now();
+  if (auto sidecar = development_cpa::adjacent_to(executable)) {
+    arguments.sidecar = std::pair{sidecar->path, sidecar->sha256};
+  } else {
+    namespace cpa = norvane_diagnostics::event::cpa;
+    (void)port.handle.try_emit(cpa::CpaStage{.stage = cpa::CpaStageKind::artifact_validate,
+                                             .elapsed_ms = milliseconds_since(sidecar_lookup),
+                                             .restart_generation = 0,
+                                             .outcome = cpa::CpaStageFailed{cpa::CpaFailureCode::artifact_rejected}});
+  }
+  const SocketAddress listen = std::move(reserved->first).release();
+
+  port.stage_begin(StartupStage::spawn);
+  auto spawned = spawn(executable, daemon_arguments(arguments), shutdown_pair->second, capability_pair->second,
+                       ack_pair->second);
+  if (!spawned) {
+    end_failed(StartupStage::spawn, StartupFailureCode::dependency_unavailable);
+    return std::unexpected(spawned.error());
+  }
+  port.stage_end(StartupStage::spawn, StageCompleted{});
+  shutdown_pair->second.reset();
+  capability_pair->second.reset();
+  ack_pair->second.reset();
+  // From here on every failure drops the child, which stops the daemon.
+  OwnedChild child(spawned->process, std::move(shutdown_pair->first), std::move(capability_pair->first),
+                   std::move(ack_pair->first), port.handle);
+  FileDescriptor standard_output = std::move(spawned->standard_output);
+  if (!standard_output.valid()) return failure("DAEMON_READY_UNAVAILABLE");
+  for (int descriptor : {standard_output.get(), child.frame_writer.get(), child.ack_reader.get()}) {
+    if (auto switched = nonblocking(descriptor); !switched) return std::unexpected(switched.error());
+  }
+
+  port.stage_begin_with_budget(StartupStage::ready_wait,
+                               std::chrono::duration_cast<std::chrono::milliseconds>(startup_progress::first_frame_budget).count());
+  const auto wait_start = std::chrono::steady_clock::now();
+  static const std::atomic<bool> never{false};
+  auto line = startup_progress::read_ready(standard_output.get(), cancel ? *cancel : never, diagnostics.upgrade_phase);
+  norvane_diagnostics::event::ReadyRead read_event;
+  read_event.direction = startup::ReadyDirection::read;
+  read_event.ok = line.has_value();
+  read_event.elapsed_ms = milliseconds_since(wait_start);
+  if (!line) read_event.error = startup::ready_read_error_for(line.error());
+  (void)port.handle.try_emit(read_event);
+  if (!line) {
+    const bool cancelled = line.error().find("CANCELLED") != std::string::npos;
+    end_failed(StartupStage::ready_wait,
+               cancelled ? StartupFailureCode::cancelled : StartupFailureCode::ready_channel_failed);
+    return std::unexpected(line.error());
+  }
+  port.stage_end(StartupStage::ready_wait, StageCompleted{});
+
+  auto ready = read_ending_frame(*line);
+  if (!ready) return std::unexpected(ready.error());
+  const bool matches = ready->schema == ready_schema && ready->role == "all" &&
+                       ready->process_id == static_cast<std::uint32_t>(child.process) &&
+                       fs::path(ready->control_endpoint) == sockets[0] && ready->listen_address() == listen;
+  if (!matches) return failure("DAEMON_READY_MISMATCH");
+
+  if (auto receipt = resident_ownership::record(lock, runtime_dir, static_cast<std::uint32_t>(child.process), listen);
+      !receipt) {
+    return std::unexpected(receipt.error());
+  }
+  if (auto applied = activation.succeeded(listen); !applied) return std::unexpected(applied.error());
+
+  auto control = control_client(runtime_dir, static_cast<std::int32_t>(child.process), port);
+  return Resident{.owned = std::move(child), .control = std::move(control), .host_lock = std::move(lock)};
+}
+
+// ----- Stopping a spawned daemon -----
+
+OwnedChild::~OwnedChild() {
+  if (!stops_on_drop.armed || process <= 0) return;
+  shutdown.reset();
+  std::optional<int> status;
+  if (!process_exited) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool reaped_elsewhere = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int waited_status = 0;
+      const pid_t waited = ::waitpid(process, &waited_status, WNOHANG);
+      if (waited == process) {
+        status = waited_status;
+        break;
+      }
+      if (waited < 0 && errno == EINTR) continue;
+      if (waited < 0) {
+        // ECHILD: someone else has already collected it, and its number may belong to another process now.
+        reaped_elsewhere = errno == ECHILD;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (reaped_elsewhere) return;
+    if (!status) {
+      ::kill(process, SIGKILL);
+      int waited_status = 0;
+      pid_t waited = -1;
+      do {
+        waited = ::waitpid(process, &waited_status, 0);
+      } while (waited < 0 && errno == EINTR);
+      if (waited != process) return;
+      status = waited_status;
+    }
+    process_exited = true;
+  }
+  if (diagnostics) {
+    startup::ChildExit exit = status ? startup::ChildExit::from_wait_status(*status) : startup::ChildExit{.exit_code = std::nullopt, .signal = std::nullopt, .verified = true};
+    (void)diagnostics->try_emit(exit);
+  }
+}
+
+}  // namespace norvane_desktop::bootstrap

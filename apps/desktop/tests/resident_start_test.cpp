@@ -1,0 +1,331 @@
+// The resident start against the real stand-in daemon: each test spawns "norvaned" as the desktop would.
+
+#include "norvane/desktop/bootstrap/resident_start.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "desktop_test_support.hpp"
+#include "norvane/client_core/client.hpp"
+#include "norvane/desktop/bootstrap/host_lock.hpp"
+#include "norvane/desktop/gateway_address.hpp"
+#include "norvane/desktop/resident_ownership.hpp"
+#include "norvane/host_runtime/gateway_listener.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace listener = norvane_host_runtime::gateway_listener;
+using namespace norvane_desktop::bootstrap;
+using norvane_desktop::native_diagnostics::NativeDiagnostics;
+using norvane_desktop::testing::TemporaryDirectory;
+using norvane_platform::FileDescriptor;
+using ::testing::ElementsAre;
+using namespace std::chrono_literals;
+
+const fs::path standin = NORVANE_STANDIN_PATH;
+
+norvane_application_api::protocol::LocalControlWireRequestV2 echo() {
+  norvane_application_api::protocol::LocalControlWireRequestV2 request;
+  request.request_id = "req-1";
+  request.operation_id = "Echo";
+  request.payload = norvane_domain::json::Value(norvane_domain::json::Object{{"n", 1}});
+  return request;
+}
+
+bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// What the stand-in wrote about its own start.
+struct StartRecord {
+  pid_t pid = -1;
+  std::vector<std::string> arguments;
+  std::map<int, std::string> descriptors;
+};
+
+StartRecord read_record(const fs::path& path) {
+  StartRecord record;
+  std::istringstream lines(norvane_desktop::testing::read_file(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("pid ")) record.pid = std::stoi(line.substr(4));
+    if (line.starts_with("arg ")) record.arguments.push_back(line.substr(4));
+    if (line.starts_with("fd ")) {
+      const std::size_t space = line.find(' ', 3);
+      record.descriptors[std::stoi(line.substr(3, space - 3))] = line.substr(space + 1);
+    }
+  }
+  return record;
+}
+
+class ResidentStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A home of our own: no standalone installation and no Codex app can be found there.
+    for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
+                             "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_PROGRESS"}) {
+      saved[name] = ::getenv(name) ? std::optional<std::string>(::getenv(name)) : std::nullopt;
+      ::unsetenv(name);
+    }
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("NORVANE_STANDIN_RECORD", record_path().c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    ::unsetenv("NORVANE_STANDIN_RECORD");
+  }
+
+  fs::path record_path() const { return home.path() / "start-record"; }
+  std::expected<Resident, std::string> open(std::optional<FileDescriptor> lock = std::nullopt) {
+    return open_resident(root(), standin, cancel, NativeDiagnostics{}, std::move(lock));
+  }
+  fs::path root() const { return data.path() / root_name; }
+  listener::GatewayListenerConfigV1 listener_config() const { return *listener::GatewayListenerStore(root()).load_or_default(); }
+  std::string receipt_text() const { return norvane_desktop::testing::read_file(root() / host_lock_name); }
+
+  TemporaryDirectory home;
+  TemporaryDirectory data;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::map<std::string, std::optional<std::string>> saved;
+  std::string root_name = "ai.norvane.desktop";
+};
+
+TEST_F(ResidentStartTest, SpawnsReadsReadyServesControlCallsAndStopsOnDrop) {
+  pid_t child = -1;
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    ASSERT_TRUE(resident->owned);
+    child = resident->owned->process;
+    const auto& endpoint = std::get<norvane_client_core::LocalEndpoint>(resident->control->transport());
+    EXPECT_EQ(endpoint.socket_path(), root() / "run" / "norvane" / "control.sock");
+    EXPECT_EQ(endpoint.expected_peer_pid(), child);
+    EXPECT_EQ(resident->control->name(), "norvane-desktop");
+    auto reply = resident->control->call_wire(echo());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->request_id, "req-1");
+
+    // The receipt names the child and the address the gateway was given; the store has it as applied.
+    const auto config = listener_config();
+    ASSERT_TRUE(config.applied);
+    EXPECT_EQ(config.applied->address, "127.0.0.1");
+    EXPECT_FALSE(config.operation);
+    auto recorded = norvane_desktop::resident_ownership::recorded_gateway_address(resident->host_lock);
+    ASSERT_TRUE(recorded && *recorded);
+    EXPECT_EQ((*recorded)->port, config.applied->port);
+
+    const StartRecord record = read_record(record_path());
+    EXPECT_EQ(record.pid, child);
+    const std::string listen = "127.0.0.1:" + std::to_string(config.applied->port);
+    EXPECT_THAT(record.arguments,
+                ElementsAre("--role", "all", "--storage-root", (root() / "storage").string(), "--runtime-root",
+                            (root() / "run").string(), "--listen", listen, "--lkg", (root() / "gateway.lkg").string(),
+                            "--shutdown-fd", "3", "--capability-fd", "4", "--capability-ack-fd", "5"));
+    // Exactly the three standard streams and the three channel ends: the host lock stays behind.
+    std::vector<int> numbers;
+    for (const auto& [number, target] : record.descriptors) numbers.push_back(number);
+    EXPECT_THAT(numbers, ElementsAre(0, 1, 2, 3, 4, 5));
+    EXPECT_EQ(record.descriptors.at(0), "/dev/null");
+    EXPECT_EQ(record.descriptors.at(2), "/dev/null");
+    EXPECT_TRUE(record.descriptors.at(1).starts_with("pipe:"));
+    for (int number : {3, 4, 5}) EXPECT_TRUE(record.descriptors.at(number).starts_with("socket:"));
+
+    // A second desktop on the same root is refused while this one holds the lock.
+    auto second = open();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "DESKTOP_ALREADY_RUNNING");
+  }
+  EXPECT_TRUE(process_gone(child));
+}
+
+TEST_F(ResidentStartTest, AdoptsALiveDaemonCheckingTheProcessTheReceiptNames) {
+  auto first = open();
+  ASSERT_TRUE(first) << first.error();
+  const pid_t child = first->owned->process;
+  // The first desktop goes away without stopping its daemon.
+  first->host_lock.reset();
+
+  auto adopted = open();
+  ASSERT_TRUE(adopted) << adopted.error();
+  EXPECT_FALSE(adopted->owned);
+  const auto& endpoint = std::get<norvane_client_core::LocalEndpoint>(adopted->control->transport());
+  EXPECT_EQ(endpoint.expected_peer_pid(), child);
+  EXPECT_TRUE(adopted->control->call_wire(echo()));
+  adopted = std::unexpected(std::string("dropped"));
+  EXPECT_FALSE(process_gone(child));
+
+  // A receipt that names other sockets proves nothing: the daemon is still adopted, checked by user only.
+  norvane_desktop::testing::write_file(root() / host_lock_name, "");
+  auto unproven = open();
+  ASSERT_TRUE(unproven) << unproven.error();
+  EXPECT_FALSE(unproven->owned);
+  EXPECT_EQ(std::get<norvane_client_core::LocalEndpoint>(unproven->control->transport()).expected_peer_pid(),
+            std::nullopt);
+  EXPECT_TRUE(unproven->control->call_wire(echo()));
+}
+
+TEST_F(ResidentStartTest, LeftoverSocketsOfAGoneDaemonAreReplacedByASpawn) {
+  pid_t first_child = -1;
+  {
+    auto first = open();
+    ASSERT_TRUE(first) << first.error();
+    first_child = first->owned->process;
+  }
+  ASSERT_TRUE(fs::exists(root() / "run" / "norvane" / "control.sock"));
+  auto second = open();
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(second->owned);
+  EXPECT_NE(second->owned->process, first_child);
+  EXPECT_TRUE(second->control->call_wire(echo()));
+}
+
+TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoReceipt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"fail:storage_locked", "DAEMON_STORAGE_LOCKED"},
+      {"fail:gateway_unavailable", "DAEMON_GATEWAY_UNAVAILABLE"},
+      {"fail:no_such_code", "DAEMON_READY_INVALID"},
+      {"exit", "PROTECTED_CHANNEL_CLOSED"},
+      {"garbage", "DAEMON_READY_INVALID"},
+      {"mismatch:role", "DAEMON_READY_MISMATCH"},
+      {"mismatch:schema", "DAEMON_READY_MISMATCH"},
+      {"mismatch:process_id", "DAEMON_READY_MISMATCH"},
+      {"mismatch:control_endpoint", "DAEMON_READY_MISMATCH"},
+      {"mismatch:gateway_listen", "DAEMON_READY_MISMATCH"},
+  };
+  for (const auto& [mode, code] : cases) {
+    // A root of its own: the sockets a failed daemon leaves without a receipt would be adopted.
+    root_name = mode.substr(mode.find(':') + 1);
+    ::setenv("NORVANE_STANDIN_START", mode.c_str(), 1);
+    auto resident = open();
+    ASSERT_FALSE(resident) << mode;
+    EXPECT_EQ(resident.error(), code) << mode;
+    const StartRecord record = read_record(record_path());
+    EXPECT_TRUE(process_gone(record.pid)) << mode;
+    EXPECT_EQ(receipt_text(), "") << mode;
+    // The lock is free again.
+    EXPECT_TRUE(acquire_host_lock(root())) << mode;
+  }
+  ::unsetenv("NORVANE_STANDIN_START");
+  root_name = "fresh";
+  auto missing = open_resident(root(), home.path() / "norvaned", cancel, NativeDiagnostics{}, std::nullopt);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "DAEMON_BINARY_UNAVAILABLE");
+
+  cancel->store(true);
+  auto cancelled = open();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), "DAEMON_START_CANCELLED");
+}
+
+TEST_F(ResidentStartTest, CancelDuringTheReadyWaitKillsADaemonThatIgnoresShutdown) {
+  ::setenv("NORVANE_STANDIN_START", "stall", 1);
+  ::setenv("NORVANE_STANDIN_SHUTDOWN", "ignore", 1);
+  std::thread exit_request([this] {
+    std::this_thread::sleep_for(300ms);
+    cancel->store(true);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  auto resident = open();
+  exit_request.join();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(resident);
+  EXPECT_EQ(resident.error(), "DAEMON_START_CANCELLED");
+  EXPECT_TRUE(process_gone(read_record(record_path()).pid));
+  // 300 ms of waiting, 2 s for the shutdown to be heeded, then the kill.
+  EXPECT_GE(elapsed, 2s);
+  EXPECT_LT(elapsed, 4s);
+}
+
+TEST_F(ResidentStartTest, ProgressFramesComeBeforeTheReady) {
+  ::setenv("NORVANE_STANDIN_PROGRESS", "source_check,backup", 1);
+  NativeDiagnostics diagnostics;
+  diagnostics.upgrade_phase = std::make_shared<norvane_host_runtime::storage_progress::UpgradePhaseCell>();
+  auto resident = open_resident(root(), standin, cancel, diagnostics, std::nullopt);
+  ASSERT_TRUE(resident) << resident.error();
+  EXPECT_TRUE(resident->owned);
+  EXPECT_EQ(diagnostics.upgrade_phase->load(), norvane_host_runtime::storage_progress::StorageUpgradePhase::backup);
+}
+
+TEST_F(ResidentStartTest, AChangedListenerThatFailedToStartIsRefusedUntilRecovered) {
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+  }
+  // The daemon keeps a last-known-good file from now on; the user asks for every interface.
+  norvane_desktop::testing::write_file(root() / "gateway.lkg", "{}");
+  const auto port = listener_config().applied->port;
+  ASSERT_TRUE(norvane_desktop::gateway_address::configure(
+      root(), {.address = "0.0.0.0", .port_mode = listener::GatewayPortModeV1::automatic, .port = {}}));
+
+  ::setenv("NORVANE_STANDIN_START", "fail:gateway_unavailable", 1);
+  auto failed = open();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "DAEMON_GATEWAY_UNAVAILABLE");
+  auto config = listener_config();
+  ASSERT_TRUE(config.operation);
+  EXPECT_EQ(config.operation->state, listener::GatewayListenerOperationStateV1::failed);
+  EXPECT_EQ(config.operation->error_code, "GATEWAY_START_FAILED");
+  EXPECT_EQ(config.desired.port, port);
+
+  ::unsetenv("NORVANE_STANDIN_START");
+  auto refused = open();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "GATEWAY_LISTENER_CHANGE_NOT_AUTHORIZED");
+
+  ASSERT_TRUE(norvane_desktop::gateway_address::recover(root()));
+  auto recovered = open();
+  ASSERT_TRUE(recovered) << recovered.error();
+  config = listener_config();
+  EXPECT_EQ(config.applied->address, "127.0.0.1");
+  EXPECT_EQ(config.applied->port, port);
+  EXPECT_EQ(config.operation->state, listener::GatewayListenerOperationStateV1::succeeded);
+}
+
+TEST_F(ResidentStartTest, AChangeToAllInterfacesGoesThroughThePendingOperation) {
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+  }
+  norvane_desktop::testing::write_file(root() / "gateway.lkg", "{}");
+  const auto port = listener_config().applied->port;
+  ASSERT_TRUE(norvane_desktop::gateway_address::configure(
+      root(), {.address = "0.0.0.0", .port_mode = listener::GatewayPortModeV1::automatic, .port = {}}));
+  auto resident = open();
+  ASSERT_TRUE(resident) << resident.error();
+  const auto config = listener_config();
+  EXPECT_EQ(config.applied->address, "0.0.0.0");
+  EXPECT_EQ(config.applied->port, port);
+  EXPECT_EQ(config.operation->state, listener::GatewayListenerOperationStateV1::succeeded);
+}
+
+// Not a check: the time from the start to a first answered control call, for the record.
+TEST_F(ResidentStartTest, TimeToAUsableControlClient) {
+  std::vector<double> milliseconds;
+  for (int run = 0; run < 7; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    ASSERT_TRUE(resident->control->call_wire(echo()));
+    milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(milliseconds.begin(), milliseconds.end());
+  RecordProperty("median_ms", std::to_string(milliseconds[milliseconds.size() / 2]));
+  std::printf("open_resident to a usable control client: median %.1f ms (min %.1f, max %.1f)\n",
+              milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
+}
+
+}  // namespace
