@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+
+#include "norvane/application_api/client_access/service_status.hpp"
+#include "norvane/client_core/client.hpp"
+#include "norvane/product_session/confirmation/session_lock.hpp"
+#include "norvane/product_session/native_connection.hpp"
+#include "norvane/product_session/session_authority.hpp"
+
+// Reads that take several daemon calls without holding the session lock: copy what they need under a short
+// lock, read, then prove under the lock again that nothing that matters changed in between.
+namespace norvane_product_session::commands::read_context {
+
+using confirmation::SessionLock;
+using confirmation::SessionScope;
+using failure::DesktopFailure;
+using norvane_application_api::client_access::ClientServiceStatusV1;
+using session::NativeConnectionStatus;
+
+inline constexpr char read_snapshot_changed[] = "READ_SNAPSHOT_CHANGED";
+
+class ReadContext {
+ public:
+  // `reset` restarts the session's observation first; only the desktop snapshot asks for it.
+  static std::expected<ReadContext, DesktopFailure> capture(const SessionScope& scope, bool reset);
+
+  // `service` is the status read with this context's client before the other reads. Answers the held lock
+  // over the same session, or the reason the read does not stand.
+  std::expected<SessionLock, DesktopFailure> finish(const SessionScope& scope,
+                                                    const ClientServiceStatusV1& service) const;
+
+  const norvane_client_core::Client& client() const { return client_; }
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  ReadContext(norvane_client_core::Client client, std::shared_ptr<authority::SessionAuthority> authority,
+              std::uint64_t generation, std::optional<NativeConnectionStatus> native_connection)
+      : client_(std::move(client)),
+        authority_(std::move(authority)),
+        generation_(generation),
+        native_connection_(native_connection) {}
+
+  norvane_client_core::Client client_;
+  // Also the session's identity: a session made after a restart or a recovery has another authority.
+  std::shared_ptr<authority::SessionAuthority> authority_;
+  std::uint64_t generation_;
+  std::optional<NativeConnectionStatus> native_connection_;
+};
+
+}  // namespace norvane_product_session::commands::read_context

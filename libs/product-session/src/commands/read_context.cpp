@@ -1,0 +1,44 @@
+#include "norvane/product_session/commands/read_context.hpp"
+
+#include "norvane/product_session/session.hpp"
+
+namespace norvane_product_session::commands::read_context {
+
+using confirmation::lock_current_session;
+using confirmation::resident_unavailable;
+
+std::expected<ReadContext, DesktopFailure> ReadContext::capture(const SessionScope& scope, bool reset) {
+  const std::uint64_t generation = scope.generation();
+  auto lock = lock_current_session(scope, generation);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  auto* session = lock->session();
+  if (session == nullptr) {
+    lock->release();
+    auto recorded = scope.startup_failure ? scope.startup_failure() : std::nullopt;
+    return std::unexpected(DesktopFailure::from(recorded ? *recorded : std::string(resident_unavailable)));
+  }
+  if (reset) session->reset_observation();
+  ReadContext context(session->client, session->authority, generation, session->authority->native_connection());
+  return context;
+}
+
+std::expected<SessionLock, DesktopFailure> ReadContext::finish(const SessionScope& scope,
+                                                               const ClientServiceStatusV1& service) const {
+  auto lock = lock_current_session(scope, generation_);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  auto* session = lock->session();
+  if (session == nullptr || session->authority != authority_) {
+    return std::unexpected(DesktopFailure::from(resident_unavailable));
+  }
+  auto current = session::query<ClientServiceStatusV1>(session->client, "GetClientServiceStatus",
+                                                       norvane_client_core::ClientEmptyRequestV1{});
+  if (!current) return std::unexpected(std::move(current.error()));
+  if (scope.generation() != generation_) return std::unexpected(DesktopFailure::from(confirmation::confirmation_stale));
+  if (!norvane_application_api::client_access::same_service_state(service, *current) ||
+      session->authority->native_connection() != native_connection_) {
+    return std::unexpected(DesktopFailure::from(read_snapshot_changed));
+  }
+  return std::move(*lock);
+}
+
+}  // namespace norvane_product_session::commands::read_context
