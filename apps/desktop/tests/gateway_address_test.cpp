@@ -1,0 +1,116 @@
+#include "norvane/desktop/gateway_address.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "desktop_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace listener = norvane_host_runtime::gateway_listener;
+using namespace norvane_desktop::gateway_address;
+using norvane_desktop::testing::TemporaryDirectory;
+using State = listener::GatewayListenerOperationStateV1;
+
+class GatewayAddressTest : public ::testing::Test {
+ protected:
+  const fs::path& root() const { return directory.path(); }
+  listener::GatewayListenerStore store() const { return listener::GatewayListenerStore(root()); }
+  bool file_exists() const { return fs::exists(root() / listener::file_name); }
+
+  // A daemon started once on a port the system chose, with its address applied.
+  SocketAddress started_once() {
+    auto reserved = reserve(root(), std::nullopt, false);
+    EXPECT_TRUE(reserved);
+    const SocketAddress address = std::move(reserved->first).release();
+    ActivationGuard guard(root());
+    EXPECT_TRUE(guard.succeeded(address));
+    return address;
+  }
+
+  TemporaryDirectory directory;
+};
+
+TEST_F(GatewayAddressTest, FreshRootBindsLoopbackAndRecordsItWithoutAnOperation) {
+  const SocketAddress address = started_once();
+  EXPECT_EQ(address.text().substr(0, 10), "127.0.0.1:");
+  auto config = norvane_desktop::gateway_address::status(root());
+  ASSERT_TRUE(config);
+  ASSERT_TRUE(config->applied);
+  EXPECT_EQ(config->applied->port, address.port);
+  EXPECT_FALSE(config->operation);
+}
+
+TEST_F(GatewayAddressTest, LastKnownGoodRequiresTheAddressTheReceiptAndTheStoreAgreeOn) {
+  auto missing = reserve(root(), std::nullopt, true);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "GATEWAY_LISTENER_CONFIG_MISSING");
+  EXPECT_FALSE(file_exists());
+
+  const SocketAddress address = started_once();
+  SocketAddress other_port = address;
+  other_port.port = address.port == 65535 ? 1 : address.port + 1;
+  struct Case {
+    std::optional<SocketAddress> recorded;
+    std::string code;
+  };
+  for (const Case& check : {Case{std::nullopt, "GATEWAY_LISTENER_APPLIED_MISSING"},
+                            Case{other_port, "GATEWAY_LISTENER_APPLIED_MISMATCH"}}) {
+    auto refused = reserve(root(), check.recorded, true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), check.code);
+  }
+  // Refusals closed their sockets: the address can be reserved again, and unchanged it is accepted.
+  auto accepted = reserve(root(), address, true);
+  ASSERT_TRUE(accepted) << accepted.error();
+  EXPECT_EQ(accepted->second, address);
+}
+
+TEST_F(GatewayAddressTest, AFailedChangeIsRefusedUntilRecovered) {
+  const SocketAddress address = started_once();
+  ASSERT_TRUE(configure(root(), {.address = "0.0.0.0", .port_mode = listener::GatewayPortModeV1::automatic, .port = {}}));
+  {
+    auto reserved = reserve(root(), address, true);
+    ASSERT_TRUE(reserved) << reserved.error();
+    EXPECT_EQ(reserved->second.text(), "0.0.0.0:" + std::to_string(address.port));
+    ActivationGuard dropped_armed(root());
+  }
+  auto config = norvane_desktop::gateway_address::status(root());
+  EXPECT_EQ(config->operation->state, State::failed);
+  EXPECT_EQ(config->operation->error_code, "GATEWAY_START_FAILED");
+
+  auto refused = reserve(root(), address, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "GATEWAY_LISTENER_CHANGE_NOT_AUTHORIZED");
+
+  ASSERT_TRUE(recover(root()));
+  auto back = reserve(root(), address, true);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->second, address);
+}
+
+TEST_F(GatewayAddressTest, ADisarmedGuardWritesNothing) {
+  const SocketAddress address = started_once();
+  struct stat before {};
+  ::stat((root() / listener::file_name).c_str(), &before);
+  {
+    ActivationGuard guard(root());
+    ASSERT_TRUE(guard.succeeded(address));
+    EXPECT_FALSE(guard.armed());
+    ::stat((root() / listener::file_name).c_str(), &before);
+  }
+  struct stat after {};
+  ::stat((root() / listener::file_name).c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  // A failing mark leaves the guard armed.
+  ActivationGuard guard(root());
+  SocketAddress elsewhere = address;
+  elsewhere.port = address.port == 65535 ? 1 : address.port + 1;
+  auto refused = guard.succeeded(elsewhere);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "GATEWAY_LISTENER_CONFIG_INVALID");
+  EXPECT_TRUE(guard.armed());
+}
+
+}  // namespace
