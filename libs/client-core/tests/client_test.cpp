@@ -321,7 +321,8 @@ TEST(Client, OversizedFramesAreNeverSent) {
 }
 
 TEST(Client, ReportsEachStageAndTheCallEnd) {
-  StandinProcess standin;
+  StandinProcess standin({R"(--state-json={"replies":{"GetClientServiceStatus":[{"status":"usage_error","error":)"
+                          R"({"code":"INVALID_ARGUMENTS","category":"usage","message_key":"k","retryable":false,"details_schema":""}}]}})"});
   testing::CapturedDiagnostics captured;
   norvane_diagnostics::correlation::CorrelationKey key(norvane_diagnostics::correlation::CorrelationKey::Bytes{7});
   captured.install_key(key);

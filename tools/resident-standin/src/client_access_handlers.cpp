@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -200,8 +199,12 @@ std::expected<void, std::string> load_state(const std::filesystem::path& file, P
   std::ifstream input(file, std::ios::binary);
   if (!input) return std::unexpected("cannot read " + file.string());
   std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  return load_state_text(text, state);
+}
+
+std::expected<void, std::string> load_state_text(std::string_view text, ProductState& state) {
   auto value = json::parse(text);
-  if (!value || !value->is_object()) return std::unexpected(file.string() + " does not hold a JSON object");
+  if (!value || !value->is_object()) return std::unexpected(std::string("the state is not a JSON object"));
   std::lock_guard lock(state.mutex);
   for (auto& entry : value->get_object()) state.values[entry.key()] = entry.value();
   return {};

@@ -24,6 +24,7 @@
 namespace norvane_standin {
 
 std::expected<void, std::string> load_state(const std::filesystem::path& file, ProductState& state);
+std::expected<void, std::string> load_state_text(std::string_view text, ProductState& state);
 
 // Appends the request line as received. A grant's capability is replaced, so no credential reaches the file.
 void record_request(const std::filesystem::path& log, std::string_view line,

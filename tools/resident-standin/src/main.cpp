@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   if (options->state_file) {
     if (auto loaded = load_state(*options->state_file, state); !loaded) return fail(loaded.error());
   }
+  if (options->state_text) {
+    if (auto loaded = load_state_text(*options->state_text, state); !loaded) return fail(loaded.error());
+  }
   Journal journal(*options);
   ControlServer server(*options, state, journal);
   if (auto bound = server.bind(); !bound) return fail(bound.error());

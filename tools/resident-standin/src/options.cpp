@@ -86,6 +86,8 @@ std::expected<Options, std::string> parse_options(const std::vector<std::string_
       options.journal = std::filesystem::path(value);
     } else if (name == "--state") {
       options.state_file = std::filesystem::path(value);
+    } else if (name == "--state-json") {
+      options.state_text = std::string(value);
     } else if (name == "--request-log") {
       options.request_log = std::filesystem::path(value);
     } else if (name == "--run-as-uid") {

@@ -59,6 +59,8 @@ struct Options {
   std::optional<std::filesystem::path> journal;
   // A JSON object the product state starts from, and the file that receives every raw request line.
   std::optional<std::filesystem::path> state_file;
+  // The same state given inline, read after the file.
+  std::optional<std::string> state_text;
   std::optional<std::filesystem::path> request_log;
   // Serve as this user, as another user's process on the same socket path would.
   std::optional<unsigned> run_as_uid;
