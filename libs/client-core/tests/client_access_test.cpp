@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "norvane/application_api/command_io/protocol_records.hpp"
 #include "norvane/client_core/client_access.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -377,6 +378,26 @@ TEST_F(ClientAccessTest, IdempotencyLookupJudgesTheDaemonsAnswer) {
   EXPECT_FALSE((*save)->model_budget_conflict);
   EXPECT_TRUE((*save)->failure_detail);
   EXPECT_TRUE(save_submission.digest_replaced);
+}
+
+TEST_F(ClientAccessTest, CommandResultBodiesOfRealReplies) {
+  start(R"({"replies":{"WorkerDependenciesDiscover":[{"data":{"z":1,"a":[2]},"added_later":true},{)" +
+        std::string(conflict_error) + "}]}}");
+  const Client client = this->client();
+  namespace command_io = norvane_application_api::command_io;
+  auto discovered = worker_dependencies_discover(client, "w1", {});
+  ASSERT_TRUE(discovered);
+  EXPECT_EQ(command_io::result_body(*discovered),
+            R"({"schema_version":{"major":2,"minor":0},"request_id":"w1","status":"succeeded","data":{"z":1,"a":[2]},"warnings":[],"next_actions":[]})");
+  auto refused = worker_dependencies_discover(client, "w2", {});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(command_io::result_body(*refused),
+            R"({"schema_version":{"major":2,"minor":0},"request_id":"w2","status":"conflict","warnings":[],"next_actions":[],"error":{"code":"REVISION_CONFLICT","category":"conflict","message_key":"k","retryable":false,"details_schema":""}})");
+
+  client_access::SubmissionTrack submission;
+  auto nothing = find_operation_by_idempotency(client, "w3", client_access::compute_save_lookup("none"), submission);
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(command_io::result_body(*nothing), "null");
 }
 
 }  // namespace
