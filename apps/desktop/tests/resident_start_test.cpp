@@ -16,6 +16,8 @@
 
 #include "desktop_test_support.hpp"
 #include "norvane/client_core/client.hpp"
+#include "norvane/diagnostics/queue.hpp"
+#include "norvane/diagnostics/record.hpp"
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/desktop/resident_ownership.hpp"
@@ -310,6 +312,48 @@ TEST_F(ResidentStartTest, AChangeToAllInterfacesGoesThroughThePendingOperation) 
   EXPECT_EQ(config.applied->address, "0.0.0.0");
   EXPECT_EQ(config.applied->port, port);
   EXPECT_EQ(config.operation->state, listener::GatewayListenerOperationStateV1::succeeded);
+}
+
+// The stages, the ready read and the child's exit go through the port handed to the start.
+TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
+  namespace diagnostics = norvane_diagnostics;
+  auto [sender, receiver] = diagnostics::queue::bounded_queue();
+  auto emitter = std::make_shared<diagnostics::context::Emitter>(
+      std::move(sender), std::nullopt,
+      diagnostics::context::RecordContext{.start = std::chrono::steady_clock::now(),
+                                          .shared = std::make_shared<diagnostics::shared::Shared>(),
+                                          .boot_id = diagnostics::identity::BootId::random().value(),
+                                          .parent_session_id = std::nullopt});
+  auto stages = std::make_shared<diagnostics::runtime::StageInner>();
+  stages->emitter = emitter;
+  stages->clock = diagnostics::clock::system_clock();
+  NativeDiagnostics native;
+  native.port = {diagnostics::context::DiagnosticHandle(emitter), diagnostics::runtime::StageReporter(stages), {}};
+  {
+    auto resident = open_resident(root(), standin, cancel, native, std::nullopt);
+    ASSERT_TRUE(resident) << resident.error();
+  }
+  std::vector<std::string> startup_events;
+  for (const auto& line : receiver.drain()) {
+    auto record = diagnostics::record::decode_jsonl(line).value();
+    const std::string tag(record.event.tag());
+    if (auto* begin = std::get_if<diagnostics::event::startup::StageBegin>(&record.event)) {
+      startup_events.push_back(tag + " " + std::string(norvane_domain::json::codec::to_compact(begin->stage)));
+    } else if (auto* end = std::get_if<diagnostics::event::startup::StageEnd>(&record.event)) {
+      startup_events.push_back(tag + " " + norvane_domain::json::codec::to_compact(end->outcome));
+    } else if (tag == "ready_read" || tag == "child_exit") {
+      startup_events.push_back(tag + " " + norvane_domain::json::codec::to_compact(record.event));
+    }
+  }
+  ASSERT_EQ(startup_events.size(), 12u) << ::testing::PrintToString(startup_events);
+  EXPECT_EQ(startup_events[0], R"(stage_begin "root_validate")");
+  EXPECT_EQ(startup_events[1], R"(stage_end "completed")");
+  EXPECT_EQ(startup_events[6], R"(stage_begin "spawn")");
+  EXPECT_EQ(startup_events[8], R"(stage_begin "ready_wait")");
+  EXPECT_TRUE(startup_events[9].starts_with(R"(ready_read {"ready_read":{"direction":"read","ok":true,)"))
+      << startup_events[9];
+  EXPECT_EQ(startup_events[10], R"(stage_end "completed")");
+  EXPECT_EQ(startup_events[11], R"(child_exit {"child_exit":{"exit_code":0,"verified":true}})");
 }
 
 // Not a check: the time from the start to a first answered control call, for the record.
