@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -96,6 +98,22 @@ void record_start(const std::vector<std::string_view>& arguments) {
   ::close(file);
 }
 
+// The gateway listens where it was told; an address still held by someone else fails the start, as the
+// daemon's gateway would.
+bool bind_gateway(const std::string& listen) {
+  const std::size_t colon = listen.rfind(':');
+  if (colon == std::string::npos) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::atoi(listen.c_str() + colon + 1)));
+  if (::inet_pton(AF_INET, listen.substr(0, colon).c_str(), &address.sin_addr) != 1) return false;
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int reuse = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  return socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+         ::listen(socket, 16) == 0;
+}
+
 }  // namespace
 
 std::expected<std::optional<DaemonStart>, std::string> take_daemon_arguments(std::vector<std::string_view>& arguments) {
@@ -161,6 +179,10 @@ bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
     return false;
   }
   if (mode == "exit") return false;
+  if (!bind_gateway(gateway_listen)) {
+    write_startup_frame(codec::to_compact(FailureFrame{.code = "gateway_unavailable"}));
+    return false;
+  }
   if (mode == "stall") {
     for (;;) ::pause();
   }
