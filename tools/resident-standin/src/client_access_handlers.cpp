@@ -25,6 +25,14 @@ const json::Value* member(const json::Value& value, std::string_view name) {
 
 json::Value* state_member(ProductState& state, std::string_view name) { return state.values.if_contains(name); }
 
+// A non-negative integer, read without the throwing conversions: a bad request must not end the process.
+std::optional<std::uint64_t> unsigned_of(const json::Value* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_uint64()) return value->get_uint64();
+  if (value->is_int64() && value->get_int64() >= 0) return static_cast<std::uint64_t>(value->get_int64());
+  return std::nullopt;
+}
+
 protocol::MachineEnvelope succeeded(const protocol::LocalControlWireRequestV2& request, json::Value data) {
   protocol::MachineEnvelope envelope;
   envelope.schema_version = protocol::control_schema_version;
@@ -60,7 +68,8 @@ protocol::MachineEnvelope list_agent_plan_catalog(ProductState& state,
                                                   const protocol::LocalControlWireRequestV2& request) {
   const json::Value* limit = member(request.payload, "limit");
   const json::Value* cursor = member(request.payload, "cursor");
-  if (!limit || !limit->is_number() || !cursor) return invalid_arguments(request);
+  const std::optional<std::uint64_t> page_limit = unsigned_of(limit);
+  if (!page_limit || !cursor) return invalid_arguments(request);
   std::lock_guard lock(state.mutex);
   const json::Value empty = json::Object();
   const json::Value* catalog = state_member(state, "catalog");
@@ -77,20 +86,20 @@ protocol::MachineEnvelope list_agent_plan_catalog(ProductState& state,
   if (!cursor->is_null()) {
     const json::Value* cursor_digest = member(*cursor, "snapshot_digest");
     const json::Value* cursor_offset = member(*cursor, "offset");
-    if (!cursor_digest || !cursor_offset || !cursor_offset->is_number()) return invalid_arguments(request);
+    const std::optional<std::uint64_t> cursor_position = unsigned_of(cursor_offset);
+    if (!cursor_digest || !cursor_position) return invalid_arguments(request);
     if (!cursor_digest->is_string() || cursor_digest->get_string() != snapshot) {
       return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict,
                             protocol::ErrorCategory::conflict);
     }
-    offset = cursor_offset->to_number<std::uint64_t>();
+    offset = *cursor_position;
   }
-  std::uint64_t page_size = limit->to_number<std::uint64_t>();
-  if (const json::Value* size = member(*catalog, "page_size"); size && size->is_number()) {
-    page_size = std::min(page_size, size->to_number<std::uint64_t>());
-  }
+  std::uint64_t page_size = *page_limit;
+  if (auto size = unsigned_of(member(*catalog, "page_size"))) page_size = std::min(page_size, *size);
   json::Array drafts;
   json::Array plans;
-  const std::uint64_t end = std::min<std::uint64_t>(items.size(), offset + page_size);
+  offset = std::min<std::uint64_t>(offset, items.size());
+  const std::uint64_t end = offset + std::min<std::uint64_t>(items.size() - offset, page_size);
   for (std::uint64_t index = offset; index < end; ++index) {
     (items[index].first ? drafts : plans).push_back(items[index].second);
   }
