@@ -1,0 +1,293 @@
+#include "norvane/product_session/commands/confirm.hpp"
+
+#include "norvane/application_api/client_access/service_status.hpp"
+#include "norvane/client_core/named_calls.hpp"
+#include "norvane/client_core/typed_call.hpp"
+#include "norvane/product_session/commands/web_confirmation.hpp"
+#include "norvane/product_session/random_id.hpp"
+
+namespace norvane_product_session::commands {
+
+namespace control = norvane_diagnostics::event::control;
+namespace protocol = norvane_application_api::protocol;
+using failure::DesktopFailure;
+using norvane_application_api::client_access::ClientOperationViewV1;
+using protocol::AgentCheckScopeV1;
+using session::ProductSession;
+
+template <class T>
+using Result = std::expected<T, DesktopFailure>;
+
+namespace {
+
+DesktopFailure native(std::string_view code) { return DesktopFailure::from(code); }
+
+std::string_view scope_name(AgentCheckScopeV1 scope) {
+  switch (scope) {
+    case AgentCheckScopeV1::configuration:
+      return "configuration";
+    case AgentCheckScopeV1::native_authentication:
+      return "native_authentication";
+    case AgentCheckScopeV1::collaboration:
+      return "collaboration";
+    case AgentCheckScopeV1::live:
+      break;
+  }
+  return "live";
+}
+
+bool member_is_text(const boost::json::object& data, std::string_view key, std::string_view text) {
+  const auto* member = data.if_contains(key);
+  return member != nullptr && member->is_string() && member->get_string() == text;
+}
+
+bool member_is_false(const boost::json::object& data, std::string_view key) {
+  const auto* member = data.if_contains(key);
+  return member != nullptr && member->is_bool() && !member->get_bool();
+}
+
+std::optional<std::uint32_t> member_count(const boost::json::object& data, std::string_view key) {
+  const auto* member = data.if_contains(key);
+  if (member == nullptr) return std::nullopt;
+  if (member->is_uint64() && member->get_uint64() <= UINT32_MAX) return static_cast<std::uint32_t>(member->get_uint64());
+  if (member->is_int64() && member->get_int64() >= 0 && member->get_int64() <= UINT32_MAX) {
+    return static_cast<std::uint32_t>(member->get_int64());
+  }
+  return std::nullopt;
+}
+
+// ----- agent check -----
+
+Result<NativeOutcome> run_agent_check(PendingAgentCheck pending) {
+  auto request_id = random_id();
+  if (!request_id) return std::unexpected(native(request_id.error()));
+  auto wire = norvane_client_core::protected_request(
+      "CheckAgentConnection", *request_id, pending.request,
+      protocol::ProtectedClientGrantV2{protocol::PrincipalKind::interactive_user, std::move(pending.grant)});
+  auto reply = pending.client.call_wire(std::move(wire));
+  if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+  if (reply->error) return std::unexpected(DesktopFailure::backend(std::move(*reply)));
+  if (!reply->data) return std::unexpected(native(failure::response_data_missing));
+  const auto* data = reply->data->if_object();
+  const auto scope = pending.request.scope;
+  if (scope == AgentCheckScopeV1::live) {
+    if (!pending.request.target || data == nullptr) return std::unexpected(native(failure::response_data_invalid));
+    auto completion = completion_from_live_result(*reply->data);
+    if (!completion) return std::unexpected(std::move(completion.error()));
+    return NativeOutcome(std::move(*completion));
+  }
+  bool proven = false;
+  if (data != nullptr && scope == AgentCheckScopeV1::collaboration) {
+    proven = member_is_text(*data, "scope", "collaboration") && member_is_text(*data, "skill_loading", "proven") &&
+             member_is_text(*data, "trusted_cli_execution", "proven") && member_is_false(*data, "model_call");
+  } else if (data != nullptr) {
+    proven = member_is_text(*data, "scope", "native_authentication") &&
+             member_is_text(*data, "native_authentication", "proven") && member_is_false(*data, "model_verified");
+  }
+  if (!proven) return std::unexpected(native(failure::response_data_invalid));
+  return NativeOutcome(AgentCheckCompletion{std::string(scope_name(scope)), "passed", 0, 0, true, false});
+}
+
+// ----- model save -----
+
+// Applies under the held session lock; the lock is the caller's.
+Result<NativeOutcome> apply_model_save(ProductSession& session, session::ModelSaveConfirmation& save, bool answer) {
+  auto counted = session.confirmation.finish(save.permit, answer);
+  if (!counted) return std::unexpected(native(counted.error()));
+  if (!answer) return std::unexpected(native("MODEL_SAVE_CANCELLED"));
+
+  session.pending = operation_observation::SubmittedOperation{
+      .plan_id = save.plan_id.value_or("compute-management"),
+      .principal_kind = protocol::PrincipalKind::interactive_user,
+      .operation_kind = "ApplyComputeSave",
+      .idempotency_key = save.idempotency_key,
+      .accepted_digest = save.accept_digest,
+      .operation_id = std::nullopt,
+      .after_sequence = 0,
+      .intent = save.intent,
+      .latest_edit_not_applied = false};
+  session.pending_model_inputs[save.idempotency_key] = save.inputs;
+
+  auto request_id = random_id();
+  if (!request_id) return std::unexpected(native(request_id.error()));
+  auto reply = norvane_client_core::call_typed<norvane_domain::json::Value>(
+      session.client, norvane_client_core::build_request(*request_id, "ApplyComputeSave", save.request.value));
+
+  auto found_reference = [&]() -> Result<std::optional<protocol::OperationReferenceV1>> {
+    auto view = session.find_pending();
+    if (!view) return std::unexpected(std::move(view.error()));
+    if (!*view) return std::optional<protocol::OperationReferenceV1>();
+    const ClientOperationViewV1& found = **view;
+    return std::optional(protocol::OperationReferenceV1{found.operation_id, found.state, found.sequence, found.cancellable});
+  };
+
+  std::optional<protocol::ApplyResultV1> result;
+  protocol::OperationReferenceV1 reference;
+  if (reply) {
+    if (reply->data) {
+      auto typed = norvane_domain::json::codec::from_value<protocol::ApplyResultV1>(*reply->data);
+      // Data that does not read is a reply the desktop cannot have understood: treated like a lost one.
+      if (!typed) {
+        reply = std::unexpected(protocol::ClientFailure{protocol::FailureCode::frame_invalid,
+                                                        protocol::SubmissionState::may_have_reached_server});
+      } else {
+        result = std::move(*typed);
+      }
+    }
+  }
+  if (reply && reply->operation) {
+    if (session.pending) {
+      session.pending->operation_id = reply->operation->operation_id;
+      session.pending->after_sequence = reply->operation->sequence;
+    }
+    reference = *reply->operation;
+  } else if (reply && reply->error) {
+    session.pending_model_inputs.erase(save.idempotency_key);
+    session.pending.reset();
+    return std::unexpected(DesktopFailure::backend(std::move(*reply)));
+  } else {
+    auto found = found_reference();
+    if (!found) return std::unexpected(std::move(found.error()));
+    if (!*found) {
+      if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+      return std::unexpected(native("RESPONSE_OPERATION_MISSING"));
+    }
+    reference = std::move(**found);
+  }
+
+  if (!result) {
+    result = protocol::ApplyResultV1{reference.operation_id,
+                                     session.pending ? session.pending->accepted_digest : save.accept_digest,
+                                     reference.state};
+  }
+  if (operation_observation::is_terminal(reference.state)) {
+    auto released = session.release_pending_model_inputs(save.idempotency_key);
+    if (!released) return std::unexpected(std::move(released.error()));
+  }
+  session.reset_observation();
+  return NativeOutcome(ModelSaveAccepted{std::move(*result), std::move(reference)});
+}
+
+// ----- the window-gone path -----
+
+Result<NativeOutcome> window_gone(const confirmation::SessionScope& scope, std::uint64_t captured,
+                                  const ActionDiagnostics& diagnostics) {
+  auto lock = scope.lock();
+  if (scope.generation() == captured) {
+    if (lock.session() == nullptr) return std::unexpected(native(confirmation::resident_unavailable));
+    // After an expiry the expiry's own task invalidates the session.
+    lock.session()->invalidate_confirmation();
+  }
+  diagnostics.confirmation(control::ConfirmationPhase::expired, std::nullopt);
+  diagnostics.end(control::ActionStale{}, std::nullopt);
+  return std::unexpected(native(confirmation::confirmation_stale));
+}
+
+bool window_still_there(const context::ClientContext& context, const confirmation::SessionScope& scope,
+                        std::uint64_t captured) {
+  if (scope.generation() != captured) return false;
+  auto visible = context.is_visible();
+  return visible && *visible;
+}
+
+}  // namespace
+
+bool NativeConfirmation::requires_confirmation() const {
+  if (const auto* check = std::get_if<0>(this)) return (*check)->request.scope == AgentCheckScopeV1::live;
+  return std::get<1>(*this)->dialog;
+}
+
+bool NativeConfirmation::english() const {
+  if (const auto* check = std::get_if<0>(this)) return (*check)->english;
+  return is_english(std::get<1>(*this)->language);
+}
+
+const std::string& NativeConfirmation::message() const {
+  if (const auto* check = std::get_if<0>(this)) return (*check)->message;
+  return std::get<1>(*this)->message;
+}
+
+std::optional<std::uint64_t> NativeConfirmation::preview_revision() const {
+  if (const auto* check = std::get_if<0>(this)) return (*check)->preview_revision;
+  return std::get<1>(*this)->preview_revision;
+}
+
+Result<AgentCheckCompletion> completion_from_live_result(const norvane_domain::json::Value& data) {
+  const auto* object = data.if_object();
+  if (object == nullptr) return std::unexpected(native(failure::response_data_invalid));
+  const auto* scope = object->if_contains("scope");
+  const auto* state = object->if_contains("state");
+  const auto* model_call = object->if_contains("model_call");
+  auto calls = member_count(*object, "call_count");
+  auto requested = member_count(*object, "requested_call_count");
+  if (scope == nullptr || !scope->is_string() || state == nullptr || !state->is_string() || model_call == nullptr ||
+      !model_call->is_bool() || !calls || !requested) {
+    return std::unexpected(native(failure::response_data_invalid));
+  }
+  return AgentCheckCompletion{std::string(scope->get_string()), std::string(state->get_string()), *calls, *requested,
+                              true, model_call->get_bool()};
+}
+
+Result<std::variant<AgentCheckCompletion, PendingAgentCheck>> begin_agent_check(
+    ProductSession& session, const session::AgentCheckConfirmation& check, bool accepted) {
+  auto counted = session.confirmation.finish(check.permit, accepted);
+  if (!counted) return std::unexpected(native(counted.error()));
+  if (!accepted) {
+    return AgentCheckCompletion{std::string(scope_name(check.request.scope)), std::nullopt, 0, 0, false, false};
+  }
+  norvane_domain::change::RevisionSetV1 revisions{.target = check.preview_revision.value_or(0), .dependencies = {}};
+  auto grant = session.authority->register_agent_check(protocol::digest(check.request), revisions);
+  if (!grant) return std::unexpected(native(grant.error()));
+  return PendingAgentCheck{session.client, check.request, std::move(*grant)};
+}
+
+Result<NativeOutcome> confirm(NativeConfirmation pending, const context::ClientContext& context,
+                              const confirmation::SessionScope& scope, std::uint64_t captured, ActionOperation operation) {
+  const auto diagnostics = ActionDiagnostics::begin(scope.diagnostics, operation);
+  if (!window_still_there(context, scope, captured)) return window_gone(scope, captured, diagnostics);
+  const auto revision = pending.preview_revision();
+
+  bool answer = true;
+  if (pending.requires_confirmation()) {
+    diagnostics.confirmation(control::ConfirmationPhase::shown, std::nullopt);
+    const auto kind = pending.index() == 0 ? DialogKind::agent_check : DialogKind::model_save;
+    answer = web_confirmation::request_web_confirmation(context,
+                                                        dialog_prompt(kind, pending.english(), pending.message()));
+    diagnostics.confirmation(control::ConfirmationPhase::result, answer);
+  }
+  if (!window_still_there(context, scope, captured)) return window_gone(scope, captured, diagnostics);
+  diagnostics.apply(control::ApplyPhase::begin, revision, std::nullopt);
+
+  auto lock = confirmation_session(scope, captured);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  if (lock->session() == nullptr) return std::unexpected(native(confirmation::resident_unavailable));
+
+  Result<NativeOutcome> outcome = std::unexpected(native(confirmation::resident_unavailable));
+  if (auto* check = std::get_if<0>(&pending)) {
+    auto begun = begin_agent_check(*lock->session(), **check, answer);
+    lock->release();
+    // Failures before the check leaves the lock end without the closing events.
+    if (!begun) return std::unexpected(std::move(begun.error()));
+    if (auto* declined = std::get_if<AgentCheckCompletion>(&*begun)) {
+      outcome = NativeOutcome(std::move(*declined));
+    } else {
+      outcome = run_agent_check(std::move(std::get<PendingAgentCheck>(*begun)));
+    }
+  } else {
+    outcome = apply_model_save(*lock->session(), *std::get<1>(pending), answer);
+    lock->release();
+  }
+
+  if (!outcome) {
+    ActionResult result = control::ActionFailed{outcome.error().event_code()};
+    diagnostics.apply(control::ApplyPhase::end, revision, result);
+    diagnostics.end(result, std::nullopt);
+    return outcome;
+  }
+  const auto result = action_result(*outcome, answer);
+  diagnostics.apply(control::ApplyPhase::end, revision, result);
+  diagnostics.end(result, diagnostics.token(outcome->operation_id()));
+  return outcome;
+}
+
+}  // namespace norvane_product_session::commands
