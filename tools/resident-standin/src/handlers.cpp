@@ -1,6 +1,7 @@
 #include "handlers.hpp"
 
 #include "client_access_handlers.hpp"
+#include "confirmation_handlers.hpp"
 
 namespace norvane_standin {
 
@@ -34,6 +35,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {"Fail", &fail},
     };
     rows.insert(client_access_handlers().begin(), client_access_handlers().end());
+    rows.insert(confirmation_handlers().begin(), confirmation_handlers().end());
     return rows;
   }();
   return table;
