@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -226,6 +227,12 @@ TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoRecei
   auto missing = open_resident(root(), home.path() / "norvaned", cancel, NativeDiagnostics{}, std::nullopt);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "DAEMON_BINARY_UNAVAILABLE");
+  // A file that resolves but cannot be executed fails the spawn itself.
+  norvane_desktop::testing::write_file(home.path() / "norvaned", "#!/bin/sh\n");
+  ::chmod((home.path() / "norvaned").c_str(), 0644);
+  auto not_executable = open_resident(root(), home.path() / "norvaned", cancel, NativeDiagnostics{}, std::nullopt);
+  ASSERT_FALSE(not_executable);
+  EXPECT_EQ(not_executable.error(), "DAEMON_START_FAILED");
 
   cancel->store(true);
   auto cancelled = open();
@@ -312,6 +319,13 @@ TEST_F(ResidentStartTest, AChangeToAllInterfacesGoesThroughThePendingOperation) 
   EXPECT_EQ(config.applied->address, "0.0.0.0");
   EXPECT_EQ(config.applied->port, port);
   EXPECT_EQ(config.operation->state, listener::GatewayListenerOperationStateV1::succeeded);
+}
+
+TEST(DaemonExecutable, LiesBesideTheRunningExecutable) {
+  auto path = daemon_executable_beside_self();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->filename(), "norvaned");
+  EXPECT_EQ(path->parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
 }
 
 // The stages, the ready read and the child's exit go through the port handed to the start.

@@ -154,6 +154,13 @@ std::expected<std::pair<FileDescriptor, FileDescriptor>, std::string> pipe() {
   return std::pair{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
+std::optional<fs::path> daemon_executable_beside_self() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error || !self.is_absolute()) return std::nullopt;
+  return self.parent_path() / "norvaned";
+}
+
 std::vector<std::string> daemon_arguments(const DaemonArguments& arguments) {
   std::vector<std::string> list = {"--role",
                                    "all",

@@ -38,6 +38,9 @@ std::expected<Resident, std::string> open_resident(const std::filesystem::path& 
                                                    const native_diagnostics::NativeDiagnostics& diagnostics,
                                                    std::optional<norvane_platform::FileDescriptor> host_lock);
 
+// "norvaned" in the directory of the running executable; none when the system cannot say where that is.
+std::optional<std::filesystem::path> daemon_executable_beside_self();
+
 // The daemon's arguments after its name, in order.
 struct DaemonArguments {
   std::filesystem::path root;
