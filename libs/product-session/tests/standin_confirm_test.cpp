@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <semaphore>
+
+#include "norvane/product_session/commands/confirm.hpp"
+#include "session_test_support.hpp"
+#include "standin_process.hpp"
+
+// The confirm hub's roads against the stand-in resident as a real process on a real socket.
+namespace norvane_product_session::commands {
+namespace {
+
+namespace control = norvane_diagnostics::event::control;
+namespace protocol = norvane_application_api::protocol;
+using norvane_client_core::testing::StandinProcess;
+using norvane_client_core::testing::TemporaryDirectory;
+
+const std::string digest_a = "sha256:" + std::string(64, 'a');
+const std::string key(64, 'k');
+
+struct StandinHub {
+  TemporaryDirectory directory;
+  std::unique_ptr<StandinProcess> process;
+  std::shared_ptr<testing::FakeHost> host = std::make_shared<testing::FakeHost>();
+  std::optional<session::ProductSession> session;
+  std::binary_semaphore gate{1};
+  std::atomic<std::uint64_t> expiry{0};
+  web_confirmation::ConfirmationBroker broker;
+
+  explicit StandinHub(const std::string& state) {
+    const auto file = directory.path() / "state.json";
+    std::ofstream(file) << state;
+    process = std::make_unique<StandinProcess>(std::vector<std::string>{"--state=" + file.string()});
+    session.emplace(norvane_client_core::Client("norvane-desktop-test",
+                                                norvane_client_core::LocalEndpoint{process->socket_path()}),
+                    host);
+  }
+  confirmation::SessionScope scope() {
+    return {.lock =
+                [this] {
+                  gate.acquire();
+                  return confirmation::SessionLock(&*session, [this] { gate.release(); });
+                },
+            .startup_failure = [] { return std::optional<std::string>(); },
+            .expiry_generation = &expiry,
+            .diagnostics = {}};
+  }
+  std::expected<NativeOutcome, failure::DesktopFailure> run(NativeConfirmation pending, ActionOperation operation) {
+    context::ClientContext window("main", broker, [] { return true; }, [] { return true; });
+    return confirm(std::move(pending), window, scope(), 0, operation);
+  }
+  std::unique_ptr<session::ModelSaveConfirmation> save() {
+    session::ModelSaveConfirmation pending{
+        .request = {},
+        .inputs = {},
+        .idempotency_key = key,
+        .accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest_a),
+        .plan_id = std::nullopt,
+        .intent = std::nullopt,
+        .language = "en",
+        .message = "Save?",
+        .dialog = false,
+        .preview_revision = 2,
+        .permit = session->confirmation.begin().value()};
+    pending.request.value = norvane_domain::json::Object{{"idempotency_key", key}, {"accept_digest", digest_a}};
+    return std::make_unique<session::ModelSaveConfirmation>(std::move(pending));
+  }
+};
+
+TEST(StandinConfirm, AModelSaveIsRecordedByTheResidentAndEndsSucceeded) {
+  StandinHub hub("{}");
+  auto result = hub.run(hub.save(), control::ActionOperation::model_save);
+  ASSERT_TRUE(result) << result.error().to_compact();
+  const auto& accepted = std::get<ModelSaveAccepted>(*result);
+  EXPECT_EQ(accepted.result.state, "succeeded");
+  EXPECT_EQ(hub.session->pending->operation_id, accepted.operation.operation_id);
+  EXPECT_EQ(action_result(*result, true), ActionResult(control::ActionApplied{}));
+}
+
+TEST(StandinConfirm, AReplyWithoutAReferenceIsSettledByTheLookup) {
+  StandinHub hub(R"({"replies":{"ApplyComputeSave":[{"status":"accepted"}]},)"
+                 R"("operations":[{"principal_kind":"interactive_user","operation_kind":"ApplyComputeSave",)"
+                 R"("idempotency_key":")" + key + R"(","view":{"operation_id":"op-7","state":"running","sequence":2,)"
+                 R"("cancellable":true,"accepted_digest":")" + digest_a + R"(","safe_error_code":null}}]})");
+  auto result = hub.run(hub.save(), control::ActionOperation::model_save);
+  ASSERT_TRUE(result) << result.error().to_compact();
+  const auto& accepted = std::get<ModelSaveAccepted>(*result);
+  EXPECT_EQ(accepted.operation.operation_id, "op-7");
+  EXPECT_EQ(accepted.result.state, "running");
+  EXPECT_TRUE(hub.session->pending_model_inputs.contains(key));
+}
+
+TEST(StandinConfirm, ARefusalWithoutAnOperationClearsTheSubmission) {
+  StandinHub hub(R"({"replies":{"ApplyComputeSave":[{"status":"conflict","error":{"code":"REVISION_CONFLICT",)"
+                 R"("category":"conflict","message_key":"k","retryable":false,"details_schema":"none"}}]}})");
+  auto result = hub.run(hub.save(), control::ActionOperation::model_save);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(std::holds_alternative<failure::BackendFailure>(result.error()));
+  EXPECT_FALSE(hub.session->pending);
+}
+
+TEST(StandinConfirm, AnAgentCheckCarriesItsGrantAndIsProven) {
+  StandinHub hub("{}");
+  protocol::AgentCheckRequestV1 request;
+  request.agent_id = "codex";
+  request.scope = protocol::AgentCheckScopeV1::collaboration;
+  auto pending = std::make_unique<session::AgentCheckConfirmation>(session::AgentCheckConfirmation{
+      std::move(request), true, "", 1, hub.session->confirmation.begin().value()});
+  auto result = hub.run(std::move(pending), control::ActionOperation::agent_check);
+  ASSERT_TRUE(result) << result.error().to_compact();
+  EXPECT_EQ(std::get<AgentCheckCompletion>(*result),
+            (AgentCheckCompletion{"collaboration", "passed", 0, 0, true, false}));
+  EXPECT_EQ(hub.host->registered, std::vector<std::string>{"CheckAgentConnection"});
+}
+
+}  // namespace
+}  // namespace norvane_product_session::commands
