@@ -217,6 +217,8 @@ TEST(ModelSave, EveryRowOfTheSettlementTable) {
   const std::vector<Case> cases = {
       {"succeeded", accepted_reply("op-1", "succeeded"), {}, "outcome:succeeded", true, false},
       {"still running", accepted_reply("op-1", "running"), {}, "outcome:running", true, true},
+      {"needs attention", accepted_reply("op-1", "needs_attention"), {}, "outcome:needs_attention", true, false},
+      {"rolled back", accepted_reply("op-1", "rolled_back"), {}, "outcome:rolled_back", true, false},
       {"refused without an operation", error_reply("REVISION_CONFLICT", "conflict"), {}, "backend", false, false},
       {"neither reference nor error, found", data_reply(R"({"operation_id":"op-2","accepted_digest":")" + digest_a + R"(","state":"running"})"),
        {lookup_json(view_json("op-2", "running"))}, "outcome:running", true, true},
@@ -264,6 +266,20 @@ TEST(ModelSave, ASucceededSaveReleasesItsInputsAndEndsApplied) {
                                                     "apply:\"begin\"", "apply:\"end\":\"applied\"",
                                                     "action_end:\"applied\""}));
   EXPECT_EQ(hub.session->pending->operation_id, "op-1");
+}
+
+TEST(ActionTrail, EndCountsWholeMillisecondsOnTheActionsClock) {
+  Hub hub;
+  auto diagnostics = ActionDiagnostics::begin(hub.captured.context().handle(), control::ActionOperation::rename,
+                                              *hub.clock);
+  hub.clock->advance(2s + 345'999'999ns);
+  diagnostics.end(control::ActionDenied{}, diagnostics.token(std::nullopt));
+  const auto records = hub.captured.records();
+  ASSERT_EQ(records.size(), 1U);
+  const auto& end = std::get<control::ActionEnd>(records[0].event);
+  EXPECT_EQ(end.elapsed_ms, 2345U);
+  EXPECT_EQ(end.operation, control::ActionOperation::rename);
+  EXPECT_EQ(end.operation_token, std::nullopt);
 }
 
 TEST(AgentCheck, ADeclinedLiveCheckRegistersAndSendsNothing) {
