@@ -321,6 +321,38 @@ TEST_F(ResidentStartTest, AChangeToAllInterfacesGoesThroughThePendingOperation) 
   EXPECT_EQ(config.operation->state, listener::GatewayListenerOperationStateV1::succeeded);
 }
 
+TEST(DaemonArguments, OptionalArgumentsFollowTheFixedOnesInTheirOrder) {
+  const auto listen = *norvane_host_runtime::socket_address::SocketAddress::parse("[::1]:4100");
+  const auto session = norvane_diagnostics::identity::SpanId::parse("00112233445566778899aabbccddeeff").value();
+  const std::vector<std::string> fixed = {"--role", "all", "--storage-root", "/d/storage", "--runtime-root", "/d/run",
+                                          "--listen", "[::1]:4100", "--lkg", "/d/gateway.lkg", "--shutdown-fd", "3",
+                                          "--capability-fd", "4", "--capability-ack-fd", "5"};
+  auto with = [&](std::vector<std::string> tail) {
+    std::vector<std::string> all = fixed;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  struct Case {
+    DaemonArguments arguments;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{.root = "/d", .listen = listen, .diagnostics_root = "", .parent_session = session}, fixed},
+      {{.root = "/d", .listen = listen, .diagnostics_root = "logs", .parent_session = session}, fixed},
+      {{.root = "/d", .listen = listen, .diagnostics_root = "/logs"}, with({"--diagnostics-root", "/logs"})},
+      {{.root = "/d",
+        .listen = listen,
+        .diagnostics_root = "/logs",
+        .parent_session = session,
+        .sidecar = std::pair{fs::path("/bin/cliproxyapi"), std::string(64, 'a')},
+        .codex_desktop_engine = fs::path("/opt/codex/engine")},
+       with({"--diagnostics-root", "/logs", "--diagnostics-parent-session", "00112233445566778899aabbccddeeff",
+             "--cpa-binary", "/bin/cliproxyapi", "--cpa-sha256", std::string(64, 'a'), "--codex-desktop-engine",
+             "/opt/codex/engine"})},
+  };
+  for (const Case& check : cases) EXPECT_EQ(daemon_arguments(check.arguments), check.expected);
+}
+
 TEST(DaemonExecutable, LiesBesideTheRunningExecutable) {
   auto path = daemon_executable_beside_self();
   ASSERT_TRUE(path);

@@ -46,9 +46,9 @@ struct DaemonArguments {
   std::filesystem::path root;
   norvane_host_runtime::socket_address::SocketAddress listen;
   std::filesystem::path diagnostics_root;
-  std::optional<norvane_diagnostics::identity::SpanId> parent_session;
-  std::optional<std::pair<std::filesystem::path, std::string>> sidecar;
-  std::optional<std::filesystem::path> codex_desktop_engine;
+  std::optional<norvane_diagnostics::identity::SpanId> parent_session = std::nullopt;
+  std::optional<std::pair<std::filesystem::path, std::string>> sidecar = std::nullopt;
+  std::optional<std::filesystem::path> codex_desktop_engine = std::nullopt;
 };
 std::vector<std::string> daemon_arguments(const DaemonArguments& arguments);
 
