@@ -174,15 +174,16 @@ bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
   ReadyFrame ready{.control_endpoint = start.control_socket().string(),
                    .gateway_listen = gateway_listen,
                    .process_id = static_cast<std::uint32_t>(::getpid())};
-  if (mode.starts_with("fail:")) {
-    write_startup_frame(codec::to_compact(FailureFrame{.code = mode.substr(5)}));
+  // A daemon that gives up starting takes its sockets with it; only one that is killed leaves them.
+  auto give_up = [&](const std::string& code) {
+    ::unlink(start.control_socket().c_str());
+    ::unlink(start.agent_grant_socket().c_str());
+    write_startup_frame(codec::to_compact(FailureFrame{.code = code}));
     return false;
-  }
+  };
+  if (mode.starts_with("fail:")) return give_up(mode.substr(5));
   if (mode == "exit") return false;
-  if (!bind_gateway(gateway_listen)) {
-    write_startup_frame(codec::to_compact(FailureFrame{.code = "gateway_unavailable"}));
-    return false;
-  }
+  if (!bind_gateway(gateway_listen)) return give_up("gateway_unavailable");
   if (mode == "stall") {
     for (;;) ::pause();
   }
