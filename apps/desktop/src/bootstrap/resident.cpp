@@ -121,7 +121,7 @@ std::expected<Resident, std::string> Resident::recover_authority() {
   }
   child.authority_available = true;
 
-  Resident recovered{std::move(owned), control, std::move(*lock)};
+  Resident recovered{std::move(*lock), std::move(owned), control};
   owned.reset();
   return recovered;
 }

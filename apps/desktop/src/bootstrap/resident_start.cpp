@@ -232,7 +232,7 @@ std::expected<Resident, std::string> open_resident(const fs::path& root, const f
     if (!gone) return std::unexpected(gone.error());
     if (!*gone) {
       auto control = control_client(runtime_dir, receipt_process(lock, runtime_dir), port);
-      return Resident{.owned = std::nullopt, .control = std::move(control), .host_lock = std::move(lock)};
+      return Resident{.host_lock = std::move(lock), .owned = std::nullopt, .control = std::move(control)};
     }
   }
 
@@ -331,7 +331,7 @@ std::expected<Resident, std::string> open_resident(const fs::path& root, const f
   if (auto applied = activation.succeeded(listen); !applied) return std::unexpected(applied.error());
 
   auto control = control_client(runtime_dir, static_cast<std::int32_t>(child.process), port);
-  return Resident{.owned = std::move(child), .control = std::move(control), .host_lock = std::move(lock)};
+  return Resident{.host_lock = std::move(lock), .owned = std::move(child), .control = std::move(control)};
 }
 
 // ----- Stopping a spawned daemon -----

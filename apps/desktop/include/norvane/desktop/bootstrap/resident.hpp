@@ -28,9 +28,10 @@ using norvane_product_session::session::NativeConnectionStatus;
 // daemon), the control client, and the held host lock. Every operation below blocks its thread and needs
 // exclusive access; the native authority keeps the resident behind one lock for that.
 struct Resident {
+  // Declared first so that it is released last: the host lock stays held until a spawned daemon has stopped.
+  norvane_platform::FileDescriptor host_lock;
   std::optional<OwnedChild> owned;
   std::shared_ptr<const norvane_client_core::Client> control;
-  norvane_platform::FileDescriptor host_lock;
 
   // A grant for one confirmed operation: the capability the protected request must carry.
   std::expected<SecretText, std::string> register_operation(const norvane_domain::change::CanonicalDigest& accepted,
