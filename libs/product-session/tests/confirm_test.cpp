@@ -204,6 +204,19 @@ TEST(ModelSave, AnAcceptanceAfterSixtyOneSecondsIsExpiredAndSendsNothing) {
   EXPECT_TRUE(hub.daemon->operations().empty());
 }
 
+TEST(ModelSave, AnAcceptanceAtExactlySixtySecondsStillApplies) {
+  Hub hub;
+  auto save = hub.model_save();
+  hub.page = [&hub](const web_confirmation::WebConfirmationRequest& request) {
+    hub.clock->advance(60s);
+    (void)hub.broker.resolve("main", request.confirmation_id, true);
+  };
+  hub.daemon->answer("ApplyComputeSave", accepted_reply("op-1", "succeeded"));
+  auto result = hub.run(std::move(save), control::ActionOperation::model_save);
+  ASSERT_TRUE(result) << hub.code(result);
+  EXPECT_EQ(hub.daemon->operations(), std::vector<std::string>{"ApplyComputeSave"});
+}
+
 // Each row: what the daemon answers to the apply and to the lookup, and what the action comes to.
 TEST(ModelSave, EveryRowOfTheSettlementTable) {
   struct Case {
