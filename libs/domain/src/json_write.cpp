@@ -101,6 +101,55 @@ class ChunkedOut {
     next_ = buffer_;
   }
 
+  // A string written straight into the buffer in one pass when even its worst case (every byte a six-byte
+  // escape) fits; longer strings take the general road.
+  void string(std::string_view text) {
+    if (text.size() > (sizeof buffer_ - 2) / 6) return write_string(*this, text);
+    if (static_cast<std::size_t>(end_ - next_) < text.size() * 6 + 2) flush();
+    static constexpr char hex[] = "0123456789abcdef";
+    char* p = next_;
+    *p++ = '"';
+    for (char c : text) {
+      auto byte = static_cast<unsigned char>(c);
+      if (!detail::needs_escape[byte]) [[likely]] {
+        *p++ = c;
+        continue;
+      }
+      *p++ = '\\';
+      switch (byte) {
+        case '"':
+          *p++ = '"';
+          break;
+        case '\\':
+          *p++ = '\\';
+          break;
+        case '\b':
+          *p++ = 'b';
+          break;
+        case '\t':
+          *p++ = 't';
+          break;
+        case '\n':
+          *p++ = 'n';
+          break;
+        case '\f':
+          *p++ = 'f';
+          break;
+        case '\r':
+          *p++ = 'r';
+          break;
+        default:
+          *p++ = 'u';
+          *p++ = '0';
+          *p++ = '0';
+          *p++ = hex[byte >> 4];
+          *p++ = hex[byte & 0xf];
+      }
+    }
+    *p++ = '"';
+    next_ = p;
+  }
+
  private:
   std::string& out_;
   char buffer_[8192];
@@ -138,7 +187,11 @@ void write_value(Out& out, const Value& value) {
       write_double(out, value.get_double());
       return;
     case boost::json::kind::string:
-      write_string(out, value.get_string());
+      if constexpr (requires { out.string(std::string_view()); }) {
+        out.string(value.get_string());
+      } else {
+        write_string(out, value.get_string());
+      }
       return;
     case boost::json::kind::array: {
       out.push_back('[');
@@ -155,7 +208,11 @@ void write_value(Out& out, const Value& value) {
       const auto& object = value.get_object();
       auto member = [&](const boost::json::key_value_pair& pair, bool first) {
         if (!first) out.push_back(',');
-        write_string(out, pair.key());
+        if constexpr (requires { out.string(std::string_view()); }) {
+          out.string(pair.key());
+        } else {
+          write_string(out, pair.key());
+        }
         out.push_back(':');
         write_value<canonical>(out, pair.value());
       };
