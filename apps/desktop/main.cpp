@@ -7,6 +7,7 @@
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 
 namespace {
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     std::fputs("build Norvane Desktop: no display\n", stderr);
     return status_fatal;
   }
-  auto application = norvane_desktop::bridge::Application::create({.background = background});
+  auto application = norvane_desktop::bridge::Application::create(
+      {.background = background, .resident_start = norvane_desktop::bridge::resident_session::start_beside_self});
   return application->run();
 }

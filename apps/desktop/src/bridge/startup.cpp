@@ -46,6 +46,8 @@ std::expected<std::unique_ptr<Session>, std::string> run_start(StartArguments& a
 std::shared_ptr<DesktopState> start_session(StartArguments arguments, ResidentStart start, const BlockingRunner& run) {
   auto state = std::make_shared<DesktopState>();
   state->startup->root = arguments.root;
+  // Shares the start-up state's own flag, so the start sees the exit request the shutdown handling sets.
+  arguments.exit_requested = std::shared_ptr<std::atomic<bool>>(state->startup, &state->startup->exit_requested);
   // Taken here, on the caller's thread, so that no command can take the slot before the start task.
   state->session->gate.acquire();
   run([slot = state->session, startup = state->startup, arguments = std::move(arguments),

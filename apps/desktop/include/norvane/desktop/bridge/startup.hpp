@@ -79,9 +79,12 @@ struct StartArguments {
   std::optional<std::filesystem::path> root;
   // The root's failure code when there is no root.
   std::string root_failure;
-  // The held host lock, released when the handle is dropped.
+  // The held host lock, released when the handle is dropped. The set-up holds a platform file descriptor
+  // here, which the resident start takes over.
   std::shared_ptr<void> host_lock;
   bool refused = false;
+  // Set by the first exit request; a start that waits for the daemon gives up when it is set.
+  std::shared_ptr<std::atomic<bool>> exit_requested = nullptr;
 };
 
 // Adopts or spawns the daemon and makes the product session; answers a failure code otherwise.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "norvane/desktop/bootstrap/resident.hpp"
+#include "norvane/desktop/bridge/startup.hpp"
+
+// The session start the desktop runs: adopt or spawn the daemon "norvaned" beside the running executable,
+// then make the product session over its control client with the desktop as trusted authority.
+namespace norvane_desktop::bridge::resident_session {
+
+// The product session over a started resident; dropping it stops a daemon this process spawned.
+std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resident);
+
+// A start for the session slot. Failure codes: "DAEMON_BINARY_UNAVAILABLE" when the running executable
+// cannot be found, otherwise those of the resident start.
+std::expected<std::unique_ptr<startup::Session>, std::string> start_beside_self(startup::StartArguments& arguments);
+
+}  // namespace norvane_desktop::bridge::resident_session

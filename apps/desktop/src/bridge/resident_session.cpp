@@ -1,0 +1,53 @@
+#include "norvane/desktop/bridge/resident_session.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "norvane/client_core/client.hpp"
+#include "norvane/desktop/bootstrap/authority.hpp"
+#include "norvane/desktop/bootstrap/resident_start.hpp"
+#include "norvane/desktop/native_diagnostics.hpp"
+#include "norvane/product_session/session.hpp"
+
+namespace norvane_desktop::bridge::resident_session {
+namespace {
+
+class ProductSessionHolder final : public startup::Session {
+ public:
+  explicit ProductSessionHolder(norvane_product_session::session::ProductSession session)
+      : session_(std::move(session)) {}
+
+  void on_window_closed() override {
+    session_.invalidate_confirmation();
+    session_.observation.stopped = true;
+  }
+
+ private:
+  norvane_product_session::session::ProductSession session_;
+};
+
+}  // namespace
+
+std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resident) {
+  // The session keeps its own copy of the client; the resident's goes with it into the authority.
+  norvane_client_core::Client client = *resident.control;
+  auto authority = std::make_shared<bootstrap::authority::NativeAuthority>(std::move(resident));
+  return std::make_unique<ProductSessionHolder>(
+      norvane_product_session::session::ProductSession(std::move(client), std::move(authority)));
+}
+
+std::expected<std::unique_ptr<startup::Session>, std::string> start_beside_self(startup::StartArguments& arguments) {
+  const auto daemon = bootstrap::daemon_executable_beside_self();
+  if (!daemon) return std::unexpected(std::string("DAEMON_BINARY_UNAVAILABLE"));
+  std::optional<norvane_platform::FileDescriptor> host_lock;
+  if (auto held = std::static_pointer_cast<norvane_platform::FileDescriptor>(arguments.host_lock); held && held->valid()) {
+    host_lock = std::move(*held);
+  }
+  auto cancel = arguments.exit_requested ? arguments.exit_requested : std::make_shared<std::atomic<bool>>(false);
+  auto resident = bootstrap::open_resident(*arguments.root, *daemon, cancel, native_diagnostics::NativeDiagnostics{},
+                                           std::move(host_lock));
+  if (!resident) return std::unexpected(std::move(resident).error());
+  return session_from_resident(std::move(*resident));
+}
+
+}  // namespace norvane_desktop::bridge::resident_session
