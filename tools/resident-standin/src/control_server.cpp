@@ -98,8 +98,14 @@ std::string oversized_line() { return std::string(frame_limit + 1, 'a') + "\n"; 
 
 class Connection {
  public:
-  Connection(int socket, const Options& options, ProductState& state, Journal& journal)
-      : socket_(socket), options_(options), state_(state), journal_(journal), reader_(socket) {}
+  Connection(int socket, const Options& options, ProductState& state, Journal& journal,
+             const ProtectedChannel* protected_channel)
+      : socket_(socket),
+        options_(options),
+        state_(state),
+        journal_(journal),
+        protected_channel_(protected_channel),
+        reader_(socket) {}
   ~Connection() { ::close(socket_); }
 
   void run() {
@@ -172,7 +178,8 @@ class Connection {
   }
 
   void send_response(const protocol::LocalControlWireRequestV2& request) {
-    protocol::MachineEnvelope envelope = answer(state_, request);
+    auto refused = protected_channel_ ? protected_channel_->refusal(request) : std::nullopt;
+    protocol::MachineEnvelope envelope = refused ? std::move(*refused) : answer(state_, request);
     switch (options_.response) {
       case ResponseMode::normal: send(frame_of(envelope)); return;
       case ResponseMode::close: return;
@@ -209,6 +216,7 @@ class Connection {
   const Options& options_;
   ProductState& state_;
   Journal& journal_;
+  const ProtectedChannel* protected_channel_;
   LineReader reader_;
 };
 
@@ -267,7 +275,7 @@ void ControlServer::serve() {
           socket = pending_.front();
           pending_.pop_front();
         }
-        Connection(socket, options_, state_, journal_).run();
+        Connection(socket, options_, state_, journal_, protected_channel_).run();
       }
     }).detach();
   }
@@ -288,7 +296,7 @@ void ControlServer::serve() {
     }
     lock.unlock();
     // Every worker is busy, say with stalled connections: this one gets a thread of its own.
-    std::thread([socket, this] { Connection(socket, options_, state_, journal_).run(); }).detach();
+    std::thread([socket, this] { Connection(socket, options_, state_, journal_, protected_channel_).run(); }).detach();
   }
 }
 

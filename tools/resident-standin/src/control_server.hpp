@@ -9,6 +9,7 @@
 
 #include "handlers.hpp"
 #include "options.hpp"
+#include "protected_channel.hpp"
 
 // The control socket: a server hello, then one request and one reply per connection, each connection on
 // a thread of its own. The options decide how well the stand-in behaves.
@@ -41,11 +42,14 @@ class ControlServer {
   std::expected<void, std::string> bind();
   std::expected<void, std::string> listen();
   [[noreturn]] void serve();
+  // A request carrying a grant is answered only when this channel registered the grant.
+  void check_grants_with(const ProtectedChannel& channel) { protected_channel_ = &channel; }
 
  private:
   const Options& options_;
   ProductState& state_;
   Journal& journal_;
+  const ProtectedChannel* protected_channel_ = nullptr;
   int listener_ = -1;
 
   static constexpr int idle_workers_wanted = 4;

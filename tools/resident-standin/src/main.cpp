@@ -12,6 +12,7 @@
 #include "control_server.hpp"
 #include "daemon_start.hpp"
 #include "options.hpp"
+#include "protected_channel.hpp"
 #include "startup_channel.hpp"
 
 namespace {
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
   if (auto listening = server.listen(); !listening) return fail(listening.error());
 
   if (*daemon) {
+    // Served before the ready frame, so that the first grant after it finds a reader.
+    static ProtectedChannel channel((*daemon)->capability_fd, (*daemon)->capability_ack_fd);
+    server.check_grants_with(channel);
+    channel.serve();
     if (!report_start(**daemon, options->gateway_listen)) return 1;
     server.serve();
   }

@@ -1,0 +1,234 @@
+#include "protected_channel.hpp"
+
+#include <errno.h>
+#include <poll.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "handlers.hpp"
+#include "norvane/desktop/bootstrap/channel.hpp"
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/host_runtime/upgrade.hpp"
+
+namespace norvane_standin {
+
+namespace {
+
+namespace codec = norvane_domain::json::codec;
+namespace frames = norvane_desktop::bootstrap;
+namespace upgrade = norvane_host_runtime::upgrade;
+
+// Far above the largest frame the desktop writes (a secret is at most 32,768 bytes).
+constexpr std::size_t frame_line_limit = 256 * 1024;
+// One byte past what the desktop reads for the longer of its two line kinds.
+constexpr std::size_t oversized_line_length = frames::upgrade_status_line_limit + 1;
+
+std::optional<ProtectedChannel::Step> parse_step(std::string_view text) {
+  ProtectedChannel::Step step;
+  const std::size_t colon = text.find(':');
+  const std::string_view name = text.substr(0, colon);
+  if (colon != std::string_view::npos) {
+    const std::string_view value = text.substr(colon + 1);
+    auto parsed = std::from_chars(value.data(), value.data() + value.size(), step.milliseconds);
+    if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) return std::nullopt;
+  }
+  using Kind = ProtectedChannel::StepKind;
+  if (name == "accept") step.kind = Kind::accept;
+  else if (name == "refuse") step.kind = Kind::refuse;
+  else if (name == "delay") step.kind = Kind::delay;
+  else if (name == "half") step.kind = Kind::half;
+  else if (name == "oversized") step.kind = Kind::oversized;
+  else if (name == "mismatch") step.kind = Kind::mismatch;
+  else if (name == "close") step.kind = Kind::close;
+  else if (name == "busy") step.kind = Kind::busy;
+  else return std::nullopt;
+  return step;
+}
+
+std::vector<ProtectedChannel::Step> steps_from_environment() {
+  std::vector<ProtectedChannel::Step> steps;
+  const char* value = std::getenv("NORVANE_STANDIN_CHANNEL");
+  std::string_view rest = value ? value : "";
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    // A step the stand-in does not know is answered normally rather than ending the process.
+    steps.push_back(parse_step(rest.substr(0, comma)).value_or(ProtectedChannel::Step{}));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return steps;
+}
+
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait{.fd = descriptor, .events = POLLOUT, .revents = 0};
+      ::poll(&wait, 1, 100);
+      continue;
+    }
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Zeroes a line that may have held a secret before its memory goes back.
+void wipe(std::string& text) {
+  ::explicit_bzero(text.data(), text.capacity());
+  text.clear();
+}
+
+std::uint64_t now_unix() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+}  // namespace
+
+ProtectedChannel::ProtectedChannel(int frames, int acknowledgements)
+    : frames_(frames), acknowledgements_(acknowledgements), steps_(steps_from_environment()) {}
+
+ProtectedChannel::~ProtectedChannel() {
+  if (frames_ >= 0) ::close(frames_);
+  if (acknowledgements_ >= 0) ::close(acknowledgements_);
+}
+
+void ProtectedChannel::serve() {
+  std::thread([this] { run(); }).detach();
+}
+
+std::optional<protocol::MachineEnvelope> ProtectedChannel::refusal(
+    const protocol::LocalControlWireRequestV2& request) const {
+  if (!request.protected_grant) return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = grants_.find(request.protected_grant->capability.view());
+    if (found != grants_.end() && found->second.operation_kind == request.operation_id &&
+        now_unix() < found->second.expires_at_unix) {
+      return std::nullopt;
+    }
+  }
+  return error_envelope(request.request_id, protocol::ErrorCode::capability_denied,
+                        protocol::ErrorCategory::authorization);
+}
+
+void ProtectedChannel::run() {
+  std::string line;
+  for (;;) {
+    char byte = 0;
+    const ssize_t got = ::read(frames_, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait{.fd = frames_, .events = POLLIN, .revents = 0};
+      ::poll(&wait, 1, 100);
+      continue;
+    }
+    // The desktop closed its end, or the line can be no frame of its: nothing more will be answered.
+    if (got <= 0 || line.size() >= frame_line_limit) break;
+    if (byte != '\n') {
+      line.push_back(byte);
+      continue;
+    }
+    handle(line);
+    wipe(line);
+  }
+  wipe(line);
+}
+
+ProtectedChannel::Step ProtectedChannel::next_step() {
+  const std::size_t index = frames_seen_++;
+  return index < steps_.size() ? steps_[index] : Step{};
+}
+
+void ProtectedChannel::handle(const std::string& line) {
+  const Step step = next_step();
+  const bool refused = step.kind == StepKind::refuse;
+  auto acknowledge = [&](const std::string& registration_id, bool registered) {
+    frames::Ack ack{.schema = std::string(frames::ack_schema),
+                    .registration_id = step.kind == StepKind::mismatch ? registration_id + "0" : registration_id,
+                    .registered = registered};
+    answer(codec::to_compact(ack), step);
+  };
+
+  if (auto grant = codec::from_text<frames::GrantFrame>(line); grant && grant->schema == frames::grant_schema) {
+    if (!refused) {
+      std::lock_guard lock(mutex_);
+      grants_.insert_or_assign(std::string(grant->capability.view()),
+                               Grant{grant->operation_kind, grant->expires_at_unix});
+    }
+    acknowledge(grant->registration_id, !refused);
+    return;
+  }
+  if (auto input = codec::from_text<frames::ProtectedInputFrame>(line);
+      input && input->schema == frames::protected_input_schema) {
+    if (!refused) {
+      std::lock_guard lock(mutex_);
+      inputs_.insert_or_assign(input->candidate_ref, input->candidate_revision);
+    }
+    acknowledge(input->registration_id, !refused);
+    return;
+  }
+  if (auto release = codec::from_text<frames::ReleaseFrame>(line);
+      release && release->schema == frames::protected_input_schema) {
+    // Releasing a reference that is not held is still a release: the desktop may repeat one after recovery.
+    if (!refused) {
+      std::lock_guard lock(mutex_);
+      inputs_.erase(release->candidate_ref);
+    }
+    acknowledge(release->registration_id, !refused);
+    return;
+  }
+  if (auto request = codec::from_text<upgrade::LauncherUpgradeRequest>(line);
+      request && request->schema == upgrade::upgrade_request_schema) {
+    if (request->action == upgrade::UpgradeAction::prepare) paused_ = true;
+    if (request->action == upgrade::UpgradeAction::cancel) paused_ = false;
+    const bool busy = step.kind == StepKind::busy;
+    upgrade::LauncherUpgradeStatus status{
+        .schema = std::string(upgrade::upgrade_status_schema),
+        .registration_id = step.kind == StepKind::mismatch ? request->registration_id + "0" : request->registration_id,
+        .paused = paused_,
+        .active_calls = busy ? 1u : 0u,
+        .active_tasks = busy ? 1u : 0u};
+    answer(codec::to_compact(status), step);
+    return;
+  }
+  // A line that is no frame gets no answer: the desktop's wait for it runs out, as with a daemon that
+  // cannot read what it was sent.
+}
+
+void ProtectedChannel::answer(std::string line, const Step& step) {
+  if (acknowledgements_ < 0) return;
+  const auto pause = std::chrono::milliseconds(step.milliseconds);
+  switch (step.kind) {
+    case StepKind::close:
+      ::close(acknowledgements_);
+      acknowledgements_ = -1;
+      return;
+    case StepKind::oversized:
+      line.assign(oversized_line_length, 'x');
+      break;
+    case StepKind::delay:
+      std::this_thread::sleep_for(pause);
+      break;
+    case StepKind::half: {
+      const std::size_t half = line.size() / 2;
+      write_all(acknowledgements_, std::string_view(line).substr(0, half));
+      std::this_thread::sleep_for(pause);
+      line.erase(0, half);
+      break;
+    }
+    default:
+      break;
+  }
+  line.push_back('\n');
+  write_all(acknowledgements_, line);
+}
+
+}  // namespace norvane_standin
