@@ -1,0 +1,202 @@
+// The protected channel against the real stand-in daemon: each test spawns "norvaned" as the desktop does and
+// talks to it over descriptors 4 and 5, with the stand-in's answers chosen by its environment.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "desktop_test_support.hpp"
+#include "norvane/client_core/client.hpp"
+#include "norvane/desktop/bootstrap/resident_start.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace protocol = norvane_application_api::protocol;
+using namespace norvane_desktop::bootstrap;
+using namespace std::chrono_literals;
+using norvane_desktop::native_diagnostics::NativeDiagnostics;
+using norvane_desktop::testing::TemporaryDirectory;
+using norvane_diagnostics::event::protected_channel::exchange_error_for;
+using norvane_diagnostics::event::protected_channel::ProtectedExchangeError;
+
+const fs::path standin = NORVANE_STANDIN_PATH;
+const auto digest = norvane_domain::change::CanonicalDigest::of_bytes(std::string_view("accepted"));
+const norvane_domain::change::RevisionSetV1 revisions{.target = 3, .dependencies = {}};
+const ComputeCandidateRefV2 candidate{.candidate_ref = "candidate/one", .candidate_revision = 4};
+
+protocol::LocalControlWireRequestV2 check_request(std::string_view operation, std::string_view capability) {
+  protocol::LocalControlWireRequestV2 request;
+  request.request_id = "req-check";
+  request.operation_id = std::string(operation);
+  request.payload = norvane_domain::json::Value(norvane_domain::json::Object{{"scope", "native_authentication"}});
+  request.protected_grant =
+      protocol::ProtectedClientGrantV2{.principal_kind = protocol::PrincipalKind::desktop,
+                                       .capability = SecretText(capability)};
+  return request;
+}
+
+class ProtectedChannelStandinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
+                             "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_CHANNEL"}) {
+      saved[name] = ::getenv(name) ? std::optional<std::string>(::getenv(name)) : std::nullopt;
+      ::unsetenv(name);
+    }
+    ::setenv("HOME", home.path().c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+  // A spawned stand-in whose channel answers with `steps`, one per frame, with short waits on our side.
+  Resident open(const std::string& steps = "") {
+    if (!steps.empty()) ::setenv("NORVANE_STANDIN_CHANNEL", steps.c_str(), 1);
+    auto resident = open_resident(data.path() / "ai.norvane.desktop", standin, cancel, NativeDiagnostics{}, std::nullopt);
+    ::unsetenv("NORVANE_STANDIN_CHANNEL");
+    EXPECT_TRUE(resident) << resident.error();
+    if (!resident || !resident->owned) throw std::runtime_error("no spawned stand-in");
+    resident->owned->timing.acknowledgement = 300ms;
+    resident->owned->timing.upgrade_reply = 1s;
+    resident->owned->timing.upgrade_exit = 1500ms;
+    resident->owned->exchange_observer_for_testing = [this](const ProtectedExchange& event) { events.push_back(event); };
+    return std::move(*resident);
+  }
+
+  TemporaryDirectory home;
+  TemporaryDirectory data;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::map<std::string, std::optional<std::string>> saved;
+  std::vector<ProtectedExchange> events;
+};
+
+TEST_F(ProtectedChannelStandinTest, AnAcknowledgedGrantAdmitsItsOwnOperationAndNoOther) {
+  Resident resident = open();
+  auto capability = resident.register_operation(digest, revisions, "CheckAgentConnection");
+  ASSERT_TRUE(capability) << capability.error();
+  EXPECT_EQ(capability->view().size(), 64u);
+  EXPECT_TRUE(resident.owned->authority_available);
+  EXPECT_FALSE(resident.owned->pending_ack);
+
+  auto admitted = resident.control->call_wire(check_request("CheckAgentConnection", capability->view()));
+  ASSERT_TRUE(admitted);
+  EXPECT_FALSE(admitted->error);
+  EXPECT_EQ(admitted->status, protocol::MachineStatus::succeeded);
+
+  // A capability the daemon never registered, and a registered one carried by another operation.
+  for (auto request : {check_request("CheckAgentConnection", std::string(64, 'a')),
+                       check_request("ApplyComputeSave", capability->view())}) {
+    auto refused = resident.control->call_wire(std::move(request));
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(refused->error);
+    EXPECT_EQ(refused->error->code, protocol::ErrorCode::capability_denied);
+  }
+}
+
+TEST_F(ProtectedChannelStandinTest, AProtectedInputIsRegisteredThenReleased) {
+  Resident resident = open();
+  ASSERT_TRUE(resident.register_model_input_once(candidate, SecretText("not-a-real-key")));
+  EXPECT_EQ(resident.owned->registered_inputs, std::set<std::string>{"candidate/one"});
+  ASSERT_TRUE(resident.release_model_input(candidate));
+  EXPECT_TRUE(resident.owned->registered_inputs.empty());
+  EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::ready);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, ProtectedExchangeKind::input_register);
+  EXPECT_EQ(events[1].kind, ProtectedExchangeKind::input_release);
+  for (const auto& event : events) EXPECT_FALSE(event.error);
+}
+
+// Every way the daemon can answer badly, and what the desktop makes of it.
+TEST_F(ProtectedChannelStandinTest, EachMisbehavingAnswerHasItsOutcome) {
+  struct Case {
+    std::string step;
+    bool grant;
+    std::string outcome;
+    std::string channel_code;  // what only the exchange event sees
+    bool authority_kept;
+  };
+  const Case cases[] = {
+      {"refuse", true, "TRUSTED_AUTHORITY_BUSY", "TRUSTED_AUTHORITY_BUSY", true},
+      {"refuse", false, "TRUSTED_AUTHORITY_UNAVAILABLE", "REGISTRATION_ACK_MISMATCH", false},
+      {"mismatch", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "REGISTRATION_ACK_MISMATCH", false},
+      {"oversized", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_OVERSIZED", false},
+      {"close", false, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_CLOSED", false},
+      {"delay:700", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_TIMEOUT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step + (c.grant ? " grant" : " input"));
+    events.clear();
+    Resident resident = open(c.step);
+    std::optional<std::string> failure;
+    if (c.grant) {
+      auto grant = resident.register_operation(digest, revisions, "CheckAgentConnection");
+      if (!grant) failure = grant.error();
+    } else {
+      auto input = resident.register_model_input_once(candidate, SecretText("not-a-real-key"));
+      if (!input) failure = input.error();
+    }
+    EXPECT_EQ(failure, c.outcome);
+    EXPECT_EQ(resident.owned->authority_available, c.authority_kept);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].error, std::optional<ProtectedExchangeError>(exchange_error_for(c.channel_code)));
+    EXPECT_EQ(events[0].phase, ProtectedExchangePhase::acknowledgement_read);
+  }
+}
+
+TEST_F(ProtectedChannelStandinTest, RecoveryFinishesAHalfWrittenAcknowledgement) {
+  Resident resident = open("half:500");
+  auto first = resident.register_operation(digest, revisions, "CheckAgentConnection");
+  EXPECT_EQ(first.error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
+  ASSERT_TRUE(resident.owned->pending_ack);
+  EXPECT_FALSE(resident.owned->pending_ack->buffer.empty());
+  EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::recovery_required);
+
+  // Long enough now for the rest of the line, which the stand-in sends after its stall.
+  resident.owned->timing.acknowledgement = 1s;
+  auto recovered = resident.recover_authority();
+  ASSERT_TRUE(recovered) << recovered.error();
+  ASSERT_TRUE(recovered->owned);
+  EXPECT_FALSE(recovered->owned->pending_ack);
+  EXPECT_EQ(recovered->native_connection(), NativeConnectionStatus::ready);
+  auto second = recovered->register_operation(digest, revisions, "CheckAgentConnection");
+  ASSERT_TRUE(second) << second.error();
+  auto admitted = recovered->control->call_wire(check_request("CheckAgentConnection", second->view()));
+  ASSERT_TRUE(admitted);
+  EXPECT_FALSE(admitted->error);
+}
+
+TEST_F(ProtectedChannelStandinTest, UpgradeStatusThenStopOnlyWhenIdle) {
+  {
+    Resident resident = open();
+    auto prepared = resident.upgrade_status(UpgradeAction::prepare);
+    ASSERT_TRUE(prepared) << prepared.error();
+    EXPECT_TRUE(prepared->idle());
+    const pid_t child = resident.owned->process;
+    ASSERT_TRUE(resident.stop_for_upgrade());
+    EXPECT_TRUE(resident.owned->process_exited);
+    EXPECT_NE(::kill(child, 0), 0);
+  }
+  {
+    // The stop asks for the status first; a daemon with work in flight is left running.
+    Resident resident = open("accept,busy");
+    ASSERT_TRUE(resident.upgrade_status(UpgradeAction::prepare));
+    EXPECT_EQ(resident.stop_for_upgrade().error(), "UPGRADE_WORK_ACTIVE");
+    EXPECT_TRUE(resident.owned->running());
+    auto cancelled = resident.upgrade_status(UpgradeAction::cancel);
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(cancelled->paused);
+  }
+}
+
+}  // namespace
