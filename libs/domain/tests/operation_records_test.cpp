@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "norvane/domain/testing/records.hpp"
+
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -20,19 +22,6 @@ namespace {
 namespace codec = json::codec;
 using delegation::WorkerHarnessV1;
 using delegation::WorkerLaunchFormV1;
-
-json::Value parsed(std::string_view text) {
-  auto value = json::parse(text);
-  EXPECT_TRUE(value) << text;
-  return value ? *value : json::Value();
-}
-
-template <class T>
-std::string read_back(std::string_view text) {
-  auto record = codec::from_value<T>(parsed(text));
-  if (!record) return "error: " + record.error().message;
-  return codec::to_compact(*record);
-}
 
 std::optional<int> kind_of(const Validated<>& outcome) {
   if (outcome) return std::nullopt;
@@ -83,7 +72,7 @@ TEST(OperationFailure, Json) {
       {R"({"schema":"s","step":{"prepare":null},"code":"c","cause":"crypto","retry":true})",
        "error: unknown field `retry`, expected one of `schema`, `step`, `code`, `cause`, `adapter_context`"},
   };
-  for (const auto& [input, expected] : rows) EXPECT_EQ(read_back<OperationFailureV1>(input), expected) << input;
+  for (const auto& [input, expected] : rows) EXPECT_EQ(testing::from_value_written<OperationFailureV1>(input), expected) << input;
   auto repeated = codec::from_text<OperationFailureV1>(
       R"({"schema":"s","step":"activate","code":"c","cause":"rejected","code":"d"})");
   ASSERT_FALSE(repeated);
@@ -153,15 +142,15 @@ TEST(DecisionServiceChange, Json) {
        "error: unknown field `slot`, expected one of `id`, `expected_revision`, `service`, `input_slot`"},
       {R"({"expected_revision":3})", "error: missing field `id`"},
   };
-  for (const auto& [input, expected] : rows) EXPECT_EQ(read_back<DecisionServiceChangeV1>(input), expected) << input;
+  for (const auto& [input, expected] : rows) EXPECT_EQ(testing::from_value_written<DecisionServiceChangeV1>(input), expected) << input;
 }
 
 TEST(DecisionServiceInputs, WriteTheChangeAndCheckTheExactSchema) {
-  DecisionServiceOperationInputV2 v2{routing::DecisionServiceChangeV2{parsed(R"({"id":"x","b":1,"a":2})")},
+  DecisionServiceOperationInputV2 v2{routing::DecisionServiceChangeV2{testing::parsed(R"({"id":"x","b":1,"a":2})")},
                                      std::nullopt};
   EXPECT_EQ(json::to_compact(codec::to_value(v2)), R"({"change":{"id":"x","b":1,"a":2}})");
   DecisionServiceOperationInputV3 v3;
-  v3.change.value = parsed(R"({"id":"x"})");
+  v3.change.value = testing::parsed(R"({"id":"x"})");
   v3.input_slot = "slot";
   EXPECT_EQ(codec::to_compact(v3),
             R"({"schema":"norvane.decision-service-operation-input/v3","change":{"id":"x"},"input_slot":"slot"})");

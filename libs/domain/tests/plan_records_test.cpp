@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "norvane/domain/testing/records.hpp"
+
 #include <initializer_list>
 #include <string>
 
@@ -19,20 +21,6 @@ namespace {
 namespace codec = json::codec;
 using agent_plan::AgentPlanId;
 
-json::Value parsed(std::string_view text) {
-  auto value = json::parse(text);
-  EXPECT_TRUE(value) << text;
-  return value ? *value : json::Value();
-}
-
-// The compact text written back after a value read, or "error: " and the message.
-template <class T>
-std::string read_back(std::string_view text) {
-  auto record = codec::from_value<T>(parsed(text));
-  if (!record) return "error: " + record.error().message;
-  return codec::to_compact(*record);
-}
-
 struct Row {
   std::string_view input;
   std::string_view expected;
@@ -40,7 +28,7 @@ struct Row {
 
 template <class T>
 void check_rows(std::initializer_list<Row> rows) {
-  for (const auto& row : rows) EXPECT_EQ(read_back<T>(row.input), row.expected) << row.input;
+  for (const auto& row : rows) EXPECT_EQ(testing::from_value_written<T>(row.input), row.expected) << row.input;
 }
 
 constexpr std::string_view digest = "sha256:0000000000000000000000000000000000000000000000000000000000000000";
@@ -79,7 +67,7 @@ TEST(PlanDraft, ChangesWriteTheirActionAndANullExpectedRevision) {
   agent_plan::PlanDraftV1 draft;
   draft.draft_id = "d";
   draft.revision = 1;
-  draft.editor.value = parsed(R"({"b":1,"a":2})");
+  draft.editor.value = testing::parsed(R"({"b":1,"a":2})");
   agent_plan::PlanDraftChangeV1 save;
   save.draft_id = "d";
   save.action = agent_plan::SavePlanDraft{draft};
@@ -126,21 +114,21 @@ TEST(PlanHead, ReferenceLifecycleAndHead) {
 
 TEST(PlanVersion, ReadsItsCompiledPlanThroughTheStoredForm) {
   const std::string reference = R"({"workspace_id":"w","plan_id":"p","content_revision":4,"content_digest":"d"})";
-  auto version = codec::from_value<agent_plan::PlanVersionV1>(parsed(
+  auto version = codec::from_value<agent_plan::PlanVersionV1>(testing::parsed(
       R"({"schema":"any","reference":)" + reference + R"(,"configuration":{"x":1},"compiled":{"groups":[]}})"));
   ASSERT_TRUE(version) << version.error().message;
   EXPECT_EQ(json::to_compact(version->compiled.stored), R"({"groups":[]})");
   EXPECT_EQ(version->reference.content_revision, 4u);
 
-  EXPECT_EQ(read_back<agent_plan::PlanVersionV1>(R"({"schema":"s","reference":)" + reference +
+  EXPECT_EQ(testing::from_value_written<agent_plan::PlanVersionV1>(R"({"schema":"s","reference":)" + reference +
                                                  R"(,"configuration":{},"compiled":"x"})"),
             "error: invalid type: string \"x\", expected struct StoredPlanV1");
   auto not_stored = codec::from_value<agent_plan::PlanVersionV1>(
-      parsed(R"(["s",)" + reference + R"(,{},null])"));
+      testing::parsed(R"(["s",)" + reference + R"(,{},null])"));
   ASSERT_FALSE(not_stored);
   EXPECT_EQ(not_stored.error().message, "invalid type: null, expected struct StoredPlanV1");
   auto unknown = codec::from_value<agent_plan::PlanVersionV1>(
-      parsed(R"({"schema":"s","reference":)" + reference + R"(,"configuration":{},"compiled":{},"extra":1})"));
+      testing::parsed(R"({"schema":"s","reference":)" + reference + R"(,"configuration":{},"compiled":{},"extra":1})"));
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message,
             "unknown field `extra`, expected one of `schema`, `reference`, `configuration`, `compiled`");
