@@ -5,6 +5,7 @@
 
 #include "norvane/client_core/client.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
+#include "norvane/desktop/bootstrap/login_item_service.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/native_diagnostics.hpp"
 #include "norvane/product_session/session.hpp"
@@ -31,7 +32,9 @@ class ProductSessionHolder final : public startup::Session {
 std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resident) {
   // The session keeps its own copy of the client; the resident's goes with it into the authority.
   norvane_client_core::Client client = *resident.control;
-  auto authority = std::make_shared<bootstrap::authority::NativeAuthority>(std::move(resident));
+  auto authority = std::make_shared<bootstrap::authority::NativeAuthority>(
+      std::move(resident), std::make_shared<bootstrap::authority::HostLoginItemService>(
+                               norvane_desktop_host_effects::login_item::Host::current()));
   return std::make_unique<ProductSessionHolder>(
       norvane_product_session::session::ProductSession(std::move(client), std::move(authority)));
 }
