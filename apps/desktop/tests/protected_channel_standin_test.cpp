@@ -42,23 +42,7 @@ protocol::LocalControlWireRequestV2 check_request(std::string_view operation, st
 
 class ProtectedChannelStandinTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-                             "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_CHANNEL"}) {
-      saved[name] = ::getenv(name) ? std::optional<std::string>(::getenv(name)) : std::nullopt;
-      ::unsetenv(name);
-    }
-    ::setenv("HOME", home.path().c_str(), 1);
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
+  void SetUp() override { ::setenv("HOME", home.path().c_str(), 1); }
 
   // A spawned stand-in whose channel answers with `steps`, one per frame, with short waits on our side.
   Resident open(const std::string& steps = "") {
@@ -74,10 +58,12 @@ class ProtectedChannelStandinTest : public ::testing::Test {
     return std::move(*resident);
   }
 
+  norvane_desktop::testing::ScopedEnvironment environment{
+      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
+       "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_CHANNEL"}};
   TemporaryDirectory home;
   TemporaryDirectory data;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-  std::map<std::string, std::optional<std::string>> saved;
   std::vector<ProtectedExchange> events;
 };
 

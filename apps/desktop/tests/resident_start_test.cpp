@@ -73,23 +73,8 @@ class ResidentStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A home of our own: no standalone installation and no Codex app can be found there.
-    for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-                             "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_PROGRESS"}) {
-      saved[name] = ::getenv(name) ? std::optional<std::string>(::getenv(name)) : std::nullopt;
-      ::unsetenv(name);
-    }
     ::setenv("HOME", home.path().c_str(), 1);
     ::setenv("NORVANE_STANDIN_RECORD", record_path().c_str(), 1);
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    ::unsetenv("NORVANE_STANDIN_RECORD");
   }
 
   fs::path record_path() const { return home.path() / "start-record"; }
@@ -100,10 +85,12 @@ class ResidentStartTest : public ::testing::Test {
   listener::GatewayListenerConfigV1 listener_config() const { return *listener::GatewayListenerStore(root()).load_or_default(); }
   std::string receipt_text() const { return norvane_desktop::testing::read_file(root() / host_lock_name); }
 
+  norvane_desktop::testing::ScopedEnvironment environment{
+      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
+       "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_PROGRESS", "NORVANE_STANDIN_RECORD"}};
   TemporaryDirectory home;
   TemporaryDirectory data;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-  std::map<std::string, std::optional<std::string>> saved;
   std::string root_name = "ai.norvane.desktop";
 };
 
