@@ -1,16 +1,23 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "norvane/application_api/compute_change/candidate_ref.hpp"
+#include "norvane/application_api/agent_settings/apply.hpp"
+#include "norvane/application_api/prices/price_override.hpp"
 #include "norvane/application_api/compute_scan/records.hpp"
 #include "norvane/application_api/protocol/agent_check.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
+#include "norvane/domain/compute/source_price.hpp"
+#include "norvane/product_session/agent_preview.hpp"
 #include "norvane/product_session/confirmation.hpp"
 #include "norvane/product_session/operation_observation.hpp"
+#include "norvane/product_session/plan_apply.hpp"
 
 // The pending confirmations previews hand to the confirm hub: only what the hub reads of them. The session
 // areas that prepare them own the rest.
@@ -38,6 +45,72 @@ struct ModelSaveConfirmation {
   std::string language;
   std::string message;
   bool dialog = true;
+  std::optional<std::uint64_t> preview_revision;
+  confirmation::ConfirmationPermit permit;
+};
+
+// Checking that an agent subscription can serve as a compute source. Never shown in a dialog; the closed flag
+// is the interaction's, shared with the session, so closing the check reaches a confirmation still on its way.
+struct SubscriptionCheckConfirmation {
+  // The apply: spec, accept_digest, expected_revisions and idempotency_key.
+  norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1 request;
+  std::string idempotency_key;
+  norvane_domain::change::CanonicalDigest accept_digest;
+  norvane_domain::change::RevisionSetV1 expected_revisions;
+  operation_observation::IntentEvidence intent;
+  std::optional<std::string> plan_id;
+  std::shared_ptr<std::atomic<bool>> closed;
+  std::string language;
+  std::string message;
+  std::optional<std::uint64_t> preview_revision;
+  confirmation::ConfirmationPermit permit;
+};
+
+// The plan a change is for and the name it asks for, in the caller's language ("en" or "zh").
+struct RenameInput {
+  // Editor changes of a new plan name its draft.
+  std::string plan_id;
+  std::string display_name;
+  std::string language;
+};
+
+// A plan change: a rename, the restore of a previous name or an editor change.
+struct Confirmation {
+  RenameInput input;
+  // The display name before the change; empty for a plan that does not exist yet.
+  std::string previous_name;
+  NativePlanApply apply;
+  std::string action_label;
+  operation_observation::IntentEvidence evidence;
+  std::optional<std::string> message;
+  confirmation::ConfirmationPermit permit;
+  bool requires_confirmation = false;
+  std::optional<std::uint64_t> preview_revision;
+};
+
+// A price override; never shown in a dialog.
+struct PriceConfirmation {
+  // The preview's normalized target, which names the submitted operation.
+  norvane_domain::compute::source_price::PriceTargetV1 normalized_target;
+  norvane_application_api::prices::ApplyPriceOverrideChangeV2 request;
+  operation_observation::IntentEvidence intent;
+  confirmation::ConfirmationPermit permit;
+  bool english = true;
+  std::string message;
+  std::optional<std::uint64_t> preview_revision;
+};
+
+// A change of one agent's settings; restore-only changes are shown in a dialog.
+struct AgentConfirmation {
+  std::string language;
+  // The bilingual text the area composed for the dialog.
+  std::string message;
+  AgentPreview preview;
+  // Its spec is the preview's; `login_item` is filled by the hub.
+  norvane_application_api::agent_settings::AgentSettingsApplyV2 apply;
+  operation_observation::IntentEvidence intent;
+  // The user's own token, registered by the preview command as a protected input.
+  std::optional<norvane_application_api::compute_change::ComputeCandidateRefV2> token_input;
   std::optional<std::uint64_t> preview_revision;
   confirmation::ConfirmationPermit permit;
 };

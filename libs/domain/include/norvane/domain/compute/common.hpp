@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Rules for the texts compute records share. Each answers 255 for a valid text and otherwise the domain
+// validation kind of the fault, without telling which of its rules failed.
+namespace norvane_domain::compute::common {
+
+inline constexpr std::uint8_t valid = 255;
+
+// 1 to 256 bytes of ASCII letters, digits, "-", ".", "/", ":" and "_", without "//" or "..": 255, else 1.
+std::uint8_t validate_identifier(std::string_view text);
+
+// A canonical digest text ("sha256:" and 64 hex digits of either case) that is not the digest of empty
+// content: 255, else 6.
+std::uint8_t validate_evidence(std::string_view text);
+
+}  // namespace norvane_domain::compute::common
