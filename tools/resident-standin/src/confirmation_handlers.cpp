@@ -25,7 +25,8 @@ protocol::MachineEnvelope invalid(const protocol::LocalControlWireRequestV2& req
 
 std::atomic<std::uint64_t> next_operation{1};
 
-// Records the operation under the apply's key and answers with its result and reference.
+}  // namespace
+
 protocol::MachineEnvelope apply_recorded(ProductState& state, const protocol::LocalControlWireRequestV2& request,
                                          std::string_view kind) {
   const json::Value* key = member(request.payload, "idempotency_key");
@@ -49,6 +50,8 @@ protocol::MachineEnvelope apply_recorded(ProductState& state, const protocol::Lo
   envelope.operation = protocol::OperationReferenceV1{id, applied, sequence, false};
   return envelope;
 }
+
+namespace {
 
 protocol::MachineEnvelope apply_compute_save(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   return apply_recorded(state, request, "ApplyComputeSave");

@@ -15,4 +15,8 @@ namespace norvane_standin {
 
 const std::vector<std::pair<std::string, Handler>>& confirmation_handlers();
 
+// Records the operation under the apply's key and answers with its result and reference.
+protocol::MachineEnvelope apply_recorded(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+                                         std::string_view kind);
+
 }  // namespace norvane_standin

@@ -1,5 +1,6 @@
 #include "control_server.hpp"
 
+#include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
 
 #include <fcntl.h>
@@ -180,6 +181,7 @@ class Connection {
   void send_response(const protocol::LocalControlWireRequestV2& request) {
     auto refused = protected_channel_ ? protected_channel_->refusal(request) : std::nullopt;
     protocol::MachineEnvelope envelope = refused ? std::move(*refused) : answer(state_, request);
+    if (take_dropped_reply()) return;
     switch (options_.response) {
       case ResponseMode::normal: send(frame_of(envelope)); return;
       case ResponseMode::close: return;
