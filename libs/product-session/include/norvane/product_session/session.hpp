@@ -26,6 +26,7 @@
 #include "norvane/product_session/operation_observation.hpp"
 #include "norvane/product_session/random_id.hpp"
 #include "norvane/product_session/session_authority.hpp"
+#include "norvane/product_session/subscription.hpp"
 
 // The desktop's session with one running daemon: the client, the authority that wraps the trusted host,
 // the confirmation gate and the record of the last submitted mutation. All state is touched under the
@@ -42,6 +43,8 @@ using norvane_application_api::client_access::AgentPlanCatalogViewV2;
 using norvane_application_api::client_access::ClientOperationViewV1;
 using norvane_application_api::client_access::ClientServiceStatusV1;
 using norvane_application_api::compute_change::ComputeCandidateRefV2;
+using norvane_application_api::compute_change::ComputeSubscriptionCheckResultV2;
+using norvane_application_api::compute_change::ComputeValidationRefV2;
 using norvane_application_api::protocol::ClientFailure;
 using norvane_application_api::protocol::MachineEnvelope;
 using norvane_client_core::Client;
@@ -119,6 +122,8 @@ NORVANE_JSON_RECORD(MutationOutcome, "MutationOutcome", codec::strict,
 // What an apply came back with: the daemon's reply, or the transport's failure.
 using ApplyReply = std::expected<MachineEnvelope, ClientFailure>;
 
+struct SubscriptionCheckConfirmation;
+
 class ProductSession {
  public:
   ProductSession(Client client, std::shared_ptr<HostAuthority> host,
@@ -149,6 +154,28 @@ class ProductSession {
   // failure is answered at once and the entry stays.
   Result<void> release_pending_model_inputs(std::string_view idempotency_key);
 
+  // ----- the subscription check (subscription.cpp) -----
+  // The flag of the current check interaction; a closed interaction is replaced by a fresh one first.
+  std::shared_ptr<std::atomic<bool>> resume_subscription_interaction();
+  // Turns the daemon's preview into the check's confirmation and opens the gate. An unchanged repeat of the
+  // check in `pending_subscription` keeps that submission's key.
+  Result<SubscriptionCheckConfirmation> prepare_subscription_check_confirmation(
+      subscription::ComputeSubscriptionCheckPreviewV2 preview, std::string language, std::string idempotency_key,
+      std::shared_ptr<std::atomic<bool>> closed);
+  // The daemon's view of `pending_subscription`, found by its key; none when empty or unknown to the daemon.
+  Result<std::optional<ClientOperationViewV1>> find_subscription();
+  Result<ComputeSubscriptionCheckResultV2> subscription_result_for_operation(std::string operation_id);
+  // Reads the result of the check in `pending_subscription`, if there is one the daemon knows.
+  Result<std::optional<ComputeSubscriptionCheckResultV2>> observe_subscription_check();
+  // Forgets the check (and its cancel request) once `result` says it has ended.
+  void finish_subscription_hint(const ComputeSubscriptionCheckResultV2& result);
+  // Closes the current interaction; then cancels or releases the known check, or, with none known, releases
+  // every validation the daemon still lists for a subscription candidate.
+  Result<void> close_subscription_check();
+  Result<void> apply_subscription_close_policy(const ComputeSubscriptionCheckResultV2& result);
+  Result<void> request_subscription_cancel(const std::string& operation_id);
+  Result<ComputeSubscriptionCheckResultV2> release_subscription_validation(ComputeValidationRefV2 validation);
+
   std::shared_ptr<SessionAuthority> authority;
   Client client;
   std::optional<SubmittedOperation> pending;
@@ -159,6 +186,8 @@ class ProductSession {
   std::shared_ptr<std::atomic<bool>> subscription_closed = std::make_shared<std::atomic<bool>>(false);
   std::optional<OperationCancelRequestV1> subscription_cancel;
   ObservationState observation;
+  // Compared by address only: a check that left the lock finishes on the session it began on.
+  std::shared_ptr<const int> identity = std::make_shared<const int>(0);
 };
 
 }  // namespace norvane_product_session::session

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "norvane/application_api/client_access/operation_view.hpp"
+#include "norvane/application_api/compute_change/candidate_ref.hpp"
+#include "norvane/application_api/compute_change/subscription_check.hpp"
+#include "norvane/application_api/protocol/envelope.hpp"
+#include "norvane/application_api/protocol/operation.hpp"
+#include "norvane/domain/change/canonical_digest.hpp"
+#include "norvane/domain/change/change_spec.hpp"
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/product_session/failure.hpp"
+
+// The session's record of its one subscription check: what a check previews to, the records the session reads
+// members of, and the unwrapping of the daemon's replies about a check.
+namespace norvane_product_session::session::subscription {
+
+namespace codec = norvane_domain::json::codec;
+using failure::DesktopFailure;
+using norvane_application_api::client_access::ClientOperationViewV1;
+using norvane_application_api::compute_change::ComputeCandidateRefV2;
+using norvane_application_api::compute_change::ComputeSubscriptionCheckResultV2;
+using norvane_application_api::compute_change::ComputeValidationRefV2;
+using norvane_application_api::protocol::MachineEnvelope;
+using norvane_application_api::protocol::MachineEnvelopeV2;
+using norvane_application_api::protocol::OperationReferenceV1;
+using norvane_domain::change::CanonicalDigest;
+using norvane_domain::change::ChangeSpecV1;
+using norvane_domain::change::RevisionSetV1;
+
+template <class T>
+using Result = std::expected<T, DesktopFailure>;
+
+// The submission a check is recorded as; a hint of any other kind is some other operation.
+inline constexpr std::string_view apply_operation = "ApplySubscriptionCheck";
+inline constexpr std::string_view default_plan_id = "compute-subscription";
+inline constexpr std::string_view check_closed = "SUBSCRIPTION_CHECK_CLOSED";
+inline constexpr std::string_view check_active = "SUBSCRIPTION_CHECK_ACTIVE";
+
+// The daemon's preview of a check: the apply request copies spec, digest and revisions from it.
+struct ComputeSubscriptionCheckPreviewV2 {
+  ComputeCandidateRefV2 candidate;
+  std::string display_scope;
+  ChangeSpecV1 spec;
+  CanonicalDigest accept_digest;
+  RevisionSetV1 expected_revisions;
+};
+NORVANE_JSON_RECORD(ComputeSubscriptionCheckPreviewV2, "ComputeSubscriptionCheckPreviewV2", codec::strict,
+                    codec::field("candidate", &ComputeSubscriptionCheckPreviewV2::candidate),
+                    codec::field("display_scope", &ComputeSubscriptionCheckPreviewV2::display_scope),
+                    codec::field("spec", &ComputeSubscriptionCheckPreviewV2::spec),
+                    codec::field("accept_digest", &ComputeSubscriptionCheckPreviewV2::accept_digest),
+                    codec::field("expected_revisions", &ComputeSubscriptionCheckPreviewV2::expected_revisions));
+
+// ----- members of the check records, in object or positional form -----
+
+// The status text; a status given as {"verified": null} reads as "verified". None when absent or malformed.
+std::optional<std::string> check_status(const ComputeSubscriptionCheckResultV2& result);
+// The operation under which the check was approved.
+std::optional<OperationReferenceV1> approval_operation(const ComputeSubscriptionCheckResultV2& result);
+bool has_save_operation(const ComputeSubscriptionCheckResultV2& result);
+std::optional<ComputeValidationRefV2> validation(const ComputeSubscriptionCheckResultV2& result);
+// An approval operation id and a validation reference that are not blank, and a revision other than 0.
+bool validation_shape_valid(const ComputeValidationRefV2& validation);
+
+// "checking" runs and "verified" holds a validation; every other status has ended the check.
+bool check_ended(std::string_view status);
+
+// ----- replies -----
+
+// Copies the view's identity, state, sequence and cancellable flag.
+OperationReferenceV1 operation_reference(const ClientOperationViewV1& view);
+
+// The same envelope with its data written back as JSON.
+template <class T>
+Result<MachineEnvelope> erase_envelope(MachineEnvelopeV2<T> envelope) {
+  return norvane_application_api::protocol::to_generic(std::move(envelope));
+}
+
+// The data of a reply without an error ("RESPONSE_DATA_MISSING" when it has none); a reply with an error is
+// the backend failure holding all of it. The status is not looked at.
+template <class T>
+Result<T> envelope_data(MachineEnvelopeV2<T> envelope) {
+  if (envelope.error) {
+    auto erased = erase_envelope(std::move(envelope));
+    if (!erased) return std::unexpected(std::move(erased).error());
+    return std::unexpected(DesktopFailure::backend(std::move(*erased)));
+  }
+  if (!envelope.data) return std::unexpected(DesktopFailure::from(failure::response_data_missing));
+  return std::move(*envelope.data);
+}
+
+}  // namespace norvane_product_session::session::subscription

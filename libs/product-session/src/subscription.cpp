@@ -1,0 +1,268 @@
+#include "norvane/product_session/subscription.hpp"
+
+#include "norvane/client_core/named_calls.hpp"
+#include "norvane/product_session/pending_confirmations.hpp"
+#include "norvane/product_session/session.hpp"
+
+namespace norvane_product_session::session {
+
+namespace json = norvane_domain::json;
+namespace protocol = norvane_application_api::protocol;
+using norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1;
+using norvane_application_api::compute_scan::ComputeSubscriptionCandidatesV2;
+
+namespace subscription {
+
+namespace {
+
+// A member of a record held as JSON, by name or by position; null counts as absent.
+const json::Value* held_member(const json::Value& value, std::string_view name, std::size_t position) {
+  const json::Value* found = nullptr;
+  if (const auto* object = value.if_object()) {
+    found = object->if_contains(name);
+  } else if (const auto* array = value.if_array(); array != nullptr && position < array->size()) {
+    found = &(*array)[position];
+  }
+  return found != nullptr && !found->is_null() ? found : nullptr;
+}
+
+bool blank(std::string_view text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos; }
+
+std::optional<OperationReferenceV1> reference_at(const json::Value& value, std::string_view name,
+                                                 std::size_t position) {
+  const json::Value* member = held_member(value, name, position);
+  if (member == nullptr) return std::nullopt;
+  auto reference = codec::from_value<OperationReferenceV1>(*member);
+  if (!reference) return std::nullopt;
+  return std::move(*reference);
+}
+
+}  // namespace
+
+std::optional<std::string> check_status(const ComputeSubscriptionCheckResultV2& result) {
+  const json::Value* status = held_member(result.value, "status", 2);
+  if (status == nullptr) return std::nullopt;
+  if (status->is_string()) return std::string(status->get_string());
+  // The unit-variant form: one member, named after the status, holding null.
+  if (const auto* object = status->if_object(); object != nullptr && object->size() == 1 &&
+                                                 object->begin()->value().is_null()) {
+    return std::string(object->begin()->key());
+  }
+  return std::nullopt;
+}
+
+std::optional<OperationReferenceV1> approval_operation(const ComputeSubscriptionCheckResultV2& result) {
+  return reference_at(result.value, "approval_operation", 1);
+}
+
+bool has_save_operation(const ComputeSubscriptionCheckResultV2& result) {
+  return held_member(result.value, "save_operation", 3) != nullptr;
+}
+
+std::optional<ComputeValidationRefV2> validation(const ComputeSubscriptionCheckResultV2& result) {
+  const json::Value* member = held_member(result.value, "validation", 4);
+  if (member == nullptr) return std::nullopt;
+  ComputeValidationRefV2 found;
+  found.value = *member;
+  return found;
+}
+
+bool validation_shape_valid(const ComputeValidationRefV2& validation) {
+  const auto approval = reference_at(validation.value, "approval_operation", 0);
+  const json::Value* reference = held_member(validation.value, "validation_ref", 1);
+  const json::Value* revision = held_member(validation.value, "validation_revision", 2);
+  if (!approval || blank(approval->operation_id)) return false;
+  if (reference == nullptr || !reference->is_string() || blank(reference->get_string())) return false;
+  if (revision == nullptr) return false;
+  if (revision->is_uint64()) return revision->get_uint64() != 0;
+  return revision->is_int64() && revision->get_int64() > 0;
+}
+
+bool check_ended(std::string_view status) { return status != "checking" && status != "verified"; }
+
+OperationReferenceV1 operation_reference(const ClientOperationViewV1& view) {
+  return OperationReferenceV1{view.operation_id, view.state, view.sequence, view.cancellable};
+}
+
+}  // namespace subscription
+
+namespace {
+
+DesktopFailure native(std::string_view code) { return DesktopFailure::from(code); }
+
+bool is_check(const std::optional<SubmittedOperation>& hint) {
+  return hint && hint->operation_kind == subscription::apply_operation;
+}
+
+// One protected request: the caller registered its grant for exactly this payload. The grant's text is
+// wiped when the request is released, after its one call.
+template <class Response, class Payload>
+Result<Response> protected_call(const Client& client, std::string_view operation, const Payload& payload,
+                                authority::SecretText grant) {
+  auto request_id = random_id();
+  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
+  auto request = norvane_client_core::protected_request(
+      operation, *request_id, payload, protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(grant)});
+  auto reply = norvane_client_core::call_typed<Response>(client, std::move(request));
+  if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+  return subscription::envelope_data(std::move(*reply));
+}
+
+}  // namespace
+
+std::shared_ptr<std::atomic<bool>> ProductSession::resume_subscription_interaction() {
+  if (subscription_closed->load()) subscription_closed = std::make_shared<std::atomic<bool>>(false);
+  return subscription_closed;
+}
+
+Result<SubscriptionCheckConfirmation> ProductSession::prepare_subscription_check_confirmation(
+    subscription::ComputeSubscriptionCheckPreviewV2 preview, std::string language, std::string idempotency_key,
+    std::shared_ptr<std::atomic<bool>> closed) {
+  if (!closed || closed->load()) return std::unexpected(native(subscription::check_closed));
+  if ((language != "en" && language != "zh") || idempotency_key.size() != 64) {
+    return std::unexpected(native(failure::request_invalid));
+  }
+  auto intent = IntentEvidence::subscription_check(preview.spec, preview.expected_revisions);
+  // The same check again, unchanged: the daemon must see the key it already holds it under.
+  if (is_check(pending_subscription) && pending_subscription->accepted_digest == preview.accept_digest &&
+      pending_subscription->intent == intent) {
+    idempotency_key = pending_subscription->idempotency_key;
+  }
+  auto permit = confirmation.begin();
+  if (!permit) return std::unexpected(native(permit.error()));
+
+  ComputeConnectionApplyRequestV1 request;
+  request.value = json::Object{{"spec", codec::to_value(preview.spec)},
+                               {"accept_digest", codec::to_value(preview.accept_digest)},
+                               {"expected_revisions", codec::to_value(preview.expected_revisions)},
+                               {"idempotency_key", idempotency_key}};
+  const auto target = preview.expected_revisions.target;
+  return SubscriptionCheckConfirmation{.request = std::move(request),
+                                       .idempotency_key = std::move(idempotency_key),
+                                       .accept_digest = std::move(preview.accept_digest),
+                                       .expected_revisions = std::move(preview.expected_revisions),
+                                       .intent = std::move(intent),
+                                       .plan_id = std::move(preview.spec.resource_id),
+                                       .closed = std::move(closed),
+                                       .language = std::move(language),
+                                       .message = {},
+                                       .preview_revision = target,
+                                       .permit = std::move(*permit)};
+}
+
+Result<std::optional<ClientOperationViewV1>> ProductSession::find_subscription() {
+  return operation_observation::lookup(client, pending_subscription);
+}
+
+Result<ComputeSubscriptionCheckResultV2> ProductSession::subscription_result_for_operation(std::string operation_id) {
+  auto request_id = random_id();
+  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
+  auto reply = norvane_client_core::subscription_check_result(client, *request_id, std::move(operation_id));
+  if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+  return subscription::envelope_data(std::move(*reply));
+}
+
+Result<std::optional<ComputeSubscriptionCheckResultV2>> ProductSession::observe_subscription_check() {
+  if (!is_check(pending_subscription)) return std::optional<ComputeSubscriptionCheckResultV2>();
+  auto view = find_subscription();
+  if (!view) return std::unexpected(std::move(view).error());
+  if (!*view) return std::optional<ComputeSubscriptionCheckResultV2>();
+  auto result = subscription_result_for_operation((*view)->operation_id);
+  if (!result) return std::unexpected(std::move(result).error());
+  finish_subscription_hint(*result);
+  return std::optional(std::move(*result));
+}
+
+void ProductSession::finish_subscription_hint(const ComputeSubscriptionCheckResultV2& result) {
+  const auto status = subscription::check_status(result);
+  if (!status || !subscription::check_ended(*status)) return;
+  if (!is_check(pending_subscription) || !pending_subscription->operation_id) return;
+  const auto approval = subscription::approval_operation(result);
+  if (!approval || approval->operation_id != *pending_subscription->operation_id) return;
+  pending_subscription.reset();
+  subscription_cancel.reset();
+}
+
+Result<void> ProductSession::close_subscription_check() {
+  // The flag stays in place, so every confirmation and apply of this interaction sees it.
+  subscription_closed->exchange(true);
+  auto observed = observe_subscription_check();
+  if (!observed) return std::unexpected(std::move(observed).error());
+  if (*observed) return apply_subscription_close_policy(**observed);
+
+  // No check known: whatever validations the daemon still holds for a candidate are let go.
+  auto request_id = random_id();
+  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
+  auto reply = norvane_client_core::compute_subscriptions(client, *request_id);
+  if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+  auto listed = subscription::envelope_data(std::move(*reply));
+  if (!listed) return std::unexpected(std::move(listed).error());
+  const json::Value* candidates = subscription::held_member(listed->value, "candidates", 0);
+  if (candidates == nullptr || !candidates->is_array()) return {};
+  for (const auto& candidate : candidates->get_array()) {
+    const json::Value* held = subscription::held_member(candidate, "validation", 9);
+    if (held == nullptr) continue;
+    ComputeValidationRefV2 validation;
+    validation.value = *held;
+    auto released = release_subscription_validation(std::move(validation));
+    if (!released) return std::unexpected(std::move(released).error());
+  }
+  return {};
+}
+
+Result<void> ProductSession::apply_subscription_close_policy(const ComputeSubscriptionCheckResultV2& result) {
+  // A save has consumed the validation.
+  if (subscription::has_save_operation(result)) return {};
+  const auto status = subscription::check_status(result);
+  if (status == "checking") {
+    const auto approval = subscription::approval_operation(result);
+    if (!approval) return std::unexpected(native(failure::response_data_invalid));
+    return request_subscription_cancel(approval->operation_id);
+  }
+  if (status == "retained") return {};
+  if (auto held = subscription::validation(result)) {
+    auto released = release_subscription_validation(std::move(*held));
+    if (!released) return std::unexpected(std::move(released).error());
+  }
+  return {};
+}
+
+Result<void> ProductSession::request_subscription_cancel(const std::string& operation_id) {
+  // A second close of the same running check sends the same key again.
+  if (!subscription_cancel || subscription_cancel->operation_id != operation_id) {
+    auto key = random_id();
+    if (!key) return std::unexpected(DesktopFailure::from(key.error()));
+    subscription_cancel = OperationCancelRequestV1{operation_id, std::move(*key)};
+  }
+  const OperationCancelRequestV1 cancel = *subscription_cancel;
+  auto service = query<ClientServiceStatusV1>(client, "GetClientServiceStatus", ClientEmptyRequestV1{});
+  if (!service) return std::unexpected(std::move(service).error());
+  const auto digest = norvane_domain::change::CanonicalDigest::of(codec::to_value(cancel));
+  auto grant = authority->register_operation_cancel(digest, service->revisions);
+  if (!grant) return std::unexpected(native(grant.error()));
+  auto view = protected_call<ClientOperationViewV1>(client, "CancelOperation", cancel, std::move(*grant));
+  if (!view) return std::unexpected(std::move(view).error());
+  return {};
+}
+
+Result<ComputeSubscriptionCheckResultV2> ProductSession::release_subscription_validation(
+    ComputeValidationRefV2 validation) {
+  if (!subscription::validation_shape_valid(validation)) return std::unexpected(native(failure::request_invalid));
+  if (is_check(pending_subscription)) {
+    // Brings the hint's operation up to date, so that the answer below can be matched with it.
+    auto view = find_subscription();
+    if (!view) return std::unexpected(std::move(view).error());
+  }
+  auto service = query<ClientServiceStatusV1>(client, "GetClientServiceStatus", ClientEmptyRequestV1{});
+  if (!service) return std::unexpected(std::move(service).error());
+  const auto digest = norvane_domain::change::CanonicalDigest::of(validation.value);
+  auto grant = authority->register_subscription_release(digest, service->revisions);
+  if (!grant) return std::unexpected(native(grant.error()));
+  auto result = protected_call<ComputeSubscriptionCheckResultV2>(client, "ReleaseSubscriptionCheck", validation,
+                                                                 std::move(*grant));
+  if (!result) return std::unexpected(std::move(result).error());
+  finish_subscription_hint(*result);
+  return std::move(*result);
+}
+
+}  // namespace norvane_product_session::session

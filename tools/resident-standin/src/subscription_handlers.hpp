@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "handlers.hpp"
+
+// Subscription checks: applied checks become operations in the state's "operations" (principal "desktop",
+// kind "ApplySubscriptionCheck"), each with the check it ran under "check", so that a lookup by the key and
+// a result read find them afterwards. A check's result names its operation as the approval operation and,
+// while verified, a validation "validation-<operation id>" at revision 1.
+//
+// The state's "subscription" object may set:
+//   "apply_state": the state of the check's operation (default "succeeded");
+//   "check_status": the status its result reports (default "verified");
+//   "reject": an error code the apply answers with, recording nothing;
+//   "hold_ms": the apply is recorded and its reply held this long, so that a client with a shorter deadline
+//     sees its request reach the daemon and the connection go without an answer;
+//   "disagree": "id", "state" or "digest": the apply's answer names another operation id, another state,
+//     or another accepted digest than the operation recorded;
+//   "release_refuse": validation references whose release is refused with "REVISION_CONFLICT".
+// Cancelling ("CancelOperation") is answered with the client-access operations.
+namespace norvane_standin {
+
+const std::vector<std::pair<std::string, Handler>>& subscription_handlers();
+
+}  // namespace norvane_standin
