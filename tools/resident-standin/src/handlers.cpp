@@ -1,7 +1,9 @@
 #include "handlers.hpp"
 
+#include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
 #include "confirmation_handlers.hpp"
+#include "subscription_handlers.hpp"
 
 namespace norvane_standin {
 
@@ -34,8 +36,11 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {"Echo", &echo},
         {"Fail", &fail},
     };
+    // First: its result read replaces the plain one of the client-access rows.
+    rows.insert(subscription_handlers().begin(), subscription_handlers().end());
     rows.insert(client_access_handlers().begin(), client_access_handlers().end());
     rows.insert(confirmation_handlers().begin(), confirmation_handlers().end());
+    rows.insert(change_handlers().begin(), change_handlers().end());
     return rows;
   }();
   return table;

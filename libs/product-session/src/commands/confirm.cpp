@@ -3,6 +3,7 @@
 #include "norvane/application_api/client_access/service_status.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/client_core/typed_call.hpp"
+#include "norvane/product_session/commands/confirm_subscription.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
 #include "norvane/product_session/random_id.hpp"
 
@@ -193,21 +194,42 @@ bool window_still_there(const context::ClientContext& context, const confirmatio
 }  // namespace
 
 bool NativeConfirmation::requires_confirmation() const {
+  if (std::holds_alternative<std::unique_ptr<session::SubscriptionCheckConfirmation>>(*this)) return false;
+  if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) return (*plan)->requires_confirmation;
+  if (std::holds_alternative<std::unique_ptr<session::PriceConfirmation>>(*this)) return false;
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) {
+    return (*agent)->apply.spec.is_restore_only();
+  }
   if (const auto* check = std::get_if<0>(this)) return (*check)->request.scope == AgentCheckScopeV1::live;
   return std::get<1>(*this)->dialog;
 }
 
 bool NativeConfirmation::english() const {
+  if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return is_english((*check)->language);
+  if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) return is_english((*plan)->input.language);
+  if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->english;
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return is_english((*agent)->language);
   if (const auto* check = std::get_if<0>(this)) return (*check)->english;
   return is_english(std::get<1>(*this)->language);
 }
 
-const std::string& NativeConfirmation::message() const {
+std::string NativeConfirmation::message() const {
+  if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return (*check)->message;
+  if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) {
+    if ((*plan)->message) return *(*plan)->message;
+    return rename_message(english(), (*plan)->previous_name, (*plan)->input.display_name);
+  }
+  if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->message;
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->message;
   if (const auto* check = std::get_if<0>(this)) return (*check)->message;
   return std::get<1>(*this)->message;
 }
 
 std::optional<std::uint64_t> NativeConfirmation::preview_revision() const {
+  if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return (*check)->preview_revision;
+  if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) return (*plan)->preview_revision;
+  if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->preview_revision;
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->preview_revision;
   if (const auto* check = std::get_if<0>(this)) return (*check)->preview_revision;
   return std::get<1>(*this)->preview_revision;
 }
@@ -251,8 +273,9 @@ Result<NativeOutcome> confirm(NativeConfirmation pending, const context::ClientC
   if (pending.requires_confirmation()) {
     diagnostics.confirmation(control::ConfirmationPhase::shown, std::nullopt);
     const auto kind = pending.index() == 0 ? DialogKind::agent_check : DialogKind::model_save;
-    answer = web_confirmation::request_web_confirmation(context,
-                                                        dialog_prompt(kind, pending.english(), pending.message()));
+    auto changed = change_prompt(pending);
+    answer = web_confirmation::request_web_confirmation(
+        context, changed ? std::move(*changed) : dialog_prompt(kind, pending.english(), pending.message()));
     diagnostics.confirmation(control::ConfirmationPhase::result, answer);
   }
   if (!window_still_there(context, scope, captured)) return window_gone(scope, captured, diagnostics);
@@ -263,7 +286,16 @@ Result<NativeOutcome> confirm(NativeConfirmation pending, const context::ClientC
   if (lock->session() == nullptr) return std::unexpected(native(confirmation::resident_unavailable));
 
   Result<NativeOutcome> outcome = std::unexpected(native(confirmation::resident_unavailable));
-  if (auto* check = std::get_if<0>(&pending)) {
+  if (auto changed = finish_change(*lock->session(), pending, answer)) {
+    outcome = std::move(*changed);
+    lock->release();
+  } else if (auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(&pending)) {
+    auto begun = begin_subscription_check_confirmation(*lock->session(), **check, answer);
+    lock->release();
+    // Failures before the check leaves the lock end without the closing events.
+    if (!begun) return std::unexpected(std::move(begun.error()));
+    outcome = complete_subscription_check(scope, execute(std::move(*begun)));
+  } else if (auto* check = std::get_if<0>(&pending)) {
     auto begun = begin_agent_check(*lock->session(), **check, answer);
     lock->release();
     // Failures before the check leaves the lock end without the closing events.

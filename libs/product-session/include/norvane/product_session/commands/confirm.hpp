@@ -13,17 +13,37 @@
 // session lock again, the apply and what became of it, and the action's diagnostic trail throughout.
 namespace norvane_product_session::commands {
 
-// The kinds that have their continuation here so far; plan, price and agent-settings changes and subscription
-// checks join as their session areas arrive.
+// The pending confirmation a preview hands to the hub, one of six kinds.
 struct NativeConfirmation
-    : std::variant<std::unique_ptr<session::AgentCheckConfirmation>, std::unique_ptr<session::ModelSaveConfirmation>> {
+    : std::variant<std::unique_ptr<session::AgentCheckConfirmation>, std::unique_ptr<session::ModelSaveConfirmation>,
+                   std::unique_ptr<session::Confirmation>, std::unique_ptr<session::PriceConfirmation>,
+                   std::unique_ptr<session::AgentConfirmation>,
+                   std::unique_ptr<session::SubscriptionCheckConfirmation>> {
   using variant::variant;
 
   bool requires_confirmation() const;
   bool english() const;
-  const std::string& message() const;
+  std::string message() const;
   std::optional<std::uint64_t> preview_revision() const;
 };
+
+// The plan-change, price-change and agent-settings continuations, run under the held session lock with the
+// user's answer: the gate's finish, the submitted operation, the apply and its reconciliation.
+std::expected<NativeOutcome, failure::DesktopFailure> finish_native_confirmation(session::ProductSession& session,
+                                                                                 session::Confirmation& plan,
+                                                                                 bool accepted);
+std::expected<NativeOutcome, failure::DesktopFailure> finish_price_confirmation(session::ProductSession& session,
+                                                                                session::PriceConfirmation& price,
+                                                                                bool accepted);
+std::expected<NativeOutcome, failure::DesktopFailure> finish_agent_confirmation(session::ProductSession& session,
+                                                                                session::AgentConfirmation& agent,
+                                                                                bool accepted);
+// One of the three above by the confirmation's kind; none for every other kind.
+std::optional<std::expected<NativeOutcome, failure::DesktopFailure>> finish_change(session::ProductSession& session,
+                                                                                   NativeConfirmation& pending,
+                                                                                   bool accepted);
+// The dialog of a plan change or an agent-settings change; none for every other kind.
+std::optional<WebConfirmationPrompt> change_prompt(const NativeConfirmation& pending);
 
 std::expected<NativeOutcome, failure::DesktopFailure> confirm(NativeConfirmation confirmation,
                                                               const context::ClientContext& context,
