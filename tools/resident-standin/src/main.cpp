@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "client_access_handlers.hpp"
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
   }
   if (options->state_text) {
     if (auto loaded = load_state_text(*options->state_text, state); !loaded) return fail(loaded.error());
+  }
+  // Spawned as the daemon, the stand-in takes no flags of its own: tests hand it its state this way.
+  if (const char* text = std::getenv("NORVANE_STANDIN_STATE"); *daemon && text != nullptr) {
+    if (auto loaded = load_state_text(text, state); !loaded) return fail(loaded.error());
   }
   Journal journal(*options);
   ControlServer server(*options, state, journal);

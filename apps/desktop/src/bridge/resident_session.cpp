@@ -23,6 +23,8 @@ class ProductSessionHolder final : public startup::Session {
     session_.observation.stopped = true;
   }
 
+  norvane_product_session::session::ProductSession* product_session() override { return &session_; }
+
  private:
   norvane_product_session::session::ProductSession session_;
 };

@@ -12,6 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "norvane/host_runtime/storage_progress.hpp"
+
+namespace norvane_product_session::session {
+class ProductSession;
+}
+
 // What the set-up hook leaves behind for every command: the session slot, the start-up state and the
 // confirmation counter. The slot is locked from the moment the start begins until it has stored a session
 // or a failure, so a command that needs the daemon waits for the start rather than racing it.
@@ -23,6 +29,8 @@ class Session {
   virtual ~Session() = default;
   // Drops the session's open confirmation, stops observing and closes an open subscription check.
   virtual void on_window_closed() = 0;
+  // The product session the commands work on; none for a session that holds no daemon client.
+  virtual norvane_product_session::session::ProductSession* product_session() { return nullptr; }
 };
 
 // Set once: only the first failure code stays.
@@ -39,6 +47,9 @@ class FailureCell {
 struct StartupState {
   std::optional<std::filesystem::path> root;
   FailureCell failure;
+  // The last phase a storage upgrade at the daemon's start reported; the start stores, the report reads.
+  norvane_host_runtime::storage_progress::UpgradePhaseSlot upgrade_phase =
+      std::make_shared<norvane_host_runtime::storage_progress::UpgradePhaseCell>();
   std::atomic<bool> exit_requested{false};
 };
 

@@ -1,0 +1,71 @@
+#include "norvane/desktop/commands/session_commands.hpp"
+
+#include <utility>
+
+#include "norvane/client_core/client_access.hpp"
+#include "norvane/product_session/random_id.hpp"
+
+namespace norvane_desktop::commands {
+
+namespace control = norvane_diagnostics::event::control;
+namespace web_confirmation = norvane_product_session::web_confirmation;
+using norvane_application_api::client_access::AgentPlanCatalogViewV2;
+using norvane_application_api::client_access::ClientServiceStatusV1;
+using norvane_product_session::session::DesktopSnapshot;
+
+namespace {
+
+// The whole catalogue, page by page; its failure is part of the snapshot, never the snapshot's failure.
+Result<AgentPlanCatalogViewV2> read_plan_catalog(const norvane_client_core::Client& client) {
+  auto request_id = norvane_product_session::random_id();
+  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
+  auto catalog = norvane_client_core::read_agent_plan_catalog(client, *request_id);
+  if (!catalog) return std::unexpected(norvane_product_session::session::failure_of(std::move(catalog).error()));
+  return std::move(*catalog);
+}
+
+}  // namespace
+
+bridge::Answer desktop_snapshot(const CommandFrame& frame, const bridge::CommandCall& call) {
+  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
+  auto snapshot = frame.optimistic_read<DesktopSnapshot>(
+      call.window_label, control::ControlOperation::desktop_snapshot, true,
+      [](const norvane_client_core::Client& client) -> Result<Result<AgentPlanCatalogViewV2>> {
+        return read_plan_catalog(client);
+      },
+      [](ProductSession& session, ClientServiceStatusV1 service, Result<AgentPlanCatalogViewV2> catalog) {
+        return session.snapshot_from_read(std::move(service), std::move(catalog));
+      });
+  return answer_of(call, snapshot);
+}
+
+bridge::Answer web_confirmation_snapshot(const CommandFrame& frame, const bridge::CommandCall& call) {
+  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
+  auto pending = frame.broker().snapshot(call.window_label);
+  if (!pending) return success_answer(nullptr);
+  return record_answer(*pending);
+}
+
+bridge::Answer resolve_web_confirmation(const CommandFrame& frame, const bridge::CommandCall& call) {
+  auto decision = argument<web_confirmation::WebConfirmationDecision>(call, "input");
+  if (!decision) return std::move(decision).error();
+  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
+  // The broker checks the id's form before it takes its lock.
+  auto resolved = frame.broker().resolve(call.window_label, decision->confirmation_id, decision->accepted);
+  if (!resolved) return failure_answer(call, resolved.error());
+  return success_answer(nullptr);
+}
+
+void bind_session_commands(bridge::Dispatcher& dispatcher, std::shared_ptr<const CommandFrame> frame) {
+  using Body = bridge::Answer (*)(const CommandFrame&, const bridge::CommandCall&);
+  const std::pair<std::string_view, Body> bodies[] = {
+      {"desktop_snapshot", &desktop_snapshot},
+      {"web_confirmation_snapshot", &web_confirmation_snapshot},
+      {"resolve_web_confirmation", &resolve_web_confirmation},
+  };
+  for (const auto& [name, body] : bodies) {
+    dispatcher.bind(name, [frame, body](const bridge::CommandCall& call) { return body(*frame, call); });
+  }
+}
+
+}  // namespace norvane_desktop::commands
