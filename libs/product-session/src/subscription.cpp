@@ -26,7 +26,9 @@ const json::Value* held_member(const json::Value& value, std::string_view name, 
   return found != nullptr && !found->is_null() ? found : nullptr;
 }
 
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos; }
+bool blank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
+}
 
 std::optional<OperationReferenceV1> reference_at(const json::Value& value, std::string_view name,
                                                  std::size_t position) {
@@ -44,8 +46,8 @@ std::optional<std::string> check_status(const ComputeSubscriptionCheckResultV2& 
   if (status == nullptr) return std::nullopt;
   if (status->is_string()) return std::string(status->get_string());
   // The unit-variant form: one member, named after the status, holding null.
-  if (const auto* object = status->if_object(); object != nullptr && object->size() == 1 &&
-                                                 object->begin()->value().is_null()) {
+  if (const auto* object = status->if_object();
+      object != nullptr && object->size() == 1 && object->begin()->value().is_null()) {
     return std::string(object->begin()->key());
   }
   return std::nullopt;
@@ -78,7 +80,9 @@ bool validation_shape_valid(const ComputeValidationRefV2& validation) {
   return revision->is_int64() && revision->get_int64() > 0;
 }
 
-bool check_ended(std::string_view status) { return status != "checking" && status != "verified"; }
+bool check_ended(std::string_view status) {
+  return status != "checking" && status != "verified";
+}
 
 OperationReferenceV1 operation_reference(const ClientOperationViewV1& view) {
   return OperationReferenceV1{view.operation_id, view.state, view.sequence, view.cancellable};
@@ -88,7 +92,9 @@ OperationReferenceV1 operation_reference(const ClientOperationViewV1& view) {
 
 namespace {
 
-DesktopFailure native(std::string_view code) { return DesktopFailure::from(code); }
+DesktopFailure native(std::string_view code) {
+  return DesktopFailure::from(code);
+}
 
 bool is_check(const std::optional<SubmittedOperation>& hint) {
   return hint && hint->operation_kind == subscription::apply_operation;
@@ -102,7 +108,8 @@ Result<Response> protected_call(const Client& client, std::string_view operation
   auto request_id = random_id();
   if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
   auto request = norvane_client_core::protected_request(
-      operation, *request_id, payload, protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(grant)});
+      operation, *request_id, payload,
+      protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(grant)});
   auto reply = norvane_client_core::call_typed<Response>(client, std::move(request));
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
   return subscription::envelope_data(std::move(*reply));
@@ -116,8 +123,8 @@ std::shared_ptr<std::atomic<bool>> ProductSession::resume_subscription_interacti
 }
 
 Result<SubscriptionCheckConfirmation> ProductSession::prepare_subscription_check_confirmation(
-    subscription::ComputeSubscriptionCheckPreviewV2 preview, std::string language, std::string idempotency_key,
-    std::shared_ptr<std::atomic<bool>> closed) {
+    subscription::ComputeSubscriptionCheckPreviewV2 preview, std::string language,
+    std::string idempotency_key, std::shared_ptr<std::atomic<bool>> closed) {
   if (!closed || closed->load()) return std::unexpected(native(subscription::check_closed));
   if ((language != "en" && language != "zh") || idempotency_key.size() != 64) {
     return std::unexpected(native(failure::request_invalid));
@@ -154,7 +161,8 @@ Result<std::optional<ClientOperationViewV1>> ProductSession::find_subscription()
   return operation_observation::lookup(client, pending_subscription);
 }
 
-Result<ComputeSubscriptionCheckResultV2> ProductSession::subscription_result_for_operation(std::string operation_id) {
+Result<ComputeSubscriptionCheckResultV2> ProductSession::subscription_result_for_operation(
+    std::string operation_id) {
   auto request_id = random_id();
   if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
   auto reply = norvane_client_core::subscription_check_result(client, *request_id, std::move(operation_id));
@@ -247,7 +255,8 @@ Result<void> ProductSession::request_subscription_cancel(const std::string& oper
 
 Result<ComputeSubscriptionCheckResultV2> ProductSession::release_subscription_validation(
     ComputeValidationRefV2 validation) {
-  if (!subscription::validation_shape_valid(validation)) return std::unexpected(native(failure::request_invalid));
+  if (!subscription::validation_shape_valid(validation))
+    return std::unexpected(native(failure::request_invalid));
   if (is_check(pending_subscription)) {
     // Brings the hint's operation up to date, so that the answer below can be matched with it.
     auto view = find_subscription();
@@ -258,8 +267,8 @@ Result<ComputeSubscriptionCheckResultV2> ProductSession::release_subscription_va
   const auto digest = norvane_domain::change::CanonicalDigest::of(validation.value);
   auto grant = authority->register_subscription_release(digest, service->revisions);
   if (!grant) return std::unexpected(native(grant.error()));
-  auto result = protected_call<ComputeSubscriptionCheckResultV2>(client, "ReleaseSubscriptionCheck", validation,
-                                                                 std::move(*grant));
+  auto result = protected_call<ComputeSubscriptionCheckResultV2>(client, "ReleaseSubscriptionCheck",
+                                                                 validation, std::move(*grant));
   if (!result) return std::unexpected(std::move(result).error());
   finish_subscription_hint(*result);
   return std::move(*result);

@@ -43,7 +43,8 @@ struct Fixture {
 
   std::string prepare_code(std::string language, std::string key, bool closed) {
     auto flag = std::make_shared<std::atomic<bool>>(closed);
-    auto made = session.prepare_subscription_check_confirmation(preview(), std::move(language), std::move(key), flag);
+    auto made =
+        session.prepare_subscription_check_confirmation(preview(), std::move(language), std::move(key), flag);
     if (!made) return *made.error().native_code();
     // Kept, so that its permit keeps the gate open.
     prepared.emplace(std::move(*made));
@@ -83,7 +84,8 @@ TEST(SubscriptionPrepare, RefusesBeforeOpeningTheGate) {
   };
   for (const auto& each : cases) {
     Fixture fixture;
-    EXPECT_EQ(fixture.prepare_code(each.language, std::string(each.key_size, 'k'), each.closed), each.expected)
+    EXPECT_EQ(fixture.prepare_code(each.language, std::string(each.key_size, 'k'), each.closed),
+              each.expected)
         << each.language << " " << each.key_size;
     EXPECT_EQ(fixture.session.confirmation.is_open(), each.expected == "ok");
   }
@@ -96,10 +98,10 @@ TEST(SubscriptionPrepare, BuildsTheApplyFromThePreviewAndAdmitsOneConfirmation) 
   ASSERT_TRUE(made);
   EXPECT_EQ(json::codec::to_compact(made->request.value),
             R"({"spec":{"schema_version":{"major":1,"minor":0},"command_id":"compute.subscription.check",)"
-            R"("desired_state":{"subscription":"codex"}},"accept_digest":")" + digest_a +
-                R"(","expected_revisions":{"target":9},"idempotency_key":")" + key_a + R"("})");
-  EXPECT_EQ(made->intent, operation_observation::IntentEvidence::subscription_check(preview().spec,
-                                                                                    preview().expected_revisions));
+            R"("desired_state":{"subscription":"codex"}},"accept_digest":")" +
+                digest_a + R"(","expected_revisions":{"target":9},"idempotency_key":")" + key_a + R"("})");
+  EXPECT_EQ(made->intent, operation_observation::IntentEvidence::subscription_check(
+                              preview().spec, preview().expected_revisions));
   EXPECT_EQ(made->plan_id, std::nullopt);
   EXPECT_EQ(made->preview_revision, 9U);
   EXPECT_EQ(made->closed, flag);
@@ -125,18 +127,24 @@ TEST(SubscriptionHint, ForgottenOnlyWhenItsOwnCheckHasEnded) {
     std::string result;
     bool forgotten;
   };
-  const std::string approval = R"("approval_operation":{"operation_id":"op-1","state":"succeeded","sequence":2,"cancellable":false})";
+  const std::string approval =
+      R"("approval_operation":{"operation_id":"op-1","state":"succeeded","sequence":2,"cancellable":false})";
   const std::vector<Case> cases = {
       {"failed", "op-1", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"failed"})", true},
       {"released", "op-1", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"released"})", true},
       {"positional, source changed", "op-1", "ApplySubscriptionCheck",
        R"([{"candidate_ref":"c","candidate_revision":1},{"operation_id":"op-1","state":"s","sequence":2,"cancellable":false},"source_changed"])",
        true},
-      {"unit-variant status", "op-1", "ApplySubscriptionCheck", "{" + approval + R"(,"status":{"unavailable":null}})", true},
-      {"verified holds a validation", "op-1", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"verified"})", false},
-      {"checking still runs", "op-1", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"checking"})", false},
-      {"another operation", "op-2", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"failed"})", false},
-      {"operation not yet known", std::nullopt, "ApplySubscriptionCheck", "{" + approval + R"(,"status":"failed"})", false},
+      {"unit-variant status", "op-1", "ApplySubscriptionCheck",
+       "{" + approval + R"(,"status":{"unavailable":null}})", true},
+      {"verified holds a validation", "op-1", "ApplySubscriptionCheck",
+       "{" + approval + R"(,"status":"verified"})", false},
+      {"checking still runs", "op-1", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"checking"})",
+       false},
+      {"another operation", "op-2", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"failed"})",
+       false},
+      {"operation not yet known", std::nullopt, "ApplySubscriptionCheck",
+       "{" + approval + R"(,"status":"failed"})", false},
       {"another kind", "op-1", "ApplyComputeSave", "{" + approval + R"(,"status":"failed"})", false},
   };
   for (const auto& each : cases) {

@@ -34,18 +34,25 @@ protocol::MachineEnvelope with_data(const protocol::LocalControlWireRequestV2& r
 protocol::ErrorCategory category_of(protocol::ErrorCode code) {
   using protocol::ErrorCode;
   switch (code) {
-    case ErrorCode::invalid_arguments: return protocol::ErrorCategory::usage;
+    case ErrorCode::invalid_arguments:
+      return protocol::ErrorCategory::usage;
     case ErrorCode::revision_conflict:
     case ErrorCode::change_preview_stale:
-    case ErrorCode::idempotency_key_reused: return protocol::ErrorCategory::conflict;
-    case ErrorCode::capability_denied: return protocol::ErrorCategory::authorization;
-    case ErrorCode::resource_not_found: return protocol::ErrorCategory::not_found;
-    case ErrorCode::action_required: return protocol::ErrorCategory::action_required;
-    default: return protocol::ErrorCategory::internal;
+    case ErrorCode::idempotency_key_reused:
+      return protocol::ErrorCategory::conflict;
+    case ErrorCode::capability_denied:
+      return protocol::ErrorCategory::authorization;
+    case ErrorCode::resource_not_found:
+      return protocol::ErrorCategory::not_found;
+    case ErrorCode::action_required:
+      return protocol::ErrorCategory::action_required;
+    default:
+      return protocol::ErrorCategory::internal;
   }
 }
 
-protocol::MachineEnvelope refused(const protocol::LocalControlWireRequestV2& request, protocol::ErrorCode code) {
+protocol::MachineEnvelope refused(const protocol::LocalControlWireRequestV2& request,
+                                  protocol::ErrorCode code) {
   return error_envelope(request.request_id, code, category_of(code));
 }
 
@@ -93,11 +100,13 @@ json::Value result_of(const json::Value& entry) {
 std::atomic<std::uint64_t> next_check{1};
 
 // Called with the state's lock held: the answer to an apply, recorded unless refused.
-protocol::MachineEnvelope applied_check(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+protocol::MachineEnvelope applied_check(ProductState& state,
+                                        const protocol::LocalControlWireRequestV2& request,
                                         const json::Value& config) {
   const json::Value* key = member(request.payload, "idempotency_key");
   const json::Value* digest = member(request.payload, "accept_digest");
-  if (!key || !key->is_string() || !digest || !digest->is_string()) return refused(request, protocol::ErrorCode::invalid_arguments);
+  if (!key || !key->is_string() || !digest || !digest->is_string())
+    return refused(request, protocol::ErrorCode::invalid_arguments);
   if (const json::Value* reject = member(config, "reject"); reject && reject->is_string()) {
     auto code = codec::Codec<protocol::ErrorCode>::from_text(reject->get_string());
     return refused(request, code.value_or(protocol::ErrorCode::internal));
@@ -115,9 +124,12 @@ protocol::MachineEnvelope applied_check(ProductState& state, const protocol::Loc
     const std::string applied = text_of(member(config, "apply_state"), "succeeded");
     const std::string status = text_of(member(config, "check_status"), "verified");
     const std::string id = "op-check-" + std::to_string(next_check.fetch_add(1));
-    json::Object view{{"operation_id", id},        {"state", applied},          {"sequence", 1},
+    json::Object view{{"operation_id", id},
+                      {"state", applied},
+                      {"sequence", 1},
                       {"cancellable", applied == "running" || applied == "accepted"},
-                      {"accepted_digest", *digest}, {"safe_error_code", nullptr}};
+                      {"accepted_digest", *digest},
+                      {"safe_error_code", nullptr}};
     json::Value validation = nullptr;
     if (status == "verified") {
       validation = json::Object{{"approval_operation", reference_of(view)},
@@ -126,13 +138,15 @@ protocol::MachineEnvelope applied_check(ProductState& state, const protocol::Loc
     }
     const json::Value* spec = member(request.payload, "spec");
     const json::Value* resource = spec ? member(*spec, "resource_id") : nullptr;
-    json::Object candidate{{"candidate_ref", text_of(resource, "candidate/subscription")}, {"candidate_revision", 1}};
+    json::Object candidate{{"candidate_ref", text_of(resource, "candidate/subscription")},
+                           {"candidate_revision", 1}};
     operations(state).push_back(json::Object{
         {"principal_kind", "desktop"},
         {"operation_kind", apply_kind},
         {"idempotency_key", *key},
         {"view", std::move(view)},
-        {"check", json::Object{{"candidate", std::move(candidate)}, {"status", status}, {"validation", validation}}}});
+        {"check",
+         json::Object{{"candidate", std::move(candidate)}, {"status", status}, {"validation", validation}}}});
     entry = &operations(state).back();
   }
 
@@ -204,17 +218,19 @@ protocol::MachineEnvelope release_subscription_check(ProductState& state,
   json::Value* entry = check_entry(state, id->get_string());
   if (entry == nullptr) {
     // A validation of a check this process never ran, such as one a candidate listing names.
-    auto envelope = with_data(request, json::Object{{"candidate", json::Object{{"candidate_ref", "candidate/subscription"},
-                                                                               {"candidate_revision", 1}}},
-                                                    {"approval_operation", *approval},
-                                                    {"status", "released"}});
+    auto envelope = with_data(
+        request, json::Object{{"candidate", json::Object{{"candidate_ref", "candidate/subscription"},
+                                                         {"candidate_revision", 1}}},
+                              {"approval_operation", *approval},
+                              {"status", "released"}});
     envelope.status = protocol::MachineStatus::succeeded;
     return envelope;
   }
   json::Object& check = entry->get_object()["check"].get_object();
   const json::Value* held = check.if_contains("validation");
   const json::Value* held_reference = held ? member(*held, "validation_ref") : nullptr;
-  if (!held_reference || *held_reference != *reference) return refused(request, protocol::ErrorCode::resource_not_found);
+  if (!held_reference || *held_reference != *reference)
+    return refused(request, protocol::ErrorCode::resource_not_found);
   check["status"] = "released";
   check["validation"] = nullptr;
   auto envelope = with_data(request, result_of(*entry));

@@ -17,7 +17,9 @@ using Result = std::expected<T, DesktopFailure>;
 
 namespace {
 
-DesktopFailure native(std::string_view code) { return DesktopFailure::from(code); }
+DesktopFailure native(std::string_view code) {
+  return DesktopFailure::from(code);
+}
 
 // The refusals after which the daemon will not run the check under this key.
 bool refused_for_good(protocol::ErrorCode code) {
@@ -29,8 +31,9 @@ bool refused_for_good(protocol::ErrorCode code) {
 
 bool same_submission(const operation_observation::SubmittedOperation& hint,
                      const session::SubscriptionCheckConfirmation& check) {
-  return hint.operation_kind == subscription::apply_operation && hint.idempotency_key == check.idempotency_key &&
-         hint.accepted_digest == check.accept_digest && hint.intent == check.intent;
+  return hint.operation_kind == subscription::apply_operation &&
+         hint.idempotency_key == check.idempotency_key && hint.accepted_digest == check.accept_digest &&
+         hint.intent == check.intent;
 }
 
 // Whether an earlier submission in the slot may be forgotten: not while its operation runs, nor while an
@@ -39,12 +42,14 @@ Result<void> forget_earlier_submission(ProductSession& session) {
   auto view = session.find_subscription();
   if (!view) return std::unexpected(std::move(view).error());
   if (*view) {
-    if (!operation_observation::is_terminal((*view)->state)) return std::unexpected(native(subscription::check_active));
+    if (!operation_observation::is_terminal((*view)->state))
+      return std::unexpected(native(subscription::check_active));
     if (session.pending_subscription &&
         session.pending_subscription->operation_kind == subscription::apply_operation) {
       auto result = session.subscription_result_for_operation((*view)->operation_id);
       if (!result) return std::unexpected(std::move(result).error());
-      if (subscription::check_status(*result) == "verified") return std::unexpected(native(subscription::check_active));
+      if (subscription::check_status(*result) == "verified")
+        return std::unexpected(native(subscription::check_active));
     }
   }
   session.pending_subscription.reset();
@@ -53,9 +58,8 @@ Result<void> forget_earlier_submission(ProductSession& session) {
 
 }  // namespace
 
-Result<PendingSubscriptionCheck> begin_subscription_check_confirmation(ProductSession& session,
-                                                                       const session::SubscriptionCheckConfirmation& check,
-                                                                       bool accepted) {
+Result<PendingSubscriptionCheck> begin_subscription_check_confirmation(
+    ProductSession& session, const session::SubscriptionCheckConfirmation& check, bool accepted) {
   auto counted = session.confirmation.finish(check.permit, accepted);
   if (!counted) return std::unexpected(native(counted.error()));
   if (!check.closed || check.closed->load()) return std::unexpected(native(subscription::check_closed));
@@ -101,13 +105,15 @@ SubscriptionApplyOutcome execute(PendingSubscriptionCheck pending) {
     auto request = norvane_client_core::protected_request(
         subscription::apply_operation, pending.request_id, pending.request,
         protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(pending.grant)});
-    outcome.reply = norvane_client_core::call_typed<protocol::ApplyResultV1>(pending.client, std::move(request));
+    outcome.reply =
+        norvane_client_core::call_typed<protocol::ApplyResultV1>(pending.client, std::move(request));
   }
   // The grant's text, where it was not moved into the request, is wiped as `pending` goes.
   return outcome;
 }
 
-Result<NativeOutcome> finish_subscription_check_confirmation(ProductSession& session, SubscriptionApplyOutcome outcome) {
+Result<NativeOutcome> finish_subscription_check_confirmation(ProductSession& session,
+                                                             SubscriptionApplyOutcome outcome) {
   if (session.identity != outcome.session) return std::unexpected(native(confirmation::confirmation_stale));
   auto& hint = session.pending_subscription;
   const bool matched = hint && hint->operation_kind == subscription::apply_operation &&

@@ -56,7 +56,8 @@ NORVANE_JSON_RECORD(ComputeSubscriptionCheckPreviewV2, "ComputeSubscriptionCheck
                     codec::field("display_scope", &ComputeSubscriptionCheckPreviewV2::display_scope),
                     codec::field("spec", &ComputeSubscriptionCheckPreviewV2::spec),
                     codec::field("accept_digest", &ComputeSubscriptionCheckPreviewV2::accept_digest),
-                    codec::field("expected_revisions", &ComputeSubscriptionCheckPreviewV2::expected_revisions));
+                    codec::field("expected_revisions",
+                                 &ComputeSubscriptionCheckPreviewV2::expected_revisions));
 
 // ----- members of the check records, in object or positional form -----
 
