@@ -375,6 +375,26 @@ TEST_F(SessionCommandsTest, ResolveReadsItsInputBeforeAnythingElse) {
             "invalid args `input` for command `resolve_web_confirmation`: missing field `accepted`");
 }
 
+TEST(CommandFrameAnswers, FailuresTakeTheCommandsFormAndOptionalArgumentsMayBeAbsent) {
+  namespace commands = norvane_desktop::commands;
+  const boost::json::object arguments{{"input", nullptr}, {"flag", "yes"}};
+  const bridge::CommandCall object_call{*bridge::find_command("desktop_snapshot"), arguments, "second"};
+  const bridge::CommandCall code_call{*bridge::find_command("stop_observing"), arguments, "second"};
+  EXPECT_EQ(json::to_compact(commands::refuse_other_windows(object_call)->body),
+            R"({"source":"native","code":"WINDOW_DENIED"})");
+  EXPECT_EQ(json::to_compact(commands::refuse_other_windows(code_call)->body), R"("WINDOW_DENIED")");
+  const bridge::CommandCall from_main{*bridge::find_command("stop_observing"), arguments, "main"};
+  EXPECT_FALSE(commands::refuse_other_windows(from_main));
+
+  // Null and missing are both none for an optional argument; a value of the wrong kind is the shell's error.
+  EXPECT_EQ(commands::argument<std::optional<bool>>(object_call, "input").value(), std::nullopt);
+  EXPECT_EQ(commands::argument<std::optional<bool>>(object_call, "absent").value(), std::nullopt);
+  auto wrong = commands::argument<std::optional<bool>>(object_call, "flag");
+  ASSERT_FALSE(wrong);
+  EXPECT_TRUE(std::string(wrong.error().body.as_string()).starts_with("invalid args `flag` for command `desktop_snapshot`: "));
+  EXPECT_FALSE(commands::argument<bool>(object_call, "input"));
+}
+
 // A model save that asks for consent raises its confirmation in the page; the page reads it with the snapshot
 // command and answers with the resolve command, and the change is applied by the daemon.
 TEST_F(SessionCommandsTest, AConfirmationRaisedByTheConfirmHubIsAnsweredThroughTheCommands) {

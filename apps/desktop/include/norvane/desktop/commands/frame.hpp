@@ -149,10 +149,19 @@ bridge::Answer answer_of(const bridge::CommandCall& call, const Result<void>& ou
 // names the key and the command.
 std::string invalid_argument_text(std::string_view command, std::string_view key, std::string_view reason);
 
-// Reads the argument `key` as T; the shell's argument error when it is missing or does not read.
+template <class T>
+inline constexpr bool is_optional_argument = false;
+template <class T>
+inline constexpr bool is_optional_argument<std::optional<T>> = true;
+
+// Reads the argument `key` as T; the shell's argument error when it is missing or does not read. An
+// optional argument is none when its key is missing or null.
 template <class T>
 std::expected<T, bridge::Answer> argument(const bridge::CommandCall& call, std::string_view key) {
   const boost::json::value* value = call.arguments.if_contains(key);
+  if constexpr (is_optional_argument<T>) {
+    if (value == nullptr || value->is_null()) return T{};
+  }
   if (value == nullptr) {
     return std::unexpected(bridge::Answer{false, boost::json::string(bridge::missing_argument_text(call.spec.name, key))});
   }
