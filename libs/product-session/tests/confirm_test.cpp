@@ -48,7 +48,9 @@ struct Hub {
   std::binary_semaphore gate{1};
   std::optional<ProductSession> session{std::in_place, testing::client_of(daemon), host, clock};
   std::atomic<std::uint64_t> expiry{3};
-  web_confirmation::ConfirmationBroker broker{clock};
+  // The dialog has a clock of its own: ageing the gate must not also time the dialog out under the answer.
+  std::shared_ptr<ManualClock> dialog_clock = std::make_shared<ManualClock>();
+  web_confirmation::ConfirmationBroker broker{dialog_clock};
   std::atomic<bool> visible{true};
   norvane_client_core::testing::CapturedDiagnostics captured;
   // What the page does with a request: answer it (true / false) or leave it.
@@ -172,7 +174,7 @@ TEST(ConfirmHub, AnUnansweredDialogExpiresAfterSixtySeconds) {
   Hub hub;
   hub.page = [&hub](const web_confirmation::WebConfirmationRequest&) {
     std::this_thread::sleep_for(100ms);
-    hub.clock->advance(61s);
+    hub.dialog_clock->advance(61s);
   };
   auto result = hub.run(hub.model_save(), control::ActionOperation::model_save);
   EXPECT_EQ(hub.code(result), "MODEL_SAVE_CANCELLED");
