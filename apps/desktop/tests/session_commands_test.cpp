@@ -276,9 +276,9 @@ TEST_F(SessionCommandsTest, AFailingCatalogueIsShownInsideTheSnapshot) {
 }
 
 TEST_F(SessionCommandsTest, StatusMovingBetweenTheTwoReadsFailsTheSnapshotOnlyWhenTheProductStateMoved) {
-  auto status = [](std::string_view gateway, int target) {
-    return R"({"data":{"schema":"norvane.client-service-status/v1","daemon_role":"standin","recovery_ready":true,)"
-           R"("mutation_available":true,"gateway":")" + std::string(gateway) +
+  auto status = [](std::string_view role, std::string_view gateway, int target) {
+    return R"({"data":{"schema":"norvane.client-service-status/v1","daemon_role":")" + std::string(role) +
+           R"(","recovery_ready":true,"mutation_available":true,"gateway":")" + std::string(gateway) +
            R"(","active_publication":null,"revisions":{"target":)" + std::to_string(target) + "}}}";
   };
   const struct {
@@ -286,8 +286,9 @@ TEST_F(SessionCommandsTest, StatusMovingBetweenTheTwoReadsFailsTheSnapshotOnlyWh
     std::string second;
     bool succeeds;
   } cases[] = {
-      {status("ready", 1), status("ready", 2), false},
-      {status("ready", 1), status("unavailable", 1), true},
+      {status("standin", "ready", 1), status("standin", "ready", 2), false},
+      {status("standin", "ready", 1), status("standin", "unavailable", 1), true},
+      {status("standin", "ready", 1), status("resident", "ready", 1), true},
   };
   for (const auto& row : cases) {
     const std::string state_text =
@@ -299,9 +300,27 @@ TEST_F(SessionCommandsTest, StatusMovingBetweenTheTwoReadsFailsTheSnapshotOnlyWh
     EXPECT_EQ(answer.succeeded, row.succeeds) << text(answer);
     if (!row.succeeds) {
       EXPECT_EQ(text(answer), native("READ_SNAPSHOT_CHANGED"));
+      // The failed read let the slot go: the page's next read gets through.
+      EXPECT_TRUE(call("desktop_snapshot").succeeded);
     }
     TearDown();
   }
+}
+
+TEST_F(SessionCommandsTest, AnAdoptedDaemonIsNoTrustedAuthority) {
+  // A daemon another desktop spawned and left running on this root.
+  auto earlier = norvane_desktop::bootstrap::open_resident(data.path() / "ai.norvane.desktop", standin,
+                                                           std::make_shared<std::atomic<bool>>(false),
+                                                           norvane_desktop::native_diagnostics::NativeDiagnostics{},
+                                                           std::nullopt);
+  ASSERT_TRUE(earlier) << earlier.error();
+  earlier->host_lock.reset();
+  start();
+  const auto answer = call("desktop_snapshot");
+  ASSERT_TRUE(answer.succeeded) << text(answer);
+  EXPECT_EQ(answer.body.as_object().at("native_connection"), "not_owned");
+  EXPECT_EQ(answer.body.as_object().at("trusted_authority"), false);
+  TearDown();
 }
 
 TEST_F(SessionCommandsTest, CommandsWaitForTheSessionStartToEnd) {
