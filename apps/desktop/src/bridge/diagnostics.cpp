@@ -30,7 +30,7 @@ StableErrorCode no_files_error(SubsystemReason reason) {
 std::optional<StableErrorCode> reported_error(const RuntimeStatus& status) {
   if (status.settings_reason) {
     switch (*status.settings_reason) {
-      // An unreadable file is one the user cannot fix by editing it, so it reads as a write fault.
+      // The page has no code of its own for an unreadable file: it is shown as one that cannot be written.
       case SubsystemReason::settings_unreadable: return StableErrorCode::settings_unwritable;
       case SubsystemReason::settings_invalid: return StableErrorCode::settings_invalid;
       case SubsystemReason::path_unsafe: return StableErrorCode::path_unsafe;

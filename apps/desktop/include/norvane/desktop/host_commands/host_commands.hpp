@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "norvane/desktop/bridge/diagnostics.hpp"
+#include "norvane/desktop/bridge/dispatcher.hpp"
+#include "norvane/desktop/bridge/startup.hpp"
+
+namespace norvane_desktop::bridge {
+class Shell;
+}
+
+// What the desktop does for the page by itself, mostly without the daemon: the title-bar double click,
+// external links and quitting, the diagnostics settings, the start-up report with its recovery folder, and
+// the recovery of the trusted authority over the daemon this process spawned.
+namespace norvane_desktop::host_commands {
+
+// The window shell as these commands use it, from their own threads; each call waits for the shell.
+class HostWindow {
+ public:
+  virtual ~HostWindow() = default;
+  // False when the window cannot be asked (it is gone or the shell does not answer).
+  virtual bool minimize(std::string_view label) = 0;
+  // Unmaximises a maximised window and maximises any other.
+  virtual bool zoom(std::string_view label) = 0;
+  // The shell's exit handling holds the first request until the session is dropped.
+  virtual void request_exit(int status) = 0;
+};
+
+// Our shell's windows, asked on the GTK main loop; a window that has not answered within `limit` counts as
+// failed. The shell must outlive every command.
+std::shared_ptr<HostWindow> shell_window(bridge::Shell& shell, std::function<void(int status)> request_exit,
+                                         std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+struct HostServices {
+  std::shared_ptr<bridge::startup::DesktopState> desktop;
+  bridge::diagnostics::DiagnosticsState diagnostics;
+  std::shared_ptr<HostWindow> window;
+  // The blocking pool: settings saves, folder checks, starting the opener and the connection recovery.
+  bridge::startup::BlockingRunner blocking;
+};
+
+// Binds the nine host commands to their names.
+void bind_host_commands(bridge::Dispatcher& dispatcher, HostServices services);
+
+// The link unchanged when the page may hand it to the browser: 1 to 2048 bytes, no control byte or space,
+// an "https://" or "http://" prefix and a non-empty authority without "@". Codes "EXTERNAL_URL_INVALID",
+// "EXTERNAL_URL_SCHEME_DENIED".
+std::expected<std::string_view, std::string_view> validated_external_http_url(std::string_view text);
+
+}  // namespace norvane_desktop::host_commands
