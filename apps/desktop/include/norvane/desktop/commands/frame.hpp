@@ -60,7 +60,8 @@ struct WindowAccess {
 };
 
 // The shell's windows, asked on the GTK main loop. A window that has not answered within `limit` (the loop is
-// gone or stuck) counts as not answering. The shell must outlive every command.
+// gone or stuck) counts as not answering. The shell must outlive every command, and the access is for the
+// commands' own threads: asked from the main loop's thread it could only wait out `limit`.
 WindowAccess shell_windows(bridge::Shell& shell, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 class CommandFrame {
