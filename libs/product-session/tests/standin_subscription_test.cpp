@@ -185,6 +185,13 @@ struct Desk {
     }
     return found;
   }
+  // Returns once the stand-in has received the apply, whose answer it then holds back.
+  void wait_for_apply() const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (payloads("ApplySubscriptionCheck").empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
   // The action's trail as "kind:phase[:result]".
   std::vector<std::string> events() const {
     std::vector<std::string> names;
@@ -314,21 +321,21 @@ TEST(StandinSubscription, EveryRowOfTheFailureTable) {
        true,
        {apply, find, result}},
       {"connection lost, nothing created",
-       R"({"subscription":{"reject":"INTERNAL","hold_ms":1500}})",
+       R"({"subscription":{"reject":"INTERNAL","hold_ms":2500}})",
        "transport",
        true,
        {apply, find},
        true,
        std::nullopt,
-       400ms},
+       800ms},
       {"connection lost, check created",
-       R"({"subscription":{"hold_ms":1500}})",
+       R"({"subscription":{"hold_ms":2500}})",
        "outcome:verified",
        true,
        {apply, find, result},
        true,
        std::nullopt,
-       400ms},
+       800ms},
       {"check needs a new sign-in",
        R"({"subscription":{"check_status":"needs_auth"}})",
        "outcome:needs_auth",
@@ -491,7 +498,7 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
     auto flag = (*prepared)->closed;
     auto running =
         std::async(std::launch::async, [&desk, &prepared] { return desk.run(std::move(*prepared)); });
-    std::this_thread::sleep_for(150ms);
+    desk.wait_for_apply();
     flag->store(true);
     auto result = running.get();
     EXPECT_EQ(code(result), "outcome:" + each.status) << each.name;
@@ -509,7 +516,7 @@ TEST(StandinSubscription, AWindowClosedWhileTheCheckRunsReleasesItsValidationOnc
   ASSERT_TRUE(prepared);
   auto running =
       std::async(std::launch::async, [&desk, &prepared] { return desk.run(std::move(*prepared)); });
-  std::this_thread::sleep_for(150ms);
+  desk.wait_for_apply();
   // The window-close task, on the locked session, while the apply is still out.
   const auto closed = desk.locked([](session::ProductSession& s) {
     s.invalidate_confirmation();
@@ -529,7 +536,7 @@ TEST(StandinSubscription, ASessionReplacedOrGoneWhileTheCheckRunsIsNotSettled) {
     ASSERT_TRUE(prepared);
     auto running =
         std::async(std::launch::async, [&desk, &prepared] { return desk.run(std::move(*prepared)); });
-    std::this_thread::sleep_for(150ms);
+    desk.wait_for_apply();
     desk.locked([&](session::ProductSession&) {
       if (replaced) {
         desk.session.emplace(desk.new_session());
