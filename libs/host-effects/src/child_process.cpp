@@ -1,12 +1,14 @@
 #include "norvane/host_effects/child_process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/close_range.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,14 +43,34 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
+struct Texts {
+  // The program's resolved path first, then its arguments.
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+};
+
+// None when a bare program name is not found on PATH.
+std::optional<Texts> texts_for(const Command& command) {
+  std::filesystem::path program = command.program;
+  if (!program.is_absolute()) {
+    auto found = find_on_path(program.native());
+    if (!found) return std::nullopt;
+    program = *found;
+  }
+  Texts texts{{program.native()}, environment_for(command)};
+  texts.arguments.insert(texts.arguments.end(), command.arguments.begin(), command.arguments.end());
+  return texts;
+}
+
 // Only async-signal-safe calls from here on: the parent may have other threads.
-[[noreturn]] void become(const char* path, char* const* argv, char* const* envp, int null_device, int report) {
+[[noreturn]] void become(const char* path, char* const* argv, char* const* envp, int null_device, int output,
+                         int report) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   signal(SIGPIPE, SIG_DFL);
   dup2(null_device, STDIN_FILENO);
-  dup2(null_device, STDOUT_FILENO);
+  dup2(output, STDOUT_FILENO);
   dup2(null_device, STDERR_FILENO);
   // Nothing of the desktop's (sockets, the host lock) may reach the program; the report pipe closes
   // itself when the program starts.
@@ -116,17 +138,11 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
 }
 
 std::expected<int, RunFailure> run(const Command& command, const Limits& limits) {
-  std::filesystem::path program = command.program;
-  if (!program.is_absolute()) {
-    auto found = find_on_path(program.native());
-    if (!found) return std::unexpected(RunFailure::not_started);
-    program = *found;
-  }
-  std::vector<std::string> argument_texts{program.native()};
-  argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
-  std::vector<std::string> environment_texts = environment_for(command);
-  std::vector<char*> argv = pointers_to(argument_texts);
-  std::vector<char*> envp = pointers_to(environment_texts);
+  auto texts = texts_for(command);
+  if (!texts) return std::unexpected(RunFailure::not_started);
+  const std::filesystem::path program = texts->arguments.front();
+  std::vector<char*> argv = pointers_to(texts->arguments);
+  std::vector<char*> envp = pointers_to(texts->environment);
 
   FileDescriptor null_device(open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!null_device.valid()) return std::unexpected(RunFailure::not_started);
@@ -138,13 +154,17 @@ std::expected<int, RunFailure> run(const Command& command, const Limits& limits)
   pid_t pid = fork();
   if (pid < 0) return std::unexpected(RunFailure::not_started);
   if (pid == 0) {
-    if (!command.detached) become(program.c_str(), argv.data(), envp.data(), null_device.get(), report_write.get());
+    if (!command.detached) {
+      become(program.c_str(), argv.data(), envp.data(), null_device.get(), null_device.get(), report_write.get());
+    }
     // The go-between starts the program in a new session and answers, by its exit status, whether the
     // program started; the program is then nobody's child of ours.
     setsid();
     pid_t program_pid = fork();
     if (program_pid < 0) _exit(127);
-    if (program_pid == 0) become(program.c_str(), argv.data(), envp.data(), null_device.get(), report_write.get());
+    if (program_pid == 0) {
+      become(program.c_str(), argv.data(), envp.data(), null_device.get(), null_device.get(), report_write.get());
+    }
     close(report_write.get());
     int error = 0;
     ssize_t got;
@@ -161,6 +181,70 @@ std::expected<int, RunFailure> run(const Command& command, const Limits& limits)
     return std::unexpected(RunFailure::not_started);
   }
   return wait_for(pid, limits);
+}
+
+std::expected<Collected, RunFailure> run_collecting_output(const Command& command, const Limits& limits,
+                                                           std::size_t output_limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+  auto texts = texts_for(command);
+  if (!texts) return std::unexpected(RunFailure::not_started);
+  const std::filesystem::path program = texts->arguments.front();
+  std::vector<char*> argv = pointers_to(texts->arguments);
+  std::vector<char*> envp = pointers_to(texts->environment);
+
+  FileDescriptor null_device(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!null_device.valid()) return std::unexpected(RunFailure::not_started);
+  int report[2];
+  int output[2];
+  if (!open_pipe(report)) return std::unexpected(RunFailure::not_started);
+  FileDescriptor report_read(report[0]);
+  FileDescriptor report_write(report[1]);
+  if (!open_pipe(output)) return std::unexpected(RunFailure::not_started);
+  FileDescriptor output_read(output[0]);
+  FileDescriptor output_write(output[1]);
+
+  pid_t pid = fork();
+  if (pid < 0) return std::unexpected(RunFailure::not_started);
+  if (pid == 0) become(program.c_str(), argv.data(), envp.data(), null_device.get(), output_write.get(), report_write.get());
+  report_write.reset();
+  output_write.reset();
+  if (!started(report_read)) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected(RunFailure::not_started);
+  }
+
+  // Read until the program closes its output or ends (a child of its own may keep the pipe open), or
+  // until the limit runs out, which kills it.
+  Collected collected;
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd readable{output_read.get(), POLLIN, 0};
+    const int ready = poll(&readable, 1, static_cast<int>(std::min(left, limits.poll).count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        if (!WIFEXITED(status)) return std::unexpected(RunFailure::signaled);
+        collected.status = WEXITSTATUS(status);
+        return collected;
+      }
+      continue;
+    }
+    const ssize_t count = read(output_read.get(), buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    const std::size_t room = output_limit - std::min(output_limit, collected.standard_output.size());
+    collected.standard_output.append(buffer.data(), std::min(room, static_cast<std::size_t>(count)));
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  auto status = wait_for(pid, Limits{.timeout = std::max(left, std::chrono::milliseconds(0)), .poll = limits.poll});
+  if (!status) return std::unexpected(status.error());
+  collected.status = *status;
+  return collected;
 }
 
 }  // namespace norvane_desktop_host_effects::child_process

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -38,6 +39,16 @@ enum class RunFailure {
 
 // The program's exit status, or why there is none.
 std::expected<int, RunFailure> run(const Command& command, const Limits& limits = {});
+
+struct Collected {
+  int status = 0;
+  std::string standard_output;
+};
+
+// As `run` for a program that is waited for (not detached), with its standard output collected: the
+// first `output_limit` bytes are kept, the rest is read and dropped. The limit covers the whole run.
+std::expected<Collected, RunFailure> run_collecting_output(const Command& command, const Limits& limits = {},
+                                                           std::size_t output_limit = 64 * 1024);
 
 // The first regular executable file of that name on PATH (or the default path when PATH is unset).
 std::optional<std::filesystem::path> find_on_path(const std::string& name);
