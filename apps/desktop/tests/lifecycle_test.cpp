@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/startup.hpp"
 #include "norvane/desktop/bridge/window_behavior.hpp"
+#include "desktop_test_support.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
@@ -147,15 +151,65 @@ TEST(TitlebarDoubleClick, MapsTheSettingText) {
   }
 }
 
-TEST(TitlebarDoubleClick, AChildOverItsLimitIsKilled) {
+// A stand-in `gsettings` alone on PATH: it writes its arguments and process id down, then runs `body`.
+class FakeGsettings {
+ public:
+  explicit FakeGsettings(const std::string& body) {
+    char pattern[] = "/tmp/norvane-gsettings-XXXXXX";
+    directory_ = ::mkdtemp(pattern);
+    const auto tool = directory_ / "gsettings";
+    std::ofstream(tool) << "#!/bin/sh\necho \"$$ $*\" > '" << record().string() << "'\n" << body << "\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  }
+  ~FakeGsettings() { std::filesystem::remove_all(directory_); }
+  std::filesystem::path directory() const { return directory_; }
+  std::filesystem::path record() const { return directory_ / "record"; }
+
+ private:
+  std::filesystem::path directory_;
+};
+
+TEST(TitlebarDoubleClick, ReadsTheGnomeSettingThroughGsettings) {
+  norvane_desktop::testing::ScopedEnvironment environment{"PATH"};
+  struct Case {
+    std::string body;
+    std::string setting;
+  };
+  for (const Case& c : std::vector<Case>{{"printf \"'minimize'\\n\"", "minimize"},
+                                         {"printf \"  'toggle-maximize'\\n\"", "toggle-maximize"},
+                                         {"printf \"'none'\"", "none"},
+                                         {"printf \"'minimize'\\n\"; exit 1", ""},
+                                         {"printf '\\377\\376'", ""}}) {
+    const FakeGsettings tool(c.body);
+    ::setenv("PATH", tool.directory().c_str(), 1);
+    EXPECT_EQ(window_behavior::read_titlebar_double_click_setting(), c.setting) << c.body;
+    std::ifstream record(tool.record());
+    pid_t pid = 0;
+    std::string arguments;
+    record >> pid >> std::ws;
+    std::getline(record, arguments);
+    EXPECT_EQ(arguments, "get org.gnome.desktop.wm.preferences action-double-click-titlebar");
+  }
+
+  // No such tool: the setting is empty, which zooms.
+  const FakeGsettings elsewhere("");
+  ::setenv("PATH", (elsewhere.directory() / "empty").c_str(), 1);
+  EXPECT_EQ(window_behavior::read_titlebar_double_click_setting(), "");
+}
+
+TEST(TitlebarDoubleClick, AToolStillRunningAtTheLimitIsKilledAndZooms) {
+  norvane_desktop::testing::ScopedEnvironment environment{"PATH"};
+  const FakeGsettings tool("exec /bin/sleep 30");
+  ::setenv("PATH", tool.directory().c_str(), 1);
   const auto started = std::chrono::steady_clock::now();
-  const std::vector<std::string> sleeper{"sleep", "30"};
-  EXPECT_EQ(window_behavior::run_with_limit(sleeper, std::chrono::milliseconds(200)).error(), "TIMED_OUT");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  const std::vector<std::string> echo{"echo", "'minimize'"};
-  EXPECT_EQ(window_behavior::run_with_limit(echo, std::chrono::seconds(5)).value(), "'minimize'\n");
-  const std::vector<std::string> missing{"norvane-no-such-program"};
-  EXPECT_FALSE(window_behavior::run_with_limit(missing, std::chrono::seconds(5)));
+  const std::string setting = window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(setting, "");
+  EXPECT_EQ(window_behavior::titlebar_double_click_action(setting), window_behavior::TitlebarDoubleClickAction::zoom);
+  pid_t pid = 0;
+  std::ifstream(tool.record()) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH);
 }
 
 TEST(LaunchPresentation, ReadyActionTable) {
