@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,19 +18,13 @@
 
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
+#include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 
 extern char** environ;
 
 namespace norvane_desktop::bridge {
 namespace {
-
-std::filesystem::path scratch(const std::string& name) {
-  auto path = std::filesystem::temp_directory_path() / ("norvane-window-" + std::to_string(getpid())) / name;
-  std::filesystem::create_directories(path);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  return path;
-}
 
 // Pumps the main loop until `done` holds or the limit passes.
 bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
@@ -62,30 +57,84 @@ std::optional<std::string> wait_for(Shell& shell, std::string_view label, std::s
 class ApplicationFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_DATA_HOME", scratch(test_name() + "-data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", scratch(test_name() + "-run").c_str(), 1);
+    // Short paths: the daemon's sockets lie under the data root, and a socket path holds at most 107 bytes.
+    char pattern[] = "/tmp/nw-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    // A home of its own, so that no standalone installation or Codex app of the machine is found.
+    for (const auto& [variable, name] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"},
+                                         {"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"},
+                                         {"XDG_STATE_HOME", "state"}}) {
+      setenv(variable, scratch(name).c_str(), 1);
+    }
+    setenv("NORVANE_STANDIN_RECORD", (base_ / "standin-record").c_str(), 1);
   }
-  static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+  }
+
+  std::filesystem::path scratch(const std::string& name) const {
+    const auto path = base_ / name;
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+  std::filesystem::path data_root() const { return base_ / "data" / "ai.norvane.desktop"; }
+  // The process id the spawned stand-in wrote down when it started; none before that.
+  std::optional<pid_t> daemon_process() const {
+    std::ifstream in(base_ / "standin-record");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.starts_with("pid ")) return static_cast<pid_t>(std::stoi(line.substr(4)));
+    }
+    return std::nullopt;
+  }
+
+  std::filesystem::path base_;
 };
+
+bool process_gone(pid_t process) { return kill(process, 0) != 0 && errno == ESRCH; }
+
+// Runs a script that starts a command through the page's bridge and waits for its settled answer.
+std::optional<std::string> invoke(Shell& shell, std::string_view label, std::string_view command) {
+  const std::string start = "window.__probe = null; window.__NORVANE__.invoke('" + std::string(command) +
+                            "').then((value) => { window.__probe = ['answered', value]; }, "
+                            "(value) => { window.__probe = ['failed', value]; }); null";
+  if (!evaluate(shell, label, start)) return std::nullopt;
+  return wait_for(shell, label, "window.__probe");
+}
+
+void save_screenshot(Shell& shell, std::string_view file) {
+  const char* output = std::getenv("NORVANE_TEST_OUTPUT");
+  if (output == nullptr) return;
+  std::optional<bool> written;
+  shell.screenshot_for_testing("main", std::filesystem::path(output) / file, [&](bool ok) { written = ok; });
+  ASSERT_TRUE(pump_until([&] { return written.has_value(); }));
+  EXPECT_TRUE(*written);
+}
 
 TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   EXPECT_EQ(shell.is_visible("main"), true);
-  const auto answer = wait_for(shell, "main", "window.placeholderAnswer ?? null");
-  ASSERT_TRUE(answer);
-  // No command body exists yet, so the call takes the dispatcher's not-handled road.
-  EXPECT_EQ(*answer, R"({"state":"failed","value":"command startup_status not found"})");
-  EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
+  Dispatcher& dispatcher = application->dispatcher();
 
-  if (const char* output = std::getenv("NORVANE_TEST_OUTPUT")) {
-    std::optional<bool> written;
-    shell.screenshot_for_testing("main", std::filesystem::path(output) / "main-window.png",
-                                 [&](bool ok) { written = ok; });
-    ASSERT_TRUE(pump_until([&] { return written.has_value(); }));
-    EXPECT_TRUE(*written);
-  }
+  // A name without a body takes the dispatcher's not-handled road.
+  dispatcher.bind("startup_status", nullptr);
+  EXPECT_EQ(invoke(shell, "main", "startup_status"),
+            R"(["failed","command startup_status not found"])");
+
+  // A bound body runs as a task and its answer comes back to the page.
+  std::string caller;
+  dispatcher.bind("startup_status", [&](const CommandCall& call) {
+    caller = call.window_label;
+    return Answer{true, boost::json::value("answered by the body")};
+  });
+  EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","answered by the body"])");
+  EXPECT_EQ(caller, "main");
+  EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
 }
 
 TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTable) {
@@ -95,9 +144,43 @@ TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTabl
   second.label = "second";
   shell.create_window(second);
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("second"); }));
-  const auto answer = wait_for(shell, "second", "window.placeholderAnswer ?? null");
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(*answer, R"({"state":"failed","value":"Command startup_status not allowed by ACL"})");
+  bool ran = false;
+  application->dispatcher().bind("startup_status", [&](const CommandCall&) {
+    ran = true;
+    return Answer{true, nullptr};
+  });
+  EXPECT_EQ(invoke(shell, "second", "startup_status"),
+            R"(["failed","Command startup_status not allowed by ACL"])");
+  EXPECT_FALSE(ran);
+}
+
+// The desktop as it runs: the stand-in daemon beside the executable is spawned, the session reaches
+// ready, and quitting stops the daemon before the process's loop ends.
+TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) {
+  auto application = Application::create({.resident_start = resident_session::start_beside_self});
+  Shell& shell = application->shell();
+  startup::DesktopState& state = application->state();
+  ASSERT_TRUE(pump_until([&] { return startup::SlotLock::try_take(*state.session).has_value(); },
+                         std::chrono::seconds(60)));
+  EXPECT_EQ(state.startup->failure.get(), std::nullopt);
+  ASSERT_NE(state.session->session, nullptr);
+  const auto daemon = daemon_process();
+  ASSERT_TRUE(daemon);
+  EXPECT_FALSE(process_gone(*daemon));
+  EXPECT_TRUE(std::filesystem::exists(data_root() / "run" / "norvane" / "control.sock"));
+
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  EXPECT_EQ(shell.is_visible("main"), true);
+  pump_until([] { return false; }, std::chrono::seconds(1));
+  save_screenshot(shell, "main-window.png");
+
+  const auto asked = std::chrono::steady_clock::now();
+  application->request_exit(0);
+  EXPECT_EQ(application->run(), 0);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_TRUE(process_gone(*daemon));
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
+  EXPECT_EQ(state.session->session, nullptr);
 }
 
 TEST_F(ApplicationFixture, ClosingHidesTheWindowAndExpiresItsConfirmations) {
@@ -185,9 +268,8 @@ Finished wait_desktop(pid_t child, const std::filesystem::path& error_file, std:
 }
 
 TEST_F(ApplicationFixture, ASecondInstanceIsRefusedAndExits) {
-  const auto logs = scratch(test_name() + "-logs");
-  // Until the daemon start exists every start fails and frees the lock, so this test holds it itself, as a
-  // running desktop with a started daemon does.
+  const auto logs = scratch("logs");
+  // The test holds the lock itself, as a running desktop with a started daemon does.
   const auto root = local_data_directory_from_environment();
   ASSERT_TRUE(root);
   auto held = bootstrap::acquire_host_lock(*root);
@@ -207,8 +289,33 @@ TEST_F(ApplicationFixture, ASecondInstanceIsRefusedAndExits) {
 
 }
 
+TEST_F(ApplicationFixture, QuittingTheProgramStopsTheDaemonItSpawned) {
+  const auto logs = scratch("logs");
+  const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err");
+  ASSERT_GT(desktop, 0);
+  const auto socket = data_root() / "run" / "norvane" / "control.sock";
+  const bool started = pump_until([&] { return daemon_process() && std::filesystem::exists(socket); },
+                                  std::chrono::seconds(60));
+  if (!started) kill(desktop, SIGKILL);
+  ASSERT_TRUE(started);
+  const pid_t daemon = *daemon_process();
+  // The receipt in the lock file says the daemon is this desktop's own.
+  pump_until([&] {
+    std::ifstream in(data_root() / "desktop.lock");
+    return in.peek() != std::ifstream::traits_type::eof();
+  });
+
+  const auto asked = std::chrono::steady_clock::now();
+  kill(desktop, SIGTERM);
+  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(finished.status, 0) << finished.error_output;
+  EXPECT_TRUE(process_gone(daemon));
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
+}
+
 TEST_F(ApplicationFixture, AnUpgradeHelperStartShowsNothingAndFails) {
-  const auto logs = scratch(test_name() + "-logs");
+  const auto logs = scratch("logs");
   const auto finished = wait_desktop(spawn_desktop({NORVANE_DESKTOP_EXECUTABLE, "--finish-upgrade"}, logs / "e"),
                                      logs / "e", std::chrono::seconds(30));
   EXPECT_EQ(finished.status, 1);

@@ -3,9 +3,12 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -13,6 +16,9 @@
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
+#include "norvane/desktop/commands/session_commands.hpp"
+#include "norvane/product_session/commands/web_confirmation.hpp"
+#include "norvane/desktop/host_commands/host_commands.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
@@ -27,37 +33,75 @@ class DesktopApplication final : public Application {
   explicit DesktopApplication(RunOptions options)
       : options_(std::move(options)),
         dispatcher_([this](std::function<void()> task) { boost::asio::post(command_pool_, std::move(task)); }) {
-    const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
-    shell_ = Shell::create(assets, ShellHooks{[this](Invocation& invocation) { return dispatcher_.dispatch(invocation); },
-                                              [this](std::string_view label) { on_close_requested(label); }});
-    set_up();
-    // A refused start never shows a window; loading a page would only contend with the running instance
-    // for the web engine's storage.
-    if (!presentation_.refused) shell_->create_window(main_window_config());
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-          static_cast<DesktopApplication*>(data)->on_ready();
-          return G_SOURCE_REMOVE;
-        },
-        this);
+    // Before the set-up can spawn a daemon: from then on a termination signal must take the exit road,
+    // which stops that daemon, rather than end the process where it stands.
     for (int signal_number : {SIGINT, SIGTERM}) {
-      g_unix_signal_add(
+      signal_sources_.push_back(g_unix_signal_add(
           signal_number,
           [](gpointer data) -> gboolean {
             static_cast<DesktopApplication*>(data)->request_exit(0);
             return G_SOURCE_CONTINUE;
           },
-          this);
+          this));
     }
+    const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
+    shell_ = Shell::create(assets, ShellHooks{[this](Invocation& invocation) {
+                                                return !closing_ && dispatcher_.dispatch(invocation);
+                                              },
+                                              [this](std::string_view label) {
+                                                if (!closing_) on_close_requested(label);
+                                              }});
+    set_up();
+    frame_ = commands::CommandFrame::create(state_, commands::shell_windows(*shell_));
+    commands::bind_session_commands(dispatcher_, frame_);
+    host_commands::bind_host_commands(
+        dispatcher_, {state_, diagnostics::DiagnosticsState::start(state_->startup->root),
+                      host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
+                      [this](std::function<void()> task) { boost::asio::post(blocking_pool_, std::move(task)); }});
+    // A refused start never shows a window; loading a page would only contend with the running instance
+    // for the web engine's storage.
+    if (!presentation_.refused) shell_->create_window(main_window_config());
+    ready_source_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* application = static_cast<DesktopApplication*>(data);
+          application->ready_source_ = 0;
+          application->on_ready();
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
   ~DesktopApplication() override {
+    // The main loop may outlive this application (tests make several in one process): none of its
+    // sources may call into it afterwards.
+    if (ready_source_ != 0) g_source_remove(ready_source_);
+    for (guint source : signal_sources_) g_source_remove(source);
     reopen_listener_.reset();
-    command_pool_.join();
-    blocking_pool_.join();
+    closing_ = true;
+    // A task may wait for an answer from the main loop, so the loop keeps turning while the pools finish;
+    // what the tasks queued for it last then runs while everything it refers to still exists.
+    std::atomic<bool> joined = false;
+    std::thread joiner([this, &joined] {
+      command_pool_.join();
+      blocking_pool_.join();
+      joined = true;
+      g_main_context_wakeup(nullptr);
+    });
+    while (!joined) g_main_context_iteration(nullptr, TRUE);
+    joiner.join();
+    for (int turn = 0; turn < 1000 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
   }
 
   Shell& shell() override { return *shell_; }
+  void request_web_confirmation_for_testing(
+      norvane_product_session::web_confirmation::WebConfirmationPrompt prompt,
+      std::function<void(bool)> done) override {
+    boost::asio::post(command_pool_, [frame = frame_, prompt = std::move(prompt), done = std::move(done)]() mutable {
+      const bool accepted = norvane_product_session::commands::web_confirmation::request_web_confirmation(
+          frame->client_context(main_window_label), std::move(prompt));
+      run_on_main_loop([done = std::move(done), accepted] { done(accepted); });
+    });
+  }
   startup::DesktopState& state() override { return *state_; }
   const launch_presentation::LaunchPresentation& presentation() const override { return presentation_; }
   Dispatcher& dispatcher() override { return dispatcher_; }
@@ -157,11 +201,16 @@ class DesktopApplication final : public Application {
   boost::asio::thread_pool blocking_pool_{2};
   Dispatcher dispatcher_;
   std::unique_ptr<Shell> shell_;
+  std::shared_ptr<commands::CommandFrame> frame_;
   std::shared_ptr<startup::DesktopState> state_;
   launch_presentation::LaunchPresentation presentation_;
   shutdown::ExitControl exit_control_;
   std::unique_ptr<launch_presentation::ReopenListener> reopen_listener_;
   bool exiting_ = false;
+  // Set while the application is being destroyed: the page's calls and close requests are no longer taken.
+  bool closing_ = false;
+  guint ready_source_ = 0;
+  std::vector<guint> signal_sources_;
 };
 
 }  // namespace

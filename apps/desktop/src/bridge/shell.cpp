@@ -426,8 +426,10 @@ std::unique_ptr<Shell> Shell::create(const AssetTable& assets, ShellHooks hooks)
 
 void run_on_main_loop(std::function<void()> work) {
   auto* boxed = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always through a queued source: g_main_context_invoke would run the work on the calling thread
+  // whenever the main thread happens to be between two iterations of its loop.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
