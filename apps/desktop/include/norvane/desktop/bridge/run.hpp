@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "norvane/desktop/bridge/assets.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/shell.hpp"
 #include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/product_session/web_confirmation.hpp"
 
 // The desktop application: the shell with its window "main", the dispatcher, the set-up that takes the
 // host lock (or refuses a second instance) and starts the session, and the exit protocol.
@@ -32,6 +34,12 @@ class Application {
   virtual void request_exit(int status) = 0;
   // Runs the GTK main loop until an exit goes through; answers the process's exit status.
   virtual int run() = 0;
+
+  // Asks the main window's page to confirm, from a command task, as a change that needs the user's consent
+  // does; `done` gets the answer on the main loop. For tests: no command of the page reaches it.
+  virtual void request_web_confirmation_for_testing(
+      norvane_product_session::web_confirmation::WebConfirmationPrompt prompt,
+      std::function<void(bool accepted)> done) = 0;
 };
 
 }  // namespace norvane_desktop::bridge
