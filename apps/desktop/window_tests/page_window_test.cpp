@@ -1,0 +1,275 @@
+// The first page in the real window under Xvfb, against the stand-in daemon started as the desktop starts
+// it: what the page shows, what its controls change on disk, and its in-page confirmations.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include <boost/json/parse.hpp>
+
+#include "norvane/desktop/bridge/context.hpp"
+#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/product_session/web_confirmation.hpp"
+
+namespace norvane_desktop::bridge {
+namespace {
+
+using norvane_product_session::web_confirmation::WebConfirmationPrompt;
+
+bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return true;
+}
+
+std::optional<std::string> evaluate(Shell& shell, std::string_view script) {
+  std::optional<std::optional<std::string>> result;
+  shell.evaluate_for_testing(main_window_label, script,
+                             [&](std::optional<std::string> value) { result = std::move(value); });
+  if (!pump_until([&] { return result.has_value(); })) return std::nullopt;
+  return *result;
+}
+
+// The script's JSON answer once it equals `expected`; the last answer otherwise.
+std::optional<std::string> wait_for_value(Shell& shell, std::string_view script, std::string_view expected) {
+  std::optional<std::string> answer;
+  pump_until([&] {
+    answer = evaluate(shell, script);
+    return answer == expected;
+  });
+  return answer;
+}
+
+// A fact of a section, as the page shows it; null while the section has none.
+std::string fact_text(std::string_view section, std::string_view fact) {
+  return "document.querySelector('#" + std::string(section) + " [data-fact=\"" + std::string(fact) +
+         "\"]')?.textContent ?? null";
+}
+
+void keep_screenshot(Shell& shell, std::string_view name) {
+  const char* output = std::getenv("NORVANE_TEST_OUTPUT");
+  if (output == nullptr) return;
+  std::optional<bool> written;
+  shell.screenshot_for_testing(main_window_label, std::filesystem::path(output) / name,
+                               [&](bool ok) { written = ok; });
+  ASSERT_TRUE(pump_until([&] { return written.has_value(); }));
+  EXPECT_TRUE(*written);
+}
+
+class PageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Short paths: the daemon's sockets lie under the data root, and a socket path holds at most 107 bytes.
+    char pattern[] = "/tmp/np-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    // A home of its own, so that nothing of the machine's own installation is found.
+    for (const auto& [variable, name] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"},
+                                         {"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"},
+                                         {"XDG_STATE_HOME", "state"}}) {
+      setenv(variable, scratch(name).c_str(), 1);
+    }
+  }
+
+  // The desktop as it starts, with its page loaded and started.
+  void open(startup::ResidentStart start = resident_session::start_beside_self) {
+    application_ = Application::create({.resident_start = std::move(start)});
+    ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }));
+    ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""), "\"true\"");
+  }
+
+  void TearDown() override {
+    // Quitting stops the spawned daemon before the loop ends.
+    if (application_) {
+      application_->request_exit(0);
+      application_->run();
+      application_.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+  }
+
+  std::filesystem::path scratch(const std::string& name) const {
+    const auto path = base_ / name;
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+  std::filesystem::path root() const { return base_ / "data" / std::string(identifier); }
+  Shell& shell() { return application_->shell(); }
+
+  // Raises a confirmation as a change that needs consent does; the answer lands in `answer`.
+  void raise(WebConfirmationPrompt prompt, std::optional<bool>& answer) {
+    application_->request_web_confirmation_for_testing(std::move(prompt),
+                                                       [&answer](bool accepted) { answer = accepted; });
+  }
+
+  std::filesystem::path base_;
+  std::unique_ptr<Application> application_;
+};
+
+TEST_F(PageFixture, ShowsTheStartAndTheSnapshotOfTheStandIn) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"ready\""),
+            "\"ready\"");
+  EXPECT_EQ(wait_for_value(shell(), fact_text("service", "role"), "\"standin\""), "\"standin\"");
+  EXPECT_EQ(evaluate(shell(), fact_text("service", "gateway")), "\"Ready\"");
+  EXPECT_EQ(evaluate(shell(), fact_text("service", "pending")), "\"None\"");
+  EXPECT_EQ(evaluate(shell(), "document.querySelector('#service .muted')?.textContent ?? null"),
+            "\"No agent plans yet.\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('catalog-error') === null"), "true");
+  keep_screenshot(shell(), "page-window.png");
+}
+
+TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
+  ASSERT_NO_FATAL_FAILURE(open([](startup::StartArguments&) -> std::expected<std::unique_ptr<startup::Session>, std::string> {
+    return std::unexpected(std::string("DAEMON_STORAGE_LOCKED"));
+  }));
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
+            "\"failed\"");
+  EXPECT_EQ(evaluate(shell(), fact_text("startup", "code")), "\"DAEMON_STORAGE_LOCKED\"");
+  EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=cause]')?.textContent ?? null"),
+            "\"The stored data is in use by another process.\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('open-recovery-folder')?.disabled ?? null"), "false");
+  // The snapshot answers the recorded code rather than a generic one.
+  EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#service .failure')?.dataset.code ?? null",
+                           "\"DAEMON_STORAGE_LOCKED\""),
+            "\"DAEMON_STORAGE_LOCKED\"");
+  evaluate(shell(), "document.documentElement.lang = 'zh-CN'");
+  EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#startup [data-fact=cause]')?.textContent ?? null",
+                           "\"存储数据正被其他进程使用。\""),
+            "\"存储数据正被其他进程使用。\"");
+  keep_screenshot(shell(), "page-failed-start.png");
+}
+
+TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(wait_for_value(shell(), fact_text("diagnostics", "revision"), "\"0\""), "\"0\"");
+  ASSERT_EQ(evaluate(shell(), "document.getElementById('diagnostic-level').value"), "\"info\"");
+  evaluate(shell(),
+           "(() => { const select = document.getElementById('diagnostic-level');"
+           " select.value = 'debug'; select.dispatchEvent(new Event('change')); return true; })()");
+  EXPECT_EQ(wait_for_value(shell(), fact_text("diagnostics", "revision"), "\"1\""), "\"1\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('diagnostic-level').value"), "\"debug\"");
+
+  std::ifstream in(root() / "diagnostics" / "settings.json");
+  ASSERT_TRUE(in) << (root() / "diagnostics" / "settings.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const boost::json::value settings = boost::json::parse(text.str());
+  EXPECT_EQ(settings.at("level"), "debug") << text.str();
+  EXPECT_EQ(settings.at("revision").to_number<std::uint64_t>(), 1u) << text.str();
+}
+
+TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  std::optional<bool> first;
+  raise({"Replace the stored key?", "The key of \"work\" is replaced.\nRequests use the new key at once.", "Replace",
+         "Keep"},
+        first);
+  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null",
+                           "\"Replace the stored key?\""),
+            "\"Replace the stored key?\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-message').textContent"),
+            "\"The key of \\\"work\\\" is replaced.\\nRequests use the new key at once.\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm').textContent"), "\"Replace\"");
+  keep_screenshot(shell(), "page-confirmation.png");
+  evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
+  ASSERT_TRUE(pump_until([&] { return first.has_value(); }));
+  EXPECT_TRUE(*first);
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
+
+  std::optional<bool> second;
+  raise({"Remove the key?", "The key is removed.", "Remove", "Cancel"}, second);
+  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null",
+                           "\"Remove the key?\""),
+            "\"Remove the key?\"");
+  evaluate(shell(), "document.getElementById('confirmation-cancel').click()");
+  ASSERT_TRUE(pump_until([&] { return second.has_value(); }));
+  EXPECT_FALSE(*second);
+}
+
+TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguage) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const std::string id = "confirmation/" + std::string(64, 'a');
+  // A request with a member too many is never shown; the well-formed one after it is.
+  evaluate(shell(), "window.__NORVANE__.emit('norvane-web-confirmation', {schema: 'norvane.web-confirmation/v1', "
+                    "confirmation_id: 'confirmation/" + std::string(64, 'b') +
+                        "', title: 'Extra', message: 'm', confirm_label: 'OK', cancel_label: 'No', extra: 1})");
+  evaluate(shell(), "window.__NORVANE__.emit('norvane-web-confirmation', {schema: 'norvane.web-confirmation/v1', "
+                    "confirmation_id: '" + id +
+                        "', title: 'Gone', message: 'Nobody waits.', confirm_label: 'OK', cancel_label: 'Close'})");
+  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null", "\"Gone\""),
+            "\"Gone\"");
+  evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-message').textContent",
+                           "\"This confirmation expired. Return to the original action and try again.\""),
+            "\"This confirmation expired. Return to the original action and try again.\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm') === null"), "true");
+  evaluate(shell(), "document.documentElement.lang = 'zh-CN'");
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-message').textContent",
+                           "\"这项确认已失效，请返回原操作后重试。\""),
+            "\"这项确认已失效，请返回原操作后重试。\"");
+  evaluate(shell(), "document.getElementById('confirmation-cancel').click()");
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
+}
+
+// The page's own check of a request, run in the page: exactly the six members, the schema, the id's shape
+// and the lengths of the texts in UTF-16 code units.
+TEST_F(PageFixture, OnlyARequestOfTheKnownShapeIsTaken) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  evaluate(shell(), R"JS(
+    window.__shapes = null;
+    import('/assets/confirmations.js').then(({ isAcceptableRequest }) => {
+      const good = () => ({ schema: 'norvane.web-confirmation/v1', confirmation_id: 'confirmation/' + '0a'.repeat(32),
+                            title: 'T', message: 'M', confirm_label: 'OK', cancel_label: 'Cancel' });
+      const changed = (change) => Object.assign(good(), change);
+      const without = (name) => { const request = good(); delete request[name]; return request; };
+      window.__shapes = [
+        isAcceptableRequest(good()),
+        isAcceptableRequest(changed({ title: 'x'.repeat(256), message: 'm'.repeat(16384) })),
+        isAcceptableRequest(changed({ title: '\u{1F600}'.repeat(128) })),
+        isAcceptableRequest(changed({ title: '\u{1F600}'.repeat(128) + 'x' })),
+        isAcceptableRequest(changed({ message: 'm'.repeat(16385) })),
+        isAcceptableRequest(changed({ title: '' })),
+        isAcceptableRequest(changed({ cancel_label: 'c'.repeat(257) })),
+        isAcceptableRequest(changed({ schema: 'norvane.web-confirmation/v2' })),
+        isAcceptableRequest(changed({ confirmation_id: 'confirmation/' + 'A'.repeat(64) })),
+        isAcceptableRequest(changed({ confirmation_id: 'confirmation/' + 'a'.repeat(63) })),
+        isAcceptableRequest(changed({ confirm_label: 1 })),
+        isAcceptableRequest(changed({ extra: true })),
+        isAcceptableRequest(without('cancel_label')),
+        isAcceptableRequest(null),
+        isAcceptableRequest([good()]),
+      ];
+    });
+    null)JS");
+  EXPECT_EQ(wait_for_value(shell(), "window.__shapes",
+                           "[true,true,true,false,false,false,false,false,false,false,false,false,false,false,false]"),
+            "[true,true,true,false,false,false,false,false,false,false,false,false,false,false,false]");
+}
+
+}  // namespace
+}  // namespace norvane_desktop::bridge
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  gtk_init(&argc, &argv);
+  return RUN_ALL_TESTS();
+}
