@@ -20,6 +20,7 @@
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/product_session/session.hpp"
 
 extern char** environ;
 
@@ -155,7 +156,8 @@ TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTabl
 }
 
 // The desktop as it runs: the stand-in daemon beside the executable is spawned, the session reaches
-// ready, and quitting stops the daemon before the process's loop ends.
+// ready, closing the window lets the session's open interaction go, and quitting stops the daemon before
+// the process's loop ends.
 TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) {
   auto application = Application::create({.resident_start = resident_session::start_beside_self});
   Shell& shell = application->shell();
@@ -173,6 +175,16 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   EXPECT_EQ(shell.is_visible("main"), true);
   pump_until([] { return false; }, std::chrono::seconds(1));
   save_screenshot(shell, "main-window.png");
+
+  // Closing hides the window; its task then lets the session's interaction go under the session lock.
+  auto* session = state.session->session->product_session();
+  ASSERT_NE(session, nullptr);
+  shell.request_close_for_testing("main");
+  ASSERT_TRUE(pump_until([&] {
+    const auto lock = startup::SlotLock::try_take(*state.session);
+    return lock && session->subscription_closed->load() && session->observation.stopped;
+  }));
+  EXPECT_EQ(shell.is_visible("main"), false);
 
   const auto asked = std::chrono::steady_clock::now();
   application->request_exit(0);
