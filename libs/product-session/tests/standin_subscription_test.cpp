@@ -481,15 +481,19 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
   struct Case {
     const char* name;
     std::string state;
-    std::string status;
+    std::string expected;
     std::string policy_call;
   };
   const std::vector<Case> cases = {
-      {"verified: its validation is released", R"({"subscription":{"hold_ms":400}})", "verified",
+      {"verified: its validation is released", R"({"subscription":{"hold_ms":400}})", "outcome:verified",
        "ReleaseSubscriptionCheck"},
       {"checking: it is cancelled",
-       R"({"subscription":{"hold_ms":400,"apply_state":"running","check_status":"checking"}})", "checking",
-       "CancelOperation"},
+       R"({"subscription":{"hold_ms":400,"apply_state":"running","check_status":"checking"}})",
+       "outcome:checking", "CancelOperation"},
+      // The first check of a fresh stand-in is its operation 1.
+      {"the release is refused: the action fails with it",
+       R"({"subscription":{"hold_ms":400,"release_refuse":["validation-op-check-1"]}})", "backend",
+       "ReleaseSubscriptionCheck"},
   };
   for (const auto& each : cases) {
     Desk desk(each.state);
@@ -501,7 +505,7 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
     desk.wait_for_apply();
     flag->store(true);
     auto result = running.get();
-    EXPECT_EQ(code(result), "outcome:" + each.status) << each.name;
+    EXPECT_EQ(code(result), each.expected) << each.name;
     const auto calls = desk.operations();
     ASSERT_GE(calls.size(), 4U) << each.name;
     EXPECT_EQ(calls.at(2), "GetSubscriptionCheckResult") << each.name;
