@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <expected>
@@ -228,6 +229,31 @@ TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguag
             "\"这项确认已失效，请返回原操作后重试。\"");
   evaluate(shell(), "document.getElementById('confirmation-cancel').click()");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
+}
+
+TEST_F(PageFixture, TheTitleBarAndTheQuitButtonReachTheirCommands) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  std::atomic<int> double_clicks = 0;
+  application_->dispatcher().bind("perform_titlebar_double_click", [&](const CommandCall&) {
+    ++double_clicks;
+    return Answer{true, nullptr};
+  });
+  const auto press = [&](int detail, std::string_view target) {
+    evaluate(shell(), "document.querySelector('" + std::string(target) +
+                          "').dispatchEvent(new MouseEvent('mousedown', {bubbles: true, button: 0, detail: " +
+                          std::to_string(detail) + "}))");
+  };
+  press(2, "#title-bar .app-name");
+  ASSERT_TRUE(pump_until([&] { return double_clicks.load() == 1; }));
+  // A single press moves the window instead; a press on the bar's own button is the button's.
+  press(1, "#title-bar .app-name");
+  press(2, "#quit");
+  pump_until([] { return false; }, std::chrono::seconds(1));
+  EXPECT_EQ(double_clicks.load(), 1);
+
+  evaluate(shell(), "document.getElementById('quit').click()");
+  ASSERT_TRUE(pump_until([&] { return application_->state().startup->exit_requested.load(); }));
+  EXPECT_EQ(application_->run(), 0);
 }
 
 // The page's own check of a request, run in the page: exactly the six members, the schema, the id's shape
