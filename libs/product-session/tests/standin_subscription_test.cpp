@@ -393,6 +393,28 @@ TEST(StandinSubscription, ACheckClosedBeforeItIsSentReachesNothing) {
     EXPECT_TRUE(desk.operations().empty());
     EXPECT_EQ(desk.events().back().substr(0, 11), "action_end:");
   }
+  // Closed while an earlier check still runs: refused as closed, the earlier one neither looked up nor
+  // forgotten.
+  {
+    Desk desk("{}");
+    auto prepared = desk.prepare();
+    ASSERT_TRUE(prepared);
+    desk.session->pending_subscription = operation_observation::SubmittedOperation{
+        .plan_id = "compute-subscription",
+        .principal_kind = norvane_application_api::protocol::PrincipalKind::desktop,
+        .operation_kind = "ApplySubscriptionCheck",
+        .idempotency_key = key_b,
+        .accepted_digest = CanonicalDigest::from_unchecked_text(digest_b),
+        .operation_id = "op-early",
+        .after_sequence = 2,
+        .intent = std::nullopt,
+        .latest_edit_not_applied = false};
+    (*prepared)->closed->store(true);
+    EXPECT_EQ(code(desk.run(std::move(*prepared))), "SUBSCRIPTION_CHECK_CLOSED");
+    EXPECT_TRUE(desk.operations().empty());
+    ASSERT_TRUE(desk.session->pending_subscription);
+    EXPECT_EQ(desk.session->pending_subscription->idempotency_key, key_b);
+  }
 }
 
 // An earlier submission in the slot that is not this check.
