@@ -527,6 +527,8 @@ TEST_F(HostCommandsTest, RecoveryPutsAFreshSessionOverTheSameDaemon) {
   auto permit = product()->confirmation.begin();
   ASSERT_TRUE(permit);
   const startup::Session* old_session = state->session->session.get();
+  std::vector<std::string> expired;
+  state->confirmation_cancellers.push_back([&expired](std::string_view label) { expired.emplace_back(label); });
 
   const Answer recovered = call("recover_native_connection");
   EXPECT_TRUE(recovered.succeeded) << text(recovered);
@@ -536,7 +538,9 @@ TEST_F(HostCommandsTest, RecoveryPutsAFreshSessionOverTheSameDaemon) {
   EXPECT_EQ(product()->authority->native_connection(), NativeConnectionStatus::ready);
   EXPECT_EQ(::kill(daemon, 0), 0);
   EXPECT_TRUE(product()->authority->register_operation(digest, revisions, "CheckAgentConnection"));
+  // The calling window's pending confirmations went before the recovery.
   EXPECT_EQ(state->confirmation_generation.load(), 1u);
+  EXPECT_EQ(expired, std::vector<std::string>{"main"});
 
   // With the authority intact there is nothing to recover; the session stays, its confirmation does not.
   auto second_permit = product()->confirmation.begin();
