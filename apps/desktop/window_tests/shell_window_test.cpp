@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "norvane/desktop/bootstrap/host_lock.hpp"
@@ -91,6 +93,18 @@ class ApplicationFixture : public ::testing::Test {
     }
     return std::nullopt;
   }
+  // The value that follows `option` in the arguments the stand-in was started with.
+  std::optional<std::string> daemon_argument(std::string_view option) const {
+    std::ifstream in(base_ / "standin-record");
+    std::string line;
+    bool next = false;
+    while (std::getline(in, line)) {
+      if (!line.starts_with("arg ")) continue;
+      if (next) return line.substr(4);
+      next = line.substr(4) == option;
+    }
+    return std::nullopt;
+  }
 
   std::filesystem::path base_;
 };
@@ -105,6 +119,23 @@ std::optional<std::string> invoke(Shell& shell, std::string_view label, std::str
   if (!evaluate(shell, label, start)) return std::nullopt;
   return wait_for(shell, label, "window.__probe");
 }
+
+// The windows a test body was called from; the main window's own page calls commands too.
+class Callers {
+ public:
+  void add(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    labels_.emplace_back(label);
+  }
+  bool contains(std::string_view label) const {
+    std::lock_guard lock(mutex_);
+    return std::ranges::find(labels_, label) != labels_.end();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> labels_;
+};
 
 void save_screenshot(Shell& shell, std::string_view file) {
   const char* output = std::getenv("NORVANE_TEST_OUTPUT");
@@ -128,13 +159,13 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
             R"(["failed","command startup_status not found"])");
 
   // A bound body runs as a task and its answer comes back to the page.
-  std::string caller;
+  Callers callers;
   dispatcher.bind("startup_status", [&](const CommandCall& call) {
-    caller = call.window_label;
+    callers.add(call.window_label);
     return Answer{true, boost::json::value("answered by the body")};
   });
   EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","answered by the body"])");
-  EXPECT_EQ(caller, "main");
+  EXPECT_TRUE(callers.contains("main"));
   EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
 }
 
@@ -145,14 +176,14 @@ TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTabl
   second.label = "second";
   shell.create_window(second);
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("second"); }));
-  bool ran = false;
-  application->dispatcher().bind("startup_status", [&](const CommandCall&) {
-    ran = true;
+  Callers callers;
+  application->dispatcher().bind("startup_status", [&](const CommandCall& call) {
+    callers.add(call.window_label);
     return Answer{true, nullptr};
   });
   EXPECT_EQ(invoke(shell, "second", "startup_status"),
             R"(["failed","Command startup_status not allowed by ACL"])");
-  EXPECT_FALSE(ran);
+  EXPECT_FALSE(callers.contains("second"));
 }
 
 // The desktop as it runs: the stand-in daemon beside the executable is spawned, the session reaches
@@ -170,6 +201,11 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   ASSERT_TRUE(daemon);
   EXPECT_FALSE(process_gone(*daemon));
   EXPECT_TRUE(std::filesystem::exists(data_root() / "run" / "norvane" / "control.sock"));
+  // The daemon writes its log beside the desktop's, naming the desktop's log session as its parent.
+  EXPECT_EQ(daemon_argument("--diagnostics-root"), (data_root() / "diagnostics").string());
+  const auto parent = daemon_argument("--diagnostics-parent-session");
+  ASSERT_TRUE(parent);
+  EXPECT_EQ(parent->size(), 32u);
 
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   EXPECT_EQ(shell.is_visible("main"), true);

@@ -51,8 +51,8 @@ std::expected<std::unique_ptr<startup::Session>, std::string> start_beside_self(
     host_lock = std::move(*held);
   }
   auto cancel = arguments.exit_requested ? arguments.exit_requested : std::make_shared<std::atomic<bool>>(false);
-  auto resident = bootstrap::open_resident(*arguments.root, *daemon, cancel, native_diagnostics::NativeDiagnostics{},
-                                           std::move(host_lock));
+  auto resident =
+      bootstrap::open_resident(*arguments.root, *daemon, cancel, arguments.diagnostics, std::move(host_lock));
   if (!resident) return std::unexpected(std::move(resident).error());
   return session_from_resident(std::move(*resident));
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,10 +16,12 @@
 
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/context.hpp"
+#include "norvane/desktop/bridge/diagnostics.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
 #include "norvane/desktop/host_commands/host_commands.hpp"
+#include "norvane/diagnostics/panic.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
@@ -52,10 +55,10 @@ class DesktopApplication final : public Application {
                                                 if (!closing_) on_close_requested(label);
                                               }});
     set_up();
-    frame_ = commands::CommandFrame::create(state_, commands::shell_windows(*shell_));
+    frame_ = commands::CommandFrame::create(state_, commands::shell_windows(*shell_), diagnostics_->runtime().handle());
     commands::bind_session_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
-        dispatcher_, {state_, diagnostics::DiagnosticsState::start(state_->startup->root),
+        dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
                       [this](std::function<void()> task) { boost::asio::post(blocking_pool_, std::move(task)); }});
     // A refused start never shows a window; loading a page would only contend with the running instance
@@ -125,6 +128,8 @@ class DesktopApplication final : public Application {
 
   int run() override {
     if (!exiting_) gtk_main();
+    // The final exit: what the log still has queued goes to disk.
+    diagnostics_->shutdown();
     return exit_status();
   }
 
@@ -140,6 +145,12 @@ class DesktopApplication final : public Application {
     startup::StartArguments arguments;
     arguments.root = local_data_directory_from_environment();
     if (!arguments.root) arguments.root_failure = "PRIVATE_PATH_UNAVAILABLE";
+    // The log comes first, so that everything after it, the daemon's start included, is recorded; the
+    // daemon writes its own log beside it.
+    diagnostics_ = diagnostics::DiagnosticsState::start(arguments.root);
+    static_cast<void>(norvane_diagnostics::panic::install_panic_hook(diagnostics_->runtime().handle(),
+                                                                     diagnostics_->runtime().fatal_flush()));
+    arguments.diagnostics = diagnostics_->startup();
     // The exit request of a refused start waits until the state that handles it exists.
     std::optional<int> refused_status;
     if (arguments.root) {
@@ -202,6 +213,7 @@ class DesktopApplication final : public Application {
   Dispatcher dispatcher_;
   std::unique_ptr<Shell> shell_;
   std::shared_ptr<commands::CommandFrame> frame_;
+  std::optional<diagnostics::DiagnosticsState> diagnostics_;
   std::shared_ptr<startup::DesktopState> state_;
   launch_presentation::LaunchPresentation presentation_;
   shutdown::ExitControl exit_control_;

@@ -52,6 +52,7 @@ std::shared_ptr<DesktopState> start_session(StartArguments arguments, ResidentSt
   state->session->gate.acquire();
   run([slot = state->session, startup = state->startup, arguments = std::move(arguments),
        start = std::move(start)]() mutable {
+    arguments.diagnostics.upgrade_phase = startup->upgrade_phase;
     auto session = run_start(arguments, start);
     if (session) {
       slot->session = std::move(*session);

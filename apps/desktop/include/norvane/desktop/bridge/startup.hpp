@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "norvane/desktop/native_diagnostics.hpp"
 #include "norvane/host_runtime/storage_progress.hpp"
 
 namespace norvane_product_session::session {
@@ -94,6 +95,9 @@ struct StartArguments {
   // here, which the resident start takes over.
   std::shared_ptr<void> host_lock;
   bool refused = false;
+  // What the daemon start reports to and hands on to the daemon; the start task puts the start-up
+  // state's upgrade-phase cell into it.
+  native_diagnostics::NativeDiagnostics diagnostics = {};
   // Set by the first exit request; a start that waits for the daemon gives up when it is set.
   std::shared_ptr<std::atomic<bool>> exit_requested = nullptr;
 };
