@@ -285,7 +285,7 @@ TEST_F(HostCommandsTest, AnAcceptedLinkGoesToTheOpenerAsItsOnlyArgument) {
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(fs::exists(opened_record()));
 
-  const std::string link = "https://example.com/p?q=$(touch${IFS}x);y='1'&z=\"2\"#part";
+  const std::string link = "https://example.com/p?q=$(touch${IFS}x);y='1'&z=\"2\"#top";
   const Answer answer = call("open_external_url", {{"url", link}});
   EXPECT_TRUE(answer.succeeded);
   EXPECT_EQ(text(answer), "null");
