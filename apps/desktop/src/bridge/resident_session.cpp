@@ -46,13 +46,18 @@ std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resi
 std::expected<std::unique_ptr<startup::Session>, std::string> start_beside_self(startup::StartArguments& arguments) {
   const auto daemon = bootstrap::daemon_executable_beside_self();
   if (!daemon) return std::unexpected(std::string("DAEMON_BINARY_UNAVAILABLE"));
+  return start_with_daemon(arguments, *daemon);
+}
+
+std::expected<std::unique_ptr<startup::Session>, std::string> start_with_daemon(startup::StartArguments& arguments,
+                                                                                const std::filesystem::path& daemon) {
   std::optional<norvane_platform::FileDescriptor> host_lock;
   if (auto held = std::static_pointer_cast<norvane_platform::FileDescriptor>(arguments.host_lock); held && held->valid()) {
     host_lock = std::move(*held);
   }
   auto cancel = arguments.exit_requested ? arguments.exit_requested : std::make_shared<std::atomic<bool>>(false);
   auto resident =
-      bootstrap::open_resident(*arguments.root, *daemon, cancel, arguments.diagnostics, std::move(host_lock));
+      bootstrap::open_resident(*arguments.root, daemon, cancel, arguments.diagnostics, std::move(host_lock));
   if (!resident) return std::unexpected(std::move(resident).error());
   return session_from_resident(std::move(*resident));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,5 +18,9 @@ std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resi
 // A start for the session slot. Failure codes: "DAEMON_BINARY_UNAVAILABLE" when the running executable
 // cannot be found, otherwise those of the resident start.
 std::expected<std::unique_ptr<startup::Session>, std::string> start_beside_self(startup::StartArguments& arguments);
+
+// The same start with the daemon executable given.
+std::expected<std::unique_ptr<startup::Session>, std::string> start_with_daemon(startup::StartArguments& arguments,
+                                                                                const std::filesystem::path& daemon);
 
 }  // namespace norvane_desktop::bridge::resident_session
