@@ -151,6 +151,12 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   EXPECT_EQ(shell.is_visible("main"), true);
+  // Every window shows the application's icon.
+  GList* icons = gtk_window_get_default_icon_list();
+  ASSERT_EQ(g_list_length(icons), 1u);
+  EXPECT_EQ(gdk_pixbuf_get_width(GDK_PIXBUF(icons->data)), 1024);
+  EXPECT_TRUE(gdk_pixbuf_get_has_alpha(GDK_PIXBUF(icons->data)));
+  g_list_free(icons);
   Dispatcher& dispatcher = application->dispatcher();
 
   // A name without a body takes the dispatcher's not-handled road.

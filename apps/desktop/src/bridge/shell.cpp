@@ -10,6 +10,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "norvane/desktop/bridge/application_icon.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
 
 namespace norvane_desktop::bridge {
@@ -82,11 +83,26 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
   return out;
 }
 
+// Every window of the process shows the application's icon.
+void set_default_icon() {
+  const auto png = application_icon_png();
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return;
+  if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+}
+
 class GtkShell final : public Shell {
  public:
   GtkShell(const AssetTable& assets, ShellHooks hooks) : assets_(assets), hooks_(std::move(hooks)) {
     policy_ = page_content_security_policy();
     current = this;
+    static const bool icon_set = (set_default_icon(), true);
+    (void)icon_set;
     WebKitWebContext* context = webkit_web_context_get_default();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
