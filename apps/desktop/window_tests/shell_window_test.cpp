@@ -215,6 +215,10 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
 
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   EXPECT_EQ(shell.is_visible("main"), true);
+  // The page reads the same through the bridge.
+  const auto report = invoke(shell, "main", "startup_status");
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(report->starts_with(R"(["answered",{)") && report->contains(R"("state":"ready")")) << *report;
   pump_until([] { return false; }, std::chrono::seconds(1));
   save_screenshot(shell, "main-window.png");
 
