@@ -175,16 +175,7 @@ struct ChangeDesktop {
       (void)broker.resolve("main", request.confirmation_id, accepted);
     };
   }
-  confirmation::SessionScope scope() {
-    return {.lock =
-                [this] {
-                  gate.acquire();
-                  return confirmation::SessionLock(session ? &*session : nullptr, [this] { gate.release(); });
-                },
-            .startup_failure = [] { return std::optional<std::string>(); },
-            .expiry_generation = &expiry,
-            .diagnostics = captured.context().handle()};
-  }
+  confirmation::SessionScope scope() { return gated_scope(gate, session, expiry, captured.context().handle()); }
   std::expected<commands::NativeOutcome, failure::DesktopFailure> run(commands::NativeConfirmation pending,
                                                                       commands::ActionOperation operation) {
     commands::context::ClientContext window(

@@ -56,16 +56,7 @@ struct Hub {
   // What the page does with a request: answer it (true / false) or leave it.
   std::function<void(const web_confirmation::WebConfirmationRequest&)> page;
 
-  confirmation::SessionScope scope() {
-    return {.lock =
-                [this] {
-                  gate.acquire();
-                  return confirmation::SessionLock(session ? &*session : nullptr, [this] { gate.release(); });
-                },
-            .startup_failure = [] { return std::optional<std::string>(); },
-            .expiry_generation = &expiry,
-            .diagnostics = captured.context().handle()};
-  }
+  confirmation::SessionScope scope() { return testing::gated_scope(gate, session, expiry, captured.context().handle()); }
   context::ClientContext window() {
     return context::ClientContext("main", broker, [] { return true; }, [this] { return visible.load(); },
                                   [this](const web_confirmation::WebConfirmationRequest& request)

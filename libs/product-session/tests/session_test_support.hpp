@@ -1,15 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <semaphore>
 #include <string>
 #include <vector>
 
 #include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/client_core/client.hpp"
 #include "norvane/product_session/authority.hpp"
+#include "norvane/product_session/confirmation/session_lock.hpp"
+#include "norvane/product_session/session.hpp"
 
 #include <stdexcept>
 
@@ -42,6 +47,22 @@ class ScriptedDaemon final : public norvane_client_core::ControlDispatch {
 };
 
 norvane_client_core::Client client_of(std::shared_ptr<ScriptedDaemon> daemon);
+
+// The scope a test's desktop hands the confirm hub: its lock takes `gate` and lends the slot's session (none
+// while the slot is empty) until the lock ends, and the start never failed.
+inline confirmation::SessionScope gated_scope(std::binary_semaphore& gate,
+                                              std::optional<session::ProductSession>& session,
+                                              const std::atomic<std::uint64_t>& expiry,
+                                              norvane_diagnostics::context::DiagnosticHandle diagnostics) {
+  return {.lock =
+              [&gate, &session] {
+                gate.acquire();
+                return confirmation::SessionLock(session ? &*session : nullptr, [&gate] { gate.release(); });
+              },
+          .startup_failure = [] { return std::optional<std::string>(); },
+          .expiry_generation = &expiry,
+          .diagnostics = std::move(diagnostics)};
+}
 
 // A host authority that records what reaches it and fails on request.
 class FakeHost final : public authority::HostAuthority {

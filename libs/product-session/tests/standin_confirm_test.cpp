@@ -36,16 +36,7 @@ struct StandinHub {
                                                 norvane_client_core::LocalEndpoint{process->socket_path()}),
                     host);
   }
-  confirmation::SessionScope scope() {
-    return {.lock =
-                [this] {
-                  gate.acquire();
-                  return confirmation::SessionLock(&*session, [this] { gate.release(); });
-                },
-            .startup_failure = [] { return std::optional<std::string>(); },
-            .expiry_generation = &expiry,
-            .diagnostics = {}};
-  }
+  confirmation::SessionScope scope() { return testing::gated_scope(gate, session, expiry, {}); }
   std::expected<NativeOutcome, failure::DesktopFailure> run(NativeConfirmation pending, ActionOperation operation) {
     context::ClientContext window("main", broker, [] { return true; }, [] { return true; });
     return confirm(std::move(pending), window, scope(), 0, operation);

@@ -11,6 +11,7 @@
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/product_session/commands/confirm.hpp"
 #include "norvane/product_session/subscription.hpp"
+#include "session_test_support.hpp"
 #include "standin_process.hpp"
 
 // The subscription check's road through the confirm hub, and the session's close, cancel and release of a
@@ -129,16 +130,7 @@ struct Desk {
         "norvane-desktop-test", norvane_client_core::LocalEndpoint{process->socket_path(), process->pid()});
     return session::ProductSession(std::move(client).with_timeout_for_testing(timeout), host);
   }
-  confirmation::SessionScope scope() {
-    return {.lock =
-                [this] {
-                  gate.acquire();
-                  return confirmation::SessionLock(session ? &*session : nullptr, [this] { gate.release(); });
-                },
-            .startup_failure = [] { return std::optional<std::string>(); },
-            .expiry_generation = &expiry,
-            .diagnostics = captured.context().handle()};
-  }
+  confirmation::SessionScope scope() { return testing::gated_scope(gate, session, expiry, captured.context().handle()); }
   // What the check command does under the lock before it hands the check to the hub.
   std::expected<std::unique_ptr<session::SubscriptionCheckConfirmation>, failure::DesktopFailure> prepare(
       subscription::ComputeSubscriptionCheckPreviewV2 from = preview(), std::string key = key_a) {
