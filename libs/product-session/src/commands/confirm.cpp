@@ -1,5 +1,6 @@
 #include "norvane/product_session/commands/confirm.hpp"
 
+#include "confirm_hub.hpp"
 #include "norvane/application_api/client_access/service_status.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/client_core/typed_call.hpp"
@@ -16,12 +17,10 @@ using norvane_application_api::client_access::ClientOperationViewV1;
 using protocol::AgentCheckScopeV1;
 using session::ProductSession;
 
-template <class T>
-using Result = std::expected<T, DesktopFailure>;
+using confirm_hub::native;
+using confirm_hub::Result;
 
 namespace {
-
-DesktopFailure native(std::string_view code) { return DesktopFailure::from(code); }
 
 std::string_view scope_name(AgentCheckScopeV1 scope) {
   switch (scope) {

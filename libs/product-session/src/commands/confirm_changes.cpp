@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "confirm_hub.hpp"
 #include "norvane/client_core/typed_call.hpp"
 #include "norvane/product_session/commands/confirm.hpp"
 #include "norvane/product_session/random_id.hpp"
@@ -15,14 +16,10 @@ using failure::DesktopFailure;
 using operation_observation::SubmittedOperation;
 using session::ProductSession;
 
-template <class T>
-using Result = std::expected<T, DesktopFailure>;
+using confirm_hub::native;
+using confirm_hub::Result;
 
 namespace {
-
-DesktopFailure native(std::string_view code) {
-  return DesktopFailure::from(code);
-}
 
 MutationOutcome cancelled_before_apply() {
   return MutationOutcome{"cancelled_before_apply", std::nullopt};

@@ -1,5 +1,6 @@
 #include "norvane/product_session/commands/confirm_subscription.hpp"
 
+#include "confirm_hub.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/product_session/random_id.hpp"
 #include "norvane/product_session/subscription.hpp"
@@ -12,14 +13,10 @@ using failure::DesktopFailure;
 using norvane_application_api::client_access::ClientOperationViewV1;
 using session::ProductSession;
 
-template <class T>
-using Result = std::expected<T, DesktopFailure>;
+using confirm_hub::native;
+using confirm_hub::Result;
 
 namespace {
-
-DesktopFailure native(std::string_view code) {
-  return DesktopFailure::from(code);
-}
 
 // The refusals after which the daemon will not run the check under this key.
 bool refused_for_good(protocol::ErrorCode code) {
