@@ -1,5 +1,6 @@
 #include "norvane/product_session/commands.hpp"
 
+#include "norvane/product_session/subscription.hpp"
 
 namespace norvane_product_session::commands {
 
@@ -98,11 +99,7 @@ ActionResult subscription_check_result(std::string_view status) {
 
 std::optional<std::string> subscription_status(
     const norvane_application_api::compute_change::ComputeSubscriptionCheckResultV2& result) {
-  const auto* object = result.value.if_object();
-  if (object == nullptr) return std::nullopt;
-  const auto* status = object->if_contains("status");
-  if (status == nullptr || !status->is_string()) return std::nullopt;
-  return std::string(status->get_string());
+  return session::subscription::check_status(result);
 }
 
 ActionResult action_result(const NativeOutcome& outcome, bool accepted) {

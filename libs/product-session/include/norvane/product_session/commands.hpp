@@ -93,7 +93,7 @@ ActionResult model_save_result(std::string_view state);
 // By the status of a finished subscription check.
 ActionResult subscription_check_result(std::string_view status);
 
-// The status member of a subscription check result; none when it has none.
+// The status of a subscription check result, as the session reads it; none when it has none.
 std::optional<std::string> subscription_status(
     const norvane_application_api::compute_change::ComputeSubscriptionCheckResultV2& result);
 
