@@ -13,11 +13,10 @@
 #include <semaphore>
 #include <thread>
 
+#include "captured_diagnostics.hpp"
 #include "desktop_test_support.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/diagnostics/queue.hpp"
-#include "norvane/diagnostics/record.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/product_session/commands/confirm.hpp"
@@ -42,36 +41,6 @@ const std::string digest_a = "sha256:" + std::string(64, 'a');
 const std::string status_of_standin =
     R"({"schema":"norvane.client-service-status/v1","daemon_role":"standin","recovery_ready":true,)"
     R"("mutation_available":true,"gateway":"ready","active_publication":null,"revisions":{"target":0}})";
-
-// An emitter whose queue nobody writes out: the tests read the events back from it.
-class CapturedDiagnostics {
- public:
-  CapturedDiagnostics() {
-    auto [sender, receiver] = norvane_diagnostics::queue::bounded_queue();
-    receiver_ = std::make_unique<norvane_diagnostics::queue::QueueReceiver>(std::move(receiver));
-    norvane_diagnostics::context::RecordContext context{
-        .start = std::chrono::steady_clock::now(),
-        .shared = std::make_shared<norvane_diagnostics::shared::Shared>(),
-        .boot_id = norvane_diagnostics::identity::BootId::random().value(),
-        .parent_session_id = std::nullopt,
-    };
-    handle_ = norvane_diagnostics::context::DiagnosticHandle(std::make_shared<norvane_diagnostics::context::Emitter>(
-        std::move(sender), std::nullopt, std::move(context)));
-  }
-  const norvane_diagnostics::context::DiagnosticHandle& handle() const { return handle_; }
-  std::vector<control::ProductReadEnd> read_ends() const {
-    std::vector<control::ProductReadEnd> ends;
-    for (const auto& line : receiver_->drain()) {
-      auto record = norvane_diagnostics::record::decode_jsonl(line).value();
-      if (const auto* end = std::get_if<control::ProductReadEnd>(&record.event)) ends.push_back(*end);
-    }
-    return ends;
-  }
-
- private:
-  std::unique_ptr<norvane_diagnostics::queue::QueueReceiver> receiver_;
-  norvane_diagnostics::context::DiagnosticHandle handle_;
-};
 
 // The windows as the frame sees them: which answer a visibility query, and the events sent to each.
 class FakeWindows {
@@ -150,7 +119,7 @@ class SessionCommandsTest : public ::testing::Test {
           return norvane_desktop::bridge::resident_session::session_from_resident(std::move(*resident));
         },
         run);
-    frame = CommandFrame::create(state, windows.access(), diagnostics.handle());
+    frame = CommandFrame::create(state, windows.access(), diagnostics.context().handle());
     dispatcher = std::make_unique<bridge::Dispatcher>(
         [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
     norvane_desktop::commands::bind_session_commands(*dispatcher, frame);
@@ -179,7 +148,13 @@ class SessionCommandsTest : public ::testing::Test {
 
   session::ProductSession& product_session() { return *state->session->session->product_session(); }
 
-  std::vector<control::ProductReadEnd> read_events() { return diagnostics.read_ends(); }
+  std::vector<control::ProductReadEnd> read_events() {
+    std::vector<control::ProductReadEnd> ends;
+    for (const auto& record : diagnostics.records()) {
+      if (const auto* end = std::get_if<control::ProductReadEnd>(&record.event)) ends.push_back(*end);
+    }
+    return ends;
+  }
   void open_gate() {
     if (std::exchange(gated_, false)) gate_.release();
   }
@@ -189,7 +164,7 @@ class SessionCommandsTest : public ::testing::Test {
        "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_STATE"}};
   TemporaryDirectory home;
   TemporaryDirectory data;
-  CapturedDiagnostics diagnostics;
+  norvane_client_core::testing::CapturedDiagnostics diagnostics;
   FakeWindows windows;
   std::vector<std::thread> threads;
   std::shared_ptr<startup::DesktopState> state;
