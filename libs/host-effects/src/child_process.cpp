@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "norvane/platform/file_descriptor.hpp"
@@ -62,6 +63,46 @@ std::optional<Texts> texts_for(const Command& command) {
   return texts;
 }
 
+// What a child needs before the fork: its texts with the pointers execve takes into them, /dev/null, and
+// the pipe on which it reports a failed execve.
+struct Launch {
+  Texts texts;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  FileDescriptor null_device;
+  FileDescriptor report_read;
+  FileDescriptor report_write;
+
+  const char* program() const { return texts.arguments.front().c_str(); }
+};
+
+bool open_pipe(int ends[2]) { return pipe2(ends, O_CLOEXEC) == 0; }
+
+// None when the program is not found or a descriptor cannot be opened. On the heap, so that the pointers
+// into the texts stay where they are.
+std::unique_ptr<Launch> prepare(const Command& command) {
+  auto texts = texts_for(command);
+  if (!texts) return nullptr;
+  auto launch = std::make_unique<Launch>();
+  launch->texts = std::move(*texts);
+  launch->argv = pointers_to(launch->texts.arguments);
+  launch->envp = pointers_to(launch->texts.environment);
+  launch->null_device = FileDescriptor(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!launch->null_device.valid()) return nullptr;
+  int report[2];
+  if (!open_pipe(report)) return nullptr;
+  launch->report_read = FileDescriptor(report[0]);
+  launch->report_write = FileDescriptor(report[1]);
+  return launch;
+}
+
+// Waits for the child to end and collects it.
+void reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 // Only async-signal-safe calls from here on: the parent may have other threads.
 [[noreturn]] void become(const char* path, char* const* argv, char* const* envp, int null_device, int output,
                          int report) {
@@ -80,8 +121,6 @@ std::optional<Texts> texts_for(const Command& command) {
   if (report >= 0) (void)!write(report, &error, sizeof error);
   _exit(127);
 }
-
-bool open_pipe(int ends[2]) { return pipe2(ends, O_CLOEXEC) == 0; }
 
 // Whether the child reached its program: the report pipe stays empty when execve succeeded.
 bool started(FileDescriptor& read_end) {
@@ -106,8 +145,7 @@ std::expected<int, RunFailure> wait_for(pid_t pid, const Limits& limits) {
     bool expired = std::chrono::steady_clock::now() >= deadline;
     if (done < 0 || expired) {
       kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      reap(pid);
       return std::unexpected(done < 0 ? RunFailure::wait_failed : RunFailure::timed_out);
     }
     std::this_thread::sleep_for(limits.poll);
@@ -138,24 +176,16 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
 }
 
 std::expected<int, RunFailure> run(const Command& command, const Limits& limits) {
-  auto texts = texts_for(command);
-  if (!texts) return std::unexpected(RunFailure::not_started);
-  const std::filesystem::path program = texts->arguments.front();
-  std::vector<char*> argv = pointers_to(texts->arguments);
-  std::vector<char*> envp = pointers_to(texts->environment);
-
-  FileDescriptor null_device(open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!null_device.valid()) return std::unexpected(RunFailure::not_started);
-  int report[2];
-  if (!open_pipe(report)) return std::unexpected(RunFailure::not_started);
-  FileDescriptor report_read(report[0]);
-  FileDescriptor report_write(report[1]);
+  const auto launch = prepare(command);
+  if (!launch) return std::unexpected(RunFailure::not_started);
+  const int null_device = launch->null_device.get();
+  const int report_write = launch->report_write.get();
 
   pid_t pid = fork();
   if (pid < 0) return std::unexpected(RunFailure::not_started);
   if (pid == 0) {
     if (!command.detached) {
-      become(program.c_str(), argv.data(), envp.data(), null_device.get(), null_device.get(), report_write.get());
+      become(launch->program(), launch->argv.data(), launch->envp.data(), null_device, null_device, report_write);
     }
     // The go-between starts the program in a new session and answers, by its exit status, whether the
     // program started; the program is then nobody's child of ours.
@@ -163,21 +193,19 @@ std::expected<int, RunFailure> run(const Command& command, const Limits& limits)
     pid_t program_pid = fork();
     if (program_pid < 0) _exit(127);
     if (program_pid == 0) {
-      become(program.c_str(), argv.data(), envp.data(), null_device.get(), null_device.get(), report_write.get());
+      become(launch->program(), launch->argv.data(), launch->envp.data(), null_device, null_device, report_write);
     }
-    close(report_write.get());
+    close(report_write);
     int error = 0;
     ssize_t got;
     do {
-      got = read(report_read.get(), &error, sizeof error);
+      got = read(launch->report_read.get(), &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     _exit(got == 0 ? 0 : 127);
   }
-  report_write.reset();
-  if (!command.detached && !started(report_read)) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  launch->report_write.reset();
+  if (!command.detached && !started(launch->report_read)) {
+    reap(pid);
     return std::unexpected(RunFailure::not_started);
   }
   return wait_for(pid, limits);
@@ -186,32 +214,23 @@ std::expected<int, RunFailure> run(const Command& command, const Limits& limits)
 std::expected<Collected, RunFailure> run_collecting_output(const Command& command, const Limits& limits,
                                                            std::size_t output_limit) {
   const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
-  auto texts = texts_for(command);
-  if (!texts) return std::unexpected(RunFailure::not_started);
-  const std::filesystem::path program = texts->arguments.front();
-  std::vector<char*> argv = pointers_to(texts->arguments);
-  std::vector<char*> envp = pointers_to(texts->environment);
-
-  FileDescriptor null_device(open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!null_device.valid()) return std::unexpected(RunFailure::not_started);
-  int report[2];
+  const auto launch = prepare(command);
+  if (!launch) return std::unexpected(RunFailure::not_started);
   int output[2];
-  if (!open_pipe(report)) return std::unexpected(RunFailure::not_started);
-  FileDescriptor report_read(report[0]);
-  FileDescriptor report_write(report[1]);
   if (!open_pipe(output)) return std::unexpected(RunFailure::not_started);
   FileDescriptor output_read(output[0]);
   FileDescriptor output_write(output[1]);
 
   pid_t pid = fork();
   if (pid < 0) return std::unexpected(RunFailure::not_started);
-  if (pid == 0) become(program.c_str(), argv.data(), envp.data(), null_device.get(), output_write.get(), report_write.get());
-  report_write.reset();
+  if (pid == 0) {
+    become(launch->program(), launch->argv.data(), launch->envp.data(), launch->null_device.get(), output_write.get(),
+           launch->report_write.get());
+  }
+  launch->report_write.reset();
   output_write.reset();
-  if (!started(report_read)) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  if (!started(launch->report_read)) {
+    reap(pid);
     return std::unexpected(RunFailure::not_started);
   }
 
