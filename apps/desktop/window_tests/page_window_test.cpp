@@ -23,28 +23,21 @@
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
+#include "window_test_support.hpp"
 
 namespace norvane_desktop::bridge {
+
+// The page's start spawns the daemon, so its waits are longer than the shell's.
+const std::chrono::seconds window_test::default_wait{30};
+
 namespace {
 
 using norvane_product_session::web_confirmation::WebConfirmationPrompt;
+using window_test::pump_until;
 
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  return true;
-}
-
+// The JSON answer of a script run in the main window's page.
 std::optional<std::string> evaluate(Shell& shell, std::string_view script) {
-  std::optional<std::optional<std::string>> result;
-  shell.evaluate_for_testing(main_window_label, script,
-                             [&](std::optional<std::string> value) { result = std::move(value); });
-  if (!pump_until([&] { return result.has_value(); })) return std::nullopt;
-  return *result;
+  return window_test::evaluate(shell, main_window_label, script);
 }
 
 // The script's JSON answer once it equals `expected`; the last answer otherwise.
@@ -63,30 +56,9 @@ std::string fact_text(std::string_view section, std::string_view fact) {
          "\"]')?.textContent ?? null";
 }
 
-void keep_screenshot(Shell& shell, std::string_view name) {
-  const char* output = std::getenv("NORVANE_TEST_OUTPUT");
-  if (output == nullptr) return;
-  std::optional<bool> written;
-  shell.screenshot_for_testing(main_window_label, std::filesystem::path(output) / name,
-                               [&](bool ok) { written = ok; });
-  ASSERT_TRUE(pump_until([&] { return written.has_value(); }));
-  EXPECT_TRUE(*written);
-}
-
-class PageFixture : public ::testing::Test {
+class PageFixture : public window_test::PrivateHomeFixture {
  protected:
-  void SetUp() override {
-    // Short paths: the daemon's sockets lie under the data root, and a socket path holds at most 107 bytes.
-    char pattern[] = "/tmp/np-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    // A home of its own, so that nothing of the machine's own installation is found.
-    for (const auto& [variable, name] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"},
-                                         {"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"},
-                                         {"XDG_STATE_HOME", "state"}}) {
-      setenv(variable, scratch(name).c_str(), 1);
-    }
-  }
+  PageFixture() : PrivateHomeFixture("/tmp/np-XXXXXX") {}
 
   // The desktop as it starts, with its page loaded and started.
   void open(startup::ResidentStart start = resident_session::start_beside_self) {
@@ -102,16 +74,9 @@ class PageFixture : public ::testing::Test {
       application_->run();
       application_.reset();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
+    PrivateHomeFixture::TearDown();
   }
 
-  std::filesystem::path scratch(const std::string& name) const {
-    const auto path = base_ / name;
-    std::filesystem::create_directories(path);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-  }
   std::filesystem::path root() const { return base_ / "data" / std::string(identifier); }
   Shell& shell() { return application_->shell(); }
 
@@ -121,7 +86,6 @@ class PageFixture : public ::testing::Test {
                                                        [&answer](bool accepted) { answer = accepted; });
   }
 
-  std::filesystem::path base_;
   std::unique_ptr<Application> application_;
 };
 
@@ -135,7 +99,7 @@ TEST_F(PageFixture, ShowsTheStartAndTheSnapshotOfTheStandIn) {
   EXPECT_EQ(evaluate(shell(), "document.querySelector('#service .muted')?.textContent ?? null"),
             "\"No agent plans yet.\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('catalog-error') === null"), "true");
-  keep_screenshot(shell(), "page-window.png");
+  window_test::keep_screenshot(shell(), main_window_label, "page-window.png");
 }
 
 TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
@@ -156,7 +120,7 @@ TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
   EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#startup [data-fact=cause]')?.textContent ?? null",
                            "\"存储数据正被其他进程使用。\""),
             "\"存储数据正被其他进程使用。\"");
-  keep_screenshot(shell(), "page-failed-start.png");
+  window_test::keep_screenshot(shell(), main_window_label, "page-failed-start.png");
 }
 
 TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
@@ -190,7 +154,7 @@ TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-message').textContent"),
             "\"The key of \\\"work\\\" is replaced.\\nRequests use the new key at once.\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm').textContent"), "\"Replace\"");
-  keep_screenshot(shell(), "page-confirmation.png");
+  window_test::keep_screenshot(shell(), main_window_label, "page-confirmation.png");
   evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
   ASSERT_TRUE(pump_until([&] { return first.has_value(); }));
   EXPECT_TRUE(*first);

@@ -23,29 +23,18 @@
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/product_session/session.hpp"
+#include "window_test_support.hpp"
 
 extern char** environ;
 
 namespace norvane_desktop::bridge {
+
+const std::chrono::seconds window_test::default_wait{20};
+
 namespace {
 
-// Pumps the main loop until `done` holds or the limit passes.
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  return true;
-}
-
-std::optional<std::string> evaluate(Shell& shell, std::string_view label, std::string_view script) {
-  std::optional<std::optional<std::string>> result;
-  shell.evaluate_for_testing(label, script, [&](std::optional<std::string> value) { result = std::move(value); });
-  if (!pump_until([&] { return result.has_value(); })) return std::nullopt;
-  return *result;
-}
+using window_test::evaluate;
+using window_test::pump_until;
 
 // Waits for a script's JSON answer to stop being null.
 std::optional<std::string> wait_for(Shell& shell, std::string_view label, std::string_view script) {
@@ -57,32 +46,18 @@ std::optional<std::string> wait_for(Shell& shell, std::string_view label, std::s
   return answer;
 }
 
-class ApplicationFixture : public ::testing::Test {
+// A home of its own, so that no standalone installation or Codex app of the machine is found, and a record
+// the spawned stand-in writes beside it.
+class ApplicationFixture : public window_test::PrivateHomeFixture {
  protected:
+  ApplicationFixture() : PrivateHomeFixture("/tmp/nw-XXXXXX") {}
+
   void SetUp() override {
-    // Short paths: the daemon's sockets lie under the data root, and a socket path holds at most 107 bytes.
-    char pattern[] = "/tmp/nw-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    // A home of its own, so that no standalone installation or Codex app of the machine is found.
-    for (const auto& [variable, name] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"},
-                                         {"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"},
-                                         {"XDG_STATE_HOME", "state"}}) {
-      setenv(variable, scratch(name).c_str(), 1);
-    }
+    PrivateHomeFixture::SetUp();
+    if (HasFatalFailure()) return;
     setenv("NORVANE_STANDIN_RECORD", (base_ / "standin-record").c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-  }
 
-  std::filesystem::path scratch(const std::string& name) const {
-    const auto path = base_ / name;
-    std::filesystem::create_directories(path);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-  }
   std::filesystem::path data_root() const { return base_ / "data" / "ai.norvane.desktop"; }
   // The process id the spawned stand-in wrote down when it started; none before that.
   std::optional<pid_t> daemon_process() const {
@@ -105,8 +80,6 @@ class ApplicationFixture : public ::testing::Test {
     }
     return std::nullopt;
   }
-
-  std::filesystem::path base_;
 };
 
 bool process_gone(pid_t process) { return kill(process, 0) != 0 && errno == ESRCH; }
@@ -136,15 +109,6 @@ class Callers {
   mutable std::mutex mutex_;
   std::vector<std::string> labels_;
 };
-
-void save_screenshot(Shell& shell, std::string_view file) {
-  const char* output = std::getenv("NORVANE_TEST_OUTPUT");
-  if (output == nullptr) return;
-  std::optional<bool> written;
-  shell.screenshot_for_testing("main", std::filesystem::path(output) / file, [&](bool ok) { written = ok; });
-  ASSERT_TRUE(pump_until([&] { return written.has_value(); }));
-  EXPECT_TRUE(*written);
-}
 
 TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   auto application = Application::create({});
@@ -220,7 +184,7 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->starts_with(R"(["answered",{)") && report->contains(R"("state":"ready")")) << *report;
   pump_until([] { return false; }, std::chrono::seconds(1));
-  save_screenshot(shell, "main-window.png");
+  window_test::keep_screenshot(shell, "main", "main-window.png");
 
   // Closing hides the window; its task then lets the session's interaction go under the session lock.
   auto* session = state.session->session->product_session();

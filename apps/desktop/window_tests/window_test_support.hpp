@@ -1,0 +1,91 @@
+#pragma once
+
+// What both window test programs use: the main loop pumped until a condition holds, scripts evaluated in a
+// window's page, screenshots kept for the run, and a fixture whose home is a fresh folder of its own.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "norvane/desktop/bridge/shell.hpp"
+
+namespace norvane_desktop::bridge::window_test {
+
+// How long pump_until waits when its caller names no limit. Each test program defines its own.
+extern const std::chrono::seconds default_wait;
+
+// Pumps the main loop until `done` holds or the limit passes.
+inline bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = default_wait) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  return true;
+}
+
+// The JSON answer of a script run in the window's page; none when the page gave none in time.
+inline std::optional<std::string> evaluate(Shell& shell, std::string_view label, std::string_view script) {
+  std::optional<std::optional<std::string>> result;
+  shell.evaluate_for_testing(label, script, [&](std::optional<std::string> value) { result = std::move(value); });
+  if (!pump_until([&] { return result.has_value(); })) return std::nullopt;
+  return *result;
+}
+
+// Writes a picture of the window into the folder NORVANE_TEST_OUTPUT names; nothing when it names none.
+inline void keep_screenshot(Shell& shell, std::string_view label, std::string_view file) {
+  const char* output = std::getenv("NORVANE_TEST_OUTPUT");
+  if (output == nullptr) return;
+  std::optional<bool> written;
+  shell.screenshot_for_testing(label, std::filesystem::path(output) / file, [&](bool ok) { written = ok; });
+  ASSERT_TRUE(pump_until([&] { return written.has_value(); }));
+  EXPECT_TRUE(*written);
+}
+
+// A test whose HOME and XDG folders lie in a fresh folder of its own, removed afterwards, so that nothing of
+// the machine's own installation is found.
+class PrivateHomeFixture : public ::testing::Test {
+ protected:
+  // `pattern` is mkdtemp's. Keep it short: the daemon's sockets lie under the data root, and a socket path
+  // holds at most 107 bytes.
+  explicit PrivateHomeFixture(std::string pattern) : pattern_(std::move(pattern)) {}
+
+  void SetUp() override {
+    ASSERT_NE(mkdtemp(pattern_.data()), nullptr);
+    base_ = pattern_;
+    for (const auto& [variable, name] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"},
+                                         {"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"},
+                                         {"XDG_STATE_HOME", "state"}}) {
+      setenv(variable, scratch(name).c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+  }
+
+  // A folder of that name under the test's own, readable by this user alone.
+  std::filesystem::path scratch(const std::string& name) const {
+    const auto path = base_ / name;
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
+  std::filesystem::path base_;
+
+ private:
+  std::string pattern_;
+};
+
+}  // namespace norvane_desktop::bridge::window_test
