@@ -18,11 +18,6 @@ namespace {
 
 namespace codec = norvane_domain::json::codec;
 
-const json::Value* member(const json::Value& value, std::string_view name) {
-  if (!value.is_object()) return nullptr;
-  return value.get_object().if_contains(name);
-}
-
 json::Value* state_member(ProductState& state, std::string_view name) { return state.values.if_contains(name); }
 
 // A non-negative integer, read without the throwing conversions: a bad request must not end the process.

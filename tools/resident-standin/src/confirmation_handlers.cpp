@@ -6,19 +6,6 @@ namespace norvane_standin {
 
 namespace {
 
-const json::Value* member(const json::Value& value, std::string_view name) {
-  const auto* object = value.if_object();
-  return object ? object->if_contains(name) : nullptr;
-}
-
-protocol::MachineEnvelope with_data(const protocol::LocalControlWireRequestV2& request, json::Value data) {
-  protocol::MachineEnvelope envelope;
-  envelope.schema_version = protocol::control_schema_version;
-  envelope.request_id = request.request_id;
-  envelope.data = std::move(data);
-  return envelope;
-}
-
 protocol::MachineEnvelope invalid(const protocol::LocalControlWireRequestV2& request) {
   return error_envelope(request.request_id, protocol::ErrorCode::invalid_arguments, protocol::ErrorCategory::usage);
 }

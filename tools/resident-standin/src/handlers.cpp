@@ -55,6 +55,19 @@ protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalContr
   return found->second(state, request);
 }
 
+const json::Value* member(const json::Value& value, std::string_view name) {
+  const auto* object = value.if_object();
+  return object ? object->if_contains(name) : nullptr;
+}
+
+protocol::MachineEnvelope with_data(const protocol::LocalControlWireRequestV2& request, json::Value data) {
+  protocol::MachineEnvelope envelope;
+  envelope.schema_version = protocol::control_schema_version;
+  envelope.request_id = request.request_id;
+  envelope.data = std::move(data);
+  return envelope;
+}
+
 protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, protocol::ErrorCode code,
                                          protocol::ErrorCategory category) {
   protocol::MachineEnvelope envelope;

@@ -29,6 +29,12 @@ const std::map<std::string, Handler, std::less<>>& handlers();
 // The answer to one request: its handler's, or "UNKNOWN_COMMAND" for a name the table lacks.
 protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request);
 
+// The member of that name when the value is an object; null otherwise.
+const json::Value* member(const json::Value& value, std::string_view name);
+
+// A succeeded envelope that answers the request with `data`, which it carries even when null.
+protocol::MachineEnvelope with_data(const protocol::LocalControlWireRequestV2& request, json::Value data);
+
 // An envelope that carries only an error, with the status its code implies.
 protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, protocol::ErrorCode code,
                                          protocol::ErrorCategory category);

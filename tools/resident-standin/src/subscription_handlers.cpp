@@ -14,21 +14,8 @@ namespace codec = norvane_domain::json::codec;
 
 constexpr std::string_view apply_kind = "ApplySubscriptionCheck";
 
-const json::Value* member(const json::Value& value, std::string_view name) {
-  const auto* object = value.if_object();
-  return object ? object->if_contains(name) : nullptr;
-}
-
 std::string text_of(const json::Value* value, std::string_view fallback) {
   return value && value->is_string() ? std::string(value->get_string()) : std::string(fallback);
-}
-
-protocol::MachineEnvelope with_data(const protocol::LocalControlWireRequestV2& request, json::Value data) {
-  protocol::MachineEnvelope envelope;
-  envelope.schema_version = protocol::control_schema_version;
-  envelope.request_id = request.request_id;
-  envelope.data = std::move(data);
-  return envelope;
 }
 
 protocol::ErrorCategory category_of(protocol::ErrorCode code) {
