@@ -4,11 +4,46 @@
 #include <set>
 #include <vector>
 
+#include <boost/json/serialize.hpp>
+
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
+
+// The request body of a call: an object (or nothing) is its arguments; anything else is refused before a
+// command is looked at. A repeated key keeps its last value in the arguments and every occurrence in the
+// document the records read from.
+TEST(ReadArguments, AnObjectOrNothingIsArgumentsAndAnythingElseIsRefused) {
+  struct Case {
+    const char* body;
+    const char* arguments;  // serialised, or none when refused
+  };
+  for (const Case& c : std::vector<Case>{{"", "{}"},
+                                         {"{}", "{}"},
+                                         {R"({"url":"a","n":2})", R"({"url":"a","n":2})"},
+                                         {R"({"n":1,"n":2})", R"({"n":2})"},
+                                         {R"({"x":15752.099730082271})", R"({"x":1.5752099730082271E4})"},
+                                         {"[]", nullptr},
+                                         {"1", nullptr},
+                                         {"{", nullptr},
+                                         {R"({"n":1e400})", nullptr},
+                                         {"{} {}", nullptr}}) {
+    auto read = read_arguments(c.body);
+    if (c.arguments == nullptr) {
+      ASSERT_FALSE(read) << c.body;
+      EXPECT_EQ(read.error(), arguments_refused_text);
+      continue;
+    }
+    ASSERT_TRUE(read) << c.body;
+    EXPECT_EQ(boost::json::serialize(read->arguments), c.arguments) << c.body;
+    EXPECT_EQ(read->document != nullptr, *c.body != '\0') << c.body;
+  }
+  auto repeated = read_arguments(R"({"n":1,"n":2})");
+  ASSERT_TRUE(repeated && repeated->document);
+  EXPECT_EQ(repeated->document->size(), 3u);
+}
 
 TEST(CommandTable, HoldsOneHundredTwentyTwoDistinctWellFormedNames) {
   std::set<std::string_view> names;

@@ -134,6 +134,17 @@ class HostCommandsTest : public ::testing::Test {
     return answer.value_or(Answer{false, "no answer"});
   }
 
+  // A call as the page makes it: the request body's text.
+  Answer call_page(std::string_view command, std::string_view body) {
+    auto read = bridge::read_arguments(body);
+    if (!read) return Answer{false, boost::json::string(read.error())};
+    std::optional<Answer> answer;
+    bridge::Invocation invocation{std::string(command), std::move(read->arguments), "main",
+                                  [&answer](Answer given) { answer = std::move(given); }, std::move(read->document)};
+    EXPECT_TRUE(dispatcher.dispatch(invocation)) << command;
+    return answer.value_or(Answer{false, "no answer"});
+  }
+
   norvane_product_session::session::ProductSession* product() const {
     return state->session->session ? state->session->session->product_session() : nullptr;
   }
@@ -337,6 +348,14 @@ TEST_F(HostCommandsTest, TheDiagnosticLevelIsSavedToTheSettingsFile) {
                     .starts_with("invalid args `input` for command `set_diagnostic_level`: "))
         << text(refused);
   }
+  // A member the page repeats inside the record is refused; the same record once reads.
+  const Answer repeated = call_page(
+      "set_diagnostic_level", R"({"input":{"expected_revision":1,"level":"warn","level":"error"}})");
+  EXPECT_FALSE(repeated.succeeded);
+  ASSERT_TRUE(repeated.body.is_string()) << text(repeated);
+  EXPECT_TRUE(std::string(repeated.body.as_string())
+                  .starts_with("invalid args `input` for command `set_diagnostic_level`: "))
+      << text(repeated);
   EXPECT_EQ(read_file(settings), saved);
 
   // The array form names the revision first.

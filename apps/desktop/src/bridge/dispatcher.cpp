@@ -204,10 +204,22 @@ Answer run_body(const CommandSpec& spec, const CommandBody& body, const Invocati
       return Answer{false, boost::json::string(missing_argument_text(spec.name, key))};
     }
   }
-  return body(CommandCall{spec, invocation.arguments, invocation.window_label});
+  return body(CommandCall{spec, invocation.arguments, invocation.window_label, invocation.document.get()});
 }
 
 }  // namespace
+
+std::expected<ReadArguments, std::string> read_arguments(std::string_view body) {
+  ReadArguments read;
+  if (body.empty()) return read;
+  auto collapsed = norvane_domain::json::parse(body);
+  if (!collapsed || !collapsed->is_object()) return std::unexpected(std::string(arguments_refused_text));
+  auto document = norvane_domain::json::parse_document(body);
+  if (!document) return std::unexpected(std::string(arguments_refused_text));
+  read.arguments = std::move(collapsed->as_object());
+  read.document = std::make_shared<const norvane_domain::json::Document>(std::move(*document));
+  return read;
+}
 
 bool Dispatcher::dispatch(Invocation& invocation) const {
   const std::size_t index = index_of(invocation.command);

@@ -7,7 +7,6 @@
 #include <map>
 #include <random>
 
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "norvane/desktop/bridge/application_icon.hpp"
@@ -363,30 +362,29 @@ class GtkShell final : public Shell {
       return;
     }
 
-    auto body = read_body(request);
-    boost::json::object arguments;
-    if (body && !body->empty()) {
-      boost::system::error_code error;
-      boost::json::value parsed = boost::json::parse(*body, error);
-      if (error || !parsed.is_object()) body.reset();
-      else arguments = std::move(parsed.as_object());
-    }
-    if (!body) {
-      answer_ipc(request, Answer{false, boost::json::value("invalid command arguments: a JSON object is required")});
+    const auto body = read_body(request);
+    // A body that cannot be read is refused like one that is not an object.
+    std::expected<ReadArguments, std::string> read = std::unexpected(std::string(arguments_refused_text));
+    if (body) read = read_arguments(*body);
+    if (!read) {
+      answer_ipc(request, Answer{false, boost::json::value(read.error())});
       return;
     }
+    boost::json::object& arguments = read->arguments;
     if (key.starts_with("plugin:")) {
       answer_ipc(request, shell->run_plugin(key, label, arguments));
       return;
     }
 
     g_object_ref(request);
-    Invocation invocation{key, std::move(arguments), label, [request](Answer answer) {
+    Invocation invocation{key, std::move(arguments), label,
+                          [request](Answer answer) {
                             run_on_main_loop([request, answer = std::move(answer)] {
                               answer_ipc(request, answer);
                               g_object_unref(request);
                             });
-                          }};
+                          },
+                          std::move(read->document)};
     if (!shell->hooks_.dispatch || !shell->hooks_.dispatch(invocation)) {
       answer_ipc(request, Answer{false, boost::json::value(command_not_found_text(key))});
       g_object_unref(request);

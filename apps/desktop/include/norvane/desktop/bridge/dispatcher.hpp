@@ -2,13 +2,17 @@
 
 #include <array>
 #include <cstddef>
+#include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+
+#include "norvane/domain/json/parse.hpp"
 
 // The page reaches the program through named commands. The table below is the whole command surface: a
 // name's argument keys, how its failures travel and where it runs. Bodies live with their subsystems and
@@ -53,12 +57,25 @@ struct Invocation {
   std::string window_label;
   // Called exactly once, from whichever thread the command finishes on.
   std::function<void(Answer)> answer;
+  // The arguments as the page sent them, every member occurrence kept, so that a record argument can refuse
+  // a repeated member; none for calls made in the program itself.
+  std::shared_ptr<const norvane_domain::json::Document> document = nullptr;
 };
+
+// The arguments of a call read from the request body: the object every body looks keys up in, and the
+// document they were read from. An empty body is no arguments; anything but a JSON object is refused.
+struct ReadArguments {
+  boost::json::object arguments;
+  std::shared_ptr<const norvane_domain::json::Document> document;
+};
+std::expected<ReadArguments, std::string> read_arguments(std::string_view body);
+inline constexpr std::string_view arguments_refused_text = "invalid command arguments: a JSON object is required";
 
 struct CommandCall {
   const CommandSpec& spec;
   const boost::json::object& arguments;
   std::string_view window_label;
+  const norvane_domain::json::Document* document = nullptr;
 };
 
 using CommandBody = std::function<Answer(const CommandCall&)>;

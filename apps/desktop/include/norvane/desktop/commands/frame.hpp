@@ -155,6 +155,22 @@ inline constexpr bool is_optional_argument = false;
 template <class T>
 inline constexpr bool is_optional_argument<std::optional<T>> = true;
 
+// The argument as the page sent it when the call carries its document, so that a record refuses a repeated
+// member there; otherwise (calls made in the program) from the collapsed value. A key the page repeated at
+// the top level takes its last value, as the collapsed arguments do.
+template <class T>
+norvane_domain::json::codec::Result<T> read_argument(const bridge::CommandCall& call, std::string_view key,
+                                                     const boost::json::value& value) {
+  namespace codec = norvane_domain::json::codec;
+  if (call.document == nullptr || call.document->size() == 0) return codec::from_value<T>(value);
+  std::optional<codec::Result<T>> read;
+  codec::DocumentNode(*call.document, 0).each_member([&](std::string_view name, const codec::DocumentNode& node) {
+    if (name == key) read = codec::Codec<T>::read(node, codec::ReadContext{});
+    return true;
+  });
+  return read ? std::move(*read) : codec::from_value<T>(value);
+}
+
 // Reads the argument `key` as T; the shell's argument error when it is missing or does not read. An
 // optional argument is none when its key is missing or null.
 template <class T>
@@ -166,7 +182,7 @@ std::expected<T, bridge::Answer> argument(const bridge::CommandCall& call, std::
   if (value == nullptr) {
     return std::unexpected(bridge::Answer{false, boost::json::string(bridge::missing_argument_text(call.spec.name, key))});
   }
-  auto read = norvane_domain::json::codec::from_value<T>(*value);
+  auto read = read_argument<T>(call, key, *value);
   if (!read) {
     return std::unexpected(
         bridge::Answer{false, boost::json::string(invalid_argument_text(call.spec.name, key, read.error().message))});
