@@ -40,7 +40,7 @@ struct IntentEvidence {
 
   // Digests the compact array of the two texts, ["plan-a","Fast lane"].
   static IntentEvidence rename(std::string_view plan_id, std::string_view display_name);
-  // Digest the compact pair [spec, revisions].
+  // Digest the compact pair [change, revisions].
   static IntentEvidence subscription_check(const ChangeSpecV1& spec, const RevisionSetV1& revisions);
   static IntentEvidence model_save(const ChangeSpecV1& spec, const RevisionSetV1& revisions);
   // Digests the request's canonical JSON.

@@ -52,7 +52,7 @@ struct ModelSaveConfirmation {
 // Checking that an agent subscription can serve as a compute source. Never shown in a dialog; the closed flag
 // is the interaction's, shared with the session, so closing the check reaches a confirmation still on its way.
 struct SubscriptionCheckConfirmation {
-  // The apply: spec, accept_digest, expected_revisions and idempotency_key.
+  // The apply: the change, its accept digest, expected revisions and idempotency key.
   norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1 request;
   std::string idempotency_key;
   norvane_domain::change::CanonicalDigest accept_digest;
@@ -106,7 +106,7 @@ struct AgentConfirmation {
   // The bilingual text the area composed for the dialog.
   std::string message;
   AgentPreview preview;
-  // Its spec is the preview's; `login_item` is filled by the hub.
+  // Its change is the preview's; `login_item` is filled by the hub.
   norvane_application_api::agent_settings::AgentSettingsApplyV2 apply;
   operation_observation::IntentEvidence intent;
   // The user's own token, registered by the preview command as a protected input.

@@ -43,7 +43,7 @@ inline constexpr std::string_view default_plan_id = "compute-subscription";
 inline constexpr std::string_view check_closed = "SUBSCRIPTION_CHECK_CLOSED";
 inline constexpr std::string_view check_active = "SUBSCRIPTION_CHECK_ACTIVE";
 
-// The daemon's preview of a check: the apply request copies spec, digest and revisions from it.
+// The daemon's preview of a check: the apply request copies the change, digest and revisions from it.
 struct ComputeSubscriptionCheckPreviewV2 {
   ComputeCandidateRefV2 candidate;
   std::string display_scope;

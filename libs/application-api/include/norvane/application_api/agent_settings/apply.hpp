@@ -16,7 +16,7 @@ using norvane_domain::agents::AgentSettingsSpecV2;
 using norvane_domain::change::CanonicalDigest;
 using norvane_domain::change::RevisionSetV1;
 
-// Spec, digests and revisions repeat the confirmed preview.
+// The change, its digests and revisions repeat the confirmed preview.
 struct AgentSettingsApplyV2 {
   RevisionSetV1 expected_revisions;
   AgentSettingsSpecV2 spec;

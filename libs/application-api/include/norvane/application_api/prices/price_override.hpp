@@ -14,7 +14,7 @@ using norvane_domain::change::CanonicalDigest;
 using norvane_domain::change::ChangeSpecV1;
 using norvane_domain::change::RevisionSetV1;
 
-// The spec, digest and revisions are the preview's, unchanged.
+// The change, its digest and revisions are the preview's, unchanged.
 struct ApplyPriceOverrideChangeV2 {
   ChangeSpecV1 spec;
   CanonicalDigest accept_digest;

@@ -42,7 +42,7 @@ NORVANE_JSON_RECORD(OperationReferenceV1, "OperationReferenceV1", codec::lenient
 // The payload of the generic apply operations, built from a preview's answer. Written only.
 struct ApplyRequestV1 {
   SchemaVersion schema_version{1, 0};
-  // The preview's normalized spec, not the one proposed.
+  // The preview's normalized change, not the one proposed.
   ChangeSpecV1 spec;
   CanonicalDigest accept_digest;
   RevisionSetV1 expected_revisions;

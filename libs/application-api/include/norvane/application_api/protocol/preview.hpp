@@ -59,7 +59,7 @@ NORVANE_JSON_RECORD(PreviewResultV1, "PreviewResultV1", codec::lenient,
                     codec::field("effects", &PreviewResultV1::effects).or_default(),
                     codec::field("blockers", &PreviewResultV1::blockers).or_default());
 
-// The apply that carries a preview out: the daemon's normalized spec, digest and revisions unchanged,
+// The apply that carries a preview out: the daemon's normalized change, digest and revisions unchanged,
 // version 1.0, no capability.
 ApplyRequestV1 apply_request_from(const PreviewResultV1& preview, std::string idempotency_key);
 

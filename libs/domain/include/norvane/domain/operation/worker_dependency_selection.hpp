@@ -30,7 +30,7 @@ NORVANE_JSON_RECORD(WorkerDependencySelectionRecordV1, "WorkerDependencySelectio
                         .omissible_at_end());
 
 // A selection and the revision of the stored selection it replaces. In memory only: the selection planner
-// turns it into a change specification whose target revision is `expected_revision`.
+// turns it into a change request whose target revision is `expected_revision`.
 class WorkerDependencySelectionChangeV1 {
  public:
   // unfit_change for the one revision that has no successor (2^64 - 1); the record is taken over either way.
