@@ -31,7 +31,14 @@ std::string label_of(WebKitWebView* view) {
   return label == nullptr ? std::string() : std::string(label);
 }
 
-void respond(WebKitURISchemeRequest* request, guint status, std::string_view content_type, std::string body,
+// Ends a scheme request with an error instead of a response.
+void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, message);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void respond(WebKitURISchemeRequest* request, guint status, std::string_view content_type, std::string_view body,
              const std::vector<std::pair<std::string, std::string>>& headers) {
   const gsize size = body.size();
   GBytes* bytes = g_bytes_new(body.data(), size);
@@ -312,32 +319,27 @@ class GtkShell final : public Shell {
   static void serve_page(WebKitURISchemeRequest* request, gpointer) {
     GtkShell* shell = current;
     if (shell == nullptr) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "the window shell is gone");
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
+      fail(request, G_IO_ERROR_CLOSED, "the window shell is gone");
       return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
     auto served = shell->assets_.serve(path == nullptr ? "" : path);
     if (!served) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().c_str());
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
+      fail(request, G_IO_ERROR_NOT_FOUND, served.error().c_str());
       return;
     }
     std::vector<std::pair<std::string, std::string>> headers{{"Cache-Control", "no-store"}};
     if (served->is_html) {
       headers.emplace_back("Content-Security-Policy", shell->policy_);
     }
-    respond(request, 200, served->mime_type, std::string(served->bytes.begin(), served->bytes.end()), headers);
+    const std::string_view bytes(reinterpret_cast<const char*>(served->bytes.data()), served->bytes.size());
+    respond(request, 200, served->mime_type, bytes, headers);
   }
 
   static void serve_ipc(WebKitURISchemeRequest* request, gpointer) {
     GtkShell* shell = current;
     if (shell == nullptr) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "the window shell is gone");
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
+      fail(request, G_IO_ERROR_CLOSED, "the window shell is gone");
       return;
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
