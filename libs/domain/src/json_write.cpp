@@ -106,7 +106,6 @@ class ChunkedOut {
   void string(std::string_view text) {
     if (text.size() > (sizeof buffer_ - 2) / 6) return write_string(*this, text);
     if (static_cast<std::size_t>(end_ - next_) < text.size() * 6 + 2) flush();
-    static constexpr char hex[] = "0123456789abcdef";
     char* p = next_;
     *p++ = '"';
     for (char c : text) {
@@ -115,36 +114,7 @@ class ChunkedOut {
         *p++ = c;
         continue;
       }
-      *p++ = '\\';
-      switch (byte) {
-        case '"':
-          *p++ = '"';
-          break;
-        case '\\':
-          *p++ = '\\';
-          break;
-        case '\b':
-          *p++ = 'b';
-          break;
-        case '\t':
-          *p++ = 't';
-          break;
-        case '\n':
-          *p++ = 'n';
-          break;
-        case '\f':
-          *p++ = 'f';
-          break;
-        case '\r':
-          *p++ = 'r';
-          break;
-        default:
-          *p++ = 'u';
-          *p++ = '0';
-          *p++ = '0';
-          *p++ = hex[byte >> 4];
-          *p++ = hex[byte & 0xf];
-      }
+      p += detail::write_escape(byte, p);
     }
     *p++ = '"';
     next_ = p;
@@ -162,6 +132,16 @@ using Member = const boost::json::key_value_pair*;
 bool by_name(Member a, Member b) {
   // std::string_view compares as unsigned bytes (char_traits<char>::compare is memcmp).
   return std::string_view(a->key()) < std::string_view(b->key());
+}
+
+// A string through the output's own one-pass writer when it has one.
+template <class Out>
+void put_string(Out& out, std::string_view text) {
+  if constexpr (requires { out.string(text); }) {
+    out.string(text);
+  } else {
+    write_string(out, text);
+  }
 }
 
 template <bool canonical, class Out>
@@ -187,11 +167,7 @@ void write_value(Out& out, const Value& value) {
       write_double(out, value.get_double());
       return;
     case boost::json::kind::string:
-      if constexpr (requires { out.string(std::string_view()); }) {
-        out.string(value.get_string());
-      } else {
-        write_string(out, value.get_string());
-      }
+      put_string(out, value.get_string());
       return;
     case boost::json::kind::array: {
       out.push_back('[');
@@ -208,11 +184,7 @@ void write_value(Out& out, const Value& value) {
       const auto& object = value.get_object();
       auto member = [&](const boost::json::key_value_pair& pair, bool first) {
         if (!first) out.push_back(',');
-        if constexpr (requires { out.string(std::string_view()); }) {
-          out.string(pair.key());
-        } else {
-          write_string(out, pair.key());
-        }
+        put_string(out, pair.key());
         out.push_back(':');
         write_value<canonical>(out, pair.value());
       };

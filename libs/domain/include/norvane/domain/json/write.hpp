@@ -54,11 +54,46 @@ inline constexpr auto needs_escape = [] {
   table['\\'] = true;
   return table;
 }();
+
+// Writes the escape of a byte that needs one into `out` (room for six bytes) and returns its length.
+inline std::size_t write_escape(unsigned char c, char* out) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out[0] = '\\';
+  switch (c) {
+    case '"':
+      out[1] = '"';
+      return 2;
+    case '\\':
+      out[1] = '\\';
+      return 2;
+    case '\b':
+      out[1] = 'b';
+      return 2;
+    case '\t':
+      out[1] = 't';
+      return 2;
+    case '\n':
+      out[1] = 'n';
+      return 2;
+    case '\f':
+      out[1] = 'f';
+      return 2;
+    case '\r':
+      out[1] = 'r';
+      return 2;
+    default:
+      out[1] = 'u';
+      out[2] = '0';
+      out[3] = '0';
+      out[4] = hex[c >> 4];
+      out[5] = hex[c & 0xf];
+      return 6;
+  }
+}
 }  // namespace detail
 
 template <class Out>
 void write_string(Out& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
   const char* run = text.data();
   const char* end = text.data() + text.size();
@@ -68,39 +103,8 @@ void write_string(Out& out, std::string_view text) {
       continue;
     out.append(run, static_cast<std::size_t>(p - run));
     run = p + 1;
-    char escape[6] = {'\\', 0, 0, 0, 0, 0};
-    std::size_t size = 2;
-    switch (c) {
-      case '"':
-        escape[1] = '"';
-        break;
-      case '\\':
-        escape[1] = '\\';
-        break;
-      case '\b':
-        escape[1] = 'b';
-        break;
-      case '\t':
-        escape[1] = 't';
-        break;
-      case '\n':
-        escape[1] = 'n';
-        break;
-      case '\f':
-        escape[1] = 'f';
-        break;
-      case '\r':
-        escape[1] = 'r';
-        break;
-      default:
-        escape[1] = 'u';
-        escape[2] = '0';
-        escape[3] = '0';
-        escape[4] = hex[c >> 4];
-        escape[5] = hex[c & 0xf];
-        size = 6;
-    }
-    out.append(escape, size);
+    char escape[6];
+    out.append(escape, detail::write_escape(c, escape));
   }
   out.append(run, static_cast<std::size_t>(end - run));
   out.push_back('"');
