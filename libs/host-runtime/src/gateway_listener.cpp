@@ -15,6 +15,7 @@
 #include "norvane/domain/json/write.hpp"
 #include "norvane/platform/durable.hpp"
 #include "norvane/platform/private_fs.hpp"
+#include "norvane/platform/random_id.hpp"
 #include "storage_recovery/bounded_read.hpp"
 
 namespace norvane_host_runtime::gateway_listener {
@@ -99,13 +100,7 @@ std::string file_text(const GatewayListenerConfigV1& config) {
 std::expected<std::string, std::error_code> random_hex() {
   std::array<unsigned char, 16> bytes{};
   if (::getentropy(bytes.data(), bytes.size()) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : bytes) {
-    text.push_back(digits[byte >> 4]);
-    text.push_back(digits[byte & 0xf]);
-  }
-  return text;
+  return norvane_platform::lower_hex(bytes);
 }
 
 WallSeconds system_wall_seconds() {

@@ -7,6 +7,7 @@
 
 #include "norvane/platform/durable.hpp"
 #include "norvane/platform/private_fs.hpp"
+#include "norvane/platform/random_id.hpp"
 #include "storage_recovery/bounded_read.hpp"
 
 namespace norvane_host_runtime::subscription_proxy {
@@ -77,13 +78,7 @@ std::string view_body(const SubscriptionProxyView& view) { return json::codec::t
 std::optional<std::string> nonce() {
   unsigned char bytes[16];
   if (::getentropy(bytes, sizeof bytes) != 0) return std::nullopt;
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : bytes) {
-    text.push_back(hex[byte >> 4]);
-    text.push_back(hex[byte & 0xf]);
-  }
-  return text;
+  return norvane_platform::lower_hex(bytes);
 }
 
 std::expected<std::optional<std::string>, SubscriptionProxyError> read_bytes(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include "norvane/domain/try.hpp"
 #include "norvane/platform/files.hpp"
 #include "norvane/platform/private_fs.hpp"
+#include "norvane/platform/random_id.hpp"
 #include "bounded_read.hpp"
 
 namespace norvane_host_runtime::storage_recovery::batch {
@@ -183,13 +184,7 @@ std::expected<std::string, IoError> sha256_text(const VerifiedFile& file) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::unexpected(IoError::bare(IoErrorKind::Other));
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text = "sha256:";
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(hex[digest[i] >> 4]);
-    text.push_back(hex[digest[i] & 0xf]);
-  }
-  return text;
+  return "sha256:" + norvane_platform::lower_hex(std::span<const unsigned char>(digest, length));
 }
 
 std::expected<void, IoError> check_listed_file(const std::filesystem::path& source_directory, std::string_view key,
