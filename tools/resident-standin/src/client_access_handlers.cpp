@@ -28,19 +28,6 @@ std::optional<std::uint64_t> unsigned_of(const json::Value* value) {
   return std::nullopt;
 }
 
-protocol::MachineEnvelope succeeded(const protocol::LocalControlWireRequestV2& request, json::Value data) {
-  protocol::MachineEnvelope envelope;
-  envelope.schema_version = protocol::control_schema_version;
-  envelope.request_id = request.request_id;
-  envelope.status = protocol::MachineStatus::succeeded;
-  if (!data.is_null()) envelope.data = std::move(data);
-  return envelope;
-}
-
-protocol::MachineEnvelope invalid_arguments(const protocol::LocalControlWireRequestV2& request) {
-  return error_envelope(request.request_id, protocol::ErrorCode::invalid_arguments, protocol::ErrorCategory::usage);
-}
-
 json::Value default_service_status() {
   return json::Object{{"schema", "norvane.client-service-status/v1"},
                       {"daemon_role", "standin"},

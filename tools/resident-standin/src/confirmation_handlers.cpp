@@ -6,10 +6,6 @@ namespace norvane_standin {
 
 namespace {
 
-protocol::MachineEnvelope invalid(const protocol::LocalControlWireRequestV2& request) {
-  return error_envelope(request.request_id, protocol::ErrorCode::invalid_arguments, protocol::ErrorCategory::usage);
-}
-
 std::atomic<std::uint64_t> next_operation{1};
 
 }  // namespace
@@ -18,7 +14,7 @@ protocol::MachineEnvelope apply_recorded(ProductState& state, const protocol::Lo
                                          std::string_view kind) {
   const json::Value* key = member(request.payload, "idempotency_key");
   const json::Value* digest = member(request.payload, "accept_digest");
-  if (!key || !key->is_string() || !digest || !digest->is_string()) return invalid(request);
+  if (!key || !key->is_string() || !digest || !digest->is_string()) return invalid_arguments(request);
   std::lock_guard lock(state.mutex);
   const json::Value* configured = state.values.if_contains("apply_state");
   const std::string applied = configured && configured->is_string() ? std::string(configured->get_string()) : "succeeded";
@@ -52,7 +48,7 @@ protocol::MachineEnvelope check_agent_connection(ProductState& state,
                           protocol::ErrorCategory::authorization);
   }
   const json::Value* scope = member(request.payload, "scope");
-  if (!scope || !scope->is_string()) return invalid(request);
+  if (!scope || !scope->is_string()) return invalid_arguments(request);
   const std::string name(scope->get_string());
   {
     std::lock_guard lock(state.mutex);

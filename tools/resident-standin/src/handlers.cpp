@@ -9,15 +9,6 @@ namespace norvane_standin {
 
 namespace {
 
-protocol::MachineEnvelope succeeded(const protocol::LocalControlWireRequestV2& request, json::Value data) {
-  protocol::MachineEnvelope envelope;
-  envelope.schema_version = protocol::control_schema_version;
-  envelope.request_id = request.request_id;
-  envelope.status = protocol::MachineStatus::succeeded;
-  if (!data.is_null()) envelope.data = std::move(data);
-  return envelope;
-}
-
 // Answers with its payload: the simplest round trip, used by tests and the benchmark.
 protocol::MachineEnvelope echo(ProductState&, const protocol::LocalControlWireRequestV2& request) {
   return succeeded(request, request.payload);
@@ -68,6 +59,12 @@ protocol::MachineEnvelope with_data(const protocol::LocalControlWireRequestV2& r
   return envelope;
 }
 
+protocol::MachineEnvelope succeeded(const protocol::LocalControlWireRequestV2& request, json::Value data) {
+  auto envelope = with_data(request, std::move(data));
+  if (envelope.data && envelope.data->is_null()) envelope.data.reset();
+  return envelope;
+}
+
 protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, protocol::ErrorCode code,
                                          protocol::ErrorCategory category) {
   protocol::MachineEnvelope envelope;
@@ -80,6 +77,10 @@ protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, 
   error.message_key = "standin." + std::string(norvane_domain::json::codec::Codec<protocol::ErrorCode>::text(code));
   envelope.error = std::move(error);
   return envelope;
+}
+
+protocol::MachineEnvelope invalid_arguments(const protocol::LocalControlWireRequestV2& request) {
+  return error_envelope(request.request_id, protocol::ErrorCode::invalid_arguments, protocol::ErrorCategory::usage);
 }
 
 }  // namespace norvane_standin

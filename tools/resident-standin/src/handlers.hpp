@@ -35,8 +35,14 @@ const json::Value* member(const json::Value& value, std::string_view name);
 // A succeeded envelope that answers the request with `data`, which it carries even when null.
 protocol::MachineEnvelope with_data(const protocol::LocalControlWireRequestV2& request, json::Value data);
 
+// The same, except that a null `data` leaves the envelope without data.
+protocol::MachineEnvelope succeeded(const protocol::LocalControlWireRequestV2& request, json::Value data);
+
 // An envelope that carries only an error, with the status its code implies.
 protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, protocol::ErrorCode code,
                                          protocol::ErrorCategory category);
+
+// The refusal of a request whose payload lacks what the operation needs.
+protocol::MachineEnvelope invalid_arguments(const protocol::LocalControlWireRequestV2& request);
 
 }  // namespace norvane_standin

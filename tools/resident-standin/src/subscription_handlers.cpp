@@ -176,15 +176,11 @@ protocol::MachineEnvelope get_subscription_check_result(ProductState& state,
   // A result the state gives outright answers every read.
   const json::Value* data = state.values.if_contains("data");
   if (const json::Value* given = data ? member(*data, "GetSubscriptionCheckResult") : nullptr) {
-    auto envelope = with_data(request, *given);
-    envelope.status = protocol::MachineStatus::succeeded;
-    return envelope;
+    return with_data(request, *given);
   }
   const json::Value* entry = check_entry(state, id->get_string());
   if (entry == nullptr) return refused(request, protocol::ErrorCode::resource_not_found);
-  auto envelope = with_data(request, result_of(*entry));
-  envelope.status = protocol::MachineStatus::succeeded;
-  return envelope;
+  return with_data(request, result_of(*entry));
 }
 
 protocol::MachineEnvelope release_subscription_check(ProductState& state,
@@ -205,13 +201,10 @@ protocol::MachineEnvelope release_subscription_check(ProductState& state,
   json::Value* entry = check_entry(state, id->get_string());
   if (entry == nullptr) {
     // A validation of a check this process never ran, such as one a candidate listing names.
-    auto envelope = with_data(
-        request, json::Object{{"candidate", json::Object{{"candidate_ref", "candidate/subscription"},
-                                                         {"candidate_revision", 1}}},
-                              {"approval_operation", *approval},
-                              {"status", "released"}});
-    envelope.status = protocol::MachineStatus::succeeded;
-    return envelope;
+    return with_data(request, json::Object{{"candidate", json::Object{{"candidate_ref", "candidate/subscription"},
+                                                                      {"candidate_revision", 1}}},
+                                           {"approval_operation", *approval},
+                                           {"status", "released"}});
   }
   json::Object& check = entry->get_object()["check"].get_object();
   const json::Value* held = check.if_contains("validation");
@@ -220,9 +213,7 @@ protocol::MachineEnvelope release_subscription_check(ProductState& state,
     return refused(request, protocol::ErrorCode::resource_not_found);
   check["status"] = "released";
   check["validation"] = nullptr;
-  auto envelope = with_data(request, result_of(*entry));
-  envelope.status = protocol::MachineStatus::succeeded;
-  return envelope;
+  return with_data(request, result_of(*entry));
 }
 
 }  // namespace
