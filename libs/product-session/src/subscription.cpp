@@ -1,5 +1,6 @@
 #include "norvane/product_session/subscription.hpp"
 
+#include "held_member.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 #include "norvane/product_session/session.hpp"
@@ -14,17 +15,6 @@ using norvane_application_api::compute_scan::ComputeSubscriptionCandidatesV2;
 namespace subscription {
 
 namespace {
-
-// A member of a record held as JSON, by name or by position; null counts as absent.
-const json::Value* held_member(const json::Value& value, std::string_view name, std::size_t position) {
-  const json::Value* found = nullptr;
-  if (const auto* object = value.if_object()) {
-    found = object->if_contains(name);
-  } else if (const auto* array = value.if_array(); array != nullptr && position < array->size()) {
-    found = &(*array)[position];
-  }
-  return found != nullptr && !found->is_null() ? found : nullptr;
-}
 
 bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
@@ -205,10 +195,10 @@ Result<void> ProductSession::close_subscription_check() {
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
   auto listed = subscription::envelope_data(std::move(*reply));
   if (!listed) return std::unexpected(std::move(listed).error());
-  const json::Value* candidates = subscription::held_member(listed->value, "candidates", 0);
+  const json::Value* candidates = held_member(listed->value, "candidates", 0);
   if (candidates == nullptr || !candidates->is_array()) return {};
   for (const auto& candidate : candidates->get_array()) {
-    const json::Value* held = subscription::held_member(candidate, "validation", 9);
+    const json::Value* held = held_member(candidate, "validation", 9);
     if (held == nullptr) continue;
     ComputeValidationRefV2 validation;
     validation.value = *held;
