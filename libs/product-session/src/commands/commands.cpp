@@ -77,10 +77,7 @@ std::optional<std::string> NativeOutcome::operation_id() const {
 }
 
 ActionResult mutation_outcome_result(const MutationOutcome& outcome) {
-  const std::string_view state = outcome.operation ? std::string_view(outcome.operation->state) : outcome.state;
-  if (state == "succeeded") return ActionApplied{};
-  if (state == "needs_attention") return failed(EventErrorCode::recovery);
-  return failed(EventErrorCode::external_error);
+  return model_save_result(outcome.operation ? std::string_view(outcome.operation->state) : outcome.state);
 }
 
 ActionResult model_save_result(std::string_view state) {
@@ -147,11 +144,7 @@ void ActionDiagnostics::apply(control::ApplyPhase phase, std::optional<std::uint
 
 void ActionDiagnostics::end(ActionResult result,
                             std::optional<norvane_diagnostics::identity::CorrelationToken> token) const {
-  const auto elapsed = clock_->monotonic() - started_at_;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - seconds);
-  const auto elapsed_ms =
-      elapsed.count() < 0 ? 0 : static_cast<std::uint64_t>(seconds.count()) * 1000 + nanos.count() / 1'000'000;
+  const auto elapsed_ms = norvane_diagnostics::clock::elapsed_milliseconds(started_at_, clock_->monotonic());
   context_.emit(control::ActionEnd{operation_, std::move(result), std::move(token), elapsed_ms});
 }
 

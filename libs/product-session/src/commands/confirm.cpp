@@ -23,17 +23,7 @@ using confirm_hub::Result;
 namespace {
 
 std::string_view scope_name(AgentCheckScopeV1 scope) {
-  switch (scope) {
-    case AgentCheckScopeV1::configuration:
-      return "configuration";
-    case AgentCheckScopeV1::native_authentication:
-      return "native_authentication";
-    case AgentCheckScopeV1::collaboration:
-      return "collaboration";
-    case AgentCheckScopeV1::live:
-      break;
-  }
-  return "live";
+  return norvane_domain::json::codec::Codec<AgentCheckScopeV1>::text(scope);
 }
 
 bool member_is_text(const boost::json::object& data, std::string_view key, std::string_view text) {
