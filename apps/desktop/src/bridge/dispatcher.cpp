@@ -212,11 +212,12 @@ Answer run_body(const CommandSpec& spec, const CommandBody& body, const Invocati
 std::expected<ReadArguments, std::string> read_arguments(std::string_view body) {
   ReadArguments read;
   if (body.empty()) return read;
-  auto collapsed = norvane_domain::json::parse(body);
-  if (!collapsed || !collapsed->is_object()) return std::unexpected(std::string(arguments_refused_text));
+  // One parse: the collapsed object the bodies look keys up in is built from the document itself.
   auto document = norvane_domain::json::parse_document(body);
-  if (!document) return std::unexpected(std::string(arguments_refused_text));
-  read.arguments = std::move(collapsed->as_object());
+  if (!document || document->node(0).kind != norvane_domain::json::Kind::object) {
+    return std::unexpected(std::string(arguments_refused_text));
+  }
+  read.arguments = std::move(document->to_value().as_object());
   read.document = std::make_shared<const norvane_domain::json::Document>(std::move(*document));
   return read;
 }
