@@ -79,8 +79,6 @@ std::string replace_invalid_utf8(std::string_view text) {
   return out;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
-
 }  // namespace
 
 AssetTable::AssetTable(std::span<const AssetEntry> entries) : entries_(entries) {}
@@ -125,7 +123,7 @@ std::expected<ServedAsset, std::string> AssetTable::serve(std::string_view reque
   served.key = std::string(entry->path);
   served.mime_type = std::string(mime_type_for(entry->path));
   served.bytes = std::move(*bytes);
-  served.is_html = ends_with(entry->path, ".html");
+  served.is_html = entry->path.ends_with(".html");
   return served;
 }
 
