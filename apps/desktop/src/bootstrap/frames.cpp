@@ -133,7 +133,7 @@ std::optional<std::string> decode_startup_failure(std::string_view line) {
 }
 
 std::expected<Ready, std::string> read_ending_frame(std::string_view line) {
-  if (!json::parse(line, frame_parse)) return std::unexpected(ready_invalid);
+  // A line that is no JSON at all is no failure frame, and does not read as a Ready either.
   if (std::optional<std::string> failure = decode_startup_failure(line)) return std::unexpected(std::move(*failure));
   auto ready = codec::from_text<Ready>(line, frame_parse);
   if (!ready) return std::unexpected(ready_invalid);
