@@ -302,3 +302,7 @@ constexpr TextShape<T> text(std::string_view (*get)(const T&), T (*make)(std::st
     return __VA_ARGS__;                                                          \
   }                                                                              \
   static_assert(true)
+
+// Generates a declared type's reader and writer. Every declared type has exactly one such line, in one source
+// file of its module, inside the type's namespace; every other file links to that code.
+#define NORVANE_JSON_DEFINE(Type) static_assert(true)
