@@ -13,6 +13,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace bench_shapes {
 
@@ -162,3 +163,10 @@ BENCHMARK(BM_ReadFromText);
 BENCHMARK(BM_ReadFromValue);
 BENCHMARK(BM_WriteCompact);
 BENCHMARK(BM_WriteValue);
+
+namespace bench_shapes {
+NORVANE_JSON_DEFINE(State);
+NORVANE_JSON_DEFINE(Price);
+NORVANE_JSON_DEFINE(Route);
+NORVANE_JSON_DEFINE(Model);
+}  // namespace bench_shapes

@@ -16,6 +16,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace shapes {
 
@@ -144,3 +145,13 @@ int main(int argc, char** argv) {
                        "true", "[]", "{}", ":", ",", "-1", "1.5", "65536", "4294967296", "18446744073709551616"};
   return norvane_fuzz::run_command_line(argc, argv, run_one, tuning);
 }
+
+namespace shapes {
+NORVANE_JSON_DEFINE(State);
+NORVANE_JSON_DEFINE(Limit);
+NORVANE_JSON_DEFINE(Selection);
+NORVANE_JSON_DEFINE(Outcome);
+NORVANE_JSON_DEFINE(Default);
+NORVANE_JSON_DEFINE(Query);
+NORVANE_JSON_DEFINE(Holder);
+}  // namespace shapes

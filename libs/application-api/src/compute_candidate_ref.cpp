@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_application_api::compute_change {
 
@@ -12,4 +13,8 @@ std::uint8_t ComputeCandidateRefV2::validate_shape() const {
   return shape_valid;
 }
 
+}  // namespace norvane_application_api::compute_change
+
+namespace norvane_application_api::compute_change {
+NORVANE_JSON_DEFINE(ComputeCandidateRefV2);
 }  // namespace norvane_application_api::compute_change

@@ -1,6 +1,7 @@
 #include "norvane/application_api/observation_read/request.hpp"
 
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_application_api::observation_read {
 
@@ -16,4 +17,11 @@ std::optional<AnalysisViewV1> analysis_view(const ObservationReadIntentV2& inten
   return *read;
 }
 
+}  // namespace norvane_application_api::observation_read
+
+namespace norvane_application_api::observation_read {
+NORVANE_JSON_DEFINE(ObservationReadSchemaV2);
+NORVANE_JSON_DEFINE(ObservationReadViewV2);
+NORVANE_JSON_DEFINE(ObservationReadIntentV2);
+NORVANE_JSON_DEFINE(ObservationReadRequestV2);
 }  // namespace norvane_application_api::observation_read

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "norvane/application_api/protocol/agent_check.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_application_api::protocol {
 
@@ -31,4 +32,11 @@ norvane_domain::change::CanonicalDigest digest(const AgentCheckRequestV1& reques
   return norvane_domain::change::CanonicalDigest::of(codec::to_value(request));
 }
 
+}  // namespace norvane_application_api::protocol
+
+namespace norvane_application_api::protocol {
+NORVANE_JSON_DEFINE(AgentCheckScopeV1);
+NORVANE_JSON_DEFINE(AgentCheckSuiteV1);
+NORVANE_JSON_DEFINE(AgentModelCheckTargetV2);
+NORVANE_JSON_DEFINE(AgentCheckRequestV1);
 }  // namespace norvane_application_api::protocol

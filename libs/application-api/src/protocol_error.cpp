@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "norvane/application_api/protocol/error.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_application_api::protocol {
 
@@ -44,4 +45,14 @@ MachineStatus implied_status(ErrorCode code) {
   return implied_statuses[static_cast<std::size_t>(code)];
 }
 
+}  // namespace norvane_application_api::protocol
+
+namespace norvane_application_api::protocol {
+NORVANE_JSON_DEFINE(MachineStatus);
+NORVANE_JSON_DEFINE(ErrorCategory);
+}  // namespace norvane_application_api::protocol
+
+namespace norvane_application_api::protocol {
+NORVANE_JSON_DEFINE(ErrorCode);
+NORVANE_JSON_DEFINE(ErrorV1);
 }  // namespace norvane_application_api::protocol

@@ -1,4 +1,5 @@
 #include "norvane/application_api/protocol/preview.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_application_api::protocol {
 
@@ -13,4 +14,11 @@ ApplyRequestV1 apply_request_from(const PreviewResultV1& preview, std::string id
   };
 }
 
+}  // namespace norvane_application_api::protocol
+
+namespace norvane_application_api::protocol {
+NORVANE_JSON_DEFINE(PreviewRequestV1);
+NORVANE_JSON_DEFINE(EffectPreviewV1);
+NORVANE_JSON_DEFINE(BlockerV1);
+NORVANE_JSON_DEFINE(PreviewResultV1);
 }  // namespace norvane_application_api::protocol

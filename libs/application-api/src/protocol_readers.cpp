@@ -16,4 +16,6 @@ codec::Result<MachineEnvelope> read_envelope(std::string_view body) {
   return codec::from_text<MachineEnvelope>(body, control_frame);
 }
 
+template const codec::RecordTable& norvane_json_codec(std::type_identity<MachineEnvelope>);
+
 }  // namespace norvane_application_api::protocol

@@ -1,6 +1,7 @@
 #include "norvane/application_api/protocol/secret_text.hpp"
 
 #include <string.h>
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_application_api::protocol {
 
@@ -30,4 +31,8 @@ void SecretText::wipe() noexcept {
   text_.clear();
 }
 
+}  // namespace norvane_application_api::protocol
+
+namespace norvane_application_api::protocol {
+NORVANE_JSON_DEFINE(SecretText);
 }  // namespace norvane_application_api::protocol

@@ -1,4 +1,5 @@
 #include "norvane/client_core/named_calls.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_client_core {
 
@@ -37,4 +38,8 @@ TypedReply<worker::WorkerDependenciesViewV1> worker_dependencies_discover(
       client, request_id, "WorkerDependenciesDiscover", request);
 }
 
+}  // namespace norvane_client_core
+
+namespace norvane_client_core {
+NORVANE_JSON_DEFINE(OperationCancelRequestV1);
 }  // namespace norvane_client_core

@@ -1,6 +1,7 @@
 #include "norvane/diagnostics/event/control.hpp"
 
 #include <array>
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::event::control {
 
@@ -50,4 +51,23 @@ ControlOperation operation_from_wire(std::string_view operation_name) {
   return ControlOperation::other;
 }
 
+}  // namespace norvane_diagnostics::event::control
+
+namespace norvane_diagnostics::event::control {
+NORVANE_JSON_DEFINE(ControlOperation);
+NORVANE_JSON_DEFINE(ControlStageKind);
+NORVANE_JSON_DEFINE(SubmissionState);
+NORVANE_JSON_DEFINE(ControlClientName);
+NORVANE_JSON_DEFINE(ControlCallEnd);
+NORVANE_JSON_DEFINE(ProductReadEnd);
+NORVANE_JSON_DEFINE(ControlStage);
+NORVANE_JSON_DEFINE(ActionOperation);
+NORVANE_JSON_DEFINE(PreviewPhase);
+NORVANE_JSON_DEFINE(ApplyPhase);
+NORVANE_JSON_DEFINE(ConfirmationPhase);
+NORVANE_JSON_DEFINE(ActionResult);
+NORVANE_JSON_DEFINE(ActionEnd);
+NORVANE_JSON_DEFINE(ConfirmationEvent);
+NORVANE_JSON_DEFINE(PreviewEvent);
+NORVANE_JSON_DEFINE(ApplyEvent);
 }  // namespace norvane_diagnostics::event::control

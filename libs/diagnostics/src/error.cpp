@@ -1,10 +1,9 @@
 #include "norvane/diagnostics/error.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::error {
 
 namespace {
-
-constexpr const auto& stable_texts = codec::Codec<StableErrorCode>::names;
 
 struct NativeFailure {
   std::string_view code;
@@ -24,7 +23,7 @@ constexpr std::size_t category_count = static_cast<std::size_t>(EventErrorCode::
 
 }  // namespace
 
-std::string_view stable_error_text(StableErrorCode code) { return stable_texts[static_cast<std::size_t>(code)]; }
+std::string_view stable_error_text(StableErrorCode code) { return codec::Codec<StableErrorCode>::names()[static_cast<std::size_t>(code)]; }
 
 std::optional<EventErrorCode> event_code_for_client_failure(std::size_t position) {
   if (position >= client_failure_event_codes.size()) return std::nullopt;
@@ -37,6 +36,7 @@ std::optional<EventErrorCode> event_code_for_error_category(std::size_t position
 }
 
 std::optional<EventErrorCode> event_code_for_native_failure(std::string_view code) {
+  const auto stable_texts = codec::Codec<StableErrorCode>::names();
   for (std::size_t i = 0; i < stable_texts.size(); ++i) {
     if (stable_texts[i] == code) return event_code_for(static_cast<StableErrorCode>(i));
   }
@@ -46,4 +46,10 @@ std::optional<EventErrorCode> event_code_for_native_failure(std::string_view cod
   return std::nullopt;
 }
 
+}  // namespace norvane_diagnostics::error
+
+namespace norvane_diagnostics::error {
+NORVANE_JSON_DEFINE(EventErrorCode);
+NORVANE_JSON_DEFINE(SubsystemReason);
+NORVANE_JSON_DEFINE(StableErrorCode);
 }  // namespace norvane_diagnostics::error

@@ -1,4 +1,5 @@
 #include "norvane/diagnostics/event.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::event {
 
@@ -103,6 +104,10 @@ DiagnosticLevel DiagnosticEvent::level() const {
       static_cast<const EventVariant&>(*this));
 }
 
-std::string_view DiagnosticEvent::tag() const { return codec::Codec<DiagnosticEvent>::names[index()]; }
+std::string_view DiagnosticEvent::tag() const { return codec::Codec<DiagnosticEvent>::names()[index()]; }
 
+}  // namespace norvane_diagnostics::event
+
+namespace norvane_diagnostics::event {
+NORVANE_JSON_DEFINE(DiagnosticEvent);
 }  // namespace norvane_diagnostics::event

@@ -1,4 +1,5 @@
 #include "norvane/diagnostics/level.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::level {
 
@@ -8,4 +9,10 @@ std::expected<DiagnosticLevel, norvane_domain::json::JsonError> read_level(const
   return codec::from_value<DiagnosticLevel>(value);
 }
 
+}  // namespace norvane_diagnostics::level
+
+namespace norvane_diagnostics::level {
+NORVANE_JSON_DEFINE(DiagnosticLevel);
+NORVANE_JSON_DEFINE(LevelSource);
+NORVANE_JSON_DEFINE(Component);
 }  // namespace norvane_diagnostics::level

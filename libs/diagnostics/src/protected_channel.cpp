@@ -1,6 +1,7 @@
 #include "norvane/diagnostics/event/protected_channel.hpp"
 
 #include <array>
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::event::protected_channel {
 
@@ -30,4 +31,11 @@ ProtectedExchangeError exchange_error_for(std::string_view failure_code) {
   return ProtectedExchangeError::unavailable;
 }
 
+}  // namespace norvane_diagnostics::event::protected_channel
+
+namespace norvane_diagnostics::event::protected_channel {
+NORVANE_JSON_DEFINE(ProtectedExchangeKind);
+NORVANE_JSON_DEFINE(ProtectedExchangePhase);
+NORVANE_JSON_DEFINE(ProtectedExchangeError);
+NORVANE_JSON_DEFINE(ProtectedExchange);
 }  // namespace norvane_diagnostics::event::protected_channel

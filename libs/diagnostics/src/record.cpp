@@ -1,4 +1,5 @@
 #include "norvane/diagnostics/record.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::record {
 
@@ -30,4 +31,9 @@ std::expected<DiagnosticRecordV1, norvane_domain::json::JsonError> decode_jsonl(
   return codec::from_text<DiagnosticRecordV1>(line, norvane_domain::json::ParseOptions{.max_depth = max_line_depth});
 }
 
+}  // namespace norvane_diagnostics::record
+
+namespace norvane_diagnostics::record {
+NORVANE_JSON_DEFINE(RecordSchema);
+NORVANE_JSON_DEFINE(DiagnosticRecordV1);
 }  // namespace norvane_diagnostics::record

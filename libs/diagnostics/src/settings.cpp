@@ -9,6 +9,7 @@
 #include <string>
 
 #include "norvane/diagnostics/identity.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::settings {
 
@@ -232,4 +233,9 @@ std::expected<correlation::CorrelationKey, SettingsError> SettingsStore::ensure_
   return read_key(**existing);
 }
 
+}  // namespace norvane_diagnostics::settings
+
+namespace norvane_diagnostics::settings {
+NORVANE_JSON_DEFINE(SettingsSchema);
+NORVANE_JSON_DEFINE(DiagnosticSettingsV1);
 }  // namespace norvane_diagnostics::settings

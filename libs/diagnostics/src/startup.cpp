@@ -1,4 +1,5 @@
 #include "norvane/diagnostics/event/startup.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::event::startup {
 
@@ -25,4 +26,20 @@ ChildExit ChildExit::from_wait_status(int status) {
   return exit;
 }
 
+}  // namespace norvane_diagnostics::event::startup
+
+namespace norvane_diagnostics::event::startup {
+NORVANE_JSON_DEFINE(StartupFailureCode);
+NORVANE_JSON_DEFINE(StartupStage);
+NORVANE_JSON_DEFINE(StageOutcome);
+NORVANE_JSON_DEFINE(StartupOutcome);
+NORVANE_JSON_DEFINE(ReadyDirection);
+NORVANE_JSON_DEFINE(ReadyIoError);
+NORVANE_JSON_DEFINE(ProcessStart);
+NORVANE_JSON_DEFINE(StartupEnd);
+NORVANE_JSON_DEFINE(StageBegin);
+NORVANE_JSON_DEFINE(StageEnd);
+NORVANE_JSON_DEFINE(StageProgress);
+NORVANE_JSON_DEFINE(ReadyIo);
+NORVANE_JSON_DEFINE(ChildExit);
 }  // namespace norvane_diagnostics::event::startup

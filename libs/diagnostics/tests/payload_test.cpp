@@ -240,7 +240,7 @@ TEST(ControlPayloads, OperationLabels) {
     EXPECT_EQ(operation_from_wire(other), ControlOperation::other) << other;
   }
   // Every label but "other" is reached by the name its wire string spells in UpperCamelCase.
-  const auto& names = codec::Codec<ControlOperation>::names;
+  const auto names = codec::Codec<ControlOperation>::names();
   for (std::size_t i = 1; i + 1 < names.size(); ++i) {
     std::string camel;
     bool upper = true;
@@ -396,7 +396,7 @@ TEST(TimingPayloads, WrittenFormsAndRefusals) {
 // Every closed list writes each of its texts as itself and reads it back to the same member.
 template <class E>
 void check_texts_round_trip(std::size_t expected_count) {
-  const auto& names = codec::Codec<E>::names;
+  const auto names = codec::Codec<E>::names();
   EXPECT_EQ(names.size(), expected_count);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const E value = static_cast<E>(i);

@@ -5,6 +5,7 @@
 #include "norvane/domain/agent_plan/identity.hpp"
 #include "norvane/domain/try.hpp"
 #include "text_rules.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::agent_plan {
 
@@ -133,4 +134,11 @@ Validated<> AgentPlanIdentityV1::validate() const {
   return {};
 }
 
+}  // namespace norvane_domain::agent_plan
+
+namespace norvane_domain::agent_plan {
+NORVANE_JSON_DEFINE(AgentPlanId);
+NORVANE_JSON_DEFINE(ModelAlias);
+NORVANE_JSON_DEFINE(AgentPlanDisplayName);
+NORVANE_JSON_DEFINE(AgentPlanPurpose);
 }  // namespace norvane_domain::agent_plan

@@ -6,6 +6,7 @@
 
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::change {
 
@@ -87,4 +88,8 @@ std::expected<CanonicalDigest, CanonicalDigestError> CanonicalDigest::parse(std:
   return CanonicalDigest(std::move(lowered));
 }
 
+}  // namespace norvane_domain::change
+
+namespace norvane_domain::change {
+NORVANE_JSON_DEFINE(CanonicalDigest);
 }  // namespace norvane_domain::change

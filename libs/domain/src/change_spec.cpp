@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::change {
 
@@ -34,4 +35,16 @@ std::string pair_text(const ChangeSpecV1& spec, const RevisionSetV1& revisions) 
   return text;
 }
 
+}  // namespace norvane_domain::change
+
+namespace norvane_domain::change {
+NORVANE_JSON_DEFINE(SchemaVersion);
+NORVANE_JSON_DEFINE(ChangeSpecV1);
+NORVANE_JSON_DEFINE(RevisionSetV1);
+}  // namespace norvane_domain::change
+
+namespace norvane_domain::change {
+namespace {
+NORVANE_JSON_DEFINE(DigestInput);
+}  // namespace
 }  // namespace norvane_domain::change

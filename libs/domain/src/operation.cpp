@@ -7,6 +7,7 @@
 #include "norvane/domain/operation/worker_dependency_selection.hpp"
 #include "norvane/domain/publication/projection.hpp"
 #include "text_rules.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::operation {
 
@@ -57,4 +58,8 @@ Validated<WorkerDependencySelectionChangeV1> WorkerDependencySelectionChangeV1::
   return WorkerDependencySelectionChangeV1(std::move(record), expected_revision);
 }
 
+}  // namespace norvane_domain::operation
+
+namespace norvane_domain::operation {
+NORVANE_JSON_DEFINE(OperationId);
 }  // namespace norvane_domain::operation

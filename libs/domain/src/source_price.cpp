@@ -2,6 +2,7 @@
 
 #include "norvane/domain/compute/common.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::compute::source_price {
 
@@ -37,4 +38,10 @@ std::expected<change::CanonicalDigest, std::uint8_t> PriceTargetV1::digest() con
   return change::CanonicalDigest::of(json::codec::to_value(*this));
 }
 
+}  // namespace norvane_domain::compute::source_price
+
+namespace norvane_domain::compute::source_price {
+NORVANE_JSON_DEFINE(PriceValuationKindV1);
+NORVANE_JSON_DEFINE(PriceModelIdentityV1);
+NORVANE_JSON_DEFINE(PriceTargetV1);
 }  // namespace norvane_domain::compute::source_price

@@ -1,6 +1,7 @@
 #include "norvane/domain/workspace/workspace_id.hpp"
 
 #include "text_rules.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::workspace {
 
@@ -11,4 +12,8 @@ std::expected<WorkspaceId, InvalidWorkspaceId> WorkspaceId::parse(std::string_vi
   return WorkspaceId(std::string(text));
 }
 
+}  // namespace norvane_domain::workspace
+
+namespace norvane_domain::workspace {
+NORVANE_JSON_DEFINE(WorkspaceId);
 }  // namespace norvane_domain::workspace

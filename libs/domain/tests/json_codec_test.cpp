@@ -11,6 +11,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 // Small declarations with the shapes of the system's records, to pin the codec's mechanics and texts.
 namespace codec_fixture {
@@ -832,3 +833,51 @@ TEST(JsonCodec, ValueAndTextWritersAgree) {
 
 }  // namespace
 }  // namespace norvane_domain::json::codec
+
+namespace codec_fixture {
+NORVANE_JSON_DEFINE(CapabilityState);
+NORVANE_JSON_DEFINE(RenderingState);
+NORVANE_JSON_DEFINE(CostHintState);
+NORVANE_JSON_DEFINE(Harness);
+NORVANE_JSON_DEFINE(Level);
+NORVANE_JSON_DEFINE(KnownState);
+NORVANE_JSON_DEFINE(TokenLimit);
+NORVANE_JSON_DEFINE(ExecutionFit);
+NORVANE_JSON_DEFINE(Numbers);
+NORVANE_JSON_DEFINE(Version);
+NORVANE_JSON_DEFINE(Warning);
+NORVANE_JSON_DEFINE(Status);
+NORVANE_JSON_DEFINE(Envelope);
+NORVANE_JSON_DEFINE(Blocker);
+NORVANE_JSON_DEFINE(ErrorCode);
+NORVANE_JSON_DEFINE(Error);
+NORVANE_JSON_DEFINE(Labels);
+NORVANE_JSON_DEFINE(RevisionName);
+NORVANE_JSON_DEFINE(TrustRevision);
+NORVANE_JSON_DEFINE(GroupBy);
+NORVANE_JSON_DEFINE(TrustQuery);
+NORVANE_JSON_DEFINE(ReplayQuery);
+NORVANE_JSON_DEFINE(Overrides);
+NORVANE_JSON_DEFINE(PolicyMode);
+NORVANE_JSON_DEFINE(ContextPolicy);
+NORVANE_JSON_DEFINE(DecisionService);
+NORVANE_JSON_DEFINE(RatingSelection);
+NORVANE_JSON_DEFINE(CatalogQuery);
+NORVANE_JSON_DEFINE(AuthHeader);
+NORVANE_JSON_DEFINE(Connection);
+NORVANE_JSON_DEFINE(FactOrigin);
+NORVANE_JSON_DEFINE(ContentTarget);
+NORVANE_JSON_DEFINE(StageOutcome);
+NORVANE_JSON_DEFINE(ActionResult);
+NORVANE_JSON_DEFINE(StageEnd);
+NORVANE_JSON_DEFINE(DependencyFailure);
+NORVANE_JSON_DEFINE(DelegationError);
+NORVANE_JSON_DEFINE(GroupId);
+NORVANE_JSON_DEFINE(StatusQuery);
+NORVANE_JSON_DEFINE(SearchQuery);
+NORVANE_JSON_DEFINE(ReadIntent);
+NORVANE_JSON_DEFINE(ReasoningValue);
+NORVANE_JSON_DEFINE(Capability);
+NORVANE_JSON_DEFINE(DefaultValue);
+NORVANE_JSON_DEFINE(DefaultHolder);
+}  // namespace codec_fixture

@@ -17,6 +17,7 @@
 #include "norvane/platform/private_fs.hpp"
 #include "norvane/platform/random_id.hpp"
 #include "storage_recovery/bounded_read.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_host_runtime::gateway_listener {
 
@@ -375,4 +376,13 @@ Result<GatewayListenerConfigV1> GatewayListenerStore::recover() const {
   return config;
 }
 
+}  // namespace norvane_host_runtime::gateway_listener
+
+namespace norvane_host_runtime::gateway_listener {
+NORVANE_JSON_DEFINE(GatewayPortModeV1);
+NORVANE_JSON_DEFINE(GatewayListenerOperationStateV1);
+NORVANE_JSON_DEFINE(GatewayListenerDesiredV1);
+NORVANE_JSON_DEFINE(GatewayListenerAppliedV1);
+NORVANE_JSON_DEFINE(GatewayListenerOperationV1);
+NORVANE_JSON_DEFINE(GatewayListenerConfigV1);
 }  // namespace norvane_host_runtime::gateway_listener

@@ -5,6 +5,7 @@
 #include "norvane/host_runtime/storage_recovery/batch.hpp"
 #include "norvane/platform/private_fs.hpp"
 #include "storage_recovery/bounded_read.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_host_runtime::storage_recovery {
 
@@ -86,4 +87,11 @@ StorageRecovery StorageRecovery::with_verified_restore(StorageRecovery record,
   return std::move(**stored);
 }
 
+}  // namespace norvane_host_runtime::storage_recovery
+
+namespace norvane_host_runtime::storage_recovery {
+NORVANE_JSON_DEFINE(StorageRecoveryCause);
+NORVANE_JSON_DEFINE(StorageRecoveryAction);
+NORVANE_JSON_DEFINE(RecoverySpace);
+NORVANE_JSON_DEFINE(StorageRecovery);
 }  // namespace norvane_host_runtime::storage_recovery

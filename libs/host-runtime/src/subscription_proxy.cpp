@@ -9,6 +9,7 @@
 #include "norvane/platform/private_fs.hpp"
 #include "norvane/platform/random_id.hpp"
 #include "storage_recovery/bounded_read.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_host_runtime::subscription_proxy {
 
@@ -148,4 +149,10 @@ std::expected<void, SubscriptionProxyError> SubscriptionProxyStore::write(const 
   return {};
 }
 
+}  // namespace norvane_host_runtime::subscription_proxy
+
+namespace norvane_host_runtime::subscription_proxy {
+NORVANE_JSON_DEFINE(SubscriptionProxyPolicyWire);
+NORVANE_JSON_DEFINE(SubscriptionProxyConfig);
+NORVANE_JSON_DEFINE(SubscriptionProxyView);
 }  // namespace norvane_host_runtime::subscription_proxy

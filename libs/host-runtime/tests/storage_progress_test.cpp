@@ -6,6 +6,7 @@
 #include <string>
 
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_host_runtime::storage_progress {
 namespace {
@@ -55,5 +56,11 @@ TEST(UpgradePhaseCellTest, KeepsTheLastStoredPhase) {
   EXPECT_EQ(cell.load(), StorageUpgradePhase::conversion);
 }
 
+}  // namespace
+}  // namespace norvane_host_runtime::storage_progress
+
+namespace norvane_host_runtime::storage_progress {
+namespace {
+NORVANE_JSON_DEFINE(ReportBody);
 }  // namespace
 }  // namespace norvane_host_runtime::storage_progress

@@ -1,4 +1,5 @@
 #include "norvane/product_session/failure.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_product_session::failure {
 
@@ -28,4 +29,8 @@ norvane_domain::json::Value DesktopFailure::to_value() const { return codec::to_
 
 std::string DesktopFailure::to_compact() const { return codec::to_compact(*this); }
 
+}  // namespace norvane_product_session::failure
+
+namespace norvane_product_session::failure {
+NORVANE_JSON_DEFINE(DesktopFailure);
 }  // namespace norvane_product_session::failure

@@ -5,6 +5,7 @@
 #include "norvane/domain/json/write.hpp"
 #include "norvane/product_session/random_id.hpp"
 #include "norvane/product_session/session.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_product_session::operation_observation {
 
@@ -94,4 +95,9 @@ Result<ClientOperationViewV1> accepted_operation_view(const MachineEnvelope& env
   return view;
 }
 
+}  // namespace norvane_product_session::operation_observation
+
+namespace norvane_product_session::operation_observation {
+NORVANE_JSON_DEFINE(IntentEvidence);
+NORVANE_JSON_DEFINE(SubmittedOperation);
 }  // namespace norvane_product_session::operation_observation

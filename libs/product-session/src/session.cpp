@@ -1,6 +1,7 @@
 #include "norvane/product_session/session.hpp"
 
 #include "norvane/application_api/protocol/error.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_product_session::session {
 
@@ -136,4 +137,10 @@ Result<MutationOutcome> ProductSession::reconcile_apply_response(ApplyReply repl
   return std::unexpected(DesktopFailure::backend(std::move(envelope)));
 }
 
+}  // namespace norvane_product_session::session
+
+namespace norvane_product_session::session {
+NORVANE_JSON_DEFINE(RestoreName);
+NORVANE_JSON_DEFINE(DesktopSnapshot);
+NORVANE_JSON_DEFINE(MutationOutcome);
 }  // namespace norvane_product_session::session

@@ -4,6 +4,7 @@
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 #include "norvane/product_session/session.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_product_session::session {
 
@@ -265,3 +266,7 @@ Result<ComputeSubscriptionCheckResultV2> ProductSession::release_subscription_va
 }
 
 }  // namespace norvane_product_session::session
+
+namespace norvane_product_session::session::subscription {
+NORVANE_JSON_DEFINE(ComputeSubscriptionCheckPreviewV2);
+}  // namespace norvane_product_session::session::subscription

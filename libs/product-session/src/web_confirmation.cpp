@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "norvane/product_session/random_id.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_product_session::web_confirmation {
 
@@ -190,4 +191,9 @@ std::size_t ConfirmationBroker::pending_count_for_testing() const {
   return pending_.size();
 }
 
+}  // namespace norvane_product_session::web_confirmation
+
+namespace norvane_product_session::web_confirmation {
+NORVANE_JSON_DEFINE(WebConfirmationRequest);
+NORVANE_JSON_DEFINE(WebConfirmationDecision);
 }  // namespace norvane_product_session::web_confirmation

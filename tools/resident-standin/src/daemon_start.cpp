@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "startup_channel.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_standin {
 
@@ -218,4 +219,11 @@ void watch_shutdown(const DaemonStart& start) {
   }).detach();
 }
 
+}  // namespace norvane_standin
+
+namespace norvane_standin {
+namespace {
+NORVANE_JSON_DEFINE(FailureFrame);
+NORVANE_JSON_DEFINE(ProgressFrame);
+}  // namespace
 }  // namespace norvane_standin

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_standin {
 
@@ -18,4 +19,8 @@ bool write_startup_frame(const std::string& compact_json) {
   return true;
 }
 
+}  // namespace norvane_standin
+
+namespace norvane_standin {
+NORVANE_JSON_DEFINE(ReadyFrame);
 }  // namespace norvane_standin

@@ -8,6 +8,7 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_desktop::bootstrap {
 
@@ -140,4 +141,9 @@ std::expected<Ready, std::string> read_ending_frame(std::string_view line) {
   return std::move(*ready);
 }
 
+}  // namespace norvane_desktop::bootstrap
+
+namespace norvane_desktop::bootstrap {
+NORVANE_JSON_DEFINE(Ready);
+NORVANE_JSON_DEFINE(StartupFailure);
 }  // namespace norvane_desktop::bootstrap

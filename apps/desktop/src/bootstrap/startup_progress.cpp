@@ -5,6 +5,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/try.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_desktop::bootstrap::startup_progress {
 
@@ -55,4 +56,8 @@ std::expected<std::string, std::string> read_ready(int standard_output, const st
   return read_ready(standard_output, cancel, upgrade_phase, *norvane_diagnostics::clock::system_clock());
 }
 
+}  // namespace norvane_desktop::bootstrap::startup_progress
+
+namespace norvane_desktop::bootstrap::startup_progress {
+NORVANE_JSON_DEFINE(Progress);
 }  // namespace norvane_desktop::bootstrap::startup_progress

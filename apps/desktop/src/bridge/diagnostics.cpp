@@ -5,6 +5,7 @@
 
 #include "norvane/host_effects/open_tool.hpp"
 #include "norvane/platform/files.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_desktop::bridge::diagnostics {
 namespace {
@@ -118,4 +119,11 @@ std::string diagnostics_failure(StableErrorCode code) {
   return std::string(norvane_diagnostics::error::stable_error_text(code));
 }
 
+}  // namespace norvane_desktop::bridge::diagnostics
+
+namespace norvane_desktop::bridge::diagnostics {
+NORVANE_JSON_DEFINE(SettingsView);
+NORVANE_JSON_DEFINE(DiagnosticStatusSchema);
+NORVANE_JSON_DEFINE(DiagnosticStatusV1);
+NORVANE_JSON_DEFINE(SetDiagnosticLevelInput);
 }  // namespace norvane_desktop::bridge::diagnostics

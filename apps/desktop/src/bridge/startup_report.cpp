@@ -3,6 +3,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/host_runtime/storage_recovery/batch.hpp"
 #include "norvane/platform/files.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_desktop::bridge::startup {
 
@@ -152,4 +153,16 @@ std::optional<fs::path> published_backup(const fs::path& root, const StorageReco
   return source_path;
 }
 
+}  // namespace norvane_desktop::bridge::startup
+
+namespace norvane_desktop::bridge::startup {
+NORVANE_JSON_DEFINE(StartupReportState);
+NORVANE_JSON_DEFINE(StartupReport);
+}  // namespace norvane_desktop::bridge::startup
+
+namespace norvane_desktop::bridge::startup {
+namespace {
+NORVANE_JSON_DEFINE(SourceLocation);
+NORVANE_JSON_DEFINE(SourceBackupV1);
+}  // namespace
 }  // namespace norvane_desktop::bridge::startup

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_desktop::cpa_manifest {
 
@@ -57,4 +58,10 @@ std::expected<Artifact, std::string> artifact_for(std::string_view manifest_text
   return *chosen;
 }
 
+}  // namespace norvane_desktop::cpa_manifest
+
+namespace norvane_desktop::cpa_manifest {
+NORVANE_JSON_DEFINE(Signature);
+NORVANE_JSON_DEFINE(Artifact);
+NORVANE_JSON_DEFINE(Manifest);
 }  // namespace norvane_desktop::cpa_manifest

@@ -13,6 +13,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/try.hpp"
 #include "norvane/platform/file_descriptor.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_desktop::resident_ownership {
 
@@ -152,4 +153,9 @@ std::expected<std::optional<SocketAddress>, std::string> recorded_gateway_addres
   return SocketAddress::parse(*receipt->gateway_address);
 }
 
+}  // namespace norvane_desktop::resident_ownership
+
+namespace norvane_desktop::resident_ownership {
+NORVANE_JSON_DEFINE(Identity);
+NORVANE_JSON_DEFINE(Receipt);
 }  // namespace norvane_desktop::resident_ownership

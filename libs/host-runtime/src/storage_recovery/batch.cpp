@@ -14,6 +14,7 @@
 #include "norvane/platform/private_fs.hpp"
 #include "norvane/platform/random_id.hpp"
 #include "bounded_read.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_host_runtime::storage_recovery::batch {
 
@@ -300,4 +301,12 @@ std::expected<void, IoError> validate(const std::filesystem::path& storage_direc
   return {};
 }
 
+}  // namespace norvane_host_runtime::storage_recovery::batch
+
+namespace norvane_host_runtime::storage_recovery::batch {
+namespace {
+NORVANE_JSON_DEFINE(PointerDocument);
+NORVANE_JSON_DEFINE(ManifestDocument);
+NORVANE_JSON_DEFINE(SourceBackupDocument);
+}  // namespace
 }  // namespace norvane_host_runtime::storage_recovery::batch

@@ -164,7 +164,7 @@ norvane_domain::json::codec::Result<T> read_argument(const bridge::CommandCall& 
   namespace codec = norvane_domain::json::codec;
   if (call.document == nullptr || call.document->size() == 0) return codec::from_value<T>(value);
   std::optional<codec::Result<T>> read;
-  codec::DocumentNode(*call.document, 0).each_member([&](std::string_view name, const codec::DocumentNode& node) {
+  codec::Node(*call.document, 0).each_member([&](std::string_view name, const codec::Node& node) {
     if (name == key) read = codec::Codec<T>::read(node, codec::ReadContext{});
     return true;
   });

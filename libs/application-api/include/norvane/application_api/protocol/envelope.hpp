@@ -12,6 +12,7 @@
 #include "norvane/application_api/protocol/warning.hpp"
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/json/value.hpp"
 
 // The daemon's reply to every control operation, over the type of its data: the wire form holds the data as
@@ -50,8 +51,16 @@ constexpr auto norvane_json_shape(std::type_identity<MachineEnvelopeV2<Data>>) {
       codec::field("error", &Envelope::error).omit_none().omissible_at_end());
 }
 
+// A template's code is generated where an instance is used; the wire form's once, in the module's source.
+template <class Data>
+const codec::RecordTable& norvane_json_codec(std::type_identity<MachineEnvelopeV2<Data>>) {
+  static const codec::detail::Definition<MachineEnvelopeV2<Data>> definition;
+  return definition.table;
+}
+
 // The wire form, as every reply is read from the control socket.
 using MachineEnvelope = MachineEnvelopeV2<json::Value>;
+extern template const codec::RecordTable& norvane_json_codec(std::type_identity<MachineEnvelope>);
 
 // Reads a reply frame's body. A known member given twice (in the envelope, its error, warnings, next
 // actions or operation reference) is refused; inside the data, and inside the error's detail records, a

@@ -9,9 +9,17 @@
 #include <utility>
 
 // The vocabulary of record, enumeration and union declarations. A type is declared once, next to it, with
-// one of the NORVANE_JSON_* macros below; the generic reader and writer in codec.hpp do the rest. See
-// libs/domain/README.md for a worked example of each kind.
+// one of the NORVANE_JSON_* macros below, and its code is generated once, by one NORVANE_JSON_DEFINE line
+// in a source file of its module (codec/define.hpp). See libs/domain/README.md for a worked example of
+// each kind.
 namespace norvane_domain::json::codec {
+
+// What a declaration's code is reached through: a table that the generic reader and writer (compiled
+// once, in the codec's own source) walk. Built by NORVANE_JSON_DEFINE.
+struct RecordTable;
+struct EnumTable;
+struct UnionTable;
+struct TextTable;
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -272,37 +280,54 @@ constexpr TextShape<T> text(std::string_view (*get)(const T&), T (*make)(std::st
   return TextShape<T>{get, make};
 }
 
+template <class Shape>
+struct TableFor;
+template <class T, class... F>
+struct TableFor<RecordShape<T, F...>> {
+  using type = RecordTable;
+};
+template <class E, std::size_t N>
+struct TableFor<EnumShape<E, N>> {
+  using type = EnumTable;
+};
+template <class U, class... V>
+struct TableFor<UnionShape<U, V...>> {
+  using type = UnionTable;
+};
+template <class T>
+struct TableFor<TextShape<T>> {
+  using type = TextTable;
+};
+
 }  // namespace norvane_domain::json::codec
 
 // Declares how a type travels as JSON. Put it in the type's own namespace, right after the type:
 //   NORVANE_JSON_RECORD(SchemaVersion, "SchemaVersion", json::codec::lenient,
 //                       json::codec::field("major", &SchemaVersion::major), ...);
-#define NORVANE_JSON_RECORD(Type, Name, Options, ...)                                    \
-  [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {         \
-    return ::norvane_domain::json::codec::record<Type>(Name, Options __VA_OPT__(, ) __VA_ARGS__); \
-  }                                                                                      \
-  static_assert(true)
+// and, in one source file of the module, inside the same namespace: NORVANE_JSON_DEFINE(SchemaVersion);
+#define NORVANE_JSON_RECORD(Type, Name, Options, ...)                                              \
+  [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {                   \
+    return ::norvane_domain::json::codec::record<Type>(Name, Options __VA_OPT__(, ) __VA_ARGS__);  \
+  }                                                                                                \
+  const ::norvane_domain::json::codec::RecordTable& norvane_json_codec(std::type_identity<Type>)
 
 #define NORVANE_JSON_ENUM(Type, Name, Options, ...)                                                  \
   [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {                     \
     using Case = ::norvane_domain::json::codec::EnumCase<Type>;                                      \
     return ::norvane_domain::json::codec::enumeration<Type>(Name, Options, std::to_array<Case>({__VA_ARGS__})); \
   }                                                                                                  \
-  static_assert(true)
+  const ::norvane_domain::json::codec::EnumTable& norvane_json_codec(std::type_identity<Type>)
 
 #define NORVANE_JSON_UNION(Type, Name, Options, ...)                                     \
   [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {         \
     return ::norvane_domain::json::codec::union_of<Type>(Name, Options, __VA_ARGS__);    \
   }                                                                                      \
-  static_assert(true)
+  const ::norvane_domain::json::codec::UnionTable& norvane_json_codec(std::type_identity<Type>)
 
 // Any declaration built by hand (a record with a whole-record check, say).
-#define NORVANE_JSON_SHAPE(Type, ...)                                            \
-  [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) { \
-    return __VA_ARGS__;                                                          \
-  }                                                                              \
-  static_assert(true)
-
-// Generates a declared type's reader and writer. Every declared type has exactly one such line, in one source
-// file of its module, inside the type's namespace; every other file links to that code.
-#define NORVANE_JSON_DEFINE(Type) static_assert(true)
+#define NORVANE_JSON_SHAPE(Type, ...)                                                                    \
+  [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {                         \
+    return __VA_ARGS__;                                                                                  \
+  }                                                                                                      \
+  const typename ::norvane_domain::json::codec::TableFor<decltype(norvane_json_shape(                   \
+      std::type_identity<Type>{}))>::type& norvane_json_codec(std::type_identity<Type>)

@@ -6,8 +6,9 @@
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/value.hpp"
 
-// The two inputs record readers walk: a collapsed value tree, and a parsed text that keeps repeated members
-// so that a reader can refuse them. Both offer the same small interface, so each reader is written once.
+// The input record readers walk: a member or element of a collapsed value tree, or of a parsed text that
+// keeps repeated members so that a reader can refuse them. One type for both, so that every reader is
+// compiled once.
 namespace norvane_domain::json::codec {
 
 // How a read is being made. A buffered read is one over content that an enclosing union held back, or a
@@ -16,81 +17,66 @@ struct ReadContext {
   bool buffered = false;
 };
 
-class ValueNode {
+class Node {
  public:
-  static constexpr bool keeps_repeats = false;
-
-  explicit ValueNode(const Value& value) : value_(&value) {}
-
-  Kind kind() const { return kind_of(*value_); }
-  bool boolean() const { return value_->get_bool(); }
-  std::uint64_t unsigned_integer() const {
-    return value_->is_uint64() ? value_->get_uint64() : static_cast<std::uint64_t>(value_->get_int64());
-  }
-  std::int64_t negative_integer() const { return value_->get_int64(); }
-  double floating() const { return value_->get_double(); }
-  std::string_view string() const { return value_->get_string(); }
-  std::size_t size() const {
-    return value_->is_array() ? value_->get_array().size() : value_->get_object().size();
-  }
-  Value to_value() const { return *value_; }
-
-  // Calls f(ValueNode) for each element in order until f returns false; returns whether all ran.
-  template <class F>
-  bool each_element(F&& f) const {
-    for (const auto& element : value_->get_array()) {
-      if (!f(ValueNode(element))) return false;
-    }
-    return true;
-  }
-  // Calls f(name, ValueNode) for each member in order until f returns false.
-  template <class F>
-  bool each_member(F&& f) const {
-    for (const auto& member : value_->get_object()) {
-      if (!f(std::string_view(member.key()), ValueNode(member.value()))) return false;
-    }
-    return true;
-  }
-
- private:
-  const Value* value_;
-};
-
-class DocumentNode {
- public:
-  static constexpr bool keeps_repeats = true;
-
-  DocumentNode(const Document& document, std::uint32_t index)
+  explicit Node(const Value& value) : value_(&value) {}
+  Node(const Document& document, std::uint32_t index)
       : document_(&document), node_(&document.node(index)), index_(index) {}
 
-  Kind kind() const { return node_->kind; }
-  bool boolean() const { return node_->boolean; }
-  std::uint64_t unsigned_integer() const { return node_->number.unsigned_integer; }
-  std::int64_t negative_integer() const { return node_->number.negative_integer; }
-  double floating() const { return node_->number.floating; }
-  std::string_view string() const { return document_->string(*node_); }
-  std::size_t size() const { return node_->count; }
-  Value to_value() const { return document_->to_value(index_); }
+  Kind kind() const { return document_ != nullptr ? node_->kind : kind_of(*value_); }
+  bool boolean() const { return document_ != nullptr ? node_->boolean : value_->get_bool(); }
+  std::uint64_t unsigned_integer() const {
+    if (document_ != nullptr) return node_->number.unsigned_integer;
+    return value_->is_uint64() ? value_->get_uint64() : static_cast<std::uint64_t>(value_->get_int64());
+  }
+  std::int64_t negative_integer() const {
+    return document_ != nullptr ? node_->number.negative_integer : value_->get_int64();
+  }
+  double floating() const { return document_ != nullptr ? node_->number.floating : value_->get_double(); }
+  std::string_view string() const {
+    if (document_ != nullptr) return document_->string(*node_);
+    return value_->get_string();
+  }
+  std::size_t size() const {
+    if (document_ != nullptr) return node_->count;
+    return value_->is_array() ? value_->get_array().size() : value_->get_object().size();
+  }
+  Value to_value() const { return document_ != nullptr ? document_->to_value(index_) : *value_; }
 
+  // Calls f(Node) for each element in order until f returns false; returns whether all ran.
   template <class F>
   bool each_element(F&& f) const {
-    for (std::uint32_t child = index_ + 1; child < node_->end; child = document_->node(child).end) {
-      if (!f(DocumentNode(*document_, child))) return false;
+    if (document_ != nullptr) {
+      for (std::uint32_t child = index_ + 1; child < node_->end; child = document_->node(child).end) {
+        if (!f(Node(*document_, child))) return false;
+      }
+      return true;
+    }
+    for (const auto& element : value_->get_array()) {
+      if (!f(Node(element))) return false;
     }
     return true;
   }
+  // Calls f(name, Node) for each member in order until f returns false.
   template <class F>
   bool each_member(F&& f) const {
-    for (std::uint32_t child = index_ + 1; child < node_->end; child = document_->node(child).end) {
-      if (!f(document_->key(document_->node(child)), DocumentNode(*document_, child))) return false;
+    if (document_ != nullptr) {
+      for (std::uint32_t child = index_ + 1; child < node_->end; child = document_->node(child).end) {
+        if (!f(document_->key(document_->node(child)), Node(*document_, child))) return false;
+      }
+      return true;
+    }
+    for (const auto& member : value_->get_object()) {
+      if (!f(std::string_view(member.key()), Node(member.value()))) return false;
     }
     return true;
   }
 
  private:
-  const Document* document_;
-  const Document::Node* node_;
-  std::uint32_t index_;
+  const Value* value_ = nullptr;
+  const Document* document_ = nullptr;
+  const Document::Node* node_ = nullptr;
+  std::uint32_t index_ = 0;
 };
 
 }  // namespace norvane_domain::json::codec

@@ -5,43 +5,67 @@
 #include <string_view>
 #include <vector>
 
+#include "norvane/domain/json/bounded_buffer.hpp"
 #include "norvane/domain/json/value.hpp"
 #include "norvane/domain/json/write.hpp"
 
-// Record writers emit through one of these: straight into compact text, or into a value tree. Both see the
-// same calls, so a record's text and its tree always hold the same members in the same order.
+// Record writers emit through a Writer: straight into compact text, or into a value tree. Both see the
+// same calls, so a record's text and its tree always hold the same members in the same order. The record
+// writers are compiled once against this interface.
 namespace norvane_domain::json::codec {
 
+class Writer {
+ public:
+  virtual void null() = 0;
+  virtual void boolean(bool value) = 0;
+  virtual void unsigned_integer(std::uint64_t value) = 0;
+  virtual void integer(std::int64_t value) = 0;
+  virtual void floating(double value) = 0;
+  virtual void string(std::string_view text) = 0;
+  virtual void value(const Value& value) = 0;
+  virtual void begin_object() = 0;
+  virtual void end_object() = 0;
+  virtual void begin_array() = 0;
+  virtual void end_array() = 0;
+  virtual void key(std::string_view name) = 0;
+
+ protected:
+  Writer() = default;
+  Writer(const Writer&) = default;
+  Writer& operator=(const Writer&) = default;
+  ~Writer() = default;
+};
+
 template <class Out>
-class TextWriter {
+class TextWriter final : public Writer {
  public:
   explicit TextWriter(Out& out) : out_(&out) {}
 
-  void null() { scalar("null", 4); }
-  void boolean(bool value) { value ? scalar("true", 4) : scalar("false", 5); }
-  void unsigned_integer(std::uint64_t value) {
+  void null() override { scalar("null", 4); }
+  void boolean(bool value) override { value ? scalar("true", 4) : scalar("false", 5); }
+  void unsigned_integer(std::uint64_t value) override {
     separate();
     write_unsigned(*out_, value);
   }
-  void integer(std::int64_t value) {
+  void integer(std::int64_t value) override {
     separate();
     write_integer(*out_, value);
   }
-  void floating(double value) {
+  void floating(double value) override {
     separate();
     write_double(*out_, value);
   }
-  void string(std::string_view text) {
+  void string(std::string_view text) override {
     separate();
     write_string(*out_, text);
   }
-  void value(const Value& value);
+  void value(const Value& value) override;
 
-  void begin_object() { open('{'); }
-  void end_object() { close('}'); }
-  void begin_array() { open('['); }
-  void end_array() { close(']'); }
-  void key(std::string_view name) {
+  void begin_object() override { open('{'); }
+  void end_object() override { close('}'); }
+  void begin_array() override { open('['); }
+  void end_array() override { close(']'); }
+  void key(std::string_view name) override {
     if (comma_) out_->push_back(',');
     write_string(*out_, name);
     out_->push_back(':');
@@ -101,27 +125,31 @@ void TextWriter<Out>::value(const Value& value) {
   }
 }
 
-class ValueWriter {
+// The two text sinks of the program are compiled once, in the codec's own source.
+extern template class TextWriter<std::string>;
+extern template class TextWriter<BoundedBuffer>;
+
+class ValueWriter final : public Writer {
  public:
-  void null() { put(nullptr); }
-  void boolean(bool value) { put(value); }
-  void unsigned_integer(std::uint64_t value) { put(value); }
-  void integer(std::int64_t value) {
+  void null() override { put(nullptr); }
+  void boolean(bool value) override { put(value); }
+  void unsigned_integer(std::uint64_t value) override { put(value); }
+  void integer(std::int64_t value) override {
     if (value >= 0) {
       put(static_cast<std::uint64_t>(value));
     } else {
       put(value);
     }
   }
-  void floating(double value);
-  void string(std::string_view text) { put(boost::json::string_view(text)); }
-  void value(const Value& value) { put(value); }
+  void floating(double value) override;
+  void string(std::string_view text) override { put(boost::json::string_view(text)); }
+  void value(const Value& value) override { put(value); }
 
-  void begin_object() { open_.push_back(&put(Object())); }
-  void end_object() { open_.pop_back(); }
-  void begin_array() { open_.push_back(&put(Array())); }
-  void end_array() { open_.pop_back(); }
-  void key(std::string_view name) { key_.assign(name); }
+  void begin_object() override { open_.push_back(&put(Object())); }
+  void end_object() override { open_.pop_back(); }
+  void begin_array() override { open_.push_back(&put(Array())); }
+  void end_array() override { open_.pop_back(); }
+  void key(std::string_view name) override { key_.assign(name); }
 
   Value take() { return std::move(result_); }
 
