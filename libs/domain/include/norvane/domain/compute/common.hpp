@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-// Rules for the texts compute records share. Each answers 255 for a valid text and otherwise the domain
-// validation kind of the fault, without telling which of its rules failed.
+// Rules for the texts compute records share. The byte-valued rules answer 255 for a valid text and otherwise
+// the domain validation kind of the fault, without telling which of their rules failed.
 namespace norvane_domain::compute::common {
 
 inline constexpr std::uint8_t valid = 255;
@@ -15,5 +15,9 @@ std::uint8_t validate_identifier(std::string_view text);
 // A canonical digest text ("sha256:" and 64 hex digits of either case) that is not the digest of empty
 // content: 255, else 6.
 std::uint8_t validate_evidence(std::string_view text);
+
+// A model name as an upstream provider spells it, passed on unchanged: 1 to 512 bytes of UTF-8, no Unicode
+// white space at either end and no C0 or C1 control character (nor DEL) anywhere. Allocates nothing.
+bool valid_upstream_model_id(std::string_view text);
 
 }  // namespace norvane_domain::compute::common

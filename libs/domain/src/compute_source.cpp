@@ -1,0 +1,8 @@
+#include "norvane/domain/compute/source.hpp"
+#include "norvane/domain/json/codec.hpp"
+
+namespace norvane_domain::compute::source {
+
+NORVANE_JSON_DEFINE(MaterializationState);
+
+}  // namespace norvane_domain::compute::source

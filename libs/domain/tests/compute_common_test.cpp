@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "norvane/domain/compute/common.hpp"
+
+// Counts the allocations of the current thread, to show that the byte rules run without allocating.
+namespace {
+thread_local std::size_t allocations = 0;
+
+void* counted(std::size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return counted(size);
+}
+void* operator new[](std::size_t size) {
+  return counted(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+
+namespace norvane_domain::compute::common {
+namespace {
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST(UpstreamModelId, LengthInBytesEndsAndControls) {
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  const std::pair<std::string, bool> cases[] = {
+      {"gpt-5", true},
+      {"claude-sonnet-4@20250514", true},
+      {"models/gemini 2.5 pro:latest", true},  // inner spaces, '/', ':' and '.'
+      {"Modèle-Ünï", true},
+      {"", false},
+      {std::string(512, 'a'), true},
+      {std::string(513, 'a'), false},
+      {repeated(euro, 170) + "ab", true},  // 512 bytes
+      {repeated(euro, 171), false},        // 513 bytes in 171 characters
+      {"\xE2\x80\x8Bmodel", true},         // U+200B is neither white space nor a control
+      {" model", false},
+      {"model ", false},
+      {"\tmodel", false},
+      {"model\t", false},
+      {"\xC2\xA0model", false},  // no-break space
+      {"model\xC2\xA0", false},
+      {"\xE3\x80\x80model", false},  // ideographic space
+      {"mo\tdel", false},
+      {"mo\xC2\x85"
+       "del",
+       false},  // U+0085
+      {"model\xC2\x85", false},
+      {"mo\x7F"
+       "del",
+       false},
+      {"mo\xC2\x9F"
+       "del",
+       false},
+      {"mo\xC2\xA0"
+       "del",
+       true},  // white space inside is allowed
+      {std::string("mo\0del", 6), false},
+      {"mo\xFF"
+       "del",
+       false},  // not UTF-8
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(valid_upstream_model_id(text), valid) << text;
+}
+
+TEST(UpstreamModelId, ByteRulesDoNotAllocate) {
+  const std::string model = repeated("\xE2\x82\xAC", 170) + "ab";
+  const std::string identifier = "provider/" + std::string(200, 'm');
+  allocations = 0;
+  const bool model_valid = valid_upstream_model_id(model);
+  const auto identifier_kind = validate_identifier(identifier);
+  const std::size_t counted = allocations;
+  EXPECT_TRUE(model_valid);
+  EXPECT_EQ(identifier_kind, valid);
+  EXPECT_EQ(counted, 0u);
+  // The counter itself works: a copy of a long text allocates.
+  allocations = 0;
+  std::string copy = model;
+  EXPECT_GT(allocations, 0u);
+}
+
+}  // namespace
+}  // namespace norvane_domain::compute::common
