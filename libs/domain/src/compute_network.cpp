@@ -2,6 +2,7 @@
 #include "norvane/domain/compute/network/failure.hpp"
 #include "norvane/domain/compute/network/records.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::compute::network {
 

@@ -1,5 +1,6 @@
 #include "norvane/domain/compute/source.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::compute::source {
 

@@ -1,6 +1,7 @@
 #include "norvane/domain/routing/gateway_execution.hpp"
 
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::routing::gateway_execution {
 

@@ -3,10 +3,21 @@
 #include <cstdint>
 #include <string_view>
 
-// Rules for the texts compute records share. The byte-valued rules answer 255 for a valid text and otherwise
-// the domain validation kind of the fault, without telling which of their rules failed.
+#include "norvane/domain/json/codec/declare.hpp"
+
+// What compute records share: their JSON form and the rules for their texts.
 namespace norvane_domain::compute::common {
 
+// Compute records travel as JSON objects only: a union is tagged by a member of its own object and has no
+// array form.
+constexpr json::codec::UnionOptions object_tagged(std::string_view tag) {
+  json::codec::UnionOptions options = json::codec::internally_tagged(tag);
+  options.positional = false;
+  return options;
+}
+
+// The text rules answer 255 for a valid text and otherwise the domain validation kind of the fault, without
+// telling which of their rules failed.
 inline constexpr std::uint8_t valid = 255;
 
 // 1 to 256 bytes of ASCII letters, digits, "-", ".", "/", ":" and "_", without "//" or "..": 255, else 1.
