@@ -47,13 +47,13 @@ enum class WritePolicy : unsigned char {
   omit_when,    // left out when the member's predicate says so
 };
 
-template <class T, class M>
-struct Field {
-  using Record = T;
+// What a member's declaration says, apart from where the member lies: the same for every record that has
+// a member of type M, so that the code built from it is shared.
+template <class M>
+struct FieldRules {
   using Type = M;
 
   std::string_view name;
-  M T::*pointer;
   Presence presence = is_optional<M> ? Presence::optional : Presence::required;
   WritePolicy write = WritePolicy::unspecified;
   bool omissible = false;
@@ -61,6 +61,13 @@ struct Field {
   bool (*omit_predicate)(const M&) = nullptr;
   // A check run when the member has been read; a non-empty text fails the read with exactly that text.
   std::string_view (*check)(const M&) = nullptr;
+};
+
+template <class T, class M>
+struct Field : FieldRules<M> {
+  using Record = T;
+
+  M T::*pointer = nullptr;
 
   // Absent (or missing at the end of an array) takes the default: a value-initialized member, or make().
   // For an optional member this only makes it omissible at the end of the positional form.
@@ -102,7 +109,10 @@ struct Field {
 
 template <class T, class M>
 constexpr Field<T, M> field(std::string_view name, M T::*pointer) {
-  return Field<T, M>{.name = name, .pointer = pointer};
+  Field<T, M> declared{};
+  declared.name = name;
+  declared.pointer = pointer;
+  return declared;
 }
 
 // A record whose members stand directly in the enclosing record's object. The enclosing record is read

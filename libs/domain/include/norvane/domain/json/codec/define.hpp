@@ -127,36 +127,49 @@ constexpr bool declaration_is_complete(const Fields& fields) {
   return complete;
 }
 
+// One member's entry; `offset` is where the member lies within the object the table reads. Built from
+// the rules alone, so one function serves every member of a type.
+template <class M>
+void put_entry(FieldEntry& entry, const FieldRules<M>& field, std::size_t offset) {
+  entry.name = field.name;
+  entry.offset = offset;
+  entry.presence = field.presence;
+  entry.write = field.write;
+  entry.omissible = field.omissible;
+  entry.ops = &MemberOpsOf<M>::ops;
+  entry.make_default = reinterpret_cast<ErasedFunction>(field.make_default);
+  entry.omit_predicate = reinterpret_cast<ErasedFunction>(field.omit_predicate);
+  entry.check = reinterpret_cast<ErasedFunction>(field.check);
+}
+
+template <class T, class M>
+void put_entry(FieldEntry& entry, const Flattened<T, M>&, std::size_t offset) {
+  entry.offset = offset;
+  entry.flattened = &table_of<M>;
+}
+
 // The offset of a member within Holder, taken from a value-initialized Holder.
 template <class Holder, class Pointer>
 std::size_t offset_in(const Holder& probe, Pointer pointer) {
   return static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*pointer)) -
-                                   reinterpret_cast<const char*>(&probe));
+                                  reinterpret_cast<const char*>(&probe));
 }
 
-template <class Holder, class Fields, std::size_t N>
-void fill_fields(const Fields& fields, std::array<FieldEntry, N>& entries, std::array<std::string_view, N>& names) {
+// Fills the entries of a body of members: one expansion for the whole body, one small function per
+// member type, so that what a record costs to compile grows with its member types, not its members.
+template <class Holder, class... F, std::size_t N>
+void fill_fields(const std::tuple<F...>& fields, std::array<FieldEntry, N>& entries,
+                 std::array<std::string_view, N>& names) {
   static_assert(N <= 256, "a record has at most 256 members");
   const Holder probe{};
-  for_each(fields, [&](const auto& field, auto index) {
-    using F = std::remove_cvref_t<decltype(field)>;
-    FieldEntry& entry = entries[index];
-    entry.name = field.name;
-    names[index] = field.name;
-    entry.offset = offset_in(probe, field.pointer);
-    if constexpr (FlattenedField<F>) {
-      entry.flattened = &table_of<typename F::Type>;
-    } else {
-      using M = typename F::Type;
-      entry.presence = field.presence;
-      entry.write = field.write;
-      entry.omissible = field.omissible;
-      entry.ops = &MemberOpsOf<M>::ops;
-      entry.make_default = reinterpret_cast<ErasedFunction>(field.make_default);
-      entry.omit_predicate = reinterpret_cast<ErasedFunction>(field.omit_predicate);
-      entry.check = reinterpret_cast<ErasedFunction>(field.check);
-    }
-  });
+  std::size_t index = 0;
+  std::apply(
+      [&](const F&... field) {
+        (put_entry(entries[index++], field, offset_in(probe, field.pointer)), ...);
+      },
+      fields);
+  // The names are kept apart as well, for the messages that list them.
+  for (std::size_t i = 0; i < N; ++i) names[i] = entries[i].name;
 }
 
 template <class Fields>
@@ -178,6 +191,7 @@ struct Definition<T, 1> {
   static constexpr std::size_t count = std::tuple_size_v<Fields>;
   static_assert(declaration_is_complete(shape.fields),
                 "every optional member must say whether a none is written as null or left out");
+  static constexpr bool flattened = has_flattened<Fields>();
 
   std::array<FieldEntry, count> fields{};
   std::array<std::string_view, count> names{};
@@ -189,7 +203,7 @@ struct Definition<T, 1> {
     table.options = shape.options;
     table.fields = fields;
     table.names = names;
-    table.has_flattened = has_flattened<Fields>();
+    table.has_flattened = flattened;
     if (shape.validate != nullptr) {
       table.validate = [](const void* record) { return shape.validate(*static_cast<const T*>(record)); };
     }
@@ -294,12 +308,16 @@ struct Definition<U, 3> {
   std::array<std::string_view, count> names{};
   UnionTable table;
 
+  template <std::size_t... I>
+  void fill(std::index_sequence<I...>) {
+    (fill_variant<U, I>(std::get<I>(shape.variants), variants[I], std::get<I>(variant_fields).fields,
+                        std::get<I>(variant_fields).names),
+     ...);
+    ((names[I] = variants[I].name), ...);
+  }
+
   Definition() {
-    for_each(shape.variants, [&](const auto& variant, auto index) {
-      auto& store = std::get<index>(variant_fields);
-      fill_variant<U, index>(variant, variants[index], store.fields, store.names);
-      names[index] = variant.name;
-    });
+    fill(std::make_index_sequence<count>{});
     table.name = shape.name;
     table.options = shape.options;
     table.variants = variants;
