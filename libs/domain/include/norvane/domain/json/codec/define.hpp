@@ -155,19 +155,20 @@ std::size_t offset_in(const Holder& probe, Pointer pointer) {
                                   reinterpret_cast<const char*>(&probe));
 }
 
-// Fills the entries of a body of members: one expansion for the whole body, one small function per
-// member type, so that what a record costs to compile grows with its member types, not its members.
-template <class Holder, class... F, std::size_t N>
-void fill_fields(const std::tuple<F...>& fields, std::array<FieldEntry, N>& entries,
-                 std::array<std::string_view, N>& names) {
+// Fills the entries of a body of members, the declaration read at compile time: one small function per
+// member, and one per member type, so that what a record costs to compile grows slowly with its members.
+template <class Holder, const auto& fields, std::size_t I, std::size_t N>
+void put_member(const Holder& probe, std::array<FieldEntry, N>& entries) {
+  constexpr const auto& field = std::get<I>(fields);
+  put_entry(entries[I], field, offset_in(probe, field.pointer));
+}
+
+template <class Holder, const auto& fields, std::size_t N, std::size_t... I>
+void fill_fields(std::array<FieldEntry, N>& entries, std::array<std::string_view, N>& names,
+                 std::index_sequence<I...>) {
   static_assert(N <= 256, "a record has at most 256 members");
-  const Holder probe{};
-  std::size_t index = 0;
-  std::apply(
-      [&](const F&... field) {
-        (put_entry(entries[index++], field, offset_in(probe, field.pointer)), ...);
-      },
-      fields);
+  [[maybe_unused]] const Holder probe{};
+  (put_member<Holder, fields, I>(probe, entries), ...);
   // The names are kept apart as well, for the messages that list them.
   for (std::size_t i = 0; i < N; ++i) names[i] = entries[i].name;
 }
@@ -198,7 +199,7 @@ struct Definition<T, 1> {
   RecordTable table;
 
   Definition() {
-    fill_fields<T>(shape.fields, fields, names);
+    fill_fields<T, shape.fields>(fields, names, std::make_index_sequence<count>{});
     table.name = shape.name;
     table.options = shape.options;
     table.fields = fields;
@@ -248,9 +249,9 @@ std::variant<A...> variant_base(const std::variant<A...>&);
 template <class U>
 using VariantBase = decltype(variant_base(std::declval<const U&>()));
 
-template <class U, std::size_t I, class V, std::size_t N>
-void fill_variant(const V& variant, VariantEntry& entry, std::array<FieldEntry, N>& fields,
-                  std::array<std::string_view, N>& names) {
+template <class U, std::size_t I, const auto& variant, std::size_t N>
+void fill_variant(VariantEntry& entry, std::array<FieldEntry, N>& fields, std::array<std::string_view, N>& names) {
+  using V = std::remove_cvref_t<decltype(variant)>;
   using Alternative = typename V::Type;
   static_assert(std::is_same_v<Alternative, std::variant_alternative_t<I, VariantBase<U>>>,
                 "a union's variants are declared in the order of its alternatives");
@@ -264,7 +265,7 @@ void fill_variant(const V& variant, VariantEntry& entry, std::array<FieldEntry, 
     return &std::get<I>(*static_cast<const VariantBase<U>*>(static_cast<const U*>(value)));
   };
   if constexpr (V::form == VariantForm::fields) {
-    fill_fields<Alternative>(variant.fields, fields, names);
+    fill_fields<Alternative, variant.fields>(fields, names, std::make_index_sequence<V::size>{});
     entry.fields = std::span<const FieldEntry>(fields.data(), V::size);
   } else if constexpr (V::form == VariantForm::payload) {
     entry.ops = &MemberOpsOf<Alternative>::ops;
@@ -310,8 +311,8 @@ struct Definition<U, 3> {
 
   template <std::size_t... I>
   void fill(std::index_sequence<I...>) {
-    (fill_variant<U, I>(std::get<I>(shape.variants), variants[I], std::get<I>(variant_fields).fields,
-                        std::get<I>(variant_fields).names),
+    (fill_variant<U, I, std::get<I>(shape.variants)>(variants[I], std::get<I>(variant_fields).fields,
+                                                     std::get<I>(variant_fields).names),
      ...);
     ((names[I] = variants[I].name), ...);
   }
