@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "norvane/domain/json/error.hpp"
+#include "norvane/domain/json/secret_memory.hpp"
 #include "norvane/domain/json/value.hpp"
 
 namespace norvane_domain::json {
@@ -30,7 +31,8 @@ inline constexpr std::size_t default_depth = 128;
 std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options = {});
 
 // A parsed text that keeps every member occurrence in document order, so that record readers can refuse a
-// repeated member. Nodes are stored in document order; a node's subtree ends at `end`.
+// repeated member. Nodes are stored in document order; a node's subtree ends at `end`. The text of its strings
+// and keys may be a secret the page or a peer sent: their storage is zeroed whenever it is released.
 class Document {
  public:
   struct Node {
@@ -56,13 +58,13 @@ class Document {
     return {strings_.data() + node.string_begin, node.string_size};
   }
 
-  // The subtree at `index` as a collapsed value tree.
-  Value to_value(std::uint32_t index = 0) const;
+  // The subtree at `index` as a collapsed value tree, held in `storage`.
+  Value to_value(std::uint32_t index = 0, const boost::json::storage_ptr& storage = {}) const;
 
  private:
   friend class DocumentBuilder;
   std::vector<Node> nodes_;
-  std::string strings_;
+  std::vector<char, WipingAllocator<char>> strings_;
 };
 
 std::expected<Document, JsonError> parse_document(std::string_view text, const ParseOptions& options = {});
