@@ -10,7 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +140,78 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","answered by the body"])");
   EXPECT_TRUE(callers.contains("main"));
   EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
+}
+
+// The view never leaves the embedded origin, whatever the page tries, and a command comes only as the
+// page's bridge sends it: a POST from that origin.
+TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  std::atomic<int> runs = 0;
+  application->dispatcher().bind("startup_status", [&](const CommandCall&) {
+    ++runs;
+    return Answer{true, boost::json::value("ran")};
+  });
+
+  evaluate(shell, "main",
+           "window.__probe = null; fetch('ipc://localhost/startup_status').then("
+           "(r) => r.text().then((t) => { window.__probe = [r.status, t]; }), () => { window.__probe = ['rejected']; });"
+           " null");
+  const auto get = wait_for(shell, "main", "window.__probe");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(*get, R"([400,"\"Command startup_status not allowed by ACL\""])");
+  EXPECT_EQ(runs.load(), 0);
+
+  evaluate(shell, "main",
+           "window.__marker = 'kept'; window.open('http://127.0.0.1:9/other'); "
+           "location.href = 'http://127.0.0.1:9/'; null");
+  pump_until([] { return false; }, std::chrono::seconds(2));
+  EXPECT_TRUE(shell.page_loaded("main"));
+  EXPECT_EQ(evaluate(shell, "main", "[window.__marker ?? null, location.href.startsWith('norvane://localhost/')]"),
+            R"(["kept",true])");
+  EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","ran"])");
+  EXPECT_EQ(runs.load(), 1);
+}
+
+// A data root that another user made is refused before anything is made in it: no log, no lock, no web
+// storage.
+TEST_F(ApplicationFixture, NothingIsMadeInADataRootOfAnotherUser) {
+  std::filesystem::create_directories(data_root());
+  ASSERT_EQ(::chmod(data_root().c_str(), 0777), 0);
+  if (::chown(data_root().c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs to give a directory away";
+  auto application = Application::create({.resident_start = resident_session::start_beside_self});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  ASSERT_TRUE(pump_until([&] { return application->state().startup->failure.get().has_value(); }));
+  EXPECT_EQ(application->state().startup->failure.get(), "PRIVATE_PATH_INVALID");
+  EXPECT_TRUE(std::filesystem::is_empty(data_root()));
+  EXPECT_EQ(daemon_process(), std::nullopt);
+}
+
+// The web engine keeps what it stores inside the private data root, owner-only, and nothing in the
+// machine-wide default folders.
+TEST_F(ApplicationFixture, TheWebEnginesStorageIsPrivate) {
+  {
+    auto application = Application::create({});
+    Shell& shell = application->shell();
+    ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+    EXPECT_EQ(evaluate(shell, "main", "localStorage.setItem('kept', 'x'.repeat(4096)); true"), "true");
+    pump_until([] { return false; }, std::chrono::seconds(2));
+  }
+  const auto web = data_root() / "web";
+  ASSERT_TRUE(std::filesystem::is_directory(web));
+  std::vector<std::filesystem::path> seen{web};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(web)) seen.push_back(entry.path());
+  EXPECT_GT(seen.size(), 3u);
+  for (const auto& path : seen) {
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    EXPECT_EQ(status.st_uid, ::geteuid()) << path;
+    EXPECT_EQ(status.st_mode & 077, 0u) << path << " " << std::oct << (status.st_mode & 0777);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base_ / "data"), {}), 1) << "only the data root";
+  EXPECT_FALSE(std::filesystem::exists(base_ / "home" / ".cache"));
 }
 
 TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTable) {
