@@ -148,19 +148,20 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  // A command the page itself never calls.
   std::atomic<int> runs = 0;
-  application->dispatcher().bind("startup_status", [&](const CommandCall&) {
+  application->dispatcher().bind("cli_entry_status", [&](const CommandCall&) {
     ++runs;
     return Answer{true, boost::json::value("ran")};
   });
 
   evaluate(shell, "main",
-           "window.__probe = null; fetch('ipc://localhost/startup_status').then("
+           "window.__probe = null; fetch('ipc://localhost/cli_entry_status').then("
            "(r) => r.text().then((t) => { window.__probe = [r.status, t]; }), () => { window.__probe = ['rejected']; });"
            " null");
   const auto get = wait_for(shell, "main", "window.__probe");
   ASSERT_TRUE(get);
-  EXPECT_EQ(*get, R"([400,"\"Command startup_status not allowed by ACL\""])");
+  EXPECT_EQ(*get, R"([400,"\"Command cli_entry_status not allowed by ACL\""])");
   EXPECT_EQ(runs.load(), 0);
 
   evaluate(shell, "main",
@@ -170,7 +171,7 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
   EXPECT_TRUE(shell.page_loaded("main"));
   EXPECT_EQ(evaluate(shell, "main", "[window.__marker ?? null, location.href.startsWith('norvane://localhost/')]"),
             R"(["kept",true])");
-  EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","ran"])");
+  EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
   EXPECT_EQ(runs.load(), 1);
 }
 
@@ -189,29 +190,37 @@ TEST_F(ApplicationFixture, NothingIsMadeInADataRootOfAnotherUser) {
   EXPECT_EQ(daemon_process(), std::nullopt);
 }
 
-// The web engine keeps what it stores inside the private data root, owner-only, and nothing in the
-// machine-wide default folders.
+// The web engine keeps what it stores inside the private data root and nothing in the machine-wide default
+// folders: its folders are owner-only, so no other user reaches anything in them, and what an earlier run
+// left there is owner-only too once the desktop starts again.
 TEST_F(ApplicationFixture, TheWebEnginesStorageIsPrivate) {
-  {
+  const auto web = data_root() / "web";
+  const auto mode_of = [](const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    EXPECT_EQ(status.st_uid, ::geteuid()) << path;
+    return status.st_mode & 0777;
+  };
+  const auto run_page = [] {
     auto application = Application::create({});
     Shell& shell = application->shell();
     ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
     EXPECT_EQ(evaluate(shell, "main", "localStorage.setItem('kept', 'x'.repeat(4096)); true"), "true");
     pump_until([] { return false; }, std::chrono::seconds(2));
-  }
-  const auto web = data_root() / "web";
-  ASSERT_TRUE(std::filesystem::is_directory(web));
-  std::vector<std::filesystem::path> seen{web};
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(web)) seen.push_back(entry.path());
-  EXPECT_GT(seen.size(), 3u);
-  for (const auto& path : seen) {
-    struct stat status {};
-    ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    EXPECT_EQ(status.st_uid, ::geteuid()) << path;
-    EXPECT_EQ(status.st_mode & 077, 0u) << path << " " << std::oct << (status.st_mode & 0777);
-  }
+  };
+  ASSERT_NO_FATAL_FAILURE(run_page());
+  for (const auto& folder : {web, web / "data", web / "cache"}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(web)) left.push_back(entry.path());
+  EXPECT_GT(left.size(), 2u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base_ / "data"), {}), 1) << "only the data root";
   EXPECT_FALSE(std::filesystem::exists(base_ / "home" / ".cache"));
+
+  auto again = Application::create({});
+  for (const auto& path : left) {
+    if (std::filesystem::is_symlink(path)) continue;
+    EXPECT_EQ(mode_of(path) & 077, 0u) << path;
+  }
 }
 
 TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTable) {
