@@ -53,16 +53,18 @@ class Document {
 
   const Node& node(std::uint32_t index) const { return nodes_[index]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
-  std::string_view key(const Node& node) const { return {strings_.data() + node.key_begin, node.key_size}; }
-  std::string_view string(const Node& node) const {
-    return {strings_.data() + node.string_begin, node.string_size};
-  }
+  std::string_view key(const Node& node) const { return text(node.key_begin, node.key_size); }
+  std::string_view string(const Node& node) const { return text(node.string_begin, node.string_size); }
 
   // The subtree at `index` as a collapsed value tree, held in `storage`.
   Value to_value(std::uint32_t index = 0, const boost::json::storage_ptr& storage = {}) const;
 
  private:
   friend class DocumentBuilder;
+  // An empty text still points somewhere: a document of empty strings has no storage at all.
+  std::string_view text(std::uint32_t begin, std::uint32_t size) const {
+    return size == 0 ? std::string_view("") : std::string_view(strings_.data() + begin, size);
+  }
   std::vector<Node> nodes_;
   std::vector<char, WipingAllocator<char>> strings_;
 };
