@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/product_session/authority.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
@@ -185,6 +187,99 @@ TEST(Dispatcher, AMissingArgumentAnswersTheArgumentErrorWithoutRunningTheBody) {
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0].succeeded);
   EXPECT_EQ(answers[0].body, boost::json::value(missing_argument_text("check_subscription", "language")));
+}
+
+// The body as the shell collects it, piece by piece.
+std::shared_ptr<const bootstrap::FrameBuffer> page_body(std::string_view text) {
+  auto body = std::make_shared<bootstrap::FrameBuffer>();
+  for (std::size_t at = 0; at < text.size(); at += 100) {
+    const std::string_view piece = text.substr(at, 100);
+    body->append(piece.data(), piece.size());
+  }
+  return body;
+}
+
+Invocation page_invocation(std::string command, std::string_view body, std::vector<Answer>& answers) {
+  return Invocation{std::move(command), {}, "main", [&answers](Answer answer) { answers.push_back(std::move(answer)); },
+                    nullptr, page_body(body)};
+}
+
+// What the page sent reaches the command's task as bytes and is read there, within the command's limit: a
+// longer body, or one that is no object, is the argument failure and the body does not run.
+TEST(Dispatcher, APageBodyIsReadInTheTaskWithinTheCommandsLimit) {
+  const std::string prefix = R"({"nativeTarget":")";
+  const std::string longest = prefix + std::string(small_body_limit - prefix.size() - 2, 'x') + "\"}";
+  ASSERT_EQ(longest.size(), small_body_limit);
+  struct Case {
+    std::string body;
+    bool runs;
+  };
+  for (const Case& c : std::vector<Case>{{R"({"nativeTarget":"a"})", true},
+                                         {longest, true},
+                                         {longest + " ", false},
+                                         {"[]", false},
+                                         {"", false}}) {
+    Tasks tasks;
+    Dispatcher dispatcher(tasks.runner());
+    std::vector<std::string> targets;
+    dispatcher.bind("compute_scan", [&targets](const CommandCall& call) {
+      EXPECT_NE(call.document, nullptr);
+      targets.emplace_back(call.arguments.at("nativeTarget").as_string());
+      return Answer{true, nullptr};
+    });
+    std::vector<Answer> answers;
+    auto call = page_invocation("compute_scan", c.body, answers);
+    ASSERT_TRUE(dispatcher.dispatch(call));
+    ASSERT_EQ(tasks.started.size(), 1u);
+    tasks.started[0]();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].succeeded, c.runs) << c.body.size();
+    EXPECT_EQ(targets.size(), c.runs ? 1u : 0u);
+    if (c.runs) continue;
+    // An empty body is no arguments: the missing key's failure; anything else is the shell's refusal.
+    EXPECT_EQ(answers[0].body, c.body.empty()
+                                   ? boost::json::value(missing_argument_text("compute_scan", "nativeTarget"))
+                                   : boost::json::value(arguments_refused_text));
+  }
+}
+
+// A secret at its own bound fits its command's body even with every byte escaped.
+TEST(Dispatcher, ASecretAtItsBoundFitsItsCommandsBody) {
+  std::string body = R"({"sourceId":"s","secret":")";
+  for (std::size_t index = 0; index < norvane_product_session::authority::secret_limit; ++index) body += "\\u0001";
+  body += "\"}";
+  EXPECT_LE(body.size(), body_limit(*find_command("register_protected_model_input")));
+  EXPECT_TRUE(read_arguments(body, body_limit(*find_command("register_protected_model_input"))));
+  EXPECT_EQ(body_limit(*find_command("desktop_snapshot")), small_body_limit);
+}
+
+// Every block that held a command body, while it grew and when it was dropped, was wiped before it was
+// freed: for a bound command whose task read it and for an unbound one whose body was never read.
+TEST(Dispatcher, NoFreedBlockKeepsTheBytesOfACommandBody) {
+  std::atomic<int> released{0};
+  std::atomic<bool> dirty{false};
+  bootstrap::FrameBuffer::set_release_observer_for_testing([&](std::span<const char> block) {
+    ++released;
+    for (char byte : block) dirty = dirty || byte != 0;
+  });
+  {
+    Tasks tasks;
+    Dispatcher dispatcher(tasks.runner());
+    dispatcher.bind("compute_scan", [](const CommandCall& call) { return Answer{true, call.arguments.at("nativeTarget")}; });
+    std::vector<Answer> answers;
+    const std::string body = R"({"nativeTarget":")" + std::string(3000, 'S') + "\"}";
+    auto bound = page_invocation("compute_scan", body, answers);
+    auto unbound = page_invocation("startup_status", body, answers);
+    ASSERT_TRUE(dispatcher.dispatch(bound));
+    EXPECT_FALSE(dispatcher.dispatch(unbound));
+    for (auto& task : tasks.started) task();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].body.as_string().size(), 3000u);
+  }
+  bootstrap::FrameBuffer::set_release_observer_for_testing(nullptr);
+  // Each body grew from 128 bytes to 4096: six blocks each.
+  EXPECT_EQ(released.load(), 12);
+  EXPECT_FALSE(dirty.load());
 }
 
 TEST(Dispatcher, InlineCommandsAnswerBeforeDispatchReturns) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -370,6 +371,30 @@ TEST_F(ChannelTest, NativeConnectionAndRecoveryRefusals) {
   reap_child();
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::restart_required);
   EXPECT_EQ(resident.recover_authority().error(), "AUTHORITY_RECOVERY_UNAVAILABLE");
+}
+
+// A daemon that dies is collected by the main loop at once: no zombie stays, the authority reads as lost
+// without anyone polling, and the stop later logs the status the watch collected.
+TEST_F(ChannelTest, TheMainLoopCollectsAnEndedDaemonAndItsStatusIsKept) {
+  resident.owned->watch_exit();
+  ASSERT_TRUE(resident.owned->exit_watch);
+  ASSERT_EQ(resident.native_connection(), NativeConnectionStatus::ready);
+  ::kill(child, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  siginfo_t info{};
+  // The watch has collected it once waitid finds no such child any more.
+  int looked = 0;
+  while ((looked = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(looked, -1);
+  auto status = resident.owned->exit_record->collect();
+  ASSERT_TRUE(status && *status);
+  EXPECT_TRUE(WIFSIGNALED(**status) && WTERMSIG(**status) == SIGTERM);
+  EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::restart_required);
+  EXPECT_EQ(resident.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
 }
 
 TEST_F(ChannelTest, GrantAfterTheDaemonExitedWritesNothingAndKeepsTheAuthority) {

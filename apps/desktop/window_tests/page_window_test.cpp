@@ -170,6 +170,23 @@ TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   EXPECT_FALSE(*second);
 }
 
+// A page that tries to leave for another origin stays where it is, and the desktop's confirmations still
+// reach it.
+TEST_F(PageFixture, AConfirmationStillReachesThePageAfterItTriedToLeave) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  evaluate(shell(), "window.open('http://127.0.0.1:9/', '_blank'); location.href = 'http://127.0.0.1:9/'; null");
+  pump_until([] { return false; }, std::chrono::seconds(2));
+  EXPECT_EQ(evaluate(shell(), "location.href.startsWith('norvane://localhost/')"), "true");
+  std::optional<bool> answer;
+  raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
+  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null",
+                           "\"Replace the stored key?\""),
+            "\"Replace the stored key?\"");
+  evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
+  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
+  EXPECT_TRUE(*answer);
+}
+
 TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguage) {
   ASSERT_NO_FATAL_FAILURE(open());
   const std::string id = "confirmation/" + std::string(64, 'a');

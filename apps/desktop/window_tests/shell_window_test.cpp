@@ -10,7 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +140,87 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","answered by the body"])");
   EXPECT_TRUE(callers.contains("main"));
   EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
+}
+
+// The view never leaves the embedded origin, whatever the page tries, and a command comes only as the
+// page's bridge sends it: a POST from that origin.
+TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  // A command the page itself never calls.
+  std::atomic<int> runs = 0;
+  application->dispatcher().bind("cli_entry_status", [&](const CommandCall&) {
+    ++runs;
+    return Answer{true, boost::json::value("ran")};
+  });
+
+  evaluate(shell, "main",
+           "window.__probe = null; fetch('ipc://localhost/cli_entry_status').then("
+           "(r) => r.text().then((t) => { window.__probe = [r.status, t]; }), () => { window.__probe = ['rejected']; });"
+           " null");
+  const auto get = wait_for(shell, "main", "window.__probe");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(*get, R"([400,"\"Command cli_entry_status not allowed by ACL\""])");
+  EXPECT_EQ(runs.load(), 0);
+
+  evaluate(shell, "main",
+           "window.__marker = 'kept'; window.open('http://127.0.0.1:9/other'); "
+           "location.href = 'http://127.0.0.1:9/'; null");
+  pump_until([] { return false; }, std::chrono::seconds(2));
+  EXPECT_TRUE(shell.page_loaded("main"));
+  EXPECT_EQ(evaluate(shell, "main", "[window.__marker ?? null, location.href.startsWith('norvane://localhost/')]"),
+            R"(["kept",true])");
+  EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
+  EXPECT_EQ(runs.load(), 1);
+}
+
+// A data root that another user made is refused before anything is made in it: no log, no lock, no web
+// storage.
+TEST_F(ApplicationFixture, NothingIsMadeInADataRootOfAnotherUser) {
+  std::filesystem::create_directories(data_root());
+  ASSERT_EQ(::chmod(data_root().c_str(), 0777), 0);
+  if (::chown(data_root().c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs to give a directory away";
+  auto application = Application::create({.resident_start = resident_session::start_beside_self});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  ASSERT_TRUE(pump_until([&] { return application->state().startup->failure.get().has_value(); }));
+  EXPECT_EQ(application->state().startup->failure.get(), "PRIVATE_PATH_INVALID");
+  EXPECT_TRUE(std::filesystem::is_empty(data_root()));
+  EXPECT_EQ(daemon_process(), std::nullopt);
+}
+
+// The web engine keeps what it stores inside the private data root and nothing in the machine-wide default
+// folders: its folders are owner-only, so no other user reaches anything in them, and what an earlier run
+// left there is owner-only too once the desktop starts again.
+TEST_F(ApplicationFixture, TheWebEnginesStorageIsPrivate) {
+  const auto web = data_root() / "web";
+  const auto mode_of = [](const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    EXPECT_EQ(status.st_uid, ::geteuid()) << path;
+    return status.st_mode & 0777;
+  };
+  const auto run_page = [] {
+    auto application = Application::create({});
+    Shell& shell = application->shell();
+    ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+    EXPECT_EQ(evaluate(shell, "main", "localStorage.setItem('kept', 'x'.repeat(4096)); true"), "true");
+    pump_until([] { return false; }, std::chrono::seconds(2));
+  };
+  ASSERT_NO_FATAL_FAILURE(run_page());
+  for (const auto& folder : {web, web / "data", web / "cache"}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(web)) left.push_back(entry.path());
+  EXPECT_GT(left.size(), 2u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base_ / "data"), {}), 1) << "only the data root";
+  EXPECT_FALSE(std::filesystem::exists(base_ / "home" / ".cache"));
+
+  auto again = Application::create({});
+  for (const auto& path : left) {
+    if (std::filesystem::is_symlink(path)) continue;
+    EXPECT_EQ(mode_of(path) & 077, 0u) << path;
+  }
 }
 
 TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTable) {

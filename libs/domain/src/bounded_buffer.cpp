@@ -6,17 +6,19 @@
 #include <cstring>
 #include <utility>
 
+#include "norvane/domain/json/secret_memory.hpp"
+
 namespace norvane_domain::json {
 
 BoundedBuffer::BoundedBuffer(std::size_t bound, std::size_t initial_capacity)
-    : data_(new char[std::max<std::size_t>(1, std::min(bound, initial_capacity))]),
-      capacity_(std::max<std::size_t>(1, std::min(bound, initial_capacity))),
-      bound_(bound) {}
+    : capacity_(std::max<std::size_t>(1, std::min(bound, initial_capacity))), bound_(bound) {
+  data_ = allocate_secret_block(capacity_);
+}
 
 BoundedBuffer::~BoundedBuffer() { release(); }
 
 BoundedBuffer::BoundedBuffer(BoundedBuffer&& other) noexcept
-    : data_(std::move(other.data_)),
+    : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
       bound_(other.bound_),
@@ -25,7 +27,7 @@ BoundedBuffer::BoundedBuffer(BoundedBuffer&& other) noexcept
 BoundedBuffer& BoundedBuffer::operator=(BoundedBuffer&& other) noexcept {
   if (this != &other) {
     release();
-    data_ = std::move(other.data_);
+    data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     bound_ = other.bound_;
@@ -35,8 +37,7 @@ BoundedBuffer& BoundedBuffer::operator=(BoundedBuffer&& other) noexcept {
 }
 
 void BoundedBuffer::release() {
-  if (data_) OPENSSL_cleanse(data_.get(), capacity_);
-  data_.reset();
+  release_secret_block(std::exchange(data_, nullptr), capacity_);
   size_ = capacity_ = 0;
 }
 
@@ -47,18 +48,17 @@ void BoundedBuffer::append(const char* bytes, std::size_t count) {
   }
   if (count > capacity_ - size_) {
     std::size_t capacity = std::min(bound_, std::max(capacity_ * 2, size_ + count));
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    std::memcpy(grown.get(), data_.get(), size_);
-    OPENSSL_cleanse(data_.get(), capacity_);
-    data_ = std::move(grown);
+    char* grown = allocate_secret_block(capacity);
+    if (size_ > 0) std::memcpy(grown, data_, size_);
+    release_secret_block(std::exchange(data_, grown), capacity_);
     capacity_ = capacity;
   }
-  std::memcpy(data_.get() + size_, bytes, count);
+  if (count > 0) std::memcpy(data_ + size_, bytes, count);
   size_ += count;
 }
 
 void BoundedBuffer::clear() {
-  if (data_) OPENSSL_cleanse(data_.get(), capacity_);
+  if (data_ != nullptr) OPENSSL_cleanse(data_, capacity_);
   size_ = 0;
   overflowed_ = false;
 }

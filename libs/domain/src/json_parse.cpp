@@ -30,7 +30,8 @@ struct HandlerBase {
   std::size_t max_depth = default_depth;
   std::size_t depth = 0;
   std::string message;
-  std::string part;  // the leading pieces of a string or key split by escapes
+  // The leading pieces of a string or key split by escapes; zeroed when released, like the document's text.
+  std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> part;
 
   bool enter(error_code& ec) {
     if (++depth > max_depth) {
@@ -186,7 +187,7 @@ class DocumentBuilder : public HandlerBase {
     auto& node = add(Kind::string);
     node.string_begin = static_cast<std::uint32_t>(document.strings_.size());
     node.string_size = static_cast<std::uint32_t>(text.size());
-    document.strings_.append(text);
+    document.strings_.insert(document.strings_.end(), text.begin(), text.end());
     part.clear();
     return true;
   }
@@ -194,7 +195,7 @@ class DocumentBuilder : public HandlerBase {
     auto text = whole(s);
     key_begin_ = static_cast<std::uint32_t>(document.strings_.size());
     key_size_ = static_cast<std::uint32_t>(text.size());
-    document.strings_.append(text);
+    document.strings_.insert(document.strings_.end(), text.begin(), text.end());
     part.clear();
     return true;
   }
@@ -322,39 +323,39 @@ std::expected<Document, JsonError> parse_document(std::string_view text, const P
                                      [](DocumentBuilder& builder) { return std::move(builder.document); });
 }
 
-Value Document::to_value(std::uint32_t index) const {
+Value Document::to_value(std::uint32_t index, const boost::json::storage_ptr& storage) const {
   const Node& node = nodes_[index];
   switch (node.kind) {
     case Kind::null:
-      return nullptr;
+      return Value(nullptr, storage);
     case Kind::boolean:
-      return node.boolean;
+      return Value(node.boolean, storage);
     case Kind::unsigned_integer:
-      return node.number.unsigned_integer;
+      return Value(node.number.unsigned_integer, storage);
     case Kind::negative_integer:
-      return node.number.negative_integer;
+      return Value(node.number.negative_integer, storage);
     case Kind::floating:
-      return node.number.floating;
+      return Value(node.number.floating, storage);
     case Kind::string:
-      return boost::json::string_view(string(node));
+      return Value(boost::json::string_view(string(node)), storage);
     case Kind::array: {
-      Array array;
+      Array array(storage);
       array.reserve(node.count);
       for (std::uint32_t child = index + 1; child < node.end; child = nodes_[child].end) {
-        array.push_back(to_value(child));
+        array.push_back(to_value(child, storage));
       }
-      return array;
+      return Value(std::move(array));
     }
     case Kind::object: {
-      Object object;
+      Object object(storage);
       object.reserve(node.count);
       for (std::uint32_t child = index + 1; child < node.end; child = nodes_[child].end) {
-        object.insert_or_assign(key(nodes_[child]), to_value(child));
+        object.insert_or_assign(key(nodes_[child]), to_value(child, storage));
       }
-      return object;
+      return Value(std::move(object));
     }
   }
-  return nullptr;
+  return Value(nullptr, storage);
 }
 
 }  // namespace norvane_domain::json

@@ -106,16 +106,13 @@ void reap(pid_t pid) {
 // Only async-signal-safe calls from here on: the parent may have other threads.
 [[noreturn]] void become(const char* path, char* const* argv, char* const* envp, int null_device, int output,
                          int report) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  signal(SIGPIPE, SIG_DFL);
+  reset_signals_in_child();
   dup2(null_device, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
   dup2(null_device, STDERR_FILENO);
   // Nothing of the desktop's (sockets, the host lock) may reach the program; the report pipe closes
   // itself when the program starts.
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  close_descriptors_in_child(3, true);
   execve(path, argv, envp);
   int error = errno;
   if (report >= 0) (void)!write(report, &error, sizeof error);
@@ -264,6 +261,30 @@ std::expected<Collected, RunFailure> run_collecting_output(const Command& comman
   if (!status) return std::unexpected(status.error());
   collected.status = *status;
   return collected;
+}
+
+void reset_signals_in_child() noexcept {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    // SIGKILL, SIGSTOP and the C library's own signals refuse; they keep what they have.
+    (void)sigaction(signal_number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void close_descriptors_in_child(int lowest, bool on_exec) noexcept {
+  if (close_range(static_cast<unsigned>(lowest), ~0U, on_exec ? CLOSE_RANGE_CLOEXEC : 0) == 0) return;
+  for (int descriptor = lowest; descriptor < 65536; ++descriptor) {
+    if (on_exec) {
+      (void)fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    } else {
+      (void)close(descriptor);
+    }
+  }
 }
 
 }  // namespace norvane_desktop_host_effects::child_process

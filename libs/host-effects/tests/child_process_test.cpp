@@ -1,6 +1,10 @@
 #include "norvane/host_effects/child_process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -53,6 +57,47 @@ TEST(RunCollectingOutput, KillsAProgramStillRunningAtTheLimit) {
   ASSERT_FALSE(chatty);
   EXPECT_EQ(chatty.error(), RunFailure::timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+// The desktop ignores SIGPIPE and its threads may block signals; a started program has neither.
+TEST(RunCollectingOutput, TheProgramStartsWithDefaultSignalsAndNoneBlocked) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  const auto collected = run_collecting_output(shell("grep -E '^Sig(Blk|Ign):' /proc/self/status"),
+                                               {.timeout = 3s, .poll = 10ms});
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  ASSERT_TRUE(collected);
+  EXPECT_EQ(collected->standard_output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+// Closing every descriptor above the standard ones, or marking them to close at the program's start.
+TEST(CloseDescriptorsInChild, ClosesOrMarksEveryDescriptorFromTheLowest) {
+  for (const bool on_exec : {false, true}) {
+    const int kept = ::open("/dev/null", O_RDONLY);
+    const int high = ::fcntl(kept, F_DUPFD, 200);
+    ASSERT_GE(kept, 3);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      close_descriptors_in_child(kept + 1, on_exec);
+      const bool kept_open = ::fcntl(kept, F_GETFD) == 0;
+      const int flags = ::fcntl(high, F_GETFD);
+      const bool high_right = on_exec ? flags == FD_CLOEXEC : flags < 0;
+      ::_exit(kept_open && high_right ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ::close(kept);
+    ::close(high);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << on_exec;
+  }
 }
 
 TEST(RunCollectingOutput, AProgramThatCannotStartIsNotStarted) {

@@ -103,6 +103,23 @@ Result<FileDescriptor> open_component(int current, const std::string& name, bool
   return fail_errno(error_number);
 }
 
+// A directory we keep private: owned by us (or by the administrator, who can reach everything anyway), and
+// writable by nobody else, since whoever can write to it can swap its entries. One of ours that others could
+// write to is tightened to owner-only; anyone else's is refused.
+Result<struct stat> check_private_directory(int directory) {
+  Result<struct stat> status = examine(directory);
+  if (!status) return status;
+  if (!S_ISDIR(status->st_mode)) return fail(Variant::UnsafePath);
+  const uid_t us = ::geteuid();
+  if (status->st_uid != us && status->st_uid != 0) return fail(Variant::UnsafePath);
+  if ((status->st_mode & 022) != 0) {
+    if (status->st_uid != us) return fail(Variant::UnsafePath);
+    if (::fchmod(directory, 0700) != 0) return fail_errno(errno);
+    status->st_mode = (status->st_mode & ~07777) | 0700;
+  }
+  return status;
+}
+
 }  // namespace
 
 FileSafetyError FileSafetyError::from_errno(int error_number) {
@@ -162,9 +179,8 @@ Result<PrivateDir> PrivateDir::open_directory(const std::filesystem::path& path,
     if (!next) return std::unexpected(next.error());
     current = std::move(*next);
   }
-  Result<struct stat> status = examine(current.get());
+  Result<struct stat> status = check_private_directory(current.get());
   if (!status) return std::unexpected(status.error());
-  if (!S_ISDIR(status->st_mode)) return fail(Variant::UnsafePath);
   return PrivateDir(std::move(absolute), detail::device_of(*status), detail::inode_of(*status), std::move(current));
 }
 
@@ -208,9 +224,8 @@ Result<PrivateDir> PrivateDir::child_dir(std::string_view name) const {
   probe.reset();
   FileDescriptor child(::openat(directory_.get(), entry_name.c_str(), directory_flags));
   if (!child.valid()) return fail_errno(errno);
-  Result<struct stat> status = examine(child.get());
+  Result<struct stat> status = check_private_directory(child.get());
   if (!status) return std::unexpected(status.error());
-  if (!S_ISDIR(status->st_mode)) return fail(Variant::UnsafePath);
   return PrivateDir(path_ / entry_name, detail::device_of(*status), detail::inode_of(*status), std::move(child));
 }
 

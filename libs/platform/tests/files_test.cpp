@@ -170,6 +170,50 @@ INSTANTIATE_TEST_SUITE_P(
                  true, FileSafetyError::io(EINVAL, IoErrorKind::Other)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The directory reached is judged by its owner and mode: another user's is refused, whatever its mode; one
+// of ours that others could write to is tightened to owner-only; one only we can write to is left as it is.
+struct OwnerCase {
+  const char* name;
+  bool foreign;
+  mode_t mode;
+  bool accepted;
+  mode_t mode_after;
+
+  friend void PrintTo(const OwnerCase& info, std::ostream* out) { *out << info.name; }
+};
+
+class DirectoryOwner : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(DirectoryOwner, DecidesWhetherTheDirectoryIsPrivate) {
+  const OwnerCase& c = GetParam();
+  TemporaryDirectory temporary;
+  const std::filesystem::path path = temporary / "dir";
+  std::filesystem::create_directory(path);
+  ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+  if (c.foreign && ::chown(path.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs to give a directory away";
+
+  auto opened = PrivateDir::open_directory(path, true);
+  auto parent = open_or_die(temporary.path());
+  auto child = parent.child_dir("dir");
+
+  EXPECT_EQ(opened.has_value(), c.accepted);
+  EXPECT_EQ(child.has_value(), c.accepted);
+  if (!c.accepted) {
+    EXPECT_EQ(opened.error(), unsafe_path);
+    EXPECT_EQ(child.error(), unsafe_path);
+  }
+  EXPECT_EQ(mode_of(path), c.mode_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, DirectoryOwner,
+                         ::testing::Values(OwnerCase{"ours_private", false, 0700, true, 0700},
+                                           OwnerCase{"ours_readable", false, 0755, true, 0755},
+                                           OwnerCase{"ours_group_writable", false, 0770, true, 0700},
+                                           OwnerCase{"ours_open_to_all", false, 0777, true, 0700},
+                                           OwnerCase{"foreign_open_to_all", true, 0777, false, 0777},
+                                           OwnerCase{"foreign_private", true, 0700, false, 0700}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SystemLink {
   const char* name;
   std::filesystem::path resolved;

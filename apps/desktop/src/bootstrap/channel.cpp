@@ -1,7 +1,9 @@
 #include "norvane/desktop/bootstrap/channel.hpp"
 
 #include <errno.h>
+#include <glib-unix.h>
 #include <openssl/crypto.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "norvane/desktop/random_id.hpp"
 #include "norvane/diagnostics/correlation.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/secret_memory.hpp"
 
 namespace norvane_desktop::bootstrap {
 
@@ -61,28 +64,32 @@ ProtectedExchangePhase phase_for(bool written) {
 
 // ----- FrameBuffer -----
 
-FrameBuffer::FrameBuffer() : data_(new char[frame_initial_capacity]), capacity_(frame_initial_capacity) {}
+FrameBuffer::FrameBuffer()
+    : data_(norvane_domain::json::allocate_secret_block(frame_initial_capacity)), capacity_(frame_initial_capacity) {}
 
-FrameBuffer::~FrameBuffer() { release(std::move(data_), capacity_); }
+FrameBuffer::~FrameBuffer() { release(std::exchange(data_, nullptr), capacity_); }
 
 void FrameBuffer::append(const char* bytes, std::size_t count) {
   if (count > capacity_ - size_) {
     std::size_t grown = capacity_ * 2;
     while (grown - size_ < count) grown *= 2;
-    std::unique_ptr<char[]> larger(new char[grown]);
-    std::memcpy(larger.get(), data_.get(), size_);
-    release(std::exchange(data_, std::move(larger)), capacity_);
+    char* larger = norvane_domain::json::allocate_secret_block(grown);
+    std::memcpy(larger, data_, size_);
+    release(std::exchange(data_, larger), capacity_);
     capacity_ = grown;
   }
-  std::memcpy(data_.get() + size_, bytes, count);
+  std::memcpy(data_ + size_, bytes, count);
   size_ += count;
 }
 
-void FrameBuffer::release(std::unique_ptr<char[]> block, std::size_t capacity) {
-  if (!block) return;
-  OPENSSL_cleanse(block.get(), capacity);
-  std::lock_guard lock(release_observer_mutex);
-  if (release_observer) release_observer(std::span<const char>(block.get(), capacity));
+void FrameBuffer::release(char* block, std::size_t capacity) {
+  if (block == nullptr) return;
+  OPENSSL_cleanse(block, capacity);
+  {
+    std::lock_guard lock(release_observer_mutex);
+    if (release_observer) release_observer(std::span<const char>(block, capacity));
+  }
+  norvane_domain::json::release_secret_block(block, capacity);
 }
 
 void FrameBuffer::set_release_observer_for_testing(ReleaseObserver observer) {
@@ -98,6 +105,7 @@ OwnedChild::OwnedChild(pid_t process_id, norvane_platform::FileDescriptor shutdo
                        std::optional<norvane_diagnostics::context::DiagnosticHandle> diagnostics_handle,
                        std::shared_ptr<const Clock> channel_clock, ChannelTiming channel_timing)
     : process(process_id),
+      exit_record(std::make_shared<ExitRecord>(process_id)),
       shutdown(std::move(shutdown_descriptor)),
       frame_writer(std::move(frame_writer_descriptor)),
       ack_reader(std::move(ack_reader_descriptor)),
@@ -197,18 +205,54 @@ std::expected<LauncherUpgradeStatus, std::string> OwnedChild::upgrade_exchange(U
   return outcome;
 }
 
-std::expected<bool, std::string> OwnedChild::exited() {
-  if (process_exited) return true;
+std::expected<std::optional<int>, int> ExitRecord::collect() {
+  std::lock_guard lock(mutex_);
+  if (status_) return status_;
   for (;;) {
     int status = 0;
-    const pid_t waited = ::waitpid(process, &status, WNOHANG);
-    if (waited == 0) return false;
-    if (waited == process) {
-      process_exited = true;
-      return true;
+    const pid_t waited = ::waitpid(process_, &status, WNOHANG);
+    if (waited == 0) return std::optional<int>();
+    if (waited == process_) {
+      status_ = status;
+      return status_;
     }
-    if (errno != EINTR) return failure("UPGRADE_STOP_FAILED");
+    if (errno != EINTR) return std::unexpected(errno);
   }
+}
+
+std::expected<bool, std::string> OwnedChild::exited() {
+  if (process_exited) return true;
+  if (!exit_record) return failure("UPGRADE_STOP_FAILED");
+  auto collected = exit_record->collect();
+  if (!collected) return failure("UPGRADE_STOP_FAILED");
+  if (!*collected) return false;
+  process_exited = true;
+  return true;
+}
+
+void OwnedChild::watch_exit() {
+  if (!exit_record || exit_watch) return;
+  // A process descriptor becomes readable when the process ends; unlike GLib's own child watch, the look
+  // it triggers collects under the record's lock, so a stop on another thread never races it for the status.
+  const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+  if (descriptor < 0) return;
+  struct Watched {
+    std::shared_ptr<ExitRecord> exit;
+    norvane_platform::FileDescriptor descriptor;
+  };
+  GSource* source = g_unix_fd_source_new(descriptor, G_IO_IN);
+  GUnixFDSourceFunc ended = [](gint, GIOCondition, gpointer data) -> gboolean {
+    (void)static_cast<Watched*>(data)->exit->collect();
+    return G_SOURCE_REMOVE;
+  };
+  g_source_set_callback(source, G_SOURCE_FUNC(ended),
+                        new Watched{exit_record, norvane_platform::FileDescriptor(descriptor)},
+                        [](gpointer data) { delete static_cast<Watched*>(data); });
+  g_source_attach(source, nullptr);
+  exit_watch = std::shared_ptr<GSource>(source, [](GSource* watch) {
+    g_source_destroy(watch);
+    g_source_unref(watch);
+  });
 }
 
 bool OwnedChild::running() {

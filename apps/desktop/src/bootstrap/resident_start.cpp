@@ -20,6 +20,7 @@
 #include "norvane/desktop/resident_ownership.hpp"
 #include "norvane/diagnostics/event.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/host_effects/child_process.hpp"
 #include "norvane/host_effects/codex_instance.hpp"
 #include "norvane/host_runtime/standalone.hpp"
 
@@ -109,6 +110,7 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
   const pid_t child = ::fork();
   if (child < 0) return failure("DAEMON_START_FAILED");
   if (child == 0) {
+    norvane_desktop_host_effects::child_process::reset_signals_in_child();
     int lifted[7];
     int error = 0;
     for (int index = 0; index < 7; ++index) {
@@ -119,9 +121,7 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
       if (::dup2(lifted[index], index) < 0) error = errno;
     }
     if (error == 0 && ::fcntl(6, F_SETFD, FD_CLOEXEC) != 0) error = errno;
-    if (error == 0 && ::close_range(7, ~0U, 0) != 0) {
-      for (int descriptor = 7; descriptor < 65536; ++descriptor) ::close(descriptor);
-    }
+    if (error == 0) norvane_desktop_host_effects::child_process::close_descriptors_in_child(7, false);
     int report_to = report_write.get();
     if (error == 0) {
       ::execv(argv[0], argv.data());
@@ -292,6 +292,7 @@ std::expected<Resident, std::string> open_resident(const fs::path& root, const f
   // From here on every failure drops the child, which stops the daemon.
   OwnedChild child(spawned->process, std::move(shutdown_pair->first), std::move(capability_pair->first),
                    std::move(ack_pair->first), port.handle);
+  child.watch_exit();
   FileDescriptor standard_output = std::move(spawned->standard_output);
   if (!standard_output.valid()) return failure("DAEMON_READY_UNAVAILABLE");
   for (int descriptor : {standard_output.get(), child.frame_writer.get(), child.ack_reader.get()}) {
@@ -339,42 +340,33 @@ std::expected<Resident, std::string> open_resident(const fs::path& root, const f
 OwnedChild::~OwnedChild() {
   if (!stops_on_drop.armed || process <= 0) return;
   shutdown.reset();
+  // Every look goes through the exit record, so a status the main loop's watch collected is the one logged.
   std::optional<int> status;
-  if (!process_exited) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    bool reaped_elsewhere = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int waited_status = 0;
-      const pid_t waited = ::waitpid(process, &waited_status, WNOHANG);
-      if (waited == process) {
-        status = waited_status;
-        break;
-      }
-      if (waited < 0 && errno == EINTR) continue;
-      if (waited < 0) {
-        // ECHILD: someone else has already collected it, and its number may belong to another process now.
-        reaped_elsewhere = errno == ECHILD;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool reaped_elsewhere = false;
+  const auto settled = [&] {
+    auto collected = exit_record->collect();
+    if (!collected) {
+      // ECHILD: someone else has already collected it, and its number may belong to another process now.
+      reaped_elsewhere = collected.error() == ECHILD;
+      return true;
     }
-    if (reaped_elsewhere) return;
-    if (!status) {
-      ::kill(process, SIGKILL);
-      int waited_status = 0;
-      pid_t waited = -1;
-      do {
-        waited = ::waitpid(process, &waited_status, 0);
-      } while (waited < 0 && errno == EINTR);
-      if (waited != process) return;
-      status = waited_status;
-    }
-    process_exited = true;
+    status = *collected;
+    return status.has_value();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  bool ended = settled();
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ended = settled();
   }
-  if (diagnostics) {
-    startup::ChildExit exit = status ? startup::ChildExit::from_wait_status(*status) : startup::ChildExit{.exit_code = std::nullopt, .signal = std::nullopt, .verified = true};
-    (void)diagnostics->try_emit(exit);
+  if (!ended) {
+    ::kill(process, SIGKILL);
+    while (!settled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  exit_watch.reset();
+  if (reaped_elsewhere || !status) return;
+  process_exited = true;
+  if (diagnostics) (void)diagnostics->try_emit(startup::ChildExit::from_wait_status(*status));
 }
 
 }  // namespace norvane_desktop::bootstrap

@@ -1,7 +1,16 @@
 #include "norvane/desktop/bridge/dispatcher.hpp"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <utility>
+
+#include <boost/json/memory_resource.hpp>
+
+#include "norvane/client_core/frame.hpp"
+#include "norvane/host_runtime/gateway_listener.hpp"
+#include "norvane/host_runtime/subscription_proxy.hpp"
+#include "norvane/product_session/authority.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
@@ -164,6 +173,102 @@ std::size_t index_of(std::string_view name) {
   return table.size();
 }
 
+// Beside the command table: the commands whose arguments may be longer than a few KiB. A secret may reach
+// its own bound with every byte escaped as \u00XX; a record that the daemon receives whole fits one control
+// frame; the stored policies have their files' bounds.
+constexpr std::size_t secret_body_limit = 6 * norvane_product_session::authority::secret_limit + small_body_limit;
+constexpr std::size_t record_body_limit = norvane_client_core::frame_limit;
+
+struct BodyLimit {
+  std::string_view name;
+  std::size_t limit;
+};
+
+constexpr BodyLimit larger_bodies[] = {
+    {"register_protected_model_input", secret_body_limit},
+    {"save_classifier_header_secret", secret_body_limit},
+    {"gateway_listener_apply", norvane_host_runtime::gateway_listener::file_limit},
+    {"subscription_proxy_apply", norvane_host_runtime::subscription_proxy::file_limit},
+    {"preview_rename", record_body_limit},
+    {"preview_plan_editor", record_body_limit},
+    {"plan_editor_options", record_body_limit},
+    {"preview_restore_name", record_body_limit},
+    {"preview_price_change", record_body_limit},
+    {"model_reference_query", record_body_limit},
+    {"effective_price_query", record_body_limit},
+    {"observation_read", record_body_limit},
+    {"test_decision_service_v3", record_body_limit},
+    {"test_decision_service_v2", record_body_limit},
+    {"save_decision_service_v2", record_body_limit},
+    {"save_decision_service_v3", record_body_limit},
+    {"preview_decision_context", record_body_limit},
+    {"save_decision_service", record_body_limit},
+    {"test_classifier_decision", record_body_limit},
+    {"check_subscription", record_body_limit},
+    {"submit_subscription_login_callback", record_body_limit},
+    {"manage_subscription_login", record_body_limit},
+    {"apply_compute_save", record_body_limit},
+    {"preview_compute_save", record_body_limit},
+    {"check_saved_model_connection", record_body_limit},
+    {"check_registered_model_connection", record_body_limit},
+    {"check_model_connection", record_body_limit},
+    {"prepare_discovered_model_connection", record_body_limit},
+    {"check_saved_model_connection_v2", record_body_limit},
+    {"check_registered_model_connection_v2", record_body_limit},
+    {"check_model_connection_v2", record_body_limit},
+    {"preview_compute_save_v4", record_body_limit},
+    {"apply_native_source_network", record_body_limit},
+    {"preview_native_source_network", record_body_limit},
+    {"preview_native_network_route", record_body_limit},
+    {"native_source_network", record_body_limit},
+    {"preview_compute_key_budgets", record_body_limit},
+    {"compute_key_budgets", record_body_limit},
+    {"preview_compute_save_v3", record_body_limit},
+    {"compute_defaults", record_body_limit},
+    {"get_model_metadata", record_body_limit},
+    {"list_model_metadata", record_body_limit},
+    {"model_feed_remove_apply", record_body_limit},
+    {"model_feed_remove_preview", record_body_limit},
+    {"model_feed_settings_apply", record_body_limit},
+    {"agent_snapshot", record_body_limit},
+    {"preview_agent_settings", record_body_limit},
+    {"retry_agent_settings", record_body_limit},
+    {"check_agent_authentication", record_body_limit},
+    {"check_agent_live", record_body_limit},
+    {"preview_agent_previous_routing", record_body_limit},
+    {"worker_task_continue", record_body_limit},
+    {"worker_task_confirm_residual", record_body_limit},
+    {"worker_task_cancel", record_body_limit},
+    {"worker_task_wait", record_body_limit},
+    {"worker_task_read", record_body_limit},
+    {"worker_task_result", record_body_limit},
+    {"worker_task_status", record_body_limit},
+    {"worker_task_list", record_body_limit},
+    {"worker_dependencies_select_cancel", record_body_limit},
+    {"worker_dependencies_select_confirm", record_body_limit},
+    {"worker_dependencies_select_prepare", record_body_limit},
+    {"worker_dependencies_discover", record_body_limit},
+    {"worker_task_plans", record_body_limit},
+    {"worker_settings_set", record_body_limit},
+};
+
+// A misspelt name would quietly fall back to the small limit.
+static_assert(std::ranges::all_of(larger_bodies, [](const BodyLimit& larger) {
+  return std::ranges::any_of(table, [&](const CommandSpec& spec) { return spec.name == larger.name; });
+}));
+
+// The arguments object's strings come from the page: its memory is zeroed before it is given back.
+class WipingResource final : public boost::json::memory_resource {
+  void* do_allocate(std::size_t size, std::size_t alignment) override {
+    return ::operator new(size, std::align_val_t(alignment));
+  }
+  void do_deallocate(void* block, std::size_t size, std::size_t alignment) override {
+    OPENSSL_cleanse(block, size);
+    ::operator delete(block, std::align_val_t(alignment));
+  }
+  bool do_is_equal(const boost::json::memory_resource& other) const noexcept override { return this == &other; }
+};
+
 }  // namespace
 
 std::size_t CommandSpec::argument_count() const {
@@ -176,6 +281,13 @@ std::span<const CommandSpec> command_table() { return table; }
 const CommandSpec* find_command(std::string_view name) {
   const std::size_t index = index_of(name);
   return index == table.size() ? nullptr : &table[index];
+}
+
+std::size_t body_limit(const CommandSpec& spec) {
+  for (const BodyLimit& larger : larger_bodies) {
+    if (larger.name == spec.name) return larger.limit;
+  }
+  return small_body_limit;
 }
 
 Dispatcher::Dispatcher(TaskRunner run_task) : run_task_(std::move(run_task)) {}
@@ -198,28 +310,40 @@ namespace {
 
 // Arguments are read inside the command's own task: a missing key is the shell's argument error and the
 // body does not run.
-Answer run_body(const CommandSpec& spec, const CommandBody& body, const Invocation& invocation) {
+Answer run_with(const CommandSpec& spec, const CommandBody& body, const boost::json::object& arguments,
+                const norvane_domain::json::Document* document, std::string_view window_label) {
   for (std::string_view key : spec.argument_keys) {
-    if (!key.empty() && !invocation.arguments.contains(key)) {
+    if (!key.empty() && !arguments.contains(key)) {
       return Answer{false, boost::json::string(missing_argument_text(spec.name, key))};
     }
   }
-  return body(CommandCall{spec, invocation.arguments, invocation.window_label, invocation.document.get()});
+  return body(CommandCall{spec, arguments, window_label, document});
+}
+
+// What the page sent is parsed here, on the command's task, never on the main loop.
+Answer run_body(const CommandSpec& spec, const CommandBody& body, const Invocation& invocation) {
+  if (!invocation.body) {
+    return run_with(spec, body, invocation.arguments, invocation.document.get(), invocation.window_label);
+  }
+  auto read = read_arguments(invocation.body->view(), body_limit(spec));
+  if (!read) return Answer{false, boost::json::string(read.error())};
+  return run_with(spec, body, read->arguments, read->document.get(), invocation.window_label);
 }
 
 }  // namespace
 
-std::expected<ReadArguments, std::string> read_arguments(std::string_view body) {
-  ReadArguments read;
-  if (body.empty()) return read;
+std::expected<ReadArguments, std::string> read_arguments(std::string_view body, std::size_t limit) {
+  if (body.size() > limit) return std::unexpected(std::string(arguments_refused_text));
+  if (body.empty()) return ReadArguments{};
   // One parse: the collapsed object the bodies look keys up in is built from the document itself.
   auto document = norvane_domain::json::parse_document(body);
   if (!document || document->node(0).kind != norvane_domain::json::Kind::object) {
     return std::unexpected(std::string(arguments_refused_text));
   }
-  read.arguments = std::move(document->to_value().as_object());
-  read.document = std::make_shared<const norvane_domain::json::Document>(std::move(*document));
-  return read;
+  // Moved, never assigned: the object keeps the wiping memory it was built in.
+  boost::json::value arguments = document->to_value(0, boost::json::make_shared_resource<WipingResource>());
+  return ReadArguments{std::move(arguments.as_object()),
+                       std::make_shared<const norvane_domain::json::Document>(std::move(*document))};
 }
 
 bool Dispatcher::dispatch(Invocation& invocation) const {

@@ -31,6 +31,9 @@ std::filesystem::path running_executable() {
   return std::filesystem::read_symlink("/proc/self/exe", error);
 }
 
+// The web engine's storage and cache, inside the data root.
+constexpr char web_storage_name[] = "web";
+
 class DesktopApplication final : public Application {
  public:
   explicit DesktopApplication(RunOptions options)
@@ -48,12 +51,14 @@ class DesktopApplication final : public Application {
           this));
     }
     const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
-    shell_ = Shell::create(assets, ShellHooks{[this](Invocation& invocation) {
-                                                return !closing_ && dispatcher_.dispatch(invocation);
-                                              },
-                                              [this](std::string_view label) {
-                                                if (!closing_) on_close_requested(label);
-                                              }});
+    shell_ = Shell::create(assets,
+                           ShellHooks{[this](Invocation& invocation) {
+                                        return !closing_ && dispatcher_.dispatch(invocation);
+                                      },
+                                      [this](std::string_view label) {
+                                        if (!closing_) on_close_requested(label);
+                                      }},
+                           root_private_ ? std::optional(*root_ / web_storage_name) : std::nullopt);
     set_up();
     frame_ = commands::CommandFrame::create(state_, commands::shell_windows(*shell_), diagnostics_->runtime().handle());
     commands::bind_session_commands(dispatcher_, frame_);
@@ -143,11 +148,12 @@ class DesktopApplication final : public Application {
 
   void set_up() {
     startup::StartArguments arguments;
-    arguments.root = local_data_directory_from_environment();
+    arguments.root = root_;
     if (!arguments.root) arguments.root_failure = "PRIVATE_PATH_UNAVAILABLE";
     // The log comes first, so that everything after it, the daemon's start included, is recorded; the
-    // daemon writes its own log beside it.
-    diagnostics_ = diagnostics::DiagnosticsState::start(arguments.root);
+    // daemon writes its own log beside it. A root that is not private gets none: the host lock below
+    // refuses the start.
+    diagnostics_ = diagnostics::DiagnosticsState::start(root_private_ ? root_ : std::nullopt);
     static_cast<void>(norvane_diagnostics::panic::install_panic_hook(diagnostics_->runtime().handle(),
                                                                      diagnostics_->runtime().fatal_flush()));
     arguments.diagnostics = diagnostics_->startup();
@@ -208,6 +214,10 @@ class DesktopApplication final : public Application {
   }
 
   RunOptions options_;
+  std::optional<std::filesystem::path> root_ = local_data_directory_from_environment();
+  // Nothing is made inside the data root (the log, the web engine's storage) before it is known to be ours
+  // and private.
+  bool root_private_ = root_ && bootstrap::private_dir(*root_).has_value();
   boost::asio::thread_pool command_pool_{4};
   boost::asio::thread_pool blocking_pool_{2};
   Dispatcher dispatcher_;

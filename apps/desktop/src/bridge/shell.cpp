@@ -4,6 +4,12 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <random>
 
@@ -11,11 +17,14 @@
 
 #include "norvane/desktop/bridge/application_icon.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/platform/file_descriptor.hpp"
+#include "norvane/platform/files.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
 
-constexpr gsize max_command_body = 16 * 1024 * 1024;
+// The arguments of the window plugins (a clipboard text, a theme) are read on the main loop, so they stay short.
+constexpr std::size_t plugin_body_limit = 65536;
 constexpr char label_key[] = "norvane-window-label";
 
 struct Window {
@@ -69,24 +78,31 @@ void answer_ipc(WebKitURISchemeRequest* request, const Answer& answer) {
           ipc_headers());
 }
 
-std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
+// The request body as bytes in a buffer that wipes itself; none when it cannot be read or is longer than
+// `limit`, in which case reading stops there.
+std::shared_ptr<bootstrap::FrameBuffer> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
+  auto out = std::make_shared<bootstrap::FrameBuffer>();
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (body == nullptr) {
-    return std::string();
-  }
-  std::string out;
+  if (body == nullptr) return out;
   char buffer[16384];
   for (;;) {
     const gssize count = g_input_stream_read(body, buffer, sizeof(buffer), nullptr, nullptr);
-    if (count < 0 || out.size() + static_cast<gsize>(count) > max_command_body) {
-      g_object_unref(body);
-      return std::nullopt;
+    if (count < 0 || static_cast<gsize>(count) > limit - out->size()) {
+      out.reset();
+      break;
     }
     if (count == 0) break;
-    out.append(buffer, static_cast<std::size_t>(count));
+    out->append(buffer, static_cast<std::size_t>(count));
   }
+  OPENSSL_cleanse(buffer, sizeof(buffer));
   g_object_unref(body);
   return out;
+}
+
+// Whether `uri` lies under the embedded page's origin. The prefix ends with the path's slash, so a longer
+// host, a port or user information never passes.
+bool on_page_origin(const char* uri) {
+  return uri != nullptr && std::string_view(uri).starts_with(std::string(page_origin) + "/");
 }
 
 // Every window of the process shows the application's icon.
@@ -102,27 +118,77 @@ void set_default_icon() {
   g_object_unref(loader);
 }
 
+// Takes the group and other bits from everything below the open folder, never following a link: what the
+// engine wrote in an earlier run becomes owner-only as well.
+void tighten_tree(int folder, int depth = 0) {
+  if (depth > 32) return;
+  const int listed = ::dup(folder);
+  if (listed < 0) return;
+  DIR* stream = ::fdopendir(listed);
+  if (stream == nullptr) {
+    ::close(listed);
+    return;
+  }
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    norvane_platform::FileDescriptor opened(
+        ::openat(::dirfd(stream), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!opened.valid() || ::fstat(opened.get(), &status) != 0) continue;
+    if ((status.st_mode & 077) != 0) (void)::fchmod(opened.get(), status.st_mode & 0700);
+    if (S_ISDIR(status.st_mode)) tighten_tree(opened.get(), depth + 1);
+  }
+  ::closedir(stream);
+}
+
+// The web context's own folders under the storage folder, each private to us (0700), as is whatever the
+// engine left in them before: files owner-only, folders owner-only. None when they cannot be made private.
+struct WebFolders {
+  std::filesystem::path data;
+  std::filesystem::path cache;
+};
+
+std::optional<WebFolders> private_web_folders(const std::filesystem::path& storage) {
+  auto base = norvane_platform::files::PrivateDir::open_directory(storage, true);
+  if (!base) return std::nullopt;
+  auto data = base->child_dir("data");
+  auto cache = base->child_dir("cache");
+  if (!data || !cache) return std::nullopt;
+  tighten_tree(data->native_handle());
+  tighten_tree(cache->native_handle());
+  return WebFolders{data->path(), cache->path()};
+}
+
+WebKitWebContext* new_web_context(const std::optional<std::filesystem::path>& storage) {
+  const auto folders = storage ? private_web_folders(*storage) : std::nullopt;
+  WebKitWebsiteDataManager* manager =
+      folders ? webkit_website_data_manager_new("base-data-directory", folders->data.c_str(), "base-cache-directory",
+                                                folders->cache.c_str(), nullptr)
+              : webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
 class GtkShell final : public Shell {
  public:
-  GtkShell(const AssetTable& assets, ShellHooks hooks) : assets_(assets), hooks_(std::move(hooks)) {
+  GtkShell(const AssetTable& assets, ShellHooks hooks, const std::optional<std::filesystem::path>& web_storage)
+      : assets_(assets), hooks_(std::move(hooks)) {
     policy_ = page_content_security_policy();
     current = this;
     static const bool icon_set = (set_default_icon(), true);
     (void)icon_set;
-    WebKitWebContext* context = webkit_web_context_get_default();
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    context_ = new_web_context(web_storage);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ipc_scheme).c_str());
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ipc_scheme).c_str());
-    // A web context keeps its scheme handlers for the life of the process; they reach the current shell.
-    static const bool registered = [context] {
-      webkit_web_context_register_uri_scheme(context, std::string(page_scheme).c_str(), &GtkShell::serve_page,
-                                             nullptr, nullptr);
-      webkit_web_context_register_uri_scheme(context, std::string(ipc_scheme).c_str(), &GtkShell::serve_ipc,
-                                             nullptr, nullptr);
-      return true;
-    }();
-    (void)registered;
+    // The handlers reach whichever shell is current, so a request that outlives its shell finds none.
+    webkit_web_context_register_uri_scheme(context_, std::string(page_scheme).c_str(), &GtkShell::serve_page,
+                                           nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context_, std::string(ipc_scheme).c_str(), &GtkShell::serve_ipc, nullptr,
+                                           nullptr);
     content_ = webkit_user_content_manager_new();
     const std::string allowed = std::string(page_origin) + "/*";
     const gchar* allow_list[] = {allowed.c_str(), nullptr};
@@ -142,6 +208,7 @@ class GtkShell final : public Shell {
       gtk_widget_destroy(window.window);
     }
     g_object_unref(content_);
+    g_object_unref(context_);
   }
 
   void create_window(const WindowConfig& config) override {
@@ -160,8 +227,10 @@ class GtkShell final : public Shell {
     g_object_set_data_full(G_OBJECT(entry.window), label_key, g_strdup(config.label.c_str()), g_free);
     g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
 
-    entry.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+    entry.view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_, nullptr));
     g_object_set_data_full(G_OBJECT(entry.view), label_key, g_strdup(config.label.c_str()), g_free);
+    g_signal_connect(entry.view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), nullptr);
     g_signal_connect(entry.view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
     g_signal_connect(entry.view, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
     gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
@@ -196,12 +265,12 @@ class GtkShell final : public Shell {
 
   bool page_loaded(std::string_view label) const override {
     const Window* window = find(label);
-    return window != nullptr && window->loaded;
+    return window != nullptr && shows_our_page(*window);
   }
 
   bool emit(std::string_view label, std::string_view event, const boost::json::value& payload) override {
     Window* window = find(label);
-    if (window == nullptr || !window->loaded) return false;
+    if (window == nullptr || !shows_our_page(*window)) return false;
     const std::string script = "window.__NORVANE__.emit(" + boost::json::serialize(boost::json::value(event)) + ", " +
                                boost::json::serialize(payload) + ");";
     webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -300,6 +369,30 @@ class GtkShell final : public Shell {
     return TRUE;
   }
 
+  // A page counts as loaded, and gets the desktop's events, only while the view shows the embedded origin.
+  static bool shows_our_page(const Window& window) {
+    return window.loaded && on_page_origin(webkit_web_view_get_uri(window.view));
+  }
+
+  // Every view stays on the embedded origin: a navigation, a redirect or a new window elsewhere is ignored.
+  // A link to the web goes out through the external-link command and its checks, never into a view.
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+    const char* uri = nullptr;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      WebKitURIResponse* response =
+          webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      uri = webkit_uri_response_get_uri(response);
+    } else {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    }
+    if (on_page_origin(uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     if (Window* window = shell->find(label_of(view))) {
@@ -357,48 +450,57 @@ class GtkShell final : public Shell {
     const std::string label = view == nullptr ? std::string() : label_of(view);
     const char* page_uri = view == nullptr ? nullptr : webkit_web_view_get_uri(view);
     const std::string page = page_uri == nullptr ? std::string() : std::string(page_uri);
-    const bool local = page.starts_with(std::string(page_origin) + "/") && shell->origin_is_local(request);
+    const bool local = on_page_origin(page_uri) && sent_by_our_page(request);
     const auto allowed = check_permission(PermissionRequest{key, label, label, local, page});
     if (!allowed) {
       answer_ipc(request, Answer{false, boost::json::value(allowed.error())});
       return;
     }
 
-    const auto body = read_body(request);
-    // A body that cannot be read is refused like one that is not an object.
-    std::expected<ReadArguments, std::string> read = std::unexpected(std::string(arguments_refused_text));
-    if (body) read = read_arguments(*body);
-    if (!read) {
-      answer_ipc(request, Answer{false, boost::json::value(read.error())});
-      return;
-    }
-    boost::json::object& arguments = read->arguments;
     if (key.starts_with("plugin:")) {
-      answer_ipc(request, shell->run_plugin(key, label, arguments));
+      // A plugin acts on the window itself, on the main loop; its arguments are short.
+      const auto body = read_body(request, plugin_body_limit);
+      std::expected<ReadArguments, std::string> read = std::unexpected(std::string(arguments_refused_text));
+      if (body) read = read_arguments(body->view());
+      if (!read) {
+        answer_ipc(request, Answer{false, boost::json::value(read.error())});
+        return;
+      }
+      answer_ipc(request, shell->run_plugin(key, label, read->arguments));
       return;
     }
 
+    // The body travels as bytes to the command's task, which parses it there; one longer than the command
+    // takes is refused here, unread.
+    const CommandSpec* spec = find_command(key);
+    auto body = read_body(request, spec == nullptr ? 0 : body_limit(*spec));
+    if (!body) {
+      answer_ipc(request, Answer{false, boost::json::value(arguments_refused_text)});
+      return;
+    }
     g_object_ref(request);
-    Invocation invocation{key, std::move(arguments), label,
+    Invocation invocation{key, {}, label,
                           [request](Answer answer) {
                             run_on_main_loop([request, answer = std::move(answer)] {
                               answer_ipc(request, answer);
                               g_object_unref(request);
                             });
                           },
-                          std::move(read->document)};
+                          nullptr, std::move(body)};
     if (!shell->hooks_.dispatch || !shell->hooks_.dispatch(invocation)) {
       answer_ipc(request, Answer{false, boost::json::value(command_not_found_text(key))});
       g_object_unref(request);
     }
   }
 
-  // A page of ours sends its own origin; a request without one (a same-origin navigation) is judged by
-  // the page's address alone.
-  bool origin_is_local(WebKitURISchemeRequest* request) const {
+  // The page's bridge sends every command as a POST with its origin; anything else (a GET from an image or
+  // a navigation, a request without an origin) is not a call of our page.
+  static bool sent_by_our_page(WebKitURISchemeRequest* request) {
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == nullptr || std::string_view(method) != "POST") return false;
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* origin = headers == nullptr ? nullptr : soup_message_headers_get_one(headers, "Origin");
-    return origin == nullptr || std::string_view(origin) == page_origin;
+    return origin != nullptr && std::string_view(origin) == page_origin;
   }
 
   Answer run_plugin(std::string_view key, std::string_view label, const boost::json::object& arguments) {
@@ -430,14 +532,16 @@ class GtkShell final : public Shell {
   const AssetTable& assets_;
   ShellHooks hooks_;
   std::string policy_;
+  WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::map<std::string, Window> windows_;
 };
 
 }  // namespace
 
-std::unique_ptr<Shell> Shell::create(const AssetTable& assets, ShellHooks hooks) {
-  return std::make_unique<GtkShell>(assets, std::move(hooks));
+std::unique_ptr<Shell> Shell::create(const AssetTable& assets, ShellHooks hooks,
+                                     const std::optional<std::filesystem::path>& web_storage) {
+  return std::make_unique<GtkShell>(assets, std::move(hooks), web_storage);
 }
 
 void run_on_main_loop(std::function<void()> work) {

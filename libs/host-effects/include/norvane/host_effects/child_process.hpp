@@ -53,4 +53,12 @@ std::expected<Collected, RunFailure> run_collecting_output(const Command& comman
 // The first regular executable file of that name on PATH (or the default path when PATH is unset).
 std::optional<std::filesystem::path> find_on_path(const std::string& name);
 
+// For a forked child before it executes its program; both are async-signal-safe.
+// Every signal back to its default disposition and none blocked, as a freshly started program expects: the
+// desktop ignores SIGPIPE, and the forking thread may have blocked some.
+void reset_signals_in_child() noexcept;
+// Closes every descriptor from `lowest` up, or with `on_exec` marks it to close when the program starts:
+// by close_range, or one by one where the system refuses that.
+void close_descriptors_in_child(int lowest, bool on_exec) noexcept;
+
 }  // namespace norvane_desktop_host_effects::child_process

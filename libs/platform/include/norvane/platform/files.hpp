@@ -97,7 +97,9 @@ class VerifiedFile {
 class PrivateDir {
  public:
   // Walks the absolute form of `path` component by component, never following a link; with `create`, a
-  // missing directory is made (0700).
+  // missing directory is made (0700). The directory reached must be ours (or the administrator's) and
+  // writable by no one else: one of ours that others could write to is tightened to 0700, any other is
+  // UnsafePath. `child_dir` judges its directory the same way.
   static Result<PrivateDir> open_directory(const std::filesystem::path& path, bool create);
   static Result<PrivateDir> open_existing(const std::filesystem::path& path) { return open_directory(path, false); }
 

@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "norvane/application_api/protocol/secret_text.hpp"
+#include "norvane/desktop/bootstrap/frame_buffer.hpp"
 #include "norvane/diagnostics/clock.hpp"
 #include "norvane/diagnostics/context.hpp"
 #include "norvane/diagnostics/event/protected_channel.hpp"
@@ -108,32 +110,6 @@ NORVANE_JSON_RECORD(Ack, "Ack", codec::object_only, codec::field("schema", &Ack:
                     codec::field("registration_id", &Ack::registration_id),
                     codec::field("registered", &Ack::registered));
 
-// A frame that may hold a secret is built here: the buffer starts at 128 bytes, and every block it ever used
-// is overwritten with zeros over its whole capacity before it goes back to the allocator.
-class FrameBuffer {
- public:
-  FrameBuffer();
-  ~FrameBuffer();
-  FrameBuffer(const FrameBuffer&) = delete;
-  FrameBuffer& operator=(const FrameBuffer&) = delete;
-
-  void append(const char* bytes, std::size_t count);
-  void push_back(char byte) { append(&byte, 1); }
-  std::string_view view() const { return {data_.get(), size_}; }
-  std::size_t capacity() const { return capacity_; }
-
-  // Shown every block just before it is freed, after it was wiped; none to stop watching.
-  using ReleaseObserver = std::function<void(std::span<const char>)>;
-  static void set_release_observer_for_testing(ReleaseObserver observer);
-
- private:
-  void release(std::unique_ptr<char[]> block, std::size_t capacity);
-
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-
 // ----- The channel of one spawned daemon -----
 
 // How long the channel waits. Tests shorten them; the product uses the defaults.
@@ -150,6 +126,21 @@ struct PendingAck {
   std::string registration_id;
   std::string buffer;
   bool grant = false;
+};
+
+// How the spawned daemon ended, collected by whichever look comes first: the main loop's watch, a look that
+// does not block, or the stop. Every look collects under the lock, so the status is kept for the others and
+// the process is never waited for twice.
+class ExitRecord {
+ public:
+  explicit ExitRecord(pid_t process) : process_(process) {}
+  // The wait status once the process has ended, none while it runs; a failed wait is its error number.
+  std::expected<std::optional<int>, int> collect();
+
+ private:
+  std::mutex mutex_;
+  pid_t process_;
+  std::optional<int> status_;
 };
 
 // The spawned daemon as the desktop holds it: its process, the descriptor whose closing asks it to shut
@@ -181,6 +172,9 @@ struct OwnedChild {
   std::expected<bool, std::string> exited();
   // A failed wait counts as not running.
   bool running();
+  // Has the main loop collect the daemon as soon as it ends, so that it never lingers unreaped and the next
+  // look at the authority finds it gone. Without a process descriptor (an old kernel) the next look notices.
+  void watch_exit();
 
   // Hands the event of one exchange to the diagnostics and to the test observer.
   void emit_exchange(ProtectedExchangeKind kind, ProtectedExchangePhase phase, std::string_view registration_id,
@@ -188,6 +182,9 @@ struct OwnedChild {
 
   pid_t process = -1;
   bool process_exited = false;
+  std::shared_ptr<ExitRecord> exit_record;
+  // The main loop's watch of the process; dropping it removes the watch.
+  std::shared_ptr<void> exit_watch;
   norvane_platform::FileDescriptor shutdown;
   norvane_platform::FileDescriptor frame_writer;
   norvane_platform::FileDescriptor ack_reader;

@@ -12,6 +12,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include "norvane/desktop/bootstrap/frame_buffer.hpp"
 #include "norvane/domain/json/parse.hpp"
 
 // The page reaches the program through named commands. The table below is the whole command surface: a
@@ -44,6 +45,11 @@ std::span<const CommandSpec> command_table();
 // Exact, case-sensitive match; names outside 12..36 bytes are refused before any comparison.
 const CommandSpec* find_command(std::string_view name);
 
+// The most bytes of arguments a command takes from the page: a few KiB for most, the larger records' own
+// bound for those that carry one. A longer body is refused with the argument failure and never parsed.
+inline constexpr std::size_t small_body_limit = 8192;
+std::size_t body_limit(const CommandSpec& spec);
+
 // One answer per invocation: the success value, or the failure value in the command's failure form.
 struct Answer {
   bool succeeded = false;
@@ -60,15 +66,20 @@ struct Invocation {
   // The arguments as the page sent them, every member occurrence kept, so that a record argument can refuse
   // a repeated member; none for calls made in the program itself.
   std::shared_ptr<const norvane_domain::json::Document> document = nullptr;
+  // The request body as the page sent it. When there is one, the command's own task reads `arguments` and
+  // `document` from it (off the main loop, within the command's body limit); the buffer wipes itself.
+  std::shared_ptr<const bootstrap::FrameBuffer> body = nullptr;
 };
 
 // The arguments of a call read from the request body: the object every body looks keys up in, and the
-// document they were read from. An empty body is no arguments; anything but a JSON object is refused.
+// document they were read from. An empty body is no arguments; anything but a JSON object, or a body longer
+// than `limit`, is refused. Both wipe what they held of the body when they are released.
 struct ReadArguments {
   boost::json::object arguments;
   std::shared_ptr<const norvane_domain::json::Document> document;
 };
-std::expected<ReadArguments, std::string> read_arguments(std::string_view body);
+std::expected<ReadArguments, std::string> read_arguments(std::string_view body,
+                                                         std::size_t limit = static_cast<std::size_t>(-1));
 inline constexpr std::string_view arguments_refused_text = "invalid command arguments: a JSON object is required";
 
 struct CommandCall {

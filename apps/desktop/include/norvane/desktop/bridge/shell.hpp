@@ -27,8 +27,11 @@ struct ShellHooks {
 
 class Shell {
  public:
-  // Needs GTK initialised. `assets` must outlive the shell.
-  static std::unique_ptr<Shell> create(const AssetTable& assets, ShellHooks hooks);
+  // Needs GTK initialised. `assets` must outlive the shell. The web engine keeps what pages store, and its
+  // cache, in private folders under `web_storage` (a private directory of ours); with none it keeps nothing
+  // on disk.
+  static std::unique_ptr<Shell> create(const AssetTable& assets, ShellHooks hooks,
+                                       const std::optional<std::filesystem::path>& web_storage = std::nullopt);
   virtual ~Shell() = default;
 
   // Creates a window hidden or shown as the configuration says and starts loading its page.

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 namespace norvane_domain::json {
 
 // A byte buffer for text that may hold a secret, with a bound: writers append to it like a string, an
 // append that would pass the bound is refused whole and marks the buffer overflowed, and every byte it
-// ever held is zeroed before its memory is released (also when it grows).
+// ever held is zeroed before its memory is released (also when it grows). Its blocks are secret blocks, left
+// out of core dumps.
 class BoundedBuffer {
  public:
   explicit BoundedBuffer(std::size_t bound, std::size_t initial_capacity = 128);
@@ -24,14 +24,14 @@ class BoundedBuffer {
   bool overflowed() const { return overflowed_; }
   std::size_t size() const { return size_; }
   std::size_t bound() const { return bound_; }
-  std::string_view view() const { return {data_.get(), size_}; }
+  std::string_view view() const { return {data_, size_}; }
   // Zeroes the content and starts again, keeping the capacity.
   void clear();
 
  private:
   void release();
 
-  std::unique_ptr<char[]> data_;
+  char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t bound_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "norvane/domain/json/error.hpp"
+#include "norvane/domain/json/secret_memory.hpp"
 #include "norvane/domain/json/value.hpp"
 
 namespace norvane_domain::json {
@@ -30,7 +31,8 @@ inline constexpr std::size_t default_depth = 128;
 std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options = {});
 
 // A parsed text that keeps every member occurrence in document order, so that record readers can refuse a
-// repeated member. Nodes are stored in document order; a node's subtree ends at `end`.
+// repeated member. Nodes are stored in document order; a node's subtree ends at `end`. The text of its strings
+// and keys may be a secret the page or a peer sent: their storage is zeroed whenever it is released.
 class Document {
  public:
   struct Node {
@@ -51,18 +53,20 @@ class Document {
 
   const Node& node(std::uint32_t index) const { return nodes_[index]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
-  std::string_view key(const Node& node) const { return {strings_.data() + node.key_begin, node.key_size}; }
-  std::string_view string(const Node& node) const {
-    return {strings_.data() + node.string_begin, node.string_size};
-  }
+  std::string_view key(const Node& node) const { return text(node.key_begin, node.key_size); }
+  std::string_view string(const Node& node) const { return text(node.string_begin, node.string_size); }
 
-  // The subtree at `index` as a collapsed value tree.
-  Value to_value(std::uint32_t index = 0) const;
+  // The subtree at `index` as a collapsed value tree, held in `storage`.
+  Value to_value(std::uint32_t index = 0, const boost::json::storage_ptr& storage = {}) const;
 
  private:
   friend class DocumentBuilder;
+  // An empty text still points somewhere: a document of empty strings has no storage at all.
+  std::string_view text(std::uint32_t begin, std::uint32_t size) const {
+    return size == 0 ? std::string_view("") : std::string_view(strings_.data() + begin, size);
+  }
   std::vector<Node> nodes_;
-  std::string strings_;
+  std::vector<char, WipingAllocator<char>> strings_;
 };
 
 std::expected<Document, JsonError> parse_document(std::string_view text, const ParseOptions& options = {});
