@@ -23,6 +23,7 @@
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/desktop/resident_ownership.hpp"
 #include "norvane/host_runtime/gateway_listener.hpp"
+#include "norvane/platform/random_id.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ const fs::path standin = NORVANE_STANDIN_PATH;
 
 norvane_application_api::protocol::LocalControlWireRequestV2 echo() {
   norvane_application_api::protocol::LocalControlWireRequestV2 request;
-  request.request_id = "req-1";
+  request.request_id = norvane_platform::random_id().value();
   request.operation_id = "Echo";
   request.payload = norvane_domain::json::Value(norvane_domain::json::Object{{"n", 1}});
   return request;
@@ -105,9 +106,12 @@ TEST_F(ResidentStartTest, SpawnsReadsReadyServesControlCallsAndStopsOnDrop) {
     EXPECT_EQ(endpoint.socket_path(), root() / "run" / "norvane" / "control.sock");
     EXPECT_EQ(endpoint.expected_peer_pid(), child);
     EXPECT_EQ(resident->control->name(), "norvane-desktop");
-    auto reply = resident->control->call_wire(echo());
+    auto request = echo();
+    const std::string request_id = request.request_id;
+    auto reply = resident->control->call_wire(std::move(request));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->request_id, "req-1");
+    EXPECT_EQ(reply->request_id, request_id);
+    EXPECT_FALSE(reply->error);
 
     // The receipt names the child and the address the gateway was given; the store has it as applied.
     const auto config = listener_config();
