@@ -351,8 +351,13 @@ TEST(DaemonExecutable, LiesBesideTheRunningExecutable) {
   EXPECT_EQ(path->parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
 }
 
-// The stages, the ready read and the child's exit go through the port handed to the start.
-TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
+// Diagnostics whose records stay in a queue for the test to read.
+struct CapturedPort {
+  NativeDiagnostics native;
+  norvane_diagnostics::queue::QueueReceiver receiver;
+};
+
+CapturedPort captured_port() {
   namespace diagnostics = norvane_diagnostics;
   auto [sender, receiver] = diagnostics::queue::bounded_queue();
   auto emitter = std::make_shared<diagnostics::context::Emitter>(
@@ -366,6 +371,13 @@ TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
   stages->clock = diagnostics::clock::system_clock();
   NativeDiagnostics native;
   native.port = {diagnostics::context::DiagnosticHandle(emitter), diagnostics::runtime::StageReporter(stages), {}};
+  return {std::move(native), std::move(receiver)};
+}
+
+// The stages, the ready read and the child's exit go through the port handed to the start.
+TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
+  namespace diagnostics = norvane_diagnostics;
+  auto [native, receiver] = captured_port();
   {
     auto resident = open_resident(root(), standin, cancel, native, std::nullopt);
     ASSERT_TRUE(resident) << resident.error();
@@ -391,6 +403,27 @@ TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
       << startup_events[9];
   EXPECT_EQ(startup_events[10], R"(stage_end "completed")");
   EXPECT_EQ(startup_events[11], R"(child_exit {"child_exit":{"exit_code":0,"verified":true}})");
+}
+
+// A daemon that died and was reaped by a question about it still has its end reported by the stop.
+TEST_F(ResidentStartTest, TheStopReportsTheExitOfADaemonAlreadyReaped) {
+  auto [native, receiver] = captured_port();
+  {
+    auto resident = open_resident(root(), standin, cancel, native, std::nullopt);
+    ASSERT_TRUE(resident) << resident.error();
+    ASSERT_EQ(::kill(resident->owned->process, SIGKILL), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (resident->owned->running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(resident->owned->process_exited);
+  }
+  std::vector<std::string> exits;
+  for (const auto& line : receiver.drain()) {
+    auto record = norvane_diagnostics::record::decode_jsonl(line).value();
+    if (record.event.tag() == "child_exit") exits.push_back(norvane_domain::json::codec::to_compact(record.event));
+  }
+  EXPECT_EQ(exits, std::vector<std::string>{R"({"child_exit":{"signal":9,"verified":true}})"});
 }
 
 // Not a check: the time from the start to a first answered control call, for the record.

@@ -205,6 +205,7 @@ std::expected<bool, std::string> OwnedChild::exited() {
     if (waited == 0) return false;
     if (waited == process) {
       process_exited = true;
+      wait_status = status;
       return true;
     }
     if (errno != EINTR) return failure("UPGRADE_STOP_FAILED");

@@ -339,7 +339,6 @@ std::expected<Resident, std::string> open_resident(const fs::path& root, const f
 OwnedChild::~OwnedChild() {
   if (!stops_on_drop.armed || process <= 0) return;
   shutdown.reset();
-  std::optional<int> status;
   if (!process_exited) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     bool reaped_elsewhere = false;
@@ -347,7 +346,7 @@ OwnedChild::~OwnedChild() {
       int waited_status = 0;
       const pid_t waited = ::waitpid(process, &waited_status, WNOHANG);
       if (waited == process) {
-        status = waited_status;
+        wait_status = waited_status;
         break;
       }
       if (waited < 0 && errno == EINTR) continue;
@@ -359,7 +358,7 @@ OwnedChild::~OwnedChild() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (reaped_elsewhere) return;
-    if (!status) {
+    if (!wait_status) {
       ::kill(process, SIGKILL);
       int waited_status = 0;
       pid_t waited = -1;
@@ -367,12 +366,13 @@ OwnedChild::~OwnedChild() {
         waited = ::waitpid(process, &waited_status, 0);
       } while (waited < 0 && errno == EINTR);
       if (waited != process) return;
-      status = waited_status;
+      wait_status = waited_status;
     }
     process_exited = true;
   }
   if (diagnostics) {
-    startup::ChildExit exit = status ? startup::ChildExit::from_wait_status(*status) : startup::ChildExit{.exit_code = std::nullopt, .signal = std::nullopt, .verified = true};
+    startup::ChildExit exit = wait_status ? startup::ChildExit::from_wait_status(*wait_status)
+                                          : startup::ChildExit{.exit_code = std::nullopt, .signal = std::nullopt, .verified = true};
     (void)diagnostics->try_emit(exit);
   }
 }

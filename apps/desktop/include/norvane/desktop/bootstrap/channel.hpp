@@ -177,7 +177,8 @@ struct OwnedChild {
   // One upgrade request and its status line, with the precise failure code.
   std::expected<LauncherUpgradeStatus, std::string> upgrade_exchange(UpgradeAction action);
 
-  // Whether the daemon has exited, by a wait that does not block; a failed wait is an error.
+  // Whether the daemon has exited, by a wait that does not block; a failed wait is an error. The wait that
+  // reaps the daemon keeps its status for the exit event of the stop.
   std::expected<bool, std::string> exited();
   // A failed wait counts as not running.
   bool running();
@@ -188,6 +189,8 @@ struct OwnedChild {
 
   pid_t process = -1;
   bool process_exited = false;
+  // The status of the wait that reaped the daemon; none while it runs, or when it was reaped elsewhere.
+  std::optional<int> wait_status;
   norvane_platform::FileDescriptor shutdown;
   norvane_platform::FileDescriptor frame_writer;
   norvane_platform::FileDescriptor ack_reader;
