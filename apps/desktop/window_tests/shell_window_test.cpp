@@ -59,6 +59,10 @@ class ApplicationFixture : public window_test::PrivateHomeFixture {
   }
 
   std::filesystem::path data_root() const { return base_ / "data" / "ai.norvane.desktop"; }
+  // The daemon's sockets lie in the per-user runtime directory the fixture gives.
+  std::filesystem::path control_socket() const {
+    return base_ / "run" / "ai.norvane.desktop" / "run" / "norvane" / "control.sock";
+  }
   // The process id the spawned stand-in wrote down when it started; none before that.
   std::optional<pid_t> daemon_process() const {
     std::ifstream in(base_ / "standin-record");
@@ -170,7 +174,7 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   const auto daemon = daemon_process();
   ASSERT_TRUE(daemon);
   EXPECT_FALSE(process_gone(*daemon));
-  EXPECT_TRUE(std::filesystem::exists(data_root() / "run" / "norvane" / "control.sock"));
+  EXPECT_TRUE(std::filesystem::exists(control_socket()));
   // The daemon writes its log beside the desktop's, naming the desktop's log session as its parent.
   EXPECT_EQ(daemon_argument("--diagnostics-root"), (data_root() / "diagnostics").string());
   const auto parent = daemon_argument("--diagnostics-parent-session");
@@ -315,8 +319,7 @@ TEST_F(ApplicationFixture, QuittingTheProgramStopsTheDaemonItSpawned) {
   const auto logs = scratch("logs");
   const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err");
   ASSERT_GT(desktop, 0);
-  const auto socket = data_root() / "run" / "norvane" / "control.sock";
-  const bool started = pump_until([&] { return daemon_process() && std::filesystem::exists(socket); },
+  const bool started = pump_until([&] { return daemon_process() && std::filesystem::exists(control_socket()); },
                                   std::chrono::seconds(60));
   if (!started) kill(desktop, SIGKILL);
   ASSERT_TRUE(started);
