@@ -124,6 +124,9 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
   const pid_t child = ::fork();
   if (child < 0) return failure("DAEMON_START_FAILED");
   if (child == 0) {
+    // A process group of its own: a terminal's Ctrl-C reaches only the desktop, which then stops the daemon
+    // through descriptor 3 rather than have it die of the signal.
+    ::setpgid(0, 0);
     int lifted[7];
     int error = 0;
     for (int index = 0; index < 7; ++index) {
@@ -146,6 +149,8 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
     [[maybe_unused]] ssize_t written = ::write(report_to, &error, sizeof error);
     ::_exit(127);
   }
+  // Set from both sides, as shells do, so the group is in place whichever of the two runs first.
+  ::setpgid(child, child);
   report_write.reset();
   int child_error = 0;
   ssize_t got = 0;
