@@ -186,11 +186,10 @@ std::optional<std::string> socket_path_overrun(const fs::path& runtime_dir) {
   for (const fs::path& socket : resident_ownership::paths(runtime_dir)) {
     const std::size_t length = socket.native().size();
     if (length <= socket_path_limit) continue;
-    cause = (cause ? *cause + "; " : std::string()) + "the socket path " + socket.native() + " is " +
+    cause = (cause ? *cause + "; the" : std::string("The")) + " socket path " + socket.native() + " is " +
             std::to_string(length - socket_path_limit) + " bytes too long (" + std::to_string(length) +
             " bytes, a Unix socket path holds at most " + std::to_string(socket_path_limit) + ")";
   }
-  if (cause) cause->front() = 'T';
   return cause;
 }
 
