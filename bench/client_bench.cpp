@@ -75,7 +75,8 @@ Standin& standin() {
 
 protocol::LocalControlWireRequestV2 echo_request() {
   protocol::LocalControlWireRequestV2 request;
-  request.request_id = "bench-request-0001";
+  // The stand-in takes only the form real clients draw: 64 lower-case hex digits.
+  request.request_id = std::string(60, '0') + "0001";
   request.operation_id = "Echo";
   request.payload = norvane_domain::json::Object{{"plan_id", "plan-0001"}, {"revision", 42}};
   return request;
@@ -96,8 +97,8 @@ FrameSizes frame_sizes() {
                                        .client_version = std::string(norvane_client_core::release_version)};
   protocol::ServerHelloV1 server_hello{.api_version = {2, 0},
                                        .machine_schema_version = {2, 0},
-                                       .daemon_version = "0.5.3",
-                                       .release_version = "0.5.3",
+                                       .daemon_version = std::string(norvane_client_core::release_version),
+                                       .release_version = std::string(norvane_client_core::release_version),
                                        .capabilities = {"local-control-v2", "client-access-v1",
                                                         "compute-discovery-points-v2"}};
   auto reply = client().call_wire(echo_request());

@@ -104,6 +104,7 @@ function renderStartup() {
     section.dataset.state = String(report.state ?? '');
     const facts = [];
     if (report.state === 'failed') facts.push(...fact(t('startup_code'), String(report.code ?? ''), 'code'));
+    if (report.state === 'failed' && report.cause) facts.push(...fact(t('startup_cause'), String(report.cause), 'failure-cause'));
     if (report.upgrade_phase) facts.push(...fact(t('startup_phase'), tValue('phase', report.upgrade_phase), 'phase'));
     if (report.backup_directory) facts.push(...fact(t('backup_directory'), String(report.backup_directory), 'backup'));
     body.push(

@@ -102,7 +102,7 @@ class HostCommandsTest : public ::testing::Test {
   // Spawns the stand-in for the session, as the desktop's own start does.
   startup::ResidentStart standin_start(std::function<void(bootstrap::Resident&)> adjust = {}) {
     return [this, adjust](startup::StartArguments& arguments)
-               -> std::expected<std::unique_ptr<startup::Session>, std::string> {
+               -> startup::StartResult {
       auto resident = bootstrap::open_resident(*arguments.root, standin, cancel, native_diagnostics::NativeDiagnostics{},
                                                std::nullopt);
       if (!resident) return std::unexpected(resident.error());

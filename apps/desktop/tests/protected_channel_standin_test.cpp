@@ -12,6 +12,7 @@
 #include "desktop_test_support.hpp"
 #include "norvane/client_core/client.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
+#include "norvane/platform/random_id.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ const ComputeCandidateRefV2 candidate{.candidate_ref = "candidate/one", .candida
 
 protocol::LocalControlWireRequestV2 check_request(std::string_view operation, std::string_view capability) {
   protocol::LocalControlWireRequestV2 request;
-  request.request_id = "req-check";
+  request.request_id = norvane_platform::random_id().value();
   request.operation_id = std::string(operation);
   request.payload = norvane_domain::json::Value(norvane_domain::json::Object{{"scope", "native_authentication"}});
   request.protected_grant =

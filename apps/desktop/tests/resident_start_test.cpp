@@ -23,6 +23,7 @@
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/desktop/resident_ownership.hpp"
 #include "norvane/host_runtime/gateway_listener.hpp"
+#include "norvane/platform/random_id.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ const fs::path standin = NORVANE_STANDIN_PATH;
 
 norvane_application_api::protocol::LocalControlWireRequestV2 echo() {
   norvane_application_api::protocol::LocalControlWireRequestV2 request;
-  request.request_id = "req-1";
+  request.request_id = norvane_platform::random_id().value();
   request.operation_id = "Echo";
   request.payload = norvane_domain::json::Value(norvane_domain::json::Object{{"n", 1}});
   return request;
@@ -75,10 +76,12 @@ class ResidentStartTest : public ::testing::Test {
     // A home of our own: no standalone installation and no Codex app can be found there.
     ::setenv("HOME", home.path().c_str(), 1);
     ::setenv("NORVANE_STANDIN_RECORD", record_path().c_str(), 1);
+    // The daemon's sockets lie under the data root unless a test gives a per-user runtime directory.
+    ::unsetenv("XDG_RUNTIME_DIR");
   }
 
   fs::path record_path() const { return home.path() / "start-record"; }
-  std::expected<Resident, std::string> open(std::optional<FileDescriptor> lock = std::nullopt) {
+  std::expected<Resident, StartFailure> open(std::optional<FileDescriptor> lock = std::nullopt) {
     return open_resident(root(), standin, cancel, NativeDiagnostics{}, std::move(lock));
   }
   fs::path root() const { return data.path() / root_name; }
@@ -105,9 +108,12 @@ TEST_F(ResidentStartTest, SpawnsReadsReadyServesControlCallsAndStopsOnDrop) {
     EXPECT_EQ(endpoint.socket_path(), root() / "run" / "norvane" / "control.sock");
     EXPECT_EQ(endpoint.expected_peer_pid(), child);
     EXPECT_EQ(resident->control->name(), "norvane-desktop");
-    auto reply = resident->control->call_wire(echo());
+    auto request = echo();
+    const std::string request_id = request.request_id;
+    auto reply = resident->control->call_wire(std::move(request));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->request_id, "req-1");
+    EXPECT_EQ(reply->request_id, request_id);
+    EXPECT_FALSE(reply->error);
 
     // The receipt names the child and the address the gateway was given; the store has it as applied.
     const auto config = listener_config();
@@ -181,6 +187,91 @@ TEST_F(ResidentStartTest, LeftoverSocketsOfAGoneDaemonAreReplacedByASpawn) {
   ASSERT_TRUE(second->owned);
   EXPECT_NE(second->owned->process, first_child);
   EXPECT_TRUE(second->control->call_wire(echo()));
+}
+
+// A home long enough that the agent-grant socket under the data root no longer fits in a socket address,
+// while the control socket still does.
+TEST_F(ResidentStartTest, ASocketPathTooLongFailsTheStartSayingWhichAndByHowMuch) {
+  root_name = std::string(80 - data.path().native().size() - 1, 'h');
+  const fs::path grant = root() / "run" / "norvane" / "agent-grant-v1.sock";
+  ASSERT_EQ(grant.native().size(), 112u);
+  auto refused = open();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "RESIDENT_ENDPOINT_INVALID");
+  EXPECT_EQ(refused.error().cause, "The socket path " + grant.native() +
+                                       " is 5 bytes too long (112 bytes, a Unix socket path holds at most 107)");
+  // Nothing was spawned or made for the daemon, and the lock is free again.
+  EXPECT_FALSE(fs::exists(record_path()));
+  EXPECT_FALSE(fs::exists(root() / "run"));
+  EXPECT_EQ(receipt_text(), "");
+  EXPECT_TRUE(acquire_host_lock(root()));
+
+  // The same home with a per-user runtime directory: the sockets lie there, private, and the daemon starts.
+  const fs::path runtime = home.path() / "runtime";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path run = runtime / "ai.norvane.desktop" / "run";
+  ASSERT_EQ(runtime_directory(root()), run);
+  auto first = open();
+  ASSERT_TRUE(first) << first.error();
+  const pid_t child = first->owned->process;
+  EXPECT_EQ(std::get<norvane_client_core::LocalEndpoint>(first->control->transport()).socket_path(),
+            run / "norvane" / "control.sock");
+  EXPECT_TRUE(fs::exists(run / "norvane" / "agent-grant-v1.sock"));
+  EXPECT_FALSE(fs::exists(root() / "run"));
+  for (const fs::path& made : {runtime / "ai.norvane.desktop", run}) {
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
+  }
+  const auto arguments = read_record(record_path()).arguments;
+  const auto runtime_root = std::find(arguments.begin(), arguments.end(), "--runtime-root");
+  ASSERT_NE(runtime_root, arguments.end());
+  ASSERT_NE(runtime_root + 1, arguments.end());
+  EXPECT_EQ(*(runtime_root + 1), run.string());
+
+  // The receipt names the sockets actually used: a later desktop adopts the daemon there, checking its process.
+  first->host_lock.reset();
+  auto adopted = open();
+  ASSERT_TRUE(adopted) << adopted.error();
+  EXPECT_FALSE(adopted->owned);
+  EXPECT_EQ(std::get<norvane_client_core::LocalEndpoint>(adopted->control->transport()).expected_peer_pid(), child);
+  EXPECT_TRUE(adopted->control->call_wire(echo()));
+}
+
+// Only a real directory of this user that nobody else can write into holds the daemon's runtime directory.
+TEST_F(ResidentStartTest, TheRuntimeDirectoryIsThePerUserOneOnlyWhenItIsPrivate) {
+  const fs::path base = home.path() / "base";
+  fs::create_directory(base);
+  fs::create_directory_symlink(base, home.path() / "link");
+  norvane_desktop::testing::write_file(home.path() / "file", "");
+  const fs::path fallback = root() / "run";
+  struct Case {
+    std::optional<std::string> variable;
+    fs::perms mode;
+    fs::path expected;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, fs::perms::owner_all, fallback},
+      {base.string(), fs::perms::owner_all, base / "ai.norvane.desktop" / "run"},
+      {base.string(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+       base / "ai.norvane.desktop" / "run"},
+      {base.string(), fs::perms::owner_all | fs::perms::group_write, fallback},
+      {base.string(), fs::perms::owner_all | fs::perms::others_write, fallback},
+      {(home.path() / "link").string(), fs::perms::owner_all, fallback},
+      {(home.path() / "file").string(), fs::perms::owner_all, fallback},
+      {(home.path() / "missing").string(), fs::perms::owner_all, fallback},
+      {"relative/run", fs::perms::owner_all, fallback},
+      {"", fs::perms::owner_all, fallback},
+  };
+  for (const Case& check : cases) {
+    fs::permissions(base, check.mode, fs::perm_options::replace);
+    if (check.variable) {
+      ::setenv("XDG_RUNTIME_DIR", check.variable->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    EXPECT_EQ(runtime_directory(root()), check.expected) << check.variable.value_or("(unset)");
+  }
 }
 
 TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoReceipt) {
@@ -324,10 +415,11 @@ TEST(DaemonArguments, OptionalArgumentsFollowTheFixedOnesInTheirOrder) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {{.root = "/d", .listen = listen, .diagnostics_root = "", .parent_session = session}, fixed},
-      {{.root = "/d", .listen = listen, .diagnostics_root = "logs", .parent_session = session}, fixed},
-      {{.root = "/d", .listen = listen, .diagnostics_root = "/logs"}, with({"--diagnostics-root", "/logs"})},
+      {{.root = "/d", .runtime_dir = "/d/run", .listen = listen, .diagnostics_root = "", .parent_session = session}, fixed},
+      {{.root = "/d", .runtime_dir = "/d/run", .listen = listen, .diagnostics_root = "logs", .parent_session = session}, fixed},
+      {{.root = "/d", .runtime_dir = "/d/run", .listen = listen, .diagnostics_root = "/logs"}, with({"--diagnostics-root", "/logs"})},
       {{.root = "/d",
+        .runtime_dir = "/d/run",
         .listen = listen,
         .diagnostics_root = "/logs",
         .parent_session = session,
@@ -347,8 +439,13 @@ TEST(DaemonExecutable, LiesBesideTheRunningExecutable) {
   EXPECT_EQ(path->parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
 }
 
-// The stages, the ready read and the child's exit go through the port handed to the start.
-TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
+// Diagnostics whose records stay in a queue for the test to read.
+struct CapturedPort {
+  NativeDiagnostics native;
+  norvane_diagnostics::queue::QueueReceiver receiver;
+};
+
+CapturedPort captured_port() {
   namespace diagnostics = norvane_diagnostics;
   auto [sender, receiver] = diagnostics::queue::bounded_queue();
   auto emitter = std::make_shared<diagnostics::context::Emitter>(
@@ -362,6 +459,13 @@ TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
   stages->clock = diagnostics::clock::system_clock();
   NativeDiagnostics native;
   native.port = {diagnostics::context::DiagnosticHandle(emitter), diagnostics::runtime::StageReporter(stages), {}};
+  return {std::move(native), std::move(receiver)};
+}
+
+// The stages, the ready read and the child's exit go through the port handed to the start.
+TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
+  namespace diagnostics = norvane_diagnostics;
+  auto [native, receiver] = captured_port();
   {
     auto resident = open_resident(root(), standin, cancel, native, std::nullopt);
     ASSERT_TRUE(resident) << resident.error();
@@ -387,6 +491,27 @@ TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
       << startup_events[9];
   EXPECT_EQ(startup_events[10], R"(stage_end "completed")");
   EXPECT_EQ(startup_events[11], R"(child_exit {"child_exit":{"exit_code":0,"verified":true}})");
+}
+
+// A daemon that died and was reaped by a question about it still has its end reported by the stop.
+TEST_F(ResidentStartTest, TheStopReportsTheExitOfADaemonAlreadyReaped) {
+  auto [native, receiver] = captured_port();
+  {
+    auto resident = open_resident(root(), standin, cancel, native, std::nullopt);
+    ASSERT_TRUE(resident) << resident.error();
+    ASSERT_EQ(::kill(resident->owned->process, SIGKILL), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (resident->owned->running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(resident->owned->process_exited);
+  }
+  std::vector<std::string> exits;
+  for (const auto& line : receiver.drain()) {
+    auto record = norvane_diagnostics::record::decode_jsonl(line).value();
+    if (record.event.tag() == "child_exit") exits.push_back(norvane_domain::json::codec::to_compact(record.event));
+  }
+  EXPECT_EQ(exits, std::vector<std::string>{R"({"child_exit":{"signal":9,"verified":true}})"});
 }
 
 // Not a check: the time from the start to a first answered control call, for the record.

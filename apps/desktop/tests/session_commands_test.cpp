@@ -110,7 +110,7 @@ class SessionCommandsTest : public ::testing::Test {
     state = startup::start_session(
         std::move(arguments),
         [hold](startup::StartArguments& start_arguments)
-            -> std::expected<std::unique_ptr<startup::Session>, std::string> {
+            -> startup::StartResult {
           if (hold != nullptr) hold->acquire();
           auto resident = norvane_desktop::bootstrap::open_resident(
               *start_arguments.root, standin, start_arguments.exit_requested,

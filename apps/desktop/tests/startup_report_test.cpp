@@ -56,6 +56,10 @@ TEST_F(StartupReportTest, ReportBytes) {
             R"("upgrade_phase":"conversion"})");
   EXPECT_EQ(body(StartupReport::failed("SOMETHING_ELSE", std::nullopt, std::nullopt)),
             R"({"state":"failed","code":"SOMETHING_ELSE","recovery_available":false})");
+  auto explained = StartupReport::failed("RESIDENT_ENDPOINT_INVALID", std::nullopt, std::nullopt);
+  explained.cause = "the socket path /s is 1 bytes too long";
+  EXPECT_EQ(body(explained), R"({"state":"failed","code":"RESIDENT_ENDPOINT_INVALID",)"
+                             R"("cause":"the socket path /s is 1 bytes too long","recovery_available":false})");
 }
 
 TEST_F(StartupReportTest, FailedUpgradeReportsTheStoredAdvice) {

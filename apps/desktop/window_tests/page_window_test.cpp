@@ -123,6 +123,23 @@ TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
   window_test::keep_screenshot(shell(), main_window_label, "page-failed-start.png");
 }
 
+TEST_F(PageFixture, ASocketPathTooLongIsShownWithItsCause) {
+  // A home too long for the daemon's sockets under the data root, and no per-user runtime directory.
+  const auto data = scratch(std::string(60, 'h'));
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  const auto grant = data / identifier / "run" / "norvane" / "agent-grant-v1.sock";
+  ASSERT_EQ(grant.native().size(), 126u);
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
+            "\"failed\"");
+  EXPECT_EQ(evaluate(shell(), fact_text("startup", "code")), "\"RESIDENT_ENDPOINT_INVALID\"");
+  const auto cause = evaluate(shell(), fact_text("startup", "failure-cause"));
+  ASSERT_TRUE(cause);
+  EXPECT_NE(cause->find(grant.native() + " is 19 bytes too long"), std::string::npos) << *cause;
+  window_test::keep_screenshot(shell(), main_window_label, "page-socket-path-too-long.png");
+}
+
 TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
   ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_EQ(wait_for_value(shell(), fact_text("diagnostics", "revision"), "\"0\""), "\"0\"");

@@ -59,9 +59,14 @@ class ApplicationFixture : public window_test::PrivateHomeFixture {
     PrivateHomeFixture::SetUp();
     if (HasFatalFailure()) return;
     setenv("NORVANE_STANDIN_RECORD", (base_ / "standin-record").c_str(), 1);
+    setenv("NORVANE_STANDIN_JOURNAL", (base_ / "standin-journal").c_str(), 1);
   }
 
   std::filesystem::path data_root() const { return base_ / "data" / "ai.norvane.desktop"; }
+  // The daemon's sockets lie in the per-user runtime directory the fixture gives.
+  std::filesystem::path control_socket() const {
+    return base_ / "run" / "ai.norvane.desktop" / "run" / "norvane" / "control.sock";
+  }
   // The process id the spawned stand-in wrote down when it started; none before that.
   std::optional<pid_t> daemon_process() const {
     std::ifstream in(base_ / "standin-record");
@@ -70,6 +75,24 @@ class ApplicationFixture : public window_test::PrivateHomeFixture {
       if (line.starts_with("pid ")) return static_cast<pid_t>(std::stoi(line.substr(4)));
     }
     return std::nullopt;
+  }
+  // Whether the page has read the daemon's plan catalogue: it has loaded and runs.
+  bool page_read_the_catalog() const {
+    std::ifstream in(base_ / "standin-journal");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.starts_with("request ListAgentPlanCatalog ")) return true;
+    }
+    return false;
+  }
+  // Whether the stand-in wrote down that it stopped because its descriptor 3 closed.
+  bool daemon_stopped_through_descriptor() const {
+    std::ifstream in(base_ / "standin-record");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line == "stopped shutdown-fd") return true;
+    }
+    return false;
   }
   // The value that follows `option` in the arguments the stand-in was started with.
   std::optional<std::string> daemon_argument(std::string_view option) const {
@@ -254,7 +277,7 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   const auto daemon = daemon_process();
   ASSERT_TRUE(daemon);
   EXPECT_FALSE(process_gone(*daemon));
-  EXPECT_TRUE(std::filesystem::exists(data_root() / "run" / "norvane" / "control.sock"));
+  EXPECT_TRUE(std::filesystem::exists(control_socket()));
   // The daemon writes its log beside the desktop's, naming the desktop's log session as its parent.
   EXPECT_EQ(daemon_argument("--diagnostics-root"), (data_root() / "diagnostics").string());
   const auto parent = daemon_argument("--diagnostics-parent-session");
@@ -343,15 +366,22 @@ struct Finished {
   std::string error_output;
 };
 
+// The desktop leads a process group of its own, as a shell's foreground job does, so that a test can signal
+// the group as a terminal would without reaching itself.
 pid_t spawn_desktop(const std::vector<std::string>& arguments, const std::filesystem::path& error_file) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
-  posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }
@@ -397,27 +427,39 @@ TEST_F(ApplicationFixture, ASecondInstanceIsRefusedAndExits) {
 
 TEST_F(ApplicationFixture, QuittingTheProgramStopsTheDaemonItSpawned) {
   const auto logs = scratch("logs");
-  const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err");
-  ASSERT_GT(desktop, 0);
-  const auto socket = data_root() / "run" / "norvane" / "control.sock";
-  const bool started = pump_until([&] { return daemon_process() && std::filesystem::exists(socket); },
-                                  std::chrono::seconds(60));
-  if (!started) kill(desktop, SIGKILL);
-  ASSERT_TRUE(started);
-  const pid_t daemon = *daemon_process();
-  // The receipt in the lock file says the daemon is this desktop's own.
-  pump_until([&] {
-    std::ifstream in(data_root() / "desktop.lock");
-    return in.peek() != std::ifstream::traits_type::eof();
-  });
+  struct Case {
+    const char* name;
+    int signal_number;
+    bool whole_group;
+  };
+  // A termination request to the program, and a terminal's Ctrl-C, which reaches its whole process group.
+  for (const Case& quit : {Case{"SIGTERM to the program", SIGTERM, false}, Case{"SIGINT to its group", SIGINT, true}}) {
+    const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err");
+    ASSERT_GT(desktop, 0);
+    // Asked once the window is up and its page runs, as a user at the terminal would.
+    const bool started = pump_until([&] { return daemon_process() && page_read_the_catalog(); },
+                                    std::chrono::seconds(60));
+    if (!started) kill(desktop, SIGKILL);
+    ASSERT_TRUE(started) << quit.name;
+    const pid_t daemon = *daemon_process();
+    // The receipt in the lock file says the daemon is this desktop's own.
+    pump_until([&] {
+      std::ifstream in(data_root() / "desktop.lock");
+      return in.peek() != std::ifstream::traits_type::eof();
+    });
 
-  const auto asked = std::chrono::steady_clock::now();
-  kill(desktop, SIGTERM);
-  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
-  const auto took = std::chrono::steady_clock::now() - asked;
-  EXPECT_EQ(finished.status, 0) << finished.error_output;
-  EXPECT_TRUE(process_gone(daemon));
-  EXPECT_LT(took, std::chrono::milliseconds(2500));
+    const auto asked = std::chrono::steady_clock::now();
+    kill(quit.whole_group ? -desktop : desktop, quit.signal_number);
+    const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(finished.status, 0) << quit.name << ": " << finished.error_output;
+    EXPECT_TRUE(process_gone(daemon)) << quit.name;
+    // Stopped the desktop's way, not ended by the signal.
+    EXPECT_TRUE(daemon_stopped_through_descriptor()) << quit.name;
+    EXPECT_LT(took, std::chrono::milliseconds(2500)) << quit.name;
+    std::filesystem::remove(base_ / "standin-record");
+    std::filesystem::remove(base_ / "standin-journal");
+  }
 }
 
 TEST_F(ApplicationFixture, AnUpgradeHelperStartShowsNothingAndFails) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "norvane/platform/random_id.hpp"
+
 namespace norvane_client_core {
 
 namespace {
@@ -53,6 +55,7 @@ std::string_view code_text(ClientAccessCode code) {
     case ClientAccessCode::idempotency_key_reused: return "IDEMPOTENCY_KEY_REUSED";
     case ClientAccessCode::operation_identity_mismatch: return "OPERATION_IDENTITY_MISMATCH";
     case ClientAccessCode::operation_snapshot_stale: return "OPERATION_SNAPSHOT_STALE";
+    case ClientAccessCode::random_unavailable: return "RANDOM_UNAVAILABLE";
   }
   return "RESPONSE_DATA_INVALID";
 }
@@ -63,13 +66,13 @@ ClientAccessResult<client_access::ClientServiceStatusV1> client_service_status(c
                                                      ClientEmptyRequestV1{});
 }
 
-ClientAccessResult<AgentPlanCatalogViewV2> read_agent_plan_catalog(const Client& client,
-                                                                   std::string_view request_id) {
+ClientAccessResult<AgentPlanCatalogViewV2> read_agent_plan_catalog(const Client& client) {
   AgentPlanCatalogViewV2 merged;
   AgentPlanCatalogQueryV2 query_record{.limit = client_access::catalog_page_limit, .cursor = std::nullopt};
   for (std::size_t page_count = 1;; ++page_count) {
-    const std::string page_request_id = std::string(request_id) + "." + std::to_string(page_count);
-    auto page = fetch<AgentPlanCatalogViewV2>(client, page_request_id, "ListAgentPlanCatalog", query_record);
+    auto request_id = norvane_platform::random_id();
+    if (!request_id) return std::unexpected(ClientAccessFailure(ClientAccessCode::random_unavailable));
+    auto page = fetch<AgentPlanCatalogViewV2>(client, *request_id, "ListAgentPlanCatalog", query_record);
     if (!page) return std::unexpected(std::move(page).error());
     if (!page_acceptable(query_record, *page)) {
       return std::unexpected(ClientAccessFailure(ClientAccessCode::catalog_page_invalid));

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "norvane/application_api/command_io/protocol_records.hpp"
 #include "norvane/client_core/client_access.hpp"
@@ -21,6 +22,7 @@ using norvane_domain::change::CanonicalDigest;
 using protocol::FailureCode;
 using protocol::SubmissionState;
 using namespace std::chrono_literals;
+std::string id(std::string_view label) { return testing::request_id(label); }
 
 json::Value parsed(std::string_view text) {
   auto value = json::parse(text);
@@ -76,30 +78,30 @@ TEST_F(ClientAccessTest, NamedCallsSendExactlyTheirPayloads) {
     std::string expected;
   };
   const Case cases[] = {
-      {[&] { return compute_subscriptions(client, "r1").has_value(); }, line("r1", "ListComputeSubscriptions", "{}")},
+      {[&] { return compute_subscriptions(client, id("r1")).has_value(); }, line(id("r1"), "ListComputeSubscriptions", "{}")},
       {[&] {
          subscription_login::ComputeSubscriptionLoginRequestV1 login;
          login.value = parsed(R"({"action":"start","provider":"p","z":[1,{"b":2,"a":1}]})");
-         return manage_subscription_login(client, "r2", std::move(login)).has_value();
+         return manage_subscription_login(client, id("r2"), std::move(login)).has_value();
        },
-       line("r2", "ManageSubscriptionLogin", R"({"action":"start","provider":"p","z":[1,{"b":2,"a":1}]})")},
-      {[&] { return subscription_check_result(client, "r3", "check-9").has_value(); },
-       line("r3", "GetSubscriptionCheckResult",
+       line(id("r2"), "ManageSubscriptionLogin", R"({"action":"start","provider":"p","z":[1,{"b":2,"a":1}]})")},
+      {[&] { return subscription_check_result(client, id("r3"), "check-9").has_value(); },
+       line(id("r3"), "GetSubscriptionCheckResult",
             R"({"operation":{"operation_id":"check-9","state":"accepted","sequence":0,"cancellable":true}})")},
-      {[&] { return compute_management_snapshot_v3(client, "r4", {}).has_value(); }, line("r4", "ListComputeV3", "{}")},
-      {[&] { return compute_management_snapshot_v3(client, "r5", {"source-1", true}).has_value(); },
-       line("r5", "GetComputeV3", R"({"source_id":"source-1","include_subscription_api_links":true})")},
-      {[&] { return worker_dependencies_discover(client, "r6", {}).has_value(); },
-       line("r6", "WorkerDependenciesDiscover", "{}")},
+      {[&] { return compute_management_snapshot_v3(client, id("r4"), {}).has_value(); }, line(id("r4"), "ListComputeV3", "{}")},
+      {[&] { return compute_management_snapshot_v3(client, id("r5"), {"source-1", true}).has_value(); },
+       line(id("r5"), "GetComputeV3", R"({"source_id":"source-1","include_subscription_api_links":true})")},
+      {[&] { return worker_dependencies_discover(client, id("r6"), {}).has_value(); },
+       line(id("r6"), "WorkerDependenciesDiscover", "{}")},
       {[&] {
-         return worker_dependencies_discover(client, "r7", {norvane_domain::delegation::WorkerHarnessV1::codex_cli})
+         return worker_dependencies_discover(client, id("r7"), {norvane_domain::delegation::WorkerHarnessV1::codex_cli})
              .has_value();
        },
-       line("r7", "WorkerDependenciesDiscover", R"({"harness":"codex_cli"})")},
+       line(id("r7"), "WorkerDependenciesDiscover", R"({"harness":"codex_cli"})")},
       {[&] {
-         return query<ClientEmptyRequestV1, json::Value>(client, "r8", "GetClientServiceStatus", {}).has_value();
+         return query<ClientEmptyRequestV1, json::Value>(client, id("r8"), "GetClientServiceStatus", {}).has_value();
        },
-       line("r8", "GetClientServiceStatus", "{}")},
+       line(id("r8"), "GetClientServiceStatus", "{}")},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(c.call()) << c.expected;
@@ -110,7 +112,7 @@ TEST_F(ClientAccessTest, NamedCallsSendExactlyTheirPayloads) {
 TEST_F(ClientAccessTest, ProtectedCancelCarriesItsGrantAfterThePayload) {
   start(R"({"operations":[{"principal_kind":"desktop","operation_kind":"ApplyComputeSave","idempotency_key":"k",
             "view":{"operation_id":"op-1","state":"running","sequence":2,"cancellable":true,"accepted_digest":"d"}}]})");
-  auto request = protected_request("CancelOperation", "c1", OperationCancelRequestV1{"op-1", ""},
+  auto request = protected_request("CancelOperation", id("c1"), OperationCancelRequestV1{"op-1", ""},
                                    ProtectedClientGrantV2{protocol::PrincipalKind::desktop, protocol::SecretText("cap")});
   EXPECT_EQ(request.schema_version, protocol::control_schema_version);
   auto reply = call_typed<client_access::ClientOperationViewV1>(client(), std::move(request));
@@ -120,7 +122,7 @@ TEST_F(ClientAccessTest, ProtectedCancelCarriesItsGrantAfterThePayload) {
   EXPECT_EQ(reply->data->sequence, 3u);
   // The stand-in keeps the bytes up to the grant and never the capability itself.
   EXPECT_EQ(last_request(),
-            R"({"schema_version":{"major":2,"minor":0},"request_id":"c1","operation_id":"CancelOperation","payload":{"operation_id":"op-1","idempotency_key":""},"protected_grant":{"principal_kind":"desktop","capability":"[redacted]"}})");
+            R"({"schema_version":{"major":2,"minor":0},"request_id":")" + id("c1") + R"(","operation_id":"CancelOperation","payload":{"operation_id":"op-1","idempotency_key":""},"protected_grant":{"principal_kind":"desktop","capability":"[redacted]"}})");
 }
 
 TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
@@ -130,30 +132,30 @@ TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
   const Client client = this->client();
   const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
 
-  auto no_data = compute_subscriptions(client, "t1");
+  auto no_data = compute_subscriptions(client, id("t1"));
   ASSERT_TRUE(no_data);
   EXPECT_FALSE(no_data->data);
-  auto wrong_type = compute_subscriptions(client, "t2");
+  auto wrong_type = compute_subscriptions(client, id("t2"));
   ASSERT_FALSE(wrong_type);
   EXPECT_EQ(wrong_type.error(), undecodable);
-  auto error_without_data = compute_subscriptions(client, "t3");
+  auto error_without_data = compute_subscriptions(client, id("t3"));
   ASSERT_TRUE(error_without_data);
   ASSERT_TRUE(error_without_data->error);
   EXPECT_EQ(error_without_data->error->code, protocol::ErrorCode::revision_conflict);
   EXPECT_FALSE(error_without_data->data);
-  auto error_with_bad_data = compute_subscriptions(client, "t4");
+  auto error_with_bad_data = compute_subscriptions(client, id("t4"));
   ASSERT_FALSE(error_with_bad_data);
   EXPECT_EQ(error_with_bad_data.error(), undecodable);
-  auto positional = compute_subscriptions(client, "t5");
+  auto positional = compute_subscriptions(client, id("t5"));
   ASSERT_TRUE(positional);
   ASSERT_TRUE(positional->data);
   EXPECT_EQ(json::to_compact(positional->data->value), "[1]");
 
   auto empty_status =
-      query<ClientEmptyRequestV1, client_access::ClientServiceStatusV1>(client, "t6", "GetClientServiceStatus", {});
+      query<ClientEmptyRequestV1, client_access::ClientServiceStatusV1>(client, id("t6"), "GetClientServiceStatus", {});
   ASSERT_FALSE(empty_status);
   EXPECT_EQ(empty_status.error(), undecodable);
-  auto as_value = query<ClientEmptyRequestV1, json::Value>(client, "t7", "GetClientServiceStatus", {});
+  auto as_value = query<ClientEmptyRequestV1, json::Value>(client, id("t7"), "GetClientServiceStatus", {});
   ASSERT_TRUE(as_value);
   ASSERT_TRUE(as_value->data);
   EXPECT_EQ(json::to_compact(*as_value->data), R"({"b":1,"a":[true,"x"]})");
@@ -184,25 +186,25 @@ TEST_F(ClientAccessTest, ServiceStatusAndItsComparison) {
         R"(,{"data":{"schema":"s","daemon_role":"r","recovery_ready":true,"mutation_available":true,"gateway":"ready","revisions":{"target":1},"newer":1}},)"
         R"({"data":null},{)" + std::string(conflict_error) + "}]}}");
   const Client client = this->client();
-  auto first = client_service_status(client, "s1");
-  auto gateway_changed = client_service_status(client, "s2");
-  auto dependency_changed = client_service_status(client, "s3");
+  auto first = client_service_status(client, id("s1"));
+  auto gateway_changed = client_service_status(client, id("s2"));
+  auto dependency_changed = client_service_status(client, id("s3"));
   ASSERT_TRUE(first && gateway_changed && dependency_changed);
-  EXPECT_EQ(last_request(), line("s3", "GetClientServiceStatus", "{}"));
+  EXPECT_EQ(last_request(), line(id("s3"), "GetClientServiceStatus", "{}"));
   EXPECT_TRUE(client_access::same_service_state(*first, *gateway_changed));
   EXPECT_FALSE(client_access::same_service_state(*first, *dependency_changed));
 
-  auto newer = client_service_status(client, "s4");
+  auto newer = client_service_status(client, id("s4"));
   ASSERT_FALSE(newer);
   EXPECT_EQ(std::get<ClientAccessCode>(newer.error()), ClientAccessCode::response_data_invalid);
-  auto missing = client_service_status(client, "s5");
+  auto missing = client_service_status(client, id("s5"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(std::get<ClientAccessCode>(missing.error()), ClientAccessCode::response_data_missing);
-  auto refused = client_service_status(client, "s6");
+  auto refused = client_service_status(client, id("s6"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(std::get<BackendFailure>(refused.error()).envelope.error->code, protocol::ErrorCode::revision_conflict);
 
-  auto built_in = client_service_status(client, "s7");
+  auto built_in = client_service_status(client, id("s7"));
   ASSERT_TRUE(built_in);
   EXPECT_EQ(codec::to_compact(*built_in),
             R"({"schema":"norvane.client-service-status/v1","daemon_role":"standin","recovery_ready":true,"mutation_available":true,"gateway":"ready","active_publication":null,"revisions":{"target":0}})");
@@ -238,38 +240,52 @@ std::vector<std::string> catalog_requests(const std::vector<std::string>& lines)
 TEST_F(ClientAccessTest, CatalogMergesPagesInOrder) {
   start(R"({"catalog":{"snapshot_digest":"sha256:snap","page_size":2,"drafts":[)" + draft("d1") + "," + draft("d2") +
         "],\"plans\":[" + plan("p1") + "," + plan("p2") + "," + plan("p3") + "]}}");
-  auto merged = read_agent_plan_catalog(client(), "cat");
+  auto merged = read_agent_plan_catalog(client());
   ASSERT_TRUE(merged);
   std::vector<std::string> order;
   for (const auto& entry : merged->drafts) order.push_back(entry.draft_id);
   for (const auto& entry : merged->plans) order.push_back(entry.agent_plan_id.text());
   EXPECT_EQ(order, (std::vector<std::string>{"d1", "d2", "p1", "p2", "p3"}));
   EXPECT_FALSE(merged->next_cursor);
-  EXPECT_EQ(catalog_requests(requests()),
-            (std::vector<std::string>{
-                line("cat.1", "ListAgentPlanCatalog", R"({"limit":128,"cursor":null})"),
-                line("cat.2", "ListAgentPlanCatalog", R"({"limit":128,"cursor":{"snapshot_digest":"sha256:snap","offset":2}})"),
-                line("cat.3", "ListAgentPlanCatalog", R"({"limit":128,"cursor":{"snapshot_digest":"sha256:snap","offset":4}})"),
-            }));
+  // Every page is a request of its own, under a fresh random id.
+  const auto sent = catalog_requests(requests());
+  ASSERT_EQ(sent.size(), 3u);
+  auto request_id_of = [](std::string_view request) -> std::string {
+    return parsed(request).as_object().at("request_id").as_string().c_str();
+  };
+  std::set<std::string> ids;
+  for (const auto& request : sent) {
+    const std::string request_id = request_id_of(request);
+    EXPECT_EQ(request_id.size(), 64u) << request_id;
+    EXPECT_EQ(request_id.find_first_not_of("0123456789abcdef"), std::string::npos) << request_id;
+    ids.insert(request_id);
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  auto sent_with = [&](std::size_t page, std::string_view payload) {
+    return line(request_id_of(sent[page]), "ListAgentPlanCatalog", payload);
+  };
+  EXPECT_EQ(sent[0], sent_with(0, R"({"limit":128,"cursor":null})"));
+  EXPECT_EQ(sent[1], sent_with(1, R"({"limit":128,"cursor":{"snapshot_digest":"sha256:snap","offset":2}})"));
+  EXPECT_EQ(sent[2], sent_with(2, R"({"limit":128,"cursor":{"snapshot_digest":"sha256:snap","offset":4}})"));
 }
 
 TEST_F(ClientAccessTest, EmptyCatalogAndAFullPage) {
   start(R"({"catalog":{"plans":[)" + repeated(plan, 100) + "],\"drafts\":[" + repeated(draft, 28) + "]}}");
-  auto full = read_agent_plan_catalog(client(), "full");
+  auto full = read_agent_plan_catalog(client());
   ASSERT_TRUE(full);
   EXPECT_EQ(full->plans.size() + full->drafts.size(), 128u);
   EXPECT_EQ(catalog_requests(requests()).size(), 1u);
 
   standin_.reset();
   start();
-  auto empty = read_agent_plan_catalog(client(), "empty");
+  auto empty = read_agent_plan_catalog(client());
   ASSERT_TRUE(empty);
   EXPECT_EQ(codec::to_compact(*empty), R"({"schema":"norvane.agent-plan-catalog/v2","drafts":[],"plans":[]})");
 }
 
 TEST_F(ClientAccessTest, CatalogStopsAfterTheLastAllowedPage) {
   start(R"({"catalog":{"page_size":1,"drafts":[)" + repeated(draft, 129) + "]}}");
-  auto merged = read_agent_plan_catalog(client(), "long");
+  auto merged = read_agent_plan_catalog(client());
   ASSERT_FALSE(merged);
   EXPECT_EQ(std::get<ClientAccessCode>(merged.error()), ClientAccessCode::catalog_limit_exceeded);
   EXPECT_EQ(catalog_requests(requests()).size(), 128u);
@@ -310,7 +326,7 @@ TEST_F(ClientAccessTest, CatalogRefusesPagesThatBreakThePagingContract) {
     std::string replies;
     for (const auto& scripted : c.pages) replies += (replies.empty() ? "" : ",") + scripted;
     start(R"({"replies":{"ListAgentPlanCatalog":[)" + replies + "]}}");
-    auto merged = read_agent_plan_catalog(client(), "bad");
+    auto merged = read_agent_plan_catalog(client());
     if (const auto* count = std::get_if<std::size_t>(&c.outcome)) {
       ASSERT_TRUE(merged) << c.name;
       EXPECT_EQ(merged->plans.size() + merged->drafts.size(), *count) << c.name;
@@ -336,15 +352,15 @@ TEST_F(ClientAccessTest, IdempotencyLookupJudgesTheDaemonsAnswer) {
   };
   client_access::SubmissionTrack submission{std::nullopt, CanonicalDigest::from_unchecked_text("sha256:held"), false, 0};
 
-  auto reused = find_operation_by_idempotency(client, "l0", lookup("k1", "sha256:held"), submission);
+  auto reused = find_operation_by_idempotency(client, id("l0"), lookup("k1", "sha256:held"), submission);
   ASSERT_FALSE(reused);
   EXPECT_EQ(code_text(std::get<ClientAccessCode>(reused.error())), "IDEMPOTENCY_KEY_REUSED");
 
-  auto none = find_operation_by_idempotency(client, "l1", lookup("unknown", "sha256:held"), submission);
+  auto none = find_operation_by_idempotency(client, id("l1"), lookup("unknown", "sha256:held"), submission);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
 
-  auto found = find_operation_by_idempotency(client, "l2", lookup("k1", "sha256:held"), submission);
+  auto found = find_operation_by_idempotency(client, id("l2"), lookup("k1", "sha256:held"), submission);
   ASSERT_TRUE(found && *found);
   EXPECT_TRUE((*found)->model_budget_conflict);
   EXPECT_TRUE((*found)->failure_detail);
@@ -352,28 +368,28 @@ TEST_F(ClientAccessTest, IdempotencyLookupJudgesTheDaemonsAnswer) {
   EXPECT_EQ(submission.highest_sequence, 5u);
   EXPECT_FALSE(submission.digest_replaced);
   EXPECT_EQ(last_request(),
-            line("l2", "FindOperationByIdempotency",
+            line(id("l2"), "FindOperationByIdempotency",
                  R"({"principal_kind":"interactive_user","operation_kind":"ApplyComputeSave","idempotency_key":"k1","accepted_digest":"sha256:held","include_model_budget_conflict":true,"include_failure_detail":true})"));
 
-  auto replaced = find_operation_by_idempotency(client, "l3", lookup("k1", "sha256:mine"), submission);
+  auto replaced = find_operation_by_idempotency(client, id("l3"), lookup("k1", "sha256:mine"), submission);
   ASSERT_TRUE(replaced && *replaced);
   EXPECT_TRUE(submission.digest_replaced);
   EXPECT_EQ(submission.accepted_digest.text(), "sha256:held");
 
   submission.highest_sequence = 6;
-  auto stale = find_operation_by_idempotency(client, "l4", lookup("k1", "sha256:held"), submission);
+  auto stale = find_operation_by_idempotency(client, id("l4"), lookup("k1", "sha256:held"), submission);
   ASSERT_FALSE(stale);
   EXPECT_EQ(std::get<ClientAccessCode>(stale.error()), ClientAccessCode::operation_snapshot_stale);
 
   submission.operation_id = "op-2";
-  auto mismatch = find_operation_by_idempotency(client, "l5", lookup("k1", "sha256:held"), submission);
+  auto mismatch = find_operation_by_idempotency(client, id("l5"), lookup("k1", "sha256:held"), submission);
   ASSERT_FALSE(mismatch);
   EXPECT_EQ(std::get<ClientAccessCode>(mismatch.error()), ClientAccessCode::operation_identity_mismatch);
   EXPECT_EQ(submission.highest_sequence, 6u);
 
   // The compute-save lookup asks for the failure only, so the conflict stays home.
   client_access::SubmissionTrack save_submission;
-  auto save = find_operation_by_idempotency(client, "l6", client_access::compute_save_lookup("k1"), save_submission);
+  auto save = find_operation_by_idempotency(client, id("l6"), client_access::compute_save_lookup("k1"), save_submission);
   ASSERT_TRUE(save && *save);
   EXPECT_FALSE((*save)->model_budget_conflict);
   EXPECT_TRUE((*save)->failure_detail);
@@ -385,17 +401,17 @@ TEST_F(ClientAccessTest, CommandResultBodiesOfRealReplies) {
         std::string(conflict_error) + "}]}}");
   const Client client = this->client();
   namespace command_io = norvane_application_api::command_io;
-  auto discovered = worker_dependencies_discover(client, "w1", {});
+  auto discovered = worker_dependencies_discover(client, id("w1"), {});
   ASSERT_TRUE(discovered);
   EXPECT_EQ(command_io::result_body(*discovered),
-            R"({"schema_version":{"major":2,"minor":0},"request_id":"w1","status":"succeeded","data":{"z":1,"a":[2]},"warnings":[],"next_actions":[]})");
-  auto refused = worker_dependencies_discover(client, "w2", {});
+            R"({"schema_version":{"major":2,"minor":0},"request_id":")" + id("w1") + R"(","status":"succeeded","data":{"z":1,"a":[2]},"warnings":[],"next_actions":[]})");
+  auto refused = worker_dependencies_discover(client, id("w2"), {});
   ASSERT_TRUE(refused);
   EXPECT_EQ(command_io::result_body(*refused),
-            R"({"schema_version":{"major":2,"minor":0},"request_id":"w2","status":"conflict","warnings":[],"next_actions":[],"error":{"code":"REVISION_CONFLICT","category":"conflict","message_key":"k","retryable":false,"details_schema":""}})");
+            R"({"schema_version":{"major":2,"minor":0},"request_id":")" + id("w2") + R"(","status":"conflict","warnings":[],"next_actions":[],"error":{"code":"REVISION_CONFLICT","category":"conflict","message_key":"k","retryable":false,"details_schema":""}})");
 
   client_access::SubmissionTrack submission;
-  auto nothing = find_operation_by_idempotency(client, "w3", client_access::compute_save_lookup("none"), submission);
+  auto nothing = find_operation_by_idempotency(client, id("w3"), client_access::compute_save_lookup("none"), submission);
   ASSERT_TRUE(nothing);
   EXPECT_EQ(command_io::result_body(*nothing), "null");
 }

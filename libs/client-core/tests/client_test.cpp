@@ -24,10 +24,12 @@ using ::testing::Not;
 using namespace std::chrono_literals;
 
 constexpr auto short_deadline = 300ms;
+const std::string first_request_id = testing::request_id("req-1");
+const std::string hello_line = "hello norvane-desktop " + std::string(release_version);
 
 LocalControlWireRequestV2 request(std::string operation = "Echo", norvane_domain::json::Value payload = {}) {
   LocalControlWireRequestV2 built;
-  built.request_id = "req-1";
+  built.request_id = first_request_id;
   built.operation_id = std::move(operation);
   built.payload = payload.is_null() ? norvane_domain::json::Value(norvane_domain::json::Object{{"n", 1}}) : payload;
   return built;
@@ -84,10 +86,35 @@ TEST(Client, CallReturnsTheDaemonsEnvelope) {
   StandinProcess standin;
   auto reply = client_for(standin).call_wire(request());
   ASSERT_TRUE(reply) << static_cast<int>(reply.error().code);
-  EXPECT_EQ(reply->request_id, "req-1");
+  EXPECT_EQ(reply->request_id, first_request_id);
   EXPECT_EQ(reply->status, protocol::MachineStatus::succeeded);
   EXPECT_EQ(norvane_domain::json::codec::to_compact(reply->data.value()), R"({"n":1})");
-  EXPECT_THAT(standin.journal(), ElementsAre("connection", "hello norvane-desktop 0.5.3", "request Echo req-1"));
+  EXPECT_THAT(standin.journal(), ElementsAre("connection", hello_line, "request Echo " + first_request_id));
+}
+
+TEST(Client, TheStandInRefusesARequestIdOfAnyOtherForm) {
+  StandinProcess standin;
+  const std::string digits = testing::request_id("id");
+  const std::string refused_ids[] = {"req-1", "", digits.substr(1), digits + "0", "A" + digits.substr(1),
+                                     "g" + digits.substr(1), " " + digits.substr(1)};
+  for (const char* operation : {"Echo", "GetClientServiceStatus", "NoSuchOperation"}) {
+    for (const std::string& id : refused_ids) {
+      auto sent = request(operation);
+      sent.request_id = id;
+      auto reply = client_for(standin).call_wire(std::move(sent));
+      ASSERT_TRUE(reply) << operation << " '" << id << "'";
+      EXPECT_EQ(reply->request_id, id);
+      EXPECT_EQ(reply->status, protocol::MachineStatus::usage_error);
+      ASSERT_TRUE(reply->error) << operation << " '" << id << "'";
+      EXPECT_EQ(reply->error->code, protocol::ErrorCode::invalid_arguments);
+      EXPECT_EQ(reply->error->category, protocol::ErrorCategory::usage);
+    }
+  }
+  auto accepted = request();
+  accepted.request_id = digits;
+  auto reply = client_for(standin).call_wire(std::move(accepted));
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->error);
 }
 
 TEST(Client, EnvelopeWithAnErrorIsAnAnswer) {
@@ -121,7 +148,7 @@ TEST(Client, EachStepFailsWithItsCodeAndSubmission) {
       {"hello is no JSON", {"--hello=garbage"}, FailureCode::frame_invalid, SubmissionState::not_sent},
       {"bytes after the hello", {"--hello=extra_line"}, FailureCode::frame_invalid, SubmissionState::not_sent},
       {"other release", {"--release-version=0.5.4"}, FailureCode::schema_incompatible, SubmissionState::not_sent},
-      {"release one byte longer", {"--release-version=0.5.3 "}, FailureCode::schema_incompatible,
+      {"release one byte longer", {"--release-version=" + std::string(release_version) + " "}, FailureCode::schema_incompatible,
        SubmissionState::not_sent},
       {"other daemon version", {"--daemon-version=0.5.2"}, FailureCode::schema_incompatible,
        SubmissionState::not_sent},
@@ -201,9 +228,9 @@ TEST(Client, PeerMustBeTheExpectedProcess) {
   EXPECT_TRUE(client_for(standin, standin.pid()).call_wire(request()));
   EXPECT_TRUE(client_for(standin, std::nullopt).call_wire(request()));
   // The refused connection was made, and closed before a single frame.
-  EXPECT_THAT(standin.journal(), ElementsAre("connection", "connection", "hello norvane-desktop 0.5.3",
-                                             "request Echo req-1", "connection", "hello norvane-desktop 0.5.3",
-                                             "request Echo req-1"));
+  EXPECT_THAT(standin.journal(), ElementsAre("connection", "connection", hello_line,
+                                             "request Echo " + first_request_id, "connection", hello_line,
+                                             "request Echo " + first_request_id));
 }
 
 TEST(Client, PeerOfAnotherUserIsRefusedEvenWhenAdopted) {
@@ -313,7 +340,7 @@ TEST(Client, OversizedFramesAreNeverSent) {
   auto huge = request("Echo", norvane_domain::json::String(std::string(0xA00000, 'a')));
   EXPECT_EQ(client_for(standin).call_wire(huge).error(),
             (ClientFailure{FailureCode::frame_too_large, SubmissionState::not_sent}));
-  EXPECT_THAT(standin.journal(), ElementsAre("connection", "hello norvane-desktop 0.5.3"));
+  EXPECT_THAT(standin.journal(), ElementsAre("connection", hello_line));
 
   auto huge_name = Client(std::string(0xA00000, 'n'), LocalEndpoint(standin.socket_path(), standin.pid()));
   EXPECT_EQ(huge_name.call_wire(request()).error(),
@@ -343,11 +370,11 @@ TEST(Client, ReportsEachStageAndTheCallEnd) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->client_name, std::nullopt);
   EXPECT_EQ(end->operation, control::ControlOperation::get_client_service_status);
-  EXPECT_EQ(end->request_token, key.token(norvane_diagnostics::correlation::CorrelationKind::control_request, "req-1"));
+  EXPECT_EQ(end->request_token, key.token(norvane_diagnostics::correlation::CorrelationKind::control_request, first_request_id));
   EXPECT_EQ(end->submission, control::SubmissionState::sent);
   // The request id reaches the log only as its token.
   for (const auto& record : records) {
-    EXPECT_THAT(norvane_diagnostics::record::encode_jsonl(record).value(), Not(HasSubstr("req-1")));
+    EXPECT_THAT(norvane_diagnostics::record::encode_jsonl(record).value(), Not(HasSubstr(first_request_id)));
   }
 }
 
@@ -438,7 +465,7 @@ TEST(Client, DispatchTransport) {
     auto reply = client.call_wire(request());
     if (behaviour == Behaviour::answer) {
       ASSERT_TRUE(reply);
-      EXPECT_EQ(reply->request_id, "req-1-as-dispatched");
+      EXPECT_EQ(reply->request_id, first_request_id + "-as-dispatched");
     } else {
       auto code = behaviour == Behaviour::fail ? FailureCode::transport_unavailable : FailureCode::deadline;
       EXPECT_EQ(reply.error(), (ClientFailure{code, SubmissionState::may_have_reached_server}));

@@ -87,4 +87,15 @@ void bind_without_listening(const std::filesystem::path& path) {
   ::close(socket);
 }
 
+std::string request_id(std::string_view label) {
+  static constexpr char digits[] = "0123456789abcdef";
+  if (label.size() > 32) throw std::invalid_argument("a request id label holds at most 32 bytes");
+  std::string id(64 - 2 * label.size(), '0');
+  for (unsigned char byte : label) {
+    id.push_back(digits[byte >> 4]);
+    id.push_back(digits[byte & 0x0f]);
+  }
+  return id;
+}
+
 }  // namespace norvane_client_core::testing

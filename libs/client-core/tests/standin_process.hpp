@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvane_client_core::testing {
@@ -42,6 +43,10 @@ class StandinProcess {
   pid_t pid_ = -1;
   std::string ready_line_;
 };
+
+// A request id of the one form the stand-in accepts, 64 lower-case hex digits, made from a short label (at
+// most 32 bytes) so that a test's requests stay told apart: the label's bytes in hex, zero-padded in front.
+std::string request_id(std::string_view label);
 
 // A socket file nobody listens on.
 void bind_without_listening(const std::filesystem::path& path);

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "norvane/diagnostics/maintenance.hpp"
+#include "norvane/platform/version.hpp"
 #include "thread_start.hpp"
 
-#ifndef NORVANE_VERSION
-#define NORVANE_VERSION "unknown"
-#endif
 #ifndef NORVANE_SOURCE_REVISION
 #define NORVANE_SOURCE_REVISION "unknown"
 #endif
@@ -192,7 +190,7 @@ void arm(ArmPlan plan) {
   if (plan.emitter) {
     event::startup::ProcessStart start;
     start.role = options.role == 1 ? event::common::ProcessRole::daemon : event::common::ProcessRole::desktop;
-    start.version = identity::VersionToken::from_version(NORVANE_VERSION).value_or(identity::VersionToken::unknown());
+    start.version = identity::VersionToken::from_version(norvane_platform::application_version).value_or(identity::VersionToken::unknown());
     start.source_revision =
         identity::VersionToken::from_revision(NORVANE_SOURCE_REVISION).value_or(identity::VersionToken::unknown());
     start.target = identity::TargetTriple::current();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "norvane/diagnostics/maintenance.hpp"
+#include "norvane/platform/version.hpp"
 #include "runtime_test_support.hpp"
 
 namespace norvane_diagnostics::runtime {
@@ -84,7 +85,10 @@ TEST_F(RuntimeTest, ArmingFiltersEarlyRecordsAndShutdownWritesTheRest) {
   EXPECT_EQ(written[0].event, event::DiagnosticEvent(error_event()));
   EXPECT_EQ(written[1].event,
             event::DiagnosticEvent(event::system::LevelApplied{DiagnosticLevel::info, 0, LevelSource::default_level}));
-  EXPECT_TRUE(std::holds_alternative<event::startup::ProcessStart>(written[2].event));
+  const auto* start = std::get_if<event::startup::ProcessStart>(&written[2].event);
+  ASSERT_NE(start, nullptr);
+  // The version the build declares, the same the hello and the page's context give.
+  EXPECT_EQ(start->version.text(), norvane_platform::application_version);
   EXPECT_TRUE(runtime.handle().token(correlation::CorrelationKind::operation, "op").has_value());
   // No stats record: nothing failed and nothing was lost.
   EXPECT_TRUE(events<event::system::WriterStats>().empty());

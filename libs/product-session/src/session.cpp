@@ -27,9 +27,7 @@ Result<DesktopSnapshot> ProductSession::snapshot() {
   auto service = query<ClientServiceStatusV1>(client, "GetClientServiceStatus", ClientEmptyRequestV1{});
   if (!service) return std::unexpected(std::move(service).error());
   Result<AgentPlanCatalogViewV2> catalog = [&]() -> Result<AgentPlanCatalogViewV2> {
-    auto request_id = random_id();
-    if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
-    auto read = norvane_client_core::read_agent_plan_catalog(client, *request_id);
+    auto read = norvane_client_core::read_agent_plan_catalog(client);
     if (!read) return std::unexpected(failure_of(std::move(read).error()));
     return std::move(*read);
   }();

@@ -207,15 +207,26 @@ bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
 
 void watch_shutdown(const DaemonStart& start) {
   const bool ignore = environment("NORVANE_STANDIN_SHUTDOWN") == "ignore";
-  std::thread([descriptor = start.shutdown_fd, ignore] {
+  std::thread([descriptor = start.shutdown_fd, ignore, record = environment("NORVANE_STANDIN_RECORD")] {
     char byte = 0;
     for (;;) {
       const ssize_t got = ::read(descriptor, &byte, 1);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
     }
-    if (!ignore) std::_Exit(0);
-    for (;;) ::pause();
+    if (ignore) {
+      for (;;) ::pause();
+    }
+    // Written down, so that a test tells a stop through the descriptor from a death by a signal.
+    if (!record.empty()) {
+      const int file = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (file >= 0) {
+        static constexpr char line[] = "stopped shutdown-fd\n";
+        [[maybe_unused]] ssize_t written = ::write(file, line, sizeof line - 1);
+        ::close(file);
+      }
+    }
+    std::_Exit(0);
   }).detach();
 }
 

@@ -79,6 +79,11 @@ protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, 
   return envelope;
 }
 
+bool well_formed_request_id(std::string_view request_id) {
+  return request_id.size() == 64 &&
+         request_id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 protocol::MachineEnvelope invalid_arguments(const protocol::LocalControlWireRequestV2& request) {
   return error_envelope(request.request_id, protocol::ErrorCode::invalid_arguments, protocol::ErrorCategory::usage);
 }

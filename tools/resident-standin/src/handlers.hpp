@@ -42,7 +42,10 @@ protocol::MachineEnvelope succeeded(const protocol::LocalControlWireRequestV2& r
 protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, protocol::ErrorCode code,
                                          protocol::ErrorCategory category);
 
-// The refusal of a request whose payload lacks what the operation needs.
+// Whether a request id has the one form every client draws: 64 lower-case hexadecimal digits.
+bool well_formed_request_id(std::string_view request_id);
+
+// The refusal of a request whose payload lacks what the operation needs, or whose request id is malformed.
 protocol::MachineEnvelope invalid_arguments(const protocol::LocalControlWireRequestV2& request);
 
 }  // namespace norvane_standin

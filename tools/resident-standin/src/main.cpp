@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   if (const char* text = std::getenv("NORVANE_STANDIN_STATE"); *daemon && text != nullptr) {
     if (auto loaded = load_state_text(text, state); !loaded) return fail(loaded.error());
   }
+  if (const char* journal = std::getenv("NORVANE_STANDIN_JOURNAL"); *daemon && journal != nullptr) {
+    options->journal = journal;
+  }
   Journal journal(*options);
   ControlServer server(*options, state, journal);
   if (auto bound = server.bind(); !bound) return fail(bound.error());

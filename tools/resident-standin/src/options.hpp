@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "norvane/platform/version.hpp"
+
 // How one run of the stand-in behaves. Tests pick a behaviour per process with command-line flags, so
 // every misbehaving daemon they need is a real process on the other end of a real socket.
 namespace norvane_standin {
@@ -45,11 +47,11 @@ struct Options {
   std::filesystem::path control_socket;
   HelloMode hello = HelloMode::normal;
   ResponseMode response = ResponseMode::normal;
-  // The hello's values; the release the stand-in pretends to belong to.
+  // The hello's values; the release the stand-in pretends to belong to, by default the desktop's own.
   std::string api_version = "2.0";
   std::string machine_schema_version = "2.0";
-  std::string daemon_version = "0.5.3";
-  std::string release_version = "0.5.3";
+  std::string daemon_version{norvane_platform::application_version};
+  std::string release_version{norvane_platform::application_version};
   std::vector<std::string> capabilities = {"local-control-v2", "client-access-v1", "compute-discovery-points-v2"};
   // The refusal's error code and whether it wrongly carries data.
   std::string refusal_code = "CAPABILITY_DENIED";

@@ -150,7 +150,7 @@ std::expected<void, std::string> Resident::stop_for_upgrade() {
   }
 }
 
-std::expected<Resident, std::string> Resident::replacement_after_upgrade_stop(const Start& start) {
+std::expected<Resident, StartFailure> Resident::replacement_after_upgrade_stop(const Start& start) {
   if (!owned) return failure("UPGRADE_RESIDENT_NOT_OWNED");
   if (owned->shutdown.valid()) return failure("UPGRADE_RESIDENT_NOT_STOPPED");
   auto exited = owned->exited();

@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <ostream>
 #include <thread>
 
 #include "norvane/client_core/client.hpp"
@@ -22,6 +25,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/host_effects/child_process.hpp"
 #include "norvane/host_effects/codex_instance.hpp"
+#include "norvane/host_effects/login_item.hpp"
 #include "norvane/host_runtime/standalone.hpp"
 
 namespace norvane_desktop::bootstrap {
@@ -42,6 +46,17 @@ std::unexpected<std::string> failure(std::string_view code) { return std::unexpe
 bool entry_exists(const fs::path& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
+}
+
+static_assert(socket_path_limit + 1 == sizeof(sockaddr_un::sun_path));
+
+// Whether the per-user runtime directory may hold the daemon's: a real directory of this user (not a
+// link to one) that neither group nor others can write into.
+bool private_runtime_base(const fs::path& base) {
+  if (!base.is_absolute()) return false;
+  struct stat status {};
+  if (::lstat(base.c_str(), &status) != 0) return false;
+  return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::uint64_t milliseconds_since(std::chrono::steady_clock::time_point start) {
@@ -111,6 +126,9 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
   if (child < 0) return failure("DAEMON_START_FAILED");
   if (child == 0) {
     norvane_desktop_host_effects::child_process::reset_signals_in_child();
+    // A process group of its own: a terminal's Ctrl-C reaches only the desktop, which then stops the daemon
+    // through descriptor 3 rather than have it die of the signal.
+    ::setpgid(0, 0);
     int lifted[7];
     int error = 0;
     for (int index = 0; index < 7; ++index) {
@@ -131,6 +149,8 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
     [[maybe_unused]] ssize_t written = ::write(report_to, &error, sizeof error);
     ::_exit(127);
   }
+  // Set from both sides, as shells do, so the group is in place whichever of the two runs first.
+  ::setpgid(child, child);
   report_write.reset();
   int child_error = 0;
   ssize_t got = 0;
@@ -147,6 +167,31 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
 }
 
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const StartFailure& failure) {
+  out << failure.code;
+  if (failure.cause) out << " (" << *failure.cause << ")";
+  return out;
+}
+
+fs::path runtime_directory(const fs::path& root) {
+  if (const char* base = std::getenv("XDG_RUNTIME_DIR"); base != nullptr && private_runtime_base(base)) {
+    return fs::path(base) / norvane_desktop_host_effects::login_item::identifier / runtime_dir_name;
+  }
+  return root / runtime_dir_name;
+}
+
+std::optional<std::string> socket_path_overrun(const fs::path& runtime_dir) {
+  std::optional<std::string> cause;
+  for (const fs::path& socket : resident_ownership::paths(runtime_dir)) {
+    const std::size_t length = socket.native().size();
+    if (length <= socket_path_limit) continue;
+    cause = (cause ? *cause + "; the" : std::string("The")) + " socket path " + socket.native() + " is " +
+            std::to_string(length - socket_path_limit) + " bytes too long (" + std::to_string(length) +
+            " bytes, a Unix socket path holds at most " + std::to_string(socket_path_limit) + ")";
+  }
+  return cause;
+}
 
 std::expected<std::pair<FileDescriptor, FileDescriptor>, std::string> pipe() {
   int ends[2] = {-1, -1};
@@ -167,7 +212,7 @@ std::vector<std::string> daemon_arguments(const DaemonArguments& arguments) {
                                    "--storage-root",
                                    (arguments.root / storage_dir_name).string(),
                                    "--runtime-root",
-                                   (arguments.root / runtime_dir_name).string(),
+                                   arguments.runtime_dir.string(),
                                    "--listen",
                                    arguments.listen.text(),
                                    "--lkg",
@@ -189,10 +234,10 @@ std::vector<std::string> daemon_arguments(const DaemonArguments& arguments) {
   return list;
 }
 
-std::expected<Resident, std::string> open_resident(const fs::path& root, const fs::path& daemon_executable,
-                                                   const std::shared_ptr<std::atomic<bool>>& cancel,
-                                                   const native_diagnostics::NativeDiagnostics& diagnostics,
-                                                   std::optional<FileDescriptor> given_lock) {
+std::expected<Resident, StartFailure> open_resident(const fs::path& root, const fs::path& daemon_executable,
+                                                    const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                    const native_diagnostics::NativeDiagnostics& diagnostics,
+                                                    std::optional<FileDescriptor> given_lock) {
   const norvane_diagnostics::runtime::DiagnosticsPort port = diagnostics.port;
   auto end_failed = [&](StartupStage stage, StartupFailureCode code) { port.stage_end(stage, StageFailed{code}); };
 
@@ -222,7 +267,12 @@ std::expected<Resident, std::string> open_resident(const fs::path& root, const f
   }
   port.stage_end(StartupStage::resident_lock, StageCompleted{});
 
-  const fs::path runtime_dir = root / runtime_dir_name;
+  const fs::path runtime_dir = runtime_directory(root);
+  // No daemon could bind a socket path that does not fit in a socket address; it would only exit, and the
+  // page would show a closed channel. Say so before anything is made for it.
+  if (auto overrun = socket_path_overrun(runtime_dir)) {
+    return std::unexpected(StartFailure("RESIDENT_ENDPOINT_INVALID", std::move(overrun)));
+  }
   if (auto made = private_dir(runtime_dir); !made) return std::unexpected(made.error());
 
   // Adopt or spawn.
@@ -261,6 +311,7 @@ std::expected<Resident, std::string> open_resident(const fs::path& root, const f
   gateway_address::ActivationGuard activation(root);
 
   DaemonArguments arguments{.root = root,
+                            .runtime_dir = runtime_dir,
                             .listen = reserved->second,
                             .diagnostics_root = diagnostics.diagnostics_root,
                             .parent_session = diagnostics.parent_session,

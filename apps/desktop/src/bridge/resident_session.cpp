@@ -43,14 +43,13 @@ std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resi
       norvane_product_session::session::ProductSession(std::move(client), std::move(authority)));
 }
 
-std::expected<std::unique_ptr<startup::Session>, std::string> start_beside_self(startup::StartArguments& arguments) {
+startup::StartResult start_beside_self(startup::StartArguments& arguments) {
   const auto daemon = bootstrap::daemon_executable_beside_self();
-  if (!daemon) return std::unexpected(std::string("DAEMON_BINARY_UNAVAILABLE"));
+  if (!daemon) return std::unexpected(bootstrap::StartFailure("DAEMON_BINARY_UNAVAILABLE"));
   return start_with_daemon(arguments, *daemon);
 }
 
-std::expected<std::unique_ptr<startup::Session>, std::string> start_with_daemon(startup::StartArguments& arguments,
-                                                                                const std::filesystem::path& daemon) {
+startup::StartResult start_with_daemon(startup::StartArguments& arguments, const std::filesystem::path& daemon) {
   std::optional<norvane_platform::FileDescriptor> host_lock;
   if (auto held = std::static_pointer_cast<norvane_platform::FileDescriptor>(arguments.host_lock); held && held->valid()) {
     host_lock = std::move(*held);

@@ -4,18 +4,25 @@
 
 namespace norvane_desktop::bridge::startup {
 
-bool FailureCell::set(std::string code) {
+bool FailureCell::set(StartFailure failure) {
   std::lock_guard lock(mutex_);
-  if (code_) {
+  if (failure_) {
     return false;
   }
-  code_ = std::move(code);
+  failure_ = std::move(failure);
   return true;
 }
 
 std::optional<std::string> FailureCell::get() const {
   std::lock_guard lock(mutex_);
-  return code_;
+  if (!failure_) return std::nullopt;
+  return failure_->code;
+}
+
+std::optional<std::string> FailureCell::cause() const {
+  std::lock_guard lock(mutex_);
+  if (!failure_) return std::nullopt;
+  return failure_->cause;
 }
 
 std::optional<SlotLock> SlotLock::try_take(SessionSlot& slot) {
@@ -25,18 +32,16 @@ std::optional<SlotLock> SlotLock::try_take(SessionSlot& slot) {
   return SlotLock(slot, Adopt{});
 }
 
-std::expected<std::unique_ptr<Session>, std::string> resident_start_unavailable(StartArguments&) {
-  return std::unexpected(std::string(resident_unavailable));
-}
+StartResult resident_start_unavailable(StartArguments&) { return std::unexpected(StartFailure(resident_unavailable)); }
 
 namespace {
 
-std::expected<std::unique_ptr<Session>, std::string> run_start(StartArguments& arguments, const ResidentStart& start) {
+StartResult run_start(StartArguments& arguments, const ResidentStart& start) {
   if (arguments.refused) {
-    return std::unexpected(std::string("DESKTOP_ALREADY_RUNNING"));
+    return std::unexpected(StartFailure("DESKTOP_ALREADY_RUNNING"));
   }
   if (!arguments.root) {
-    return std::unexpected(arguments.root_failure);
+    return std::unexpected(StartFailure(arguments.root_failure));
   }
   return start(arguments);
 }

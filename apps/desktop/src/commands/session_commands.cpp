@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "norvane/client_core/client_access.hpp"
-#include "norvane/product_session/random_id.hpp"
 
 namespace norvane_desktop::commands {
 
@@ -17,9 +16,7 @@ namespace {
 
 // The whole catalogue, page by page; its failure is part of the snapshot, never the snapshot's failure.
 Result<AgentPlanCatalogViewV2> read_plan_catalog(const norvane_client_core::Client& client) {
-  auto request_id = norvane_product_session::random_id();
-  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
-  auto catalog = norvane_client_core::read_agent_plan_catalog(client, *request_id);
+  auto catalog = norvane_client_core::read_agent_plan_catalog(client);
   if (!catalog) return std::unexpected(norvane_product_session::session::failure_of(std::move(catalog).error()));
   return std::move(*catalog);
 }

@@ -59,7 +59,9 @@ Answer startup_status(const HostServices& services, const CommandCall& call) {
   if (auto refused = refuse_other_windows(call)) return *refused;
   const startup::StartupState& state = *services.desktop->startup;
   if (auto code = state.failure.get()) {
-    return record_answer(startup::StartupReport::failed(std::move(*code), state.root, upgrade_phase(state)));
+    auto report = startup::StartupReport::failed(std::move(*code), state.root, upgrade_phase(state));
+    report.cause = state.failure.cause();
+    return record_answer(report);
   }
   // Never waits: a slot held by the running start, or by any command, reads as still starting.
   {

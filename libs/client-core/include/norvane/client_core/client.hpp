@@ -13,6 +13,7 @@
 #include "norvane/application_api/protocol/handshake.hpp"
 #include "norvane/client_core/endpoint.hpp"
 #include "norvane/diagnostics/context.hpp"
+#include "norvane/platform/version.hpp"
 
 namespace norvane_client_core {
 
@@ -22,7 +23,7 @@ using norvane_application_api::protocol::MachineEnvelope;
 using norvane_diagnostics::context::DiagnosticContext;
 
 // The release this desktop belongs to: sent in its hello and required of the daemon, byte for byte.
-inline constexpr std::string_view release_version = "0.5.3";
+inline constexpr std::string_view release_version = norvane_platform::application_version;
 
 // Capability words a server hello may offer.
 inline constexpr std::string_view local_control_capability = "local-control-v2";

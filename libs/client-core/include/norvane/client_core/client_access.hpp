@@ -25,6 +25,7 @@ enum class ClientAccessCode : unsigned char {
   idempotency_key_reused,       // "IDEMPOTENCY_KEY_REUSED"
   operation_identity_mismatch,  // "OPERATION_IDENTITY_MISMATCH"
   operation_snapshot_stale,     // "OPERATION_SNAPSHOT_STALE"
+  random_unavailable,           // "RANDOM_UNAVAILABLE"
 };
 std::string_view code_text(ClientAccessCode code);
 
@@ -42,11 +43,11 @@ using ClientAccessResult = std::expected<T, ClientAccessFailure>;
 ClientAccessResult<client_access::ClientServiceStatusV1> client_service_status(const Client& client,
                                                                                std::string_view request_id);
 
-// Every page of "ListAgentPlanCatalog", merged in page order. Page n (from 1) is asked for under the request
-// id "<request_id>.<n>". A catalog whose snapshot changes while it is paged fails the read rather than
-// restarting it; at most catalog_page_count_limit pages are asked for.
-ClientAccessResult<client_access::AgentPlanCatalogViewV2> read_agent_plan_catalog(const Client& client,
-                                                                                  std::string_view request_id);
+// Every page of "ListAgentPlanCatalog", merged in page order. Each page is a request of its own under a
+// fresh random request id; when the entropy source fails, the read ends with "RANDOM_UNAVAILABLE". A catalog
+// whose snapshot changes while it is paged fails the read rather than restarting it; at most
+// catalog_page_count_limit pages are asked for.
+ClientAccessResult<client_access::AgentPlanCatalogViewV2> read_agent_plan_catalog(const Client& client);
 
 // "FindOperationByIdempotency", judged against what the submission knows (which it updates only when the
 // view is accepted). None when the daemon holds no operation under the key.

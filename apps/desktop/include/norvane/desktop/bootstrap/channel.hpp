@@ -168,7 +168,8 @@ struct OwnedChild {
   // One upgrade request and its status line, with the precise failure code.
   std::expected<LauncherUpgradeStatus, std::string> upgrade_exchange(UpgradeAction action);
 
-  // Whether the daemon has exited, by a wait that does not block; a failed wait is an error.
+  // Whether the daemon has exited, by a wait that does not block; a failed wait is an error. The wait that
+  // reaps the daemon keeps its status for the exit event of the stop.
   std::expected<bool, std::string> exited();
   // A failed wait counts as not running.
   bool running();

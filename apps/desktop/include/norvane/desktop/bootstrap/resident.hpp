@@ -10,6 +10,7 @@
 #include "norvane/application_api/compute_change/candidate_ref.hpp"
 #include "norvane/application_api/protocol/secret_text.hpp"
 #include "norvane/desktop/bootstrap/channel.hpp"
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/platform/file_descriptor.hpp"
@@ -52,8 +53,8 @@ struct Resident {
   std::expected<void, std::string> stop_for_upgrade();
   // Starts a new daemon once the old one has exited for an upgrade. `start` is the resident start with the
   // caller's data root, executable and diagnostics; it receives a duplicate of the held host lock.
-  using Start = std::function<std::expected<Resident, std::string>(norvane_platform::FileDescriptor host_lock)>;
-  std::expected<Resident, std::string> replacement_after_upgrade_stop(const Start& start);
+  using Start = std::function<std::expected<Resident, StartFailure>(norvane_platform::FileDescriptor host_lock)>;
+  std::expected<Resident, StartFailure> replacement_after_upgrade_stop(const Start& start);
 };
 
 }  // namespace norvane_desktop::bootstrap

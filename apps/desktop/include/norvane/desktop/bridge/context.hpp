@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "norvane/platform/version.hpp"
+
 // The application's identity, its one window and the security policy of its page: constants compiled
 // into the program, never read from a file at run time.
 namespace norvane_desktop::bridge {
 
 inline constexpr std::string_view product_name = "Norvane";
-inline constexpr std::string_view version_text = "0.5.3";
+inline constexpr std::string_view version_text = norvane_platform::application_version;
 inline constexpr std::string_view identifier = "ai.norvane.desktop";
 inline constexpr std::string_view package_name = "norvane-desktop";
 inline constexpr std::string_view main_window_label = "main";

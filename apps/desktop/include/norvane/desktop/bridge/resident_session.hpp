@@ -15,12 +15,11 @@ namespace norvane_desktop::bridge::resident_session {
 // The product session over a started resident; dropping it stops a daemon this process spawned.
 std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resident);
 
-// A start for the session slot. Failure codes: "DAEMON_BINARY_UNAVAILABLE" when the running executable
-// cannot be found, otherwise those of the resident start.
-std::expected<std::unique_ptr<startup::Session>, std::string> start_beside_self(startup::StartArguments& arguments);
+// A start for the session slot. Fails with "DAEMON_BINARY_UNAVAILABLE" when the running executable cannot
+// be found, otherwise as the resident start does.
+startup::StartResult start_beside_self(startup::StartArguments& arguments);
 
 // The same start with the daemon executable given.
-std::expected<std::unique_ptr<startup::Session>, std::string> start_with_daemon(startup::StartArguments& arguments,
-                                                                                const std::filesystem::path& daemon);
+startup::StartResult start_with_daemon(startup::StartArguments& arguments, const std::filesystem::path& daemon);
 
 }  // namespace norvane_desktop::bridge::resident_session

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 #include "norvane/desktop/native_diagnostics.hpp"
 #include "norvane/host_runtime/storage_progress.hpp"
 
@@ -34,15 +35,20 @@ class Session {
   virtual norvane_product_session::session::ProductSession* product_session() { return nullptr; }
 };
 
-// Set once: only the first failure code stays.
+using StartFailure = bootstrap::StartFailure;
+
+// Set once: only the first failure stays.
 class FailureCell {
  public:
-  bool set(std::string code);
+  bool set(StartFailure failure);
+  // The failure's code.
   std::optional<std::string> get() const;
+  // What the failure says about its cause, when it says anything.
+  std::optional<std::string> cause() const;
 
  private:
   mutable std::mutex mutex_;
-  std::optional<std::string> code_;
+  std::optional<StartFailure> failure_;
 };
 
 struct StartupState {
@@ -102,12 +108,13 @@ struct StartArguments {
   std::shared_ptr<std::atomic<bool>> exit_requested = nullptr;
 };
 
-// Adopts or spawns the daemon and makes the product session; answers a failure code otherwise.
-using ResidentStart = std::function<std::expected<std::unique_ptr<Session>, std::string>(StartArguments&)>;
+// Adopts or spawns the daemon and makes the product session; answers the failure otherwise.
+using StartResult = std::expected<std::unique_ptr<Session>, StartFailure>;
+using ResidentStart = std::function<StartResult(StartArguments&)>;
 
 // Stands in until the daemon start exists: every start fails, so daemon-backed commands answer
 // "RESIDENT_UNAVAILABLE" and the start-up report shows the recorded failure.
-std::expected<std::unique_ptr<Session>, std::string> resident_start_unavailable(StartArguments& arguments);
+StartResult resident_start_unavailable(StartArguments& arguments);
 
 using BlockingRunner = std::function<void(std::function<void()>)>;
 

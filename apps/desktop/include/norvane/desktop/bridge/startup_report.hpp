@@ -26,6 +26,8 @@ struct StartupReport {
   StartupReportState state = StartupReportState::starting;
   std::optional<StorageRecovery> storage_recovery;
   std::optional<std::string> code;
+  // What the failure says about its cause, for the failures that say more than their code.
+  std::optional<std::string> cause;
   bool recovery_available = false;
   std::optional<std::string> backup_directory;
   std::optional<StorageUpgradePhase> upgrade_phase;
@@ -40,6 +42,7 @@ NORVANE_JSON_RECORD(StartupReport, "StartupReport", codec::object_only,
                     codec::field("state", &StartupReport::state),
                     codec::field("storage_recovery", &StartupReport::storage_recovery).omit_none(),
                     codec::field("code", &StartupReport::code).omit_none(),
+                    codec::field("cause", &StartupReport::cause).omit_none(),
                     codec::field("recovery_available", &StartupReport::recovery_available),
                     codec::field("backup_directory", &StartupReport::backup_directory).omit_none(),
                     codec::field("upgrade_phase", &StartupReport::upgrade_phase).omit_none());
