@@ -9,10 +9,13 @@ namespace norvane_domain {
 // success from failure and map any failure to a code of their own, so the numbers matter only in that
 // they are shared: a check never invents a kind outside this list.
 enum class ValidationFailure : std::uint8_t {
-  plan_identifier = 0,
+  plan_identifier = 0,            // also a native reasoning parameter or profile name
   model_alias_or_reference = 1,   // a model alias, or a malformed identifier or slot reference
   purpose_or_idempotency_key = 2,
   display_name = 3,
+  reasoning_budget = 7,           // a native reasoning budget of zero tokens
+  reserved_profile = 8,           // the reserved reasoning profile "ultra", in any letter case
+  reasoning_render_mode = 9,      // a render mode that does not fit the reasoning control
   unfit_change = 11,              // a change that does not fit what it carries, or an unusable revision
 };
 
