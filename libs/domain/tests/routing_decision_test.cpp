@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include "norvane/domain/testing/records.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/routing/classifier.hpp"
+#include "norvane/domain/routing/decision.hpp"
+
+namespace norvane_domain::routing {
+namespace {
+
+namespace codec = json::codec;
+using testing::Row;
+
+// Read from buffered content, as inside a classifier mode or the record of any version.
+template <class T>
+std::string from_buffered_written(std::string_view text) {
+  auto record = codec::from_value<T>(testing::parsed(text), json::codec::ReadContext{.buffered = true});
+  if (!record) return "error: " + record.error().message;
+  return codec::to_compact(*record);
+}
+
+template <class T>
+void check_buffered_rows(std::initializer_list<Row> rows) {
+  for (const auto& row : rows) EXPECT_EQ(from_buffered_written<T>(row.input), row.expected) << row.input;
+}
+
+// Both writers give the same text, and that text reads back as the record written.
+template <class T>
+void expect_round_trip(const T& record) {
+  const std::string compact = codec::to_compact(record);
+  EXPECT_EQ(json::to_compact(codec::to_value(record)), compact);
+  auto back = codec::from_text<T>(compact);
+  ASSERT_TRUE(back) << compact;
+  EXPECT_EQ(*back, record) << compact;
+}
+
+std::string repeated(std::string_view unit, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += unit;
+  return text;
+}
+
+TEST(CheckedText, Rule) {
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    std::string text;
+    std::uint64_t max;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", 128, false},
+      {"   ", 128, false},
+      {" x", 128, false},
+      {"x ", 128, false},
+      {"x\t", 128, false},
+      {"\u00A0x", 128, false},
+      {"x\u3000", 128, false},
+      {"a b", 128, true},
+      {"a\u00A0b", 128, true},
+      {"a\u3000b", 128, true},
+      {"\uFEFFx", 128, true},
+      {"x\u200B", 128, true},
+      {repeated(euro, 128), 128, true},
+      {repeated(euro, 129), 128, false},
+      {"a\tb", 128, false},
+      {"a\nb", 128, false},
+      {"a\x7F" "b", 128, false},
+      {"a\u0085b", 128, false},
+      {"a\u009Fb", 128, false},
+      {"x", 0, false},
+      {"x", 1, true},
+      {"a\xFF" "b", 128, false},  // not UTF-8
+  };
+  for (const auto& [value, max, valid] : cases) {
+    EXPECT_EQ(text(value, max), valid) << value << " / " << max;
+    EXPECT_EQ(valid_bounded_text(value, max), valid) << value;
+  }
+}
+
+TEST(ClassifierTransport, HeaderNames) {
+  const std::pair<std::string, bool> cases[] = {
+      {"X-Api-Key", true},
+      {"TEX", true},
+      {"Proxy-Authorization", true},
+      {"authorization", true},
+      {"!#$%&'*+-.^_`|~", true},
+      {std::string(128, 't'), true},
+      {std::string(129, 't'), false},
+      {"", false},
+      {"TE", false},
+      {"Content-Length", false},
+      {"HOST", false},
+      {"Transfer-Encoding", false},
+      {"cOnNeCtIoN", false},
+      {"upgrade", false},
+      {"Trailer", false},
+      {"content-type", false},
+      {"X Api", false},
+      {"X:Api", false},
+      {"X/Api", false},
+      {"X\xC3\xA9", false},
+  };
+  for (const auto& [name, valid] : cases) {
+    EXPECT_EQ(valid_classifier_transport("https://judge.example", 5000, ClassifierAuthHeaderV1{name, "vault/key"}),
+              valid)
+        << name;
+  }
+}
+
+TEST(ClassifierTransport, EndpointTimeoutAndSecretReference) {
+  struct Case {
+    std::string endpoint;
+    std::uint64_t timeout_ms;
+    std::optional<ClassifierAuthHeaderV1> header;
+    bool valid;
+  };
+  const auto header = [](std::string ref) { return ClassifierAuthHeaderV1{"X-Api-Key", std::move(ref)}; };
+  const Case cases[] = {
+      {"e", 0, std::nullopt, false},
+      {"e", 1, std::nullopt, true},
+      {"e", 3'600'000, std::nullopt, true},
+      {"e", 3'600'001, std::nullopt, false},
+      {"not a url at all", 5000, std::nullopt, true},
+      {"", 5000, std::nullopt, false},
+      {" https://judge.example", 5000, std::nullopt, false},
+      {"https://judge.example ", 5000, std::nullopt, false},
+      {"https://judge\t.example", 5000, std::nullopt, false},
+      {std::string(2048, 'e'), 5000, std::nullopt, true},
+      {std::string(2049, 'e'), 5000, std::nullopt, false},
+      {repeated("\xC3\xA9", 2048), 5000, std::nullopt, true},
+      {"e", 5000, header("Vault-1/judge:key.v2_a"), true},
+      {"e", 5000, header(std::string(256, 'r')), true},
+      {"e", 5000, header(std::string(257, 'r')), false},
+      {"e", 5000, header(""), false},
+      {"e", 5000, header("vault key"), false},
+      {"e", 5000, header("vault@key"), false},
+      {"e", 5000, header("vault\xC3\xA9"), false},
+      {"e", 0, header("vault/key"), false},
+  };
+  for (const auto& [endpoint, timeout_ms, auth, valid] : cases) {
+    EXPECT_EQ(valid_classifier_transport(endpoint, timeout_ms, auth), valid)
+        << endpoint.substr(0, 40) << " / " << timeout_ms << " / " << (auth ? auth->value_secret_ref : "none");
+  }
+}
+
+TEST(ClassifierAuthHeader, Json) {
+  testing::check_value_rows<ClassifierAuthHeaderV1>({
+      {R"(["n","r"])", R"({"name":"n","value_secret_ref":"r"})"},
+      {R"({"value_secret_ref":"r","name":"n"})", R"({"name":"n","value_secret_ref":"r"})"},
+      {R"({"name":"n","value_secret_ref":"r","value":"s"})",
+       "error: unknown field `value`, expected `name` or `value_secret_ref`"},
+      {R"({"name":"n"})", "error: missing field `value_secret_ref`"},
+      {R"(["n"])", "error: invalid length 1, expected struct ClassifierAuthHeaderV1 with 2 elements"},
+      {R"(["n","r","x"])", "error: invalid length 3, expected fewer elements in array"},
+      {"null", "error: invalid type: null, expected struct ClassifierAuthHeaderV1"},
+  });
+  testing::check_text_rows<ClassifierAuthHeaderV1>({
+      {R"({"name":"n","name":"m","value_secret_ref":"r"})", "error: duplicate field `name`"},
+  });
+}
+
+// ----- First version -----
+
+const char* const kestrion_v1 =
+    R"({"kind":"kestrion","provider":"p","model":"m","endpoint":"e","timeout_ms":5000,)"
+    R"("auth_header":{"name":"Authorization","value_secret_ref":"r"}})";
+const char* const custom_v1 = R"({"kind":"custom","endpoint":"e","timeout_ms":5000,"auth_header":null})";
+
+TEST(DecisionConnectionV1, Json) {
+  const std::initializer_list<Row> rows = {
+      {kestrion_v1, kestrion_v1},
+      {custom_v1, custom_v1},
+      {R"({"kind":"custom","endpoint":"e","timeout_ms":5000})", custom_v1},
+      {R"(["custom","e",5000,null])", custom_v1},
+      {R"({"endpoint":"e","timeout_ms":5000,"auth_header":{"name":"Authorization","value_secret_ref":"r"},)"
+       R"("model":"m","provider":"p","kind":"kestrion"})",
+       kestrion_v1},
+      {R"(["kestrion","p","m","e",5000,["Authorization","r"]])", kestrion_v1},
+      {"true", "error: invalid type: boolean `true`, expected internally tagged enum DecisionConnectionV1"},
+      {"{}", "error: missing field `kind`"},
+      {"[]", "error: missing field `kind`"},
+      {R"({"kind":"Custom"})", "error: unknown variant `Custom`, expected `kestrion` or `custom`"},
+      {R"({"kind":"Kestrion"})", "error: unknown variant `Kestrion`, expected `kestrion` or `custom`"},
+      {R"({"kind":""})", "error: unknown variant ``, expected `kestrion` or `custom`"},
+      {R"({"timeout_ms":true,"kind":"Custom"})", "error: unknown variant `Custom`, expected `kestrion` or `custom`"},
+      {R"({"kind":null})", "error: invalid type: null, expected variant identifier"},
+      {R"({"kind":"kestrion","provider":"p","model":"m","endpoint":"e","timeout_ms":5000})",
+       "error: missing field `auth_header`"},
+      {R"({"kind":"kestrion","model":"m"})", "error: missing field `provider`"},
+      {R"({"kind":"custom","timeout_ms":1})", "error: missing field `endpoint`"},
+      {R"({"kind":"kestrion","provider":"p","model":"m","endpoint":"e","timeout_ms":5000,"auth_header":null})",
+       "error: invalid type: null, expected struct ClassifierAuthHeaderV1"},
+      {R"({"kind":"kestrion","value_secret_ref":"r"})",
+       "error: unknown field `value_secret_ref`, expected one of `provider`, `model`, `endpoint`, `timeout_ms`, "
+       "`auth_header`"},
+      {R"({"kind":"custom","provider":"p"})",
+       "error: unknown field `provider`, expected one of `endpoint`, `timeout_ms`, `auth_header`"},
+      {R"(["custom","e",5000])", "error: invalid length 2, expected struct variant DecisionConnectionV1::Custom"},
+      {R"(["kestrion","p","m","e",5000])",
+       "error: invalid length 4, expected struct variant DecisionConnectionV1::Kestrion"},
+      {R"(["kestrion","p","m","e",5000,["n","r"],1])", "error: invalid length 6, expected 5 elements in sequence"},
+      {R"(["custom","e",5000,null,1])", "error: invalid length 4, expected 3 elements in sequence"},
+      {R"({"kind":"kestrion","timeout_ms":true})", "error: invalid type: boolean `true`, expected u64"},
+      {R"({"kind":"custom","endpoint":"e","timeout_ms":-1})", "error: invalid value: integer `-1`, expected u64"},
+      {R"({"kind":"custom","endpoint":"e","timeout_ms":1.5})",
+       "error: invalid type: floating point `1.5`, expected u64"},
+      {R"({"kind":"custom","endpoint":5,"timeout_ms":1})", "error: invalid type: integer `5`, expected a string"},
+      {R"({"kind":1})", "error: invalid type: integer `1`, expected variant identifier"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(testing::from_value_written<DecisionConnectionV1>(row.input), row.expected)
+      << row.input;
+  testing::check_text_rows<DecisionConnectionV1>({
+      {R"({"kind":"custom","kind":"custom","endpoint":"e","timeout_ms":1})", "error: duplicate field `kind`"},
+      {R"({"kind":"custom","endpoint":"e","endpoint":"f","timeout_ms":1})", "error: duplicate field `endpoint`"},
+  });
+  // Inside buffered content the tag may be the variant's position.
+  check_buffered_rows<DecisionConnectionV1>({
+      {R"({"kind":1,"endpoint":"e","timeout_ms":5000})", custom_v1},
+      {R"([1,"e",5000,null])", custom_v1},
+      {R"({"kind":2})", "error: invalid value: integer `2`, expected variant index 0 <= i < 2"},
+      {R"({"kind":true})", "error: invalid type: boolean `true`, expected variant identifier"},
+  });
+}
+
+TEST(DecisionConnectionV1, EqualityAndWriters) {
+  const ClassifierAuthHeaderV1 header{"Authorization", "vault/a"};
+  const DecisionConnectionV1 bare = CustomConnection{"e", 5000, std::nullopt};
+  const DecisionConnectionV1 with_header = CustomConnection{"e", 5000, header};
+  EXPECT_NE(bare, with_header);
+  const DecisionConnectionV1 kestrion = KestrionConnection{"p", "m", "e", 5000, header};
+  EXPECT_NE(kestrion, DecisionConnectionV1(KestrionConnection{"p", "m", "e", 5000, {"Authorization", "vault/b"}}));
+  for (const auto& connection : {bare, with_header, kestrion}) expect_round_trip(connection);
+}
+
+const std::string service_v1 = std::string(R"({"id":"judge","revision":5,"name":"Judge","connection":)") + custom_v1 + "}";
+
+TEST(DecisionServiceV1, Json) {
+  const std::string connection = custom_v1;
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {service_v1, service_v1},
+      {R"({"connection":)" + connection + R"(,"name":"Judge","revision":5,"id":"judge"})", service_v1},
+      {R"(["judge",5,"Judge",["custom","e",5000,null]])", service_v1},
+      {R"({"schema":"x","id":"judge"})",
+       "error: unknown field `schema`, expected one of `id`, `revision`, `name`, `connection`"},
+      {R"({"id":"judge","name":"Judge"})", "error: missing field `revision`"},
+      {R"(["judge",5,"Judge"])", "error: invalid length 3, expected struct DecisionServiceV1 with 4 elements"},
+      {"true", "error: invalid type: boolean `true`, expected struct DecisionServiceV1"},
+      {R"({"id":5})", "error: invalid type: integer `5`, expected a string"},
+      {R"({"id":"judge","revision":-1})", "error: invalid value: integer `-1`, expected u64"},
+      {R"({"id":"judge","revision":1.5})", "error: invalid type: floating point `1.5`, expected u64"},
+      {R"({"id":"judge","revision":"5"})", "error: invalid type: string \"5\", expected u64"},
+      {R"({"id":"judge","revision":18446744073709551615,"name":"Judge","connection":)" + connection + "}",
+       R"({"id":"judge","revision":18446744073709551615,"name":"Judge","connection":)" + connection + "}"},
+      {R"({"id":"judge","revision":5,"name":"Judge","connection":{"kind":"Custom"}})",
+       "error: unknown variant `Custom`, expected `kestrion` or `custom`"},
+  };
+  for (const auto& [input, expected] : rows) {
+    EXPECT_EQ(testing::from_value_written<DecisionServiceV1>(input), expected) << input;
+  }
+  const std::string five = R"(["judge",5,"Judge",["custom","e",5000,null],1])";
+  EXPECT_EQ(testing::from_value_written<DecisionServiceV1>(five),
+            "error: invalid length 5, expected fewer elements in array");
+  EXPECT_EQ(from_buffered_written<DecisionServiceV1>(five), "error: invalid length 5, expected 4 elements in sequence");
+  testing::check_text_rows<DecisionServiceV1>({
+      {R"({"id":"judge","name":"a","name":"b"})", "error: duplicate field `name`"},
+  });
+  auto list = codec::from_value<std::vector<DecisionServiceV1>>(testing::parsed("null"));
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().message, "invalid type: null, expected a sequence");
+  auto service = codec::from_text<DecisionServiceV1>(service_v1);
+  ASSERT_TRUE(service);
+  expect_round_trip(*service);
+}
+
+DecisionServiceV1 kestrion_service() {
+  return DecisionServiceV1{"judge", 5, "Judge",
+                           KestrionConnection{"provider", "model", "https://kestrion.example", 5000,
+                                              ClassifierAuthHeaderV1{"Authorization", "vault/judge"}}};
+}
+
+TEST(DecisionServiceV1, Validate) {
+  const std::string euro = "\xE2\x82\xAC";
+  const auto kestrion = [](DecisionServiceV1& s) -> KestrionConnection& { return std::get<KestrionConnection>(s.connection); };
+  struct Case {
+    std::string_view label;
+    std::function<void(DecisionServiceV1&)> change;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"as made", [](auto&) {}, true},
+      {"id of 128", [](auto& s) { s.id = std::string(128, 'a'); }, true},
+      {"id of 129", [](auto& s) { s.id = std::string(129, 'a'); }, false},
+      {"id with single separators", [](auto& s) { s.id = "a/b.c:d-e_f"; }, true},
+      {"id with //", [](auto& s) { s.id = "a//b"; }, false},
+      {"id with ..", [](auto& s) { s.id = "a..b"; }, false},
+      {"empty id", [](auto& s) { s.id = ""; }, false},
+      {"id with a space", [](auto& s) { s.id = "a b"; }, false},
+      {"id outside ASCII", [](auto& s) { s.id = "j\xC3\xA9"; }, false},
+      {"revision 0", [](auto& s) { s.revision = 0; }, false},
+      {"largest revision", [](auto& s) { s.revision = std::numeric_limits<std::uint64_t>::max(); }, true},
+      {"empty name", [](auto& s) { s.name = ""; }, false},
+      {"blank name", [](auto& s) { s.name = "   "; }, false},
+      {"name with trailing space", [](auto& s) { s.name = "Judge "; }, false},
+      {"name with a line feed", [](auto& s) { s.name = "Ju\ndge"; }, false},
+      {"name of 128 characters", [&](auto& s) { s.name = repeated(euro, 128); }, true},
+      {"name of 129 characters", [&](auto& s) { s.name = repeated(euro, 129); }, false},
+      {"provider of 128", [&](auto& s) { kestrion(s).provider = std::string(128, 'p'); }, true},
+      {"provider of 129", [&](auto& s) { kestrion(s).provider = std::string(129, 'p'); }, false},
+      {"empty provider", [&](auto& s) { kestrion(s).provider = ""; }, false},
+      {"model of 256", [&](auto& s) { kestrion(s).model = repeated(euro, 256); }, true},
+      {"model of 257", [&](auto& s) { kestrion(s).model = repeated(euro, 257); }, false},
+      {"model with trailing space", [&](auto& s) { kestrion(s).model = "m "; }, false},
+      {"kestrion timeout 0", [&](auto& s) { kestrion(s).timeout_ms = 0; }, false},
+      {"kestrion header reserved", [&](auto& s) { kestrion(s).auth_header.name = "Host"; }, false},
+      {"kestrion with any permitted header", [&](auto& s) { kestrion(s).auth_header.name = "X-Api-Key"; }, true},
+      {"custom without header", [](auto& s) { s.connection = CustomConnection{"https://judge.example", 1, std::nullopt}; },
+       true},
+      {"custom timeout above an hour",
+       [](auto& s) { s.connection = CustomConnection{"https://judge.example", 3'600'001, std::nullopt}; }, false},
+      {"custom endpoint of 2049",
+       [](auto& s) { s.connection = CustomConnection{std::string(2049, 'e'), 1, std::nullopt}; }, false},
+      {"custom with a good header",
+       [](auto& s) { s.connection = CustomConnection{"e", 1, ClassifierAuthHeaderV1{"X-Api-Key", "vault/k"}}; }, true},
+      {"custom with a bad secret reference",
+       [](auto& s) { s.connection = CustomConnection{"e", 1, ClassifierAuthHeaderV1{"X-Api-Key", "vault k"}}; },
+       false},
+  };
+  for (const auto& row : cases) {
+    DecisionServiceV1 service = kestrion_service();
+    row.change(service);
+    EXPECT_EQ(service.validate(), row.valid) << row.label;
+  }
+}
+
+}  // namespace
+}  // namespace norvane_domain::routing
