@@ -12,6 +12,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/routing/classifier.hpp"
 #include "norvane/domain/routing/decision.hpp"
+#include "norvane/domain/routing/decision_v2.hpp"
 
 namespace norvane_domain::routing {
 namespace {
@@ -80,7 +81,8 @@ TEST(CheckedText, Rule) {
       {"a\xFF" "b", 128, false},  // not UTF-8
   };
   for (const auto& [value, max, valid] : cases) {
-    EXPECT_EQ(text(value, max), valid) << value << " / " << max;
+    EXPECT_EQ(valid_text(value, max), valid) << value << " / " << max;
+    EXPECT_EQ(text(value, max), valid) << value;
     EXPECT_EQ(valid_bounded_text(value, max), valid) << value;
   }
 }
@@ -338,6 +340,263 @@ TEST(DecisionServiceV1, Validate) {
     row.change(service);
     EXPECT_EQ(service.validate(), row.valid) << row.label;
   }
+}
+
+// ----- Second version -----
+
+const std::string digest = "sha256:" + std::string(64, 'a');
+const std::string native_v2 =
+    R"({"kind":"native","provider":"p","wire_protocol":"kestrion","model":"m","endpoint":"e","timeout_ms":5000,)"
+    R"("authentication":{"kind":"independent","auth_header":{"name":"Authorization","value_secret_ref":"r"}}})";
+const std::string shared_v2 =
+    R"({"kind":"native","provider":"p","wire_protocol":"openai_decisions","model":"m","endpoint":"e",)"
+    R"("timeout_ms":5000,"authentication":{"kind":"shared_source","source_id":"s","source_lineage_digest":")" +
+    digest + R"("}})";
+const char* const custom_v2 = R"({"kind":"custom","endpoint":"e","timeout_ms":5000,"auth_header":null})";
+
+TEST(DecisionConnectionV2, Json) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {native_v2, native_v2},
+      {shared_v2, shared_v2},
+      {custom_v2, custom_v2},
+      {R"({"timeout_ms":5000,"endpoint":"e","kind":"custom"})", custom_v2},
+      {R"(["custom","e",5000,null])", custom_v2},
+      {R"(["native","p","kestrion","m","e",5000,["independent",["Authorization","r"]]])", native_v2},
+      {R"({"kind":"native","provider":"p","wire_protocol":{"openai_decisions":{}},"model":"m","endpoint":"e",)"
+       R"("timeout_ms":5000,"authentication":["shared_source","s",")" + digest + R"("]})",
+       shared_v2},
+      {R"(["native","p",{"openai_decisions":null},"m","e",5000,["shared_source","s",")" + digest + R"("]])",
+       shared_v2},
+      {"5", "error: invalid type: integer `5`, expected internally tagged enum DecisionConnectionV2"},
+      {"[]", "error: missing field `kind`"},
+      {R"({"kind":"Native"})", "error: unknown variant `Native`, expected `native` or `custom`"},
+      {R"({"kind":"native","provider":"p","wire_protocol":"kestrion","model":"m","endpoint":"e","timeout_ms":1})",
+       "error: missing field `authentication`"},
+      {R"({"kind":"native","authentication":{"auth_header":["n","r"]}})", "error: missing field `kind`"},
+      {R"({"kind":"native","authentication":true})",
+       "error: invalid type: boolean `true`, expected internally tagged enum DecisionAuthenticationV2"},
+      {R"({"kind":"native","authentication":{"kind":"Independent"}})",
+       "error: unknown variant `Independent`, expected `independent` or `shared_source`"},
+      {R"({"kind":"native","authentication":{"kind":"independent"}})", "error: missing field `auth_header`"},
+      {R"({"kind":"native","authentication":{"kind":"independent","auth_header":null}})",
+       "error: invalid type: null, expected struct ClassifierAuthHeaderV1"},
+      {R"({"kind":"native","authentication":{"kind":"independent","source_id":"s"}})",
+       "error: unknown field `source_id`, expected `auth_header`"},
+      {R"({"kind":"native","authentication":{"kind":"shared_source","auth_header":null}})",
+       "error: unknown field `auth_header`, expected `source_id` or `source_lineage_digest`"},
+      {R"({"kind":"native","authentication":["independent"]})",
+       "error: invalid length 0, expected struct variant DecisionAuthenticationV2::Independent with 1 element"},
+      {R"({"kind":"native","authentication":["shared_source","s"]})",
+       "error: invalid length 1, expected struct variant DecisionAuthenticationV2::SharedSource with 2 elements"},
+      {R"({"kind":"native","authentication":["independent",["n","r"],1]})",
+       "error: invalid length 2, expected 1 element in sequence"},
+      {R"({"kind":"native","authentication":{"kind":"shared_source","source_lineage_digest":5}})",
+       "error: invalid type: integer `5`, expected a string"},
+      {R"({"kind":"custom","provider":"p"})",
+       "error: unknown field `provider`, expected one of `endpoint`, `timeout_ms`, `auth_header`"},
+      {R"({"kind":"native","auth_header":null})",
+       "error: unknown field `auth_header`, expected one of `provider`, `wire_protocol`, `model`, `endpoint`, "
+       "`timeout_ms`, `authentication`"},
+      {R"(["custom","e",5000])",
+       "error: invalid length 2, expected struct variant DecisionConnectionV2::Custom with 3 elements"},
+      {R"(["native","p","kestrion","m","e"])",
+       "error: invalid length 4, expected struct variant DecisionConnectionV2::Native with 6 elements"},
+      {R"(["custom","e",5000,null,null])", "error: invalid length 4, expected 3 elements in sequence"},
+      {R"({"kind":"custom","endpoint":"e","timeout_ms":-1})", "error: invalid value: integer `-1`, expected u64"},
+      {R"({"kind":"custom","endpoint":"e","timeout_ms":"5"})", "error: invalid type: string \"5\", expected u64"},
+      {R"({"kind":"native","wire_protocol":"Kestrion"})",
+       "error: unknown variant `Kestrion`, expected `kestrion` or `openai_decisions`"},
+      {R"({"kind":"native","wire_protocol":"openai-decisions"})",
+       "error: unknown variant `openai-decisions`, expected `kestrion` or `openai_decisions`"},
+      {R"({"kind":"native","wire_protocol":{}})", "error: invalid value: map, expected map with a single key"},
+      {R"({"kind":"native","wire_protocol":{"kestrion":null,"openai_decisions":null}})",
+       "error: invalid value: map, expected map with a single key"},
+      {R"({"kind":"native","wire_protocol":5})", "error: invalid type: integer `5`, expected string or map"},
+  };
+  for (const auto& [input, expected] : rows) {
+    EXPECT_EQ(testing::from_value_written<DecisionConnectionV2>(input), expected) << input;
+  }
+  testing::check_text_rows<DecisionConnectionV2>({
+      {R"({"kind":"custom","kind":"custom"})", "error: duplicate field `kind`"},
+      {R"({"kind":"native","authentication":{"kind":"independent","kind":"independent"}})",
+       "error: duplicate field `kind`"},
+  });
+  // On its own the wire protocol takes an empty object only from buffered content.
+  EXPECT_EQ(testing::from_value_written<DecisionWireProtocolV2>(R"({"kestrion":{}})"),
+            "error: invalid type: map, expected unit");
+  EXPECT_EQ(from_buffered_written<DecisionWireProtocolV2>(R"({"kestrion":{}})"), R"("kestrion")");
+  EXPECT_EQ(testing::from_value_written<std::optional<DecisionWireProtocolV2>>("null"), "null");
+}
+
+DecisionConnectionV2 native(DecisionAuthenticationV2 authentication) {
+  return NativeConnectionV2{"provider", DecisionWireProtocolV2::kestrion, "model", "https://judge.example", 5000,
+                            std::move(authentication)};
+}
+DecisionAuthenticationV2 independent(std::string header_name) {
+  return IndependentAuthenticationV2{ClassifierAuthHeaderV1{std::move(header_name), "vault/judge"}};
+}
+DecisionAuthenticationV2 shared(std::string source_id, std::string lineage) {
+  return SharedSourceAuthenticationV2{std::move(source_id), change::CanonicalDigest::from_unchecked_text(lineage)};
+}
+
+TEST(DecisionConnectionV2, Validate) {
+  const std::string euro = "\xE2\x82\xAC";
+  const auto with = [](DecisionConnectionV2 connection, auto change) {
+    change(std::get<NativeConnectionV2>(connection));
+    return connection;
+  };
+  const auto custom = [](std::string endpoint, std::uint64_t timeout, std::optional<ClassifierAuthHeaderV1> header) {
+    return DecisionConnectionV2(CustomConnectionV2{std::move(endpoint), timeout, std::move(header)});
+  };
+  const std::string upper_digest = "sha256:" + std::string(64, 'A');
+  struct Case {
+    std::string_view label;
+    DecisionConnectionV2 connection;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"independent", native(independent("Authorization")), true},
+      {"independent, any case", native(independent("aUtHoRiZaTiOn")), true},
+      {"independent, other header", native(independent("X-Api-Key")), false},
+      {"independent, longer name", native(independent("Authorizations")), false},
+      {"custom with the same other header", custom("e", 1, ClassifierAuthHeaderV1{"X-Api-Key", "vault/judge"}), true},
+      {"custom without header", custom("e", 1, std::nullopt), true},
+      {"custom timeout 0", custom("e", 0, std::nullopt), false},
+      {"custom timeout an hour", custom("e", 3'600'000, std::nullopt), true},
+      {"custom timeout past an hour", custom("e", 3'600'001, std::nullopt), false},
+      {"custom endpoint of 2048", custom(std::string(2048, 'e'), 1, std::nullopt), true},
+      {"custom endpoint of 2049", custom(std::string(2049, 'e'), 1, std::nullopt), false},
+      {"custom header Host", custom("e", 1, ClassifierAuthHeaderV1{"host", "vault/judge"}), false},
+      {"custom header Content-Length", custom("e", 1, ClassifierAuthHeaderV1{"CONTENT-LENGTH", "r"}), false},
+      {"custom header with a colon", custom("e", 1, ClassifierAuthHeaderV1{"X:Key", "r"}), false},
+      {"custom bad secret reference", custom("e", 1, ClassifierAuthHeaderV1{"X-Key", "r!"}), false},
+      {"shared source", native(shared("sources/main", digest)), true},
+      {"shared source, openai protocol",
+       with(native(shared("sources/main", digest)),
+            [](auto& n) { n.wire_protocol = DecisionWireProtocolV2::openai_decisions; }),
+       true},
+      {"shared source, upper-case digits", native(shared("s", upper_digest)), false},
+      {"shared source, upper-case prefix", native(shared("s", "SHA256:" + std::string(64, 'a'))), false},
+      {"shared source, 70 characters", native(shared("s", digest.substr(1))), false},
+      {"shared source, 72 characters", native(shared("s", digest + "a")), false},
+      {"shared source id of 128", native(shared(std::string(128, 's'), digest)), true},
+      {"shared source id of 129", native(shared(std::string(129, 's'), digest)), false},
+      {"shared source id with //", native(shared("a//b", digest)), false},
+      {"shared source id with ..", native(shared("a..b", digest)), false},
+      {"shared source id with a space", native(shared("a b", digest)), false},
+      {"provider of 128", with(native(independent("Authorization")), [&](auto& n) { n.provider = repeated(euro, 128); }),
+       true},
+      {"provider of 129", with(native(independent("Authorization")), [&](auto& n) { n.provider = repeated(euro, 129); }),
+       false},
+      {"empty provider", with(native(independent("Authorization")), [](auto& n) { n.provider = ""; }), false},
+      {"provider with a control", with(native(independent("Authorization")), [](auto& n) { n.provider = "p\x01q"; }),
+       false},
+      {"model of 256", with(native(independent("Authorization")), [](auto& n) { n.model = std::string(256, 'm'); }),
+       true},
+      {"model of 257", with(native(independent("Authorization")), [](auto& n) { n.model = std::string(257, 'm'); }),
+       false},
+      {"model with a leading space", with(native(independent("Authorization")), [](auto& n) { n.model = " m"; }),
+       false},
+      {"native timeout 0", with(native(shared("s", digest)), [](auto& n) { n.timeout_ms = 0; }), false},
+  };
+  for (const auto& row : cases) EXPECT_EQ(row.connection.validate(), row.valid) << row.label;
+}
+
+TEST(DecisionConnectionV2, EqualityAndWriters) {
+  const DecisionConnectionV2 bare = CustomConnectionV2{"e", 5000, std::nullopt};
+  const DecisionConnectionV2 with_header = CustomConnectionV2{"e", 5000, ClassifierAuthHeaderV1{"X-Key", "r"}};
+  EXPECT_NE(bare, with_header);
+  EXPECT_EQ(codec::to_compact(bare), custom_v2);
+  EXPECT_NE(native(shared("s", digest)), native(shared("s", "sha256:" + std::string(64, 'b'))));
+  for (const auto& connection : {bare, with_header, native(independent("Authorization")), native(shared("s", digest))}) {
+    expect_round_trip(connection);
+  }
+}
+
+const std::string service_v2 =
+    R"({"schema":"norvane.decision-service/v2","id":"judge","revision":5,"name":"Judge","connection":)" +
+    std::string(custom_v2) + "}";
+
+TEST(DecisionServiceV2, Json) {
+  const std::string connection = custom_v2;
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {service_v2, service_v2},
+      {R"({"connection":)" + connection +
+           R"(,"name":"Judge","revision":5,"id":"judge","schema":"norvane.decision-service/v2"})",
+       service_v2},
+      {R"({"schema":{"norvane.decision-service/v2":null},"id":"judge","revision":5,"name":"Judge","connection":)" +
+           connection + "}",
+       service_v2},
+      {R"(["norvane.decision-service/v2","judge",5,"Judge",["custom","e",5000,null]])", service_v2},
+      {R"({"id":"judge","revision":5,"name":"Judge","connection":)" + connection + "}",
+       "error: missing field `schema`"},
+      {R"({"schema":"norvane.decision-service/v3"})",
+       "error: unknown variant `norvane.decision-service/v3`, expected `norvane.decision-service/v2`"},
+      {R"({"schema":"Norvane.decision-service/v2"})",
+       "error: unknown variant `Norvane.decision-service/v2`, expected `norvane.decision-service/v2`"},
+      {R"({"schema":"norvane.decision-service/v2 "})",
+       "error: unknown variant `norvane.decision-service/v2 `, expected `norvane.decision-service/v2`"},
+      {R"({"schema":{"norvane.decision-service/v2":1}})", "error: invalid type: integer `1`, expected unit"},
+      {R"({"schema":{}})", "error: invalid value: map, expected map with a single key"},
+      {R"({"schema":null})", "error: invalid type: null, expected string or map"},
+      {R"({"schema":"norvane.decision-service/v2","context":null})",
+       "error: unknown field `context`, expected one of `schema`, `id`, `revision`, `name`, `connection`"},
+      {R"(["norvane.decision-service/v2","judge",5,"Judge"])",
+       "error: invalid length 4, expected struct DecisionServiceV2 with 5 elements"},
+      {R"(["norvane.decision-service/v2","judge",5,"Judge",["custom","e",5000,null],1])",
+       "error: invalid length 6, expected fewer elements in array"},
+      {"true", "error: invalid type: boolean `true`, expected struct DecisionServiceV2"},
+      {R"({"revision":-1})", "error: invalid value: integer `-1`, expected u64"},
+      {R"({"revision":1.5})", "error: invalid type: floating point `1.5`, expected u64"},
+      {R"({"revision":"5"})", "error: invalid type: string \"5\", expected u64"},
+  };
+  for (const auto& [input, expected] : rows) {
+    EXPECT_EQ(testing::from_value_written<DecisionServiceV2>(input), expected) << input;
+  }
+  EXPECT_EQ(from_buffered_written<DecisionServiceV2>(
+                R"({"schema":{"norvane.decision-service/v2":{}},"id":"judge","revision":5,"name":"Judge",)"
+                R"("connection":)" + connection + "}"),
+            service_v2);
+  EXPECT_EQ(from_buffered_written<DecisionServiceV2>(
+                R"(["norvane.decision-service/v2","judge",5,"Judge",["custom","e",5000,null],1])"),
+            "error: invalid length 6, expected 5 elements in sequence");
+  testing::check_text_rows<DecisionServiceV2>({
+      {R"({"schema":"norvane.decision-service/v2","id":"a","id":"b"})", "error: duplicate field `id`"},
+  });
+  auto service = codec::from_text<DecisionServiceV2>(service_v2);
+  ASSERT_TRUE(service);
+  expect_round_trip(*service);
+}
+
+TEST(DecisionServiceV2, Validate) {
+  const std::string euro = "\xE2\x82\xAC";
+  const auto service = [](std::string id, std::uint64_t revision, std::string name, DecisionConnectionV2 connection) {
+    return DecisionServiceV2{DecisionServiceSchemaV2::v2, std::move(id), revision, std::move(name),
+                             std::move(connection)};
+  };
+  const auto good = native(independent("Authorization"));
+  struct Case {
+    std::string_view label;
+    DecisionServiceV2 record;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"valid", service("judge", 5, "Judge", good), true},
+      {"id of 128", service(std::string(128, 'a'), 5, "Judge", good), true},
+      {"id of 129", service(std::string(129, 'a'), 5, "Judge", good), false},
+      {"id with single separators", service("a/b.c", 5, "Judge", good), true},
+      {"id with //", service("a//b", 5, "Judge", good), false},
+      {"empty id", service("", 5, "Judge", good), false},
+      {"id outside ASCII", service("j\xC3\xA9", 5, "Judge", good), false},
+      {"revision 0", service("judge", 0, "Judge", good), false},
+      {"largest revision", service("judge", std::numeric_limits<std::uint64_t>::max(), "Judge", good), true},
+      {"empty name", service("judge", 5, "", good), false},
+      {"name with a trailing space", service("judge", 5, "Judge ", good), false},
+      {"name of 128", service("judge", 5, repeated(euro, 128), good), true},
+      {"name of 129", service("judge", 5, repeated(euro, 129), good), false},
+      {"invalid connection", service("judge", 5, "Judge", native(independent("X-Api-Key"))), false},
+  };
+  for (const auto& row : cases) EXPECT_EQ(row.record.validate(), row.valid) << row.label;
 }
 
 }  // namespace
