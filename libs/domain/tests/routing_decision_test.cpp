@@ -18,20 +18,8 @@ namespace norvane_domain::routing {
 namespace {
 
 namespace codec = json::codec;
+using testing::from_buffered_written;
 using testing::Row;
-
-// Read from buffered content, as inside a classifier mode or the record of any version.
-template <class T>
-std::string from_buffered_written(std::string_view text) {
-  auto record = codec::from_value<T>(testing::parsed(text), json::codec::ReadContext{.buffered = true});
-  if (!record) return "error: " + record.error().message;
-  return codec::to_compact(*record);
-}
-
-template <class T>
-void check_buffered_rows(std::initializer_list<Row> rows) {
-  for (const auto& row : rows) EXPECT_EQ(from_buffered_written<T>(row.input), row.expected) << row.input;
-}
 
 // Both writers give the same text, and that text reads back as the record written.
 template <class T>
@@ -224,7 +212,7 @@ TEST(DecisionConnectionV1, Json) {
       {R"({"kind":"custom","endpoint":"e","endpoint":"f","timeout_ms":1})", "error: duplicate field `endpoint`"},
   });
   // Inside buffered content the tag may be the variant's position.
-  check_buffered_rows<DecisionConnectionV1>({
+  testing::check_buffered_rows<DecisionConnectionV1>({
       {R"({"kind":1,"endpoint":"e","timeout_ms":5000})", custom_v1},
       {R"([1,"e",5000,null])", custom_v1},
       {R"({"kind":2})", "error: invalid value: integer `2`, expected variant index 0 <= i < 2"},
