@@ -37,20 +37,7 @@ bool valid_model_alias(std::string_view text) {
 // Display names and purposes: a scalar count in [minimum, maximum], no white space at either end, no
 // controls, no credential. Text that is not UTF-8 cannot be counted and is refused.
 bool valid_user_text(std::string_view text, std::size_t minimum, std::size_t maximum) {
-  std::size_t count = 0;
-  char32_t first = 0;
-  char32_t last = 0;
-  bool has_control = false;
-  bool decoded = text_rules::for_each_scalar(text, [&](char32_t scalar) {
-    if (count == 0) first = scalar;
-    last = scalar;
-    ++count;
-    has_control = has_control || text_rules::is_control(scalar);
-  });
-  if (!decoded || has_control) return false;
-  if (count < minimum || count > maximum) return false;
-  if (count > 0 && (text_rules::is_white_space(first) || text_rules::is_white_space(last))) return false;
-  return !looks_like_sensitive_material(text);
+  return text_rules::checked_text(text, minimum, maximum) && !looks_like_sensitive_material(text);
 }
 
 // Lower-case forms of the markers that give a credential away. The header is "Authorization: Bearer " and

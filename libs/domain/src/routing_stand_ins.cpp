@@ -1,21 +1,8 @@
 #include <array>
 
-#include "norvane/domain/publication/projection.hpp"
-#include "norvane/domain/routing/decision.hpp"
 #include "norvane/domain/routing/materialized.hpp"
 
 namespace norvane_domain::routing {
-
-bool DecisionConnectionV1::carries_auth_header() const {
-  if (const auto* custom = std::get_if<CustomConnection>(this)) return custom->auth_header.has_value();
-  return true;
-}
-
-bool DecisionServiceV1::validate() const {
-  // A decision-service identifier is a publication reference of at most 128 bytes.
-  if (!publication::valid_reference(id) || id.size() > 128) return false;
-  return revision != 0;
-}
 
 std::string CompiledPlanError::display() const {
   static constexpr std::array<std::string_view, 16> texts = {

@@ -28,4 +28,20 @@ Decoded decode_at(std::string_view text, std::size_t offset) {
   return {scalar, size, true};
 }
 
+bool checked_text(std::string_view text, std::size_t minimum, std::size_t maximum) {
+  std::size_t count = 0;
+  char32_t first = 0;
+  char32_t last = 0;
+  bool has_control = false;
+  bool decoded = for_each_scalar(text, [&](char32_t scalar) {
+    if (count == 0) first = scalar;
+    last = scalar;
+    ++count;
+    has_control = has_control || is_control(scalar);
+  });
+  if (!decoded || has_control) return false;
+  if (count < minimum || count > maximum) return false;
+  return count == 0 || (!is_white_space(first) && !is_white_space(last));
+}
+
 }  // namespace norvane_domain::text_rules

@@ -42,6 +42,21 @@ constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_alphanumeric(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
+// Free text a person reads (names, purposes, endpoints): between `minimum` and `maximum` scalar values, no
+// White_Space at either end, no control anywhere. Text that is not UTF-8 cannot be counted and is refused.
+bool checked_text(std::string_view text, std::size_t minimum, std::size_t maximum);
+
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal when ASCII letters are compared without regard to case; every other byte must match exactly.
+constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
 // True when every byte is an ASCII letter, an ASCII digit or one of `extra`.
 constexpr bool only_bytes(std::string_view text, std::string_view extra) {
   for (char c : text) {

@@ -134,7 +134,7 @@ TEST(DecisionServiceChange, Json) {
       {R"({"id":"judge","expected_revision":3,"service":{"id":"judge","revision":4,"name":"n",)"
        R"("connection":{"kind":"custom","endpoint":"e","timeout_ms":1}}})",
        R"({"id":"judge","expected_revision":3,"service":{"id":"judge","revision":4,"name":"n",)"
-       R"("connection":{"kind":"custom","endpoint":"e","timeout_ms":1}}})"},
+       R"("connection":{"kind":"custom","endpoint":"e","timeout_ms":1,"auth_header":null}}})"},
       {R"({"id":"judge","expected_revision":3,"service":{"id":"judge","revision":4,"name":"n",)"
        R"("connection":{"kind":"Custom"}}})",
        "error: unknown variant `Custom`, expected `kestrion` or `custom`"},

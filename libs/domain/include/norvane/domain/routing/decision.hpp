@@ -3,27 +3,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "norvane/domain/json/codec/declare.hpp"
+#include "norvane/domain/routing/classifier.hpp"
 
-// Deliberately minimal: the first-version decision service and its connection with their full JSON form,
-// but only the part of `DecisionServiceV1::validate` that needs no other rule of the decision-service model
-// (the identifier and the revision). The checked-text rule for names, providers and models and the
-// classifier transport rule for endpoints, time-outs and headers arrive with that model and join
-// `validate` then.
+// The first-version decision service: the model-based judge a complexity classifier can consult, reached
+// through the kestrion decision service or a custom endpoint.
 namespace norvane_domain::routing {
 
-// The header that authenticates calls to an endpoint; the secret stays in the store, only its reference
-// travels.
-struct ClassifierAuthHeaderV1 {
-  std::string name;
-  std::string value_secret_ref;
-  friend bool operator==(const ClassifierAuthHeaderV1&, const ClassifierAuthHeaderV1&) = default;
-};
-NORVANE_JSON_RECORD(ClassifierAuthHeaderV1, "ClassifierAuthHeaderV1", json::codec::strict,
-                    json::codec::field("name", &ClassifierAuthHeaderV1::name),
-                    json::codec::field("value_secret_ref", &ClassifierAuthHeaderV1::value_secret_ref));
+// The checked-text rule under the name this version's callers know it by.
+inline bool text(std::string_view value, std::uint64_t max) { return valid_bounded_text(value, max); }
 
 struct KestrionConnection {
   std::string provider;
@@ -58,7 +49,7 @@ NORVANE_JSON_UNION(DecisionConnectionV1, "DecisionConnectionV1", json::codec::in
                    json::codec::fields<CustomConnection>(
                        "custom", json::codec::field("endpoint", &CustomConnection::endpoint),
                        json::codec::field("timeout_ms", &CustomConnection::timeout_ms),
-                       json::codec::field("auth_header", &CustomConnection::auth_header).omit_none().omissible_at_end())
+                       json::codec::field("auth_header", &CustomConnection::auth_header).write_null())
                        .with_texts({.short_text_counts = false}));
 
 struct DecisionServiceV1 {
@@ -67,7 +58,8 @@ struct DecisionServiceV1 {
   std::string name;
   DecisionConnectionV1 connection;
 
-  // True when the service may be saved. See the header comment for what is checked so far.
+  // True when the service may be saved: a decision-service identifier, a revision from 1, a checked name of
+  // 128 characters, a callable transport and, for kestrion, a checked provider (128) and model (256).
   bool validate() const;
 
   friend bool operator==(const DecisionServiceV1&, const DecisionServiceV1&) = default;

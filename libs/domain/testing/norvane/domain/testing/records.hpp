@@ -44,6 +44,14 @@ std::string from_text_written(std::string_view text) {
   return codec::to_compact(*record);
 }
 
+// Read from buffered content, as inside a tagged union or a record that tries several versions.
+template <class T>
+std::string from_buffered_written(std::string_view text) {
+  auto record = codec::from_value<T>(parsed(text), codec::ReadContext{.buffered = true});
+  if (!record) return "error: " + record.error().message;
+  return codec::to_compact(*record);
+}
+
 template <class T>
 void check_value_rows(std::initializer_list<Row> rows) {
   for (const auto& row : rows) EXPECT_EQ(from_value_written<T>(row.input), row.expected) << row.input;
@@ -52,6 +60,11 @@ void check_value_rows(std::initializer_list<Row> rows) {
 template <class T>
 void check_text_rows(std::initializer_list<Row> rows) {
   for (const auto& row : rows) EXPECT_EQ(from_text_written<T>(row.input), row.expected) << row.input;
+}
+
+template <class T>
+void check_buffered_rows(std::initializer_list<Row> rows) {
+  for (const auto& row : rows) EXPECT_EQ(from_buffered_written<T>(row.input), row.expected) << row.input;
 }
 
 }  // namespace norvane_domain::testing
