@@ -30,7 +30,8 @@ constexpr std::string_view provider_written =
     R"("field_provenance":{"aliases":{"basis":"inferred","rule_key":"r1"}}})";
 
 constexpr std::string_view provider_keys =
-    "one of `provider_record_key`, `provenance_refs`, `provider_id`, `display_name`, `description_candidates`, "
+    "one of `provider_record_key`, `provenance_refs`, `provider_id`, `display_name`, "
+    "`description_candidates`, "
     "`aliases`, `base_url_candidates`, `protocol_candidates`, `unsupported_api_styles`, "
     "`unsupported_transport_locators`, `authentication_candidates`, `environment_variable_names`, "
     "`default_model_ids`, `discovery_modes`, `models_url_candidates`, `signup_url_candidates`, "
@@ -57,9 +58,8 @@ TEST(ProviderMetadataRecord, FormsAndWrittenKeys) {
       {edited(provider_written, {{"field_provenance", "{}"}}), without_provenance},
       {positional(provider_written, 19), provider_written},
       {positional(provider_written, 18), without_provenance},
-      {edited(provider_written,
-              {{"authentication_candidates", R"(["api_key",{"vertex":null}])"},
-               {"protocol_candidates", R"([{"messages":null}])"}}),
+      {edited(provider_written, {{"authentication_candidates", R"(["api_key",{"vertex":null}])"},
+                                 {"protocol_candidates", R"([{"messages":null}])"}}),
        edited(provider_written, {{"authentication_candidates", R"(["api_key","vertex"])"},
                                  {"protocol_candidates", R"(["messages"])"}})},
   });
@@ -75,15 +75,18 @@ TEST(ProviderMetadataRecord, RefusedForms) {
       {edited(provider_written, {}, {"display_name", "provider_record_key"}),
        "error: missing field `provider_record_key`"},
       {edited(provider_written, {}, {"usable_for"}), "error: missing field `usable_for`"},
-      {edited(provider_written, {{"Aliases", "[]"}}), "error: unknown field `Aliases`, expected " + std::string(provider_keys)},
+      {edited(provider_written, {{"Aliases", "[]"}}),
+       "error: unknown field `Aliases`, expected " + std::string(provider_keys)},
       {edited(provider_written, {{"field_provenance", "null"}}), "error: invalid type: null, expected a map"},
       {edited(provider_written, {{"display_name", "null"}}), "error: invalid type: null, expected a string"},
       {edited(provider_written, {{"aliases", "null"}}), "error: invalid type: null, expected a sequence"},
-      {edited(provider_written, {{"provenance_refs", "null"}}), "error: invalid type: null, expected a sequence"},
+      {edited(provider_written, {{"provenance_refs", "null"}}),
+       "error: invalid type: null, expected a sequence"},
       {edited(provider_written, {{"signup_url_candidates", R"("https://x.test")"}}),
        "error: invalid type: string \"https://x.test\", expected a sequence"},
       {edited(provider_written, {{"authentication_candidates", R"(["API_KEY"])"}}),
-       "error: unknown variant `API_KEY`, expected one of `api_key`, `aws_sdk`, `copilot`, `external_process`, "
+       "error: unknown variant `API_KEY`, expected one of `api_key`, `aws_sdk`, `copilot`, "
+       "`external_process`, "
        "`oauth_device_code`, `oauth_external`, `vertex`"},
       {edited(provider_written, {{"authentication_candidates", R"([{"vertex":true}])"}}),
        "error: invalid type: boolean `true`, expected unit"},
@@ -94,10 +97,13 @@ TEST(ProviderMetadataRecord, RefusedForms) {
       {edited(provider_written, {{"protocol_candidates", R"(["openai-chat"])"}}),
        "error: unknown variant `openai-chat`, expected one of `responses`, `chat_completions`, `messages`"},
       {edited(provider_written, {{"usable_for", R"(["provider_directory"])"}}),
-       "error: unknown variant `provider_directory`, expected one of `adapter-planning`, `context-limit-prefill`, "
-       "`cost-hint-display`, `credential-setup-hint`, `custom-api-endpoint-prefill`, `custom-api-model-prefill`, "
+       "error: unknown variant `provider_directory`, expected one of `adapter-planning`, "
+       "`context-limit-prefill`, "
+       "`cost-hint-display`, `credential-setup-hint`, `custom-api-endpoint-prefill`, "
+       "`custom-api-model-prefill`, "
        "`lifecycle-warning`, `model-directory`, `model-discovery-setup`, `output-limit-prefill`, "
-       "`provider-directory`, `reasoning-capability-prefill`, `reasoning-rendering-hint`, `request-limit-prefill`, "
+       "`provider-directory`, `reasoning-capability-prefill`, `reasoning-rendering-hint`, "
+       "`request-limit-prefill`, "
        "`vision-capability-prefill`"},
       {R"("prov-1")", "error: invalid type: string \"prov-1\", expected struct ProviderMetadataRecordV1"},
       {"7", "error: invalid type: integer `7`, expected struct ProviderMetadataRecordV1"},
@@ -145,34 +151,45 @@ constexpr std::string_view model_written =
     R"("execution_fit":{"state":"unsupported","reason":"no text"},"cost_hint_state":"recorded"})";
 
 constexpr std::string_view model_keys =
-    "one of `model_record_key`, `provider_record_key`, `provenance_refs`, `provider_id`, `upstream_model_id`, "
+    "one of `model_record_key`, `provider_record_key`, `provenance_refs`, `provider_id`, "
+    "`upstream_model_id`, "
     "`display_name`, `context_tokens`, `max_output_tokens`, `input_modalities`, `capability_hints`, "
-    "`reasoning_rendering_hints`, `cost_hints`, `lifecycle`, `status_candidates`, `replacement_upstream_ids`, "
+    "`reasoning_rendering_hints`, `cost_hints`, `lifecycle`, `status_candidates`, "
+    "`replacement_upstream_ids`, "
     "`roles`, `normalized_model_matches`, `metadata_completeness`, `usable_for`, `execution_fit`, "
     "`cost_hint_state`, `reasoning_rendering_state`, `field_provenance`";
 
 TEST(ModelMetadataRecord, FormsAndWrittenKeys) {
   const std::string provenance = R"({"context_tokens":["inferred","r1"]})";
   const std::string provenance_written = R"({"context_tokens":{"basis":"inferred","rule_key":"r1"}})";
-  const std::string full = edited(model_required, {{"reasoning_rendering_state", R"({"not_applicable":null})"},
-                                                   {"field_provenance", provenance}});
-  const std::string full_written = edited(model_written, {{"reasoning_rendering_state", R"("not_applicable")"},
-                                                         {"field_provenance", provenance_written}});
+  const std::string full =
+      edited(model_required,
+             {{"reasoning_rendering_state", R"({"not_applicable":null})"}, {"field_provenance", provenance}});
+  const std::string full_written = edited(
+      model_written,
+      {{"reasoning_rendering_state", R"("not_applicable")"}, {"field_provenance", provenance_written}});
   check_value_rows<ModelMetadataRecordV1>({
       {model_required, model_written},
       {model_written, model_written},
       {full, full_written},
-      {edited(model_required, {{"reasoning_rendering_state", "null"}, {"field_provenance", "{}"}}), model_written},
+      {edited(model_required, {{"reasoning_rendering_state", "null"}, {"field_provenance", "{}"}}),
+       model_written},
       {edited(model_required, {{"field_provenance", provenance}}),
        edited(model_written, {{"field_provenance", provenance_written}})},
       {positional(model_required, 21), model_written},
       {positional(full, 22), edited(model_written, {{"reasoning_rendering_state", R"("not_applicable")"}})},
       {positional(edited(model_required, {{"reasoning_rendering_state", "null"}}), 22), model_written},
       {positional(full, 23), full_written},
-      {edited(model_required, {{"input_modalities", "[]"}, {"cost_hints", "[]"}, {"roles", "[]"},
-                               {"model_record_key", R"("")"}, {"provider_record_key", R"("")"}}),
-       edited(model_written, {{"input_modalities", "[]"}, {"cost_hints", "[]"}, {"roles", "[]"},
-                              {"model_record_key", R"("")"}, {"provider_record_key", R"("")"}})},
+      {edited(model_required, {{"input_modalities", "[]"},
+                               {"cost_hints", "[]"},
+                               {"roles", "[]"},
+                               {"model_record_key", R"("")"},
+                               {"provider_record_key", R"("")"}}),
+       edited(model_written, {{"input_modalities", "[]"},
+                              {"cost_hints", "[]"},
+                              {"roles", "[]"},
+                              {"model_record_key", R"("")"},
+                              {"provider_record_key", R"("")"}})},
   });
 }
 
@@ -181,8 +198,8 @@ TEST(ModelMetadataRecord, RefusedForms) {
       {positional(model_required, 20),
        "error: invalid length 20, expected struct ModelMetadataRecordV1 with 23 elements"},
       {"[]", "error: invalid length 0, expected struct ModelMetadataRecordV1 with 23 elements"},
-      {positional(edited(model_required, {{"reasoning_rendering_state", "null"}, {"field_provenance", "{}"},
-                                          {"extra", "1"}}),
+      {positional(edited(model_required,
+                         {{"reasoning_rendering_state", "null"}, {"field_provenance", "{}"}, {"extra", "1"}}),
                   24),
        "error: invalid length 24, expected fewer elements in array"},
       // An element that fails ends the read before the length is looked at.
@@ -195,7 +212,8 @@ TEST(ModelMetadataRecord, RefusedForms) {
       {edited(model_required, {{"field_provenance", "null"}}), "error: invalid type: null, expected a map"},
       {edited(model_required, {{"cost_hints", "null"}}), "error: invalid type: null, expected a sequence"},
       {edited(model_required, {{"cost_hints", "[[]]"}}), "error: invalid type: sequence, expected a map"},
-      {edited(model_required, {{"Roles", "[]"}}), "error: unknown field `Roles`, expected " + std::string(model_keys)},
+      {edited(model_required, {{"Roles", "[]"}}),
+       "error: unknown field `Roles`, expected " + std::string(model_keys)},
       {edited(model_required, {{"reasoning_rendering_state", R"("none")"}}),
        "error: unknown variant `none`, expected `not_applicable`"},
       {edited(model_required, {{"cost_hint_state", R"("yes")"}}),
@@ -208,7 +226,8 @@ TEST(ModelMetadataRecord, ReasoningRenderingHints) {
   check_value_rows<MetadataReasoningRenderingHintsV1>({
       {hints_written, hints_written},
       {positional(hints_written, 3), hints_written},
-      {R"([[],[],[]])", R"({"reasoning_effort_maps":[],"supported_reasoning_efforts":[],"thinking_level_maps":[]})"},
+      {R"([[],[],[]])",
+       R"({"reasoning_effort_maps":[],"supported_reasoning_efforts":[],"thinking_level_maps":[]})"},
       {positional(hints_written, 2),
        "error: invalid length 2, expected struct MetadataReasoningRenderingHintsV1 with 3 elements"},
       {R"([[],[],[],[]])", "error: invalid length 4, expected fewer elements in array"},
@@ -216,9 +235,11 @@ TEST(ModelMetadataRecord, ReasoningRenderingHints) {
       {edited(hints_written, {}, {"thinking_level_maps"}), "error: missing field `thinking_level_maps`"},
       {edited(hints_written, {{"reasoning_effort_maps", R"([{"low":1}])"}}),
        "error: invalid type: integer `1`, expected a string"},
-      {edited(hints_written, {{"thinking_level_maps", "[null]"}}), "error: invalid type: null, expected a map"},
+      {edited(hints_written, {{"thinking_level_maps", "[null]"}}),
+       "error: invalid type: null, expected a map"},
       {edited(hints_written, {{"levels", "[]"}}),
-       "error: unknown field `levels`, expected one of `reasoning_effort_maps`, `supported_reasoning_efforts`, "
+       "error: unknown field `levels`, expected one of `reasoning_effort_maps`, "
+       "`supported_reasoning_efforts`, "
        "`thinking_level_maps`"},
       {"null", "error: invalid type: null, expected struct MetadataReasoningRenderingHintsV1"},
   });

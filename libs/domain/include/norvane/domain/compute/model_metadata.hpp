@@ -24,7 +24,13 @@ using codec::field;
 
 // ----- State vocabulary -----
 
-enum class MetadataCapabilityStateV1 : std::uint8_t { supported, unsupported, conditional, unknown, not_applicable };
+enum class MetadataCapabilityStateV1 : std::uint8_t {
+  supported,
+  unsupported,
+  conditional,
+  unknown,
+  not_applicable
+};
 NORVANE_JSON_ENUM(MetadataCapabilityStateV1, "MetadataCapabilityStateV1", codec::EnumOptions{},
                   {MetadataCapabilityStateV1::supported, "supported"},
                   {MetadataCapabilityStateV1::unsupported, "unsupported"},
@@ -51,8 +57,8 @@ NORVANE_JSON_ENUM(MetadataTokenStateV1, "MetadataTokenStateV1", codec::EnumOptio
 
 enum class MetadataCompletenessV1 : std::uint8_t { complete, partial, missing, not_applicable };
 NORVANE_JSON_ENUM(MetadataCompletenessV1, "MetadataCompletenessV1", codec::EnumOptions{},
-                  {MetadataCompletenessV1::complete, "complete"}, {MetadataCompletenessV1::partial, "partial"},
-                  {MetadataCompletenessV1::missing, "missing"},
+                  {MetadataCompletenessV1::complete, "complete"},
+                  {MetadataCompletenessV1::partial, "partial"}, {MetadataCompletenessV1::missing, "missing"},
                   {MetadataCompletenessV1::not_applicable, "not_applicable"});
 
 enum class MetadataCostHintStateV1 : std::uint8_t { not_recorded, recorded };
@@ -62,10 +68,15 @@ NORVANE_JSON_ENUM(MetadataCostHintStateV1, "MetadataCostHintStateV1", codec::Enu
 
 // One value: a member of this type says something only by being present.
 enum class MetadataReasoningRenderingStateV1 : std::uint8_t { not_applicable };
-NORVANE_JSON_ENUM(MetadataReasoningRenderingStateV1, "MetadataReasoningRenderingStateV1", codec::EnumOptions{},
+NORVANE_JSON_ENUM(MetadataReasoningRenderingStateV1, "MetadataReasoningRenderingStateV1",
+                  codec::EnumOptions{},
                   {MetadataReasoningRenderingStateV1::not_applicable, "not_applicable"});
 
-enum class MetadataExecutionFitStateV1 : std::uint8_t { native_text_representable, unsupported, not_applicable };
+enum class MetadataExecutionFitStateV1 : std::uint8_t {
+  native_text_representable,
+  unsupported,
+  not_applicable
+};
 NORVANE_JSON_ENUM(MetadataExecutionFitStateV1, "MetadataExecutionFitStateV1", codec::EnumOptions{},
                   {MetadataExecutionFitStateV1::native_text_representable, "native_text_representable"},
                   {MetadataExecutionFitStateV1::unsupported, "unsupported"},
@@ -156,7 +167,8 @@ struct ModelCapabilityHintsV1 {
 NORVANE_JSON_RECORD(ModelCapabilityHintsV1, "ModelCapabilityHintsV1", codec::strict,
                     field("reasoning", &ModelCapabilityHintsV1::reasoning),
                     field("streaming", &ModelCapabilityHintsV1::streaming),
-                    field("tool", &ModelCapabilityHintsV1::tool), field("vision", &ModelCapabilityHintsV1::vision));
+                    field("tool", &ModelCapabilityHintsV1::tool),
+                    field("vision", &ModelCapabilityHintsV1::vision));
 
 struct ProviderMetadataCompletenessV1 {
   MetadataCompletenessV1 authentication{};
@@ -199,7 +211,7 @@ struct MetadataEvidenceSourceV1 {
   std::string authority;
   std::string source_kind;
   std::string locator;
-  std::string collected_on;                          // no date form is checked
+  std::string collected_on;                             // no date form is checked
   std::optional<change::CanonicalDigest> bytes_digest;  // any string, carried unchecked
   std::string digest_state;
 };
@@ -355,13 +367,14 @@ struct MetadataProductInterfaceV1 {
   std::optional<std::string> request_path;
   std::optional<std::string> request_path_template;
 };
-NORVANE_JSON_RECORD(MetadataProductInterfaceV1, "MetadataProductInterfaceV1", codec::strict,
-                    field("interface_key", &MetadataProductInterfaceV1::interface_key),
-                    field("protocol", &MetadataProductInterfaceV1::protocol),
-                    field("base_url", &MetadataProductInterfaceV1::base_url).write_null(),
-                    field("base_url_template", &MetadataProductInterfaceV1::base_url_template).write_null(),
-                    field("request_path", &MetadataProductInterfaceV1::request_path).write_null(),
-                    field("request_path_template", &MetadataProductInterfaceV1::request_path_template).write_null());
+NORVANE_JSON_RECORD(
+    MetadataProductInterfaceV1, "MetadataProductInterfaceV1", codec::strict,
+    field("interface_key", &MetadataProductInterfaceV1::interface_key),
+    field("protocol", &MetadataProductInterfaceV1::protocol),
+    field("base_url", &MetadataProductInterfaceV1::base_url).write_null(),
+    field("base_url_template", &MetadataProductInterfaceV1::base_url_template).write_null(),
+    field("request_path", &MetadataProductInterfaceV1::request_path).write_null(),
+    field("request_path_template", &MetadataProductInterfaceV1::request_path_template).write_null());
 
 struct MetadataAccessProductV1 {
   std::string product_key;
@@ -388,7 +401,8 @@ NORVANE_JSON_RECORD(MetadataAccessProductV1, "MetadataAccessProductV1", codec::s
                     field("restriction", &MetadataAccessProductV1::restriction),
                     field("credential", &MetadataAccessProductV1::credential),
                     field("interfaces", &MetadataAccessProductV1::interfaces),
-                    field("documented_upstream_model_ids", &MetadataAccessProductV1::documented_upstream_model_ids),
+                    field("documented_upstream_model_ids",
+                          &MetadataAccessProductV1::documented_upstream_model_ids),
                     field("quota_facts", &MetadataAccessProductV1::quota_facts),
                     field("evidence_refs", &MetadataAccessProductV1::evidence_refs),
                     field("disposition", &MetadataAccessProductV1::disposition));

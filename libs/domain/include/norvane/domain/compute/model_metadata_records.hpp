@@ -51,29 +51,27 @@ struct ProviderMetadataRecordV1 {
   std::vector<MetadataUsageScenarioV1> usable_for;
   MetadataFieldProvenanceMapV1 field_provenance;  // may be absent, or end the positional form early
 };
-NORVANE_JSON_RECORD(ProviderMetadataRecordV1, "ProviderMetadataRecordV1", codec::strict,
-                    field("provider_record_key", &ProviderMetadataRecordV1::provider_record_key),
-                    field("provenance_refs", &ProviderMetadataRecordV1::provenance_refs),
-                    field("provider_id", &ProviderMetadataRecordV1::provider_id),
-                    field("display_name", &ProviderMetadataRecordV1::display_name),
-                    field("description_candidates", &ProviderMetadataRecordV1::description_candidates),
-                    field("aliases", &ProviderMetadataRecordV1::aliases),
-                    field("base_url_candidates", &ProviderMetadataRecordV1::base_url_candidates),
-                    field("protocol_candidates", &ProviderMetadataRecordV1::protocol_candidates),
-                    field("unsupported_api_styles", &ProviderMetadataRecordV1::unsupported_api_styles),
-                    field("unsupported_transport_locators",
-                          &ProviderMetadataRecordV1::unsupported_transport_locators),
-                    field("authentication_candidates", &ProviderMetadataRecordV1::authentication_candidates),
-                    field("environment_variable_names", &ProviderMetadataRecordV1::environment_variable_names),
-                    field("default_model_ids", &ProviderMetadataRecordV1::default_model_ids),
-                    field("discovery_modes", &ProviderMetadataRecordV1::discovery_modes),
-                    field("models_url_candidates", &ProviderMetadataRecordV1::models_url_candidates),
-                    field("signup_url_candidates", &ProviderMetadataRecordV1::signup_url_candidates),
-                    field("metadata_completeness", &ProviderMetadataRecordV1::metadata_completeness),
-                    field("usable_for", &ProviderMetadataRecordV1::usable_for),
-                    field("field_provenance", &ProviderMetadataRecordV1::field_provenance)
-                        .or_default()
-                        .omit_empty());
+NORVANE_JSON_RECORD(
+    ProviderMetadataRecordV1, "ProviderMetadataRecordV1", codec::strict,
+    field("provider_record_key", &ProviderMetadataRecordV1::provider_record_key),
+    field("provenance_refs", &ProviderMetadataRecordV1::provenance_refs),
+    field("provider_id", &ProviderMetadataRecordV1::provider_id),
+    field("display_name", &ProviderMetadataRecordV1::display_name),
+    field("description_candidates", &ProviderMetadataRecordV1::description_candidates),
+    field("aliases", &ProviderMetadataRecordV1::aliases),
+    field("base_url_candidates", &ProviderMetadataRecordV1::base_url_candidates),
+    field("protocol_candidates", &ProviderMetadataRecordV1::protocol_candidates),
+    field("unsupported_api_styles", &ProviderMetadataRecordV1::unsupported_api_styles),
+    field("unsupported_transport_locators", &ProviderMetadataRecordV1::unsupported_transport_locators),
+    field("authentication_candidates", &ProviderMetadataRecordV1::authentication_candidates),
+    field("environment_variable_names", &ProviderMetadataRecordV1::environment_variable_names),
+    field("default_model_ids", &ProviderMetadataRecordV1::default_model_ids),
+    field("discovery_modes", &ProviderMetadataRecordV1::discovery_modes),
+    field("models_url_candidates", &ProviderMetadataRecordV1::models_url_candidates),
+    field("signup_url_candidates", &ProviderMetadataRecordV1::signup_url_candidates),
+    field("metadata_completeness", &ProviderMetadataRecordV1::metadata_completeness),
+    field("usable_for", &ProviderMetadataRecordV1::usable_for),
+    field("field_provenance", &ProviderMetadataRecordV1::field_provenance).or_default().omit_empty());
 
 // A map's none value is written as null.
 using MetadataHintMapV1 = std::map<std::string, std::optional<std::string>>;
@@ -119,31 +117,32 @@ struct ModelMetadataRecordV1 {
   std::optional<MetadataReasoningRenderingStateV1> reasoning_rendering_state;
   MetadataFieldProvenanceMapV1 field_provenance;
 };
-NORVANE_JSON_RECORD(ModelMetadataRecordV1, "ModelMetadataRecordV1", codec::strict,
-                    field("model_record_key", &ModelMetadataRecordV1::model_record_key),
-                    field("provider_record_key", &ModelMetadataRecordV1::provider_record_key),
-                    field("provenance_refs", &ModelMetadataRecordV1::provenance_refs),
-                    field("provider_id", &ModelMetadataRecordV1::provider_id),
-                    field("upstream_model_id", &ModelMetadataRecordV1::upstream_model_id),
-                    field("display_name", &ModelMetadataRecordV1::display_name),
-                    field("context_tokens", &ModelMetadataRecordV1::context_tokens),
-                    field("max_output_tokens", &ModelMetadataRecordV1::max_output_tokens),
-                    field("input_modalities", &ModelMetadataRecordV1::input_modalities),
-                    field("capability_hints", &ModelMetadataRecordV1::capability_hints),
-                    field("reasoning_rendering_hints", &ModelMetadataRecordV1::reasoning_rendering_hints),
-                    field("cost_hints", &ModelMetadataRecordV1::cost_hints),
-                    field("lifecycle", &ModelMetadataRecordV1::lifecycle),
-                    field("status_candidates", &ModelMetadataRecordV1::status_candidates),
-                    field("replacement_upstream_ids", &ModelMetadataRecordV1::replacement_upstream_ids),
-                    field("roles", &ModelMetadataRecordV1::roles),
-                    field("normalized_model_matches", &ModelMetadataRecordV1::normalized_model_matches),
-                    field("metadata_completeness", &ModelMetadataRecordV1::metadata_completeness),
-                    field("usable_for", &ModelMetadataRecordV1::usable_for),
-                    field("execution_fit", &ModelMetadataRecordV1::execution_fit),
-                    field("cost_hint_state", &ModelMetadataRecordV1::cost_hint_state),
-                    field("reasoning_rendering_state", &ModelMetadataRecordV1::reasoning_rendering_state)
-                        .or_default()
-                        .omit_none(),
-                    field("field_provenance", &ModelMetadataRecordV1::field_provenance).or_default().omit_empty());
+NORVANE_JSON_RECORD(
+    ModelMetadataRecordV1, "ModelMetadataRecordV1", codec::strict,
+    field("model_record_key", &ModelMetadataRecordV1::model_record_key),
+    field("provider_record_key", &ModelMetadataRecordV1::provider_record_key),
+    field("provenance_refs", &ModelMetadataRecordV1::provenance_refs),
+    field("provider_id", &ModelMetadataRecordV1::provider_id),
+    field("upstream_model_id", &ModelMetadataRecordV1::upstream_model_id),
+    field("display_name", &ModelMetadataRecordV1::display_name),
+    field("context_tokens", &ModelMetadataRecordV1::context_tokens),
+    field("max_output_tokens", &ModelMetadataRecordV1::max_output_tokens),
+    field("input_modalities", &ModelMetadataRecordV1::input_modalities),
+    field("capability_hints", &ModelMetadataRecordV1::capability_hints),
+    field("reasoning_rendering_hints", &ModelMetadataRecordV1::reasoning_rendering_hints),
+    field("cost_hints", &ModelMetadataRecordV1::cost_hints),
+    field("lifecycle", &ModelMetadataRecordV1::lifecycle),
+    field("status_candidates", &ModelMetadataRecordV1::status_candidates),
+    field("replacement_upstream_ids", &ModelMetadataRecordV1::replacement_upstream_ids),
+    field("roles", &ModelMetadataRecordV1::roles),
+    field("normalized_model_matches", &ModelMetadataRecordV1::normalized_model_matches),
+    field("metadata_completeness", &ModelMetadataRecordV1::metadata_completeness),
+    field("usable_for", &ModelMetadataRecordV1::usable_for),
+    field("execution_fit", &ModelMetadataRecordV1::execution_fit),
+    field("cost_hint_state", &ModelMetadataRecordV1::cost_hint_state),
+    field("reasoning_rendering_state", &ModelMetadataRecordV1::reasoning_rendering_state)
+        .or_default()
+        .omit_none(),
+    field("field_provenance", &ModelMetadataRecordV1::field_provenance).or_default().omit_empty());
 
 }  // namespace norvane_domain::compute::model_metadata_records
