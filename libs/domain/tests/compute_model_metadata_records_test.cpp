@@ -2,10 +2,13 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "metadata_rows.hpp"
 #include "norvane/domain/compute/model_metadata_records.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/value.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "norvane/domain/testing/records.hpp"
 
 namespace norvane_domain::compute::model_metadata_records {
@@ -40,20 +43,16 @@ constexpr std::string_view provider_keys =
 TEST(ProviderMetadataRecord, FormsAndWrittenKeys) {
   const std::string without_provenance = edited(provider_written, {}, {"field_provenance"});
   // Members in reverse order read the same and are written in declaration order.
-  std::string reversed = "{";
-  {
-    const auto value = testing::parsed(provider_written);
-    const auto& members = value.as_object();
-    for (auto it = members.end(); it != members.begin();) {
-      --it;
-      reversed += (reversed.size() > 1 ? "," : "") + json::to_compact(json::Value(it->key())) + ":" +
-                  json::to_compact(it->value());
-    }
-    reversed += "}";
+  json::Object reversed;
+  const json::Value written = testing::parsed(provider_written);
+  const auto& members = written.as_object();
+  for (auto it = members.end(); it != members.begin();) {
+    --it;
+    reversed[it->key()] = it->value();
   }
   check_value_rows<ProviderMetadataRecordV1>({
       {provider_written, provider_written},
-      {reversed, provider_written},
+      {json::to_compact(json::Value(std::move(reversed))), provider_written},
       {without_provenance, without_provenance},
       {edited(provider_written, {{"field_provenance", "{}"}}), without_provenance},
       {positional(provider_written, 19), provider_written},
