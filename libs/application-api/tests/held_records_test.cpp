@@ -30,8 +30,8 @@ TEST(HeldRecords, KeepTheJsonTheyCameIn) {
   });
   check_value_rows<norvane_domain::observation::ObservationCapacityStatusV1>({
       {R"({"state":"ready","reason":"","used":1})",
-       "error: unknown field `used`, expected one of `max_active_bytes`, `active_bytes`, `measured_at_ms`, `state`, "
-       "`reason`"},
+       "error: unknown field `used`, expected one of `max_active_bytes`, `active_bytes`, `measured_at_ms`, "
+       "`state`, `reason`"},
       {R"({"state":"ready","reason":""})",
        R"({"max_active_bytes":null,"active_bytes":null,"measured_at_ms":null,"state":"ready","reason":""})"},
       {"7", "error: invalid type: integer `7`, expected struct ObservationCapacityStatusV1"},

@@ -37,7 +37,8 @@ TEST(SessionDeletionSpec, FourRequiredMembers) {
        "error: invalid type: null, expected a string"},
       {R"({"workspace_id":"w","session_id":"s","data_class":"content_only"})",
        "error: missing field `delete_rollups`"},
-      {R"(["w","s","content_only"])", "error: invalid length 3, expected struct SessionDeletionSpecV1 with 4 elements"},
+      {R"(["w","s","content_only"])",
+       "error: invalid length 3, expected struct SessionDeletionSpecV1 with 4 elements"},
       {"7", "error: invalid type: integer `7`, expected struct SessionDeletionSpecV1"},
   });
 }
@@ -47,12 +48,16 @@ TEST(SessionDeletionPreview, EveryCountRequired) {
   check_value_rows<query::SessionDeletionPreviewV1>({
       {written, written},
       {R"([["personal/default","s-1","content_only",false],9,"not a digest",4,3,2,2,1,0,0])", written},
-      {R"({"spec":)" + std::string(spec_text) + R"(,"store_revision":9,"change_digest":"d","content_instances":4,)"
+      {R"({"spec":)" + std::string(spec_text) +
+           R"(,"store_revision":9,"change_digest":"d","content_instances":4,)"
            R"("turns":3,"requests":2,"receipts":2,"value_entries":1,"rollup_contributions":0})",
        "error: missing field `tombstones`"},
-      {preview_v1(R"({"workspace_id":"w","session_id":"s","data_class":"content_only","delete_rollups":false,"x":1})"),
-       "error: unknown field `x`, expected one of `workspace_id`, `session_id`, `data_class`, `delete_rollups`"},
-      {R"([["w","s","content_only",false],-1,"d",0,0,0,0,0,0,0])", "error: invalid value: integer `-1`, expected u64"},
+      {preview_v1(
+           R"({"workspace_id":"w","session_id":"s","data_class":"content_only","delete_rollups":false,"x":1})"),
+       "error: unknown field `x`, expected one of `workspace_id`, `session_id`, `data_class`, "
+       "`delete_rollups`"},
+      {R"([["w","s","content_only",false],-1,"d",0,0,0,0,0,0,0])",
+       "error: invalid value: integer `-1`, expected u64"},
       {R"([["w","s","content_only",false],1,"d",0,0,0,0,0,0])",
        "error: invalid length 9, expected struct SessionDeletionPreviewV1 with 10 elements"},
   });
@@ -80,12 +85,15 @@ TEST(ObservationCapacityStatus, NullForNoneAndStateAndReasonRequired) {
        R"({"max_active_bytes":null,"active_bytes":null,"measured_at_ms":null,"state":"ready","reason":""})"},
       {R"([1000000000,5,-1,"blocked","waiting"])",
        R"({"max_active_bytes":1000000000,"active_bytes":5,"measured_at_ms":-1,"state":"blocked","reason":"waiting"})"},
-      {R"({"max_active_bytes":-1,"state":"s","reason":"r"})", "error: invalid value: integer `-1`, expected u64"},
-      {R"({"max_active_bytes":1,"active_bytes":1,"measured_at_ms":1,"state":"s"})", "error: missing field `reason`"},
+      {R"({"max_active_bytes":-1,"state":"s","reason":"r"})",
+       "error: invalid value: integer `-1`, expected u64"},
+      {R"({"max_active_bytes":1,"active_bytes":1,"measured_at_ms":1,"state":"s"})",
+       "error: missing field `reason`"},
       {R"({"state":"s","reason":"r","used":1})",
-       "error: unknown field `used`, expected one of `max_active_bytes`, `active_bytes`, `measured_at_ms`, `state`, "
-       "`reason`"},
-      {R"([null,null,null,"s"])", "error: invalid length 4, expected struct ObservationCapacityStatusV1 with 5 elements"},
+       "error: unknown field `used`, expected one of `max_active_bytes`, `active_bytes`, "
+       "`measured_at_ms`, `state`, `reason`"},
+      {R"([null,null,null,"s"])",
+       "error: invalid length 4, expected struct ObservationCapacityStatusV1 with 5 elements"},
       {"7", "error: invalid type: integer `7`, expected struct ObservationCapacityStatusV1"},
   });
 }
@@ -94,30 +102,34 @@ TEST(SessionDeletionPreviewV2, ScopesAndOwnDigestKept) {
   const std::string scope =
       R"({"workspace_id":"personal/default","task_id":"t","run_id":"r","visibility_generation":3,"reference_count":2})";
   const std::string written = R"({"session":)" + preview_v1(spec_text, "sha256:inner") +
-                              R"(,"through_ms":-5,"managed_scopes":[)" + scope + R"(],"change_digest":"outer"})";
+                              R"(,"through_ms":-5,"managed_scopes":[)" + scope +
+                              R"(],"change_digest":"outer"})";
   const std::string empty = R"({"session":)" + preview_v1(spec_text) +
                             R"(,"through_ms":0,"managed_scopes":[],"change_digest":"d"})";
   check_value_rows<retention_v2::SessionDeletionPreviewV2>({
       {written, written},
-      {R"([)" + preview_v1(spec_text, "sha256:inner") +
-           R"(,-5,[["personal/default","t","r",3,2]],"outer"])",
+      {R"([)" + preview_v1(spec_text, "sha256:inner") + R"(,-5,[["personal/default","t","r",3,2]],"outer"])",
        written},
       {empty, empty},
       {R"({"session":)" + preview_v1(spec_text) + R"(,"through_ms":0,"change_digest":"d"})",
        "error: missing field `managed_scopes`"},
-      {R"({"session":)" + preview_v1(spec_text) + R"(,"through_ms":0,"managed_scopes":null,"change_digest":"d"})",
+      {R"({"session":)" + preview_v1(spec_text) +
+           R"(,"through_ms":0,"managed_scopes":null,"change_digest":"d"})",
        "error: invalid type: null, expected a sequence"},
       {R"({"session":)" + preview_v1(spec_text) +
            R"(,"through_ms":0,"managed_scopes":[["w","t","r",0,-1]],"change_digest":"d"})",
        "error: invalid value: integer `-1`, expected u64"},
-      {R"({"session":)" + preview_v1(spec_text) + R"(,"through_ms":0,"managed_scopes":[],"change_digest":"d","x":1})",
-       "error: unknown field `x`, expected one of `session`, `through_ms`, `managed_scopes`, `change_digest`"},
+      {R"({"session":)" + preview_v1(spec_text) +
+           R"(,"through_ms":0,"managed_scopes":[],"change_digest":"d","x":1})",
+       "error: unknown field `x`, expected one of `session`, `through_ms`, `managed_scopes`, "
+       "`change_digest`"},
   });
   check_value_rows<retention_v2::ManagedScopeDeletionV2>({
       {R"({"workspace_id":"w","task_id":"t","run_id":"r","visibility_generation":0,"reference_count":0,"extra":1})",
-       "error: unknown field `extra`, expected one of `workspace_id`, `task_id`, `run_id`, `visibility_generation`, "
-       "`reference_count`"},
-      {R"(["w","t","r",0])", "error: invalid length 4, expected struct ManagedScopeDeletionV2 with 5 elements"},
+       "error: unknown field `extra`, expected one of `workspace_id`, `task_id`, `run_id`, "
+       "`visibility_generation`, `reference_count`"},
+      {R"(["w","t","r",0])",
+       "error: invalid length 4, expected struct ManagedScopeDeletionV2 with 5 elements"},
   });
 }
 
@@ -140,7 +152,8 @@ TEST(SessionDeletionOutcomeV2, SkipsUnknownMembersOnlyAtItsTopLevel) {
       {R"({"session":[7,null,1],"managed_native_cleanup_pending":null,"managed_object_cleanup_pending":true,)"
        R"("object_cleanup_pending":false})",
        "error: invalid type: null, expected a boolean"},
-      {R"([[7,null,1],false,true])", "error: invalid length 3, expected struct SessionDeletionOutcomeV2 with 4 elements"},
+      {R"([[7,null,1],false,true])",
+       "error: invalid length 3, expected struct SessionDeletionOutcomeV2 with 4 elements"},
       {R"("done")", "error: invalid type: string \"done\", expected struct SessionDeletionOutcomeV2"},
   });
 }

@@ -26,7 +26,8 @@ TEST(RequestQuery, ElevenKeysAlwaysWritten) {
       {R"({"from_ms":1,"to_ms":2,"limit":50,"session_id":null,"only_model_switch":false})", bare},
       {R"([1,2,null,null,50,null])", bare},
       {R"([1,2,null,null,50,null,null,null,null,null,false])", bare},
-      {R"([1,2,null,null,50])", "error: invalid length 5, expected struct ObservationRequestQuery with 11 elements"},
+      {R"([1,2,null,null,50])",
+       "error: invalid length 5, expected struct ObservationRequestQuery with 11 elements"},
       {R"([1,2,null,null,50,null,null,null,null,null,false,1])",
        "error: invalid length 12, expected fewer elements in array"},
       {"{}", "error: missing field `from_ms`"},
@@ -42,15 +43,18 @@ TEST(RequestQuery, ElevenKeysAlwaysWritten) {
       {R"({"from_ms":1,"to_ms":2,"limit":null})", "error: invalid type: null, expected u16"},
       {R"({"from_ms":1,"to_ms":2,"limit":50,"only_model_switch":null})",
        "error: invalid type: null, expected a boolean"},
-      {R"({"from_ms":1,"to_ms":2,"limit":50,"session_id":7})", "error: invalid type: integer `7`, expected a string"},
+      {R"({"from_ms":1,"to_ms":2,"limit":50,"session_id":7})",
+       "error: invalid type: integer `7`, expected a string"},
       {R"({"from_ms":1,"to_ms":2,"limit":50,"sessionId":"s"})",
-       "error: unknown field `sessionId`, expected one of `from_ms`, `to_ms`, `session_id`, `request_id`, `limit`, "
-       "`cursor`, `agent_id`, `plan_id`, `native_model`, `outcome`, `only_model_switch`"},
+       "error: unknown field `sessionId`, expected one of `from_ms`, `to_ms`, `session_id`, "
+       "`request_id`, `limit`, `cursor`, `agent_id`, `plan_id`, `native_model`, `outcome`, "
+       "`only_model_switch`"},
   });
   const query_v2::ObservationRequestQuery full{-1, 2, "s", "r", 100, "c", "a", "p", "m", "whatever", true};
-  EXPECT_EQ(json::codec::to_compact(full),
-            R"({"from_ms":-1,"to_ms":2,"session_id":"s","request_id":"r","limit":100,"cursor":"c","agent_id":"a",)"
-            R"("plan_id":"p","native_model":"m","outcome":"whatever","only_model_switch":true})");
+  EXPECT_EQ(
+      json::codec::to_compact(full),
+      R"({"from_ms":-1,"to_ms":2,"session_id":"s","request_id":"r","limit":100,"cursor":"c","agent_id":"a",)"
+      R"("plan_id":"p","native_model":"m","outcome":"whatever","only_model_switch":true})");
 }
 
 TEST(SearchQuery, ElevenKeysAlwaysWrittenAndArraysOfEleven) {
@@ -62,7 +66,8 @@ TEST(SearchQuery, ElevenKeysAlwaysWrittenAndArraysOfEleven) {
       {R"({"from_ms":0,"to_ms":0,"keyword":"","limit":0})", empty_search},
       {R"([null,null,null,null,false,0,0,null,"",0,null])", empty_search},
       {R"([null,null,null,null,false,0,0,null,"",0])", std::string("error: invalid length 10") + length_text},
-      {R"([null,null,null,null,false,0,0,null,"",0,null,1])", "error: invalid length 12, expected fewer elements in array"},
+      {R"([null,null,null,null,false,0,0,null,"",0,null,1])",
+       "error: invalid length 12, expected fewer elements in array"},
       {R"([null,null,null])", std::string("error: invalid length 5") + length_text},
       {"[]", std::string("error: invalid length 5") + length_text},
       {R"([null,null,null,null,null,0,0,null,"",0,null])", "error: invalid type: null, expected a boolean"},
@@ -84,10 +89,12 @@ TEST(SearchQuery, ElevenKeysAlwaysWrittenAndArraysOfEleven) {
        "`only_model_switch`, `from_ms`, `to_ms`, `session_id`, `keyword`, `limit`, `cursor`"},
       {"true", "error: invalid type: boolean `true`, expected struct ObservationSearchQueryV2"},
   });
-  const query_v2::ObservationSearchQueryV2 full{"a", "p", "m", "no such outcome", true, 5, -3, "s", " key ", 65535, "c"};
-  EXPECT_EQ(json::codec::to_compact(full),
-            R"({"agent_id":"a","plan_id":"p","native_model":"m","outcome":"no such outcome","only_model_switch":true,)"
-            R"("from_ms":5,"to_ms":-3,"session_id":"s","keyword":" key ","limit":65535,"cursor":"c"})");
+  const query_v2::ObservationSearchQueryV2 full{"a",     "p",   "m", "no such outcome", true, 5, -3, "s",
+                                                " key ", 65535, "c"};
+  EXPECT_EQ(
+      json::codec::to_compact(full),
+      R"({"agent_id":"a","plan_id":"p","native_model":"m","outcome":"no such outcome","only_model_switch":true,)"
+      R"("from_ms":5,"to_ms":-3,"session_id":"s","keyword":" key ","limit":65535,"cursor":"c"})");
 }
 
 TEST(ContentQuery, FourKeysAlwaysWritten) {
@@ -137,8 +144,8 @@ TEST(FactsQuery, FlagWrittenOnlyWhenSet) {
       {"[]", std::string("error: invalid length 1") + length_text},
       {R"([true,"r",10])", std::string("error: invalid length 3") + length_text},
       {R"({"request_id":"r","limit":0,"content_id":"c"})",
-       "error: unknown field `content_id`, expected one of `include_routing_observations`, `request_id`, `limit`, "
-       "`cursor`"},
+       "error: unknown field `content_id`, expected one of `include_routing_observations`, `request_id`, "
+       "`limit`, `cursor`"},
   });
   EXPECT_EQ(json::codec::to_compact(
                 query_v2::ObservationFactsQueryV2{true, identity::LogicalRequestId("req-1"), 65535, "next"}),
@@ -154,7 +161,8 @@ TEST(CatalogQuery, NullCursorWrittenFalseFlagsLeftOut) {
       {R"(["r",200,null])", bare},
       {R"({"request_id":"r","limit":20,"include_semantic_metadata":true,"include_input_selection":false})",
        R"({"request_id":"r","limit":20,"cursor":null,"include_semantic_metadata":true})"},
-      {R"(["r",200,"c",true])", R"({"request_id":"r","limit":200,"cursor":"c","include_input_selection":true})"},
+      {R"(["r",200,"c",true])",
+       R"({"request_id":"r","limit":200,"cursor":"c","include_input_selection":true})"},
       {R"({"request_id":"r","limit":200,"include_input_selection":null})",
        "error: invalid type: null, expected a boolean"},
       {R"({"request_id":"r","limit":20.5})", "error: invalid type: floating point `20.5`, expected u16"},
@@ -167,8 +175,8 @@ TEST(CatalogQuery, NullCursorWrittenFalseFlagsLeftOut) {
        "error: unknown field `transcript_root`, expected one of `request_id`, `limit`, `cursor`, "
        "`include_input_selection`, `include_semantic_metadata`"},
   });
-  EXPECT_EQ(json::codec::to_compact(
-                content_catalog::ObservationCatalogQueryV2{identity::LogicalRequestId(""), 65535, "", true, true}),
+  EXPECT_EQ(json::codec::to_compact(content_catalog::ObservationCatalogQueryV2{identity::LogicalRequestId(""),
+                                                                               65535, "", true, true}),
             R"({"request_id":"","limit":65535,"cursor":"","include_input_selection":true,)"
             R"("include_semantic_metadata":true})");
 }
@@ -193,12 +201,14 @@ TEST(RoutingTimelineQuery, NullWatermarkWrittenFalseFlagsLeftOut) {
       {R"({"session_id":"s","limit":50})", bare},
       {R"({"session_id":"s","limit":50,"after_watermark":null,"include_presentation":false})", bare},
       {R"(["s",null,50])", bare},
-      {R"(["s","w",50,true])", R"({"session_id":"s","after_watermark":"w","limit":50,"include_presentation":true})"},
+      {R"(["s","w",50,true])",
+       R"({"session_id":"s","after_watermark":"w","limit":50,"include_presentation":true})"},
       {R"({"include_decision_failure":true,"session_id":"","after_watermark":"","limit":0})",
        R"({"session_id":"","after_watermark":"","limit":0,"include_decision_failure":true})"},
       {R"({"session_id":"s","limit":50,"include_presentation":null})",
        "error: invalid type: null, expected a boolean"},
-      {R"({"session_id":"s","limit":50,"after_watermark":3})", "error: invalid type: integer `3`, expected a string"},
+      {R"({"session_id":"s","limit":50,"after_watermark":3})",
+       "error: invalid type: integer `3`, expected a string"},
       {R"({"session_id":"s","limit":50.5})", "error: invalid type: floating point `50.5`, expected u16"},
       {R"({"session_id":"s","limit":-1})", "error: invalid value: integer `-1`, expected u16"},
       {"{}", "error: missing field `session_id`"},
@@ -210,8 +220,8 @@ TEST(RoutingTimelineQuery, NullWatermarkWrittenFalseFlagsLeftOut) {
        "error: unknown field `watermark`, expected one of `session_id`, `after_watermark`, `limit`, "
        "`include_presentation`, `include_decision_failure`"},
   });
-  EXPECT_EQ(json::codec::to_compact(
-                routing_timeline::RoutingTimelineQueryV1{identity::SessionId("sess-1"), "wm-9", 50, true, true}),
+  EXPECT_EQ(json::codec::to_compact(routing_timeline::RoutingTimelineQueryV1{identity::SessionId("sess-1"),
+                                                                             "wm-9", 50, true, true}),
             R"({"session_id":"sess-1","after_watermark":"wm-9","limit":50,"include_presentation":true,)"
             R"("include_decision_failure":true})");
 }
@@ -219,7 +229,8 @@ TEST(RoutingTimelineQuery, NullWatermarkWrittenFalseFlagsLeftOut) {
 TEST(ValueQuery, FiveKeysAlwaysWritten) {
   constexpr const char* length_text = ", expected struct ObservationValueQueryV2 with 5 elements";
   check_value_rows<value_summary::ObservationValueQueryV2>({
-      {R"({"to_ms":2,"from_ms":1})", R"({"from_ms":1,"to_ms":2,"session_id":null,"plan_id":null,"currency":null})"},
+      {R"({"to_ms":2,"from_ms":1})",
+       R"({"from_ms":1,"to_ms":2,"session_id":null,"plan_id":null,"currency":null})"},
       {R"([-1,9223372036854775807,null,null,null])",
        R"({"from_ms":-1,"to_ms":9223372036854775807,"session_id":null,"plan_id":null,"currency":null})"},
       {R"({"from_ms":5,"to_ms":1,"plan_id":"","currency":"usd-ish"})",
@@ -232,11 +243,12 @@ TEST(ValueQuery, FiveKeysAlwaysWritten) {
       {R"([1,2,null,null])", std::string("error: invalid length 4") + length_text},
       {R"([1,2,null,null,null,null])", "error: invalid length 6, expected fewer elements in array"},
       {R"({"from_ms":1,"to_ms":2,"request_id":"r"})",
-       "error: unknown field `request_id`, expected one of `from_ms`, `to_ms`, `session_id`, `plan_id`, `currency`"},
+       "error: unknown field `request_id`, expected one of `from_ms`, `to_ms`, `session_id`, `plan_id`, "
+       "`currency`"},
       {R"("value")", "error: invalid type: string \"value\", expected struct ObservationValueQueryV2"},
   });
-  EXPECT_EQ(json::codec::to_compact(
-                value_summary::ObservationValueQueryV2{-10, 20, identity::SessionId("sess-1"), "plan-a", "EUR"}),
+  EXPECT_EQ(json::codec::to_compact(value_summary::ObservationValueQueryV2{
+                -10, 20, identity::SessionId("sess-1"), "plan-a", "EUR"}),
             R"({"from_ms":-10,"to_ms":20,"session_id":"sess-1","plan_id":"plan-a","currency":"EUR"})");
 }
 

@@ -50,7 +50,8 @@ TEST(ObservationIds, AnyStringUnchanged) {
       {"7", "error: invalid type: integer `7`, expected a string"},
   });
   const std::string long_text(500, 'x');
-  EXPECT_EQ(testing::from_value_written<identity::LogicalRequestId>("\"" + long_text + "\""), "\"" + long_text + "\"");
+  EXPECT_EQ(testing::from_value_written<identity::LogicalRequestId>("\"" + long_text + "\""),
+            "\"" + long_text + "\"");
   EXPECT_EQ(testing::from_value_written<identity::ProducerEpoch>(R"("3")"), R"("3")");
   EXPECT_EQ(testing::from_value_written<identity::ProducerEpoch>("3"),
             "error: invalid type: integer `3`, expected a string");
@@ -61,8 +62,8 @@ TEST(ObservationEnums, ExactNamesOnly) {
       {R"("accepted")", R"("accepted")"},
       {R"({"postcommit_transport_failed":null})", R"("postcommit_transport_failed")"},
       {R"("Accepted")",
-       "error: unknown variant `Accepted`, expected one of `accepted`, `failed`, `cancelled`, `postcommit_partial`, "
-       "`postcommit_transport_failed`"},
+       "error: unknown variant `Accepted`, expected one of `accepted`, `failed`, `cancelled`, "
+       "`postcommit_partial`, `postcommit_transport_failed`"},
       {R"(" accepted")",
        "error: unknown variant ` accepted`, expected one of `accepted`, `failed`, `cancelled`, "
        "`postcommit_partial`, `postcommit_transport_failed`"},
@@ -83,15 +84,18 @@ TEST(DecisionFailure, StatusWrittenAsNullAndTwoElements) {
   check_value_rows<decision_failure::DecisionFailureV1>({
       {R"({"kind":"timeout"})", R"({"kind":"timeout","http_status":null})"},
       {R"({"http_status":429,"kind":"rate_limited"})", R"({"kind":"rate_limited","http_status":429})"},
-      {R"({"kind":"upstream_error","http_status":65535})", R"({"kind":"upstream_error","http_status":65535})"},
+      {R"({"kind":"upstream_error","http_status":65535})",
+       R"({"kind":"upstream_error","http_status":65535})"},
       {R"({"kind":"upstream_error","http_status":65536})",
        "error: invalid value: integer `65536`, expected u16"},
       {R"({"kind":"upstream_error","http_status":-1})", "error: invalid value: integer `-1`, expected u16"},
       {R"({"kind":"upstream_error","http_status":404.0})",
        "error: invalid type: floating point `404.0`, expected u16"},
-      {R"({"kind":"upstream_error","http_status":"404"})", "error: invalid type: string \"404\", expected u16"},
+      {R"({"kind":"upstream_error","http_status":"404"})",
+       "error: invalid type: string \"404\", expected u16"},
       {R"({"http_status":500})", "error: missing field `kind`"},
-      {R"({"kind":"timeout","detail":"x"})", "error: unknown field `detail`, expected `kind` or `http_status`"},
+      {R"({"kind":"timeout","detail":"x"})",
+       "error: unknown field `detail`, expected `kind` or `http_status`"},
       {R"(["invalid_output",null])", R"({"kind":"invalid_output","http_status":null})"},
       {R"(["context_limit",413])", R"({"kind":"context_limit","http_status":413})"},
       {R"(["timeout"])", "error: invalid length 1, expected struct DecisionFailureV1 with 2 elements"},
@@ -116,8 +120,8 @@ TEST(RoutingContext, FiveKeysAlwaysWritten) {
       {R"({"state":"conflicted","name_state":"recorded_fixed"})",
        "error: unknown variant `recorded_fixed`, expected `recorded` or `unavailable`"},
       {R"({"state":"recorded","name_state":"recorded","revision":"1"})",
-       "error: unknown field `revision`, expected one of `state`, `plan_id`, `plan_revision`, `display_name`, "
-       "`name_state`"},
+       "error: unknown field `revision`, expected one of `state`, `plan_id`, `plan_revision`, "
+       "`display_name`, `name_state`"},
       {R"(["recorded_fixed","p",null,null,"unavailable"])",
        R"({"state":"recorded_fixed","plan_id":"p","plan_revision":null,"display_name":null,"name_state":"unavailable"})"},
       {R"(["recorded","p",null,null])",

@@ -27,7 +27,8 @@ enum class DecisionFailureKindV1 : std::uint8_t {
   invalid_output,
 };
 NORVANE_JSON_ENUM(DecisionFailureKindV1, "DecisionFailureKindV1", codec::EnumOptions{},
-                  {DecisionFailureKindV1::timeout, "timeout"}, {DecisionFailureKindV1::unavailable, "unavailable"},
+                  {DecisionFailureKindV1::timeout, "timeout"},
+                  {DecisionFailureKindV1::unavailable, "unavailable"},
                   {DecisionFailureKindV1::source_disabled, "source_disabled"},
                   {DecisionFailureKindV1::no_usable_credentials, "no_usable_credentials"},
                   {DecisionFailureKindV1::authentication_rejected, "authentication_rejected"},
@@ -44,7 +45,8 @@ struct DecisionFailureV1 {
   std::optional<std::uint16_t> http_status;  // none when the call never got an HTTP answer
   friend bool operator==(const DecisionFailureV1&, const DecisionFailureV1&) = default;
 };
-NORVANE_JSON_RECORD(DecisionFailureV1, "DecisionFailureV1", codec::strict, field("kind", &DecisionFailureV1::kind),
+NORVANE_JSON_RECORD(DecisionFailureV1, "DecisionFailureV1", codec::strict,
+                    field("kind", &DecisionFailureV1::kind),
                     field("http_status", &DecisionFailureV1::http_status).write_null());
 
 }  // namespace norvane_domain::observation::decision_failure

@@ -30,7 +30,8 @@ class ObservationId {
 template <class Tag>
 constexpr auto observation_id_shape() {
   return json::codec::text<ObservationId<Tag>>(
-      +[](const ObservationId<Tag>& id) -> std::string_view { return id.text(); }, &ObservationId<Tag>::from_text);
+      +[](const ObservationId<Tag>& id) -> std::string_view { return id.text(); },
+      &ObservationId<Tag>::from_text);
 }
 
 // A recorded session. Not the diagnostic log's session identifier, which shares the short name.

@@ -46,7 +46,12 @@ NORVANE_JSON_RECORD(ObservationRequestQuery, "ObservationRequestQuery", codec::s
                     field("outcome", &ObservationRequestQuery::outcome).write_null().or_default(),
                     field("only_model_switch", &ObservationRequestQuery::only_model_switch).or_default());
 
-enum class ObservationRoutingContextStateV1 : std::uint8_t { recorded, recorded_fixed, unavailable, conflicted };
+enum class ObservationRoutingContextStateV1 : std::uint8_t {
+  recorded,
+  recorded_fixed,
+  unavailable,
+  conflicted
+};
 NORVANE_JSON_ENUM(ObservationRoutingContextStateV1, "ObservationRoutingContextStateV1", codec::EnumOptions{},
                   {ObservationRoutingContextStateV1::recorded, "recorded"},
                   {ObservationRoutingContextStateV1::recorded_fixed, "recorded_fixed"},
@@ -114,11 +119,12 @@ struct ObservationContentQueryV2 {
   std::optional<std::string> cursor;
   friend bool operator==(const ObservationContentQueryV2&, const ObservationContentQueryV2&) = default;
 };
-NORVANE_JSON_RECORD(ObservationContentQueryV2, "ObservationContentQueryV2", codec::strict,
-                    field("anchor_offset", &ObservationContentQueryV2::anchor_offset).write_null().or_default(),
-                    field("request_id", &ObservationContentQueryV2::request_id),
-                    field("content_id", &ObservationContentQueryV2::content_id),
-                    field("cursor", &ObservationContentQueryV2::cursor).write_null());
+NORVANE_JSON_RECORD(
+    ObservationContentQueryV2, "ObservationContentQueryV2", codec::strict,
+    field("anchor_offset", &ObservationContentQueryV2::anchor_offset).write_null().or_default(),
+    field("request_id", &ObservationContentQueryV2::request_id),
+    field("content_id", &ObservationContentQueryV2::content_id),
+    field("cursor", &ObservationContentQueryV2::cursor).write_null());
 
 // The recorded facts of a recorded request ("facts" view); the flag is written only when set.
 struct ObservationFactsQueryV2 {
@@ -129,7 +135,8 @@ struct ObservationFactsQueryV2 {
   friend bool operator==(const ObservationFactsQueryV2&, const ObservationFactsQueryV2&) = default;
 };
 NORVANE_JSON_RECORD(ObservationFactsQueryV2, "ObservationFactsQueryV2", codec::strict,
-                    field("include_routing_observations", &ObservationFactsQueryV2::include_routing_observations)
+                    field("include_routing_observations",
+                          &ObservationFactsQueryV2::include_routing_observations)
                         .or_default()
                         .omit_false(),
                     field("request_id", &ObservationFactsQueryV2::request_id),

@@ -59,8 +59,10 @@ struct SessionDeletionOutcomeV2 {
 };
 NORVANE_JSON_RECORD(SessionDeletionOutcomeV2, "SessionDeletionOutcomeV2", codec::lenient,
                     field("session", &SessionDeletionOutcomeV2::session),
-                    field("managed_native_cleanup_pending", &SessionDeletionOutcomeV2::managed_native_cleanup_pending),
-                    field("managed_object_cleanup_pending", &SessionDeletionOutcomeV2::managed_object_cleanup_pending),
+                    field("managed_native_cleanup_pending",
+                          &SessionDeletionOutcomeV2::managed_native_cleanup_pending),
+                    field("managed_object_cleanup_pending",
+                          &SessionDeletionOutcomeV2::managed_object_cleanup_pending),
                     field("object_cleanup_pending", &SessionDeletionOutcomeV2::object_cleanup_pending));
 
 }  // namespace norvane_domain::observation::retention_v2

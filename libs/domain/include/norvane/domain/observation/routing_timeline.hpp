@@ -24,15 +24,14 @@ struct RoutingTimelineQueryV1 {
   friend bool operator==(const RoutingTimelineQueryV1&, const RoutingTimelineQueryV1&) = default;
 };
 // The watermark is declared with a default, so an array that ends before it fails at the limit.
-NORVANE_JSON_RECORD(RoutingTimelineQueryV1, "RoutingTimelineQueryV1", codec::strict,
-                    field("session_id", &RoutingTimelineQueryV1::session_id),
-                    field("after_watermark", &RoutingTimelineQueryV1::after_watermark).write_null().or_default(),
-                    field("limit", &RoutingTimelineQueryV1::limit),
-                    field("include_presentation", &RoutingTimelineQueryV1::include_presentation)
-                        .or_default()
-                        .omit_false(),
-                    field("include_decision_failure", &RoutingTimelineQueryV1::include_decision_failure)
-                        .or_default()
-                        .omit_false());
+NORVANE_JSON_RECORD(
+    RoutingTimelineQueryV1, "RoutingTimelineQueryV1", codec::strict,
+    field("session_id", &RoutingTimelineQueryV1::session_id),
+    field("after_watermark", &RoutingTimelineQueryV1::after_watermark).write_null().or_default(),
+    field("limit", &RoutingTimelineQueryV1::limit),
+    field("include_presentation", &RoutingTimelineQueryV1::include_presentation).or_default().omit_false(),
+    field("include_decision_failure", &RoutingTimelineQueryV1::include_decision_failure)
+        .or_default()
+        .omit_false());
 
 }  // namespace norvane_domain::observation::routing_timeline
