@@ -29,7 +29,11 @@ TEST(HeldRecords, KeepTheJsonTheyCameIn) {
       {"[]", "error: invalid type: sequence, expected struct ComputeSubscriptionLoginRequestV1"},
   });
   check_value_rows<norvane_domain::observation::ObservationCapacityStatusV1>({
-      {R"({"used":1})", R"({"used":1})"},
+      {R"({"state":"ready","reason":"","used":1})",
+       "error: unknown field `used`, expected one of `max_active_bytes`, `active_bytes`, `measured_at_ms`, "
+       "`state`, `reason`"},
+      {R"({"state":"ready","reason":""})",
+       R"({"max_active_bytes":null,"active_bytes":null,"measured_at_ms":null,"state":"ready","reason":""})"},
       {"7", "error: invalid type: integer `7`, expected struct ObservationCapacityStatusV1"},
   });
   check_value_rows<norvane_domain::judgment::AgentProtocolAdviceV1>({{"[true,false]", "[true,false]"}});
