@@ -15,6 +15,12 @@ NORVANE_JSON_DEFINE(GatewayNativeReasoningValueV1);
 NORVANE_JSON_DEFINE(GatewayNativeReasoningFieldAssignmentV1);
 NORVANE_JSON_DEFINE(GatewayNativeReasoningRenderV1);
 NORVANE_JSON_DEFINE(GatewayReasoningProfileCapabilityV1);
+NORVANE_JSON_DEFINE(GatewayFidelityV1);
+NORVANE_JSON_DEFINE(GatewayNativeProviderStateEmissionV1);
+NORVANE_JSON_DEFINE(GatewayRequestFeatureProfileV1);
+NORVANE_JSON_DEFINE(GatewayResponseFeatureProfileV1);
+NORVANE_JSON_DEFINE(GatewayContextLimitsV1);
+NORVANE_JSON_DEFINE(GatewayCandidateCapabilityProfileV1);
 
 template <class T>
 const codec::UnionTable& norvane_json_codec(std::type_identity<GatewayCriticalFactV1<T>>) {

@@ -133,6 +133,7 @@ struct GatewayConnectorProfileV1 {
   GatewayCriticalFactV1<GatewayAuthenticationSemanticsV1> authentication = GatewayCriticalFactV1<GatewayAuthenticationSemanticsV1>::unknown();
   GatewayCriticalFactV1<GatewayHeaderSemanticsV1> headers = GatewayCriticalFactV1<GatewayHeaderSemanticsV1>::unknown();
   GatewayCriticalFactV1<GatewayErrorSemanticsV1> errors = GatewayCriticalFactV1<GatewayErrorSemanticsV1>::unknown();
+  friend bool operator==(const GatewayConnectorProfileV1&, const GatewayConnectorProfileV1&) = default;
 };
 NORVANE_JSON_RECORD(GatewayConnectorProfileV1, "GatewayConnectorProfileV1", codec::strict,
                     codec::field("schema_version", &GatewayConnectorProfileV1::schema_version),
@@ -234,5 +235,149 @@ NORVANE_JSON_RECORD(GatewayReasoningProfileCapabilityV1, "GatewayReasoningProfil
                     codec::field("accounting", &GatewayReasoningProfileCapabilityV1::accounting),
                     codec::field("additional_reservation_tokens",
                                  &GatewayReasoningProfileCapabilityV1::additional_reservation_tokens));
+
+// ----- Candidate capability profile -----
+
+enum class GatewayFidelityV1 : std::uint8_t { exact, normalized, gateway_materialized, unsupported, unknown };
+NORVANE_JSON_ENUM(GatewayFidelityV1, "GatewayFidelityV1", codec::EnumOptions{}, {GatewayFidelityV1::exact, "exact"},
+                  {GatewayFidelityV1::normalized, "normalized"},
+                  {GatewayFidelityV1::gateway_materialized, "gateway_materialized"},
+                  {GatewayFidelityV1::unsupported, "unsupported"}, {GatewayFidelityV1::unknown, "unknown"});
+
+enum class GatewayNativeProviderStateEmissionV1 : std::uint8_t { never, native, unknown };
+NORVANE_JSON_ENUM(GatewayNativeProviderStateEmissionV1, "GatewayNativeProviderStateEmissionV1", codec::EnumOptions{},
+                  {GatewayNativeProviderStateEmissionV1::never, "never"},
+                  {GatewayNativeProviderStateEmissionV1::native, "native"},
+                  {GatewayNativeProviderStateEmissionV1::unknown, "unknown"});
+
+struct GatewayRequestFeatureProfileV1 {
+  using F = GatewayFidelityV1;
+  F text{}, initial_instructions{}, mid_conversation_instructions{}, image_url{}, image_base64{};
+  GatewayCriticalFactV1<std::vector<std::string>> image_base64_media_types =
+      GatewayCriticalFactV1<std::vector<std::string>>::unknown();
+  F function_tools{}, strict_tools{}, tool_choice_none{}, tool_choice_auto{}, tool_choice_required_any{},
+      tool_choice_required_named{}, parallel_tools{}, tool_roundtrip{}, tool_result_text{}, tool_result_json{},
+      logical_tool_id_mapping{}, provider_state{};
+  friend bool operator==(const GatewayRequestFeatureProfileV1&, const GatewayRequestFeatureProfileV1&) = default;
+};
+NORVANE_JSON_RECORD(GatewayRequestFeatureProfileV1, "GatewayRequestFeatureProfileV1", codec::strict,
+                    codec::field("text", &GatewayRequestFeatureProfileV1::text),
+                    codec::field("initial_instructions", &GatewayRequestFeatureProfileV1::initial_instructions),
+                    codec::field("mid_conversation_instructions",
+                                 &GatewayRequestFeatureProfileV1::mid_conversation_instructions),
+                    codec::field("image_url", &GatewayRequestFeatureProfileV1::image_url),
+                    codec::field("image_base64", &GatewayRequestFeatureProfileV1::image_base64),
+                    codec::field("image_base64_media_types", &GatewayRequestFeatureProfileV1::image_base64_media_types),
+                    codec::field("function_tools", &GatewayRequestFeatureProfileV1::function_tools),
+                    codec::field("strict_tools", &GatewayRequestFeatureProfileV1::strict_tools),
+                    codec::field("tool_choice_none", &GatewayRequestFeatureProfileV1::tool_choice_none),
+                    codec::field("tool_choice_auto", &GatewayRequestFeatureProfileV1::tool_choice_auto),
+                    codec::field("tool_choice_required_any", &GatewayRequestFeatureProfileV1::tool_choice_required_any),
+                    codec::field("tool_choice_required_named",
+                                 &GatewayRequestFeatureProfileV1::tool_choice_required_named),
+                    codec::field("parallel_tools", &GatewayRequestFeatureProfileV1::parallel_tools),
+                    codec::field("tool_roundtrip", &GatewayRequestFeatureProfileV1::tool_roundtrip),
+                    codec::field("tool_result_text", &GatewayRequestFeatureProfileV1::tool_result_text),
+                    codec::field("tool_result_json", &GatewayRequestFeatureProfileV1::tool_result_json),
+                    codec::field("logical_tool_id_mapping", &GatewayRequestFeatureProfileV1::logical_tool_id_mapping),
+                    codec::field("provider_state", &GatewayRequestFeatureProfileV1::provider_state));
+
+struct GatewayResponseFeatureProfileV1 {
+  using F = GatewayFidelityV1;
+  F text{}, reasoning{}, refusal{}, tool_calls{}, logical_tool_id_mapping{}, usage{}, finish_reason{}, typed_error{},
+      provider_state{};
+  GatewayStreamingRefusalSemanticsV1 stream_refusal = Unknown{};
+  F stream_text_delta{}, stream_tool_argument_delta{}, stream_reasoning_delta{}, stream_usage{};
+  friend bool operator==(const GatewayResponseFeatureProfileV1&, const GatewayResponseFeatureProfileV1&) = default;
+};
+NORVANE_JSON_RECORD(GatewayResponseFeatureProfileV1, "GatewayResponseFeatureProfileV1", codec::strict,
+                    codec::field("text", &GatewayResponseFeatureProfileV1::text),
+                    codec::field("reasoning", &GatewayResponseFeatureProfileV1::reasoning),
+                    codec::field("refusal", &GatewayResponseFeatureProfileV1::refusal),
+                    codec::field("tool_calls", &GatewayResponseFeatureProfileV1::tool_calls),
+                    codec::field("logical_tool_id_mapping", &GatewayResponseFeatureProfileV1::logical_tool_id_mapping),
+                    codec::field("usage", &GatewayResponseFeatureProfileV1::usage),
+                    codec::field("finish_reason", &GatewayResponseFeatureProfileV1::finish_reason),
+                    codec::field("typed_error", &GatewayResponseFeatureProfileV1::typed_error),
+                    codec::field("provider_state", &GatewayResponseFeatureProfileV1::provider_state),
+                    codec::field("stream_refusal", &GatewayResponseFeatureProfileV1::stream_refusal),
+                    codec::field("stream_text_delta", &GatewayResponseFeatureProfileV1::stream_text_delta),
+                    codec::field("stream_tool_argument_delta",
+                                 &GatewayResponseFeatureProfileV1::stream_tool_argument_delta),
+                    codec::field("stream_reasoning_delta", &GatewayResponseFeatureProfileV1::stream_reasoning_delta),
+                    codec::field("stream_usage", &GatewayResponseFeatureProfileV1::stream_usage));
+
+struct GatewayContextLimitsV1 {
+  GatewayCriticalFactV1<std::uint64_t> max_input_tokens = GatewayCriticalFactV1<std::uint64_t>::unknown();
+  GatewayCriticalFactV1<std::uint64_t> max_output_tokens = GatewayCriticalFactV1<std::uint64_t>::unknown();
+  // An exact fact without a number states that there is no total limit.
+  GatewayCriticalFactV1<std::optional<std::uint64_t>> max_total_tokens =
+      GatewayCriticalFactV1<std::optional<std::uint64_t>>::unknown();
+  GatewayCriticalFactV1<GatewayTokenEstimatorProfileV1> estimator =
+      GatewayCriticalFactV1<GatewayTokenEstimatorProfileV1>::unknown();
+  friend bool operator==(const GatewayContextLimitsV1&, const GatewayContextLimitsV1&) = default;
+};
+NORVANE_JSON_RECORD(GatewayContextLimitsV1, "GatewayContextLimitsV1", codec::strict,
+                    codec::field("max_input_tokens", &GatewayContextLimitsV1::max_input_tokens),
+                    codec::field("max_output_tokens", &GatewayContextLimitsV1::max_output_tokens),
+                    codec::field("max_total_tokens", &GatewayContextLimitsV1::max_total_tokens),
+                    codec::field("estimator", &GatewayContextLimitsV1::estimator));
+
+}  // namespace norvane_domain::routing::gateway_execution
+
+// The support facts belong to the stored capability facts; the capability profile carries them unchanged,
+// so they are declared here, ahead of it.
+namespace norvane_domain::routing::stored_capability {
+
+namespace codec = json::codec;
+using gateway_execution::GatewayCriticalFactV1;
+
+struct StoredModelSupportV1 {
+  GatewayCriticalFactV1<bool> tools = GatewayCriticalFactV1<bool>::unknown();
+  GatewayCriticalFactV1<bool> vision = GatewayCriticalFactV1<bool>::unknown();
+  friend bool operator==(const StoredModelSupportV1&, const StoredModelSupportV1&) = default;
+};
+NORVANE_JSON_RECORD(StoredModelSupportV1, "StoredModelSupportV1", codec::strict,
+                    codec::field("tools", &StoredModelSupportV1::tools),
+                    codec::field("vision", &StoredModelSupportV1::vision));
+
+}  // namespace norvane_domain::routing::stored_capability
+
+namespace norvane_domain::routing::gateway_execution {
+
+struct GatewayCandidateCapabilityProfileV1 {
+  using Self = GatewayCandidateCapabilityProfileV1;
+  std::string schema_version;
+  std::string capability_id;
+  std::string capability_revision;
+  UpstreamProtocol upstream_protocol{};
+  std::string model_configuration_id;
+  std::string native_model;
+  stored_capability::StoredModelSupportV1 model_support;
+  GatewayRequestFeatureProfileV1 request;
+  GatewayResponseFeatureProfileV1 response;
+  std::vector<GatewayReasoningProfileCapabilityV1> reasoning_profiles;
+  std::string selected_reasoning_profile_id;
+  GatewayContextLimitsV1 context;
+  GatewayCriticalFactV1<bool> native_streaming = GatewayCriticalFactV1<bool>::unknown();
+  GatewayNativeProviderStateEmissionV1 native_provider_state = GatewayNativeProviderStateEmissionV1::unknown;
+  friend bool operator==(const Self&, const Self&) = default;
+};
+NORVANE_JSON_RECORD(GatewayCandidateCapabilityProfileV1, "GatewayCandidateCapabilityProfileV1", codec::strict,
+                    codec::field("schema_version", &GatewayCandidateCapabilityProfileV1::schema_version),
+                    codec::field("capability_id", &GatewayCandidateCapabilityProfileV1::capability_id),
+                    codec::field("capability_revision", &GatewayCandidateCapabilityProfileV1::capability_revision),
+                    codec::field("upstream_protocol", &GatewayCandidateCapabilityProfileV1::upstream_protocol),
+                    codec::field("model_configuration_id", &GatewayCandidateCapabilityProfileV1::model_configuration_id),
+                    codec::field("native_model", &GatewayCandidateCapabilityProfileV1::native_model),
+                    codec::field("model_support", &GatewayCandidateCapabilityProfileV1::model_support),
+                    codec::field("request", &GatewayCandidateCapabilityProfileV1::request),
+                    codec::field("response", &GatewayCandidateCapabilityProfileV1::response),
+                    codec::field("reasoning_profiles", &GatewayCandidateCapabilityProfileV1::reasoning_profiles),
+                    codec::field("selected_reasoning_profile_id",
+                                 &GatewayCandidateCapabilityProfileV1::selected_reasoning_profile_id),
+                    codec::field("context", &GatewayCandidateCapabilityProfileV1::context),
+                    codec::field("native_streaming", &GatewayCandidateCapabilityProfileV1::native_streaming),
+                    codec::field("native_provider_state", &GatewayCandidateCapabilityProfileV1::native_provider_state));
 
 }  // namespace norvane_domain::routing::gateway_execution
