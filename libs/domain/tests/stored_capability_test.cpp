@@ -4,7 +4,9 @@
 
 #include <random>
 
+#include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "norvane/domain/testing/records.hpp"
 
 namespace norvane_domain::routing::stored_capability {
@@ -193,6 +195,90 @@ TEST(StoredModelCapabilities, FreezeInvertsCompile) {
       EXPECT_EQ(StoredModelCapabilitiesV1::freeze(compiled), stored) << to_compact(stored);
     }
   }
+}
+
+}  // namespace
+}  // namespace norvane_domain::routing::stored_capability
+
+namespace norvane_domain::routing::stored_capability {
+namespace {
+
+// A full candidate capability profile and connector profile, pinned as the daemon digests them. The
+// canonical text and digest are also produced by fixtures/gateway_profile_pair.py from the two compact
+// texts alone, so a writer mistake cannot pin itself here.
+TEST(GatewayProfileGolden, CompactCanonicalAndDigest) {
+  StoredModelCapabilitiesV1 stored = sample(BoolFact::exact(true), BoolFact::unknown());
+  stored.reasoning_profiles.push_back(
+      {"high", gw::GatewayReasoningControlKindV1::discrete,
+       Fields{UpstreamProtocol::responses,
+              {{{"reasoning", "effort"}, gw::GatewayNativeReasoningValueV1(std::string("high"))}}}});
+  stored.selected_reasoning_profile_id = "high";
+  const auto capability = stored.compile(UpstreamProtocol::responses);
+  gw::GatewayConnectorProfileV1 connector{
+      "norvane.connector-profile/v1",
+      "prov",
+      "endp",
+      "ent",
+      "conn",
+      "12",
+      UpstreamProtocol::responses,
+      "/v1/responses",
+      GatewayCriticalFactV1<gw::GatewayAuthenticationSemanticsV1>::exact(gw::Bearer{}),
+      GatewayCriticalFactV1<gw::GatewayHeaderSemanticsV1>::exact(
+          {"application/json", {{"x-version", "2"}}, {"authorization", "cookie"}}),
+      GatewayCriticalFactV1<gw::GatewayErrorSemanticsV1>::exact({true, true, "retry-after"})};
+  EXPECT_EQ(to_compact(capability), R"({"schema_version":"norvane.candidate-capability/v1","capability_id":"cap","capability_revision":"3",)"
+            R"("upstream_protocol":"responses","model_configuration_id":"cfg","native_model":"m","model_support":{")"
+            R"(tools":{"state":"exact","value":true},"vision":{"state":"unknown"}},"request":{"text":"exact","initi)"
+            R"(al_instructions":"exact","mid_conversation_instructions":"exact","image_url":"unknown","image_base64)"
+            R"(":"unknown","image_base64_media_types":{"state":"unknown"},"function_tools":"exact","strict_tools":")"
+            R"(exact","tool_choice_none":"exact","tool_choice_auto":"exact","tool_choice_required_any":"exact","too)"
+            R"(l_choice_required_named":"exact","parallel_tools":"exact","tool_roundtrip":"exact","tool_result_text)"
+            R"(":"exact","tool_result_json":"exact","logical_tool_id_mapping":"exact","provider_state":"exact"},"re)"
+            R"(sponse":{"text":"exact","reasoning":"exact","refusal":"exact","tool_calls":"exact","logical_tool_id_)"
+            R"(mapping":"exact","usage":"exact","finish_reason":"exact","typed_error":"exact","provider_state":"exa)"
+            R"(ct","stream_refusal":{"kind":"exact_delta"},"stream_text_delta":"exact","stream_tool_argument_delta")"
+            R"(:"exact","stream_reasoning_delta":"exact","stream_usage":"exact"},"reasoning_profiles":[{"profile_id)"
+            R"(":"high","control_kind":"discrete","render":{"kind":"exact_fields","protocol":"responses","fields":[)"
+            R"({"path":["reasoning","effort"],"value":{"kind":"string","value":"high"}}]},"accounting":"within_outp)"
+            R"(ut_cap","additional_reservation_tokens":0}],"selected_reasoning_profile_id":"high","context":{"max_i)"
+            R"(nput_tokens":{"state":"exact","value":1000},"max_output_tokens":{"state":"unknown"},"max_total_token)"
+            R"(s":{"state":"exact","value":null},"estimator":{"state":"exact","value":{"revision":"byte-upper-bound)"
+            R"(/v1","bytes_per_token":1,"fixed_overhead_tokens":0}}},"native_streaming":{"state":"exact","value":tr)"
+            R"(ue},"native_provider_state":"native"})");
+  EXPECT_EQ(to_compact(connector), R"({"schema_version":"norvane.connector-profile/v1","provider_id":"prov","endpoint_id":"endp","entitlem)"
+            R"(ent_id":"ent","connector_id":"conn","connector_revision":"12","upstream_protocol":"responses","reque)"
+            R"(st_path":"/v1/responses","authentication":{"state":"exact","value":{"kind":"bearer"}},"headers":{"st)"
+            R"(ate":"exact","value":{"content_type":"application/json","required_headers":[["x-version","2"]],"forb)"
+            R"(idden_forward_headers":["authorization","cookie"]}},"errors":{"state":"exact","value":{"http_status_)"
+            R"(typed":true,"sse_error_typed":true,"retry_after_header":"retry-after"}}})");
+  const json::Value pair = json::Array{json::codec::to_value(capability), json::codec::to_value(connector)};
+  EXPECT_EQ(json::to_canonical(pair), R"([{"capability_id":"cap","capability_revision":"3","context":{"estimator":{"state":"exact","value":{")"
+            R"(bytes_per_token":1,"fixed_overhead_tokens":0,"revision":"byte-upper-bound/v1"}},"max_input_tokens":{)"
+            R"("state":"exact","value":1000},"max_output_tokens":{"state":"unknown"},"max_total_tokens":{"state":"e)"
+            R"(xact","value":null}},"model_configuration_id":"cfg","model_support":{"tools":{"state":"exact","value)"
+            R"(":true},"vision":{"state":"unknown"}},"native_model":"m","native_provider_state":"native","native_st)"
+            R"(reaming":{"state":"exact","value":true},"reasoning_profiles":[{"accounting":"within_output_cap","add)"
+            R"(itional_reservation_tokens":0,"control_kind":"discrete","profile_id":"high","render":{"fields":[{"pa)"
+            R"(th":["reasoning","effort"],"value":{"kind":"string","value":"high"}}],"kind":"exact_fields","protoco)"
+            R"(l":"responses"}}],"request":{"function_tools":"exact","image_base64":"unknown","image_base64_media_t)"
+            R"(ypes":{"state":"unknown"},"image_url":"unknown","initial_instructions":"exact","logical_tool_id_mapp)"
+            R"(ing":"exact","mid_conversation_instructions":"exact","parallel_tools":"exact","provider_state":"exac)"
+            R"(t","strict_tools":"exact","text":"exact","tool_choice_auto":"exact","tool_choice_none":"exact","tool)"
+            R"(_choice_required_any":"exact","tool_choice_required_named":"exact","tool_result_json":"exact","tool_)"
+            R"(result_text":"exact","tool_roundtrip":"exact"},"response":{"finish_reason":"exact","logical_tool_id_)"
+            R"(mapping":"exact","provider_state":"exact","reasoning":"exact","refusal":"exact","stream_reasoning_de)"
+            R"(lta":"exact","stream_refusal":{"kind":"exact_delta"},"stream_text_delta":"exact","stream_tool_argume)"
+            R"(nt_delta":"exact","stream_usage":"exact","text":"exact","tool_calls":"exact","typed_error":"exact",")"
+            R"(usage":"exact"},"schema_version":"norvane.candidate-capability/v1","selected_reasoning_profile_id":")"
+            R"(high","upstream_protocol":"responses"},{"authentication":{"state":"exact","value":{"kind":"bearer"}})"
+            R"(,"connector_id":"conn","connector_revision":"12","endpoint_id":"endp","entitlement_id":"ent","errors)"
+            R"(":{"state":"exact","value":{"http_status_typed":true,"retry_after_header":"retry-after","sse_error_t)"
+            R"(yped":true}},"headers":{"state":"exact","value":{"content_type":"application/json","forbidden_forwar)"
+            R"(d_headers":["authorization","cookie"],"required_headers":[["x-version","2"]]}},"provider_id":"prov",)"
+            R"("request_path":"/v1/responses","schema_version":"norvane.connector-profile/v1","upstream_protocol":")"
+            R"(responses"}])");
+  EXPECT_EQ(change::CanonicalDigest::of(pair).text(), "sha256:d5e67870579a3a8fd61b1f4f10b5d05f4cbf674a99eabd27c005d171308b0bc4");
 }
 
 }  // namespace
