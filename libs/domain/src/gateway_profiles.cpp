@@ -30,15 +30,18 @@ const codec::UnionTable& norvane_json_codec(std::type_identity<GatewayCriticalFa
 
 // Every value type a critical fact is held over.
 template const codec::UnionTable& norvane_json_codec(std::type_identity<GatewayCriticalFactV1<bool>>);
-template const codec::UnionTable& norvane_json_codec(std::type_identity<GatewayCriticalFactV1<std::uint64_t>>);
+template const codec::UnionTable& norvane_json_codec(
+    std::type_identity<GatewayCriticalFactV1<std::uint64_t>>);
 template const codec::UnionTable& norvane_json_codec(
     std::type_identity<GatewayCriticalFactV1<std::optional<std::uint64_t>>>);
 template const codec::UnionTable& norvane_json_codec(
     std::type_identity<GatewayCriticalFactV1<std::vector<std::string>>>);
 template const codec::UnionTable& norvane_json_codec(
     std::type_identity<GatewayCriticalFactV1<GatewayTokenEstimatorProfileV1>>);
-template const codec::UnionTable& norvane_json_codec(std::type_identity<GatewayCriticalFactV1<GatewayHeaderSemanticsV1>>);
-template const codec::UnionTable& norvane_json_codec(std::type_identity<GatewayCriticalFactV1<GatewayErrorSemanticsV1>>);
+template const codec::UnionTable& norvane_json_codec(
+    std::type_identity<GatewayCriticalFactV1<GatewayHeaderSemanticsV1>>);
+template const codec::UnionTable& norvane_json_codec(
+    std::type_identity<GatewayCriticalFactV1<GatewayErrorSemanticsV1>>);
 template const codec::UnionTable& norvane_json_codec(
     std::type_identity<GatewayCriticalFactV1<GatewayAuthenticationSemanticsV1>>);
 
@@ -49,7 +52,8 @@ std::vector<std::string> GatewayNativeReasoningFieldAssignmentV1::parameter_path
     if (parameter == "thinking_budget") return {"reasoning", "max_output_tokens"};
     if (parameter == "reasoning_effort") return {"reasoning", "effort"};
   }
-  if (protocol == UpstreamProtocol::messages && parameter == "thinking_budget") return {"thinking", "budget_tokens"};
+  if (protocol == UpstreamProtocol::messages && parameter == "thinking_budget")
+    return {"thinking", "budget_tokens"};
   std::vector<std::string> names;
   for (;;) {
     const auto dot = parameter.find('.');

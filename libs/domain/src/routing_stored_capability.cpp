@@ -1,9 +1,8 @@
-#include "norvane/domain/routing/stored_capability.hpp"
-
 #include <array>
 #include <cstddef>
 
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/routing/stored_capability.hpp"
 
 namespace norvane_domain::routing::stored_capability {
 
@@ -17,14 +16,16 @@ namespace {
 
 namespace gw = gateway_execution;
 
-std::vector<gw::GatewayNativeReasoningFieldAssignmentV1> assignments(const std::vector<StoredNativeParameterV1>& fields) {
+std::vector<gw::GatewayNativeReasoningFieldAssignmentV1> assignments(
+    const std::vector<StoredNativeParameterV1>& fields) {
   std::vector<gw::GatewayNativeReasoningFieldAssignmentV1> out;
   out.reserve(fields.size());
   for (const auto& field : fields) out.push_back({field.path, field.value});
   return out;
 }
 
-std::vector<StoredNativeParameterV1> parameters(const std::vector<gw::GatewayNativeReasoningFieldAssignmentV1>& fields) {
+std::vector<StoredNativeParameterV1> parameters(
+    const std::vector<gw::GatewayNativeReasoningFieldAssignmentV1>& fields) {
   std::vector<StoredNativeParameterV1> out;
   out.reserve(fields.size());
   for (const auto& field : fields) out.push_back({field.path, field.value});
@@ -85,7 +86,8 @@ constexpr FeatureRow<Response> response_rows[] = {
 };
 
 GatewayFidelityV1 fidelity_of(const GatewayCriticalFactV1<bool>& support) {
-  if (const bool* value = support.value()) return *value ? GatewayFidelityV1::exact : GatewayFidelityV1::unsupported;
+  if (const bool* value = support.value())
+    return *value ? GatewayFidelityV1::exact : GatewayFidelityV1::unsupported;
   return GatewayFidelityV1::unknown;
 }
 
@@ -94,10 +96,18 @@ void fill(Profile& profile, const FeatureRow<Profile> (&rows)[N], UpstreamProtoc
           const StoredModelSupportV1& support) {
   for (const auto& row : rows) {
     switch (row.rules[static_cast<std::size_t>(protocol)]) {
-      case Rule::exact: profile.*row.member = GatewayFidelityV1::exact; break;
-      case Rule::unsupported: profile.*row.member = GatewayFidelityV1::unsupported; break;
-      case Rule::tools: profile.*row.member = fidelity_of(support.tools); break;
-      case Rule::vision: profile.*row.member = fidelity_of(support.vision); break;
+      case Rule::exact:
+        profile.*row.member = GatewayFidelityV1::exact;
+        break;
+      case Rule::unsupported:
+        profile.*row.member = GatewayFidelityV1::unsupported;
+        break;
+      case Rule::tools:
+        profile.*row.member = fidelity_of(support.tools);
+        break;
+      case Rule::vision:
+        profile.*row.member = fidelity_of(support.vision);
+        break;
     }
   }
 }
@@ -113,10 +123,12 @@ GatewayCriticalFactV1<std::vector<std::string>> image_media_types(const GatewayC
 }  // namespace
 
 gw::GatewayReasoningProfileCapabilityV1 StoredNativeReasoningV1::compile() const {
-  return {profile_id, control_kind, parameters.compile(), gw::GatewayReasoningAccountingV1::within_output_cap, 0};
+  return {profile_id, control_kind, parameters.compile(), gw::GatewayReasoningAccountingV1::within_output_cap,
+          0};
 }
 
-StoredNativeReasoningV1 StoredNativeReasoningV1::freeze(const gw::GatewayReasoningProfileCapabilityV1& profile) {
+StoredNativeReasoningV1 StoredNativeReasoningV1::freeze(
+    const gw::GatewayReasoningProfileCapabilityV1& profile) {
   return {profile.profile_id, profile.control_kind, StoredReasoningParametersV1::freeze(profile.render)};
 }
 
@@ -137,8 +149,9 @@ gw::GatewayCandidateCapabilityProfileV1 StoredModelCapabilitiesV1::compile(Upstr
                                         : gw::GatewayStreamingRefusalSemanticsV1(gw::ExactDelta{});
   for (const auto& reasoning : reasoning_profiles) profile.reasoning_profiles.push_back(reasoning.compile());
   profile.selected_reasoning_profile_id = selected_reasoning_profile_id;
-  profile.context = {max_input_tokens, max_output_tokens, max_total_tokens,
-                     GatewayCriticalFactV1<gw::GatewayTokenEstimatorProfileV1>::exact({"byte-upper-bound/v1", 1, 0})};
+  profile.context = {
+      max_input_tokens, max_output_tokens, max_total_tokens,
+      GatewayCriticalFactV1<gw::GatewayTokenEstimatorProfileV1>::exact({"byte-upper-bound/v1", 1, 0})};
   profile.native_streaming = native_streaming;
   profile.native_provider_state = protocol == UpstreamProtocol::chat_completions
                                       ? gw::GatewayNativeProviderStateEmissionV1::never
@@ -146,7 +159,8 @@ gw::GatewayCandidateCapabilityProfileV1 StoredModelCapabilitiesV1::compile(Upstr
   return profile;
 }
 
-StoredModelCapabilitiesV1 StoredModelCapabilitiesV1::freeze(const gw::GatewayCandidateCapabilityProfileV1& profile) {
+StoredModelCapabilitiesV1 StoredModelCapabilitiesV1::freeze(
+    const gw::GatewayCandidateCapabilityProfileV1& profile) {
   StoredModelCapabilitiesV1 stored{profile.capability_id,
                                    profile.capability_revision,
                                    profile.model_configuration_id,
@@ -164,7 +178,8 @@ StoredModelCapabilitiesV1 StoredModelCapabilitiesV1::freeze(const gw::GatewayCan
 }
 
 gw::GatewayNativeReasoningRenderV1 StoredReasoningParametersV1::compile() const {
-  if (const auto* fields = std::get_if<Fields>(this)) return gw::ExactFields{fields->protocol, assignments(fields->fields)};
+  if (const auto* fields = std::get_if<Fields>(this))
+    return gw::ExactFields{fields->protocol, assignments(fields->fields)};
   if (const auto* budget = std::get_if<Budget>(this)) {
     return gw::ExactBudget{budget->protocol,        assignments(budget->fields), budget->budget_path,
                            budget->selected_tokens, budget->min_tokens,          budget->max_tokens,
@@ -173,8 +188,10 @@ gw::GatewayNativeReasoningRenderV1 StoredReasoningParametersV1::compile() const 
   return gw::NoControlParameter{};
 }
 
-StoredReasoningParametersV1 StoredReasoningParametersV1::freeze(const gw::GatewayNativeReasoningRenderV1& render) {
-  if (const auto* fields = std::get_if<gw::ExactFields>(&render)) return Fields{fields->protocol, parameters(fields->fields)};
+StoredReasoningParametersV1 StoredReasoningParametersV1::freeze(
+    const gw::GatewayNativeReasoningRenderV1& render) {
+  if (const auto* fields = std::get_if<gw::ExactFields>(&render))
+    return Fields{fields->protocol, parameters(fields->fields)};
   if (const auto* budget = std::get_if<gw::ExactBudget>(&render)) {
     return Budget{budget->protocol,        parameters(budget->fields), budget->budget_path,
                   budget->selected_tokens, budget->min_tokens,         budget->max_tokens,

@@ -8,8 +8,8 @@
 namespace norvane_domain::routing::gateway_execution {
 namespace {
 
-using testing::check_value_rows;
 using stored_capability::StoredModelSupportV1;
+using testing::check_value_rows;
 
 using BoolFact = GatewayCriticalFactV1<bool>;
 using CountFact = GatewayCriticalFactV1<std::uint64_t>;
@@ -25,7 +25,8 @@ TEST(GatewayCriticalFact, BooleanRows) {
       {R"(["exact",true])", R"({"state":"exact","value":true})"},
       {R"(["unknown",null])", R"({"state":"unknown"})"},
       {R"(["unknown"])", "error: invalid length 1, expected adjacently tagged enum GatewayCriticalFactV1"},
-      {R"(["exact",true,null])", "error: invalid length 3, expected adjacently tagged enum GatewayCriticalFactV1"},
+      {R"(["exact",true,null])",
+       "error: invalid length 3, expected adjacently tagged enum GatewayCriticalFactV1"},
       {R"({"state":"unknown","value":false})", "error: invalid type: boolean `false`, expected unit"},
       {R"({"state":"unknown","value":0})", "error: invalid type: integer `0`, expected unit"},
       {R"({"state":"unknown","value":""})", "error: invalid type: string \"\", expected unit"},
@@ -36,7 +37,8 @@ TEST(GatewayCriticalFact, BooleanRows) {
       {R"({"state":"Exact","value":true})", "error: unknown variant `Exact`, expected `exact` or `unknown`"},
       {R"({"state":"","value":true})", "error: unknown variant ``, expected `exact` or `unknown`"},
       {R"({"value":true})", "error: missing field `state`"},
-      {R"({"state":"exact","value":true,"note":1})", "error: unknown field `note`, expected `state` or `value`"},
+      {R"({"state":"exact","value":true,"note":1})",
+       "error: unknown field `note`, expected `state` or `value`"},
       {R"({"state":"unknown","note":1})", "error: unknown field `note`, expected `state` or `value`"},
       {"true", "error: invalid type: boolean `true`, expected adjacently tagged enum GatewayCriticalFactV1"},
   });
@@ -45,7 +47,8 @@ TEST(GatewayCriticalFact, BooleanRows) {
 TEST(GatewayCriticalFact, UnsignedRows) {
   check_value_rows<CountFact>({
       {R"({"state":"exact","value":0})", R"({"state":"exact","value":0})"},
-      {R"({"state":"exact","value":18446744073709551615})", R"({"state":"exact","value":18446744073709551615})"},
+      {R"({"state":"exact","value":18446744073709551615})",
+       R"({"state":"exact","value":18446744073709551615})"},
       {R"({"state":"exact","value":-1})", "error: invalid value: integer `-1`, expected u64"},
       {R"({"state":"exact","value":1.5})", "error: invalid type: floating point `1.5`, expected u64"},
       {R"({"state":"exact","value":1.0})", "error: invalid type: floating point `1.0`, expected u64"},
@@ -71,8 +74,10 @@ TEST(GatewayCriticalFact, AuthenticationRows) {
       {R"({"state":"exact","value":{"kind":"api_key_header","header":"x-key"}})",
        R"({"state":"exact","value":{"kind":"api_key_header","header":"x-key"}})"},
       {R"({"state":"unknown"})", R"({"state":"unknown"})"},
-      {R"({"state":"exact","value":{"kind":"basic"}})", "error: unknown variant `basic`, expected one of `bearer`, `api_key_header`, `none`"},
-      {R"({"state":"exact","value":null})", "error: invalid type: null, expected internally tagged enum GatewayAuthenticationSemanticsV1"},
+      {R"({"state":"exact","value":{"kind":"basic"}})",
+       "error: unknown variant `basic`, expected one of `bearer`, `api_key_header`, `none`"},
+      {R"({"state":"exact","value":null})",
+       "error: invalid type: null, expected internally tagged enum GatewayAuthenticationSemanticsV1"},
   });
 }
 
@@ -92,11 +97,16 @@ TEST(StoredModelSupport, Rows) {
        R"({"tools":{"state":"exact","value":false},"vision":{"state":"exact","value":true}})"},
       {R"({"tools":{"state":"unknown"}})", "error: missing field `vision`"},
       {R"({"vision":{"state":"unknown"}})", "error: missing field `tools`"},
-      {R"({"tools":{"state":"unknown"},"vision":{"state":"unknown"},"audio":{"state":"unknown"}})", "error: unknown field `audio`, expected `tools` or `vision`"},
-      {R"({"tools":null,"vision":{"state":"unknown"}})", "error: invalid type: null, expected adjacently tagged enum GatewayCriticalFactV1"},
-      {R"({"tools":{"state":"exact","value":"true"},"vision":{"state":"unknown"}})", "error: invalid type: string \"true\", expected a boolean"},
-      {R"([{"state":"unknown"}])", "error: invalid length 1, expected struct StoredModelSupportV1 with 2 elements"},
-      {R"([{"state":"unknown"},{"state":"unknown"},{"state":"unknown"}])", "error: invalid length 3, expected fewer elements in array"},
+      {R"({"tools":{"state":"unknown"},"vision":{"state":"unknown"},"audio":{"state":"unknown"}})",
+       "error: unknown field `audio`, expected `tools` or `vision`"},
+      {R"({"tools":null,"vision":{"state":"unknown"}})",
+       "error: invalid type: null, expected adjacently tagged enum GatewayCriticalFactV1"},
+      {R"({"tools":{"state":"exact","value":"true"},"vision":{"state":"unknown"}})",
+       "error: invalid type: string \"true\", expected a boolean"},
+      {R"([{"state":"unknown"}])",
+       "error: invalid length 1, expected struct StoredModelSupportV1 with 2 elements"},
+      {R"([{"state":"unknown"},{"state":"unknown"},{"state":"unknown"}])",
+       "error: invalid length 3, expected fewer elements in array"},
   });
 }
 

@@ -37,7 +37,9 @@ struct GatewayCriticalFactV1 : std::variant<T, UnknownFact> {
   using std::variant<T, UnknownFact>::variant;
   using Value = T;
 
-  static GatewayCriticalFactV1 exact(T value) { return GatewayCriticalFactV1(std::in_place_index<0>, std::move(value)); }
+  static GatewayCriticalFactV1 exact(T value) {
+    return GatewayCriticalFactV1(std::in_place_index<0>, std::move(value));
+  }
   static GatewayCriticalFactV1 unknown() { return GatewayCriticalFactV1(std::in_place_index<1>); }
   bool is_exact() const { return this->index() == 0; }
   const T* value() const { return std::get_if<0>(this); }
@@ -46,8 +48,9 @@ struct GatewayCriticalFactV1 : std::variant<T, UnknownFact> {
 
 template <class T>
 constexpr auto norvane_json_shape(std::type_identity<GatewayCriticalFactV1<T>>) {
-  return codec::union_of<GatewayCriticalFactV1<T>>("GatewayCriticalFactV1", codec::adjacently_tagged("state", "value"),
-                                                   codec::payload<T>("exact"), codec::unit<UnknownFact>("unknown"));
+  return codec::union_of<GatewayCriticalFactV1<T>>(
+      "GatewayCriticalFactV1", codec::adjacently_tagged("state", "value"), codec::payload<T>("exact"),
+      codec::unit<UnknownFact>("unknown"));
 }
 // Defined, and instantiated for every value type in use, in the module's source.
 template <class T>
@@ -64,7 +67,8 @@ struct GatewayHeaderSemanticsV1 {
 NORVANE_JSON_RECORD(GatewayHeaderSemanticsV1, "GatewayHeaderSemanticsV1", codec::strict,
                     codec::field("content_type", &GatewayHeaderSemanticsV1::content_type),
                     codec::field("required_headers", &GatewayHeaderSemanticsV1::required_headers),
-                    codec::field("forbidden_forward_headers", &GatewayHeaderSemanticsV1::forbidden_forward_headers));
+                    codec::field("forbidden_forward_headers",
+                                 &GatewayHeaderSemanticsV1::forbidden_forward_headers));
 
 struct GatewayErrorSemanticsV1 {
   bool http_status_typed = false;
@@ -72,21 +76,24 @@ struct GatewayErrorSemanticsV1 {
   std::optional<std::string> retry_after_header;
   friend bool operator==(const GatewayErrorSemanticsV1&, const GatewayErrorSemanticsV1&) = default;
 };
-NORVANE_JSON_RECORD(GatewayErrorSemanticsV1, "GatewayErrorSemanticsV1", codec::strict,
-                    codec::field("http_status_typed", &GatewayErrorSemanticsV1::http_status_typed),
-                    codec::field("sse_error_typed", &GatewayErrorSemanticsV1::sse_error_typed),
-                    codec::field("retry_after_header", &GatewayErrorSemanticsV1::retry_after_header).write_null());
+NORVANE_JSON_RECORD(
+    GatewayErrorSemanticsV1, "GatewayErrorSemanticsV1", codec::strict,
+    codec::field("http_status_typed", &GatewayErrorSemanticsV1::http_status_typed),
+    codec::field("sse_error_typed", &GatewayErrorSemanticsV1::sse_error_typed),
+    codec::field("retry_after_header", &GatewayErrorSemanticsV1::retry_after_header).write_null());
 
 struct GatewayTokenEstimatorProfileV1 {
   std::string revision;
   std::uint64_t bytes_per_token = 0;
   std::uint64_t fixed_overhead_tokens = 0;
-  friend bool operator==(const GatewayTokenEstimatorProfileV1&, const GatewayTokenEstimatorProfileV1&) = default;
+  friend bool operator==(const GatewayTokenEstimatorProfileV1&,
+                         const GatewayTokenEstimatorProfileV1&) = default;
 };
 NORVANE_JSON_RECORD(GatewayTokenEstimatorProfileV1, "GatewayTokenEstimatorProfileV1", codec::strict,
                     codec::field("revision", &GatewayTokenEstimatorProfileV1::revision),
                     codec::field("bytes_per_token", &GatewayTokenEstimatorProfileV1::bytes_per_token),
-                    codec::field("fixed_overhead_tokens", &GatewayTokenEstimatorProfileV1::fixed_overhead_tokens));
+                    codec::field("fixed_overhead_tokens",
+                                 &GatewayTokenEstimatorProfileV1::fixed_overhead_tokens));
 
 struct ExactDelta {
   friend bool operator==(const ExactDelta&, const ExactDelta&) = default;
@@ -130,9 +137,12 @@ struct GatewayConnectorProfileV1 {
   std::string connector_revision;
   UpstreamProtocol upstream_protocol{};
   std::string request_path;
-  GatewayCriticalFactV1<GatewayAuthenticationSemanticsV1> authentication = GatewayCriticalFactV1<GatewayAuthenticationSemanticsV1>::unknown();
-  GatewayCriticalFactV1<GatewayHeaderSemanticsV1> headers = GatewayCriticalFactV1<GatewayHeaderSemanticsV1>::unknown();
-  GatewayCriticalFactV1<GatewayErrorSemanticsV1> errors = GatewayCriticalFactV1<GatewayErrorSemanticsV1>::unknown();
+  GatewayCriticalFactV1<GatewayAuthenticationSemanticsV1> authentication =
+      GatewayCriticalFactV1<GatewayAuthenticationSemanticsV1>::unknown();
+  GatewayCriticalFactV1<GatewayHeaderSemanticsV1> headers =
+      GatewayCriticalFactV1<GatewayHeaderSemanticsV1>::unknown();
+  GatewayCriticalFactV1<GatewayErrorSemanticsV1> errors =
+      GatewayCriticalFactV1<GatewayErrorSemanticsV1>::unknown();
   friend bool operator==(const GatewayConnectorProfileV1&, const GatewayConnectorProfileV1&) = default;
 };
 NORVANE_JSON_RECORD(GatewayConnectorProfileV1, "GatewayConnectorProfileV1", codec::strict,
@@ -152,7 +162,8 @@ NORVANE_JSON_RECORD(GatewayConnectorProfileV1, "GatewayConnectorProfileV1", code
 
 enum class GatewayReasoningControlKindV1 : std::uint8_t { fixed, toggle, discrete, budget };
 NORVANE_JSON_ENUM(GatewayReasoningControlKindV1, "GatewayReasoningControlKindV1", codec::EnumOptions{},
-                  {GatewayReasoningControlKindV1::fixed, "fixed"}, {GatewayReasoningControlKindV1::toggle, "toggle"},
+                  {GatewayReasoningControlKindV1::fixed, "fixed"},
+                  {GatewayReasoningControlKindV1::toggle, "toggle"},
                   {GatewayReasoningControlKindV1::discrete, "discrete"},
                   {GatewayReasoningControlKindV1::budget, "budget"});
 
@@ -181,8 +192,8 @@ struct GatewayNativeReasoningFieldAssignmentV1 {
   // Whether this assignment writes the toggle state `on` on the wire of `protocol`.
   bool matches_toggle_wire(UpstreamProtocol protocol, bool on) const;
 };
-NORVANE_JSON_RECORD(GatewayNativeReasoningFieldAssignmentV1, "GatewayNativeReasoningFieldAssignmentV1", codec::strict,
-                    codec::field("path", &GatewayNativeReasoningFieldAssignmentV1::path),
+NORVANE_JSON_RECORD(GatewayNativeReasoningFieldAssignmentV1, "GatewayNativeReasoningFieldAssignmentV1",
+                    codec::strict, codec::field("path", &GatewayNativeReasoningFieldAssignmentV1::path),
                     codec::field("value", &GatewayNativeReasoningFieldAssignmentV1::value));
 
 struct NoControlParameter {
@@ -207,11 +218,13 @@ struct ExactBudget {
 struct GatewayNativeReasoningRenderV1 : std::variant<NoControlParameter, ExactFields, ExactBudget> {
   using variant::variant;
 };
-NORVANE_JSON_UNION(GatewayNativeReasoningRenderV1, "GatewayNativeReasoningRenderV1", codec::internally_tagged("kind"),
-                   codec::unit<NoControlParameter>("no_control_parameter"),
-                   codec::fields<ExactFields>("exact_fields", codec::field("protocol", &ExactFields::protocol),
+NORVANE_JSON_UNION(GatewayNativeReasoningRenderV1, "GatewayNativeReasoningRenderV1",
+                   codec::internally_tagged("kind"), codec::unit<NoControlParameter>("no_control_parameter"),
+                   codec::fields<ExactFields>("exact_fields",
+                                              codec::field("protocol", &ExactFields::protocol),
                                               codec::field("fields", &ExactFields::fields)),
-                   codec::fields<ExactBudget>("exact_budget", codec::field("protocol", &ExactBudget::protocol),
+                   codec::fields<ExactBudget>("exact_budget",
+                                              codec::field("protocol", &ExactBudget::protocol),
                                               codec::field("fields", &ExactBudget::fields),
                                               codec::field("budget_path", &ExactBudget::budget_path),
                                               codec::field("selected_tokens", &ExactBudget::selected_tokens),
@@ -239,14 +252,14 @@ NORVANE_JSON_RECORD(GatewayReasoningProfileCapabilityV1, "GatewayReasoningProfil
 // ----- Candidate capability profile -----
 
 enum class GatewayFidelityV1 : std::uint8_t { exact, normalized, gateway_materialized, unsupported, unknown };
-NORVANE_JSON_ENUM(GatewayFidelityV1, "GatewayFidelityV1", codec::EnumOptions{}, {GatewayFidelityV1::exact, "exact"},
-                  {GatewayFidelityV1::normalized, "normalized"},
+NORVANE_JSON_ENUM(GatewayFidelityV1, "GatewayFidelityV1", codec::EnumOptions{},
+                  {GatewayFidelityV1::exact, "exact"}, {GatewayFidelityV1::normalized, "normalized"},
                   {GatewayFidelityV1::gateway_materialized, "gateway_materialized"},
                   {GatewayFidelityV1::unsupported, "unsupported"}, {GatewayFidelityV1::unknown, "unknown"});
 
 enum class GatewayNativeProviderStateEmissionV1 : std::uint8_t { never, native, unknown };
-NORVANE_JSON_ENUM(GatewayNativeProviderStateEmissionV1, "GatewayNativeProviderStateEmissionV1", codec::EnumOptions{},
-                  {GatewayNativeProviderStateEmissionV1::never, "never"},
+NORVANE_JSON_ENUM(GatewayNativeProviderStateEmissionV1, "GatewayNativeProviderStateEmissionV1",
+                  codec::EnumOptions{}, {GatewayNativeProviderStateEmissionV1::never, "never"},
                   {GatewayNativeProviderStateEmissionV1::native, "native"},
                   {GatewayNativeProviderStateEmissionV1::unknown, "unknown"});
 
@@ -256,56 +269,58 @@ struct GatewayRequestFeatureProfileV1 {
   GatewayCriticalFactV1<std::vector<std::string>> image_base64_media_types =
       GatewayCriticalFactV1<std::vector<std::string>>::unknown();
   F function_tools{}, strict_tools{}, tool_choice_none{}, tool_choice_auto{}, tool_choice_required_any{},
-      tool_choice_required_named{}, parallel_tools{}, tool_roundtrip{}, tool_result_text{}, tool_result_json{},
-      logical_tool_id_mapping{}, provider_state{};
-  friend bool operator==(const GatewayRequestFeatureProfileV1&, const GatewayRequestFeatureProfileV1&) = default;
+      tool_choice_required_named{}, parallel_tools{}, tool_roundtrip{}, tool_result_text{},
+      tool_result_json{}, logical_tool_id_mapping{}, provider_state{};
+  friend bool operator==(const GatewayRequestFeatureProfileV1&,
+                         const GatewayRequestFeatureProfileV1&) = default;
 };
-NORVANE_JSON_RECORD(GatewayRequestFeatureProfileV1, "GatewayRequestFeatureProfileV1", codec::strict,
-                    codec::field("text", &GatewayRequestFeatureProfileV1::text),
-                    codec::field("initial_instructions", &GatewayRequestFeatureProfileV1::initial_instructions),
-                    codec::field("mid_conversation_instructions",
-                                 &GatewayRequestFeatureProfileV1::mid_conversation_instructions),
-                    codec::field("image_url", &GatewayRequestFeatureProfileV1::image_url),
-                    codec::field("image_base64", &GatewayRequestFeatureProfileV1::image_base64),
-                    codec::field("image_base64_media_types", &GatewayRequestFeatureProfileV1::image_base64_media_types),
-                    codec::field("function_tools", &GatewayRequestFeatureProfileV1::function_tools),
-                    codec::field("strict_tools", &GatewayRequestFeatureProfileV1::strict_tools),
-                    codec::field("tool_choice_none", &GatewayRequestFeatureProfileV1::tool_choice_none),
-                    codec::field("tool_choice_auto", &GatewayRequestFeatureProfileV1::tool_choice_auto),
-                    codec::field("tool_choice_required_any", &GatewayRequestFeatureProfileV1::tool_choice_required_any),
-                    codec::field("tool_choice_required_named",
-                                 &GatewayRequestFeatureProfileV1::tool_choice_required_named),
-                    codec::field("parallel_tools", &GatewayRequestFeatureProfileV1::parallel_tools),
-                    codec::field("tool_roundtrip", &GatewayRequestFeatureProfileV1::tool_roundtrip),
-                    codec::field("tool_result_text", &GatewayRequestFeatureProfileV1::tool_result_text),
-                    codec::field("tool_result_json", &GatewayRequestFeatureProfileV1::tool_result_json),
-                    codec::field("logical_tool_id_mapping", &GatewayRequestFeatureProfileV1::logical_tool_id_mapping),
-                    codec::field("provider_state", &GatewayRequestFeatureProfileV1::provider_state));
+NORVANE_JSON_RECORD(
+    GatewayRequestFeatureProfileV1, "GatewayRequestFeatureProfileV1", codec::strict,
+    codec::field("text", &GatewayRequestFeatureProfileV1::text),
+    codec::field("initial_instructions", &GatewayRequestFeatureProfileV1::initial_instructions),
+    codec::field("mid_conversation_instructions",
+                 &GatewayRequestFeatureProfileV1::mid_conversation_instructions),
+    codec::field("image_url", &GatewayRequestFeatureProfileV1::image_url),
+    codec::field("image_base64", &GatewayRequestFeatureProfileV1::image_base64),
+    codec::field("image_base64_media_types", &GatewayRequestFeatureProfileV1::image_base64_media_types),
+    codec::field("function_tools", &GatewayRequestFeatureProfileV1::function_tools),
+    codec::field("strict_tools", &GatewayRequestFeatureProfileV1::strict_tools),
+    codec::field("tool_choice_none", &GatewayRequestFeatureProfileV1::tool_choice_none),
+    codec::field("tool_choice_auto", &GatewayRequestFeatureProfileV1::tool_choice_auto),
+    codec::field("tool_choice_required_any", &GatewayRequestFeatureProfileV1::tool_choice_required_any),
+    codec::field("tool_choice_required_named", &GatewayRequestFeatureProfileV1::tool_choice_required_named),
+    codec::field("parallel_tools", &GatewayRequestFeatureProfileV1::parallel_tools),
+    codec::field("tool_roundtrip", &GatewayRequestFeatureProfileV1::tool_roundtrip),
+    codec::field("tool_result_text", &GatewayRequestFeatureProfileV1::tool_result_text),
+    codec::field("tool_result_json", &GatewayRequestFeatureProfileV1::tool_result_json),
+    codec::field("logical_tool_id_mapping", &GatewayRequestFeatureProfileV1::logical_tool_id_mapping),
+    codec::field("provider_state", &GatewayRequestFeatureProfileV1::provider_state));
 
 struct GatewayResponseFeatureProfileV1 {
   using F = GatewayFidelityV1;
-  F text{}, reasoning{}, refusal{}, tool_calls{}, logical_tool_id_mapping{}, usage{}, finish_reason{}, typed_error{},
-      provider_state{};
+  F text{}, reasoning{}, refusal{}, tool_calls{}, logical_tool_id_mapping{}, usage{}, finish_reason{},
+      typed_error{}, provider_state{};
   GatewayStreamingRefusalSemanticsV1 stream_refusal = Unknown{};
   F stream_text_delta{}, stream_tool_argument_delta{}, stream_reasoning_delta{}, stream_usage{};
-  friend bool operator==(const GatewayResponseFeatureProfileV1&, const GatewayResponseFeatureProfileV1&) = default;
+  friend bool operator==(const GatewayResponseFeatureProfileV1&,
+                         const GatewayResponseFeatureProfileV1&) = default;
 };
-NORVANE_JSON_RECORD(GatewayResponseFeatureProfileV1, "GatewayResponseFeatureProfileV1", codec::strict,
-                    codec::field("text", &GatewayResponseFeatureProfileV1::text),
-                    codec::field("reasoning", &GatewayResponseFeatureProfileV1::reasoning),
-                    codec::field("refusal", &GatewayResponseFeatureProfileV1::refusal),
-                    codec::field("tool_calls", &GatewayResponseFeatureProfileV1::tool_calls),
-                    codec::field("logical_tool_id_mapping", &GatewayResponseFeatureProfileV1::logical_tool_id_mapping),
-                    codec::field("usage", &GatewayResponseFeatureProfileV1::usage),
-                    codec::field("finish_reason", &GatewayResponseFeatureProfileV1::finish_reason),
-                    codec::field("typed_error", &GatewayResponseFeatureProfileV1::typed_error),
-                    codec::field("provider_state", &GatewayResponseFeatureProfileV1::provider_state),
-                    codec::field("stream_refusal", &GatewayResponseFeatureProfileV1::stream_refusal),
-                    codec::field("stream_text_delta", &GatewayResponseFeatureProfileV1::stream_text_delta),
-                    codec::field("stream_tool_argument_delta",
-                                 &GatewayResponseFeatureProfileV1::stream_tool_argument_delta),
-                    codec::field("stream_reasoning_delta", &GatewayResponseFeatureProfileV1::stream_reasoning_delta),
-                    codec::field("stream_usage", &GatewayResponseFeatureProfileV1::stream_usage));
+NORVANE_JSON_RECORD(
+    GatewayResponseFeatureProfileV1, "GatewayResponseFeatureProfileV1", codec::strict,
+    codec::field("text", &GatewayResponseFeatureProfileV1::text),
+    codec::field("reasoning", &GatewayResponseFeatureProfileV1::reasoning),
+    codec::field("refusal", &GatewayResponseFeatureProfileV1::refusal),
+    codec::field("tool_calls", &GatewayResponseFeatureProfileV1::tool_calls),
+    codec::field("logical_tool_id_mapping", &GatewayResponseFeatureProfileV1::logical_tool_id_mapping),
+    codec::field("usage", &GatewayResponseFeatureProfileV1::usage),
+    codec::field("finish_reason", &GatewayResponseFeatureProfileV1::finish_reason),
+    codec::field("typed_error", &GatewayResponseFeatureProfileV1::typed_error),
+    codec::field("provider_state", &GatewayResponseFeatureProfileV1::provider_state),
+    codec::field("stream_refusal", &GatewayResponseFeatureProfileV1::stream_refusal),
+    codec::field("stream_text_delta", &GatewayResponseFeatureProfileV1::stream_text_delta),
+    codec::field("stream_tool_argument_delta", &GatewayResponseFeatureProfileV1::stream_tool_argument_delta),
+    codec::field("stream_reasoning_delta", &GatewayResponseFeatureProfileV1::stream_reasoning_delta),
+    codec::field("stream_usage", &GatewayResponseFeatureProfileV1::stream_usage));
 
 struct GatewayContextLimitsV1 {
   GatewayCriticalFactV1<std::uint64_t> max_input_tokens = GatewayCriticalFactV1<std::uint64_t>::unknown();
@@ -363,21 +378,22 @@ struct GatewayCandidateCapabilityProfileV1 {
   GatewayNativeProviderStateEmissionV1 native_provider_state = GatewayNativeProviderStateEmissionV1::unknown;
   friend bool operator==(const Self&, const Self&) = default;
 };
-NORVANE_JSON_RECORD(GatewayCandidateCapabilityProfileV1, "GatewayCandidateCapabilityProfileV1", codec::strict,
-                    codec::field("schema_version", &GatewayCandidateCapabilityProfileV1::schema_version),
-                    codec::field("capability_id", &GatewayCandidateCapabilityProfileV1::capability_id),
-                    codec::field("capability_revision", &GatewayCandidateCapabilityProfileV1::capability_revision),
-                    codec::field("upstream_protocol", &GatewayCandidateCapabilityProfileV1::upstream_protocol),
-                    codec::field("model_configuration_id", &GatewayCandidateCapabilityProfileV1::model_configuration_id),
-                    codec::field("native_model", &GatewayCandidateCapabilityProfileV1::native_model),
-                    codec::field("model_support", &GatewayCandidateCapabilityProfileV1::model_support),
-                    codec::field("request", &GatewayCandidateCapabilityProfileV1::request),
-                    codec::field("response", &GatewayCandidateCapabilityProfileV1::response),
-                    codec::field("reasoning_profiles", &GatewayCandidateCapabilityProfileV1::reasoning_profiles),
-                    codec::field("selected_reasoning_profile_id",
-                                 &GatewayCandidateCapabilityProfileV1::selected_reasoning_profile_id),
-                    codec::field("context", &GatewayCandidateCapabilityProfileV1::context),
-                    codec::field("native_streaming", &GatewayCandidateCapabilityProfileV1::native_streaming),
-                    codec::field("native_provider_state", &GatewayCandidateCapabilityProfileV1::native_provider_state));
+NORVANE_JSON_RECORD(
+    GatewayCandidateCapabilityProfileV1, "GatewayCandidateCapabilityProfileV1", codec::strict,
+    codec::field("schema_version", &GatewayCandidateCapabilityProfileV1::schema_version),
+    codec::field("capability_id", &GatewayCandidateCapabilityProfileV1::capability_id),
+    codec::field("capability_revision", &GatewayCandidateCapabilityProfileV1::capability_revision),
+    codec::field("upstream_protocol", &GatewayCandidateCapabilityProfileV1::upstream_protocol),
+    codec::field("model_configuration_id", &GatewayCandidateCapabilityProfileV1::model_configuration_id),
+    codec::field("native_model", &GatewayCandidateCapabilityProfileV1::native_model),
+    codec::field("model_support", &GatewayCandidateCapabilityProfileV1::model_support),
+    codec::field("request", &GatewayCandidateCapabilityProfileV1::request),
+    codec::field("response", &GatewayCandidateCapabilityProfileV1::response),
+    codec::field("reasoning_profiles", &GatewayCandidateCapabilityProfileV1::reasoning_profiles),
+    codec::field("selected_reasoning_profile_id",
+                 &GatewayCandidateCapabilityProfileV1::selected_reasoning_profile_id),
+    codec::field("context", &GatewayCandidateCapabilityProfileV1::context),
+    codec::field("native_streaming", &GatewayCandidateCapabilityProfileV1::native_streaming),
+    codec::field("native_provider_state", &GatewayCandidateCapabilityProfileV1::native_provider_state));
 
 }  // namespace norvane_domain::routing::gateway_execution

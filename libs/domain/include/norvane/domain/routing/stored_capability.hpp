@@ -55,8 +55,8 @@ struct StoredReasoningParametersV1 : std::variant<NoControlParameter, Fields, Bu
   gateway_execution::GatewayNativeReasoningRenderV1 compile() const;
   static StoredReasoningParametersV1 freeze(const gateway_execution::GatewayNativeReasoningRenderV1& render);
 };
-NORVANE_JSON_UNION(StoredReasoningParametersV1, "StoredReasoningParametersV1", codec::internally_tagged("kind"),
-                   codec::unit<NoControlParameter>("no_control_parameter"),
+NORVANE_JSON_UNION(StoredReasoningParametersV1, "StoredReasoningParametersV1",
+                   codec::internally_tagged("kind"), codec::unit<NoControlParameter>("no_control_parameter"),
                    codec::fields<Fields>("fields", codec::field("protocol", &Fields::protocol),
                                          codec::field("fields", &Fields::fields)),
                    codec::fields<Budget>("budget", codec::field("protocol", &Budget::protocol),
@@ -76,7 +76,8 @@ struct StoredNativeReasoningV1 {
 
   // The gateway's form; the accounting and reservation are fixed by the compile and dropped by the freeze.
   gateway_execution::GatewayReasoningProfileCapabilityV1 compile() const;
-  static StoredNativeReasoningV1 freeze(const gateway_execution::GatewayReasoningProfileCapabilityV1& profile);
+  static StoredNativeReasoningV1 freeze(
+      const gateway_execution::GatewayReasoningProfileCapabilityV1& profile);
 };
 NORVANE_JSON_RECORD(StoredNativeReasoningV1, "StoredNativeReasoningV1", codec::strict,
                     codec::field("profile_id", &StoredNativeReasoningV1::profile_id),
@@ -101,12 +102,14 @@ struct StoredModelCapabilitiesV1 {
   friend bool operator==(const StoredModelCapabilitiesV1&, const StoredModelCapabilitiesV1&) = default;
 
   gateway_execution::GatewayCandidateCapabilityProfileV1 compile(UpstreamProtocol protocol) const;
-  static StoredModelCapabilitiesV1 freeze(const gateway_execution::GatewayCandidateCapabilityProfileV1& profile);
+  static StoredModelCapabilitiesV1 freeze(
+      const gateway_execution::GatewayCandidateCapabilityProfileV1& profile);
 };
 NORVANE_JSON_RECORD(StoredModelCapabilitiesV1, "StoredModelCapabilitiesV1", codec::strict,
                     codec::field("capability_id", &StoredModelCapabilitiesV1::capability_id),
                     codec::field("capability_revision", &StoredModelCapabilitiesV1::capability_revision),
-                    codec::field("model_configuration_id", &StoredModelCapabilitiesV1::model_configuration_id),
+                    codec::field("model_configuration_id",
+                                 &StoredModelCapabilitiesV1::model_configuration_id),
                     codec::field("native_model", &StoredModelCapabilitiesV1::native_model),
                     codec::field("model_support", &StoredModelCapabilitiesV1::model_support),
                     codec::field("max_input_tokens", &StoredModelCapabilitiesV1::max_input_tokens),
