@@ -1,5 +1,6 @@
 #include "norvane/domain/routing/decision_v2.hpp"
 
+#include "decision_change_rules.hpp"
 #include "decision_service_id.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 #include "text_rules.hpp"
@@ -10,6 +11,8 @@ NORVANE_JSON_DEFINE(DecisionAuthenticationV2);
 NORVANE_JSON_DEFINE(DecisionConnectionV2);
 NORVANE_JSON_DEFINE(DecisionServiceSchemaV2);
 NORVANE_JSON_DEFINE(DecisionServiceV2);
+NORVANE_JSON_DEFINE(DecisionExpectedSourceRevisionV1);
+NORVANE_JSON_DEFINE(DecisionServiceChangeV2);
 
 namespace {
 
@@ -39,6 +42,10 @@ bool DecisionConnectionV2::validate() const {
 
 bool DecisionServiceV2::validate() const {
   return valid_decision_service_id(id) && revision != 0 && valid_text(name, 128) && connection.validate();
+}
+
+bool DecisionServiceChangeV2::validate() const {
+  return valid_service_change(id, expected_revision, service, expected_source_revisions);
 }
 
 }  // namespace norvane_domain::routing

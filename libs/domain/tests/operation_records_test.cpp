@@ -146,9 +146,10 @@ TEST(DecisionServiceChange, Json) {
 }
 
 TEST(DecisionServiceInputs, WriteTheChangeAndCheckTheExactSchema) {
-  DecisionServiceOperationInputV2 v2{routing::DecisionServiceChangeV2{testing::parsed(R"({"id":"x","b":1,"a":2})")},
-                                     std::nullopt};
-  EXPECT_EQ(json::to_compact(codec::to_value(v2)), R"({"change":{"id":"x","b":1,"a":2}})");
+  DecisionServiceOperationInputV2 v2{routing::DecisionServiceChangeV2{"x", 2, std::nullopt, {{"s", 1}}}, std::nullopt};
+  EXPECT_EQ(json::to_compact(codec::to_value(v2)),
+            R"({"change":{"id":"x","expected_revision":2,"service":null,)"
+            R"("expected_source_revisions":[{"source_id":"s","revision":1}]}})");
   DecisionServiceOperationInputV3 v3;
   v3.change.value = testing::parsed(R"({"id":"x"})");
   v3.input_slot = "slot";

@@ -3,13 +3,12 @@
 #include <string_view>
 
 #include "norvane/domain/json/codec/held.hpp"
+#include "norvane/domain/routing/decision_v2.hpp"
 
-// Deliberately minimal: the second- and third-version decision-service changes are carried as the JSON the
-// front end sent and written on unchanged. Their records and checks arrive with the decision-service model;
-// until then no third-version change passes `validate`, so none is sent unchecked.
+// Deliberately minimal: the third-version decision-service change is carried as the JSON the front end sent
+// and written on unchanged. Its record and checks arrive with the third-version service; until then no
+// such change passes `validate`, so none is sent unchecked.
 namespace norvane_domain::routing {
-
-NORVANE_HELD_RECORD(DecisionServiceChangeV2, object_or_array);
 
 struct DecisionServiceChangeV3 : json::codec::HeldRecord {
   static constexpr std::string_view record_name = "DecisionServiceChangeV3";

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
@@ -116,5 +117,37 @@ NORVANE_JSON_RECORD(DecisionServiceV2, "DecisionServiceV2", json::codec::strict,
                     json::codec::field("revision", &DecisionServiceV2::revision),
                     json::codec::field("name", &DecisionServiceV2::name),
                     json::codec::field("connection", &DecisionServiceV2::connection));
+
+// The revision a change expects of one source the service depends on.
+struct DecisionExpectedSourceRevisionV1 {
+  std::string source_id;
+  std::uint64_t revision = 0;
+  friend bool operator==(const DecisionExpectedSourceRevisionV1&, const DecisionExpectedSourceRevisionV1&) = default;
+};
+NORVANE_JSON_RECORD(DecisionExpectedSourceRevisionV1, "DecisionExpectedSourceRevisionV1", json::codec::strict,
+                    json::codec::field("source_id", &DecisionExpectedSourceRevisionV1::source_id),
+                    json::codec::field("revision", &DecisionExpectedSourceRevisionV1::revision));
+
+// A request to save a second-version service (with its new content) or to delete one (without), against the
+// revisions the front end last saw of the service and of the sources it depends on.
+struct DecisionServiceChangeV2 {
+  std::string id;
+  std::uint64_t expected_revision = 0;
+  std::optional<DecisionServiceV2> service;
+  std::vector<DecisionExpectedSourceRevisionV1> expected_source_revisions;
+
+  // A decision-service identifier; a valid service of the same identifier at exactly the next revision, or
+  // a deletion of an existing revision; source identifiers that are decision-service identifiers, named once
+  // each, at revisions from 1.
+  bool validate() const;
+
+  friend bool operator==(const DecisionServiceChangeV2&, const DecisionServiceChangeV2&) = default;
+};
+NORVANE_JSON_RECORD(DecisionServiceChangeV2, "DecisionServiceChangeV2", json::codec::strict,
+                    json::codec::field("id", &DecisionServiceChangeV2::id),
+                    json::codec::field("expected_revision", &DecisionServiceChangeV2::expected_revision),
+                    json::codec::field("service", &DecisionServiceChangeV2::service).write_null(),
+                    json::codec::field("expected_source_revisions",
+                                       &DecisionServiceChangeV2::expected_source_revisions));
 
 }  // namespace norvane_domain::routing
