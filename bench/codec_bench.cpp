@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "norvane/domain/compute/model_metadata_catalog.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
@@ -155,6 +156,93 @@ void BM_WriteValue(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(codec::to_value(record));
 }
 
+
+// A large catalogue as the daemon sends it: 200 providers with one access product and one evidence source
+// each, and 2,000 models, each with a canonical model, an endpoint binding and a model record.
+const std::string& catalog_text() {
+  static const std::string text = [] {
+    std::string sources, products, canonical, bindings, providers, models;
+    auto add = [](std::string& list, const std::string& item) {
+      if (!list.empty()) list += ',';
+      list += item;
+    };
+    for (int p = 0; p < 200; ++p) {
+      const std::string key = "provider-" + std::to_string(p);
+      add(sources, R"({"source_key":"s-)" + key + R"(","authority":"maker","source_kind":"docs",)"
+                   R"("locator":"https://)" + key + R"(.test/docs","collected_on":"2026-01-02",)"
+                   R"("bytes_digest":"sha256:00","digest_state":"verified"})");
+      add(products, R"({"product_key":")" + key + R"(","provider":")" + key + R"(","product":"API",)"
+                    R"("product_kind":"api","region_scope":"global","billing":"metered","restriction":"",)"
+                    R"("credential":"api_key","interfaces":[{"interface_key":"i-)" + key +
+                    R"(","protocol":"openai-chat","base_url":"https://)" + key + R"(.test/v1",)"
+                    R"("base_url_template":null,"request_path":"/chat/completions","request_path_template":null}],)"
+                    R"("documented_upstream_model_ids":[],"quota_facts":[],"evidence_refs":["s-)" + key +
+                    R"("],"disposition":[]})");
+      add(providers, R"({"provider_record_key":")" + key + R"(","provenance_refs":[{"kind":"evidence-source",)"
+                     R"("source_key":"s-)" + key + R"("}],"provider_id":")" + key + R"(","display_name":"Maker",)"
+                     R"("description_candidates":["Models"],"aliases":[],"base_url_candidates":["https://)" + key +
+                     R"(.test/v1"],"protocol_candidates":["chat_completions"],"unsupported_api_styles":[],)"
+                     R"("unsupported_transport_locators":[],"authentication_candidates":["api_key"],)"
+                     R"("environment_variable_names":["MAKER_API_KEY"],"default_model_ids":[],"discovery_modes":[],)"
+                     R"("models_url_candidates":[],"signup_url_candidates":[],"metadata_completeness":)"
+                     R"({"authentication":"complete","discovery":"partial","endpoint":"complete",)"
+                     R"("identity":"complete"},"usable_for":["provider-directory"]})");
+      for (int m = 0; m < 10; ++m) {
+        const std::string model = key + "-model-" + std::to_string(m);
+        add(canonical, R"({"model_key":")" + model + R"(","publisher":")" + key + R"(","display_name":"Model",)"
+                       R"("canonical_identity":")" + model + R"(","upstream_ids":[")" + model + R"("],)"
+                       R"("upstream_id_state":null,"context_tokens":{"state":"known","value":200000},)"
+                       R"("context_variants":[],"max_input_tokens":null,"max_output_tokens":{"state":"known",)"
+                       R"("value":8192},"max_output_scope":null,"max_output_note":null,"modalities":)"
+                       R"({"image_input":"supported","text":"supported"},"capabilities":{"streaming":"supported",)"
+                       R"("tool":"conditional"},"reasoning":{"kind":"discrete","profiles":["low","high"],)"
+                       R"("default":"high","note":null},"identity_stability":"stable","lifecycle":"active",)"
+                       R"("source_stability_note":"","evidence_refs":["s-)" + key + R"("],"data_note":null})");
+        add(bindings, R"({"binding_key":"b-)" + model + R"(","product_key":")" + key + R"(","model_key":")" +
+                      model + R"(","upstream_model_id":")" + model + R"(","upstream_identity_role":null,)"
+                      R"("lifecycle":"active","replaced_by_upstream_id":null,"interface_candidates":["i-)" + key +
+                      R"("],"availability":{"state":"available","condition":"always"},)"
+                      R"("protocol_qualification":"native","capability_overrides":{"max_output_tokens":16384},)"
+                      R"("evidence_refs":["s-)" + key + R"("]})");
+        add(models, R"({"model_record_key":"r-)" + model + R"(","provider_record_key":")" + key +
+                    R"(","provenance_refs":[{"kind":"evidence-source","source_key":"s-)" + key + R"("}],)"
+                    R"("provider_id":")" + key + R"(","upstream_model_id":")" + model + R"(","display_name":"Model",)"
+                    R"("context_tokens":{"state":"known","value":200000},"max_output_tokens":{"state":"known",)"
+                    R"("value":8192},"input_modalities":["text","image"],"capability_hints":{"reasoning":"supported",)"
+                    R"("streaming":"supported","tool":"supported","vision":"supported"},"reasoning_rendering_hints":)"
+                    R"({"reasoning_effort_maps":[],"supported_reasoning_efforts":["low","high"],)"
+                    R"("thinking_level_maps":[]},"cost_hints":[],"lifecycle":"active","status_candidates":[],)"
+                    R"("replacement_upstream_ids":[],"roles":["chat"],"normalized_model_matches":[],)"
+                    R"("metadata_completeness":{"capabilities":"complete","cost":"missing","identity":"complete",)"
+                    R"("lifecycle":"complete","limits":"complete","modalities":"complete",)"
+                    R"("reasoning_rendering":"partial"},"usable_for":["model-directory"],)"
+                    R"("execution_fit":{"state":"native_text_representable","reason":""},)"
+                    R"("cost_hint_state":"not_recorded"})");
+      }
+    }
+    return R"({"schema":"metadata-catalog-v1","as_of":"2026-01-02","source_catalog_digest":"sha256:ab",)"
+           R"("evidence_sources":[)" + sources + R"(],"client_runs":[],"access_products":[)" + products +
+           R"(],"canonical_models":[)" + canonical + R"(],"endpoint_bindings":[)" + bindings +
+           R"(],"dynamic_routes":[],"inference_rules":[],"provider_records":[)" + providers +
+           R"(],"model_records":[)" + models + "]}";
+  }();
+  return text;
+}
+
+void BM_CatalogBareParse(benchmark::State& state) {
+  const auto& text = catalog_text();
+  for (auto _ : state) benchmark::DoNotOptimize(json::parse(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_CatalogReadFromText(benchmark::State& state) {
+  using compute::model_metadata::ModelMetadataCatalogV1;
+  const auto& text = catalog_text();
+  if (!codec::from_text<ModelMetadataCatalogV1>(text)) state.SkipWithError("catalogue does not read");
+  for (auto _ : state) benchmark::DoNotOptimize(codec::from_text<ModelMetadataCatalogV1>(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareParse);
@@ -163,6 +251,8 @@ BENCHMARK(BM_ReadFromText);
 BENCHMARK(BM_ReadFromValue);
 BENCHMARK(BM_WriteCompact);
 BENCHMARK(BM_WriteValue);
+BENCHMARK(BM_CatalogBareParse);
+BENCHMARK(BM_CatalogReadFromText);
 
 namespace bench_shapes {
 NORVANE_JSON_DEFINE(State);
