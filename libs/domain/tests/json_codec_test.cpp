@@ -11,6 +11,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/observation/trust.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
 // Small declarations with the shapes of the system's records, to pin the codec's mechanics and texts.
@@ -146,44 +147,12 @@ NORVANE_JSON_RECORD(Labels, "Labels", codec::strict, field("states", &Labels::st
                     field("surfaces", &Labels::surfaces).or_default(),
                     field("read_failure_details", &Labels::read_failure_details).or_default().omit_false());
 
-// An untagged union of a number and a name, as a trust query's revision.
-enum class RevisionName { active, all };
-NORVANE_JSON_ENUM(RevisionName, "TrustRevisionNameV1", codec::EnumOptions{}, {RevisionName::active, "active"},
-                  {RevisionName::all, "all"});
-struct TrustRevision : std::variant<std::uint64_t, RevisionName> {
-  using variant::variant;
-};
-NORVANE_JSON_UNION(TrustRevision, "TrustRevisionV1", codec::untagged, codec::alternative<std::uint64_t>(),
-                   codec::alternative<RevisionName>());
-
-enum class GroupBy { model, executor };
-NORVANE_JSON_ENUM(GroupBy, "PlanTrustGroupByV1", codec::EnumOptions{}, {GroupBy::model, "model"},
-                  {GroupBy::executor, "executor"});
-
-struct TrustQuery {
-  std::string plan_id;
-  std::optional<std::string> branch_id;
-  TrustRevision revision;
-  std::optional<std::int64_t> from_ms;
-  std::optional<std::int64_t> to_ms;
-  GroupBy group_by{};
-};
-NORVANE_JSON_RECORD(TrustQuery, "PlanTrustQueryV1", codec::strict, field("plan_id", &TrustQuery::plan_id),
-                    field("branch_id", &TrustQuery::branch_id).write_null().omissible_at_end(),
-                    field("revision", &TrustQuery::revision).or_default(+[] {
-                      return TrustRevision(RevisionName::active);
-                    }),
-                    field("from_ms", &TrustQuery::from_ms).write_null().omissible_at_end(),
-                    field("to_ms", &TrustQuery::to_ms).write_null().omissible_at_end(),
-                    field("group_by", &TrustQuery::group_by).or_default());
-
-// A record flattened into another, as a trust replay query.
-struct ReplayQuery {
-  TrustQuery query;
-  std::vector<std::uint16_t> thresholds_millis;
-};
-NORVANE_JSON_RECORD(ReplayQuery, "PlanTrustReplayQueryV1", codec::object_only, codec::flatten(&ReplayQuery::query),
-                    field("thresholds_millis", &ReplayQuery::thresholds_millis));
+// An untagged union of a number and a name, and a record flattened into another: the trust queries.
+using TrustRevision = norvane_domain::observation::trust::TrustRevisionV1;
+using RevisionName = norvane_domain::observation::trust::TrustRevisionNameV1;
+using GroupBy = norvane_domain::observation::trust::TrustGroupByV1;
+using TrustQuery = norvane_domain::observation::trust::PlanTrustQueryV1;
+using ReplayQuery = norvane_domain::observation::trust::PlanTrustReplayQueryV1;
 
 // Optional members that are not omissible from the end of an array.
 struct Overrides {
@@ -852,11 +821,6 @@ NORVANE_JSON_DEFINE(Blocker);
 NORVANE_JSON_DEFINE(ErrorCode);
 NORVANE_JSON_DEFINE(Error);
 NORVANE_JSON_DEFINE(Labels);
-NORVANE_JSON_DEFINE(RevisionName);
-NORVANE_JSON_DEFINE(TrustRevision);
-NORVANE_JSON_DEFINE(GroupBy);
-NORVANE_JSON_DEFINE(TrustQuery);
-NORVANE_JSON_DEFINE(ReplayQuery);
 NORVANE_JSON_DEFINE(Overrides);
 NORVANE_JSON_DEFINE(PolicyMode);
 NORVANE_JSON_DEFINE(ContextPolicy);

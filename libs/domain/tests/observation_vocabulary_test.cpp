@@ -6,6 +6,7 @@
 #include "norvane/domain/observation/decision_failure.hpp"
 #include "norvane/domain/observation/execution.hpp"
 #include "norvane/domain/observation/identity.hpp"
+#include "norvane/domain/observation/plan_quality.hpp"
 #include "norvane/domain/observation/projection.hpp"
 #include "norvane/domain/observation/query_v2.hpp"
 #include "norvane/domain/testing/records.hpp"
@@ -76,6 +77,12 @@ TEST(ObservationEnums, ExactNamesOnly) {
   check_value_rows<execution::AgentTurnAttributionV1>({
       {R"("mixed")", R"("mixed")"},
       {R"("Single")", "error: unknown variant `Single`, expected one of `single`, `mixed`, `unknown`"},
+  });
+  check_value_rows<plan_quality::PlanCompetenceFilter>({
+      {R"("below_floor")", R"("below_floor")"},
+      {R"({"meets_floor":null})", R"("meets_floor")"},
+      {R"("Below_floor")", "error: unknown variant `Below_floor`, expected `below_floor` or `meets_floor`"},
+      {R"("high")", "error: unknown variant `high`, expected `below_floor` or `meets_floor`"},
   });
   EXPECT_EQ(json::codec::Codec<decision_failure::DecisionFailureKindV1>::names().size(), 12u);
 }
