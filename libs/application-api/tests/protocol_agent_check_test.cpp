@@ -18,8 +18,10 @@ TEST(ProtocolAgentCheck, TargetIsReadStrictly) {
   check_value_rows<AgentModelCheckTargetV2>({
       {target, target},
       {R"(["ctx","hermes_cli",7,["a","b"]])", target},
-      {R"({"client_model_ids":[],"expected_applied_revision":0,"surface":{"codex_cli":null},"context_id":""})",
+      {R"({"client_model_ids":[],"expected_applied_revision":0,"surface":"codex_cli","context_id":""})",
        R"({"context_id":"","surface":"codex_cli","expected_applied_revision":0,"client_model_ids":[]})"},
+      {R"({"client_model_ids":[],"expected_applied_revision":0,"surface":{"codex_cli":null},"context_id":""})",
+       "error: invalid type: map, expected a string"},
       {R"(["ctx","hermes_cli",7])",
        "error: invalid length 3, expected struct AgentModelCheckTargetV2 with 4 elements"},
       {R"({"context_id":"ctx","surface":"hermes_cli","expected_applied_revision":7,"client_model_ids":[],"x":1})",

@@ -3,4 +3,5 @@
 
 namespace norvane_domain::delegation {
 NORVANE_JSON_DEFINE(WorkerHarnessV1);
+NORVANE_JSON_DEFINE(WorkerPermissionPolicyV1);
 }  // namespace norvane_domain::delegation

@@ -186,7 +186,8 @@ TEST(PublicationRecords, RevisionCheckpointAndPlanKeyedContainers) {
   EXPECT_EQ(codec::to_compact(protocols), R"({"a":"chat_completions","b":"messages"})");
   EXPECT_EQ(json::to_compact(codec::to_value(protocols)), R"({"a":"chat_completions","b":"messages"})");
   check_rows<agents::PlanProtocolMap>({
-      {R"({"z/..":"responses","a":{"messages":null}})", R"({"a":"messages","z/..":"responses"})"},
+      {R"({"z/..":"responses","a":"messages"})", R"({"a":"messages","z/..":"responses"})"},
+      {R"({"z/..":"responses","a":{"messages":null}})", "error: invalid type: map, expected a string"},
       {R"({"a":"Responses"})",
        "error: unknown variant `Responses`, expected one of `responses`, `messages`, `chat_completions`"},
   });

@@ -23,7 +23,7 @@ enum class AgentModelSurfaceV2 : unsigned char {
   opencode_cli,
   hermes_cli,
 };
-NORVANE_JSON_ENUM(AgentModelSurfaceV2, "AgentModelSurfaceV2", json::codec::EnumOptions{},
+NORVANE_JSON_ENUM(AgentModelSurfaceV2, "AgentModelSurfaceV2", json::codec::strings_only,
                   {AgentModelSurfaceV2::codex_cli, "codex_cli"},
                   {AgentModelSurfaceV2::codex_desktop, "codex_desktop"},
                   {AgentModelSurfaceV2::claude_cli, "claude_cli"},
@@ -32,6 +32,9 @@ NORVANE_JSON_ENUM(AgentModelSurfaceV2, "AgentModelSurfaceV2", json::codec::EnumO
                   {AgentModelSurfaceV2::dsh_desktop, "dsh_desktop"},
                   {AgentModelSurfaceV2::opencode_cli, "opencode_cli"},
                   {AgentModelSurfaceV2::hermes_cli, "hermes_cli"});
+
+// The name under which checks show a surface to the user, the same in every language.
+std::string_view display_name(AgentModelSurfaceV2 surface);
 
 // A client model name travels on one line of an agent's configuration: it must be non-empty and hold no
 // NUL, line feed or carriage return.
