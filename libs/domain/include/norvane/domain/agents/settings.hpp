@@ -34,11 +34,7 @@ NORVANE_JSON_ENUM(CodexNativeModelModeV2, "CodexNativeModelModeV2", codec::strin
                   {CodexNativeModelModeV2::preserve_available, "preserve_available"});
 
 // Agent selections are objects only: a union is tagged by a member that may stand anywhere in it.
-constexpr codec::UnionOptions object_tagged(std::string_view tag) {
-  codec::UnionOptions options = codec::internally_tagged(tag);
-  options.positional = false;
-  return options;
-}
+using codec::object_tagged;
 
 // One model offered to an agent under the name the agent asks for it by, served by one candidate.
 struct AgentFixedModelSelectionV2 {

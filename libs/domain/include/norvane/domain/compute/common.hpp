@@ -10,11 +10,7 @@ namespace norvane_domain::compute::common {
 
 // Compute records travel as JSON objects only: a union is tagged by a member of its own object and has no
 // array form.
-constexpr json::codec::UnionOptions object_tagged(std::string_view tag) {
-  json::codec::UnionOptions options = json::codec::internally_tagged(tag);
-  options.positional = false;
-  return options;
-}
+using json::codec::object_tagged;
 
 // The text rules answer 255 for a valid text and otherwise the domain validation kind of the fault, without
 // telling which of their rules failed.

@@ -259,6 +259,10 @@ inline constexpr UnionOptions internally_tagged(std::string_view tag) { return {
 inline constexpr UnionOptions adjacently_tagged(std::string_view tag, std::string_view content) {
   return {Tagging::adjacent, tag, content};
 }
+// Tagged by a member that may stand anywhere in the object, and with no array form.
+inline constexpr UnionOptions object_tagged(std::string_view tag) {
+  return {Tagging::internal, tag, {}, false};
+}
 inline constexpr UnionOptions externally_tagged{Tagging::external};
 inline constexpr UnionOptions untagged{Tagging::untagged};
 
