@@ -137,4 +137,9 @@ class ScriptedClock final : public norvane_diagnostics::clock::Clock {
   mutable std::vector<Action> actions_;
 };
 
+#ifdef NORVANE_STANDIN_PATH
+// The stand-in daemon built beside the tests.
+inline const std::filesystem::path standin = NORVANE_STANDIN_PATH;
+#endif
+
 }  // namespace norvane_desktop::testing

@@ -34,7 +34,7 @@ using norvane_desktop::testing::write_file;
 using namespace std::chrono_literals;
 using norvane_product_session::session::NativeConnectionStatus;
 
-const fs::path standin = NORVANE_STANDIN_PATH;
+using norvane_desktop::testing::standin;
 
 std::string text(const Answer& answer) { return boost::json::serialize(answer.body); }
 

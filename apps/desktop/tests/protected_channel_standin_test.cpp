@@ -25,7 +25,7 @@ using norvane_desktop::testing::TemporaryDirectory;
 using norvane_diagnostics::event::protected_channel::exchange_error_for;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangeError;
 
-const fs::path standin = NORVANE_STANDIN_PATH;
+using norvane_desktop::testing::standin;
 const auto digest = norvane_domain::change::CanonicalDigest::of_bytes(std::string_view("accepted"));
 const norvane_domain::change::RevisionSetV1 revisions{.target = 3, .dependencies = {}};
 const ComputeCandidateRefV2 candidate{.candidate_ref = "candidate/one", .candidate_revision = 4};

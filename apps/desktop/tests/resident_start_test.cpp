@@ -36,7 +36,7 @@ using norvane_platform::FileDescriptor;
 using ::testing::ElementsAre;
 using namespace std::chrono_literals;
 
-const fs::path standin = NORVANE_STANDIN_PATH;
+using norvane_desktop::testing::standin;
 
 norvane_application_api::protocol::LocalControlWireRequestV2 echo() {
   norvane_application_api::protocol::LocalControlWireRequestV2 request;

@@ -36,7 +36,7 @@ using norvane_desktop::commands::WindowAccess;
 using norvane_desktop::testing::TemporaryDirectory;
 using norvane_product_session::web_confirmation::WebConfirmationPrompt;
 
-const fs::path standin = NORVANE_STANDIN_PATH;
+using norvane_desktop::testing::standin;
 const std::string digest_a = "sha256:" + std::string(64, 'a');
 const std::string status_of_standin =
     R"({"schema":"norvane.client-service-status/v1","daemon_role":"standin","recovery_ready":true,)"

@@ -3,11 +3,12 @@
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/testing/records.hpp"
 
 namespace norvane_domain::change {
 namespace {
 
-json::Value parsed(std::string_view text) { return *json::parse(text); }
+using norvane_domain::testing::parsed;
 
 TEST(CanonicalDigest, OfBytesOfTheEmptyInput) {
   auto digest = CanonicalDigest::of_bytes(std::string_view());

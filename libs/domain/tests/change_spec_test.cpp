@@ -4,6 +4,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/testing/records.hpp"
 
 namespace norvane_domain::change {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using json::codec::from_value;
 using json::codec::to_compact;
 
-json::Value parsed(std::string_view text) { return *json::parse(text); }
+using norvane_domain::testing::parsed;
 
 template <class T>
 std::string read_and_write(std::string_view text) {

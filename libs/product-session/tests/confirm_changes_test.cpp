@@ -17,7 +17,7 @@ using testing::envelope;
 using testing::error_reply;
 using testing::token_ref;
 
-testing::MachineEnvelope accepted_reply(std::string_view id, std::string_view state) {
+testing::MachineEnvelope accepted_change_reply(std::string_view id, std::string_view state) {
   return envelope(R"({"schema_version":{"major":2,"minor":0},"status":"accepted","data":{"operation_id":")" +
                   std::string(id) + R"(","accepted_digest":")" + change_digest + R"(","state":")" +
                   std::string(state) + R"("},"operation":{"operation_id":")" + std::string(id) +
@@ -40,7 +40,7 @@ struct Desktop : testing::ChangeDesktop {
 TEST(PlanChange, ARenameAppliesWithoutADialogAndKeepsThePreviousName) {
   Desktop desktop;
   desktop.session->restore_names = {{"plan-a", "Older name"}, {"plan-b", "Other"}, {"plan-a", "Oldest"}};
-  desktop.daemon->answer("ApplyAgentPlanChange", accepted_reply("op-1", "succeeded"));
+  desktop.daemon->answer("ApplyAgentPlanChange", accepted_change_reply("op-1", "succeeded"));
   auto result = desktop.run(testing::plan_change(desktop.open_gate()), control::ActionOperation::rename);
   ASSERT_TRUE(result) << code_of(result);
   EXPECT_TRUE(desktop.shown.empty());
@@ -66,9 +66,9 @@ TEST(PlanChange, ARenameAppliesWithoutADialogAndKeepsThePreviousName) {
 
 TEST(PlanChange, TwoRenamesLeaveOneEntryAndAChangeWithoutAPreviousNameLeavesNone) {
   Desktop desktop;
-  desktop.daemon->answer("ApplyAgentPlanChange", accepted_reply("op-1", "succeeded"));
-  desktop.daemon->answer("ApplyAgentPlanChange", accepted_reply("op-2", "succeeded"));
-  desktop.daemon->answer("ApplyAgentPlanChange", accepted_reply("op-3", "succeeded"));
+  desktop.daemon->answer("ApplyAgentPlanChange", accepted_change_reply("op-1", "succeeded"));
+  desktop.daemon->answer("ApplyAgentPlanChange", accepted_change_reply("op-2", "succeeded"));
+  desktop.daemon->answer("ApplyAgentPlanChange", accepted_change_reply("op-3", "succeeded"));
   ASSERT_TRUE(desktop.run(testing::plan_change(desktop.open_gate(), "A"), control::ActionOperation::rename));
   ASSERT_TRUE(desktop.run(testing::plan_change(desktop.open_gate(), "B"), control::ActionOperation::rename));
   EXPECT_EQ(desktop.session->restore_names, (std::vector<session::RestoreName>{{"plan-a", "B"}}));
@@ -136,7 +136,7 @@ TEST(ChangeRoads, AGoneWindowMakesEveryKindStaleWithoutADialog) {
 
 TEST(PriceChange, AppliesAtOnceUnderTheTargetsDigest) {
   Desktop desktop;
-  desktop.daemon->answer("ApplyPriceOverrideChange", accepted_reply("op-1", "succeeded"));
+  desktop.daemon->answer("ApplyPriceOverrideChange", accepted_change_reply("op-1", "succeeded"));
   auto result =
       desktop.run(testing::price_change(desktop.open_gate()), control::ActionOperation::price_change);
   ASSERT_TRUE(result) << code_of(result);
@@ -188,7 +188,7 @@ TEST(AgentSettings, ADeclinedRestoreReleasesTheTokenAndAnswersThePreview) {
 
 TEST(AgentSettings, AConfiguringChangeAppliesWithoutADialogOrLoginItemStep) {
   Desktop desktop;
-  desktop.daemon->answer("ApplyAgentConnectionChange", accepted_reply("op-1", "succeeded"));
+  desktop.daemon->answer("ApplyAgentConnectionChange", accepted_change_reply("op-1", "succeeded"));
   auto result = desktop.run(testing::agent_change(desktop.open_gate(), testing::configure_spec, true, false),
                             control::ActionOperation::agent_settings);
   ASSERT_TRUE(result) << code_of(result);
@@ -230,43 +230,43 @@ TEST(AgentSettings, InputsAndTheLoginItemByHowTheApplyEnded) {
   };
   const testing::AgentLoginItemDeclarationV2 removed{Status::enabled, Status::not_registered, false};
   const std::vector<Case> cases = {
-      {"succeeded", accepted_reply("op-1", "succeeded"), {}, removed, "succeeded", true, false},
+      {"succeeded", accepted_change_reply("op-1", "succeeded"), {}, removed, "succeeded", true, false},
       {"needs attention",
-       accepted_reply("op-1", "needs_attention"),
+       accepted_change_reply("op-1", "needs_attention"),
        {lookup_reply("needs_attention")},
        removed,
        "needs_attention",
        true,
        false},
       {"rolled back",
-       accepted_reply("op-1", "rolled_back"),
+       accepted_change_reply("op-1", "rolled_back"),
        {lookup_reply("rolled_back")},
        removed,
        "rolled_back",
        true,
        true},
       {"rolled back, the item was created",
-       accepted_reply("op-1", "rolled_back"),
+       accepted_change_reply("op-1", "rolled_back"),
        {lookup_reply("rolled_back")},
        {Status::not_registered, Status::not_registered, true},
        "rolled_back",
        true,
        false},
       {"rolled back, the item still enabled",
-       accepted_reply("op-1", "rolled_back"),
+       accepted_change_reply("op-1", "rolled_back"),
        {lookup_reply("rolled_back")},
        {Status::enabled, Status::enabled, false},
        "rolled_back",
        true,
        false},
       {"rolled back, awaiting approval",
-       accepted_reply("op-1", "rolled_back"),
+       accepted_change_reply("op-1", "rolled_back"),
        {lookup_reply("rolled_back")},
        {Status::enabled, Status::requires_approval, false},
        "rolled_back",
        true,
        false},
-      {"still running", accepted_reply("op-1", "running"), {}, removed, "running", false, false},
+      {"still running", accepted_change_reply("op-1", "running"), {}, removed, "running", false, false},
       {"refused", error_reply("REVISION_CONFLICT", "conflict"), {}, removed, "backend", true, true},
       {"lost, found running", std::nullopt, {lookup_reply("running")}, removed, "running", false, false},
       {"lost, found rolled back",

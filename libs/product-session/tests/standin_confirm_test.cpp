@@ -16,7 +16,7 @@ namespace protocol = norvane_application_api::protocol;
 using norvane_client_core::testing::StandinProcess;
 using norvane_client_core::testing::TemporaryDirectory;
 
-const std::string digest_a = "sha256:" + std::string(64, 'a');
+const std::string confirm_digest = "sha256:" + std::string(64, 'a');
 const std::string key(64, 'k');
 
 struct StandinHub {
@@ -46,7 +46,7 @@ struct StandinHub {
         .request = {},
         .inputs = {},
         .idempotency_key = key,
-        .accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest_a),
+        .accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(confirm_digest),
         .plan_id = std::nullopt,
         .intent = std::nullopt,
         .language = "en",
@@ -54,7 +54,7 @@ struct StandinHub {
         .dialog = false,
         .preview_revision = 2,
         .permit = session->confirmation.begin().value()};
-    pending.request.value = norvane_domain::json::Object{{"idempotency_key", key}, {"accept_digest", digest_a}};
+    pending.request.value = norvane_domain::json::Object{{"idempotency_key", key}, {"accept_digest", confirm_digest}};
     return std::make_unique<session::ModelSaveConfirmation>(std::move(pending));
   }
 };
@@ -73,7 +73,7 @@ TEST(StandinConfirm, AReplyWithoutAReferenceIsSettledByTheLookup) {
   StandinHub hub(R"({"replies":{"ApplyComputeSave":[{"status":"accepted"}]},)"
                  R"("operations":[{"principal_kind":"interactive_user","operation_kind":"ApplyComputeSave",)"
                  R"("idempotency_key":")" + key + R"(","view":{"operation_id":"op-7","state":"running","sequence":2,)"
-                 R"("cancellable":true,"accepted_digest":")" + digest_a + R"(","safe_error_code":null}}]})");
+                 R"("cancellable":true,"accepted_digest":")" + confirm_digest + R"(","safe_error_code":null}}]})");
   auto result = hub.run(hub.save(), control::ActionOperation::model_save);
   ASSERT_TRUE(result) << result.error().to_compact();
   const auto& accepted = std::get<ModelSaveAccepted>(*result);

@@ -13,8 +13,8 @@ namespace {
 using norvane_client_core::testing::StandinProcess;
 using norvane_client_core::testing::TemporaryDirectory;
 
-const std::string digest_a = "sha256:" + std::string(64, 'a');
-const std::string digest_b = "sha256:" + std::string(64, 'b');
+const std::string standin_digest_a = "sha256:" + std::string(64, 'a');
+const std::string standin_digest_b = "sha256:" + std::string(64, 'b');
 const std::string key = std::string(64, 'k');
 
 std::string state_json() {
@@ -25,7 +25,7 @@ std::string state_json() {
          R"("category":"unavailable","message_key":"k","retryable":true,"details_schema":"none"}}]},)"
          R"("operations":[{"principal_kind":"interactive_user","operation_kind":"ApplyAgentPlanChange",)"
          R"("idempotency_key":")" + key + R"(","view":{"operation_id":"op-0","state":"succeeded","sequence":4,)"
-         R"("cancellable":false,"accepted_digest":")" + digest_b + R"(","safe_error_code":null}}]})";
+         R"("cancellable":false,"accepted_digest":")" + standin_digest_b + R"(","safe_error_code":null}}]})";
 }
 
 struct Standin {
@@ -63,7 +63,7 @@ TEST(StandinSession, LostApplyIsLookedUpByItsKey) {
   submitted.plan_id = "plan-a";
   submitted.operation_kind = "ApplyAgentPlanChange";
   submitted.idempotency_key = key;
-  submitted.accepted_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest_a);
+  submitted.accepted_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(standin_digest_a);
   session.pending = submitted;
   auto outcome = session.reconcile_apply_response(std::unexpected(
       ClientFailure{norvane_application_api::protocol::FailureCode::deadline,
@@ -72,7 +72,7 @@ TEST(StandinSession, LostApplyIsLookedUpByItsKey) {
   EXPECT_EQ(outcome->state, "original_operation_restored");
   ASSERT_TRUE(outcome->operation);
   EXPECT_EQ(outcome->operation->operation_id, "op-0");
-  EXPECT_EQ(session.pending->accepted_digest.text(), digest_b);
+  EXPECT_EQ(session.pending->accepted_digest.text(), standin_digest_b);
 
   // Another key: the daemon holds nothing, which is no failure.
   session.pending->idempotency_key = std::string(64, 'z');

@@ -30,10 +30,10 @@ using Outcome = std::expected<NativeOutcome, failure::DesktopFailure>;
 
 const std::string key_a(64, 'a');
 const std::string key_b(64, 'b');
-const std::string digest_a = "sha256:" + std::string(64, '1');
-const std::string digest_b = "sha256:" + std::string(64, '2');
+const std::string subscription_digest_a = "sha256:" + std::string(64, '1');
+const std::string subscription_digest_b = "sha256:" + std::string(64, '2');
 
-subscription::ComputeSubscriptionCheckPreviewV2 preview(const std::string& digest = digest_a) {
+subscription::ComputeSubscriptionCheckPreviewV2 preview(const std::string& digest = subscription_digest_a) {
   subscription::ComputeSubscriptionCheckPreviewV2 made;
   made.candidate = {"candidate/subscription/codex", 1};
   made.display_scope = "Codex";
@@ -55,7 +55,7 @@ std::string error_json(std::string_view code) {
 // An operation the daemon holds under a key; with a status, the subscription check it ran.
 std::string operation_json(std::string_view key, std::string_view kind, std::string_view id,
                            std::string_view state, std::optional<std::string_view> status,
-                           std::string_view digest = digest_a) {
+                           std::string_view digest = subscription_digest_a) {
   std::string check;
   if (status) {
     check = R"(,"check":{"candidate":{"candidate_ref":"c","candidate_revision":1},"status":")" +
@@ -238,7 +238,7 @@ TEST(StandinSubscription, ACheckIsRecordedRegisteredSentWithItsGrantAndItsResult
   const auto apply = desk.requests().at(0);
   EXPECT_EQ(text(apply.at("protected_grant").at("principal_kind")), "desktop");
   EXPECT_EQ(text(apply.at("payload").at("idempotency_key")), key_a);
-  EXPECT_EQ(text(apply.at("payload").at("accept_digest")), digest_a);
+  EXPECT_EQ(text(apply.at("payload").at("accept_digest")), subscription_digest_a);
   // A verified check holds a validation: the session keeps it until it is released.
   ASSERT_TRUE(desk.session->pending_subscription);
   EXPECT_EQ(desk.session->pending_subscription->operation_kind, "ApplySubscriptionCheck");
@@ -396,7 +396,7 @@ TEST(StandinSubscription, ACheckClosedBeforeItIsSentReachesNothing) {
         .principal_kind = norvane_application_api::protocol::PrincipalKind::desktop,
         .operation_kind = "ApplySubscriptionCheck",
         .idempotency_key = key_b,
-        .accepted_digest = CanonicalDigest::from_unchecked_text(digest_b),
+        .accepted_digest = CanonicalDigest::from_unchecked_text(subscription_digest_b),
         .operation_id = "op-early",
         .after_sequence = 2,
         .intent = std::nullopt,
@@ -423,23 +423,23 @@ TEST(StandinSubscription, AnEarlierSubmissionBlocksOnlyWhileItRunsOrHoldsAValida
   const std::vector<Case> cases = {
       {"still running",
        "ApplySubscriptionCheck",
-       operation_json(key_b, "ApplySubscriptionCheck", "op-early", "running", "checking", digest_b),
+       operation_json(key_b, "ApplySubscriptionCheck", "op-early", "running", "checking", subscription_digest_b),
        "SUBSCRIPTION_CHECK_ACTIVE",
        {find}},
       {"finished and verified",
        "ApplySubscriptionCheck",
-       operation_json(key_b, "ApplySubscriptionCheck", "op-early", "succeeded", "verified", digest_b),
+       operation_json(key_b, "ApplySubscriptionCheck", "op-early", "succeeded", "verified", subscription_digest_b),
        "SUBSCRIPTION_CHECK_ACTIVE",
        {find, result}},
       {"finished and failed",
        "ApplySubscriptionCheck",
-       operation_json(key_b, "ApplySubscriptionCheck", "op-early", "succeeded", "failed", digest_b),
+       operation_json(key_b, "ApplySubscriptionCheck", "op-early", "succeeded", "failed", subscription_digest_b),
        "outcome:verified",
        {find, result, apply}},
       {"unknown to the daemon", "ApplySubscriptionCheck", "", "outcome:verified", {find, apply}},
       {"another kind, finished",
        "ApplyComputeSave",
-       operation_json(key_b, "ApplyComputeSave", "op-save", "succeeded", "failed", digest_b),
+       operation_json(key_b, "ApplyComputeSave", "op-save", "succeeded", "failed", subscription_digest_b),
        "outcome:verified",
        {find, apply}},
   };
@@ -450,7 +450,7 @@ TEST(StandinSubscription, AnEarlierSubmissionBlocksOnlyWhileItRunsOrHoldsAValida
         .principal_kind = norvane_application_api::protocol::PrincipalKind::desktop,
         .operation_kind = each.earlier_kind,
         .idempotency_key = key_b,
-        .accepted_digest = CanonicalDigest::from_unchecked_text(digest_b),
+        .accepted_digest = CanonicalDigest::from_unchecked_text(subscription_digest_b),
         .operation_id = std::nullopt,
         .after_sequence = 0,
         .intent = std::nullopt,
@@ -484,7 +484,7 @@ TEST(StandinSubscription, TheSameCheckRepeatedSendsTheSameKeyAgain) {
   // No lookup of an earlier submission before the second apply.
   EXPECT_EQ(desk.operations().at(3), "ApplySubscriptionCheck");
   // Another preview is another check, with the fresh key.
-  auto other = desk.prepare(preview(digest_b), key_b);
+  auto other = desk.prepare(preview(subscription_digest_b), key_b);
   ASSERT_TRUE(other);
   EXPECT_EQ((*other)->idempotency_key, key_b);
 }
@@ -652,7 +652,7 @@ TEST(StandinSubscription, TheClosePolicyByTheChecksResult) {
         .principal_kind = norvane_application_api::protocol::PrincipalKind::desktop,
         .operation_kind = "ApplySubscriptionCheck",
         .idempotency_key = key_a,
-        .accepted_digest = CanonicalDigest::from_unchecked_text(digest_a),
+        .accepted_digest = CanonicalDigest::from_unchecked_text(subscription_digest_a),
         .operation_id = std::nullopt,
         .after_sequence = 0,
         .intent = std::nullopt,

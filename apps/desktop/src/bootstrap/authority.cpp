@@ -1,4 +1,5 @@
 #include "norvane/desktop/bootstrap/authority.hpp"
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 
 #include <exception>
 
@@ -9,7 +10,6 @@ using norvane_application_api::compute_change::shape_valid;
 
 namespace {
 
-std::unexpected<std::string> failure(std::string_view code) { return std::unexpected(std::string(code)); }
 
 std::optional<AgentLoginItemStatusV2> known_status(std::uint8_t status) {
   switch (status) {

@@ -1,4 +1,5 @@
 #include "norvane/desktop/bootstrap/channel.hpp"
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 
 #include <errno.h>
 #include <glib-unix.h>
@@ -30,7 +31,6 @@ constexpr std::size_t frame_initial_capacity = 128;
 std::mutex release_observer_mutex;
 FrameBuffer::ReleaseObserver release_observer;
 
-std::unexpected<std::string> failure(std::string_view code) { return std::unexpected(std::string(code)); }
 
 // Reads one line into `buffer` one byte per call, so no byte of a later line is taken. The buffer keeps what
 // was read when the deadline passes, so that a later call can finish the same line.

@@ -1,4 +1,5 @@
 #include "norvane/desktop/bootstrap/resident.hpp"
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -14,7 +15,6 @@ using norvane_platform::FileDescriptor;
 
 namespace {
 
-std::unexpected<std::string> failure(std::string_view code) { return std::unexpected(std::string(code)); }
 
 std::optional<FileDescriptor> duplicate(const FileDescriptor& descriptor) {
   const int copy = ::fcntl(descriptor.get(), F_DUPFD_CLOEXEC, 0);

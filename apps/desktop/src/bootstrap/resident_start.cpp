@@ -1,4 +1,5 @@
 #include "norvane/desktop/bootstrap/resident_start.hpp"
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -41,7 +42,6 @@ using startup::StartupStage;
 
 namespace {
 
-std::unexpected<std::string> failure(std::string_view code) { return std::unexpected(std::string(code)); }
 
 bool entry_exists(const fs::path& path) {
   struct stat status {};

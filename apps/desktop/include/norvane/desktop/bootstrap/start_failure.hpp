@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,5 +24,8 @@ struct StartFailure {
 };
 
 std::ostream& operator<<(std::ostream& out, const StartFailure& failure);
+
+// A step of the start that failed with a bare code.
+inline std::unexpected<std::string> failure(std::string_view code) { return std::unexpected(std::string(code)); }
 
 }  // namespace norvane_desktop::bootstrap
