@@ -457,6 +457,10 @@ struct UnionReader {
           result = std::unexpected(unknown_variant(name, table.names));
           return false;
         }
+        if (table.options.unit_names_only && table.variants[index].form == VariantForm::unit) {
+          result = std::unexpected(invalid_type("newtype variant", "unit variant"));
+          return false;
+        }
         result = read_body(table.variants[index], body, context);
         return false;
       });
@@ -520,9 +524,13 @@ struct UnionReader {
   Result<void> read_adjacent_body(std::size_t index, const Node* body) const {
     const VariantEntry& variant = table.variants[index];
     if (body == nullptr) {
-      if (variant.form != VariantForm::unit) return std::unexpected(missing_field(table.options.content));
-      variant.emplace(out);
-      return {};
+      if (variant.form == VariantForm::unit) {
+        variant.emplace(out);
+        return {};
+      }
+      if (!table.options.missing_content_as_null) return std::unexpected(missing_field(table.options.content));
+      static const Value null_content;
+      return read_body(variant, Node(null_content), ReadContext{});
     }
     return read_body(variant, *body, ReadContext{});
   }

@@ -41,6 +41,26 @@ TEST(MetadataDecisionConstraint, ReadsBothFormsAndWritesEveryKey) {
        R"("interface_key":"","constraint_key":""})",
        R"({"constraint_key":"","interface_key":"","condition":"always","request_tokens":1,)"
        R"("per_question_tokens":null,"basis":"inferred","note":"","evidence_refs":[]})"},
+      {edited(constraint_written, {{"basis", R"("maintainer_policy")"}}),
+       edited(constraint_written, {{"basis", R"("maintainer_policy")"}})},
+      {edited(constraint_written, {{"basis", R"({"inferred":null})"}}),
+       edited(constraint_written, {{"basis", R"("inferred")"}})},
+  });
+}
+
+// The basis is the decision context's own vocabulary, with its messages.
+TEST(MetadataDecisionConstraint, BasisIsTheDecisionContextBasis) {
+  check_value_rows<MetadataDecisionConstraintV1>({
+      {edited(constraint_written, {{"basis", R"("guessed")"}}),
+       "error: unknown variant `guessed`, expected one of `documented`, `inferred`, `maintainer_policy`"},
+      {edited(constraint_written, {{"basis", R"("Documented")"}}),
+       "error: unknown variant `Documented`, expected one of `documented`, `inferred`, `maintainer_policy`"},
+      {edited(constraint_written, {{"basis", R"({"maintainer-policy":null})"}}),
+       "error: unknown variant `maintainer-policy`, expected one of `documented`, `inferred`, `maintainer_policy`"},
+      {edited(constraint_written, {{"basis", "{}"}}), "error: invalid value: map, expected map with a single key"},
+      {edited(constraint_written, {{"basis", R"({"inferred":1})"}}), "error: invalid type: integer `1`, expected unit"},
+      {edited(constraint_written, {{"basis", "null"}}), "error: invalid type: null, expected string or map"},
+      {edited(constraint_written, {}, {"basis"}), "error: missing field `basis`"},
   });
 }
 

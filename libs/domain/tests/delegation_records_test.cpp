@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "norvane/domain/testing/records.hpp"
 
 #include "norvane/domain/delegation/errors.hpp"
@@ -30,6 +33,40 @@ TEST(DelegationError, UnitCodesAreNamesAndAFailedCheckCarriesItsFailure) {
        "`protocol_failed`, `prompt_failed`"},
       {"null", "error: invalid type: null, expected string or map"},
   });
+}
+
+TEST(DelegationError, OnlyTheFailedCheckIsAnObject) {
+  constexpr const char* named_unit = "error: invalid type: newtype variant, expected unit variant";
+  check_value_rows<DelegationErrorV1>({
+      {R"({"busy":null})", named_unit},
+      {R"({"invalid_arguments":null})", named_unit},
+      {R"({"prompt_failed":{}})", named_unit},
+      {R"({"busy":1})", named_unit},
+      {R"({"busy":"busy"})", named_unit},
+      {"{}", "error: invalid value: map, expected map with a single key"},
+      {R"({"busy":null,"conflict":null})", "error: invalid value: map, expected map with a single key"},
+      {R"({"dependency_check_failed":null})", "error: invalid type: null, expected struct NativeDependencyFailureV1"},
+      {R"({"dependency_check_failed":{}})", "error: missing field `check`"},
+      {R"({"dependency_check_failed":["pi_sdk","timeout"]})",
+       "error: invalid type: sequence, expected struct NativeDependencyFailureV1"},
+      {R"({"Dependency_check_failed":{"check":"pi_sdk","reason":"timeout"}})",
+       "error: unknown variant `Dependency_check_failed`, expected one of `invalid_arguments`, `permission_denied`, "
+       "`deadline_exceeded`, `cancelled`, `busy`, `capacity_exceeded`, `conflict`, `not_found`, "
+       "`capability_unavailable`, `dependencies_missing`, `dependencies_invalid`, `dependencies_unavailable`, "
+       "`dependency_check_failed`, `resume_unavailable`, `content_unavailable`, `storage_unavailable`, "
+       "`protocol_failed`, `prompt_failed`"},
+      {"true", "error: invalid type: boolean `true`, expected string or map"},
+      {"4", "error: invalid type: integer `4`, expected string or map"},
+      {R"(["busy"])", "error: invalid type: sequence, expected string or map"},
+  });
+  // Every unit code reads from its name and writes it back; none reads from an object.
+  for (std::string_view code : json::codec::Codec<DelegationErrorV1>::names()) {
+    if (code == "dependency_check_failed") continue;
+    const std::string name = "\"" + std::string(code) + "\"";
+    EXPECT_EQ(testing::from_value_written<DelegationErrorV1>(name), name);
+    EXPECT_EQ(testing::from_value_written<DelegationErrorV1>("{" + name + ":null}"), named_unit) << code;
+  }
+  EXPECT_EQ(json::codec::Codec<DelegationErrorV1>::names().size(), 18u);
 }
 
 TEST(NativeDependencyFailure, SkipsUnknownMembersAndIsAnObjectOnly) {

@@ -9,6 +9,7 @@ namespace norvane_domain::routing::gateway_execution {
 namespace {
 
 using stored_capability::StoredModelSupportV1;
+using testing::check_text_rows;
 using testing::check_value_rows;
 
 using BoolFact = GatewayCriticalFactV1<bool>;
@@ -54,18 +55,33 @@ TEST(GatewayCriticalFact, UnsignedRows) {
       {R"({"state":"exact","value":1.0})", "error: invalid type: floating point `1.0`, expected u64"},
       {R"({"state":"exact","value":null})", "error: invalid type: null, expected u64"},
       {R"({"state":"exact","value":"1"})", "error: invalid type: string \"1\", expected u64"},
+      {R"({"state":"exact"})", "error: missing field `value`"},
   });
 }
 
+// Over the optional number alone, "exact" without "value" is a known fact that states no number.
 TEST(GatewayCriticalFact, OptionalUnsignedRows) {
   check_value_rows<TotalFact>({
       {R"({"state":"exact","value":7})", R"({"state":"exact","value":7})"},
       {R"({"state":"exact","value":null})", R"({"state":"exact","value":null})"},
+      {R"({"state":"exact"})", R"({"state":"exact","value":null})"},
       {R"(["exact",null])", R"({"state":"exact","value":null})"},
       {R"({"state":"unknown"})", R"({"state":"unknown"})"},
+      {R"({"state":"unknown","value":null})", R"({"state":"unknown"})"},
+      {R"(["exact"])", "error: invalid length 1, expected adjacently tagged enum GatewayCriticalFactV1"},
       {R"({"state":"exact","value":1.0})", "error: invalid type: floating point `1.0`, expected u64"},
+      {R"({"state":"exact","value":-1})", "error: invalid value: integer `-1`, expected u64"},
       {R"({"state":"unknown","value":3})", "error: invalid type: integer `3`, expected unit"},
+      {R"({"value":null})", "error: missing field `state`"},
+      {R"({"state":"exact","note":null})", "error: unknown field `note`, expected `state` or `value`"},
   });
+  check_text_rows<TotalFact>({
+      {R"({"state":"exact"})", R"({"state":"exact","value":null})"},
+      {R"({"state":"exact","state":"exact"})", "error: duplicate field `state`"},
+  });
+  const auto read = json::codec::from_value<TotalFact>(testing::parsed(R"({"state":"exact"})"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, TotalFact::exact(std::nullopt));
 }
 
 TEST(GatewayCriticalFact, AuthenticationRows) {
@@ -78,6 +94,7 @@ TEST(GatewayCriticalFact, AuthenticationRows) {
        "error: unknown variant `basic`, expected one of `bearer`, `api_key_header`, `none`"},
       {R"({"state":"exact","value":null})",
        "error: invalid type: null, expected internally tagged enum GatewayAuthenticationSemanticsV1"},
+      {R"({"state":"exact"})", "error: missing field `value`"},
   });
 }
 

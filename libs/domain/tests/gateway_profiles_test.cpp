@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/testing/records.hpp"
 
@@ -10,6 +14,7 @@ namespace {
 
 using json::codec::to_compact;
 using testing::check_value_rows;
+using testing::from_text_written;
 using Assignment = GatewayNativeReasoningFieldAssignmentV1;
 using Path = std::vector<std::string>;
 
@@ -191,6 +196,84 @@ TEST(GatewayReasoningRender, WritesProfiles) {
       R"("max_tokens":32000,"step_tokens":1},"accounting":"within_output_cap","additional_reservation_tokens":0})");
   EXPECT_EQ(to_compact(GatewayNativeReasoningRenderV1(NoControlParameter{})),
             R"({"kind":"no_control_parameter"})");
+}
+
+
+// Each profile writer against literal compact texts: a text read and written again must come back byte for
+// byte, so that every member, its place and its number form is pinned. Between them the rows give every
+// fidelity, every fact state, the three authentications, the three reasoning values and both accountings.
+template <class T>
+void check_profile_write_back(std::initializer_list<std::string_view> texts) {
+  for (auto text : texts) EXPECT_EQ(from_text_written<T>(text), text);
+}
+
+TEST(GatewayProfileWriters, WriteBackLiteralTexts) {
+  check_profile_write_back<GatewayCandidateCapabilityProfileV1>({
+      R"({"schema_version":"norvane.candidate-capability/v1","capability_id":"","capability_revision":"0",)"
+      R"("upstream_protocol":"chat_completions","model_configuration_id":"cfg","native_model":"m",)"
+      R"("model_support":{"tools":{"state":"unknown"},"vision":{"state":"unknown"}},"request":{"text":"exact",)"
+      R"("initial_instructions":"normalized","mid_conversation_instructions":"gateway_materialized",)"
+      R"("image_url":"unsupported","image_base64":"unknown","image_base64_media_types":{"state":"unknown"},)"
+      R"("function_tools":"unknown","strict_tools":"unknown","tool_choice_none":"unknown","tool_choice_auto":"unknown",)"
+      R"("tool_choice_required_any":"unknown","tool_choice_required_named":"unknown","parallel_tools":"unknown",)"
+      R"("tool_roundtrip":"unknown","tool_result_text":"unknown","tool_result_json":"unknown",)"
+      R"("logical_tool_id_mapping":"unknown","provider_state":"unsupported"},"response":{"text":"exact",)"
+      R"("reasoning":"normalized","refusal":"gateway_materialized","tool_calls":"unknown",)"
+      R"("logical_tool_id_mapping":"unknown","usage":"unsupported","finish_reason":"exact","typed_error":"unknown",)"
+      R"("provider_state":"unsupported","stream_refusal":{"kind":"unknown"},"stream_text_delta":"exact",)"
+      R"("stream_tool_argument_delta":"unknown","stream_reasoning_delta":"unsupported","stream_usage":"normalized"},)"
+      R"("reasoning_profiles":[],"selected_reasoning_profile_id":"","context":{"max_input_tokens":{"state":"unknown"},)"
+      R"("max_output_tokens":{"state":"unknown"},"max_total_tokens":{"state":"unknown"},"estimator":{"state":"unknown"}},)"
+      R"("native_streaming":{"state":"unknown"},"native_provider_state":"unknown"})",
+  });
+  check_profile_write_back<GatewayRequestFeatureProfileV1>({
+      R"({"text":"normalized","initial_instructions":"gateway_materialized","mid_conversation_instructions":"exact",)"
+      R"("image_url":"exact","image_base64":"exact","image_base64_media_types":{"state":"exact","value":)"
+      R"(["image/gif","image/jpeg","image/png","image/webp"]},"function_tools":"exact","strict_tools":"normalized",)"
+      R"("tool_choice_none":"unsupported","tool_choice_auto":"exact","tool_choice_required_any":"gateway_materialized",)"
+      R"("tool_choice_required_named":"exact","parallel_tools":"unsupported","tool_roundtrip":"exact",)"
+      R"("tool_result_text":"exact","tool_result_json":"normalized","logical_tool_id_mapping":"gateway_materialized",)"
+      R"("provider_state":"unknown"})",
+  });
+  check_profile_write_back<GatewayResponseFeatureProfileV1>({
+      R"({"text":"exact","reasoning":"unsupported","refusal":"unknown","tool_calls":"exact",)"
+      R"("logical_tool_id_mapping":"exact","usage":"normalized","finish_reason":"gateway_materialized",)"
+      R"("typed_error":"exact","provider_state":"exact","stream_refusal":{"kind":"terminal_classified"},)"
+      R"("stream_text_delta":"exact","stream_tool_argument_delta":"exact","stream_reasoning_delta":"exact",)"
+      R"("stream_usage":"exact"})",
+      R"({"text":"exact","reasoning":"exact","refusal":"exact","tool_calls":"exact","logical_tool_id_mapping":"exact",)"
+      R"("usage":"exact","finish_reason":"exact","typed_error":"exact","provider_state":"exact",)"
+      R"("stream_refusal":{"kind":"unsupported"},"stream_text_delta":"unsupported",)"
+      R"("stream_tool_argument_delta":"unsupported","stream_reasoning_delta":"unsupported","stream_usage":"unknown"})",
+  });
+  check_profile_write_back<GatewayContextLimitsV1>({
+      R"({"max_input_tokens":{"state":"exact","value":0},"max_output_tokens":{"state":"exact","value":18446744073709551615},)"
+      R"("max_total_tokens":{"state":"exact","value":1},"estimator":{"state":"exact","value":{"revision":"r",)"
+      R"("bytes_per_token":4,"fixed_overhead_tokens":16}}})",
+      R"({"max_input_tokens":{"state":"unknown"},"max_output_tokens":{"state":"unknown"},)"
+      R"("max_total_tokens":{"state":"exact","value":null},"estimator":{"state":"unknown"}})",
+  });
+  check_profile_write_back<GatewayReasoningProfileCapabilityV1>({
+      R"({"profile_id":"off","control_kind":"fixed","render":{"kind":"no_control_parameter"},"accounting":"additive",)"
+      R"("additional_reservation_tokens":512})",
+      R"({"profile_id":"t","control_kind":"toggle","render":{"kind":"exact_fields","protocol":"chat_completions",)"
+      R"("fields":[{"path":["enable_thinking"],"value":{"kind":"bool","value":true}},{"path":["a","b"],)"
+      R"("value":{"kind":"u64","value":0}}]},"accounting":"within_output_cap","additional_reservation_tokens":0})",
+      R"({"profile_id":"","control_kind":"discrete","render":{"kind":"exact_fields","protocol":"messages","fields":[]},)"
+      R"("accounting":"within_output_cap","additional_reservation_tokens":18446744073709551615})",
+  });
+  check_profile_write_back<GatewayConnectorProfileV1>({
+      R"({"schema_version":"norvane.connector-profile/v1","provider_id":"p","endpoint_id":"e","entitlement_id":"n",)"
+      R"("connector_id":"c","connector_revision":"1","upstream_protocol":"chat_completions",)"
+      R"("request_path":"chat/completions","authentication":{"state":"exact","value":{"kind":"api_key_header",)"
+      R"("header":"x-api-key"}},"headers":{"state":"exact","value":{"content_type":"application/json",)"
+      R"("required_headers":[],"forbidden_forward_headers":[]}},"errors":{"state":"exact","value":)"
+      R"({"http_status_typed":false,"sse_error_typed":false,"retry_after_header":null}}})",
+      R"({"schema_version":"","provider_id":"","endpoint_id":"","entitlement_id":"","connector_id":"",)"
+      R"("connector_revision":"","upstream_protocol":"messages","request_path":"","authentication":{"state":"exact",)"
+      R"("value":{"kind":"none"}},"headers":{"state":"unknown"},"errors":{"state":"exact","value":)"
+      R"({"http_status_typed":true,"sse_error_typed":false,"retry_after_header":""}}})",
+  });
 }
 
 }  // namespace

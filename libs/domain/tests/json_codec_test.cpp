@@ -377,6 +377,29 @@ struct DefaultHolder {
 };
 NORVANE_JSON_RECORD(DefaultHolder, "ModelDefaultV1", codec::strict, field("value", &DefaultHolder::value));
 
+// The opt-in reading rules of unions: unit variants read from their names only, and a missing content read
+// as null.
+struct NamedOnlyError : std::variant<Busy, DependencyFailure> {
+  using variant::variant;
+};
+NORVANE_JSON_UNION(NamedOnlyError, "DelegationErrorV1", codec::externally_tagged_names_only,
+                   codec::unit<Busy>("busy"), codec::payload<DependencyFailure>("dependency_check_failed"));
+struct OptionalTotal : std::variant<std::optional<std::uint64_t>, Economy> {
+  using variant::variant;
+};
+constexpr codec::UnionOptions optional_total_options = [] {
+  codec::UnionOptions options = codec::adjacently_tagged("state", "value");
+  options.missing_content_as_null = true;
+  return options;
+}();
+NORVANE_JSON_UNION(OptionalTotal, "GatewayCriticalFactV1", optional_total_options,
+                   codec::payload<std::optional<std::uint64_t>>("exact"), codec::unit<Economy>("unknown"));
+struct RequiredTotal : std::variant<std::uint64_t, Economy> {
+  using variant::variant;
+};
+NORVANE_JSON_UNION(RequiredTotal, "GatewayCriticalFactV1", optional_total_options,
+                   codec::payload<std::uint64_t>("exact"), codec::unit<Economy>("unknown"));
+
 }  // namespace codec_fixture
 
 namespace norvane_domain::json::codec {
@@ -708,6 +731,32 @@ TEST(JsonCodec, AdjacentlyTaggedUnions) {
   });
 }
 
+TEST(JsonCodec, OptInUnionReadingRules) {
+  check_rows<NamedOnlyError>({
+      {R"("busy")", R"("busy")"},
+      {R"({"busy":null})", "error: invalid type: newtype variant, expected unit variant"},
+      {R"({"busy":{}})", "error: invalid type: newtype variant, expected unit variant"},
+      {R"({"dependency_check_failed":{"check":"c","reason":"r"}})",
+       R"({"dependency_check_failed":{"check":"c","reason":"r"}})"},
+      {R"("dependency_check_failed")",
+       "error: invalid type: unit variant, expected struct variant DelegationErrorV1::DependencyCheckFailed"},
+      {R"({"idle":null})", "error: unknown variant `idle`, expected `busy` or `dependency_check_failed`"},
+      {"{}", "error: invalid value: map, expected map with a single key"},
+  });
+  check_rows<OptionalTotal>({
+      {R"({"state":"exact"})", R"({"state":"exact","value":null})"},
+      {R"({"state":"exact","value":null})", R"({"state":"exact","value":null})"},
+      {R"({"state":"exact","value":3})", R"({"state":"exact","value":3})"},
+      {R"({"state":"unknown"})", R"({"state":"unknown"})"},
+      {R"(["exact"])", "error: invalid length 1, expected adjacently tagged enum GatewayCriticalFactV1"},
+  });
+  // Over a value that null does not fit, the missing content fails as that value's null would.
+  check_rows<RequiredTotal>({
+      {R"({"state":"exact"})", "error: invalid type: null, expected u64"},
+      {R"({"state":"exact","value":3})", R"({"state":"exact","value":3})"},
+  });
+}
+
 TEST(JsonCodec, LenientRecordsSkipUnknownMembersButNotNestedStrictOnes) {
   check_rows<Envelope>({
       {R"({"schema_version":{"major":2,"minor":0},"status":"succeeded"})",
@@ -844,4 +893,7 @@ NORVANE_JSON_DEFINE(ReasoningValue);
 NORVANE_JSON_DEFINE(Capability);
 NORVANE_JSON_DEFINE(DefaultValue);
 NORVANE_JSON_DEFINE(DefaultHolder);
+NORVANE_JSON_DEFINE(NamedOnlyError);
+NORVANE_JSON_DEFINE(OptionalTotal);
+NORVANE_JSON_DEFINE(RequiredTotal);
 }  // namespace codec_fixture

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
@@ -72,8 +74,19 @@ TEST(StoredModelCapabilities, Rows) {
       R"("max_total_tokens":{"state":"exact","value":null},"native_streaming":{"state":"exact","value":false},)"
       R"("reasoning_profiles":[{"profile_id":"t","control_kind":"toggle","parameters":{"kind":"no_control_parameter"}}],)"
       R"("selected_reasoning_profile_id":"x"})";
+  const auto replaced = [&full](std::string_view from, std::string_view to) {
+    std::string text = full;
+    return text.replace(text.find(from), from.size(), to);
+  };
   check_value_rows<StoredModelCapabilitiesV1>({
       {full, full},
+      // A total limit known to be absent may leave out its value; the other limits may not.
+      {replaced(R"("max_total_tokens":{"state":"exact","value":null})", R"("max_total_tokens":{"state":"exact"})"),
+       full},
+      {replaced(R"("max_output_tokens":{"state":"exact","value":5})", R"("max_output_tokens":{"state":"exact"})"),
+       "error: missing field `value`"},
+      {replaced(R"("native_streaming":{"state":"exact","value":false})", R"("native_streaming":{"state":"exact"})"),
+       "error: missing field `value`"},
       {R"(["c","3","m","n",[["unknown",null],["unknown",null]],["unknown",null],["exact",5],["exact",null],["exact",false],[["t",{"toggle":null},["no_control_parameter"]]],"x"])",
        full},
       {R"(["c","3","m","n",[["unknown",null],["unknown",null]],["unknown",null],["exact",5],["exact",null],["exact",false],[]])",

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "norvane/domain/json/codec/declare.hpp"
+#include "norvane/domain/routing/decision_context.hpp"
 
 // The token limits the catalogue states for one interface of an endpoint binding. The desktop carries them
 // from the daemon's catalogue to the page unchanged: it never evaluates a condition or applies a limit.
@@ -26,9 +27,8 @@ struct MetadataDecisionConstraintV1 {
   MetadataDecisionConditionV1 condition{};
   std::uint32_t request_tokens = 0;
   std::optional<std::uint32_t> per_question_tokens;
-  // The decision context's basis ("documented", "inferred", "maintainer_policy"), held as its text until
-  // that vocabulary is shared from the decision context's own module.
-  std::string basis;
+  // What the limits rest on; a decision context that takes its windows from this constraint repeats it.
+  routing::DecisionContextBasisV1 basis = routing::DecisionContextBasisV1::documented;
   std::string note;
   std::vector<std::string> evidence_refs;
 };

@@ -56,7 +56,8 @@ struct DelegationErrorV1 : std::variant<CodeOnly<DelegationErrorCode::invalid_ar
                                         CodeOnly<DelegationErrorCode::prompt_failed>> {
   using variant::variant;
 };
-NORVANE_JSON_UNION(DelegationErrorV1, "DelegationErrorV1", json::codec::externally_tagged,
+// Only the failed check travels as an object: a unit code given as {"busy": null} is refused.
+NORVANE_JSON_UNION(DelegationErrorV1, "DelegationErrorV1", json::codec::externally_tagged_names_only,
     json::codec::unit<CodeOnly<DelegationErrorCode::invalid_arguments>>("invalid_arguments"),
     json::codec::unit<CodeOnly<DelegationErrorCode::permission_denied>>("permission_denied"),
     json::codec::unit<CodeOnly<DelegationErrorCode::deadline_exceeded>>("deadline_exceeded"),

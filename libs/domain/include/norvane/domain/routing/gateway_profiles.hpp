@@ -46,11 +46,14 @@ struct GatewayCriticalFactV1 : std::variant<T, UnknownFact> {
   friend bool operator==(const GatewayCriticalFactV1&, const GatewayCriticalFactV1&) = default;
 };
 
+// A fact over an optional value (the total token limit) that is "exact" without "value" states no number;
+// every other fact in the state "exact" requires its value.
 template <class T>
 constexpr auto norvane_json_shape(std::type_identity<GatewayCriticalFactV1<T>>) {
-  return codec::union_of<GatewayCriticalFactV1<T>>(
-      "GatewayCriticalFactV1", codec::adjacently_tagged("state", "value"), codec::payload<T>("exact"),
-      codec::unit<UnknownFact>("unknown"));
+  codec::UnionOptions options = codec::adjacently_tagged("state", "value");
+  options.missing_content_as_null = codec::is_optional<T>;
+  return codec::union_of<GatewayCriticalFactV1<T>>("GatewayCriticalFactV1", options, codec::payload<T>("exact"),
+                                                   codec::unit<UnknownFact>("unknown"));
 }
 // Defined, and instantiated for every value type in use, in the module's source.
 template <class T>

@@ -253,6 +253,11 @@ struct UnionOptions {
   std::string_view content{};  // adjacent
   bool positional = true;      // internal: [tag, members...]; adjacent: [tag, content]
   bool integer_tags = false;   // the variant's position is taken for its name on every read, not only buffered
+  // external: a unit variant is read from its name alone; an object naming it is refused, null body or not.
+  bool unit_names_only = false;
+  // adjacent: a data variant whose content member is missing is read as if the content were null, so that a
+  // variant over an optional value takes none. Off, a missing content is a missing field.
+  bool missing_content_as_null = false;
 };
 
 inline constexpr UnionOptions internally_tagged(std::string_view tag) { return {Tagging::internal, tag, {}}; }
@@ -264,6 +269,8 @@ inline constexpr UnionOptions object_tagged(std::string_view tag) {
   return {Tagging::internal, tag, {}, false};
 }
 inline constexpr UnionOptions externally_tagged{Tagging::external};
+// Externally tagged, with every unit variant read from its name only: only a data variant is an object.
+inline constexpr UnionOptions externally_tagged_names_only{.tagging = Tagging::external, .unit_names_only = true};
 inline constexpr UnionOptions untagged{Tagging::untagged};
 
 template <class U, class... Variants>
