@@ -14,8 +14,8 @@ namespace {
 
 // "compute-target/" or "credential/managed-" and the first `digits` hex digits of an array's digest.
 std::string derived_identifier(std::string_view prefix, const json::Value& array, std::size_t digits) {
-  const std::string& digest = change::CanonicalDigest::of(array).text();
-  return std::string(prefix) + digest.substr(std::string_view("sha256:").size(), digits);
+  const change::CanonicalDigest digest = change::CanonicalDigest::of(array);
+  return std::string(prefix) + digest.text().substr(std::string_view("sha256:").size(), digits);
 }
 
 }  // namespace
