@@ -1,10 +1,9 @@
-#include "norvane/domain/compute/management.hpp"
-
 #include <string>
 
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/compute/common.hpp"
 #include "norvane/domain/compute/managed_identity.hpp"
+#include "norvane/domain/compute/management.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 #include "text_rules.hpp"

@@ -1,7 +1,6 @@
-#include "norvane/domain/compute/management/api_link.hpp"
-
 #include <string_view>
 
+#include "norvane/domain/compute/management/api_link.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::compute::management::api_link {

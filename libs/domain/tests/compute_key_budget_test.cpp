@@ -27,7 +27,8 @@ TEST(KeyBudgetRenewal, MembersTypesAndTheMissingCap) {
        R"("balance_cap_micros":null})"},
       {R"(["monthly","reset","2026-01-31T00:00:00","UTC"])",
        "error: invalid length 4, expected struct KeyBudgetRenewalV1 with 5 elements"},
-      {R"(["monthly","reset","a","UTC",null,null])", "error: invalid length 6, expected fewer elements in array"},
+      {R"(["monthly","reset","a","UTC",null,null])",
+       "error: invalid length 6, expected fewer elements in array"},
       {R"({"period":"daily","mode":"reset","anchor_local":"a","timezone":"UTC","balance_cap_micros":0})",
        R"({"period":"daily","mode":"reset","anchor_local":"a","timezone":"UTC","balance_cap_micros":0})"},
       {R"({"period":"daily","mode":"reset","anchor_local":"a","timezone":"UTC","balance_cap_micros":18446744073709551615})",
@@ -68,7 +69,8 @@ TEST(KeyBudgetRenewal, PeriodsAndModesAreMatchedExactly) {
       {with_period(R"({"weekly":true})"), "error: invalid type: boolean `true`, expected unit"},
       {with_period(R"({"weekly":"x"})"), "error: invalid type: string \"x\", expected unit"},
       {with_period("{}"), "error: invalid value: map, expected map with a single key"},
-      {with_period(R"({"weekly":null,"daily":null})"), "error: invalid value: map, expected map with a single key"},
+      {with_period(R"({"weekly":null,"daily":null})"),
+       "error: invalid value: map, expected map with a single key"},
       // Only content held back by an enclosing tagged union takes the empty object.
       {with_period(R"({"weekly":{}})"), "error: invalid type: map, expected unit"},
       {with_period("1"), "error: invalid type: integer `1`, expected string or map"},
@@ -80,25 +82,29 @@ TEST(KeyBudgetRenewal, PeriodsAndModesAreMatchedExactly) {
 }
 
 const std::string usd_policy = R"({"currency":"USD","amount_micros":100000000,"renewal":null})";
-const std::string definition =
+const std::string budget_definition =
     R"({"budget_id":"b1","revision":3,"display_name":"Team","policy":)" + usd_policy + "}";
-const std::string view = R"({"definition":)" + definition +
-                         R"(,"balance_micros":-5,"reserved_micros":1,"available_micros":0,"spent_micros":2,)"
-                         R"("lifetime_spent_micros":9,"next_renewal_at_ms":null,"key_count":2})";
+const std::string budget_view =
+    R"({"definition":)" + budget_definition +
+    R"(,"balance_micros":-5,"reserved_micros":1,"available_micros":0,"spent_micros":2,)"
+    R"("lifetime_spent_micros":9,"next_renewal_at_ms":null,"key_count":2})";
 
 TEST(KeyBudgetPolicy, PoliciesDefinitionsAndViews) {
   check_value_rows<KeyBudgetPolicyV1>({
       {R"({"currency":"USD","amount_micros":100000000})", usd_policy},
       {usd_policy, usd_policy},
-      {R"({"currency":"","amount_micros":0,"renewal":null})", R"({"currency":"","amount_micros":0,"renewal":null})"},
+      {R"({"currency":"","amount_micros":0,"renewal":null})",
+       R"({"currency":"","amount_micros":0,"renewal":null})"},
       {R"({"currency":"usd","amount_micros":18446744073709551615,"renewal":)" + weekly_renewal + "}",
        R"({"currency":"usd","amount_micros":18446744073709551615,"renewal":)" + weekly_renewal + "}"},
       {R"(["USD",100000000,null])", usd_policy},
       {R"(["USD",100])", "error: invalid length 2, expected struct KeyBudgetPolicyV1 with 3 elements"},
       {R"(["USD",100,null,1])", "error: invalid length 4, expected fewer elements in array"},
       {R"({"currency":"USD","amount_micros":-1})", "error: invalid value: integer `-1`, expected u64"},
-      {R"({"currency":"USD","amount_micros":1.5})", "error: invalid type: floating point `1.5`, expected u64"},
-      {R"({"currency":"USD","amount_micros":1e3})", "error: invalid type: floating point `1000.0`, expected u64"},
+      {R"({"currency":"USD","amount_micros":1.5})",
+       "error: invalid type: floating point `1.5`, expected u64"},
+      {R"({"currency":"USD","amount_micros":1e3})",
+       "error: invalid type: floating point `1000.0`, expected u64"},
       {R"({"currency":"USD","amount_micros":"100"})", "error: invalid type: string \"100\", expected u64"},
       {R"({"currency":"USD","amount_micros":1,"renewal":"daily"})",
        "error: invalid type: string \"daily\", expected struct KeyBudgetRenewalV1"},
@@ -109,42 +115,45 @@ TEST(KeyBudgetPolicy, PoliciesDefinitionsAndViews) {
       {"null", "error: invalid type: null, expected struct KeyBudgetPolicyV1"},
   });
   check_value_rows<KeyBudgetDefinitionV1>({
-      {definition, definition},
-      {R"(["b1",3,"Team",["USD",100000000,null]])", definition},
-      {R"({"budget_id":"b1","revision":3,"policy":)" + usd_policy + "}", "error: missing field `display_name`"},
+      {budget_definition, budget_definition},
+      {R"(["b1",3,"Team",["USD",100000000,null]])", budget_definition},
+      {R"({"budget_id":"b1","revision":3,"policy":)" + usd_policy + "}",
+       "error: missing field `display_name`"},
       {R"({"budget_id":"b1","display_name":"Team"})", "error: missing field `revision`"},
       {R"({"budget_id":"b1","revision":"3","display_name":"Team","policy":)" + usd_policy + "}",
        "error: invalid type: string \"3\", expected u64"},
       {R"({"budget_id":"b1","revision":3,"display_name":"Team","policy":"USD"})",
        "error: invalid type: string \"USD\", expected struct KeyBudgetPolicyV1"},
-      {R"(["b1",3,"Team"])", "error: invalid length 3, expected struct KeyBudgetDefinitionV1 with 4 elements"},
+      {R"(["b1",3,"Team"])",
+       "error: invalid length 3, expected struct KeyBudgetDefinitionV1 with 4 elements"},
       {R"({"budget_id":"b1","revision":3,"display_name":"Team","policy":)" + usd_policy + R"(,"note":1})",
        "error: unknown field `note`, expected one of `budget_id`, `revision`, `display_name`, `policy`"},
   });
   check_value_rows<KeyBudgetViewV1>({
-      {view, view},
-      {R"([["b1",3,"Team",["USD",100000000,null]],-5,1,0,2,9,null,2])", view},
-      {R"({"definition":)" + definition +
+      {budget_view, budget_view},
+      {R"([["b1",3,"Team",["USD",100000000,null]],-5,1,0,2,9,null,2])", budget_view},
+      {R"({"definition":)" + budget_definition +
            R"(,"balance_micros":0,"reserved_micros":0,"available_micros":0,"spent_micros":0,)"
            R"("lifetime_spent_micros":0,"next_renewal_at_ms":-1767225600000,"key_count":0})",
-       R"({"definition":)" + definition +
+       R"({"definition":)" + budget_definition +
            R"(,"balance_micros":0,"reserved_micros":0,"available_micros":0,"spent_micros":0,)"
            R"("lifetime_spent_micros":0,"next_renewal_at_ms":-1767225600000,"key_count":0})"},
-      {R"({"definition":)" + definition +
+      {R"({"definition":)" + budget_definition +
            R"(,"balance_micros":-9223372036854775808,"reserved_micros":0,"available_micros":0,"spent_micros":0,)"
            R"("lifetime_spent_micros":0,"key_count":0})",
-       R"({"definition":)" + definition +
+       R"({"definition":)" + budget_definition +
            R"(,"balance_micros":-9223372036854775808,"reserved_micros":0,"available_micros":0,"spent_micros":0,)"
            R"("lifetime_spent_micros":0,"next_renewal_at_ms":null,"key_count":0})"},
-      {R"({"definition":)" + definition +
+      {R"({"definition":)" + budget_definition +
            R"(,"balance_micros":0,"reserved_micros":-5,"available_micros":0,"spent_micros":0,)"
            R"("lifetime_spent_micros":0,"key_count":0})",
        "error: invalid value: integer `-5`, expected u64"},
-      {R"({"definition":)" + definition +
+      {R"({"definition":)" + budget_definition +
            R"(,"balance_micros":9223372036854775808,"reserved_micros":0,"available_micros":0,"spent_micros":0,)"
            R"("lifetime_spent_micros":0,"key_count":0})",
        "error: invalid value: integer `9223372036854775808`, expected i64"},
-      {R"({"definition":null,"balance_micros":0})", "error: invalid type: null, expected struct KeyBudgetDefinitionV1"},
+      {R"({"definition":null,"balance_micros":0})",
+       "error: invalid type: null, expected struct KeyBudgetDefinitionV1"},
       {R"([["b1",3,"Team",["USD",1,null]],-5,1,0,2,9,null])",
        "error: invalid length 7, expected struct KeyBudgetViewV1 with 8 elements"},
       {R"([["b1",3,"Team",["USD",1,null]],-5,1,0,2,9,null,2,0])",
@@ -152,11 +161,11 @@ TEST(KeyBudgetPolicy, PoliciesDefinitionsAndViews) {
   });
   check_value_rows<std::vector<KeyBudgetViewV1>>({
       {"[]", "[]"},
-      {"[" + view + "," + view + "]", "[" + view + "," + view + "]"},
-      {"[" + view + R"(,{"definition":)" + definition +
+      {"[" + budget_view + "," + budget_view + "]", "[" + budget_view + "," + budget_view + "]"},
+      {"[" + budget_view + R"(,{"definition":)" + budget_definition +
            R"(,"balance_micros":0,"reserved_micros":0,"available_micros":0,"spent_micros":0,)"
            R"("lifetime_spent_micros":0},)" +
-           view + "]",
+           budget_view + "]",
        "error: missing field `key_count`"},
       {"{}", "error: invalid type: map, expected a sequence"},
       {"null", "error: invalid type: null, expected a sequence"},
@@ -165,8 +174,8 @@ TEST(KeyBudgetPolicy, PoliciesDefinitionsAndViews) {
 
 const std::string share_written = R"({"intent":"share","budget_id":"b1","expected_revision":3})";
 const std::string bare_configure =
-    R"({"intent":"configure","budget_id":null,"expected_revision":1,"display_name":"New","policy":)" + usd_policy +
-    R"(,"initial_remaining_micros":null})";
+    R"({"intent":"configure","budget_id":null,"expected_revision":1,"display_name":"New","policy":)" +
+    usd_policy + R"(,"initial_remaining_micros":null})";
 
 TEST(KeyBudgetAssignment, VariantsFormsAndErrorPrecedence) {
   const std::string variants = "expected one of `unlimited`, `share`, `configure`";
@@ -188,8 +197,8 @@ TEST(KeyBudgetAssignment, VariantsFormsAndErrorPrecedence) {
        bare_configure},
       {R"(["configure",null,1,"New",["USD",100000000,null],null])", bare_configure},
       {R"(["configure","b2",1,"New",["USD",100000000,null],0])",
-       R"({"intent":"configure","budget_id":"b2","expected_revision":1,"display_name":"New","policy":)" + usd_policy +
-           R"(,"initial_remaining_micros":0})"},
+       R"({"intent":"configure","budget_id":"b2","expected_revision":1,"display_name":"New","policy":)" +
+           usd_policy + R"(,"initial_remaining_micros":0})"},
       // The held-back policy takes a renewal period given as {"weekly":{}}.
       {R"({"intent":"configure","expected_revision":1,"display_name":"New","policy":{"currency":"USD",)"
        R"("amount_micros":1,"renewal":{"period":{"weekly":{}},"mode":{"reset":null},"anchor_local":"a",)"
@@ -211,7 +220,8 @@ TEST(KeyBudgetAssignment, VariantsFormsAndErrorPrecedence) {
       {R"({"intent":"configure","expected_revision":1,"display_name":"N","policy":{},"x":1})",
        "error: missing field `currency`"},
       {R"({"intent":"configure","display_name":"N","x":1,"policy":{}})",
-       "error: unknown field `x`, expected one of `budget_id`, `expected_revision`, `display_name`, `policy`, "
+       "error: unknown field `x`, expected one of `budget_id`, `expected_revision`, `display_name`, "
+       "`policy`, "
        "`initial_remaining_micros`"},
       {R"({"intent":"configure","policy":)" + usd_policy + "}", "error: missing field `expected_revision`"},
       {R"({"intent":"configure","expected_revision":1})", "error: missing field `display_name`"},
@@ -227,7 +237,8 @@ TEST(KeyBudgetAssignment, VariantsFormsAndErrorPrecedence) {
       {R"({"intent":"share","budget_id":"b1","expected_revision":1.5})",
        "error: invalid type: floating point `1.5`, expected u64"},
       // Array form: element errors come before a wrong length.
-      {R"(["share","b1"])", "error: invalid length 1, expected struct variant KeyBudgetAssignmentV1::Share with 2 elements"},
+      {R"(["share","b1"])",
+       "error: invalid length 1, expected struct variant KeyBudgetAssignmentV1::Share with 2 elements"},
       {R"(["share",5])", "error: invalid type: integer `5`, expected a string"},
       {R"(["share","b1",3,4])", "error: invalid length 3, expected 2 elements in sequence"},
       {R"(["unlimited",null])", "error: invalid length 1, expected 0 elements in sequence"},
@@ -238,7 +249,8 @@ TEST(KeyBudgetAssignment, VariantsFormsAndErrorPrecedence) {
        "error: invalid length 6, expected 5 elements in sequence"},
       {R"(["configure",null,1,"New",["USD"],null,null])",
        "error: invalid length 1, expected struct KeyBudgetPolicyV1 with 3 elements"},
-      {R"("unlimited")", "error: invalid type: string \"unlimited\", expected internally tagged enum KeyBudgetAssignmentV1"},
+      {R"("unlimited")",
+       "error: invalid type: string \"unlimited\", expected internally tagged enum KeyBudgetAssignmentV1"},
       {"null", "error: invalid type: null, expected internally tagged enum KeyBudgetAssignmentV1"},
       {"true", "error: invalid type: boolean `true`, expected internally tagged enum KeyBudgetAssignmentV1"},
       {"0", "error: invalid type: integer `0`, expected internally tagged enum KeyBudgetAssignmentV1"},
@@ -253,8 +265,10 @@ TEST(KeyBudgetEdit, SelectorsEditsAndLists) {
       {R"({"kind":"saved","key_id":""})", R"({"kind":"saved","key_id":""})"},
       {R"(["saved","k1"])", R"({"kind":"saved","key_id":"k1"})"},
       {R"(["input","c1"])", R"({"kind":"input","candidate_ref":"c1"})"},
-      {R"({"kind":"saved","key_id":"k1","candidate_ref":"c1"})", "error: unknown field `candidate_ref`, expected `key_id`"},
-      {R"({"kind":"input","candidate_ref":"c1","key_id":"k1"})", "error: unknown field `key_id`, expected `candidate_ref`"},
+      {R"({"kind":"saved","key_id":"k1","candidate_ref":"c1"})",
+       "error: unknown field `candidate_ref`, expected `key_id`"},
+      {R"({"kind":"input","candidate_ref":"c1","key_id":"k1"})",
+       "error: unknown field `key_id`, expected `candidate_ref`"},
       {R"({"kind":"saved"})", "error: missing field `key_id`"},
       {R"({"key_id":"k1"})", "error: missing field `kind`"},
       {R"({"kind":"Saved","key_id":"k1"})", "error: unknown variant `Saved`, expected `saved` or `input`"},
@@ -263,12 +277,15 @@ TEST(KeyBudgetEdit, SelectorsEditsAndLists) {
       {R"({"kind":null})", "error: invalid type: null, expected variant identifier"},
       {R"({"kind":"saved","key_id":null})", "error: invalid type: null, expected a string"},
       {R"({"kind":"saved","key_id":5})", "error: invalid type: integer `5`, expected a string"},
-      {R"(["saved"])", "error: invalid length 0, expected struct variant KeyBudgetSelectorV1::Saved with 1 element"},
-      {R"(["input"])", "error: invalid length 0, expected struct variant KeyBudgetSelectorV1::Input with 1 element"},
+      {R"(["saved"])",
+       "error: invalid length 0, expected struct variant KeyBudgetSelectorV1::Saved with 1 element"},
+      {R"(["input"])",
+       "error: invalid length 0, expected struct variant KeyBudgetSelectorV1::Input with 1 element"},
       {R"(["saved","k1","x"])", "error: invalid length 2, expected 1 element in sequence"},
       {R"(["saved",5])", "error: invalid type: integer `5`, expected a string"},
       {"[]", "error: missing field `kind`"},
-      {R"("saved")", "error: invalid type: string \"saved\", expected internally tagged enum KeyBudgetSelectorV1"},
+      {R"("saved")",
+       "error: invalid type: string \"saved\", expected internally tagged enum KeyBudgetSelectorV1"},
       {"7", "error: invalid type: integer `7`, expected internally tagged enum KeyBudgetSelectorV1"},
   });
   const std::string edit = R"({"key":{"kind":"saved","key_id":"k1"},"assignment":{"intent":"unlimited"}})";
@@ -280,21 +297,25 @@ TEST(KeyBudgetEdit, SelectorsEditsAndLists) {
        "error: unknown field `note`, expected `key` or `assignment`"},
       {"{}", "error: missing field `key`"},
       {R"({"key":{"kind":"saved","key_id":"k1"}})", "error: missing field `assignment`"},
-      {R"({"assignment":{"intent":"share"},"key":{"kind":"saved","key_id":"k1"}})", "error: missing field `budget_id`"},
+      {R"({"assignment":{"intent":"share"},"key":{"kind":"saved","key_id":"k1"}})",
+       "error: missing field `budget_id`"},
       {"[]", "error: invalid length 0, expected struct KeyBudgetEditV1 with 2 elements"},
       {R"([["saved","k1"]])", "error: invalid length 1, expected struct KeyBudgetEditV1 with 2 elements"},
-      {R"([["saved"]])", "error: invalid length 0, expected struct variant KeyBudgetSelectorV1::Saved with 1 element"},
+      {R"([["saved"]])",
+       "error: invalid length 0, expected struct variant KeyBudgetSelectorV1::Saved with 1 element"},
       {R"([["saved","k1"],["unlimited"],1])", "error: invalid length 3, expected fewer elements in array"},
       {R"([["saved","k1"],["share","b1"],1])",
        "error: invalid length 1, expected struct variant KeyBudgetAssignmentV1::Share with 2 elements"},
       {R"("saved")", "error: invalid type: string \"saved\", expected struct KeyBudgetEditV1"},
       {"null", "error: invalid type: null, expected struct KeyBudgetEditV1"},
   });
-  const std::string input_edit = R"({"key":{"kind":"input","candidate_ref":"c1"},"assignment":)" + share_written + "}";
+  const std::string input_edit =
+      R"({"key":{"kind":"input","candidate_ref":"c1"},"assignment":)" + share_written + "}";
   check_value_rows<std::vector<KeyBudgetEditV1>>({
       {"[]", "[]"},
       {"[" + edit + "," + input_edit + "," + edit + "]", "[" + edit + "," + input_edit + "," + edit + "]"},
-      {"[" + edit + R"(,{"key":{"kind":"saved"},"assignment":{"intent":"unlimited"}}])", "error: missing field `key_id`"},
+      {"[" + edit + R"(,{"key":{"kind":"saved"},"assignment":{"intent":"unlimited"}}])",
+       "error: missing field `key_id`"},
       {"null", "error: invalid type: null, expected a sequence"},
       {"{}", "error: invalid type: map, expected a sequence"},
   });

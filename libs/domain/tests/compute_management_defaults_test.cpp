@@ -68,14 +68,18 @@ TEST(SubscriptionApiLink, LinksListsAndIntents) {
       {R"({"intent":"associate","api_source_id":7})", "error: invalid type: integer `7`, expected a string"},
       {R"({"intent":"associate","api_source_id":null})", "error: invalid type: null, expected a string"},
       {R"(["associate"])",
-       "error: invalid length 0, expected struct variant ComputeSubscriptionApiLinkIntentV1::Associate with 1 element"},
+       "error: invalid length 0, expected struct variant ComputeSubscriptionApiLinkIntentV1::Associate with "
+       "1 element"},
       {R"(["associate","a1","x"])", "error: invalid length 2, expected 1 element in sequence"},
       {R"(["associate",7])", "error: invalid type: integer `7`, expected a string"},
       {R"(["remove","a1"])", "error: invalid length 1, expected 0 elements in sequence"},
       {"[]", "error: missing field `intent`"},
       {R"("remove")",
-       "error: invalid type: string \"remove\", expected internally tagged enum ComputeSubscriptionApiLinkIntentV1"},
-      {"7", "error: invalid type: integer `7`, expected internally tagged enum ComputeSubscriptionApiLinkIntentV1"},
+       "error: invalid type: string \"remove\", expected internally tagged enum "
+       "ComputeSubscriptionApiLinkIntentV1"},
+      {"7",
+       "error: invalid type: integer `7`, expected internally tagged enum "
+       "ComputeSubscriptionApiLinkIntentV1"},
   });
 }
 
@@ -105,7 +109,7 @@ TEST(SubscriptionApiLink, LegacyChangeIsVersionFourWithApiLinkAndWithoutNetwork)
 
 // ----- Default fields, locators and preferences -----
 
-const std::string locator =
+const std::string official_locator =
     R"({"model_configuration_id":"cfg","upstream_model_id":"m","connector_id":"conn","endpoint_profile_id":"ep",)"
     R"("protocol_endpoint_id":"pe"})";
 
@@ -115,10 +119,11 @@ TEST(OfficialModelLocator, FiveTextsInEitherForm) {
       R"({"model_configuration_id":"","upstream_model_id":"","connector_id":"","endpoint_profile_id":"",)"
       R"("protocol_endpoint_id":""})";
   check_value_rows<OfficialModelLocatorV1>({
-      {locator, locator},
+      {official_locator, official_locator},
       {empty, empty},
-      {R"(["cfg","m","conn","ep","pe"])", locator},
-      {R"(["cfg","m","conn","ep"])", "error: invalid length 4, expected struct OfficialModelLocatorV1 with 5 elements"},
+      {R"(["cfg","m","conn","ep","pe"])", official_locator},
+      {R"(["cfg","m","conn","ep"])",
+       "error: invalid length 4, expected struct OfficialModelLocatorV1 with 5 elements"},
       {R"(["cfg","m","conn","ep","pe","x"])", "error: invalid length 6, expected fewer elements in array"},
       {R"({"model_configuration_id":"cfg","upstream_model_id":"m","connector_id":"conn","endpoint_profile_id":"ep"})",
        "error: missing field `protocol_endpoint_id`"},
@@ -129,24 +134,28 @@ TEST(OfficialModelLocator, FiveTextsInEitherForm) {
        R"("protocol_endpoint_id":"pe","x":1})",
        "error: invalid type: integer `3`, expected a string"},
       {R"({"model_configuration_id":"cfg","x":1})",
-       "error: unknown field `x`, expected one of `model_configuration_id`, `upstream_model_id`, `connector_id`, "
+       "error: unknown field `x`, expected one of `model_configuration_id`, `upstream_model_id`, "
+       "`connector_id`, "
        "`endpoint_profile_id`, `protocol_endpoint_id`"},
       {R"("cfg")", "error: invalid type: string \"cfg\", expected struct OfficialModelLocatorV1"},
   });
-  check_value_rows<std::optional<OfficialModelLocatorV1>>({{"null", "null"}, {locator, locator}});
+  check_value_rows<std::optional<OfficialModelLocatorV1>>(
+      {{"null", "null"}, {official_locator, official_locator}});
 }
 
 TEST(ModelDefaultPreference, VariantsValuesAndForms) {
   using defaults::ModelDefaultPreferenceV1;
   const std::string mismatch = "error: data did not match any variant of untagged enum ModelDefaultValueV1";
-  const std::string variants = "expected one of `custom`, `follow_metadata`, `preserve_saved`, `follow_official`";
-  const std::string official = R"({"intent":"follow_official","locator":)" + locator + "}";
+  const std::string variants =
+      "expected one of `custom`, `follow_metadata`, `preserve_saved`, `follow_official`";
+  const std::string official = R"({"intent":"follow_official","locator":)" + official_locator + "}";
   check_value_rows<ModelDefaultPreferenceV1>({
       {R"({"intent":"custom","value":true})", R"({"intent":"custom","value":true})"},
       {R"({"value":true,"intent":"custom"})", R"({"intent":"custom","value":true})"},
       {R"({"intent":"custom","value":0})", R"({"intent":"custom","value":0})"},
       {R"({"intent":"custom","value":200000})", R"({"intent":"custom","value":200000})"},
-      {R"({"intent":"custom","value":18446744073709551615})", R"({"intent":"custom","value":18446744073709551615})"},
+      {R"({"intent":"custom","value":18446744073709551615})",
+       R"({"intent":"custom","value":18446744073709551615})"},
       {R"({"intent":"custom","value":null})", R"({"intent":"custom","value":null})"},
       {R"({"intent":"custom","value":{"parameter":"effort","kind":"discrete","profiles":["low","high"]}})",
        R"({"intent":"custom","value":{"kind":"discrete","parameter":"effort","profiles":["low","high"]}})"},
@@ -168,7 +177,7 @@ TEST(ModelDefaultPreference, VariantsValuesAndForms) {
       {R"({"intent":"preserve_saved","value":5})", R"({"intent":"preserve_saved"})"},
       {official, official},
       {R"({"locator":["cfg","m","conn","ep","pe"],"intent":"follow_official"})", official},
-      {R"({"intent":"follow_official","locator":)" + locator + R"(,"value":1})",
+      {R"({"intent":"follow_official","locator":)" + official_locator + R"(,"value":1})",
        "error: unknown field `value`, expected `locator`"},
       {R"({"intent":"follow_official"})", "error: missing field `locator`"},
       {R"({"intent":"Custom","value":1})", "error: unknown variant `Custom`, " + variants},
@@ -181,17 +190,21 @@ TEST(ModelDefaultPreference, VariantsValuesAndForms) {
       {R"(["custom",null])", R"({"intent":"custom","value":null})"},
       {R"(["preserve_saved"])", R"({"intent":"preserve_saved"})"},
       {R"(["follow_official",["cfg","m","conn","ep","pe"]])", official},
-      {R"(["follow_official",)" + locator + "]", official},
-      {R"(["custom"])", "error: invalid length 0, expected struct variant ModelDefaultPreferenceV1::Custom with 1 element"},
+      {R"(["follow_official",)" + official_locator + "]", official},
+      {R"(["custom"])",
+       "error: invalid length 0, expected struct variant ModelDefaultPreferenceV1::Custom with 1 element"},
       {R"(["custom",1,2])", "error: invalid length 2, expected 1 element in sequence"},
       {R"(["custom","x",2])", mismatch},
       {R"(["preserve_saved",null])", "error: invalid length 1, expected 0 elements in sequence"},
       {R"(["follow_official"])",
-       "error: invalid length 0, expected struct variant ModelDefaultPreferenceV1::FollowOfficial with 1 element"},
+       "error: invalid length 0, expected struct variant ModelDefaultPreferenceV1::FollowOfficial with 1 "
+       "element"},
       {"[]", "error: missing field `intent`"},
-      {R"("custom")", "error: invalid type: string \"custom\", expected internally tagged enum ModelDefaultPreferenceV1"},
+      {R"("custom")",
+       "error: invalid type: string \"custom\", expected internally tagged enum ModelDefaultPreferenceV1"},
       {"null", "error: invalid type: null, expected internally tagged enum ModelDefaultPreferenceV1"},
-      {"true", "error: invalid type: boolean `true`, expected internally tagged enum ModelDefaultPreferenceV1"},
+      {"true",
+       "error: invalid type: boolean `true`, expected internally tagged enum ModelDefaultPreferenceV1"},
       {"7", "error: invalid type: integer `7`, expected internally tagged enum ModelDefaultPreferenceV1"},
   });
 }
@@ -199,8 +212,9 @@ TEST(ModelDefaultPreference, VariantsValuesAndForms) {
 TEST(ModelDefaultPreference, MapsByFieldAndByBindingId) {
   using defaults::ChangeDefaultPreferencesV1;
   using defaults::ModelDefaultPreferencesV1;
-  const std::string fields = "expected one of `tool`, `vision`, `streaming`, `context_tokens`, `max_output_tokens`, "
-                             "`native_reasoning`";
+  const std::string fields =
+      "expected one of `tool`, `vision`, `streaming`, `context_tokens`, `max_output_tokens`, "
+      "`native_reasoning`";
   check_value_rows<ModelDefaultPreferencesV1>({
       {"{}", "{}"},
       {R"({"native_reasoning":{"intent":"preserve_saved"},"tool":{"intent":"custom","value":true},)"

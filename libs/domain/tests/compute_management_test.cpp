@@ -14,24 +14,30 @@ namespace {
 
 using testing::check_value_rows;
 
-const std::string example_target_text =
+const std::string management_target_text =
     R"({"scheme":"HTTP","authority":"127.0.0.1","port":8080,"request_path":"/v1/chat/completions",)"
     R"("upstream_protocol":"chat_completions","protocol_profile_id":"profile/custom/chat_completions",)"
     R"("protocol_profile_revision":1})";
 
-ComputeManagementTargetV2 example_target() {
-  return {"HTTP", "127.0.0.1", 8080, "/v1/chat/completions", registry::UpstreamProtocol::chat_completions,
-          "profile/custom/chat_completions", 1};
+ComputeManagementTargetV2 management_target() {
+  return {"HTTP",
+          "127.0.0.1",
+          8080,
+          "/v1/chat/completions",
+          registry::UpstreamProtocol::chat_completions,
+          "profile/custom/chat_completions",
+          1};
 }
 
 // The destinations and key ids below were worked out apart from this code, by
 // fixtures/compute_management_identifiers.py.
 TEST(ComputeManagementTarget, CredentialDestinationsOfValidTargets) {
-  ComputeManagementTargetV2 upper = example_target();
-  ComputeManagementTargetV2 mixed{"https", "Api.Example.COM", 443, "/v1/Messages", registry::UpstreamProtocol::messages,
-                                  "urn:x:1", 18446744073709551615u};
-  ComputeManagementTargetV2 spaced{"https", "fe80::1", 65535, "/v1/my models", registry::UpstreamProtocol::responses,
-                                   "a", 7};
+  ComputeManagementTargetV2 upper = management_target();
+  ComputeManagementTargetV2 mixed{
+      "https",   "Api.Example.COM",    443, "/v1/Messages", registry::UpstreamProtocol::messages,
+      "urn:x:1", 18446744073709551615u};
+  ComputeManagementTargetV2 spaced{
+      "https", "fe80::1", 65535, "/v1/my models", registry::UpstreamProtocol::responses, "a", 7};
   const std::pair<ComputeManagementTargetV2, std::string> cases[] = {
       {upper, "compute-target/4e98927a8b3e96f1e9befde424197744"},
       {mixed, "compute-target/0b3a174875c091b1a434b0677cb85be3"},
@@ -47,15 +53,16 @@ TEST(ComputeManagementTarget, CredentialDestinationsOfValidTargets) {
 }
 
 TEST(ComputeManagementTarget, LetterCaseOfSchemeAndHostNamesTheSameDestination) {
-  const auto base = *example_target().credential_destination();
+  const auto base = *management_target().credential_destination();
   auto variant = [](auto change) {
-    ComputeManagementTargetV2 target = example_target();
+    ComputeManagementTargetV2 target = management_target();
     change(target);
     return *target.credential_destination();
   };
   EXPECT_EQ(variant([](auto& t) { t.scheme = "http"; }), base);
   EXPECT_EQ(variant([](auto& t) { t.scheme = "hTtP"; }), base);
-  EXPECT_EQ(variant([](auto& t) { t.authority = "LOCALHOST"; }), variant([](auto& t) { t.authority = "localhost"; }));
+  EXPECT_EQ(variant([](auto& t) { t.authority = "LOCALHOST"; }),
+            variant([](auto& t) { t.authority = "localhost"; }));
   EXPECT_NE(variant([](auto& t) { t.request_path = "/V1/chat/completions"; }), base);
   EXPECT_NE(variant([](auto& t) { t.protocol_profile_id = "Profile/custom/chat_completions"; }), base);
   EXPECT_NE(variant([](auto& t) { t.upstream_protocol = registry::UpstreamProtocol::responses; }), base);
@@ -100,7 +107,7 @@ TEST(ComputeManagementTarget, ValidateRulesInvalidTargetsGiveKindThreeAndNoDesti
       {"revision 0", [](auto& t) { t.protocol_profile_revision = 0; }},
   };
   for (const auto& [name, change] : invalid) {
-    ComputeManagementTargetV2 target = example_target();
+    ComputeManagementTargetV2 target = management_target();
     change(target);
     EXPECT_EQ(target.validate(), 3) << name;
     EXPECT_EQ(target.credential_destination(), std::unexpected(std::uint8_t{3})) << name;
@@ -122,7 +129,7 @@ TEST(ComputeManagementTarget, ValidateRulesInvalidTargetsGiveKindThreeAndNoDesti
       {"largest revision", [](auto& t) { t.protocol_profile_revision = 18446744073709551615u; }},
   };
   for (const auto& [name, change] : valid) {
-    ComputeManagementTargetV2 target = example_target();
+    ComputeManagementTargetV2 target = management_target();
     change(target);
     EXPECT_EQ(target.validate(), 255) << name;
     EXPECT_TRUE(target.credential_destination()) << name;
@@ -134,17 +141,18 @@ TEST(ComputeManagementTarget, ReadingTakesAnyJsonValidTargetAndWritesItBackUncha
       R"({"scheme":"ftp","authority":"","port":0,"request_path":"x?y","upstream_protocol":"responses",)"
       R"("protocol_profile_id":"a..b","protocol_profile_revision":0})";
   check_value_rows<ComputeManagementTargetV2>({
-      {example_target_text, example_target_text},
+      {management_target_text, management_target_text},
       {invalid_target, invalid_target},
       {R"(["HTTP","127.0.0.1",8080,"/v1/chat/completions","chat_completions","profile/custom/chat_completions",1])",
-       example_target_text},
+       management_target_text},
       {R"({"protocol_profile_revision":1,"protocol_profile_id":"profile/custom/chat_completions",)"
        R"("upstream_protocol":"chat_completions","request_path":"/v1/chat/completions","port":8080,)"
        R"("authority":"127.0.0.1","scheme":"HTTP"})",
-       example_target_text},
+       management_target_text},
       {R"(["http","h",80,"/","responses","p"])",
        "error: invalid length 6, expected struct ComputeManagementTargetV2 with 7 elements"},
-      {R"(["http","h",80,"/","responses","p",1,2])", "error: invalid length 8, expected fewer elements in array"},
+      {R"(["http","h",80,"/","responses","p",1,2])",
+       "error: invalid length 8, expected fewer elements in array"},
       {R"({"scheme":"http","authority":"h","port":80,"request_path":"/","upstream_protocol":"responses",)"
        R"("protocol_profile_id":"p"})",
        "error: missing field `protocol_profile_revision`"},
@@ -165,11 +173,12 @@ TEST(ComputeManagementTarget, ReadingTakesAnyJsonValidTargetAndWritesItBackUncha
       {R"({"scheme":"http","authority":"h","port":80,"request_path":"/","upstream_protocol":"responses",)"
        R"("protocol_profile_id":"p","protocol_profile_revision":1.0})",
        "error: invalid type: floating point `1.0`, expected u64"},
-      {R"("http://h")", "error: invalid type: string \"http://h\", expected struct ComputeManagementTargetV2"},
+      {R"("http://h")",
+       "error: invalid type: string \"http://h\", expected struct ComputeManagementTargetV2"},
       {"null", "error: invalid type: null, expected struct ComputeManagementTargetV2"},
   });
   // The value tree and the compact text carry the same members in the same order.
-  EXPECT_EQ(json::codec::to_compact(json::codec::to_value(example_target())), example_target_text);
+  EXPECT_EQ(json::codec::to_compact(json::codec::to_value(management_target())), management_target_text);
 }
 
 TEST(ManagedKeyId, DigestOfSourceAndInputInThatOrder) {
@@ -189,32 +198,34 @@ TEST(ManagedKeyId, DigestOfSourceAndInputInThatOrder) {
 
 // ----- Native endpoints -----
 
-const std::string header_rules =
+const std::string endpoint_header_rules =
     R"({"content_type":"application/json","required_headers":[["x-v","2"]],"forbidden_forward_headers":["cookie"]})";
-const std::string bearer = R"({"kind":"bearer"})";
+const std::string endpoint_bearer = R"({"kind":"bearer"})";
 
 TEST(ComputeNativeEndpoint, RecheckIsAlwaysWrittenAndTheDescriptorLeavesOutAMissingTemplate) {
-  const std::string bare = "{\"target\":" + example_target_text + ",\"authentication\":" + bearer;
+  const std::string bare = "{\"target\":" + management_target_text + ",\"authentication\":" + endpoint_bearer;
   const std::string written_without = bare + ",\"recheck\":null}";
   const std::string descriptor = R"({"display_template_id":"tpl","inventory_path":"/v1/models",)"
                                  R"("protocol_header_semantics":)" +
-                                 header_rules + "}";
+                                 endpoint_header_rules + "}";
   check_value_rows<ComputeNativeEndpointV3>({
       {bare + "}", written_without},
       {written_without, written_without},
       {bare + ",\"recheck\":" + descriptor + "}", bare + ",\"recheck\":" + descriptor + "}"},
-      {"[" + example_target_text + "," + bearer + ",null]", written_without},
-      {"[" + example_target_text + "," + bearer + "]",
+      {"[" + management_target_text + "," + endpoint_bearer + ",null]", written_without},
+      {"[" + management_target_text + "," + endpoint_bearer + "]",
        "error: invalid length 2, expected struct ComputeNativeEndpointV3 with 3 elements"},
-      {"[" + example_target_text + "," + bearer + ",null,null]", "error: invalid length 4, expected fewer elements in array"},
-      {"{\"authentication\":" + bearer + "}", "error: missing field `target`"},
-      {"{\"target\":" + example_target_text + "}", "error: missing field `authentication`"},
+      {"[" + management_target_text + "," + endpoint_bearer + ",null,null]",
+       "error: invalid length 4, expected fewer elements in array"},
+      {"{\"authentication\":" + endpoint_bearer + "}", "error: missing field `target`"},
+      {"{\"target\":" + management_target_text + "}", "error: missing field `authentication`"},
       {bare + ",\"recheck\":null,\"extra\":1}",
        "error: unknown field `extra`, expected one of `target`, `authentication`, `recheck`"},
       {bare + ",\"recheck\":{}}", "error: missing field `protocol_header_semantics`"},
       {bare + ",\"recheck\":\"x\"}",
        "error: invalid type: string \"x\", expected struct ComputeNativeRecheckDescriptorV2"},
-      {bare + ",\"recheck\":5}", "error: invalid type: integer `5`, expected struct ComputeNativeRecheckDescriptorV2"},
+      {bare + ",\"recheck\":5}",
+       "error: invalid type: integer `5`, expected struct ComputeNativeRecheckDescriptorV2"},
       // The target's own rules are not the endpoint's: an invalid target is carried unchanged.
       {R"({"target":["https","h",0,"","messages","",0],"authentication":{"kind":"api_key_header","header":"x-key"}})",
        R"({"target":{"scheme":"https","authority":"h","port":0,"request_path":"","upstream_protocol":"messages",)"
@@ -223,25 +234,29 @@ TEST(ComputeNativeEndpoint, RecheckIsAlwaysWrittenAndTheDescriptorLeavesOutAMiss
       {"true", "error: invalid type: boolean `true`, expected struct ComputeNativeEndpointV3"},
   });
   check_value_rows<ComputeNativeRecheckDescriptorV2>({
-      {"{\"protocol_header_semantics\":" + header_rules + "}",
-       "{\"inventory_path\":null,\"protocol_header_semantics\":" + header_rules + "}"},
-      {"{\"display_template_id\":null,\"inventory_path\":\"\",\"protocol_header_semantics\":" + header_rules + "}",
-       "{\"inventory_path\":\"\",\"protocol_header_semantics\":" + header_rules + "}"},
-      {"{\"display_template_id\":\"\",\"protocol_header_semantics\":" + header_rules + "}",
-       "{\"display_template_id\":\"\",\"inventory_path\":null,\"protocol_header_semantics\":" + header_rules + "}"},
-      {"[null,null," + header_rules + "]", "{\"inventory_path\":null,\"protocol_header_semantics\":" + header_rules + "}"},
+      {"{\"protocol_header_semantics\":" + endpoint_header_rules + "}",
+       "{\"inventory_path\":null,\"protocol_header_semantics\":" + endpoint_header_rules + "}"},
+      {"{\"display_template_id\":null,\"inventory_path\":\"\",\"protocol_header_semantics\":" +
+           endpoint_header_rules + "}",
+       "{\"inventory_path\":\"\",\"protocol_header_semantics\":" + endpoint_header_rules + "}"},
+      {"{\"display_template_id\":\"\",\"protocol_header_semantics\":" + endpoint_header_rules + "}",
+       "{\"display_template_id\":\"\",\"inventory_path\":null,\"protocol_header_semantics\":" +
+           endpoint_header_rules + "}"},
+      {"[null,null," + endpoint_header_rules + "]",
+       "{\"inventory_path\":null,\"protocol_header_semantics\":" + endpoint_header_rules + "}"},
       {"[null,null]",
        "error: invalid length 2, expected struct ComputeNativeRecheckDescriptorV2 with 3 elements"},
-      {"{\"inventory_path\":5,\"protocol_header_semantics\":" + header_rules + "}",
+      {"{\"inventory_path\":5,\"protocol_header_semantics\":" + endpoint_header_rules + "}",
        "error: invalid type: integer `5`, expected a string"},
-      {"{\"inventory_path\":{},\"protocol_header_semantics\":" + header_rules + "}",
+      {"{\"inventory_path\":{},\"protocol_header_semantics\":" + endpoint_header_rules + "}",
        "error: invalid type: map, expected a string"},
   });
   check_value_rows<std::vector<ComputeNativeEndpointV3>>({
       {"[]", "[]"},
-      {"[" + written_without + ",[" + example_target_text + "," + bearer + ",null]]",
+      {"[" + written_without + ",[" + management_target_text + "," + endpoint_bearer + ",null]]",
        "[" + written_without + "," + written_without + "]"},
-      {"[" + written_without + ",{\"target\":" + example_target_text + "}]", "error: missing field `authentication`"},
+      {"[" + written_without + ",{\"target\":" + management_target_text + "}]",
+       "error: missing field `authentication`"},
       {"{}", "error: invalid type: map, expected a sequence"},
       {"null", "error: invalid type: null, expected a sequence"},
   });
@@ -265,11 +280,14 @@ TEST(ComputeManagementFact, AFactWithoutValueIsWrittenWithItsBasisAlone) {
       {R"({"value":1,"basis":"observed"})", "error: invalid type: integer `1`, expected a boolean"},
       {R"({"basis":"observed","source":"x"})", "error: unknown field `source`, expected `value` or `basis`"},
       {R"({"basis":"Observed"})",
-       "error: unknown variant `Observed`, expected one of `registered_catalog`, `runtime_fallback`, `observed`, "
+       "error: unknown variant `Observed`, expected one of `registered_catalog`, `runtime_fallback`, "
+       "`observed`, "
        "`user_declared`, `connector_verified`, `unknown`"},
       {R"({"basis":{}})", "error: invalid value: map, expected map with a single key"},
-      {R"({"basis":{"observed":null,"unknown":null}})", "error: invalid value: map, expected map with a single key"},
-      {R"("observed")", "error: invalid type: string \"observed\", expected struct ComputeManagementFactValueV2"},
+      {R"({"basis":{"observed":null,"unknown":null}})",
+       "error: invalid value: map, expected map with a single key"},
+      {R"("observed")",
+       "error: invalid type: string \"observed\", expected struct ComputeManagementFactValueV2"},
   });
   check_value_rows<ComputeCountFactV2>({
       {R"({"value":0,"basis":"registered_catalog"})", R"({"value":0,"basis":"registered_catalog"})"},
@@ -281,7 +299,8 @@ TEST(ComputeManagementFact, AFactWithoutValueIsWrittenWithItsBasisAlone) {
   check_value_rows<ComputeReasoningFactV2>({
       {R"({"value":{"profile":"high","kind":"fixed"},"basis":"observed"})",
        R"({"value":{"kind":"fixed","profile":"high"},"basis":"observed"})"},
-      {R"([["toggle","thinking"],"observed"])", R"({"value":{"kind":"toggle","parameter":"thinking"},"basis":"observed"})"},
+      {R"([["toggle","thinking"],"observed"])",
+       R"({"value":{"kind":"toggle","parameter":"thinking"},"basis":"observed"})"},
       {R"({"value":true,"basis":"observed"})",
        "error: invalid type: boolean `true`, expected internally tagged enum NativeReasoningCapabilityV1"},
   });

@@ -50,7 +50,8 @@ NORVANE_JSON_RECORD(ComputeManagementTargetV2, "ComputeManagementTargetV2", code
                     field("request_path", &ComputeManagementTargetV2::request_path),
                     field("upstream_protocol", &ComputeManagementTargetV2::upstream_protocol),
                     field("protocol_profile_id", &ComputeManagementTargetV2::protocol_profile_id),
-                    field("protocol_profile_revision", &ComputeManagementTargetV2::protocol_profile_revision));
+                    field("protocol_profile_revision",
+                          &ComputeManagementTargetV2::protocol_profile_revision));
 
 inline constexpr std::uint8_t target_valid = 255;
 inline constexpr std::uint8_t target_invalid = 3;
@@ -65,13 +66,14 @@ struct ComputeNativeRecheckDescriptorV2 {
   std::optional<std::string> display_template_id;  // an empty text is a text, not none
   std::optional<std::string> inventory_path;
   routing::gateway_execution::GatewayHeaderSemanticsV1 protocol_header_semantics;
-  friend bool operator==(const ComputeNativeRecheckDescriptorV2&, const ComputeNativeRecheckDescriptorV2&) = default;
+  friend bool operator==(const ComputeNativeRecheckDescriptorV2&,
+                         const ComputeNativeRecheckDescriptorV2&) = default;
 };
-NORVANE_JSON_RECORD(ComputeNativeRecheckDescriptorV2, "ComputeNativeRecheckDescriptorV2", codec::strict,
-                    field("display_template_id", &ComputeNativeRecheckDescriptorV2::display_template_id).omit_none(),
-                    field("inventory_path", &ComputeNativeRecheckDescriptorV2::inventory_path).write_null(),
-                    field("protocol_header_semantics",
-                          &ComputeNativeRecheckDescriptorV2::protocol_header_semantics));
+NORVANE_JSON_RECORD(
+    ComputeNativeRecheckDescriptorV2, "ComputeNativeRecheckDescriptorV2", codec::strict,
+    field("display_template_id", &ComputeNativeRecheckDescriptorV2::display_template_id).omit_none(),
+    field("inventory_path", &ComputeNativeRecheckDescriptorV2::inventory_path).write_null(),
+    field("protocol_header_semantics", &ComputeNativeRecheckDescriptorV2::protocol_header_semantics));
 
 // A further endpoint of a saved source; `recheck` is none when the endpoint cannot be checked again.
 struct ComputeNativeEndpointV3 {

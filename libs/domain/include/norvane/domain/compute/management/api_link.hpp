@@ -39,8 +39,8 @@ struct ComputeSubscriptionApiLinkIntentV1 : std::variant<AssociateApiSource, Rem
 };
 NORVANE_JSON_UNION(ComputeSubscriptionApiLinkIntentV1, "ComputeSubscriptionApiLinkIntentV1",
                    codec::internally_tagged("intent"),
-                   codec::fields<AssociateApiSource>("associate",
-                                                     field("api_source_id", &AssociateApiSource::api_source_id)),
+                   codec::fields<AssociateApiSource>("associate", field("api_source_id",
+                                                                        &AssociateApiSource::api_source_id)),
                    codec::unit<RemoveApiLink>("remove"));
 
 // A change document in the older form of the link change: schema exactly

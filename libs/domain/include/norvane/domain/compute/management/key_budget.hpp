@@ -19,13 +19,14 @@ using codec::field;
 // ----- Renewal -----
 
 enum class KeyBudgetPeriodV1 : std::uint8_t { daily, weekly, monthly, yearly };
-NORVANE_JSON_ENUM(KeyBudgetPeriodV1, "KeyBudgetPeriodV1", codec::EnumOptions{}, {KeyBudgetPeriodV1::daily, "daily"},
-                  {KeyBudgetPeriodV1::weekly, "weekly"}, {KeyBudgetPeriodV1::monthly, "monthly"},
-                  {KeyBudgetPeriodV1::yearly, "yearly"});
+NORVANE_JSON_ENUM(KeyBudgetPeriodV1, "KeyBudgetPeriodV1", codec::EnumOptions{},
+                  {KeyBudgetPeriodV1::daily, "daily"}, {KeyBudgetPeriodV1::weekly, "weekly"},
+                  {KeyBudgetPeriodV1::monthly, "monthly"}, {KeyBudgetPeriodV1::yearly, "yearly"});
 
 enum class KeyBudgetRenewalModeV1 : std::uint8_t { reset, accumulate };
 NORVANE_JSON_ENUM(KeyBudgetRenewalModeV1, "KeyBudgetRenewalModeV1", codec::EnumOptions{},
-                  {KeyBudgetRenewalModeV1::reset, "reset"}, {KeyBudgetRenewalModeV1::accumulate, "accumulate"});
+                  {KeyBudgetRenewalModeV1::reset, "reset"},
+                  {KeyBudgetRenewalModeV1::accumulate, "accumulate"});
 
 // When and how an allowance is topped up. The anchor is a local "YYYY-MM-DDTHH:MM:SS" read in `timezone`;
 // both texts are held as received, the empty text included.
@@ -124,16 +125,16 @@ struct KeyBudgetAssignmentV1 : std::variant<UnlimitedBudget, SharedBudget, Confi
   using Share = SharedBudget;
   using Configure = ConfiguredBudget;
 };
-NORVANE_JSON_UNION(KeyBudgetAssignmentV1, "KeyBudgetAssignmentV1", codec::internally_tagged("intent"),
-                   codec::unit<UnlimitedBudget>("unlimited"),
-                   codec::fields<SharedBudget>("share", field("budget_id", &SharedBudget::budget_id),
-                                               field("expected_revision", &SharedBudget::expected_revision)),
-                   codec::fields<ConfiguredBudget>(
-                       "configure", field("budget_id", &ConfiguredBudget::budget_id).write_null(),
-                       field("expected_revision", &ConfiguredBudget::expected_revision),
-                       field("display_name", &ConfiguredBudget::display_name),
-                       field("policy", &ConfiguredBudget::policy),
-                       field("initial_remaining_micros", &ConfiguredBudget::initial_remaining_micros).write_null()));
+NORVANE_JSON_UNION(
+    KeyBudgetAssignmentV1, "KeyBudgetAssignmentV1", codec::internally_tagged("intent"),
+    codec::unit<UnlimitedBudget>("unlimited"),
+    codec::fields<SharedBudget>("share", field("budget_id", &SharedBudget::budget_id),
+                                field("expected_revision", &SharedBudget::expected_revision)),
+    codec::fields<ConfiguredBudget>(
+        "configure", field("budget_id", &ConfiguredBudget::budget_id).write_null(),
+        field("expected_revision", &ConfiguredBudget::expected_revision),
+        field("display_name", &ConfiguredBudget::display_name), field("policy", &ConfiguredBudget::policy),
+        field("initial_remaining_micros", &ConfiguredBudget::initial_remaining_micros).write_null()));
 
 // ----- Selectors and edits -----
 
