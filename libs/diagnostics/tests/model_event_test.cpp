@@ -220,6 +220,10 @@ TEST(RequestLifecycleBodies, PresenceWidthsAndRefusals) {
       {R"({"candidate_ordinal":-1})", "error: invalid value: integer `-1`, expected u64"},
       {R"({"candidate_ordinal":1.5})", "error: invalid type: floating point `1.5`, expected u64"},
       {R"({"request_token":"$A"})", "error: missing field `candidate_ordinal`"},
+      // The readers also take the positional form and a unit variant as a one-key object; no writer
+      // produces either.
+      {R"([null,3])", R"({"candidate_ordinal":3})"},
+      {R"(["$A"])", "error: invalid length 1, expected struct RouteSelected with 2 elements"},
   });
   model_rows<Fallback>({
       {R"({"reason":"timeout","from_attempt_index":3})", R"({"from_attempt_index":3,"reason":"timeout"})"},
@@ -233,6 +237,7 @@ TEST(RequestLifecycleBodies, PresenceWidthsAndRefusals) {
   });
   model_rows<RequestEnd>({
       same(R"({"outcome":"timeout","elapsed_ms":0})"),
+      {R"({"outcome":{"failed":null},"elapsed_ms":0})", R"({"outcome":"failed","elapsed_ms":0})"},
       {R"({"outcome":"unknown","elapsed_ms":0})",
        "error: unknown variant `unknown`, expected one of `completed`, `failed`, `cancelled`, `timeout`"},
       {R"({"request_token":"$A"})", "error: missing field `outcome`"},
@@ -391,6 +396,7 @@ TEST(CpaExecutionRecord, StatusAnywhereUnknownIgnoresTheRestKnownIsStrict) {
   const std::string known_plain = known(R"("status":"known",)", "");
   const std::vector<std::pair<std::string, std::string>> rows = {
       {R"({"status":"unknown"})", R"({"status":"unknown"})"},
+      {R"(["known",1,0,0,0])", known_plain},
       {known("", R"(,"status":"unknown","x":[1])"), R"({"status":"unknown"})"},
       {known_plain, known_plain},
       {known("", R"(,"status":"known")"), known_plain},
