@@ -33,10 +33,8 @@ std::string model_tokens(std::string_view text) {
   return out;
 }
 
-struct ModelRow {
-  std::string_view input;
-  std::string_view expected;  // the compact text written back, or "error: " and the message
-};
+// The compact text written back, or "error: " and the message.
+using ModelRow = norvane_domain::testing::Row;
 
 template <class T>
 void model_rows(const std::vector<ModelRow>& rows) {
