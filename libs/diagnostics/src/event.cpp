@@ -74,7 +74,7 @@ DiagnosticLevel DiagnosticEvent::level() const {
             return warn_unless(!exchange.error, DiagnosticLevel::debug);
           },
           [](const model::RequestEnd& end) {
-            return warn_unless(end.outcome == model::AttemptOutcome::completed, DiagnosticLevel::info);
+            return warn_unless(end.outcome == model::RequestOutcome::completed, DiagnosticLevel::info);
           },
           [](const model::AttemptEnd& end) {
             bool ordinary = end.outcome == model::AttemptOutcome::completed &&

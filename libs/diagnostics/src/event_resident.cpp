@@ -2,17 +2,6 @@
 #include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_diagnostics::event {
-namespace model {
-NORVANE_JSON_DEFINE(AttemptOutcome);
-NORVANE_JSON_DEFINE(WireModelResult);
-NORVANE_JSON_DEFINE(UpstreamWirePhase);
-NORVANE_JSON_DEFINE(RequestEnd);
-NORVANE_JSON_DEFINE(AttemptEnd);
-NORVANE_JSON_DEFINE(UpstreamWire);
-}  // namespace model
-}  // namespace norvane_diagnostics::event
-
-namespace norvane_diagnostics::event {
 namespace content {
 NORVANE_JSON_DEFINE(CaptureOutcome);
 NORVANE_JSON_DEFINE(ContentCaptureEnd);
@@ -59,21 +48,6 @@ NORVANE_JSON_DEFINE(CpaModelDiscovery);
 }  // namespace norvane_diagnostics::event
 
 namespace norvane_diagnostics::event {
-namespace model {
-NORVANE_JSON_DEFINE(RequestBegin);
-NORVANE_JSON_DEFINE(RouteSelected);
-NORVANE_JSON_DEFINE(AttemptBegin);
-NORVANE_JSON_DEFINE(ReasoningCleanup);
-NORVANE_JSON_DEFINE(ResponseFailure);
-NORVANE_JSON_DEFINE(Fallback);
-NORVANE_JSON_DEFINE(SemanticCommit);
-NORVANE_JSON_DEFINE(RequestCancel);
-NORVANE_JSON_DEFINE(RequestTimeout);
-NORVANE_JSON_DEFINE(ModelStage);
-}  // namespace model
-}  // namespace norvane_diagnostics::event
-
-namespace norvane_diagnostics::event {
 namespace request_timing {
 NORVANE_JSON_DEFINE(RequestTimingSummary);
 }  // namespace request_timing
@@ -95,12 +69,6 @@ namespace norvane_diagnostics::event {
 namespace request_projection {
 NORVANE_JSON_DEFINE(RequestProjection);
 }  // namespace request_projection
-}  // namespace norvane_diagnostics::event
-
-namespace norvane_diagnostics::event {
-namespace native_completion {
-NORVANE_JSON_DEFINE(NativeCompletionUnknown);
-}  // namespace native_completion
 }  // namespace norvane_diagnostics::event
 
 namespace norvane_diagnostics::event {

@@ -18,6 +18,24 @@ using enum level::DiagnosticLevel;
 
 identity::CorrelationToken token(char digit) { return *identity::CorrelationToken::parse(std::string(64, digit)); }
 
+// The model request's bodies with only the members their level reads set.
+model::RequestEnd event_request_end(model::RequestOutcome outcome) {
+  model::RequestEnd end;
+  end.outcome = outcome;
+  return end;
+}
+model::AttemptEnd event_attempt_end(model::AttemptOutcome outcome, std::optional<model::WireModelResult> result) {
+  model::AttemptEnd end;
+  end.outcome = outcome;
+  end.provider_result = result;
+  return end;
+}
+model::UpstreamWire event_upstream_wire(model::UpstreamWirePhase phase) {
+  model::UpstreamWire wire;
+  wire.phase = phase;
+  return wire;
+}
+
 struct Sample {
   DiagnosticEvent event;
   std::string_view tag;
@@ -68,14 +86,15 @@ std::vector<Sample> every_variant() {
                                             token('d'), 4, std::nullopt, false},
        "protected_exchange", debug},
       {model::RequestBegin{}, "request_begin", info},
-      {model::RequestEnd{model::AttemptOutcome::completed}, "request_end", info},
+      {event_request_end(model::RequestOutcome::completed), "request_end", info},
       {RequestExecutionFailed{}, "request_execution_failure", warn},
       {AttemptPreparationFailed{}, "attempt_preparation_failure", warn},
       {request_timing::RequestTimingSummary{}, "request_timing_summary", info},
       {model::RouteSelected{}, "route_selected", info},
       {model::AttemptBegin{}, "attempt_begin", info},
-      {model::AttemptEnd{model::AttemptOutcome::completed, model::WireModelResult::complete}, "attempt_end", info},
-      {model::UpstreamWire{model::UpstreamWirePhase::response}, "upstream_wire", debug},
+      {event_attempt_end(model::AttemptOutcome::completed, model::WireModelResult::complete), "attempt_end",
+       info},
+      {event_upstream_wire(model::UpstreamWirePhase::response), "upstream_wire", debug},
       {model::ReasoningCleanup{}, "reasoning_cleanup", warn},
       {request_projection::RequestProjection{}, "request_projection", warn},
       {model::ResponseFailure{}, "response_failure", warn},
@@ -139,6 +158,7 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
   using namespace startup;
   using namespace control;
   using model::AttemptOutcome;
+  using model::RequestOutcome;
   using model::WireModelResult;
   namespace discovery = cpa_model_discovery;
   const discovery::CpaDiscoveryAttempt settled{discovery::CpaDiscoveryOutcome::completed, std::nullopt};
@@ -166,13 +186,13 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
       {protected_channel::ProtectedExchange{{}, {}, std::nullopt, 1, protected_channel::ProtectedExchangeError::busy,
                                             false},
        warn},
-      {model::RequestEnd{AttemptOutcome::failed}, warn},
-      {model::RequestEnd{AttemptOutcome::timeout}, warn},
-      {model::AttemptEnd{AttemptOutcome::completed, std::nullopt}, info},
-      {model::AttemptEnd{AttemptOutcome::completed, WireModelResult::unknown}, warn},
-      {model::AttemptEnd{AttemptOutcome::cancelled, WireModelResult::complete}, warn},
-      {model::UpstreamWire{model::UpstreamWirePhase::failure}, warn},
-      {model::UpstreamWire{model::UpstreamWirePhase::completed}, debug},
+      {event_request_end(RequestOutcome::failed), warn},
+      {event_request_end(RequestOutcome::timeout), warn},
+      {event_attempt_end(AttemptOutcome::completed, std::nullopt), info},
+      {event_attempt_end(AttemptOutcome::completed, WireModelResult::unknown), warn},
+      {event_attempt_end(AttemptOutcome::cancelled, WireModelResult::complete), warn},
+      {event_upstream_wire(model::UpstreamWirePhase::failure), warn},
+      {event_upstream_wire(model::UpstreamWirePhase::completed), debug},
       {content::ContentCaptureEnd{content::CaptureOutcome::abort}, warn},
       {worker::InstallCheckEnd{common::OutcomeKind::skipped}, warn},
       {worker::RunAdmission{worker::AdmissionOutcome::deferred}, warn},
@@ -246,10 +266,11 @@ TEST(DiagnosticEvent, ReadingRules) {
 }
 
 TEST(DiagnosticEvent, ResidentBodiesReadWithMembersNotYetDeclared) {
+  // The model request's bodies are complete: they refuse what they do not declare.
   auto end = codec::from_text<DiagnosticEvent>(
-      R"({"request_end":{"request_token":"x","outcome":"timeout","elapsed_ms":5}})");
-  ASSERT_TRUE(end) << end.error().text();
-  EXPECT_EQ(end->level(), warn);
+      R"({"request_end":{"outcome":"timeout","elapsed_ms":5,"attempts":2}})");
+  ASSERT_FALSE(end);
+  EXPECT_EQ(end.error().message, "unknown field `attempts`, expected one of `request_token`, `outcome`, `elapsed_ms`");
   auto discovery = codec::from_text<DiagnosticEvent>(
       R"({"cpa_model_discovery":{"observation":{"pid":4,"status":"observed","attempt":{"outcome":"failed",)"
       R"("timings":[]}},"account_ordinal":1}})");

@@ -5,74 +5,25 @@
 #include <variant>
 
 #include "norvane/diagnostics/event/common.hpp"
+#include "norvane/diagnostics/event/model.hpp"
+#include "norvane/diagnostics/event/native_completion.hpp"
 #include "norvane/domain/json/codec.hpp"
 
 // The payloads of the resident daemon's events, by family. The desktop reads them from the daemon's log
-// and writes two of them itself ("worker_stage" and "cpa_stage"), which are complete here. Of the others
-// only the members their event's level depends on are declared so far; their readers skip the rest of a
-// daemon body, so the daemon's lines still read.
+// and writes two of them itself ("worker_stage" and "cpa_stage"), which are complete here, as are the
+// model request's events (model.hpp, native_completion.hpp). Of the others only the members their event's
+// level depends on are declared so far; their readers skip the rest of a daemon body, so the daemon's
+// lines still read.
 namespace norvane_diagnostics::event {
 
 namespace codec = norvane_domain::json::codec;
 using codec::field;
-
-namespace model {
-
-// How a request or an attempt ended.
-enum class AttemptOutcome : std::uint8_t { completed, failed, cancelled, timeout };
-NORVANE_JSON_ENUM(AttemptOutcome, "AttemptOutcome", codec::EnumOptions{}, {AttemptOutcome::completed, "completed"},
-                  {AttemptOutcome::failed, "failed"}, {AttemptOutcome::cancelled, "cancelled"},
-                  {AttemptOutcome::timeout, "timeout"});
-
-// The class of the provider's result.
-enum class WireModelResult : std::uint8_t { complete, failed, incomplete, unknown };
-NORVANE_JSON_ENUM(WireModelResult, "WireModelResult", codec::EnumOptions{}, {WireModelResult::complete, "complete"},
-                  {WireModelResult::failed, "failed"}, {WireModelResult::incomplete, "incomplete"},
-                  {WireModelResult::unknown, "unknown"});
-
-enum class UpstreamWirePhase : std::uint8_t { request, response, failure, completed };
-NORVANE_JSON_ENUM(UpstreamWirePhase, "UpstreamWirePhase", codec::EnumOptions{},
-                  {UpstreamWirePhase::request, "request"}, {UpstreamWirePhase::response, "response"},
-                  {UpstreamWirePhase::failure, "failure"}, {UpstreamWirePhase::completed, "completed"});
 
 #define NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(Name)                      \
   struct Name {                                                       \
     friend bool operator==(const Name&, const Name&) = default;       \
   };                                                                  \
   NORVANE_JSON_RECORD(Name, #Name, codec::lenient)
-
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(RequestBegin);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(RouteSelected);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(AttemptBegin);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(ReasoningCleanup);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(ResponseFailure);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(Fallback);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(SemanticCommit);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(RequestCancel);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(RequestTimeout);
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(ModelStage);
-
-struct RequestEnd {
-  AttemptOutcome outcome{};
-  friend bool operator==(const RequestEnd&, const RequestEnd&) = default;
-};
-NORVANE_JSON_RECORD(RequestEnd, "RequestEnd", codec::lenient, field("outcome", &RequestEnd::outcome));
-
-struct AttemptEnd {
-  AttemptOutcome outcome{};
-  std::optional<WireModelResult> provider_result;
-  friend bool operator==(const AttemptEnd&, const AttemptEnd&) = default;
-};
-NORVANE_JSON_RECORD(AttemptEnd, "AttemptEnd", codec::lenient, field("outcome", &AttemptEnd::outcome),
-                    field("provider_result", &AttemptEnd::provider_result).omit_none().omissible_at_end());
-
-struct UpstreamWire {
-  UpstreamWirePhase phase{};
-  friend bool operator==(const UpstreamWire&, const UpstreamWire&) = default;
-};
-NORVANE_JSON_RECORD(UpstreamWire, "UpstreamWire", codec::lenient, field("phase", &UpstreamWire::phase));
-
-}  // namespace model
 
 namespace request_timing {
 NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(RequestTimingSummary);
@@ -90,10 +41,6 @@ NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(RequestExecutionFailure);
 namespace request_projection {
 NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(RequestProjection);
 }  // namespace request_projection
-
-namespace native_completion {
-NORVANE_DIAGNOSTICS_OPAQUE_PAYLOAD(NativeCompletionUnknown);
-}  // namespace native_completion
 
 namespace content {
 
