@@ -5,6 +5,7 @@
 #include <string>
 
 #include "norvane/domain/compute/common.hpp"
+#include "norvane/domain/testing/records.hpp"
 
 // Counts the allocations of the current thread, to show that the byte rules run without allocating.
 namespace {
@@ -53,11 +54,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept {
 namespace norvane_domain::compute::common {
 namespace {
 
-std::string repeated(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
+using norvane_domain::testing::repeated;
 
 TEST(UpstreamModelId, LengthInBytesEndsAndControls) {
   const std::string euro = "\xE2\x82\xAC";  // three bytes

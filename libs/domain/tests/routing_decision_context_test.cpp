@@ -16,11 +16,7 @@ namespace codec = json::codec;
 using testing::check_buffered_rows;
 using testing::check_value_rows;
 
-std::string repeated(std::string_view unit, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += unit;
-  return text;
-}
+using norvane_domain::testing::repeated;
 
 TEST(DecisionContextPolicy, Rows) {
   const std::initializer_list<testing::Row> rows = {

@@ -31,11 +31,7 @@ void expect_round_trip(const T& record) {
   EXPECT_EQ(*back, record) << compact;
 }
 
-std::string repeated(std::string_view unit, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += unit;
-  return text;
-}
+using norvane_domain::testing::repeated;
 
 TEST(CheckedText, Rule) {
   const std::string euro = "\xE2\x82\xAC";

@@ -22,6 +22,13 @@ struct Row {
   std::string_view expected;
 };
 
+// `piece` written `times` times over.
+inline std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 inline json::Value parsed(std::string_view text) {
   auto value = json::parse(text);
   EXPECT_TRUE(value) << text;
