@@ -375,7 +375,8 @@ TEST(AgentProtocolAdvice, Forms) {
   });
 }
 
-// A judgment whose competence policy states `standard` (or not) and holds the default texts unless `texts`.
+// A judgment whose competence policy states `standard` (or not) and holds the default texts, its own
+// competence instructions when given.
 JudgmentSettingsV1 judge_judgment(std::optional<AssessmentStandardV1> standard, std::string instructions = "") {
   JudgmentSettingsV1 judgment = JudgmentSettingsV1::standard();
   judgment.degree.instructions = "degree";
