@@ -97,7 +97,7 @@ TEST(ClientServiceStatus, LaunchNeedsBothStatusesOpenAndUnchanged) {
 }
 
 constexpr std::string_view plan_status =
-    R"({"protocol_advice":{"supported":true,"native":false},"agent_plan_id":"plan-a","desired":{"k":1},)"
+    R"({"protocol_advice":{"supported":["responses"],"native":[]},"agent_plan_id":"plan-a","desired":{"k":1},)"
     R"("head":{"reference":{"workspace_id":"default","plan_id":"plan-a","content_revision":1,"content_digest":"sha256:c"},"head_revision":2,"model_alias":"alias-a","status":"enabled"},)"
     R"("editable_route_digest":"abc","agent_plan_revision":18446744073709551615,"model_alias":"alias-a",)"
     R"("materialized_route_digest":"sha256:m","publication":{"revision":4,"digest":"sha256:p"},"execution":"no_new_calls",)"
@@ -117,7 +117,7 @@ std::string replaced(std::string_view record, std::string_view from, std::string
 
 TEST(AgentPlanStatus, ReadsElevenMembersStrictly) {
   const std::string positional =
-      R"([{"supported":true,"native":false},"plan-a",{"k":1},)"
+      R"([{"supported":["responses"],"native":[]},"plan-a",{"k":1},)"
       R"({"reference":{"workspace_id":"default","plan_id":"plan-a","content_revision":1,"content_digest":"sha256:c"},"head_revision":2,"model_alias":"alias-a","status":"enabled"},)"
       R"("abc",18446744073709551615,"alias-a","sha256:m",{"revision":4,"digest":"sha256:p"},"no_new_calls",{"target":1}])";
   check_value_rows<AgentPlanStatusV2>({

@@ -8,7 +8,6 @@
 #include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/application_api/subscription_login/records.hpp"
 #include "norvane/application_api/worker/records.hpp"
-#include "norvane/domain/judgment/protocol_advice.hpp"
 #include "norvane/domain/observation/records.hpp"
 #include "protocol_test_support.hpp"
 
@@ -36,7 +35,6 @@ TEST(HeldRecords, KeepTheJsonTheyCameIn) {
        R"({"max_active_bytes":null,"active_bytes":null,"measured_at_ms":null,"state":"ready","reason":""})"},
       {"7", "error: invalid type: integer `7`, expected struct ObservationCapacityStatusV1"},
   });
-  check_value_rows<norvane_domain::judgment::AgentProtocolAdviceV1>({{"[true,false]", "[true,false]"}});
 }
 
 TEST(HeldRecords, TypedEnvelopesCarryThem) {

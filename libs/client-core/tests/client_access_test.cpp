@@ -211,7 +211,7 @@ TEST_F(ClientAccessTest, ServiceStatusAndItsComparison) {
 }
 
 std::string plan(std::string_view id) {
-  return R"({"protocol_advice":{},"agent_plan_id":")" + std::string(id) +
+  return R"({"protocol_advice":{"supported":[],"native":[]},"agent_plan_id":")" + std::string(id) +
          R"(","desired":{},"head":{"reference":{"workspace_id":"default","plan_id":"p","content_revision":1,"content_digest":"sha256:c"},"head_revision":1,"model_alias":"a","status":"enabled"},"editable_route_digest":"e","agent_plan_revision":1,"model_alias":"a","materialized_route_digest":"m","publication":{"revision":1,"digest":"sha256:p"},"execution":"ready","revisions":{"target":1}})";
 }
 

@@ -4,16 +4,16 @@
 
 #include "norvane/application_api/client_access/service_status.hpp"
 #include "norvane/domain/agent_plan/identifiers.hpp"
-#include "norvane/domain/judgment/protocol_advice.hpp"
 #include "norvane/domain/publication/plan_head.hpp"
 #include "norvane/domain/routing/authoring.hpp"
+#include "norvane/domain/routing/native_protocol.hpp"
 
 // One agent plan as the daemon reports it to a client. Identifiers and digests are taken as they stand:
 // this view neither checks nor repairs them.
 namespace norvane_application_api::client_access {
 
 struct AgentPlanStatusV2 {
-  norvane_domain::judgment::AgentProtocolAdviceV1 protocol_advice;
+  norvane_domain::routing::AgentProtocolAdviceV1 protocol_advice;
   norvane_domain::agent_plan::AgentPlanId agent_plan_id;
   norvane_domain::routing::AgentPlanAuthoringV2 desired;
   norvane_domain::publication::PlanHeadV1 head;

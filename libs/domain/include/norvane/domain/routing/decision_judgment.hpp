@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "norvane/domain/json/codec/declare.hpp"
-#include "norvane/domain/routing/assessment.hpp"
+#include "norvane/domain/routing/assessment_standard.hpp"
 #include "norvane/domain/routing/decision_definition.hpp"
 
 // What a judge is told: how to rate a request's difficulty (the degree policy) and a finished stage's
