@@ -5,6 +5,8 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/url/url.hpp"
+#include "norvane/domain/routing/official_decision_host.hpp"
 
 namespace norvane_domain::routing {
 NORVANE_JSON_DEFINE(DecisionContextModeV1);
@@ -48,6 +50,16 @@ bool ResolvedDecisionContextV1::validate() const {
   auto digest = calculate_digest();
   if (!digest || digest->text() != context_digest.text()) return false;
   return valid_evidence(metadata, request_source, per_question_source);
+}
+
+const std::string_view official_decision_service_host = configured_official_decision_service_host;
+
+bool official_corvatel_long_context_destination(std::string_view endpoint, DecisionWireProtocolV2 wire_protocol) {
+  if (wire_protocol != DecisionWireProtocolV2::kestrion) return false;
+  auto url = url::parse(endpoint);
+  return url && url->scheme == "https" && url->host == official_decision_service_host &&
+         url->effective_port() == 443 && url->path == "/v1/kestrion" && url->username.empty() &&
+         url->password.empty() && !url->query && !url->fragment;
 }
 
 }  // namespace norvane_domain::routing

@@ -151,10 +151,15 @@ TEST(DecisionServiceInputs, WriteTheChangeAndCheckTheExactSchema) {
             R"({"change":{"id":"x","expected_revision":2,"service":null,)"
             R"("expected_source_revisions":[{"source_id":"s","revision":1}]}})");
   DecisionServiceOperationInputV3 v3;
-  v3.change.value = testing::parsed(R"({"id":"x"})");
+  v3.change = routing::DecisionServiceChangeV3{"x", 2, std::nullopt, {{"s", 1}}};
   v3.input_slot = "slot";
   EXPECT_EQ(codec::to_compact(v3),
-            R"({"schema":"norvane.decision-service-operation-input/v3","change":{"id":"x"},"input_slot":"slot"})");
+            R"({"schema":"norvane.decision-service-operation-input/v3","change":{"id":"x","expected_revision":2,)"
+            R"("service":null,"expected_source_revisions":[{"source_id":"s","revision":1}]},"input_slot":"slot"})");
+  EXPECT_TRUE(v3.validate());
+  v3.change.expected_revision = 0;  // a deletion of no revision: the change's own check refuses it
+  EXPECT_FALSE(v3.validate());
+  v3.change.expected_revision = 2;
   for (std::string schema : {"Norvane.decision-service-operation-input/v3",
                              "norvane.decision-service-operation-input/v3 "}) {
     v3.schema = schema;

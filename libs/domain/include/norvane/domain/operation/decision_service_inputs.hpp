@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "norvane/domain/json/codec/declare.hpp"
-#include "norvane/domain/routing/decision_changes.hpp"
+#include "norvane/domain/routing/decision_v3.hpp"
 
 namespace norvane_domain::operation {
 

@@ -4,10 +4,12 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
+#include "norvane/domain/routing/decision_v2.hpp"
 
 // The decision context of a third-version decision service: the user's policy for the judge's token windows
 // and the context the daemon resolved for it, sealed by a digest both sides compute the same way.
@@ -116,5 +118,14 @@ NORVANE_JSON_RECORD(
     json::codec::field("accounting_algorithm", &ResolvedDecisionContextV1::accounting_algorithm),
     json::codec::field("reserve_policy", &ResolvedDecisionContextV1::reserve_policy),
     json::codec::field("context_digest", &ResolvedDecisionContextV1::context_digest));
+
+// The host of the official decision-service endpoint, in lower case; chosen when the program is built.
+extern const std::string_view official_decision_service_host;
+
+// Whether a native connection reaches the official endpoint ("https://" that host, port 443, path
+// "/v1/kestrion", nothing else) over the kestrion protocol: only there may the long-context header be
+// sent. The endpoint is compared once parsed as a URL, so spellings of the same address agree; text that
+// does not parse is simply not the official endpoint.
+bool official_corvatel_long_context_destination(std::string_view endpoint, DecisionWireProtocolV2 wire_protocol);
 
 }  // namespace norvane_domain::routing
