@@ -32,7 +32,7 @@ const std::string spec_restore = R"({"intent":"restore","restore_point_ref":"r"}
 const std::string spec_collaboration = R"({"intent":"configure","settings":{"trigger_mode":"explicit"}})";
 const std::string spec_skill = R"({"intent":"configure","settings":{}})";
 
-// The written form of a specification whose optional members are `leading` (native target, management
+// The written form of a settings change whose optional members are `leading` (native target, management
 // skill) and `trailing` (the native model members), around the three members always written.
 std::string spec_written(const std::string& leading, const std::string& model,
                          const std::string& collaboration, const std::string& trailing = "",
