@@ -172,7 +172,7 @@ constexpr std::string_view bare_view =
 
 TEST(ClientOperationView, OptionalMembersAndForms) {
   const std::string full =
-      R"({"model_budget_conflict":{"c":1},"operation_id":"op-1","state":"failed","sequence":4,"cancellable":false,"accepted_digest":"d","safe_error_code":"E","failure_detail":{"schema":"f","step":"prepare","code":"x","cause":"conflict"}})";
+      R"({"model_budget_conflict":{"schema":"s","blockers":[]},"operation_id":"op-1","state":"failed","sequence":4,"cancellable":false,"accepted_digest":"d","safe_error_code":"E","failure_detail":{"schema":"f","step":"prepare","code":"x","cause":"conflict"}})";
   check_value_rows<ClientOperationViewV1>({
       {R"({"operation_id":"op-1","state":"brand_new_state","sequence":4,"cancellable":true,"accepted_digest":"sha256:a"})",
        bare_view},

@@ -94,16 +94,37 @@ TEST(ProtocolError, ReadsAndWritesTheRecord) {
        R"("code":"INTERNAL"})",
        minimal},
       {R"({"code":"CAPABILITY_DENIED","category":"authorization","message_key":"","retryable":true,)"
-       R"("operation_id":"op-1","details_schema":"","model_budget_conflict":{"z":1,"a":[2]},)"
+       R"("operation_id":"op-1","details_schema":"","model_budget_conflict":{"blockers":[{"proposed":null,)"
+       R"("declared":{"max_output_tokens":2,"context_window_tokens":1},"reason":"plan_missing","model_alias":"m",)"
+       R"("plan_id":"p","context_id":"c","agent_kind":"qoder"}],"schema":"s"},)"
        R"("observation_read":{"kind":"stopped"}})",
        R"({"code":"CAPABILITY_DENIED","category":"authorization","message_key":"","retryable":true,)"
-       R"("operation_id":"op-1","details_schema":"","model_budget_conflict":{"z":1,"a":[2]},)"
+       R"("operation_id":"op-1","details_schema":"","model_budget_conflict":{"schema":"s","blockers":[{)"
+       R"("agent_kind":"qoder","context_id":"c","plan_id":"p","model_alias":"m","reason":"plan_missing",)"
+       R"("declared":{"context_window_tokens":1,"max_output_tokens":2},"proposed":null}]},)"
        R"("observation_read":{"kind":"stopped"}})"},
+      {R"({"code":"QODER_MODEL_BUDGET_CONFLICT","category":"conflict","message_key":"x","retryable":false,)"
+       R"("details_schema":"y","model_budget_conflict":{"schema":"norvane.agent-model-budget-conflict/v1",)"
+       R"("blockers":[{"agent_kind":"qoder","context_id":"c","plan_id":"p","model_alias":"m",)"
+       R"("reason":"capacity_reduced","declared":{"context_window_tokens":200000,"max_output_tokens":8192},)"
+       R"("proposed":{"context_window_tokens":128000,"max_output_tokens":8192}}]}})",
+       R"({"code":"QODER_MODEL_BUDGET_CONFLICT","category":"conflict","message_key":"x","retryable":false,)"
+       R"("details_schema":"y","model_budget_conflict":{"schema":"norvane.agent-model-budget-conflict/v1",)"
+       R"("blockers":[{"agent_kind":"qoder","context_id":"c","plan_id":"p","model_alias":"m",)"
+       R"("reason":"capacity_reduced","declared":{"context_window_tokens":200000,"max_output_tokens":8192},)"
+       R"("proposed":{"context_window_tokens":128000,"max_output_tokens":8192}}]}})"},
+      // The error record skips members it does not know; the report inside it does not.
+      {R"({"code":"QODER_MODEL_BUDGET_CONFLICT","category":"conflict","message_key":"x","retryable":false,)"
+       R"("details_schema":"y","model_budget_conflict":{"schema":"s","blockers":[{"agent_kind":"qoder",)"
+       R"("context_id":"c","plan_id":"p","model_alias":"m","reason":"plan_missing",)"
+       R"("declared":{"context_window_tokens":1,"max_output_tokens":2},"hint":"x"}]}})",
+       "error: unknown field `hint`, expected one of `agent_kind`, `context_id`, `plan_id`, `model_alias`, "
+       "`reason`, `declared`, `proposed`"},
       // The positional form, trailing detail records left off.
       {R"(["INTERNAL","internal","x",false,null,"y"])", minimal},
-      {R"(["INTERNAL","internal","x",false,"op","y",{},{}])",
+      {R"(["INTERNAL","internal","x",false,"op","y",{"schema":"s","blockers":[]},{}])",
        R"({"code":"INTERNAL","category":"internal","message_key":"x","retryable":false,"operation_id":"op",)"
-       R"("details_schema":"y","model_budget_conflict":{},"observation_read":{}})"},
+       R"("details_schema":"y","model_budget_conflict":{"schema":"s","blockers":[]},"observation_read":{}})"},
       {R"(["INTERNAL","internal","x",false,null])",
        "error: invalid length 5, expected struct ErrorV1 with 8 elements"},
       {R"({"code":"internal","category":"internal","message_key":"x","retryable":false,"details_schema":"y"})",

@@ -340,7 +340,7 @@ TEST_F(ClientAccessTest, CatalogRefusesPagesThatBreakThePagingContract) {
 
 TEST_F(ClientAccessTest, IdempotencyLookupJudgesTheDaemonsAnswer) {
   start(R"({"operations":[{"principal_kind":"interactive_user","operation_kind":"ApplyComputeSave","idempotency_key":"k1",
-            "view":{"model_budget_conflict":{"agents":[]},"operation_id":"op-1","state":"running","sequence":5,"cancellable":true,
+            "view":{"model_budget_conflict":{"schema":"norvane.agent-model-budget-conflict/v1","blockers":[]},"operation_id":"op-1","state":"running","sequence":5,"cancellable":true,
                     "accepted_digest":"sha256:held","safe_error_code":null,
                     "failure_detail":{"schema":"f","step":"prepare","code":"c","cause":"conflict"}}}],
            "replies":{"FindOperationByIdempotency":[{"data":{"operation":null,"digest_matches":false}}]}})");

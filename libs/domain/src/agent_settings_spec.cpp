@@ -1,42 +1,21 @@
 #include "norvane/domain/agents/settings_spec.hpp"
-
-#include <optional>
+#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_domain::agents {
 
-namespace {
-
-// The "intent" text of a member; a missing member is `fallback`, anything unreadable an empty text.
-std::optional<std::string_view> intent_of(const json::Object& spec, std::string_view member,
-                                          std::optional<std::string_view> fallback) {
-  const json::Value* value = spec.if_contains(member);
-  if (value == nullptr || value->is_null()) return fallback;
-  const json::Object* facet = value->if_object();
-  const json::Value* intent = facet ? facet->if_contains("intent") : nullptr;
-  if (intent == nullptr || !intent->is_string()) return std::string_view();
-  return std::string_view(intent->get_string());
-}
-
-}  // namespace
+NORVANE_JSON_DEFINE(AgentCollaborationTriggerModeV2);
+NORVANE_JSON_DEFINE(AgentCollaborationSelectionV2);
+NORVANE_JSON_DEFINE(AgentModelFacetIntent);
+NORVANE_JSON_DEFINE(AgentCollaborationFacetIntent);
+NORVANE_JSON_DEFINE(AgentManagementSkillFacetIntent);
+NORVANE_JSON_DEFINE(AgentAccessTokenIntentV1);
+NORVANE_JSON_DEFINE(AgentSettingsSpecV2);
 
 bool AgentSettingsSpecV2::is_restore_only() const {
-  const json::Object* spec = value.if_object();
-  if (spec == nullptr) return false;
-  if (intent_of(*spec, "access_token", "keep") != "keep") return false;
-  bool restored = false;
-  // A missing model or collaboration facet keeps; a missing (or null) management skill is absent.
-  for (auto [member, fallback] : {std::pair<std::string_view, std::optional<std::string_view>>{"model", "keep"},
-                                  {"collaboration", "keep"},
-                                  {"management_skill", std::nullopt}}) {
-    auto intent = intent_of(*spec, member, fallback);
-    if (!intent) continue;
-    if (*intent == "restore") {
-      restored = true;
-    } else if (*intent != "keep") {
-      return false;
-    }
-  }
-  return restored;
+  if (!std::holds_alternative<KeepIntent>(access_token)) return false;
+  const bool skill_configures = management_skill && management_skill->configures();
+  if (model.configures() || collaboration.configures() || skill_configures) return false;
+  return model.restores() || collaboration.restores() || (management_skill && management_skill->restores());
 }
 
 }  // namespace norvane_domain::agents

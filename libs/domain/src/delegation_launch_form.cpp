@@ -4,30 +4,18 @@
 
 namespace norvane_domain::delegation {
 
-namespace {
-
-// Absolute, 1 to 4096 bytes, UTF-8 without controls. Nothing else: no normalisation, no file checks.
-bool valid_path(std::string_view path) {
-  if (path.empty() || path.size() > 4096 || path.front() != '/') return false;
-  bool has_control = false;
-  bool decoded = text_rules::for_each_scalar(path, [&](char32_t scalar) {
-    has_control = has_control || text_rules::is_control(scalar);
-  });
-  return decoded && !has_control;
-}
-
-}  // namespace
+using text_rules::absolute_path;
 
 Validated<WorkerLaunchFormV1> WorkerLaunchFormV1::validate(WorkerHarnessV1 harness,
                                                            std::optional<std::string_view> adapter_path,
                                                            std::string_view cli_path,
                                                            std::optional<std::string_view> node_path) {
   const auto refused = std::unexpected(ValidationFailure::unfit_change);
-  if (!valid_path(cli_path)) return refused;
-  if (adapter_path && !valid_path(*adapter_path)) return refused;
+  if (!absolute_path(cli_path)) return refused;
+  if (adapter_path && !absolute_path(*adapter_path)) return refused;
   const bool takes_node =
       harness == WorkerHarnessV1::codex_cli || harness == WorkerHarnessV1::claude_code || harness == WorkerHarnessV1::pi;
-  if (node_path && (!valid_path(*node_path) || !takes_node)) return refused;
+  if (node_path && (!absolute_path(*node_path) || !takes_node)) return refused;
   switch (harness) {
     case WorkerHarnessV1::codex_cli:
     case WorkerHarnessV1::claude_code:

@@ -44,4 +44,11 @@ bool checked_text(std::string_view text, std::size_t minimum, std::size_t maximu
   return count == 0 || (!is_white_space(first) && !is_white_space(last));
 }
 
+bool absolute_path(std::string_view path) {
+  if (path.empty() || path.size() > 4096 || path.front() != '/') return false;
+  bool has_control = false;
+  bool decoded = for_each_scalar(path, [&](char32_t scalar) { has_control = has_control || is_control(scalar); });
+  return decoded && !has_control;
+}
+
 }  // namespace norvane_domain::text_rules

@@ -6,14 +6,18 @@
 #include "norvane/domain/testing/records.hpp"
 
 #include "norvane/domain/delegation/errors.hpp"
+#include "norvane/domain/delegation/execution_failure.hpp"
 #include "norvane/domain/delegation/harness.hpp"
+#include "norvane/domain/delegation/progress.hpp"
 
 namespace norvane_domain {
 namespace {
 
 using delegation::DelegationErrorV1;
 using delegation::NativeDependencyFailureV1;
+using testing::check_text_rows;
 using testing::check_value_rows;
+namespace codec = json::codec;
 
 TEST(DelegationError, UnitCodesAreNamesAndAFailedCheckCarriesItsFailure) {
   check_value_rows<DelegationErrorV1>({
@@ -85,6 +89,53 @@ TEST(WorkerPermissionPolicy, NamesOnly) {
       {R"({"deny_all":null})", "error: invalid type: map, expected a string"},
       {R"("deny")", "error: unknown variant `deny`, expected one of `approve_all`, `approve_reads`, `deny_all`"},
   });
+}
+
+TEST(WorkerExecutionFailure, StageAndErrorOnlyWhileTheCheckInsideSkipsWhatItDoesNotKnow) {
+  check_value_rows<delegation::WorkerExecutionFailureV1>({
+      {R"({"stage":"prompt","error":"busy"})", R"({"stage":"prompt","error":"busy"})"},
+      {R"({"error":"cancelled","stage":"spawn"})", R"({"stage":"spawn","error":"cancelled"})"},
+      {R"({"stage":"initialize","error":{"dependency_check_failed":{"check":"claude_version","reason":"invalid_output"}}})",
+       R"({"stage":"initialize","error":{"dependency_check_failed":{"check":"claude_version","reason":"invalid_output"}}})"},
+      {R"({"stage":"session_resume","error":{"dependency_check_failed":{"check":"pi_sdk","reason":"timeout","detail":1}}})",
+       R"({"stage":"session_resume","error":{"dependency_check_failed":{"check":"pi_sdk","reason":"timeout"}}})"},
+      {R"({"stage":"prompt","error":"busy","detail":1})", "error: unknown field `detail`, expected `stage` or `error`"},
+      {R"({"stage":"prompt","error":"dependency_check_failed"})", "error: invalid type: unit variant, expected struct variant DelegationErrorV1::DependencyCheckFailed"},
+      {R"({"stage":"prompt"})", "error: missing field `error`"},
+      {R"({"stage":"Prompt","error":"busy"})", "error: unknown variant `Prompt`, expected one of `preparation`, `spawn`, `initialize`, `authentication`, `session_new`, `session_load`, `session_resume`, `mode_selection`, `model_selection`, `prompt`"},
+      {R"({"stage":null,"error":"busy"})", "error: invalid type: null, expected a string"},
+      {R"(["prompt","busy"])", "error: invalid type: sequence, expected struct WorkerExecutionFailureV1"},
+  });
+  check_text_rows<delegation::WorkerExecutionFailureV1>({
+      {R"({"stage":"prompt","stage":"spawn","error":"busy"})", "error: duplicate field `stage`"},
+      {R"({"stage":"model_selection","error":{"dependency_check_failed":{"reason":"timeout","check":"pi_sdk"}}})",
+       R"({"stage":"model_selection","error":{"dependency_check_failed":{"check":"pi_sdk","reason":"timeout"}}})"},
+  });
+}
+
+// Two enumerations share the name "unknown"; each reads it as its own value.
+TEST(RunProgress, StatesAndCleanupsAreSeparateNames) {
+  check_value_rows<delegation::RunStateV1>({
+      {R"("cancelling")", R"("cancelling")"},
+      {R"("unknown")", R"("unknown")"},
+      {R"("canceling")", "error: unknown variant `canceling`, expected one of `accepted`, `preparing`, `running`, `cancelling`, `succeeded`, `failed`, `cancelled`, `unknown`"},
+      {R"("Cancelling")", "error: unknown variant `Cancelling`, expected one of `accepted`, `preparing`, `running`, `cancelling`, `succeeded`, `failed`, `cancelled`, `unknown`"},
+      {R"("residual_acknowledged")", "error: unknown variant `residual_acknowledged`, expected one of `accepted`, `preparing`, `running`, `cancelling`, `succeeded`, `failed`, `cancelled`, `unknown`"},
+      {R"({"running":null})", "error: invalid type: map, expected a string"},
+      {"null", "error: invalid type: null, expected a string"},
+  });
+  check_value_rows<delegation::RunCleanupV1>({
+      {R"("residual_acknowledged")", R"("residual_acknowledged")"},
+      {R"("unknown")", R"("unknown")"},
+      {R"("accepted")", "error: unknown variant `accepted`, expected one of `pending`, `complete`, `unknown`, `residual_acknowledged`"},
+      {"true", "error: invalid type: boolean `true`, expected a string"},
+  });
+  EXPECT_EQ(*codec::from_value<delegation::RunStateV1>(testing::parsed(R"("unknown")")),
+            delegation::RunStateV1::unknown);
+  EXPECT_EQ(*codec::from_value<delegation::RunCleanupV1>(testing::parsed(R"("unknown")")),
+            delegation::RunCleanupV1::unknown);
+  EXPECT_EQ(*codec::from_value<delegation::RunStateV1>(testing::parsed(R"("cancelling")")),
+            delegation::RunStateV1::cancelling);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "captured_diagnostics.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -122,7 +124,9 @@ inline std::unique_ptr<session::PriceConfirmation> price_change(confirmation::Co
 inline const std::string restore_spec =
     R"({"schema_version":{"major":2,"minor":0},"context_id":"c1","model":{"intent":"restore","restore_point_ref":"r"}})";
 inline const std::string configure_spec =
-    R"({"schema_version":{"major":2,"minor":0},"context_id":"c1","model":{"intent":"configure","settings":{"mode":"codex_default"}}})";
+    R"({"schema_version":{"major":2,"minor":0},"context_id":"c1","model":{"intent":"configure","settings":)"
+    R"({"mode":"codex_default","native_model_mode":"norvane_only","fixed_models":[],"allowed_plan_ids":["p"],)"
+    R"("default_selection":{"kind":"plan","plan_id":"p"}}}})";
 
 inline std::unique_ptr<session::AgentConfirmation> agent_change(confirmation::ConfirmationPermit permit,
                                                                 const std::string& spec,
@@ -134,14 +138,17 @@ inline std::unique_ptr<session::AgentConfirmation> agent_change(confirmation::Co
                           (removal_required ? "true" : "false") + "}}");
   norvane_application_api::agent_settings::AgentSettingsApplyV2 apply;
   apply.expected_revisions = {5, {}};
-  apply.spec.value = json_of(spec);
+  auto read = norvane_domain::json::codec::from_value<norvane_domain::agents::AgentSettingsSpecV2>(json_of(spec));
+  EXPECT_TRUE(read) << spec;
+  if (read) apply.spec = *read;
   apply.accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(change_digest);
   apply.dependency_digest =
       norvane_domain::change::CanonicalDigest::from_unchecked_text("sha256:" + std::string(64, 'd'));
   apply.idempotency_key = change_key;
   auto intent =
       operation_observation::IntentEvidence{"norvane.desktop-agent-settings-intent/v2",
-                                            norvane_domain::change::CanonicalDigest::of(apply.spec.value)};
+                                            norvane_domain::change::CanonicalDigest::of(
+                                                norvane_domain::json::codec::to_value(apply.spec))};
   std::optional<norvane_application_api::compute_change::ComputeCandidateRefV2> token;
   if (with_token) token = norvane_application_api::compute_change::ComputeCandidateRefV2{token_ref, 1};
   return std::unique_ptr<session::AgentConfirmation>(

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "norvane/application_api/protocol/handshake.hpp"
-#include "norvane/domain/agent_vocabulary/model_check.hpp"
+#include "norvane/domain/agents/model_budget_conflict.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/domain/operation/failure.hpp"
@@ -21,7 +21,7 @@ using norvane_domain::change::CanonicalDigest;
 using protocol::PrincipalKind;
 
 struct ClientOperationViewV1 {
-  std::optional<norvane_domain::agent_vocabulary::AgentModelBudgetConflictV1> model_budget_conflict;
+  std::optional<norvane_domain::agents::AgentModelBudgetConflictV1> model_budget_conflict;
   std::string operation_id;
   // The daemon's vocabulary, carried as is; only the final states below mean something to the desktop.
   std::string state;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "norvane/application_api/observation_read/failure.hpp"
-#include "norvane/domain/agent_vocabulary/model_check.hpp"
+#include "norvane/domain/agents/model_budget_conflict.hpp"
 #include "norvane/domain/json/codec.hpp"
 
 // How a daemon operation ended, and the error record of a failed one. The three enumerations are closed:
@@ -117,7 +117,7 @@ struct ErrorV1 {
   bool retryable = false;
   std::optional<std::string> operation_id;
   std::string details_schema;
-  std::optional<norvane_domain::agent_vocabulary::AgentModelBudgetConflictV1> model_budget_conflict;
+  std::optional<norvane_domain::agents::AgentModelBudgetConflictV1> model_budget_conflict;
   std::optional<observation_read::ObservationReadFailureV1> observation_read;
   friend bool operator==(const ErrorV1&, const ErrorV1&) = default;
 };

@@ -3,12 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "norvane/domain/json/codec.hpp"
-#include "norvane/domain/json/value.hpp"
+#include "norvane/domain/json/codec/declare.hpp"
 
-// The agent vocabulary that the control protocol's error record and agent checks carry or test. Deliberately
-// minimal: the model budget conflict is carried as the JSON it came in until the agent model budget rules
-// arrive with the agent vocabulary itself.
+// The agent vocabulary that the control protocol's agent checks carry or test.
 namespace norvane_domain::agent_vocabulary {
 
 // The agent surface through which a live check calls models.
@@ -42,30 +39,4 @@ constexpr bool valid_client_model_name(std::string_view name) {
   return !name.empty() && name.find_first_of(std::string_view("\0\n\r", 3)) == std::string_view::npos;
 }
 
-// The report that a change would break agents' model budgets. Carried whole: an object, kept as read.
-struct AgentModelBudgetConflictV1 {
-  json::Value value = json::Object();
-  friend bool operator==(const AgentModelBudgetConflictV1& a, const AgentModelBudgetConflictV1& b) {
-    return json::equal(a.value, b.value);
-  }
-};
-
 }  // namespace norvane_domain::agent_vocabulary
-
-namespace norvane_domain::json::codec {
-
-template <>
-struct Codec<agent_vocabulary::AgentModelBudgetConflictV1> {
-  template <class Node>
-  static Result<agent_vocabulary::AgentModelBudgetConflictV1> read(const Node& node, const ReadContext&) {
-    if (node.kind() != Kind::object)
-      return std::unexpected(invalid_type(node, "struct AgentModelBudgetConflictV1"));
-    return agent_vocabulary::AgentModelBudgetConflictV1{node.to_value()};
-  }
-  template <class W>
-  static void write(const agent_vocabulary::AgentModelBudgetConflictV1& conflict, W& writer) {
-    writer.value(conflict.value);
-  }
-};
-
-}  // namespace norvane_domain::json::codec
