@@ -8,7 +8,8 @@
 #include "norvane/domain/json/parse.hpp"
 
 namespace norvane_domain::json {
-namespace {
+// Named, not anonymous: the document builder, which the value types befriend, derives from HandlerBase.
+namespace parse_internal {
 
 using boost::json::error_code;
 using boost::json::string_view;
@@ -171,9 +172,12 @@ class ValueHandler : public HandlerBase {
   boost::json::value_stack stack_;
 };
 
-}  // namespace
+}  // namespace parse_internal
 
-class DocumentBuilder : public HandlerBase {
+class DocumentBuilder : public parse_internal::HandlerBase {
+  using error_code = boost::json::error_code;
+  using string_view = boost::json::string_view;
+
  public:
   Document document;
 
@@ -200,7 +204,7 @@ class DocumentBuilder : public HandlerBase {
     return true;
   }
   bool on_int64(std::int64_t i, string_view s, error_code&) {
-    return integer(i, s, [this](auto v) { return number(v); });
+    return parse_internal::integer(i, s, [this](auto v) { return number(v); });
   }
   bool on_uint64(std::uint64_t u, string_view, error_code&) { return number(u); }
   bool on_double(double d, string_view s, error_code& ec) {
@@ -262,6 +266,8 @@ class DocumentBuilder : public HandlerBase {
 
 namespace {
 
+using boost::json::error_code;
+
 bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 const char* describe(const error_code& ec) {
@@ -315,7 +321,7 @@ auto parse_with(std::string_view text, const ParseOptions& options, Finish finis
 }  // namespace
 
 std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options) {
-  return parse_with<ValueHandler>(text, options, [](ValueHandler& handler) { return handler.result(); });
+  return parse_with<parse_internal::ValueHandler>(text, options, [](parse_internal::ValueHandler& handler) { return handler.result(); });
 }
 
 std::expected<Document, JsonError> parse_document(std::string_view text, const ParseOptions& options) {
