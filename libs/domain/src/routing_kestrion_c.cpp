@@ -201,6 +201,10 @@ json::Value composed_assessment(const std::optional<NativeProtocolV1>& protocol,
   return question;
 }
 
+void serialize_canonical_json(const json::Value& value, json::codec::Writer& writer) {
+  writer.value(change::canonicalize_json(value));
+}
+
 DecisionDefinitionV1 c_v1_branch_decision_definition(const std::vector<MaterializedBranchV1>& branches,
                                                      std::string_view default_branch_id) {
   auto category = json::codec::from_text<CategoryTemplate>(category_template_text());
@@ -217,7 +221,7 @@ Result<routing::SortedJsonValue> Codec<routing::SortedJsonValue>::read(const Nod
 }
 
 void Codec<routing::SortedJsonValue>::write(const routing::SortedJsonValue& value, Writer& writer) {
-  writer.value(change::canonicalize_json(value.value));
+  routing::serialize_canonical_json(value.value, writer);
 }
 
 }  // namespace norvane_domain::json::codec

@@ -1,5 +1,9 @@
 #include "text_rules.hpp"
 
+#include <unicode/ustring.h>
+
+#include <cstdint>
+
 namespace norvane_domain::text_rules {
 
 Decoded decode_at(std::string_view text, std::size_t offset) {
@@ -49,6 +53,44 @@ bool absolute_path(std::string_view path) {
   bool has_control = false;
   bool decoded = for_each_scalar(path, [&](char32_t scalar) { has_control = has_control || is_control(scalar); });
   return decoded && !has_control;
+}
+
+}  // namespace norvane_domain::text_rules
+
+namespace norvane_domain::text_rules {
+
+std::optional<std::string> unicode_lower(std::string_view text) {
+  if (!for_each_scalar(text, [](char32_t) {})) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t units = 0;
+  u_strFromUTF8(nullptr, 0, &units, text.data(), static_cast<std::int32_t>(text.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  std::u16string wide(static_cast<std::size_t>(units), u'\0');
+  status = U_ZERO_ERROR;
+  u_strFromUTF8(wide.data(), units, nullptr, text.data(), static_cast<std::int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return std::nullopt;
+
+  // A full mapping can grow the text (one unit to three at most); ask again with the size ICU names.
+  std::u16string lower(wide.size() * 3 + 1, u'\0');
+  status = U_ZERO_ERROR;
+  std::int32_t lowered = u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()), wide.data(), units, "",
+                                      &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    lower.assign(static_cast<std::size_t>(lowered), u'\0');
+    status = U_ZERO_ERROR;
+    lowered = u_strToLower(lower.data(), lowered, wide.data(), units, "", &status);
+  }
+  if (U_FAILURE(status)) return std::nullopt;
+
+  std::int32_t bytes = 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8(nullptr, 0, &bytes, lower.data(), lowered, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  std::string result(static_cast<std::size_t>(bytes), '\0');
+  status = U_ZERO_ERROR;
+  u_strToUTF8(result.data(), bytes, nullptr, lower.data(), lowered, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return result;
 }
 
 }  // namespace norvane_domain::text_rules

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // Character-level rules shared by the domain's text checks. Internal to the domain library.
@@ -60,6 +62,11 @@ constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
   }
   return true;
 }
+
+// The Unicode default full lower-case mapping (the root locale's, with Final_Sigma and the mappings to more
+// than one character), as ICU applies it. The one place keywords are lower-cased, so that every uniqueness
+// test of keywords agrees. None for text that is not UTF-8.
+std::optional<std::string> unicode_lower(std::string_view text);
 
 // True when every byte is an ASCII letter, an ASCII digit or one of `extra`.
 constexpr bool only_bytes(std::string_view text, std::string_view extra) {

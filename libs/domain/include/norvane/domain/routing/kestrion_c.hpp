@@ -82,6 +82,10 @@ inline constexpr std::string_view assessment_marker = " Distinguish those meanin
 std::string_view judge_prompt_bundle(JudgeProtocolVersion version);
 std::string_view assessment_guidance_text();
 
+// Hands the writer a copy of the value whose objects, at every depth, have their members in ascending byte
+// order of their names; arrays, numbers and strings are left as they are.
+void serialize_canonical_json(const json::Value& value, json::codec::Writer& writer);
+
 // A free JSON value that is compared and digested: the members of every object inside are sorted by name,
 // recursively, when it is read and when it is written, so its text does not depend on the order it was built
 // in. Equal as values (member order never matters).
