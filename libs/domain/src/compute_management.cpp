@@ -39,16 +39,6 @@ std::string ascii_lowered(std::string_view text) {
   return lowered;
 }
 
-// Bytes that are not UTF-8 are no character, so no white space either.
-bool holds_white_space(std::string_view text) {
-  for (std::size_t offset = 0; offset < text.size();) {
-    const text_rules::Decoded decoded = text_rules::decode_at(text, offset);
-    if (decoded.valid && text_rules::is_white_space(decoded.scalar)) return true;
-    offset += decoded.size;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool valid_request_path(std::string_view path) {
@@ -62,7 +52,7 @@ std::uint8_t ComputeManagementTargetV2::validate() const {
   if (port == 0) return target_invalid;
   if (authority.empty() || authority.size() > 253) return target_invalid;
   if (authority.find_first_of("@/?#") != std::string::npos) return target_invalid;
-  if (holds_white_space(authority)) return target_invalid;
+  if (text_rules::holds_white_space(authority)) return target_invalid;
   if (!valid_request_path(request_path)) return target_invalid;
   if (common::validate_identifier(protocol_profile_id) != common::valid) return target_invalid;
   if (protocol_profile_revision == 0) return target_invalid;

@@ -23,7 +23,7 @@ std::string CompiledPlanError::display() const {
       "compiled AgentPlan digest does not match its body",
       "compiled AgentPlan materialized route digest does not match executable semantics",
   };
-  if (kind_ == Kind::native_protocol) return native_protocol_text_;
+  if (kind_ == Kind::native_protocol) return native_protocol_ ? native_protocol_->display() : std::string();
   return std::string(texts[static_cast<std::size_t>(kind_)]);
 }
 

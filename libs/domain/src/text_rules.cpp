@@ -32,6 +32,15 @@ Decoded decode_at(std::string_view text, std::size_t offset) {
   return {scalar, size, true};
 }
 
+bool holds_white_space(std::string_view text) {
+  for (std::size_t offset = 0; offset < text.size();) {
+    const Decoded decoded = decode_at(text, offset);
+    if (decoded.valid && is_white_space(decoded.scalar)) return true;
+    offset += decoded.size;
+  }
+  return false;
+}
+
 bool checked_text(std::string_view text, std::size_t minimum, std::size_t maximum) {
   std::size_t count = 0;
   char32_t first = 0;

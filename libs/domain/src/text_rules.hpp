@@ -37,6 +37,10 @@ constexpr bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
+// True when some character of the text has the White_Space property. Bytes that are not UTF-8 are no
+// character, so no white space either.
+bool holds_white_space(std::string_view text);
+
 // C0 and C1 controls and DEL.
 constexpr bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 

@@ -14,6 +14,7 @@
 #include "norvane/domain/publication/plan_head.hpp"
 #include "norvane/domain/publication/projection.hpp"
 #include "norvane/domain/publication/revision.hpp"
+#include "norvane/domain/routing/materialized.hpp"
 
 namespace norvane_domain {
 namespace {
@@ -142,7 +143,10 @@ TEST(PlanVersion, ARebuildFailureBecomesTheReadFailureWithItsText) {
             "strict-free compiled route contains a non-free attempt");
   EXPECT_EQ(CompiledPlanError(CompiledPlanError::Kind::route_digest_mismatch).display(),
             "compiled AgentPlan materialized route digest does not match executable semantics");
-  EXPECT_EQ(CompiledPlanError::native_protocol("judge protocol text").display(), "judge protocol text");
+  EXPECT_EQ(CompiledPlanError::native_protocol(
+                routing::NativeProtocolError(routing::NativeProtocolError::Kind::encoding_failed))
+                .display(),
+            "native protocol encoding failed");
 }
 
 TEST(PublicationProjection, ReferenceRuleAgainstIdentifierRule) {

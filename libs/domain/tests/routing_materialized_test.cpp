@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/routing/materialized.hpp"
+#include "norvane/domain/routing/native_protocol_error.hpp"
 
 namespace norvane_domain::routing {
 namespace {
@@ -71,6 +76,65 @@ TEST(MaterializedBranch, Forms) {
       {R"({"id":"b","id":"b","name":"n","condition":"c","group":"free"})",
        "error: duplicate field `id`"},
   });
+}
+
+TEST(CompiledPlanError, EveryCaseDisplaysItsTextAndReadsFailWithIt) {
+  using Kind = CompiledPlanError::Kind;
+  const std::pair<CompiledPlanError, std::string_view> cases[] = {
+      {CompiledPlanError::native_protocol(NativeProtocolError::incompatible_state_reference("smart_saving.degree")),
+       "native state reference is incompatible in scope smart_saving.degree"},
+      {CompiledPlanError::native_protocol(NativeProtocolError(NativeProtocolError::Kind::digest_mismatch)),
+       "native protocol digest does not match frozen content"},
+      {CompiledPlanError(Kind::schema_unsupported), "compiled AgentPlan schema is unsupported"},
+      {CompiledPlanError(Kind::compiler_revision_unsupported), "compiled AgentPlan compiler revision is unsupported"},
+      {CompiledPlanError(Kind::identity_invalid), "compiled AgentPlan identity or revision is invalid"},
+      {CompiledPlanError(Kind::fact_reference_invalid), "compiled AgentPlan fact reference is invalid"},
+      {CompiledPlanError(Kind::request_groups_not_closed), "compiled AgentPlan request groups are not closed"},
+      {CompiledPlanError(Kind::duplicate_candidate), "compiled AgentPlan contains a duplicate candidate"},
+      {CompiledPlanError(Kind::candidate_not_closed), "compiled AgentPlan candidate is not closed"},
+      {CompiledPlanError(Kind::exact_reasoning_invalid), "compiled AgentPlan exact reasoning is invalid"},
+      {CompiledPlanError(Kind::ordering_unjustified),
+       "compiled AgentPlan ordering facts do not justify the materialized order"},
+      {CompiledPlanError(Kind::limits_invalid), "compiled AgentPlan limits are invalid"},
+      {CompiledPlanError(Kind::classifier_invalid), "compiled AgentPlan classifier is invalid"},
+      {CompiledPlanError(Kind::strict_free_non_free_attempt), "strict-free compiled route contains a non-free attempt"},
+      {CompiledPlanError(Kind::canonical_encoding_failed), "compiled AgentPlan canonical encoding failed"},
+      {CompiledPlanError(Kind::digest_mismatch), "compiled AgentPlan digest does not match its body"},
+      {CompiledPlanError(Kind::route_digest_mismatch),
+       "compiled AgentPlan materialized route digest does not match executable semantics"},
+  };
+  for (const auto& [error, text] : cases) {
+    EXPECT_EQ(error.display(), text);
+    EXPECT_EQ(error.to_read_error().message, text);
+  }
+  const auto carried = NativeProtocolError::incompatible_state_reference("smart_saving.degree");
+  EXPECT_EQ(CompiledPlanError::native_protocol(carried).native_protocol_error(), carried);
+  EXPECT_EQ(CompiledPlanError::native_protocol(carried).kind(), Kind::native_protocol);
+}
+
+TEST(CompiledPlanDigestReference, OnlyTheLowerCaseDigestOfSomeContentIsValid) {
+  const std::string of_a = "sha256:ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb";
+  const struct {
+    std::string text;
+    bool invalid;
+  } cases[] = {
+      {of_a, false},
+      {"sha256:0000000000000000000000000000000000000000000000000000000000000000", false},
+      {"sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", true},  // of no bytes
+      {"sha256:CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB", true},
+      {"sha256:ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bB", true},
+      {"sha256:E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855", true},
+      {of_a.substr(0, 70), true},
+      {of_a + "b", true},
+      {"SHA256:ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb", true},
+      {"sha512:ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb", true},
+      {"sha256:ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bg", true},
+      {" " + of_a, true},
+      {"", true},
+      {"sha256:", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(invalid_digest(c.text), c.invalid) << c.text;
+  EXPECT_FALSE(invalid_digest(change::CanonicalDigest::of_bytes(std::string_view("x")).text()));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "norvane/domain/routing/decision_definition.hpp"
 #include "norvane/domain/routing/decision_judgment.hpp"
 #include "norvane/domain/routing/materialized.hpp"
+#include "norvane/domain/routing/native_protocol_error.hpp"
 
 // The judge protocol: the frame of the three questions a decision service answers about a conversation (how
 // difficult the latest request is, how well the completed stage went, whether an unresolved problem of that
@@ -20,40 +21,6 @@
 // a protocol record is valid only when it carries exactly that content. Everything here is computed from the
 // embedded texts on each call: nothing is cached, nothing is shared.
 namespace norvane_domain::routing {
-
-// The failure of a judge-protocol check. The selection and the protocol itself return the first three; the
-// frozen protocol of a compiled plan returns the others and passes these on.
-class NativeProtocolError {
- public:
-  enum class Kind : std::uint8_t {
-    semantic_version_unsupported,
-    fixed_bundle_unsupported,
-    prior_context_cap_invalid,
-    incompatible_state_reference,  // carries the scope name, a dot and the label of the judgment text
-    digest_mismatch,
-    frozen_content_differs,
-    encoding_failed,
-  };
-
-  // Any failure but incompatible_state_reference, which carries a text.
-  explicit NativeProtocolError(Kind kind) : kind_(kind) {}
-  static NativeProtocolError incompatible_state_reference(std::string scope) {
-    NativeProtocolError error(Kind::incompatible_state_reference);
-    error.scope_ = std::move(scope);
-    return error;
-  }
-
-  Kind kind() const { return kind_; }
-  const std::string& scope() const { return scope_; }
-  // The text users see.
-  std::string display() const;
-
-  friend bool operator==(const NativeProtocolError&, const NativeProtocolError&) = default;
-
- private:
-  Kind kind_;
-  std::string scope_;
-};
 
 enum class JudgeProtocolVersion : std::uint8_t { v1 = 1, v2, v3, v4 };
 

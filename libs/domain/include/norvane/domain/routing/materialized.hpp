@@ -11,6 +11,7 @@
 #include "norvane/domain/json/error.hpp"
 #include "norvane/domain/json/value.hpp"
 #include "norvane/domain/routing/decision_judgment.hpp"
+#include "norvane/domain/routing/native_protocol_error.hpp"
 
 // The failure of the compiled-plan checks, complete, and the sealed compiled plan, deliberately minimal: a
 // compiled plan is held as the stored form it was rebuilt from, because the rebuild's checks (the stored
@@ -38,24 +39,33 @@ class CompiledPlanError {
     route_digest_mismatch,
   };
 
-  // Any failure but native_protocol, which carries the judge protocol's own text.
+  // Any failure but native_protocol, which carries the judge protocol's failure.
   explicit CompiledPlanError(Kind kind) : kind_(kind) {}
-  static CompiledPlanError native_protocol(std::string text) {
-    CompiledPlanError error(Kind::native_protocol);
-    error.native_protocol_text_ = std::move(text);
-    return error;
+  static CompiledPlanError native_protocol(NativeProtocolError error) {
+    CompiledPlanError failure(Kind::native_protocol);
+    failure.native_protocol_ = std::move(error);
+    return failure;
   }
 
   Kind kind() const { return kind_; }
-  // The text users see; it never names the member that failed.
+  // The judge protocol's failure, for native_protocol.
+  const std::optional<NativeProtocolError>& native_protocol_error() const { return native_protocol_; }
+  // The text users see; it never names the member that failed. A judge-protocol failure shows its own
+  // text and nothing else.
   std::string display() const;
   // A read of a plan version fails with exactly the displayed text.
   json::JsonError to_read_error() const { return json::JsonError::custom(display()); }
 
+  friend bool operator==(const CompiledPlanError&, const CompiledPlanError&) = default;
+
  private:
   Kind kind_;
-  std::string native_protocol_text_;
+  std::optional<NativeProtocolError> native_protocol_;
 };
+
+// True when a digest reference held in a compiled plan is not acceptable: only the canonical lower-case
+// digest text of some non-empty content is. The digest of no bytes names nothing a plan could refer to.
+bool invalid_digest(std::string_view text);
 
 // The plain groups of a route.
 struct EconomyGroup {
