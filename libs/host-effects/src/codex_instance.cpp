@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 using norvane_platform::IoError;
 using norvane_platform::IoErrorKind;
 
-InstancePaths instance_paths(
-    const norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1& view) {
+InstancePaths instance_paths(const norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1& view) {
   return InstancePaths{view.codex_home, view.user_data, view.source_codex_home, view.shared_skills};
 }
 
@@ -131,14 +130,12 @@ bool inside_or_same(const fs::path& inner, const fs::path& outer) {
 }
 
 std::expected<void, IoError> check_layout(const InstancePaths& paths) {
-  for (const fs::path* path :
-       {&paths.codex_home, &paths.user_data, &paths.source_codex_home, &paths.shared_skills}) {
+  for (const fs::path* path : {&paths.codex_home, &paths.user_data, &paths.source_codex_home, &paths.shared_skills}) {
     if (!plain_spelling(*path)) return invalid_input("instance path is not plainly spelled");
   }
   fs::path root = paths.codex_home.parent_path();
   std::error_code error;
-  if (root.empty() || !root.is_absolute() || !fs::exists(root, error))
-    return invalid_input("instance root missing");
+  if (root.empty() || !root.is_absolute() || !fs::exists(root, error)) return invalid_input("instance root missing");
   if (paths.codex_home == paths.source_codex_home) return invalid_input("instance home is the source home");
   if (paths.codex_home.filename() != "codex") return invalid_input("instance home is not named codex");
   if (paths.user_data != root / "desktop") return invalid_input("instance user data misplaced");
@@ -172,8 +169,7 @@ std::expected<Manifest, IoError> load_manifest(const fs::path& path) {
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
   }
-  if (text.size() > manifest_limit)
-    return std::unexpected(IoError::with_message(IoErrorKind::Other, "manifest too large"));
+  if (text.size() > manifest_limit) return std::unexpected(IoError::with_message(IoErrorKind::Other, "manifest too large"));
   auto manifest = norvane_domain::json::codec::from_text<Manifest>(text);
   if (!manifest) return std::unexpected(IoError::with_message(IoErrorKind::Other, manifest.error().text()));
   return std::move(*manifest);
@@ -255,8 +251,7 @@ std::expected<SharedCodexSkills, IoError> prepare_codex_instance(const InstanceP
 }
 
 std::expected<void, std::string_view> launch(const fs::path& codex_home, const fs::path& user_data,
-                                             const workspace::Lookup& lookup,
-                                             const child_process::Limits& limits) {
+                                             const workspace::Lookup& lookup, const child_process::Limits& limits) {
   auto entry = workspace::find_application(workspace::codex_identifier, lookup);
   if (!entry) return std::unexpected(not_installed);
   fs::path bundle = entry->executable.parent_path();

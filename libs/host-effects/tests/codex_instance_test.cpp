@@ -29,8 +29,7 @@ class Instance : public ::testing::Test {
   }
   void skill(const std::string& name) { write_file(base_ / "home/skills" / name / "SKILL.md", "# skill"); }
   InstancePaths paths() const {
-    return InstancePaths{base_ / "instance/codex", base_ / "instance/desktop", base_ / "home",
-                         base_ / "shared"};
+    return InstancePaths{base_ / "instance/codex", base_ / "instance/desktop", base_ / "home", base_ / "shared"};
   }
   fs::path manifest() const { return base_ / "instance/shared-skills.json"; }
 
@@ -100,8 +99,8 @@ TEST_F(Instance, SecondRunLinksNothingAndKeepsTheManifest) {
   // A new skill adds to the entries already there, in byte order.
   skill("alpha");
   EXPECT_EQ(prepare_codex_instance(paths()), (SharedCodexSkills{1, 0}));
-  EXPECT_EQ(read_file(manifest()), R"({"alpha":")" + (base_ / "home/skills/alpha").native() +
-                                       R"(","review":")" + (base_ / "home/skills/review").native() + R"("})");
+  EXPECT_EQ(read_file(manifest()), R"({"alpha":")" + (base_ / "home/skills/alpha").native() + R"(","review":")" +
+                                       (base_ / "home/skills/review").native() + R"("})");
 }
 
 TEST_F(Instance, ConflictsAndSharedSkills) {
@@ -148,31 +147,28 @@ TEST_F(Instance, RefusedLayouts) {
       {"user data differs in case", [&](InstancePaths& p) { p.user_data = root / "Desktop"; }},
       {"home not named codex", [&](InstancePaths& p) { p.codex_home = root / "codex2"; }},
       {"home is the source", [&](InstancePaths& p) { p.source_codex_home = p.codex_home; }},
-      {"root missing",
-       [&](InstancePaths& p) {
+      {"root missing", [&](InstancePaths& p) {
          p.codex_home = base_ / "none/codex";
          p.user_data = base_ / "none/desktop";
        }},
-      {"relative root",
-       [&](InstancePaths& p) {
+      {"relative root", [&](InstancePaths& p) {
          p.codex_home = "instance/codex";
          p.user_data = "instance/desktop";
        }},
       {"dot-dot component", [&](InstancePaths& p) { p.source_codex_home = base_ / "home/../home"; }},
       {"dot component", [&](InstancePaths& p) { p.shared_skills = base_ / "./shared"; }},
-      {"empty component", [&](InstancePaths& p) { p.codex_home = fs::path(root.native() + "//codex"); }},
-      {"trailing slash",
-       [&](InstancePaths& p) { p.source_codex_home = fs::path(base_.path().native() + "/home/"); }},
+      {"empty component", [&](InstancePaths& p) {
+         p.codex_home = fs::path(root.native() + "//codex");
+       }},
+      {"trailing slash", [&](InstancePaths& p) { p.source_codex_home = fs::path(base_.path().native() + "/home/"); }},
       // The instance inside the user's own home, spelled through a link.
-      {"inside the source home",
-       [&](InstancePaths& p) {
+      {"inside the source home", [&](InstancePaths& p) {
          fs::create_directories(base_ / "home/inner");
          fs::create_directory_symlink(base_ / "home/inner", base_ / "alias");
          p.codex_home = base_ / "alias/codex";
          p.user_data = base_ / "alias/desktop";
        }},
-      {"source home inside the instance home",
-       [&](InstancePaths& p) { p.source_codex_home = root / "codex/own"; }},
+      {"source home inside the instance home", [&](InstancePaths& p) { p.source_codex_home = root / "codex/own"; }},
   };
   for (const auto& [name, change] : cases) {
     auto result = with(change);
@@ -191,21 +187,16 @@ class Launch : public ::testing::Test {
     write_file(app(),
                "#!/bin/sh\n"
                "{ for argument in \"$@\"; do echo \"arg:$argument\"; done\n"
-               "  echo \"home:$CODEX_HOME\"; echo \"sqlite:$CODEX_SQLITE_HOME\"; echo "
-               "\"data:$CODEX_ELECTRON_USER_DATA_PATH\"\n"
-               "} > \"" +
-                   (base_ / "record.tmp").native() +
-                   "\"\n"
-                   "mv \"" +
-                   (base_ / "record.tmp").native() + "\" \"" + record().native() + "\"\n",
+               "  echo \"home:$CODEX_HOME\"; echo \"sqlite:$CODEX_SQLITE_HOME\"; echo \"data:$CODEX_ELECTRON_USER_DATA_PATH\"\n"
+               "} > \"" + (base_ / "record.tmp").native() + "\"\n"
+               "mv \"" + (base_ / "record.tmp").native() + "\" \"" + record().native() + "\"\n",
                true);
     write_file(base_ / "Codex/resources/codex-cli/bin/codex", "", true);
   }
   fs::path app() const { return base_ / "Codex/codex-desktop"; }
   fs::path record() const { return base_ / "record"; }
   std::string wait_for_record() const {
-    for (int i = 0; i < 200 && !fs::exists(record()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 200 && !fs::exists(record()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return read_file(record());
   }
 

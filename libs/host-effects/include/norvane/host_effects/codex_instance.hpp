@@ -35,13 +35,11 @@ struct SharedCodexSkills {
 
 // The paths of the view the daemon's agent discovery reports, taken as they are: checking them is the
 // preparation's work, so a view no launch can use still converts.
-InstancePaths instance_paths(
-    const norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1& view);
+InstancePaths instance_paths(const norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1& view);
 
 // Checks the layout, makes the instance's directories private and links the user's skills into it. One
 // preparation runs at a time in the process. Callers answer every error with CODEX_DESKTOP_PREPARE_FAILED.
-std::expected<SharedCodexSkills, norvane_platform::IoError> prepare_codex_instance(
-    const InstancePaths& paths);
+std::expected<SharedCodexSkills, norvane_platform::IoError> prepare_codex_instance(const InstancePaths& paths);
 
 // Starts the Codex app as that instance. Fails with CODEX_DESKTOP_NOT_INSTALLED or
 // CODEX_DESKTOP_LAUNCH_FAILED.
