@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "norvane/domain/json/value.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "norvane/domain/testing/records.hpp"
 
 // The stand-in daemon's reply data files: each holds one reply's data as compact JSON, so a record read
@@ -27,6 +29,14 @@ template <class T>
 void expect_fixture_round_trip(std::string_view name) {
   const std::string text = standin_fixture(name);
   EXPECT_EQ(norvane_domain::testing::from_value_written<T>(text), text) << name;
+}
+
+// One member of a reply data file's object, as compact text: the records nested in a reply whose whole
+// record is not built here are read back from their place in it.
+inline std::string standin_member(const norvane_domain::json::Value& object, std::string_view key) {
+  const auto* member = object.is_object() ? object.as_object().if_contains(key) : nullptr;
+  EXPECT_NE(member, nullptr) << key;
+  return member ? norvane_domain::json::to_compact(*member) : std::string();
 }
 
 }  // namespace norvane_application_api::test_support

@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 using norvane_platform::IoError;
 using norvane_platform::IoErrorKind;
 
+InstancePaths instance_paths(const norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1& view) {
+  return InstancePaths{view.codex_home, view.user_data, view.source_codex_home, view.shared_skills};
+}
+
 namespace {
 
 using Manifest = std::map<std::string, std::string>;

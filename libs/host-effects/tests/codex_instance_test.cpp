@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "norvane/application_api/agent_discovery/codex_desktop.hpp"
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/parse.hpp"
 #include "test_directory.hpp"
 
 namespace norvane_desktop_host_effects::codex_instance {
@@ -31,6 +35,41 @@ class Instance : public ::testing::Test {
 
   TestDirectory base_;
 };
+
+// The view of the desktop agent in the stand-in daemon's agent scan, as its entry carries it.
+TEST(CodexDesktopView, ScanViewConvertsToThePathsThePreparationTakes) {
+  namespace json = norvane_domain::json;
+  using norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1;
+  const auto scan = json::parse(read_file(fs::path(NORVANE_STANDIN_FIXTURES) / "ScanAgents.json"));
+  ASSERT_TRUE(scan);
+  std::optional<CodexDesktopInstanceViewV1> view;
+  for (const auto& entry : scan->as_object().at("agents").as_array()) {
+    if (entry.as_object().at("agent_id") != "agent_codex_desktop") continue;
+    auto read = json::codec::from_value<CodexDesktopInstanceViewV1>(entry.as_object().at("codex_desktop"));
+    ASSERT_TRUE(read) << read.error().message;
+    view = *read;
+  }
+  ASSERT_TRUE(view);
+  const InstancePaths paths = instance_paths(*view);
+  EXPECT_EQ(paths.codex_home, fs::path("/home/u/Library/Application Support/Norvane/codex-desktop/codex"));
+  EXPECT_EQ(paths.user_data, fs::path("/home/u/Library/Application Support/Norvane/codex-desktop/desktop"));
+  EXPECT_EQ(paths.source_codex_home, fs::path("/home/u/.codex"));
+  EXPECT_EQ(paths.shared_skills, fs::path("/home/u/.agents/skills"));
+  EXPECT_EQ(paths.user_data, paths.codex_home.parent_path() / "desktop");
+}
+
+// Reading a view checks no layout; the converted paths meet the preparation's checks.
+TEST_F(Instance, ConvertedViewIsPreparedOrRefusedByThePreparation) {
+  using norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1;
+  const CodexDesktopInstanceViewV1 usable{(base_ / "instance/codex").string(),
+                                          (base_ / "instance/desktop").string(), (base_ / "home").string(),
+                                          (base_ / "shared").string()};
+  EXPECT_EQ(prepare_codex_instance(instance_paths(usable)), (SharedCodexSkills{1, 0}));
+  CodexDesktopInstanceViewV1 sibling = usable;
+  sibling.user_data = (base_ / "instance/data").string();
+  EXPECT_FALSE(prepare_codex_instance(instance_paths(sibling)));
+  EXPECT_FALSE(prepare_codex_instance(instance_paths(CodexDesktopInstanceViewV1{})));
+}
 
 TEST_F(Instance, LinksOnlySkillDirectoriesAndRecordsThem) {
   write_file(base_ / "home/skills/.hidden/SKILL.md", "");

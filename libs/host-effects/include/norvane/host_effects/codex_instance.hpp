@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "norvane/application_api/agent_discovery/codex_desktop.hpp"
 #include "norvane/host_effects/child_process.hpp"
 #include "norvane/host_effects/workspace.hpp"
 #include "norvane/platform/io_error.hpp"
@@ -31,6 +32,10 @@ struct SharedCodexSkills {
   std::uint64_t conflicts = 0;
   friend bool operator==(const SharedCodexSkills&, const SharedCodexSkills&) = default;
 };
+
+// The paths of the view the daemon's agent discovery reports, taken as they are: checking them is the
+// preparation's work, so a view no launch can use still converts.
+InstancePaths instance_paths(const norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1& view);
 
 // Checks the layout, makes the instance's directories private and links the user's skills into it. One
 // preparation runs at a time in the process. Callers answer every error with CODEX_DESKTOP_PREPARE_FAILED.
