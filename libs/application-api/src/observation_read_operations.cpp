@@ -1,8 +1,8 @@
+#include "norvane/application_api/observation_read/operations.hpp"
+
 #include <array>
 #include <cstddef>
 #include <variant>
-
-#include "norvane/application_api/observation_read/operations.hpp"
 
 namespace norvane_application_api::observation_read {
 
