@@ -112,13 +112,17 @@ TEST(ProtocolEnvelope, TextRefusesRepeatsOutsideTheDataAndCollapsesThemInside) {
        R"("data":{"a":1,"b":{"c":1,"c":2},"a":3}})",
        R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"a":3,"b":{"c":2}},)"
        R"("warnings":[],"next_actions":[]})"},
-      // The detail records of an error are carried whole, so they collapse like the data.
+      // The read failure inside an error is a record read with the frame: a repeat is refused there too.
       {R"({"schema_version":{"major":2,"minor":0},"status":"internal_error","error":{"code":"INTERNAL",)"
        R"("category":"internal","message_key":"k","retryable":false,"details_schema":"d",)"
-       R"("observation_read":{"k":1,"k":2}}})",
+       R"("observation_read":{"reason":"timeout","retry_after_ms":1,"action":"a","action":"a"}}})",
+       "error: duplicate field `action`"},
+      {R"({"schema_version":{"major":2,"minor":0},"status":"internal_error","error":{"code":"INTERNAL",)"
+       R"("category":"internal","message_key":"k","retryable":false,"details_schema":"d",)"
+       R"("observation_read":{"action":"a","retry_after_ms":1,"reason":"timeout"}}})",
        R"({"schema_version":{"major":2,"minor":0},"status":"internal_error","warnings":[],"next_actions":[],)"
        R"("error":{"code":"INTERNAL","category":"internal","message_key":"k","retryable":false,)"
-       R"("details_schema":"d","observation_read":{"k":2}}})"},
+       R"("details_schema":"d","observation_read":{"reason":"timeout","retry_after_ms":1,"action":"a"}}})"},
       // White space may surround the object; nothing else may follow it.
       {" \t\r\n{\"schema_version\":{\"major\":2,\"minor\":0},\"status\":\"succeeded\"}\n  ", bare_written},
       {R"({"schema_version":{"major":2,"minor":0},"status":"succeeded"}x)", "error: trailing characters"},

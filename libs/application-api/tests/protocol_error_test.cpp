@@ -97,12 +97,12 @@ TEST(ProtocolError, ReadsAndWritesTheRecord) {
        R"("operation_id":"op-1","details_schema":"","model_budget_conflict":{"blockers":[{"proposed":null,)"
        R"("declared":{"max_output_tokens":2,"context_window_tokens":1},"reason":"plan_missing","model_alias":"m",)"
        R"("plan_id":"p","context_id":"c","agent_kind":"qoder"}],"schema":"s"},)"
-       R"("observation_read":{"kind":"stopped"}})",
+       R"("observation_read":{"action":"retry","retry_after_ms":10,"reason":"index_unavailable"}})",
        R"({"code":"CAPABILITY_DENIED","category":"authorization","message_key":"","retryable":true,)"
        R"("operation_id":"op-1","details_schema":"","model_budget_conflict":{"schema":"s","blockers":[{)"
        R"("agent_kind":"qoder","context_id":"c","plan_id":"p","model_alias":"m","reason":"plan_missing",)"
        R"("declared":{"context_window_tokens":1,"max_output_tokens":2},"proposed":null}]},)"
-       R"("observation_read":{"kind":"stopped"}})"},
+       R"("observation_read":{"reason":"index_unavailable","retry_after_ms":10,"action":"retry"}})"},
       {R"({"code":"QODER_MODEL_BUDGET_CONFLICT","category":"conflict","message_key":"x","retryable":false,)"
        R"("details_schema":"y","model_budget_conflict":{"schema":"norvane.agent-model-budget-conflict/v1",)"
        R"("blockers":[{"agent_kind":"qoder","context_id":"c","plan_id":"p","model_alias":"m",)"
@@ -122,9 +122,10 @@ TEST(ProtocolError, ReadsAndWritesTheRecord) {
        "`reason`, `declared`, `proposed`"},
       // The positional form, trailing detail records left off.
       {R"(["INTERNAL","internal","x",false,null,"y"])", minimal},
-      {R"(["INTERNAL","internal","x",false,"op","y",{"schema":"s","blockers":[]},{}])",
+      {R"(["INTERNAL","internal","x",false,"op","y",{"schema":"s","blockers":[]},["timeout",0,"a"]])",
        R"({"code":"INTERNAL","category":"internal","message_key":"x","retryable":false,"operation_id":"op",)"
-       R"("details_schema":"y","model_budget_conflict":{"schema":"s","blockers":[]},"observation_read":{}})"},
+       R"("details_schema":"y","model_budget_conflict":{"schema":"s","blockers":[]},)"
+       R"("observation_read":{"reason":"timeout","retry_after_ms":0,"action":"a"}})"},
       {R"(["INTERNAL","internal","x",false,null])",
        "error: invalid length 5, expected struct ErrorV1 with 8 elements"},
       {R"({"code":"internal","category":"internal","message_key":"x","retryable":false,"details_schema":"y"})",
@@ -148,7 +149,7 @@ TEST(ProtocolError, ReadsAndWritesTheRecord) {
        "error: invalid type: null, expected a string"},
       {R"({"code":"INTERNAL","category":"internal","message_key":"x","retryable":false,"details_schema":"y",)"
        R"("observation_read":[]})",
-       "error: invalid type: sequence, expected struct ObservationReadFailureV1"},
+       "error: invalid length 0, expected struct ObservationReadFailureV1 with 3 elements"},
       {R"({"code":"INTERNAL","category":"internal","message_key":"x","retryable":false,"details_schema":"y",)"
        R"("model_budget_conflict":"c"})",
        R"(error: invalid type: string "c", expected struct AgentModelBudgetConflictV1)"},

@@ -1,13 +1,13 @@
 #include "norvane/product_session/authority.hpp"
 
+#include "norvane/application_api/observation_read/operations.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/product_session/random_id.hpp"
 
 namespace norvane_product_session::authority {
 
 namespace codec = norvane_domain::json::codec;
-using norvane_application_api::observation_read::AnalysisViewV1;
-using norvane_application_api::observation_read::ObservationReadViewV2;
+namespace observation_read = norvane_application_api::observation_read;
 
 namespace {
 
@@ -15,95 +15,39 @@ bool secret_size_allowed(const SecretText& secret) {
   return !secret.empty() && secret.view().size() <= secret_limit;
 }
 
-std::string_view analysis_operation_kind(AnalysisViewV1 view) {
-  switch (view) {
-    case AnalysisViewV1::conversations:
-    case AnalysisViewV1::switches:
-      return "ListSessionsV2";
-    case AnalysisViewV1::conversation:
-    case AnalysisViewV1::routing:
-      return "GetSessionTimelineV2";
-    case AnalysisViewV1::cost_ranking:
-    case AnalysisViewV1::savings_summary:
-      return "GetValueV2";
-  }
-  return "GetValueV2";
-}
-
 }  // namespace
 
-std::optional<std::string_view> observation_operation_kind(const ObservationReadRequestV2& request) {
-  switch (request.intent.view) {
-    case ObservationReadViewV2::analysis: {
-      auto view = norvane_application_api::observation_read::analysis_view(request.intent);
-      if (!view) return std::nullopt;
-      return analysis_operation_kind(*view);
-    }
-    case ObservationReadViewV2::status:
-    case ObservationReadViewV2::sessions:
-      return "ListSessionsV2";
-    case ObservationReadViewV2::timeline:
-      return "GetSessionTimelineV2";
-    case ObservationReadViewV2::routing_timeline:
-      return "ReadRoutingTimelineV1";
-    case ObservationReadViewV2::catalog:
-      return "ReadSessionCatalogV2";
-    case ObservationReadViewV2::ancestry:
-      return "ReadSessionAncestryV2";
-    case ObservationReadViewV2::content:
-      return "ReadSessionContentV2";
-    case ObservationReadViewV2::facts:
-      return "ReadSessionFactsV2";
-    case ObservationReadViewV2::search:
-    case ObservationReadViewV2::session_search:
-      return "SearchSessionContentV2";
-    case ObservationReadViewV2::value:
-    case ObservationReadViewV2::home_value:
-    case ObservationReadViewV2::value_report:
-    case ObservationReadViewV2::api_equivalent_value:
-      return "GetValueV2";
-    case ObservationReadViewV2::plan_quality:
-      return "ReadPlanQualitySamplesV1";
-    case ObservationReadViewV2::plan_trust:
-      return "ReadPlanTrustV1";
-    case ObservationReadViewV2::plan_trust_replay:
-      return "ReadPlanTrustReplayV1";
-    case ObservationReadViewV2::plan_trust_suggestions:
-      return "ReadPlanTrustSuggestionsV1";
-  }
-  return std::nullopt;
-}
-
 Result<SecretText> HostAuthority::register_plan_change(const CanonicalDigest& digest,
-                                                        const RevisionSetV1& revisions) {
+                                                       const RevisionSetV1& revisions) {
   return register_operation(digest, revisions, "ApplyAgentPlanChange");
 }
 
 Result<SecretText> HostAuthority::register_for(bool price, const CanonicalDigest& digest,
-                                                const RevisionSetV1& revisions) {
+                                               const RevisionSetV1& revisions) {
   return register_operation(digest, revisions, price ? "ApplyPriceOverrideChange" : "ApplyAgentPlanChange");
 }
 
 Result<SecretText> HostAuthority::register_observation(const ObservationReadRequestV2& request,
-                                                        const RevisionSetV1& revisions) {
-  // The records are held as trees the writer always accepts; the kind is what can be missing.
-  auto kind = observation_operation_kind(request);
-  if (!kind) return std::unexpected(std::string("OBSERVATION_REQUEST_INVALID"));
-  return register_operation(CanonicalDigest::of(codec::to_value(request)), revisions, *kind);
+                                                       const RevisionSetV1& revisions) {
+  return register_operation(CanonicalDigest::of(codec::to_value(request)), revisions,
+                            observation_read::observation_operation(request.intent).kind);
 }
 
-Result<SecretText> HostAuthority::register_classifier_diagnostic(const ClassifierDecisionTestRequestV1& request,
-                                                                  const RevisionSetV1& revisions) {
-  return register_operation(CanonicalDigest::of(codec::to_value(request)), revisions, "TestClassifierDecision");
+Result<SecretText> HostAuthority::register_classifier_diagnostic(
+    const ClassifierDecisionTestRequestV1& request, const RevisionSetV1& revisions) {
+  return register_operation(CanonicalDigest::of(codec::to_value(request)), revisions,
+                            "TestClassifierDecision");
 }
 
-Result<SecretText> HostAuthority::register_retention(const CanonicalDigest& digest, const RevisionSetV1& revisions,
-                                                      bool apply) {
-  return register_operation(digest, revisions, apply ? "ApplySessionDeletionV2" : "PreviewSessionDeletionV2");
+Result<SecretText> HostAuthority::register_retention(const CanonicalDigest& digest,
+                                                     const RevisionSetV1& revisions, bool apply) {
+  const auto& deletion =
+      apply ? observation_read::apply_session_deletion : observation_read::preview_session_deletion;
+  return register_operation(digest, revisions, deletion.kind);
 }
 
 Result<SecretText> HostAuthority::register_agent_settings(bool restore, const CanonicalDigest& digest,
-                                                           const RevisionSetV1& revisions) {
+                                                          const RevisionSetV1& revisions) {
   return register_operation(digest, revisions,
                             restore ? "ApplyAgentConnectionRestore" : "ApplyAgentConnectionChange");
 }
@@ -138,9 +82,9 @@ Result<void> HostAuthority::register_subscription_callback_input(const ComputeCa
   return register_input(candidate, std::move(secret));
 }
 
-#define NORVANE_FIXED_KIND(name, kind)                                                              \
+#define NORVANE_FIXED_KIND(name, kind)                                                                    \
   Result<SecretText> HostAuthority::name(const CanonicalDigest& digest, const RevisionSetV1& revisions) { \
-    return register_operation(digest, revisions, kind);                                             \
+    return register_operation(digest, revisions, kind);                                                   \
   }
 NORVANE_FIXED_KIND(register_agent_check, "CheckAgentConnection")
 NORVANE_FIXED_KIND(register_model_check, "CheckNativeModelConnection")

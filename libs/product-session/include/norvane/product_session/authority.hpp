@@ -104,9 +104,6 @@ class HostAuthority {
   Result<SecretText> register_operation_cancel(const CanonicalDigest& digest, const RevisionSetV1& revisions);
 };
 
-// The operation kind a confirmed observation read registers; none for an analysis whose view is unreadable.
-std::optional<std::string_view> observation_operation_kind(const ObservationReadRequestV2& request);
-
 // The session's one generator of identifiers, also reachable from here.
 using norvane_product_session::random_id;
 

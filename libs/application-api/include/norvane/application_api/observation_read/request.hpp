@@ -1,22 +1,43 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
+#include <variant>
 
-#include "norvane/application_api/held_record.hpp"
+#include "norvane/application_api/observation_read/queries.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/domain/observation/analysis.hpp"
+#include "norvane/domain/observation/content_catalog.hpp"
+#include "norvane/domain/observation/plan_quality.hpp"
+#include "norvane/domain/observation/query_v2.hpp"
+#include "norvane/domain/observation/routing_timeline.hpp"
+#include "norvane/domain/observation/trust.hpp"
+#include "norvane/domain/observation/value_summary.hpp"
 
-// Deliberately minimal: the envelope of an observation read, with each view's query carried whole until the
-// observation query records arrive. The trusted authority digests the whole request and reads only the view.
+// The one envelope through which the page reads the daemon's observations: a view with its query record.
+// The host authority registers the read under the canonical digest of this writer's tree, so what is
+// written, and what is left out, is part of the format.
 namespace norvane_application_api::observation_read {
 
 namespace codec = norvane_domain::json::codec;
 using norvane_domain::observation::analysis::AnalysisViewV1;
+using norvane_domain::observation::analysis::ObservationAnalysisQueryV1;
+using norvane_domain::observation::content_catalog::ObservationAncestryQueryV2;
+using norvane_domain::observation::content_catalog::ObservationCatalogQueryV2;
+using norvane_domain::observation::plan_quality::PlanQualitySamplesQuery;
+using norvane_domain::observation::query_v2::ObservationContentQueryV2;
+using norvane_domain::observation::query_v2::ObservationFactsQueryV2;
+using norvane_domain::observation::query_v2::ObservationRequestQuery;
+using norvane_domain::observation::query_v2::ObservationSearchQueryV2;
+using norvane_domain::observation::routing_timeline::RoutingTimelineQueryV1;
+using norvane_domain::observation::trust::PlanTrustQueryV1;
+using norvane_domain::observation::trust::PlanTrustReplayQueryV1;
+using norvane_domain::observation::value_summary::ObservationValueQueryV2;
 
 enum class ObservationReadSchemaV2 : unsigned char { v2 };
 NORVANE_JSON_ENUM(ObservationReadSchemaV2, "ObservationReadSchemaV2", codec::EnumOptions{},
                   {ObservationReadSchemaV2::v2, "norvane.observation.query/v2"});
 
+// The views, in the order of the intent's alternatives: `view_of(intent)` is the alternative's index.
 enum class ObservationReadViewV2 : unsigned char {
   analysis,
   status,
@@ -38,34 +59,44 @@ enum class ObservationReadViewV2 : unsigned char {
   plan_trust_replay,
   plan_trust_suggestions,
 };
-NORVANE_JSON_ENUM(ObservationReadViewV2, "ObservationReadIntentV2", codec::EnumOptions{},
-                  {ObservationReadViewV2::analysis, "analysis"}, {ObservationReadViewV2::status, "status"},
-                  {ObservationReadViewV2::sessions, "sessions"}, {ObservationReadViewV2::timeline, "timeline"},
-                  {ObservationReadViewV2::routing_timeline, "routing_timeline"},
-                  {ObservationReadViewV2::catalog, "catalog"}, {ObservationReadViewV2::ancestry, "ancestry"},
-                  {ObservationReadViewV2::content, "content"}, {ObservationReadViewV2::facts, "facts"},
-                  {ObservationReadViewV2::search, "search"},
-                  {ObservationReadViewV2::session_search, "session_search"},
-                  {ObservationReadViewV2::value, "value"}, {ObservationReadViewV2::home_value, "home_value"},
-                  {ObservationReadViewV2::value_report, "value_report"},
-                  {ObservationReadViewV2::api_equivalent_value, "api_equivalent_value"},
-                  {ObservationReadViewV2::plan_quality, "plan_quality"},
-                  {ObservationReadViewV2::plan_trust, "plan_trust"},
-                  {ObservationReadViewV2::plan_trust_replay, "plan_trust_replay"},
-                  {ObservationReadViewV2::plan_trust_suggestions, "plan_trust_suggestions"});
+inline constexpr std::size_t observation_view_count = 19;
 
-// The query record of the intent's view, whichever it is.
-NORVANE_HELD_RECORD(ObservationViewQueryV2, object_or_array);
-
-// The view tagged by "view" with its record under "query".
-struct ObservationReadIntentV2 {
-  ObservationReadViewV2 view{};
-  ObservationViewQueryV2 query;
-  friend bool operator==(const ObservationReadIntentV2&, const ObservationReadIntentV2&) = default;
+// Tagged by "view", with the view's record under "query". Three pairs of views share a record ("sessions"
+// and "timeline", "search" and "session_search", "status" and "plan_trust_suggestions"): only the
+// alternative's index tells them apart, so build one with std::in_place_index.
+struct ObservationReadIntentV2
+    : std::variant<ObservationAnalysisQueryV1, ObservationStatusQueryV2, ObservationRequestQuery,
+                   ObservationRequestQuery, RoutingTimelineQueryV1, ObservationCatalogQueryV2,
+                   ObservationAncestryQueryV2, ObservationContentQueryV2, ObservationFactsQueryV2,
+                   ObservationSearchQueryV2, ObservationSearchQueryV2, ObservationValueQueryV2,
+                   ObservationHomeValueQueryV2, ObservationValueReportOptionsV2, ApiEquivalentValueOptionsV1,
+                   PlanQualitySamplesQuery, PlanTrustQueryV1, PlanTrustReplayQueryV1,
+                   ObservationStatusQueryV2> {
+  using variant::variant;
 };
-NORVANE_JSON_RECORD(ObservationReadIntentV2, "ObservationReadIntentV2", codec::strict,
-                    codec::field("view", &ObservationReadIntentV2::view),
-                    codec::field("query", &ObservationReadIntentV2::query));
+static_assert(std::variant_size_v<ObservationReadIntentV2::variant> == observation_view_count);
+NORVANE_JSON_UNION(
+    ObservationReadIntentV2, "ObservationReadIntentV2", codec::adjacently_tagged("view", "query"),
+    codec::payload<ObservationAnalysisQueryV1>("analysis"),
+    codec::payload<ObservationStatusQueryV2>("status"), codec::payload<ObservationRequestQuery>("sessions"),
+    codec::payload<ObservationRequestQuery>("timeline"),
+    codec::payload<RoutingTimelineQueryV1>("routing_timeline"),
+    codec::payload<ObservationCatalogQueryV2>("catalog"),
+    codec::payload<ObservationAncestryQueryV2>("ancestry"),
+    codec::payload<ObservationContentQueryV2>("content"), codec::payload<ObservationFactsQueryV2>("facts"),
+    codec::payload<ObservationSearchQueryV2>("search"),
+    codec::payload<ObservationSearchQueryV2>("session_search"),
+    codec::payload<ObservationValueQueryV2>("value"),
+    codec::payload<ObservationHomeValueQueryV2>("home_value"),
+    codec::payload<ObservationValueReportOptionsV2>("value_report"),
+    codec::payload<ApiEquivalentValueOptionsV1>("api_equivalent_value"),
+    codec::payload<PlanQualitySamplesQuery>("plan_quality"), codec::payload<PlanTrustQueryV1>("plan_trust"),
+    codec::payload<PlanTrustReplayQueryV1>("plan_trust_replay"),
+    codec::payload<ObservationStatusQueryV2>("plan_trust_suggestions"));
+
+inline ObservationReadViewV2 view_of(const ObservationReadIntentV2& intent) {
+  return static_cast<ObservationReadViewV2>(intent.index());
+}
 
 struct ObservationReadRequestV2 {
   ObservationReadSchemaV2 schema{};
@@ -79,9 +110,5 @@ NORVANE_JSON_RECORD(ObservationReadRequestV2, "ObservationReadRequestV2", codec:
                     codec::field("read_failure_details", &ObservationReadRequestV2::read_failure_details)
                         .or_default()
                         .omit_false());
-
-// The analysis an "analysis" intent asks for: the analysis query's first member, "view" (or its first
-// element in the array form). None for another intent or a query without a readable view.
-std::optional<AnalysisViewV1> analysis_view(const ObservationReadIntentV2& intent);
 
 }  // namespace norvane_application_api::observation_read
