@@ -357,6 +357,7 @@ TEST_F(ChannelTest, NativeConnectionAndRecoveryRefusals) {
   EXPECT_EQ(adopted.recover_authority().error(), "AUTHORITY_RECOVERY_NOT_OWNED");
   EXPECT_EQ(adopted.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
   EXPECT_EQ(adopted.release_model_input({" ", 1}).error(), "PROTECTED_INPUT_INVALID");
+  EXPECT_EQ(adopted.release_model_input({"\u3000", 1}).error(), "PROTECTED_INPUT_INVALID");
 
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::ready);
   EXPECT_EQ(resident.recover_authority().error(), "AUTHORITY_RECOVERY_NOT_NEEDED");
@@ -548,6 +549,8 @@ TEST_F(ChannelTest, NativeAuthorityChecksInputsBeforeTheChannel) {
     EXPECT_EQ(native.register_input({"candidate/native/b", 1}, SecretText(secret)).error(), "PROTECTED_INPUT_INVALID");
   }
   EXPECT_EQ(native.register_input({"candidate/native/c", 0}, SecretText("s")).error(), "PROTECTED_INPUT_INVALID");
+  // Blank by Unicode White_Space, not only by ASCII.
+  EXPECT_EQ(native.register_input({"\u3000", 1}, SecretText("s")).error(), "PROTECTED_INPUT_INVALID");
   EXPECT_EQ(peer->lines().size(), 1u);
   EXPECT_TRUE(native.release_model_input({"candidate/native/never", 1}));
   EXPECT_EQ(peer->lines().size(), 1u);

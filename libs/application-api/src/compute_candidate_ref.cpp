@@ -1,20 +1,28 @@
 #include "norvane/application_api/compute_change/candidate_ref.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/unicode.hpp"
 
 namespace norvane_application_api::compute_change {
 
-std::uint8_t ComputeCandidateRefV2::validate_shape() const {
-  const bool blank = std::all_of(candidate_ref.begin(), candidate_ref.end(),
-                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-  if (blank || candidate_revision == 0) return 1;
-  return shape_valid;
+using norvane_domain::text::is_blank;
+
+ShapeChecked ComputeCandidateRefV2::validate_shape() const {
+  if (is_blank(candidate_ref) || candidate_revision == 0) return std::unexpected(ComputeShapeError::invalid_shape);
+  return {};
 }
 
-}  // namespace norvane_application_api::compute_change
+ShapeChecked ComputeValidationRefV2::validate_shape() const {
+  if (is_blank(approval_operation.operation_id) || is_blank(validation_ref) || validation_revision == 0) {
+    return std::unexpected(ComputeShapeError::invalid_validation);
+  }
+  return {};
+}
 
-namespace norvane_application_api::compute_change {
+CanonicalDigest ComputeValidationRefV2::digest() const { return CanonicalDigest::of(codec::to_value(*this)); }
+
 NORVANE_JSON_DEFINE(ComputeCandidateRefV2);
+NORVANE_JSON_DEFINE(ComputeValidationRefV2);
+
 }  // namespace norvane_application_api::compute_change

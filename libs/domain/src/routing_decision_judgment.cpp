@@ -8,13 +8,7 @@
 
 namespace norvane_domain::judgment_text {
 
-bool blank(std::string_view text) {
-  bool only_white_space = true;
-  bool decoded = text_rules::for_each_scalar(text, [&](char32_t c) {
-    if (!text_rules::is_white_space(c)) only_white_space = false;
-  });
-  return decoded && only_white_space;
-}
+bool blank(std::string_view text) { return norvane_domain::text::is_blank(text); }
 
 bool has_forbidden_character(std::string_view text) {
   bool forbidden = false;

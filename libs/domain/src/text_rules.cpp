@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace norvane_domain::text_rules {
+namespace norvane_domain::text {
 
 Decoded decode_at(std::string_view text, std::size_t offset) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[offset + i]); };
@@ -31,6 +31,18 @@ Decoded decode_at(std::string_view text, std::size_t offset) {
   if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return {};
   return {scalar, size, true};
 }
+
+bool is_blank(std::string_view text) {
+  bool only_white_space = true;
+  bool decoded = for_each_scalar(text, [&](char32_t c) {
+    if (!is_white_space(c)) only_white_space = false;
+  });
+  return decoded && only_white_space;
+}
+
+}  // namespace norvane_domain::text
+
+namespace norvane_domain::text_rules {
 
 bool holds_white_space(std::string_view text) {
   for (std::size_t offset = 0; offset < text.size();) {

@@ -5,44 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "norvane/domain/text/unicode.hpp"
+
 // Character-level rules shared by the domain's text checks. Internal to the domain library.
 namespace norvane_domain::text_rules {
 
-struct Decoded {
-  char32_t scalar = 0;
-  std::size_t size = 1;  // bytes taken; 1 for an invalid byte
-  bool valid = false;
-};
-
-// The UTF-8 sequence at `offset` (which must be inside `text`). Overlong forms, surrogates, values past
-// U+10FFFF and cut-off sequences are invalid; an invalid sequence takes one byte.
-Decoded decode_at(std::string_view text, std::size_t offset);
-
-// Calls visit(scalar) for each scalar value in order; false (and stops) at the first invalid sequence.
-template <class Visit>
-bool for_each_scalar(std::string_view text, Visit&& visit) {
-  for (std::size_t offset = 0; offset < text.size();) {
-    Decoded decoded = decode_at(text, offset);
-    if (!decoded.valid) return false;
-    visit(decoded.scalar);
-    offset += decoded.size;
-  }
-  return true;
-}
-
-// The Unicode White_Space property.
-constexpr bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
+using text::Decoded;
+using text::decode_at;
+using text::for_each_scalar;
+using text::is_control;
+using text::is_white_space;
 
 // True when some character of the text has the White_Space property. Bytes that are not UTF-8 are no
 // character, so no white space either.
 bool holds_white_space(std::string_view text);
-
-// C0 and C1 controls and DEL.
-constexpr bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }

@@ -74,7 +74,7 @@ Result<ComputeCandidateRefV2> HostAuthority::create_input(std::string_view prefi
 
 Result<void> HostAuthority::register_subscription_callback_input(const ComputeCandidateRefV2& candidate,
                                                                  SecretText secret) {
-  const bool accepted = candidate.validate_shape() == norvane_application_api::compute_change::shape_valid &&
+  const bool accepted = candidate.validate_shape().has_value() &&
                         candidate.candidate_revision == 1 &&
                         candidate.candidate_ref.starts_with(subscription_login_prefix) &&
                         secret_size_allowed(secret) && has_authority();

@@ -44,7 +44,7 @@ Result<void> SessionAuthority::register_input(const ComputeCandidateRefV2& candi
 }
 
 Result<void> SessionAuthority::release_model_input(const ComputeCandidateRefV2& candidate) {
-  if (candidate.validate_shape() != norvane_application_api::compute_change::shape_valid) {
+  if (!candidate.validate_shape()) {
     return std::unexpected(std::string(protected_input_invalid));
   }
   std::lock_guard lock(mutex_);

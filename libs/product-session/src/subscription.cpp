@@ -17,10 +17,6 @@ namespace subscription {
 
 namespace {
 
-bool blank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-}
-
 std::optional<OperationReferenceV1> reference_at(const json::Value& value, std::string_view name,
                                                  std::size_t position) {
   const json::Value* member = held_member(value, name, position);
@@ -52,23 +48,16 @@ bool has_save_operation(const ComputeSubscriptionCheckResultV2& result) {
   return held_member(result.value, "save_operation", 3) != nullptr;
 }
 
-std::optional<ComputeValidationRefV2> validation(const ComputeSubscriptionCheckResultV2& result) {
-  const json::Value* member = held_member(result.value, "validation", 4);
+Result<std::optional<ComputeValidationRefV2>> held_validation(const json::Value& record, std::size_t position) {
+  const json::Value* member = held_member(record, "validation", position);
   if (member == nullptr) return std::nullopt;
-  ComputeValidationRefV2 found;
-  found.value = *member;
-  return found;
+  auto found = codec::from_value<ComputeValidationRefV2>(*member);
+  if (!found) return std::unexpected(DesktopFailure::from(failure::request_invalid));
+  return std::optional(std::move(*found));
 }
 
-bool validation_shape_valid(const ComputeValidationRefV2& validation) {
-  const auto approval = reference_at(validation.value, "approval_operation", 0);
-  const json::Value* reference = held_member(validation.value, "validation_ref", 1);
-  const json::Value* revision = held_member(validation.value, "validation_revision", 2);
-  if (!approval || blank(approval->operation_id)) return false;
-  if (reference == nullptr || !reference->is_string() || blank(reference->get_string())) return false;
-  if (revision == nullptr) return false;
-  if (revision->is_uint64()) return revision->get_uint64() != 0;
-  return revision->is_int64() && revision->get_int64() > 0;
+Result<std::optional<ComputeValidationRefV2>> validation(const ComputeSubscriptionCheckResultV2& result) {
+  return held_validation(result.value, 4);
 }
 
 bool check_ended(std::string_view status) {
@@ -199,11 +188,10 @@ Result<void> ProductSession::close_subscription_check() {
   const json::Value* candidates = held_member(listed->value, "candidates", 0);
   if (candidates == nullptr || !candidates->is_array()) return {};
   for (const auto& candidate : candidates->get_array()) {
-    const json::Value* held = held_member(candidate, "validation", 9);
-    if (held == nullptr) continue;
-    ComputeValidationRefV2 validation;
-    validation.value = *held;
-    auto released = release_subscription_validation(std::move(validation));
+    auto held = subscription::held_validation(candidate, 9);
+    if (!held) return std::unexpected(std::move(held).error());
+    if (!*held) continue;
+    auto released = release_subscription_validation(std::move(**held));
     if (!released) return std::unexpected(std::move(released).error());
   }
   return {};
@@ -219,8 +207,10 @@ Result<void> ProductSession::apply_subscription_close_policy(const ComputeSubscr
     return request_subscription_cancel(approval->operation_id);
   }
   if (status == "retained") return {};
-  if (auto held = subscription::validation(result)) {
-    auto released = release_subscription_validation(std::move(*held));
+  auto held = subscription::validation(result);
+  if (!held) return std::unexpected(std::move(held).error());
+  if (*held) {
+    auto released = release_subscription_validation(std::move(**held));
     if (!released) return std::unexpected(std::move(released).error());
   }
   return {};
@@ -246,8 +236,7 @@ Result<void> ProductSession::request_subscription_cancel(const std::string& oper
 
 Result<ComputeSubscriptionCheckResultV2> ProductSession::release_subscription_validation(
     ComputeValidationRefV2 validation) {
-  if (!subscription::validation_shape_valid(validation))
-    return std::unexpected(native(failure::request_invalid));
+  if (!validation.validate_shape()) return std::unexpected(native(failure::request_invalid));
   if (is_check(pending_subscription)) {
     // Brings the hint's operation up to date, so that the answer below can be matched with it.
     auto view = find_subscription();
@@ -255,8 +244,7 @@ Result<ComputeSubscriptionCheckResultV2> ProductSession::release_subscription_va
   }
   auto service = query<ClientServiceStatusV1>(client, "GetClientServiceStatus", ClientEmptyRequestV1{});
   if (!service) return std::unexpected(std::move(service).error());
-  const auto digest = norvane_domain::change::CanonicalDigest::of(validation.value);
-  auto grant = authority->register_subscription_release(digest, service->revisions);
+  auto grant = authority->register_subscription_release(validation.digest(), service->revisions);
   if (!grant) return std::unexpected(native(grant.error()));
   auto result = protected_call<ComputeSubscriptionCheckResultV2>(client, "ReleaseSubscriptionCheck",
                                                                  validation, std::move(*grant));

@@ -69,12 +69,25 @@ TEST(SessionAuthority, SameReferenceTwiceKeepsOneEntry) {
 }
 
 TEST(SessionAuthority, ReleaseOfAnUnknownInputSendsNothing) {
-  Fixture f;
-  EXPECT_TRUE(f.authority->release_model_input({"candidate/native/never", 1}));
-  EXPECT_TRUE(f.host->released.empty());
-  auto invalid = f.authority->release_model_input({"candidate/native/x", 0});
-  ASSERT_FALSE(invalid);
-  EXPECT_EQ(invalid.error(), "PROTECTED_INPUT_INVALID");
+  struct Case {
+    ComputeCandidateRefV2 candidate;
+    bool accepted;
+  };
+  // Blank means Unicode White_Space only: a zero-width space is a character like any other.
+  const Case cases[] = {{{"candidate/native/never", 1}, true},
+                        {{"\u200b", 1}, true},
+                        {{"candidate/native/x", 0}, false},
+                        {{"\u3000", 1}, false},
+                        {{"\u3000\u00a0\t", 1}, false}};
+  for (const auto& c : cases) {
+    Fixture f;
+    auto released = f.authority->release_model_input(c.candidate);
+    EXPECT_EQ(released.has_value(), c.accepted) << c.candidate.candidate_ref;
+    if (!released) {
+      EXPECT_EQ(released.error(), "PROTECTED_INPUT_INVALID");
+    }
+    EXPECT_TRUE(f.host->released.empty());
+  }
 }
 
 TEST(SessionAuthority, RefusedReleaseKeepsTheInputForLaterAndForTheDrop) {

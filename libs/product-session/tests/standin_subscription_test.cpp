@@ -671,18 +671,29 @@ TEST(StandinSubscription, AValidationOfBadShapeIsRefusedBeforeAnyCall) {
       R"({"approval_operation":{"operation_id":"op","state":"s","sequence":1,"cancellable":false},"validation_ref":"  ","validation_revision":1})",
       R"({"approval_operation":{"operation_id":"op","state":"s","sequence":1,"cancellable":false},"validation_ref":"v","validation_revision":0})",
       R"({"approval_operation":{"operation_id":" ","state":"s","sequence":1,"cancellable":false},"validation_ref":"v","validation_revision":1})",
-      R"([{"operation_id":"op","state":"s","sequence":1,"cancellable":false},"v"])",
+      // Blank is Unicode white space, not only ASCII.
+      R"({"approval_operation":{"operation_id":"op","state":"s","sequence":1,"cancellable":false},"validation_ref":"\u3000\u00a0","validation_revision":1})",
   };
   Desk desk("{}");
   for (const auto& text : validations) {
-    subscription::ComputeValidationRefV2 validation;
-    validation.value = json::parse(text).value();
+    auto validation = json::codec::from_value<subscription::ComputeValidationRefV2>(json::parse(text).value());
+    ASSERT_TRUE(validation) << text;
     auto released = desk.locked(
-        [&](session::ProductSession& s) { return s.release_subscription_validation(std::move(validation)); });
+        [&](session::ProductSession& s) { return s.release_subscription_validation(std::move(*validation)); });
     ASSERT_FALSE(released) << text;
     EXPECT_EQ(*released.error().native_code(), "REQUEST_INVALID") << text;
   }
   EXPECT_TRUE(desk.operations().empty());
+  EXPECT_TRUE(desk.host->registered.empty());
+}
+
+// A held validation that does not read as a reference could not be released either.
+TEST(StandinSubscription, AnUnreadableValidationIsRefusedBeforeAnyRelease) {
+  Desk desk(
+      R"({"data":{"ListComputeSubscriptions":{"candidates":[{"validation":[{"operation_id":"op","state":"s","sequence":1,"cancellable":false},"v"]}],"discovery_state":"complete"}}})");
+  EXPECT_EQ(code(desk.locked([](session::ProductSession& s) { return s.close_subscription_check(); })),
+            "REQUEST_INVALID");
+  EXPECT_EQ(desk.operations(), std::vector<std::string>{"ListComputeSubscriptions"});
   EXPECT_TRUE(desk.host->registered.empty());
 }
 

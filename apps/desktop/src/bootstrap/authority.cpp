@@ -6,7 +6,6 @@
 namespace norvane_desktop::bootstrap::authority {
 
 using norvane_application_api::agent_settings::AgentLoginItemStatusV2;
-using norvane_application_api::compute_change::shape_valid;
 
 namespace {
 
@@ -84,7 +83,7 @@ product_authority::Result<SecretText> NativeAuthority::register_operation(
 product_authority::Result<void> NativeAuthority::register_input(const ComputeCandidateRefV2& candidate,
                                                                 SecretText secret) {
   // The secret wipes itself on every path that does not move it on.
-  if (candidate.validate_shape() != shape_valid) return failure("PROTECTED_INPUT_INVALID");
+  if (!candidate.validate_shape()) return failure("PROTECTED_INPUT_INVALID");
   auto access = lock();
   if (!access) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   Resident& resident = access->resident();

@@ -76,7 +76,7 @@ std::expected<void, std::string> Resident::register_model_input_once(const Compu
 }
 
 std::expected<void, std::string> Resident::release_model_input(const ComputeCandidateRefV2& candidate) {
-  if (candidate.validate_shape() != norvane_application_api::compute_change::shape_valid) {
+  if (!candidate.validate_shape()) {
     return failure("PROTECTED_INPUT_INVALID");
   }
   if (!owned || !owned->authority_available || !owned->running()) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");

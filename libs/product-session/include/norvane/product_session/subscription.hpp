@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/value.hpp"
 #include "norvane/product_session/failure.hpp"
 
 // The session's record of its one subscription check: what a check previews to, the records the session reads
@@ -66,9 +68,11 @@ std::optional<std::string> check_status(const ComputeSubscriptionCheckResultV2& 
 // The operation under which the check was approved.
 std::optional<OperationReferenceV1> approval_operation(const ComputeSubscriptionCheckResultV2& result);
 bool has_save_operation(const ComputeSubscriptionCheckResultV2& result);
-std::optional<ComputeValidationRefV2> validation(const ComputeSubscriptionCheckResultV2& result);
-// An approval operation id and a validation reference that are not blank, and a revision other than 0.
-bool validation_shape_valid(const ComputeValidationRefV2& validation);
+// The validation a record holds under "validation" (at `position` in its array form): none when absent or
+// null; "REQUEST_INVALID" when it is not a validation reference, since nothing could release it.
+Result<std::optional<ComputeValidationRefV2>> held_validation(const norvane_domain::json::Value& record,
+                                                              std::size_t position);
+Result<std::optional<ComputeValidationRefV2>> validation(const ComputeSubscriptionCheckResultV2& result);
 
 // "checking" runs and "verified" holds a validation; every other status has ended the check.
 bool check_ended(std::string_view status);
