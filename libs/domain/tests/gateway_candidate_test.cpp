@@ -16,8 +16,8 @@ namespace {
 using reasoning::ExactNativeReasoningV1;
 using testing::check_buffered_rows;
 using testing::check_value_rows;
-using Runtime = compute::registry::ConnectorRuntimeKind;
-using Value = GatewayNativeReasoningValueV1;
+using CandidateRuntime = compute::registry::ConnectorRuntimeKind;
+using CandidateValue = GatewayNativeReasoningValueV1;
 
 const std::string protocol_uri = "https://api.example.com/v1/responses";
 
@@ -33,7 +33,7 @@ GatewayReasoningProfileCapabilityV1 budget_profile(std::string id, UpstreamProto
 }
 
 GatewayReasoningProfileCapabilityV1 toggle_profile(std::string id, UpstreamProtocol protocol,
-                                                   std::vector<std::string> path, Value value) {
+                                                   std::vector<std::string> path, CandidateValue value) {
   return profile_of(std::move(id), GatewayReasoningControlKindV1::toggle,
                     ExactFields{.protocol = protocol, .fields = {{std::move(path), std::move(value)}}});
 }
@@ -80,7 +80,7 @@ struct CandidateFixture {
   std::uint64_t capability_revision = 7;
   std::string connector_id = "conn";
   std::uint64_t connector_revision = 3;
-  Runtime runtime = Runtime::builtin_native;
+  CandidateRuntime runtime = CandidateRuntime::builtin_native;
   GatewayOperationalTargetV1 target = UserConfiguredNative{protocol_uri};
   UpstreamProtocol upstream_protocol = UpstreamProtocol::responses;
   ExactNativeReasoningV1 reasoning = ExactNativeReasoningV1::Budget{"budget_tokens", 8192, {}};
@@ -230,7 +230,7 @@ TEST(GatewayCandidateProtocolProfile, ReasoningProfileLookup) {
   const ExactNativeReasoningV1 enable_on = ExactNativeReasoningV1::Toggle{"enable_thinking", true, {}};
   const ExactNativeReasoningV1 fixed = ExactNativeReasoningV1::Fixed{"standard", {}};
   const ExactNativeReasoningV1 chosen = ExactNativeReasoningV1::Profile{"effort", "high", {}};
-  const auto discrete = [&](std::string id, UpstreamProtocol protocol, Value value) {
+  const auto discrete = [&](std::string id, UpstreamProtocol protocol, CandidateValue value) {
     return profile_of(std::move(id), GatewayReasoningControlKindV1::discrete,
                       ExactFields{.protocol = protocol, .fields = {{{"any"}, std::move(value)}}});
   };
@@ -389,10 +389,10 @@ TEST(GatewayCandidateProtocolProfile, ValidateForCandidate) {
       {"10 bridge with a native target",
        [&](auto& p, auto& c) {
          with_native(p);
-         c.runtime = Runtime::cpa_bridge;
+         c.runtime = CandidateRuntime::cpa_bridge;
        },
        false},
-      {"10 bridge without one", [](auto&, auto& c) { c.runtime = Runtime::cpa_bridge; }, true},
+      {"10 bridge without one", [](auto&, auto& c) { c.runtime = CandidateRuntime::cpa_bridge; }, true},
       {"10 user target on another path", [](auto& p, auto&) { p.connector.request_path = "/v1/chat"; }, false},
       {"10 registered target takes the connector's path",
        [](auto& p, auto& c) {
