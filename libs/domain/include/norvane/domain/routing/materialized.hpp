@@ -1,12 +1,15 @@
 #pragma once
 
 #include <compare>
+#include <expected>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "norvane/domain/change/canonical_digest.hpp"
+#include "norvane/domain/compute/registry.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/error.hpp"
 #include "norvane/domain/json/value.hpp"
@@ -136,6 +139,68 @@ NORVANE_JSON_RECORD(MaterializedBranchV1, "MaterializedBranchV1", json::codec::s
                     json::codec::field("group", &MaterializedBranchV1::group),
                     json::codec::field("primary_group", &MaterializedBranchV1::primary_group).write_null(),
                     json::codec::field("judgment", &MaterializedBranchV1::judgment).omit_none().omissible_at_end());
+
+// ----- Fact references -----
+
+// How a plan's prices are tracked. Only carried, written and digested.
+enum class PriceTrackingMode : std::uint8_t { follow_latest };
+NORVANE_JSON_ENUM(PriceTrackingMode, "PriceTrackingMode", json::codec::EnumOptions{},
+                  {PriceTrackingMode::follow_latest, "follow_latest"});
+
+// The snapshot of facts a plan was compiled against: a version and a digest for each fact source. The
+// digests are held as read; only validate_snapshot looks at their form. Every member is always written,
+// since the plan's digests cover them.
+struct AgentPlanFactRefsV1 {
+  std::string connector_registry_version;
+  change::CanonicalDigest connector_registry_digest;
+  std::string model_data_bundle_version;
+  change::CanonicalDigest model_data_digest;
+  std::string capability_slice_version;
+  change::CanonicalDigest capability_slice_digest;
+  std::string ratings_slice_version;
+  change::CanonicalDigest ratings_slice_digest;
+  std::string free_offers_slice_version;
+  change::CanonicalDigest free_offers_slice_digest;
+  std::uint64_t inventory_revision = 0;
+  change::CanonicalDigest inventory_digest;
+  PriceTrackingMode price_tracking{};
+  friend bool operator==(const AgentPlanFactRefsV1&, const AgentPlanFactRefsV1&) = default;
+
+  // Every version text a plain reference and every digest a canonical digest of some content. The
+  // inventory revision is left to the plan check, which refuses 0 with the same failure.
+  std::expected<void, CompiledPlanError> validate_snapshot() const;
+};
+NORVANE_JSON_RECORD(
+    AgentPlanFactRefsV1, "AgentPlanFactRefsV1", json::codec::strict,
+    json::codec::field("connector_registry_version", &AgentPlanFactRefsV1::connector_registry_version),
+    json::codec::field("connector_registry_digest", &AgentPlanFactRefsV1::connector_registry_digest),
+    json::codec::field("model_data_bundle_version", &AgentPlanFactRefsV1::model_data_bundle_version),
+    json::codec::field("model_data_digest", &AgentPlanFactRefsV1::model_data_digest),
+    json::codec::field("capability_slice_version", &AgentPlanFactRefsV1::capability_slice_version),
+    json::codec::field("capability_slice_digest", &AgentPlanFactRefsV1::capability_slice_digest),
+    json::codec::field("ratings_slice_version", &AgentPlanFactRefsV1::ratings_slice_version),
+    json::codec::field("ratings_slice_digest", &AgentPlanFactRefsV1::ratings_slice_digest),
+    json::codec::field("free_offers_slice_version", &AgentPlanFactRefsV1::free_offers_slice_version),
+    json::codec::field("free_offers_slice_digest", &AgentPlanFactRefsV1::free_offers_slice_digest),
+    json::codec::field("inventory_revision", &AgentPlanFactRefsV1::inventory_revision),
+    json::codec::field("inventory_digest", &AgentPlanFactRefsV1::inventory_digest),
+    json::codec::field("price_tracking", &AgentPlanFactRefsV1::price_tracking));
+
+// The free offer a candidate runs on. Which values are acceptable is the candidate check's concern.
+struct MaterializedFreeOfferRefV1 {
+  std::string free_offer_id;
+  std::uint64_t free_offer_revision = 0;
+  std::string offer_ref;
+  compute::registry::FreeAccess access{};
+  change::CanonicalDigest evidence_digest;
+  friend bool operator==(const MaterializedFreeOfferRefV1&, const MaterializedFreeOfferRefV1&) = default;
+};
+NORVANE_JSON_RECORD(MaterializedFreeOfferRefV1, "MaterializedFreeOfferRefV1", json::codec::strict,
+                    json::codec::field("free_offer_id", &MaterializedFreeOfferRefV1::free_offer_id),
+                    json::codec::field("free_offer_revision", &MaterializedFreeOfferRefV1::free_offer_revision),
+                    json::codec::field("offer_ref", &MaterializedFreeOfferRefV1::offer_ref),
+                    json::codec::field("access", &MaterializedFreeOfferRefV1::access),
+                    json::codec::field("evidence_digest", &MaterializedFreeOfferRefV1::evidence_digest));
 
 struct CompiledAgentPlanV1 {
   json::Value stored;  // the stored form it was built from
