@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "norvane/diagnostics/record.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/testing/records.hpp"
+#include "runtime_test_support.hpp"
 
 // The resident daemon's sidecar, worker, timing, routing, projection, capture and failure events: golden log
 // lines, and each body's written bytes and refusals.
@@ -163,6 +165,27 @@ TEST(ResidentEventLines, EveryTagReadsAndWritesBackByteForByteWithItsLevel) {
     ASSERT_TRUE(written) << line;
     EXPECT_EQ(*written, line);
   }
+}
+
+// A log as the daemon leaves it: every one of the event's variants at least once, each line with its level.
+TEST(SharedLogFixture, EveryVariantReadsAndWritesBackByteForByteWithItsLevel) {
+  const std::string text =
+      testing::read_file(NORVANE_TEST_SOURCE_ROOT "/libs/diagnostics/tests/fixtures/shared_log.jsonl");
+  const auto fixture_lines = testing::lines_of(text);
+  ASSERT_FALSE(fixture_lines.empty());
+  std::set<std::string, std::less<>> seen_tags;
+  for (const auto& fixture_line : fixture_lines) {
+    const std::string line = fixture_line + "\n";
+    auto record = record::decode_jsonl(line);
+    ASSERT_TRUE(record) << line << record.error().text();
+    EXPECT_EQ(record->level, record->event.level()) << line;
+    seen_tags.emplace(record->event.tag());
+    auto written = record::encode_jsonl(*record);
+    ASSERT_TRUE(written) << line;
+    EXPECT_EQ(*written, line);
+  }
+  for (auto tag : codec::Codec<DiagnosticEvent>::names()) EXPECT_TRUE(seen_tags.contains(tag)) << tag;
+  EXPECT_EQ(seen_tags.size(), 60u);
 }
 
 // ----- Sidecar control and stage -----
