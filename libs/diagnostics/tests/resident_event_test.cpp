@@ -9,7 +9,7 @@
 #include "norvane/diagnostics/event/resident.hpp"
 #include "norvane/diagnostics/record.hpp"
 #include "norvane/domain/json/codec.hpp"
-#include "norvane/domain/testing/records.hpp"
+#include "event_test_support.hpp"
 #include "runtime_test_support.hpp"
 
 // The resident daemon's sidecar, worker, timing, routing, projection, capture and failure events: golden log
@@ -21,43 +21,14 @@ namespace codec = norvane_domain::json::codec;
 using level::DiagnosticLevel;
 using enum level::DiagnosticLevel;
 
-// Rows name tokens as $A, $B (64 digits each) to keep them readable.
-std::string resident_tokens(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] >= 'A' && text[i + 1] <= 'B') {
-      out.append(64, static_cast<char>('a' + (text[i + 1] - 'A')));
-      ++i;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// The compact text written back, or "error: " and the message. An expectation of "refused" only asks that
-// the body does not read, whatever the message.
-using ResidentRow = norvane_domain::testing::Row;
-constexpr std::string_view resident_refused = "refused";
-
-template <class T>
-void resident_rows(const std::vector<ResidentRow>& rows) {
-  for (const auto& row : rows) {
-    const std::string written = norvane_domain::testing::from_text_written<T>(resident_tokens(row.input));
-    if (row.expected == resident_refused) {
-      EXPECT_TRUE(written.starts_with("error: ")) << row.input << " -> " << written;
-    } else {
-      EXPECT_EQ(written, resident_tokens(row.expected)) << row.input;
-    }
-  }
-}
+using ResidentRow = testing::EventRow;
 
 // A row whose input is written back unchanged.
 ResidentRow resident_same(std::string_view text) {
   return {text, text};
 }
 ResidentRow resident_refuses(std::string_view text) {
-  return {text, resident_refused};
+  return {text, testing::event_refused};
 }
 
 // ----- Golden lines -----
@@ -151,12 +122,7 @@ TEST(ResidentEventLines, EveryTagReadsAndWritesBackByteForByteWithItsLevel) {
        warn},
   };
   for (const auto& golden : lines) {
-    const std::string line =
-        resident_tokens(
-            R"({"schema":"norvane.diagnostic-event/v1","timestamp_ms":1700000000123,"monotonic_ms":42,)"
-            R"("component":"daemon","boot_id":"00112233445566778899aabbccddeeff","sequence":9,"level":")") +
-        std::string(level::level_name(golden.level)) + R"(","level_revision":1,"event":{")" +
-        std::string(golden.tag) + "\":" + resident_tokens(golden.body) + "}}\n";
+    const std::string line = testing::golden_record_line(golden.tag, golden.body, golden.level);
     auto record = record::decode_jsonl(line);
     ASSERT_TRUE(record) << line << record.error().text();
     EXPECT_EQ(record->event.tag(), golden.tag);
@@ -195,7 +161,7 @@ TEST(CpaControlBody, OutcomeRequiredChecksOptionalPerKey) {
       R"({"phase":"account_pin","outcome":{"failed":{"code":"control_pin_not_applied"}},"elapsed_ms":7,)"
       R"("total_elapsed_ms":90,"budget_ms":5000,"refresh_models":true,"account_ordinal":0,"polls":3,)"
       R"("checks":{"account_index_matches":true,"account_retry_zero":false,"account_model_count":4}})";
-  resident_rows<cpa_control::CpaControl>({
+  testing::event_rows<cpa_control::CpaControl>({
       resident_same(pinned),
       resident_same(
           R"({"phase":"catalog_pin","outcome":"entered","elapsed_ms":0,"total_elapsed_ms":0,)"
@@ -235,7 +201,7 @@ TEST(CpaControlBody, OutcomeRequiredChecksOptionalPerKey) {
           R"("budget_ms":5,"refresh_models":false,"polls":1,"checks":{}})"),
   });
   // The stage's outcome default is its own: a stage without one reads as completed, never with null.
-  resident_rows<cpa::CpaStage>({
+  testing::event_rows<cpa::CpaStage>({
       {R"({"stage":"ready_wait","elapsed_ms":10,"restart_generation":0})",
        R"({"stage":"ready_wait","elapsed_ms":10,"restart_generation":0,"outcome":"completed"})"},
       resident_refuses(R"({"stage":"ready_wait","elapsed_ms":10,"restart_generation":0,"outcome":null})"),
@@ -243,7 +209,7 @@ TEST(CpaControlBody, OutcomeRequiredChecksOptionalPerKey) {
 }
 
 TEST(CpaLifecycleAndLease, OptionalKeysLeftOutSignedWidths) {
-  resident_rows<cpa::CpaLifecycle>({
+  testing::event_rows<cpa::CpaLifecycle>({
       resident_same(R"({"phase":"start","elapsed_ms":0})"),
       resident_same(R"({"phase":"exit","elapsed_ms":1520,"exit_code":-2147483648,"signal":2147483647})"),
       {R"({"phase":"exit","elapsed_ms":5,"exit_code":null})", R"({"phase":"exit","elapsed_ms":5})"},
@@ -252,7 +218,7 @@ TEST(CpaLifecycleAndLease, OptionalKeysLeftOutSignedWidths) {
       resident_refuses(R"({"phase":"exit","elapsed_ms":5,"exit_code":1.5})"),
       resident_refuses(R"({"phase":"Exit","elapsed_ms":5})"),
   });
-  resident_rows<cpa::CredentialLease>({
+  testing::event_rows<cpa::CredentialLease>({
       resident_same(R"({"result":"granted"})"),
       {R"({"result":"granted","stage":null})", R"({"result":"granted"})"},
       resident_same(R"({"result":"denied","stage":"pool_empty"})"),
@@ -272,7 +238,7 @@ TEST(CpaModelDiscoveryBody, TaggedObservationStrictVariants) {
   const std::string observed = R"({"observation":{"status":"observed","process_id":1,"evicted_accounts":2,)"
                                R"("retained_first_failure":true,)" +
                                std::string(minimal_attempt) + "}}";
-  resident_rows<cpa_model_discovery::CpaModelDiscovery>({
+  testing::event_rows<cpa_model_discovery::CpaModelDiscovery>({
       resident_same(observed),
       // The tag may stand last; it is written first. A null ordinal reads as absent.
       {R"({"account_ordinal":null,"observation":{"reason":"no_attempt","status":"unavailable"}})",
@@ -307,7 +273,7 @@ TEST(CpaModelDiscoveryBody, TaggedObservationStrictVariants) {
            R"(false,"attempt":)" +
            std::string(attempt) + "}}";
   };
-  resident_rows<cpa_model_discovery::CpaModelDiscovery>({
+  testing::event_rows<cpa_model_discovery::CpaModelDiscovery>({
       resident_same(
           with_attempt(R"({"attempt_id":18446744073709551615,"phase":"response","outcome":"failed",)"
                        R"("reason":"http_rejected","elapsed_ms":1,"phase_elapsed_ms":1,"http_status":65535,)"
@@ -340,24 +306,24 @@ TEST(CpaModelDiscoveryBody, TaggedObservationStrictVariants) {
 // ----- Worker events -----
 
 TEST(WorkerBodies, TokensLeftOutSignedExitCodesStrictKeys) {
-  resident_rows<worker::RunAdmission>({
+  testing::event_rows<worker::RunAdmission>({
       resident_same(R"({"outcome":"deferred"})"),
       {R"({"outcome":"admitted","task":null})", R"({"outcome":"admitted"})"},
       resident_refuses(R"({"outcome":"admitted","task":"abc"})"),
   });
-  resident_rows<worker::WorkerLifecycle>({
+  testing::event_rows<worker::WorkerLifecycle>({
       resident_same(R"({"phase":"spawn"})"),
       resident_same(R"({"phase":"spawn","exit_code":-1,"signal":9})"),
       resident_refuses(R"({"phase":"exit","exit_code":2147483648})"),
       resident_refuses(R"({"phase":"exit","signal":-2147483649})"),
   });
-  resident_rows<worker::TaskLifecycle>({
+  testing::event_rows<worker::TaskLifecycle>({
       resident_same(R"({"phase":"cancel","state":"completed","task":"$A"})"),
       resident_refuses(R"({"phase":"cancel"})"),
       resident_refuses(R"({"phase":"cancel","state":"pending","task":"$A","task":"$A"})"),
       resident_refuses(R"({"phase":"cancel","state":"pending","exit_code":1})"),
   });
-  resident_rows<worker::InstallCheckEnd>({
+  testing::event_rows<worker::InstallCheckEnd>({
       {R"({"elapsed_ms":18446744073709551615,"permission":"not_required","outcome":"skipped","harness":"unknown"})",
        R"({"harness":"unknown","outcome":"skipped","permission":"not_required","elapsed_ms":18446744073709551615})"},
       resident_refuses(R"({"harness":"Claude","outcome":"completed","permission":"granted","elapsed_ms":1})"),
@@ -389,7 +355,7 @@ TEST(RequestTimingBody, NullsWrittenCaptureCountersDefaultToZero) {
   const std::string_view nulls =
       R"("request_token":null,"protocol":null,"outcome":"failed","http_status":null,)"
       R"("elapsed_us":0,)";
-  resident_rows<request_timing::RequestTimingSummary>({
+  testing::event_rows<request_timing::RequestTimingSummary>({
       {summary(R"("outcome":"failed","elapsed_us":0,)", six), summary(nulls, ten)},
       resident_same(summary(nulls, ten)),
       resident_same(
@@ -420,7 +386,7 @@ TEST(NullWrittenBodies, AbsentKeysWrittenAsNullNestedRecordsStrict) {
   };
   const std::string routing_nulls =
       routing(R"("request_token":null,"context_token":null,"header":"missing","adapter":null,)");
-  resident_rows<native_routing::NativeRoutingEvidence>({
+  testing::event_rows<native_routing::NativeRoutingEvidence>({
       resident_same(routing_nulls),
       {routing(R"("header":"missing",)"), routing_nulls},
       resident_refuses(routing(R"("header":"Missing",)")),
@@ -449,7 +415,7 @@ TEST(NullWrittenBodies, AbsentKeysWrittenAsNullNestedRecordsStrict) {
       R"({"request_token":null,"binding_token":null,"ingress_protocol":"anthropic_messages",)"
       R"("upstream_protocol":"open_ai_chat","stage":"attempt_materialization","outcome":"declared_loss",)"
       R"("reason":"message_phase_omitted","first_message_index":null,"affected_items":null})";
-  resident_rows<request_projection::RequestProjection>({
+  testing::event_rows<request_projection::RequestProjection>({
       resident_same(projection_nulls),
       {R"({"ingress_protocol":"anthropic_messages","upstream_protocol":"open_ai_chat",)"
        R"("stage":"attempt_materialization","outcome":"declared_loss","reason":"message_phase_omitted"})",
@@ -472,7 +438,7 @@ TEST(NullWrittenBodies, AbsentKeysWrittenAsNullNestedRecordsStrict) {
       failure(R"("request_token":null,"source":"lifecycle","reason":"deadline",)", shape,
               R"(,"attempt_started":false,"response_started":true,)"
               R"("last_budget_rejection":null)");
-  resident_rows<request_failure::RequestExecutionFailure>({
+  testing::event_rows<request_failure::RequestExecutionFailure>({
       resident_same(failure_nulls),
       {failure(R"("source":"lifecycle","reason":"deadline",)", shape,
                R"(,"attempt_started":false,"response_started":true)"),
@@ -506,7 +472,7 @@ TEST(ContentCaptureBodies, AbortLeftOutWhenAbsentCountersFullWidth) {
   const auto capture = [&](std::string_view head, std::string_view tail) {
     return "{" + std::string(head) + std::string(counters) + std::string(tail) + "}";
   };
-  resident_rows<content::ContentCaptureEnd>({
+  testing::event_rows<content::ContentCaptureEnd>({
       resident_same(capture(R"("role":"backing","outcome":"success",)", R"(,"abort":"other")")),
       resident_same(capture(R"("role":"backing","outcome":"abort",)", "")),
       {capture(R"("role":"backing","outcome":"abort",)", R"(,"abort":null)"),
@@ -521,13 +487,13 @@ TEST(ContentCaptureBodies, AbortLeftOutWhenAbsentCountersFullWidth) {
       resident_refuses(
           R"({"role":"backing","outcome":"abort","bytes":1,"chunks":0,"read_calls":0,"short_reads":0})"),
   });
-  resident_rows<content::SpillBegin>({
+  testing::event_rows<content::SpillBegin>({
       resident_same(R"({"mode":"memory"})"),
       resident_refuses(R"({"mode":null})"),
       resident_refuses(R"({"mode":"Disk"})"),
       resident_refuses(R"({"mode":"disk","extra":1})"),
   });
-  resident_rows<content::IntegrityFailure>({
+  testing::event_rows<content::IntegrityFailure>({
       resident_same(R"({"reason":"io","expected_bytes":0,"actual_bytes":0})"),
       resident_same(R"({"reason":"backing_shorter_than_declared","expected_bytes":1,"actual_bytes":2})"),
       resident_refuses(R"({"reason":"io","expected_bytes":0})"),
