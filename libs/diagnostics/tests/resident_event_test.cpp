@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "event_test_support.hpp"
 #include "norvane/diagnostics/event.hpp"
 #include "norvane/diagnostics/event/resident.hpp"
 #include "norvane/diagnostics/record.hpp"
 #include "norvane/domain/json/codec.hpp"
-#include "event_test_support.hpp"
 #include "runtime_test_support.hpp"
 
 // The resident daemon's sidecar, worker, timing, routing, projection, capture and failure events: golden log
@@ -133,15 +138,14 @@ TEST(ResidentEventLines, EveryTagReadsAndWritesBackByteForByteWithItsLevel) {
   }
 }
 
-// A log as the daemon leaves it: every one of the event's variants at least once, each line with its level.
-TEST(SharedLogFixture, EveryVariantReadsAndWritesBackByteForByteWithItsLevel) {
-  const std::string text =
-      testing::read_file(NORVANE_TEST_SOURCE_ROOT "/libs/diagnostics/tests/fixtures/shared_log.jsonl");
-  const auto fixture_lines = testing::lines_of(text);
-  ASSERT_FALSE(fixture_lines.empty());
+// Every line of a daemon's log reads and writes back byte for byte, with its level, and the log holds
+// every one of the event's variants.
+void expect_shared_log(const std::string& text) {
+  const auto log_lines = testing::lines_of(text);
+  ASSERT_FALSE(log_lines.empty());
   std::set<std::string, std::less<>> seen_tags;
-  for (const auto& fixture_line : fixture_lines) {
-    const std::string line = fixture_line + "\n";
+  for (const auto& log_line : log_lines) {
+    const std::string line = log_line + "\n";
     auto record = record::decode_jsonl(line);
     ASSERT_TRUE(record) << line << record.error().text();
     EXPECT_EQ(record->level, record->event.level()) << line;
@@ -153,6 +157,58 @@ TEST(SharedLogFixture, EveryVariantReadsAndWritesBackByteForByteWithItsLevel) {
   for (auto tag : codec::Codec<DiagnosticEvent>::names()) EXPECT_TRUE(seen_tags.contains(tag)) << tag;
   EXPECT_EQ(seen_tags.size(), 60u);
 }
+
+const char* const shared_log_fixture =
+    NORVANE_TEST_SOURCE_ROOT "/libs/diagnostics/tests/fixtures/shared_log.jsonl";
+
+TEST(SharedLogFixture, EveryVariantReadsAndWritesBackByteForByteWithItsLevel) {
+  expect_shared_log(testing::read_file(shared_log_fixture));
+}
+
+#ifdef NORVANE_STANDIN_PATH
+// The stand-in daemon, another process, leaves the same log in its own role directory; the desktop's reader
+// reads it as it reads its own.
+TEST(SharedLogFixture, TheStandInDaemonsLogReadsTheSame) {
+  testing::TemporaryDirectory scratch;
+  const std::filesystem::path root = scratch.path() / "diagnostics";
+  const std::filesystem::path log = root / "daemon" / "current.jsonl";
+  const std::string expected = testing::read_file(shared_log_fixture);
+  const std::string socket_flag = "--control-socket=" + (scratch.path() / "control.sock").string();
+  const std::string log_flag = "--write-shared-log=" + root.string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(NORVANE_STANDIN_PATH, NORVANE_STANDIN_PATH, socket_flag.c_str(), log_flag.c_str(),
+            "--exit-with-parent", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The log is complete before the stand-in serves; wait for it, or for the stand-in to give up.
+  bool child_ended = false;
+  int status = 0;
+  std::error_code ignored;
+  for (int poll = 0; poll < 4000; ++poll) {
+    if (std::filesystem::file_size(log, ignored) == expected.size()) break;
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      child_ended = true;
+      break;
+    }
+    ::usleep(5000);
+  }
+  if (!child_ended) {
+    ::kill(child, SIGTERM);
+    ::waitpid(child, &status, 0);
+  }
+  struct stat role {};
+  ASSERT_EQ(::stat((root / "daemon").c_str(), &role), 0);
+  EXPECT_EQ(role.st_mode & 0777, 0700u);
+  struct stat file {};
+  ASSERT_EQ(::stat(log.c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  const std::string written = testing::read_file(log);
+  EXPECT_EQ(written, expected);
+  expect_shared_log(written);
+}
+#endif
 
 // ----- Sidecar control and stage -----
 
