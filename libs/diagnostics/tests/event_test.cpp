@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "norvane/domain/json/codec.hpp"
@@ -16,15 +18,26 @@ namespace codec = norvane_domain::json::codec;
 using level::DiagnosticLevel;
 using enum level::DiagnosticLevel;
 
-identity::CorrelationToken token(char digit) { return *identity::CorrelationToken::parse(std::string(64, digit)); }
+identity::CorrelationToken token(char digit) {
+  return *identity::CorrelationToken::parse(std::string(64, digit));
+}
 
 // The model request's bodies with only the members their level reads set.
+// A default body with one member set.
+template <class T, class M>
+T event_with(M T::*member, std::type_identity_t<M> value) {
+  T body{};
+  body.*member = std::move(value);
+  return body;
+}
+
 model::RequestEnd event_request_end(model::RequestOutcome outcome) {
   model::RequestEnd end;
   end.outcome = outcome;
   return end;
 }
-model::AttemptEnd event_attempt_end(model::AttemptOutcome outcome, std::optional<model::WireModelResult> result) {
+model::AttemptEnd event_attempt_end(model::AttemptOutcome outcome,
+                                    std::optional<model::WireModelResult> result) {
   model::AttemptEnd end;
   end.outcome = outcome;
   end.provider_result = result;
@@ -48,8 +61,8 @@ std::vector<Sample> every_variant() {
   using namespace control;
   const ReadyIo ready{ReadyDirection::read, true, 12, std::nullopt, std::nullopt};
   return {
-      {agent_read::AgentReadTiming{agent_read::AgentReadCategory::model, agent_read::AgentReadStage::total, 5,
-                                   {1, 2, 3, 4, 5}},
+      {agent_read::AgentReadTiming{
+           agent_read::AgentReadCategory::model, agent_read::AgentReadStage::total, 5, {1, 2, 3, 4, 5}},
        "agent_read_timing", debug},
       {publication::PublicationTiming{publication::PublicationStage::execute, 9, true, token('1'), 77},
        "publication_timing", debug},
@@ -59,25 +72,29 @@ std::vector<Sample> every_variant() {
        "process_start", info},
       {StartupEnd{StartupSuccess{}, 800}, "startup_end", info},
       {StageBegin{StartupStage::spawn}, "stage_begin", debug},
-      {StageEnd{StartupStage::spawn, 3, StageFailed{StartupFailureCode::dependency_unavailable}}, "stage_end", debug},
+      {StageEnd{StartupStage::spawn, 3, StageFailed{StartupFailureCode::dependency_unavailable}}, "stage_end",
+       debug},
       {StageProgress{StartupStage::ready_wait, 1000, 210000}, "stage_progress", debug},
       {ReadyRead{ready}, "ready_read", info},
       {ReadyWrite{{ReadyDirection::write, false, 7, ReadyIoError::broken_pipe, 32}}, "ready_write", error},
       {ChildExit{0, std::nullopt, true}, "child_exit", info},
-      {system::PanicObserved{*identity::SourceFileRef::parse("libs/x/src/y.cpp"), 12}, "panic_observed", error},
+      {system::PanicObserved{*identity::SourceFileRef::parse("libs/x/src/y.cpp"), 12}, "panic_observed",
+       error},
       {system::LevelApplied{debug, 4, level::LevelSource::smoke_override}, "level_applied", info},
-      {system::DiagnosticsDegraded{error::SubsystemReason::queue_saturated, 28}, "diagnostics_degraded", warn},
+      {system::DiagnosticsDegraded{error::SubsystemReason::queue_saturated, 28}, "diagnostics_degraded",
+       warn},
       {system::DroppedSummary{0, 5, 5000}, "dropped_summary", debug},
       {system::WriterStats{1, 2, 3, 0, 0}, "writer_stats", debug},
-      {system::CorrelationLink{system::LinkKind::operation_to_request, token('a'), token('b')}, "correlation_link",
-       debug},
+      {system::CorrelationLink{system::LinkKind::operation_to_request, token('a'), token('b')},
+       "correlation_link", debug},
       {ActionEnd{ActionOperation::rename, ActionFailed{error::EventErrorCode::deadline}, std::nullopt, 40},
        "action_end", info},
-      {ConfirmationEvent{ActionOperation::model_save, ConfirmationPhase::result, false}, "confirmation", debug},
+      {ConfirmationEvent{ActionOperation::model_save, ConfirmationPhase::result, false}, "confirmation",
+       debug},
       {PreviewEvent{ActionOperation::rename, PreviewPhase::end, 6}, "preview", debug},
       {ApplyEvent{ActionOperation::rename, ApplyPhase::end, 6, ActionApplied{}}, "apply", debug},
-      {ControlCallEnd{ControlClientName::console, ControlOperation::show_model, token('c'), SubmissionState::sent,
-                      std::nullopt, 2},
+      {ControlCallEnd{ControlClientName::console, ControlOperation::show_model, token('c'),
+                      SubmissionState::sent, std::nullopt, 2},
        "control_call_end", info},
       {ProductReadEnd{ControlOperation::desktop_snapshot, std::nullopt, 8}, "product_read_end", debug},
       {ControlStage{ControlStageKind::hello, true, 3, false}, "control_stage", debug},
@@ -105,22 +122,25 @@ std::vector<Sample> every_variant() {
       {model::RequestCancel{}, "request_cancel", warn},
       {model::RequestTimeout{}, "request_timeout", warn},
       {model::ModelStage{}, "model_stage", debug},
-      {content::ContentCaptureEnd{content::CaptureOutcome::success}, "content_capture_end", info},
+      {event_with(&content::ContentCaptureEnd::outcome, content::CaptureOutcome::success),
+       "content_capture_end", info},
       {content::SpillBegin{}, "spill_begin", info},
       {content::IntegrityFailure{}, "integrity_failure", error},
       {observation::ObservationGap{observation::ObservationChannel::facts, 1, 3, 3,
                                    observation::GapReason::queue_overflow},
        "observation_gap", warn},
-      {observation::SinkNack{observation::ObservationChannel::store, observation::NackReason::unavailable, true},
+      {observation::SinkNack{observation::ObservationChannel::store, observation::NackReason::unavailable,
+                             true},
        "sink_nack", warn},
       {observation::ProjectionRejected{observation::ObservationChannel::projection,
                                        observation::ProjectionReason::stale},
        "projection_rejected", warn},
-      {observation::WriterHealth{observation::ObservationChannel::content, observation::ObservationHealth::ok, 1, 2,
-                                 3, std::nullopt, 9, std::nullopt},
+      {observation::WriterHealth{observation::ObservationChannel::content, observation::ObservationHealth::ok,
+                                 1, 2, 3, std::nullopt, 9, std::nullopt},
        "writer_health", debug},
-      {worker::InstallCheckEnd{common::OutcomeKind::completed}, "install_check_end", info},
-      {worker::RunAdmission{worker::AdmissionOutcome::admitted}, "run_admission", info},
+      {event_with(&worker::InstallCheckEnd::outcome, common::OutcomeKind::completed), "install_check_end",
+       info},
+      {event_with(&worker::RunAdmission::outcome, worker::AdmissionOutcome::admitted), "run_admission", info},
       {worker::WorkerLifecycle{}, "worker_lifecycle", info},
       {worker::TaskLifecycle{}, "task_lifecycle", info},
       {worker::WorkerStage{worker::HarnessKind::codex, worker::WorkerStageKind::probe_load,
@@ -128,11 +148,13 @@ std::vector<Sample> every_variant() {
        "worker_stage", debug},
       {cpa::CpaLifecycle{}, "cpa_lifecycle", info},
       {cpa::CredentialLease{}, "credential_lease", info},
-      {cpa::CpaStage{cpa::CpaStageKind::process_spawn, 35, 2, cpa::CpaStageFailed{cpa::CpaFailureCode::spawn_failed}},
+      {cpa::CpaStage{cpa::CpaStageKind::process_spawn, 35, 2,
+                     cpa::CpaStageFailed{cpa::CpaFailureCode::spawn_failed}},
        "cpa_stage", debug},
-      {cpa_control::CpaControl{cpa::CpaStageCompleted{}}, "cpa_control", debug},
-      {cpa_model_discovery::CpaModelDiscovery{
-           cpa_model_discovery::DiscoveryUnavailable{cpa_model_discovery::CpaDiscoveryUnavailable::no_attempt}},
+      {event_with(&cpa_control::CpaControl::outcome, cpa::CpaStageCompleted{}), "cpa_control", debug},
+      {event_with(&cpa_model_discovery::CpaModelDiscovery::observation,
+                  cpa_model_discovery::DiscoveryUnavailable{
+                      cpa_model_discovery::CpaDiscoveryUnavailable::no_attempt}),
        "cpa_model_discovery", debug},
   };
 }
@@ -161,10 +183,13 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
   using model::RequestOutcome;
   using model::WireModelResult;
   namespace discovery = cpa_model_discovery;
-  const discovery::CpaDiscoveryAttempt settled{discovery::CpaDiscoveryOutcome::completed, std::nullopt};
-  const discovery::CpaDiscoveryAttempt with_reason{discovery::CpaDiscoveryOutcome::entered,
-                                                   discovery::CpaDiscoveryReason::timeout};
-  const discovery::CpaDiscoveryAttempt discarded{discovery::CpaDiscoveryOutcome::discarded, std::nullopt};
+  const auto settled =
+      event_with(&discovery::CpaDiscoveryAttempt::outcome, discovery::CpaDiscoveryOutcome::completed);
+  auto with_reason =
+      event_with(&discovery::CpaDiscoveryAttempt::outcome, discovery::CpaDiscoveryOutcome::entered);
+  with_reason.reason = discovery::CpaDiscoveryReason::timeout;
+  const auto discarded =
+      event_with(&discovery::CpaDiscoveryAttempt::outcome, discovery::CpaDiscoveryOutcome::discarded);
   struct Row {
     DiagnosticEvent event;
     DiagnosticLevel level;
@@ -183,8 +208,8 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
                       error::EventErrorCode::transport_unavailable, 1},
        warn},
       {ProductReadEnd{ControlOperation::observation_read, error::EventErrorCode::internal, 1}, warn},
-      {protected_channel::ProtectedExchange{{}, {}, std::nullopt, 1, protected_channel::ProtectedExchangeError::busy,
-                                            false},
+      {protected_channel::ProtectedExchange{
+           {}, {}, std::nullopt, 1, protected_channel::ProtectedExchangeError::busy, false},
        warn},
       {event_request_end(RequestOutcome::failed), warn},
       {event_request_end(RequestOutcome::timeout), warn},
@@ -193,22 +218,30 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
       {event_attempt_end(AttemptOutcome::cancelled, WireModelResult::complete), warn},
       {event_upstream_wire(model::UpstreamWirePhase::failure), warn},
       {event_upstream_wire(model::UpstreamWirePhase::completed), debug},
-      {content::ContentCaptureEnd{content::CaptureOutcome::abort}, warn},
-      {worker::InstallCheckEnd{common::OutcomeKind::skipped}, warn},
-      {worker::RunAdmission{worker::AdmissionOutcome::deferred}, warn},
-      {cpa_control::CpaControl{cpa::CpaStageFailed{cpa::CpaFailureCode::unknown}}, warn},
-      {cpa_control::CpaControl{cpa::CpaStageEntered{}}, debug},
-      {discovery::CpaModelDiscovery{discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::metadata_absent}},
+      {event_with(&content::ContentCaptureEnd::outcome, content::CaptureOutcome::abort), warn},
+      {event_with(&worker::InstallCheckEnd::outcome, common::OutcomeKind::skipped), warn},
+      {event_with(&worker::RunAdmission::outcome, worker::AdmissionOutcome::deferred), warn},
+      {event_with(&cpa_control::CpaControl::outcome, cpa::CpaStageFailed{cpa::CpaFailureCode::unknown}),
+       warn},
+      {event_with(&cpa_control::CpaControl::outcome, cpa::CpaStageEntered{}), debug},
+      {event_with(&discovery::CpaModelDiscovery::observation,
+                  discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::metadata_absent}),
        debug},
-      {discovery::CpaModelDiscovery{
-           discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::invalid_metadata}},
+      {event_with(&discovery::CpaModelDiscovery::observation,
+                  discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::invalid_metadata}),
        warn},
-      {discovery::CpaModelDiscovery{
-           discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::observation_limit}},
+      {event_with(&discovery::CpaModelDiscovery::observation,
+                  discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::observation_limit}),
        warn},
-      {discovery::CpaModelDiscovery{discovery::DiscoveryObserved{settled}}, debug},
-      {discovery::CpaModelDiscovery{discovery::DiscoveryObserved{with_reason}}, warn},
-      {discovery::CpaModelDiscovery{discovery::DiscoveryObserved{discarded}}, warn},
+      {event_with(&discovery::CpaModelDiscovery::observation,
+                  event_with(&discovery::DiscoveryObserved::attempt, settled)),
+       debug},
+      {event_with(&discovery::CpaModelDiscovery::observation,
+                  event_with(&discovery::DiscoveryObserved::attempt, with_reason)),
+       warn},
+      {event_with(&discovery::CpaModelDiscovery::observation,
+                  event_with(&discovery::DiscoveryObserved::attempt, discarded)),
+       warn},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.event.level(), row.level) << codec::to_compact(row.event);
@@ -218,10 +251,10 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
 TEST(DiagnosticEvent, FixedLevelCounts) {
   // 2 always error, 13 always warn, 14 always info, 15 always debug; the 16 others depend on the payload.
   const std::set<std::string_view> dependent = {
-      "startup_end",      "ready_read",     "ready_write",   "dropped_summary",   "writer_stats",
-      "control_call_end", "product_read_end", "protected_exchange", "request_end", "attempt_end",
-      "upstream_wire",    "content_capture_end", "install_check_end", "run_admission", "cpa_control",
-      "cpa_model_discovery"};
+      "startup_end",       "ready_read",       "ready_write",      "dropped_summary",
+      "writer_stats",      "control_call_end", "product_read_end", "protected_exchange",
+      "request_end",       "attempt_end",      "upstream_wire",    "content_capture_end",
+      "install_check_end", "run_admission",    "cpa_control",      "cpa_model_discovery"};
   ASSERT_EQ(dependent.size(), 16u);
   std::map<DiagnosticLevel, int> counts;
   for (const auto& sample : every_variant()) {
@@ -239,9 +272,11 @@ TEST(DiagnosticEvent, ReadingRules) {
     std::string_view message;
   };
   const std::vector<Row> rows = {
-      {R"("level_applied")", "invalid type: unit variant, expected struct variant DiagnosticEvent::LevelApplied"},
+      {R"("level_applied")",
+       "invalid type: unit variant, expected struct variant DiagnosticEvent::LevelApplied"},
       {"{}", "invalid value: map, expected map with a single key"},
-      {R"({"stage_begin":{"stage":"spawn"},"stage_end":{}})", "invalid value: map, expected map with a single key"},
+      {R"({"stage_begin":{"stage":"spawn"},"stage_end":{}})",
+       "invalid value: map, expected map with a single key"},
       {"[]", "invalid type: sequence, expected string or map"},
       {R"({"stage_begin":{"stage":"spawn","x":1}})", "unknown field `x`, expected `stage`"},
   };
@@ -252,28 +287,41 @@ TEST(DiagnosticEvent, ReadingRules) {
   }
   auto capitals = codec::from_text<DiagnosticEvent>(R"({"LEVEL_APPLIED":{}})");
   ASSERT_FALSE(capitals);
-  EXPECT_TRUE(capitals.error().message.starts_with(
-      "unknown variant `LEVEL_APPLIED`, expected one of `agent_read_timing`, `publication_timing`, `process_start`"))
+  EXPECT_TRUE(
+      capitals.error().message.starts_with("unknown variant `LEVEL_APPLIED`, expected one of "
+                                           "`agent_read_timing`, `publication_timing`, `process_start`"))
       << capitals.error().message;
   EXPECT_TRUE(capitals.error().message.ends_with("`cpa_control`, `cpa_model_discovery`"));
 
-  auto write = codec::from_text<DiagnosticEvent>(R"({"ready_write":{"direction":"write","ok":true,"elapsed_ms":1}})");
+  auto write =
+      codec::from_text<DiagnosticEvent>(R"({"ready_write":{"direction":"write","ok":true,"elapsed_ms":1}})");
   ASSERT_TRUE(write);
   EXPECT_TRUE(std::holds_alternative<ReadyWrite>(*write));
-  auto preparation = codec::from_text<DiagnosticEvent>(R"({"attempt_preparation_failure":{}})");
-  ASSERT_TRUE(preparation);
+  // Both failure tags carry the one body; an empty body lacks its required keys.
+  ASSERT_FALSE(codec::from_text<DiagnosticEvent>(R"({"attempt_preparation_failure":{}})"));
+  auto preparation = codec::from_text<DiagnosticEvent>(
+      R"({"attempt_preparation_failure":{"source":"body","reason":"other","request":{"raw_body_bytes":0,)"
+      R"("canonical_messages":0,"tools":0,"replay_disk_backed":false},"attempt_started":false,)"
+      R"("response_started":false}})");
+  ASSERT_TRUE(preparation) << preparation.error().text();
   EXPECT_EQ(preparation->tag(), "attempt_preparation_failure");
 }
 
-TEST(DiagnosticEvent, ResidentBodiesReadWithMembersNotYetDeclared) {
-  // The model request's bodies are complete: they refuse what they do not declare.
+TEST(DiagnosticEvent, ResidentBodiesRefuseUndeclaredMembers) {
   auto end = codec::from_text<DiagnosticEvent>(
       R"({"request_end":{"outcome":"timeout","elapsed_ms":5,"attempts":2}})");
   ASSERT_FALSE(end);
-  EXPECT_EQ(end.error().message, "unknown field `attempts`, expected one of `request_token`, `outcome`, `elapsed_ms`");
-  auto discovery = codec::from_text<DiagnosticEvent>(
-      R"({"cpa_model_discovery":{"observation":{"pid":4,"status":"observed","attempt":{"outcome":"failed",)"
-      R"("timings":[]}},"account_ordinal":1}})");
+  EXPECT_EQ(end.error().message,
+            "unknown field `attempts`, expected one of `request_token`, `outcome`, `elapsed_ms`");
+  // A daemon body with a key outside its table does not read; the same body without it does, with its level.
+  const std::string_view discovery_head =
+      R"({"cpa_model_discovery":{"observation":{"status":"observed","process_id":4,"evicted_accounts":0,)"
+      R"("retained_first_failure":false,"attempt":{"attempt_id":1,"phase":"request","outcome":"failed",)"
+      R"("elapsed_ms":1,"phase_elapsed_ms":1,"timings":[]})";
+  ASSERT_FALSE(
+      codec::from_text<DiagnosticEvent>(std::string(discovery_head) + R"(,"pid":4},"account_ordinal":1}})"));
+  auto discovery =
+      codec::from_text<DiagnosticEvent>(std::string(discovery_head) + R"(},"account_ordinal":1}})");
   ASSERT_TRUE(discovery) << discovery.error().text();
   EXPECT_EQ(discovery->level(), warn);
   // The two bodies the desktop writes are complete and refuse what they do not know.

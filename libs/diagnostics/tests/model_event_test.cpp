@@ -9,7 +9,7 @@
 #include "norvane/diagnostics/event/native_completion.hpp"
 #include "norvane/diagnostics/record.hpp"
 #include "norvane/domain/json/codec.hpp"
-#include "norvane/domain/testing/records.hpp"
+#include "event_test_support.hpp"
 
 // The model request's events: golden log lines, and each body's written bytes and refusals.
 namespace norvane_diagnostics::event {
@@ -19,30 +19,7 @@ namespace codec = norvane_domain::json::codec;
 using level::DiagnosticLevel;
 using enum level::DiagnosticLevel;
 
-// Rows name tokens as $A, $B, $C (64 digits each) to keep them readable.
-std::string model_tokens(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] >= 'A' && text[i + 1] <= 'C') {
-      out.append(64, static_cast<char>('a' + (text[i + 1] - 'A')));
-      ++i;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// The compact text written back, or "error: " and the message.
-using ModelRow = norvane_domain::testing::Row;
-
-template <class T>
-void model_rows(const std::vector<ModelRow>& rows) {
-  for (const auto& row : rows) {
-    EXPECT_EQ(norvane_domain::testing::from_text_written<T>(model_tokens(row.input)), model_tokens(row.expected))
-        << row.input;
-  }
-}
+using ModelRow = testing::EventRow;
 
 // A row whose input is written back unchanged.
 ModelRow same(std::string_view text) { return {text, text}; }
@@ -124,11 +101,7 @@ TEST(ModelEventLines, EveryTagReadsAndWritesBackByteForByteWithItsLevel) {
        warn},
   };
   for (const auto& golden : lines) {
-    const std::string line =
-        model_tokens(R"({"schema":"norvane.diagnostic-event/v1","timestamp_ms":1700000000123,"monotonic_ms":42,)"
-                     R"("component":"daemon","boot_id":"00112233445566778899aabbccddeeff","sequence":9,"level":")") +
-        std::string(level::level_name(golden.level)) + R"(","level_revision":1,"event":{")" +
-        std::string(golden.tag) + "\":" + model_tokens(golden.body) + "}}\n";
+    const std::string line = testing::golden_record_line(golden.tag, golden.body, golden.level);
     auto record = record::decode_jsonl(line);
     ASSERT_TRUE(record) << line << record.error().text();
     EXPECT_EQ(record->event.tag(), golden.tag);
@@ -173,7 +146,7 @@ TEST(NativeModelId, ByteClassLengthAndSchemeRule) {
 TEST(NativeModelId, ReadAndWrittenAsItsText) {
   std::string escaped_letters;
   for (int i = 0; i < 256; ++i) escaped_letters += "\\u0061";
-  model_rows<model::AttemptBegin>({
+  testing::event_rows<model::AttemptBegin>({
       {R"({"attempt_index":0,"native_model":"vendor\/m"})", R"({"attempt_index":0,"native_model":"vendor/m"})"},
       {R"({"attempt_index":0,"native_model":5})",
        "error: invalid type: integer `5`, expected a bounded native model identifier"},
@@ -189,7 +162,7 @@ TEST(NativeModelId, ReadAndWrittenAsItsText) {
 TEST(IngressProtocol, FourExactStrings) {
   for (auto name : codec::Codec<model::IngressProtocol>::names()) {
     const std::string text = R"({"stage":"plan","elapsed_ms":1,"protocol":")" + std::string(name) + "\"}";
-    model_rows<model::ModelStage>({{text, text}});
+    testing::event_rows<model::ModelStage>({{text, text}});
   }
   for (std::string_view bad : {"Open_Ai_Chat", "open-ai-chat", "openai_chat", "UNKNOWN"}) {
     auto stage = codec::from_text<model::ModelStage>(R"({"stage":"plan","elapsed_ms":1,"protocol":")" +
@@ -205,14 +178,14 @@ TEST(IngressProtocol, FourExactStrings) {
 
 TEST(RequestLifecycleBodies, PresenceWidthsAndRefusals) {
   using namespace model;
-  model_rows<RequestBegin>({
+  testing::event_rows<RequestBegin>({
       same("{}"),
       {R"({"request_token":null})", "{}"},
       {R"({"request_token":"x"})", "error: invalid diagnostic identifier token"},
       {R"({"request_token":null,"request_token":"$A"})", "error: duplicate field `request_token`"},
       {R"({"request":1})", "error: unknown field `request`, expected `request_token`"},
   });
-  model_rows<RouteSelected>({
+  testing::event_rows<RouteSelected>({
       same(R"({"candidate_ordinal":18446744073709551615})"),
       {R"({"candidate_ordinal":18446744073709551616})", "error: invalid type: floating point `1.8446744073709552e+19`, expected u64"},
       {R"({"candidate_ordinal":-1})", "error: invalid value: integer `-1`, expected u64"},
@@ -223,7 +196,7 @@ TEST(RequestLifecycleBodies, PresenceWidthsAndRefusals) {
       {R"([null,3])", R"({"candidate_ordinal":3})"},
       {R"(["$A"])", "error: invalid length 1, expected struct RouteSelected with 2 elements"},
   });
-  model_rows<Fallback>({
+  testing::event_rows<Fallback>({
       {R"({"reason":"timeout","from_attempt_index":3})", R"({"from_attempt_index":3,"reason":"timeout"})"},
       same(R"({"from_attempt_index":0,"reason":"other_stable_reason","next_attempt_index":0})"),
       {R"({"from_attempt_index":0,"reason":"Timeout"})",
@@ -233,7 +206,7 @@ TEST(RequestLifecycleBodies, PresenceWidthsAndRefusals) {
       {R"({"from_attempt_index":0,"reason":"timeout","next_attempt_token":null,"next_binding_token":null})",
        R"({"from_attempt_index":0,"reason":"timeout"})"},
   });
-  model_rows<RequestEnd>({
+  testing::event_rows<RequestEnd>({
       same(R"({"outcome":"timeout","elapsed_ms":0})"),
       {R"({"outcome":{"failed":null},"elapsed_ms":0})", R"({"outcome":"failed","elapsed_ms":0})"},
       {R"({"outcome":"unknown","elapsed_ms":0})",
@@ -243,15 +216,15 @@ TEST(RequestLifecycleBodies, PresenceWidthsAndRefusals) {
       {R"({"outcome":null,"elapsed_ms":0})",
        "error: invalid type: null, expected string or map"},
   });
-  model_rows<RequestCancel>({
+  testing::event_rows<RequestCancel>({
       same(R"({"phase":"unknown","accepted":false})"),
       {R"({"phase":"unknown","accepted":"true"})", "error: invalid type: string \"true\", expected a boolean"},
   });
-  model_rows<RequestTimeout>({
+  testing::event_rows<RequestTimeout>({
       {R"({"phase":"semantic_committed","request_token":"$A"})",
        R"({"request_token":"$A","phase":"semantic_committed"})"},
   });
-  model_rows<ModelStage>({
+  testing::event_rows<ModelStage>({
       {R"({"stage":"commit_fence","elapsed_ms":4,"protocol":null})", R"({"stage":"commit_fence","elapsed_ms":4})"},
       {R"({"stage":"fence","elapsed_ms":4})",
        "error: unknown variant `fence`, expected one of `ingress_protocol`, `parse`, `externalize`, `prevalidate`, "
@@ -263,17 +236,17 @@ TEST(RequestLifecycleBodies, PresenceWidthsAndRefusals) {
 
 TEST(AttemptBodies, PresenceWidthsAndRefusals) {
   using namespace model;
-  model_rows<AttemptBegin>({
+  testing::event_rows<AttemptBegin>({
       same(R"({"attempt_index":7})"),
       {R"({"attempt_index":7,"binding_token":null,"native_model":null,"upstream_protocol":null})",
        R"({"attempt_index":7})"},
       {R"({"native_model":"m"})", "error: missing field `attempt_index`"},
   });
-  model_rows<SemanticCommit>({
+  testing::event_rows<SemanticCommit>({
       same(R"({"state":"unknown"})"),
       {R"({"attempt_token":"$A"})", "error: missing field `state`"},
   });
-  model_rows<AttemptEnd>({
+  testing::event_rows<AttemptEnd>({
       {R"({"reasoning_fields_removed":18446744073709551615,"elapsed_ms":18446744073709551615,)"
        R"("commit":"transport_committed","outcome":"cancelled","http_status":0})",
        R"({"outcome":"cancelled","commit":"transport_committed","elapsed_ms":18446744073709551615,"http_status":0,)"
@@ -312,7 +285,7 @@ TEST(WireRequestReasoning, EffortsAlwaysWrittenTheRestWhenPresent) {
   using model::WireRequestReasoning;
   EXPECT_EQ(codec::to_compact(WireRequestReasoning{}),
             R"({"responses_effort":null,"chat_effort":null,"messages_effort":null})");
-  model_rows<WireRequestReasoning>({
+  testing::event_rows<WireRequestReasoning>({
       {"{}", R"({"responses_effort":null,"chat_effort":null,"messages_effort":null})"},
       {R"({"messages_budget_tokens":0})",
        R"({"responses_effort":null,"chat_effort":null,"messages_effort":null,"messages_budget_tokens":0})"},
@@ -380,7 +353,7 @@ TEST(UpstreamWireBody, NullOrLeftOutKeyByKey) {
        "error: unknown variant `event-stream`, expected one of `json`, `event_stream`, `html`, `other`, `missing`"},
       {with(R"(,"http_protocol":"HTTP/2")"), "error: unknown variant `HTTP/2`, expected `http1` or `http2`"},
   };
-  for (const auto& [input, expected] : rows) model_rows<UpstreamWire>({{input, expected}});
+  for (const auto& [input, expected] : rows) testing::event_rows<UpstreamWire>({{input, expected}});
 }
 
 TEST(CpaExecutionRecord, StatusAnywhereUnknownIgnoresTheRestKnownIsStrict) {
@@ -425,7 +398,7 @@ TEST(CpaExecutionRecord, StatusAnywhereUnknownIgnoresTheRestKnownIsStrict) {
              R"(,"inference":{"downstream_status":1,"first":{"ordinal":1,"upstream_status":null,"error":"tls"}})"),
        "error: missing field `phase`"},
   };
-  for (const auto& [input, expected] : rows) model_rows<CpaExecution>({{input, expected}});
+  for (const auto& [input, expected] : rows) testing::event_rows<CpaExecution>({{input, expected}});
 }
 
 // ----- Reasoning clean-up -----
@@ -436,7 +409,7 @@ TEST(ReasoningCleanupBody, NineKeysAlwaysWritten) {
       R"({"request_token":null,"attempt_token":null,"attempt_index":0,"binding_token":null,)"
       R"("ingress_protocol":"open_ai_chat","upstream_protocol":"open_ai_chat","reason":"context_break_retry",)"
       R"("fields_removed_so_far":0,"cleaned_prefix_len":null})";
-  model_rows<ReasoningCleanup>({
+  testing::event_rows<ReasoningCleanup>({
       same(minimal),
       {R"({"fields_removed_so_far":0,"reason":"context_break_retry","upstream_protocol":"open_ai_chat",)"
        R"("ingress_protocol":"open_ai_chat","attempt_index":0})",
@@ -465,7 +438,7 @@ TEST(ReasoningCleanupBody, NineKeysAlwaysWritten) {
 
 TEST(ResponseFailureBody, RequestTokenNullOtherOptionalsLeftOut) {
   using model::ResponseFailure;
-  model_rows<ResponseFailure>({
+  testing::event_rows<ResponseFailure>({
       {R"({"attempt_index":0,"stage":"render","reason":"capability"})",
        R"({"request_token":null,"attempt_index":0,"stage":"render","reason":"capability"})"},
       same(R"({"request_token":"$A","attempt_index":0,"stage":"render","reason":"capability"})"),
@@ -488,7 +461,7 @@ TEST(ResponseFailureBody, RequestTokenNullOtherOptionalsLeftOut) {
        "`tool_id`, `tool_name`, `tool_arguments`, `finish_reason`, `usage`, `system_fingerprint`, `service_tier`, "
        "`logprobs`, `model`, `id`, `type`, `index`, `role`, `output`, `status`, `unknown`"},
   });
-  model_rows<model::ResponseEventShape>({
+  testing::event_rows<model::ResponseEventShape>({
       same(R"({"event":"terminal"})"),
       {R"({"item":"web_search_call","event":"error","item":null})", "error: duplicate field `item`"},
       {R"({"event":"done"})",
@@ -507,7 +480,7 @@ TEST(NativeCompletionBody, TokensAndEvidencePresence) {
   EXPECT_EQ(codec::to_compact(NativeCompletionUnknown{}),
             R"({"request_token":null,"attempt_index":0,"upstream_protocol":"open_ai_chat",)"
             R"("evidence":{"reason":"event_type_missing"}})");
-  model_rows<NativeCompletionUnknown>({
+  testing::event_rows<NativeCompletionUnknown>({
       {R"({"attempt_token":null,"attempt_index":0,"upstream_protocol":"unknown","evidence":{"reason":"generic",)"
        R"("frame_index":null,"event":null}})",
        R"({"request_token":null,"attempt_index":0,"upstream_protocol":"unknown","evidence":{"reason":"generic"}})"},

@@ -14,6 +14,7 @@
 #include "daemon_start.hpp"
 #include "options.hpp"
 #include "protected_channel.hpp"
+#include "shared_log.hpp"
 #include "startup_channel.hpp"
 
 namespace {
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
   }
   if (const char* journal = std::getenv("NORVANE_STANDIN_JOURNAL"); *daemon && journal != nullptr) {
     options->journal = journal;
+  }
+  if (options->shared_log_root) {
+    if (auto written = write_shared_log(*options->shared_log_root); !written) return fail(written.error());
   }
   Journal journal(*options);
   ControlServer server(*options, state, journal);

@@ -97,6 +97,9 @@ std::expected<Options, std::string> parse_options(const std::vector<std::string_
       options.run_as_uid = uid;
     } else if (name == "--exit-with-parent") {
       options.exit_with_parent = true;
+    } else if (name == "--write-shared-log") {
+      if (value.empty()) return invalid();
+      options.shared_log_root = std::filesystem::path(value);
     } else {
       return invalid();
     }

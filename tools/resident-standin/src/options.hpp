@@ -68,6 +68,9 @@ struct Options {
   std::optional<unsigned> run_as_uid;
   // End when the process that started us ends, so a crashed test leaves nothing running.
   bool exit_with_parent = false;
+  // Before serving, leave the shared-log fixture as the daemon's own log under this diagnostics root, so
+  // the desktop's reader is tried on a log that another process wrote.
+  std::optional<std::filesystem::path> shared_log_root;
 };
 
 // Flags are "--name=value" (or "--name" for a switch). The text of an error names the flag.
