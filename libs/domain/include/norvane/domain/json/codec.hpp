@@ -4,6 +4,7 @@
 #include <expected>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -261,6 +262,44 @@ struct Codec<std::optional<T>> {
     if (!value) return writer.null();
     Codec<T>::write(*value, writer);
   }
+};
+
+// A value kept behind its own allocation and copied whole: the alternatives of a union whose largest
+// alternative would otherwise make every value of the union as large. Read and written as the value itself.
+template <class T>
+class Boxed {
+ public:
+  Boxed() : value_(std::make_unique<T>()) {}
+  Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) value_ = std::make_unique<T>(*other.value_);
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  ~Boxed() = default;
+
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return value_.get(); }
+  const T* operator->() const { return value_.get(); }
+
+  friend bool operator==(const Boxed& left, const Boxed& right) { return *left.value_ == *right.value_; }
+
+ private:
+  // Null only in a moved-from box, which is only assigned to or destroyed.
+  std::unique_ptr<T> value_;
+};
+
+template <class T>
+struct Codec<Boxed<T>> {
+  static Result<Boxed<T>> read(const Node& node, const ReadContext& context) {
+    auto value = Codec<T>::read(node, context);
+    if (!value) return std::unexpected(std::move(value).error());
+    return Boxed<T>(std::move(*value));
+  }
+  static void write(const Boxed<T>& value, Writer& writer) { Codec<T>::write(*value, writer); }
 };
 
 // ----- Containers -----
