@@ -264,17 +264,18 @@ struct Codec<std::optional<T>> {
   }
 };
 
-// A value kept behind its own allocation and copied whole: the alternatives of a union whose largest
-// alternative would otherwise make every value of the union as large. Read and written as the value itself.
+// A value kept behind its own allocation and copied whole: a union's alternative that would otherwise make
+// every value of the union as large, or a large member most holders leave small. Read and written as the
+// value itself.
 template <class T>
 class Boxed {
  public:
   Boxed() : value_(std::make_unique<T>()) {}
   Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
-  Boxed(const Boxed& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
   Boxed(Boxed&&) noexcept = default;
   Boxed& operator=(const Boxed& other) {
-    if (this != &other) value_ = std::make_unique<T>(*other.value_);
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
     return *this;
   }
   Boxed& operator=(Boxed&&) noexcept = default;

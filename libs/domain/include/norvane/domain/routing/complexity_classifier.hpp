@@ -19,48 +19,12 @@
 // a classifier to a live request is the daemon's business.
 namespace norvane_domain::routing {
 
-// A record held through one owning pointer (a mode is embedded in many records, most of which hold local
+// A service held through one owning pointer (a mode is embedded in many records, most of which hold local
 // rules), yet a value in every other respect: copies are deep and equality compares the records.
 template <class T>
-class OwnedRecord {
- public:
-  OwnedRecord() : held_(std::make_unique<T>()) {}
-  OwnedRecord(T value) : held_(std::make_unique<T>(std::move(value))) {}  // NOLINT: a value converts
-  OwnedRecord(const OwnedRecord& other) : held_(other.held_ ? std::make_unique<T>(*other.held_) : nullptr) {}
-  OwnedRecord(OwnedRecord&&) noexcept = default;
-  OwnedRecord& operator=(const OwnedRecord& other) {
-    if (this != &other) held_ = other.held_ ? std::make_unique<T>(*other.held_) : nullptr;
-    return *this;
-  }
-  OwnedRecord& operator=(OwnedRecord&&) noexcept = default;
-  ~OwnedRecord() = default;
-
-  // Never empty, except after a move.
-  const T& operator*() const { return *held_; }
-  T& operator*() { return *held_; }
-  const T* operator->() const { return held_.get(); }
-  T* operator->() { return held_.get(); }
-
-  friend bool operator==(const OwnedRecord& a, const OwnedRecord& b) { return *a.held_ == *b.held_; }
-
- private:
-  std::unique_ptr<T> held_;
-};
+using OwnedRecord = json::codec::Boxed<T>;
 
 }  // namespace norvane_domain::routing
-
-// Travels as the record it holds.
-template <class T>
-struct norvane_domain::json::codec::Codec<norvane_domain::routing::OwnedRecord<T>> {
-  static Result<norvane_domain::routing::OwnedRecord<T>> read(const Node& node, const ReadContext& context) {
-    auto value = Codec<T>::read(node, context);
-    if (!value) return std::unexpected(std::move(value).error());
-    return norvane_domain::routing::OwnedRecord<T>(std::move(*value));
-  }
-  static void write(const norvane_domain::routing::OwnedRecord<T>& value, Writer& writer) {
-    Codec<T>::write(*value, writer);
-  }
-};
 
 namespace norvane_domain::routing {
 
