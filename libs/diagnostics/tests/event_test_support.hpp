@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "norvane/diagnostics/level.hpp"
+#include "norvane/diagnostics/record.hpp"
 #include "norvane/domain/testing/records.hpp"
 
 // What the event body tests share: readable tokens in rows, row checks and golden record lines.
@@ -51,6 +52,27 @@ inline std::string golden_record_line(std::string_view tag, std::string_view bod
              R"("component":"daemon","boot_id":"00112233445566778899aabbccddeeff","sequence":9,"level":")") +
          std::string(level::level_name(level)) + R"(","level_revision":1,"event":{")" + std::string(tag) +
          "\":" + event_tokens(body) + "}}\n";
+}
+
+// One body under its tag, and the level its record line carries.
+struct GoldenLine {
+  std::string_view tag;
+  std::string_view body;
+  level::DiagnosticLevel level;
+};
+
+// Each line is read, carries its tag and level, and is written back byte for byte.
+inline void expect_golden_lines(const std::vector<GoldenLine>& lines) {
+  for (const auto& golden : lines) {
+    const std::string line = golden_record_line(golden.tag, golden.body, golden.level);
+    auto record = record::decode_jsonl(line);
+    ASSERT_TRUE(record) << line << record.error().text();
+    EXPECT_EQ(record->event.tag(), golden.tag);
+    EXPECT_EQ(record->event.level(), golden.level) << golden.body;
+    auto written = record::encode_jsonl(*record);
+    ASSERT_TRUE(written) << line;
+    EXPECT_EQ(*written, line);
+  }
 }
 
 }  // namespace norvane_diagnostics::testing

@@ -26,14 +26,8 @@ ModelRow same(std::string_view text) { return {text, text}; }
 
 // ----- Golden lines -----
 
-struct GoldenLine {
-  std::string_view tag;
-  std::string_view body;
-  DiagnosticLevel level;
-};
-
 TEST(ModelEventLines, EveryTagReadsAndWritesBackByteForByteWithItsLevel) {
-  const std::vector<GoldenLine> lines = {
+  const std::vector<testing::GoldenLine> lines = {
       {"request_begin", R"({"request_token":"$A"})", info},
       {"request_begin", "{}", info},
       {"route_selected", R"({"request_token":"$A","candidate_ordinal":2})", info},
@@ -100,16 +94,7 @@ TEST(ModelEventLines, EveryTagReadsAndWritesBackByteForByteWithItsLevel) {
        R"("evidence":{"reason":"delta_final_text","frame_index":0,"event":{"event":"text_done"}}})",
        warn},
   };
-  for (const auto& golden : lines) {
-    const std::string line = testing::golden_record_line(golden.tag, golden.body, golden.level);
-    auto record = record::decode_jsonl(line);
-    ASSERT_TRUE(record) << line << record.error().text();
-    EXPECT_EQ(record->event.tag(), golden.tag);
-    EXPECT_EQ(record->event.level(), golden.level) << golden.body;
-    auto written = record::encode_jsonl(*record);
-    ASSERT_TRUE(written) << line;
-    EXPECT_EQ(*written, line);
-  }
+  testing::expect_golden_lines(lines);
 }
 
 // ----- Model identifiers and protocols -----

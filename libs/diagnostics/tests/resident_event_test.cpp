@@ -38,14 +38,8 @@ ResidentRow resident_refuses(std::string_view text) {
 
 // ----- Golden lines -----
 
-struct ResidentLine {
-  std::string_view tag;
-  std::string_view body;
-  DiagnosticLevel level;
-};
-
 TEST(ResidentEventLines, EveryTagReadsAndWritesBackByteForByteWithItsLevel) {
-  const std::vector<ResidentLine> lines = {
+  const std::vector<testing::GoldenLine> lines = {
       {"install_check_end",
        R"({"harness":"codex","outcome":"completed","permission":"granted","elapsed_ms":40})", info},
       {"install_check_end", R"({"harness":"claude","outcome":"failed","permission":"denied","elapsed_ms":2})",
@@ -126,16 +120,7 @@ TEST(ResidentEventLines, EveryTagReadsAndWritesBackByteForByteWithItsLevel) {
        R"("response_started":false,"last_budget_rejection":null})",
        warn},
   };
-  for (const auto& golden : lines) {
-    const std::string line = testing::golden_record_line(golden.tag, golden.body, golden.level);
-    auto record = record::decode_jsonl(line);
-    ASSERT_TRUE(record) << line << record.error().text();
-    EXPECT_EQ(record->event.tag(), golden.tag);
-    EXPECT_EQ(record->event.level(), golden.level) << golden.body;
-    auto written = record::encode_jsonl(*record);
-    ASSERT_TRUE(written) << line;
-    EXPECT_EQ(*written, line);
-  }
+  testing::expect_golden_lines(lines);
 }
 
 // Every line of a daemon's log reads and writes back byte for byte, with its level, and the log holds
