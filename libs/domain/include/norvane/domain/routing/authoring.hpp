@@ -139,6 +139,6 @@ NORVANE_JSON_RECORD(AgentPlanAuthoringV2, "AgentPlanAuthoringV2", json::codec::s
                     json::codec::field("limits", &AgentPlanAuthoringV2::limits),
                     json::codec::field("strategy", &AgentPlanAuthoringV2::strategy),
                     json::codec::field("delegation_enabled", &AgentPlanAuthoringV2::delegation_enabled),
-                    json::codec::field("work", &AgentPlanAuthoringV2::work).omit_none());
+                    json::codec::field("work", &AgentPlanAuthoringV2::work).omit_none().omissible_at_end());
 
 }  // namespace norvane_domain::routing
