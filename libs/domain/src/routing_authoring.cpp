@@ -1,7 +1,6 @@
-#include "norvane/domain/routing/authoring.hpp"
-
 #include "norvane/domain/agent_plan/identifiers.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/routing/authoring.hpp"
 #include "norvane/domain/routing/kestrion_c_frozen.hpp"
 
 namespace norvane_domain::routing {
@@ -38,7 +37,8 @@ AuthoringCheck check_smart_saving(const SmartSavingStrategy& smart) {
   if (smart.native_protocol && !uses_native_service(smart.classifier))
     return refused_authoring(AuthoringCase::ContentInvalid);
   if (!extension) {
-    if (auto scoped = validate_assessment_scope(smart.native_protocol, "smart_saving", smart.judgment); !scoped)
+    if (auto scoped = validate_assessment_scope(smart.native_protocol, "smart_saving", smart.judgment);
+        !scoped)
       return std::unexpected(PlanAuthoringError::protocol(scoped.error()));
   }
   if (!candidates_pass(smart.economy) || !candidates_pass(smart.primary) || !smart.classifier.validate() ||
@@ -50,14 +50,14 @@ AuthoringCheck check_smart_saving(const SmartSavingStrategy& smart) {
 AuthoringCheck check_strategy(PlanEditorMode mode, const AgentPlanStrategyV2& chosen) {
   switch (mode) {
     case PlanEditorMode::fixed_model:
-      if (const auto* custom = std::get_if<CustomStrategy>(&chosen); custom && candidates_pass(custom->candidates))
+      if (const auto* custom = std::get_if<CustomStrategy>(&chosen);
+          custom && candidates_pass(custom->candidates))
         return {};
       break;
     case PlanEditorMode::free_first:
-      if (const auto* free = std::get_if<FreeFirstStrategy>(&chosen); free && candidates_pass(free->candidates) &&
-                                                                        (free->primary_fallback
-                                                                             ? candidates_pass(free->primary)
-                                                                             : free->primary.empty()))
+      if (const auto* free = std::get_if<FreeFirstStrategy>(&chosen);
+          free && candidates_pass(free->candidates) &&
+          (free->primary_fallback ? candidates_pass(free->primary) : free->primary.empty()))
         return {};
       break;
     case PlanEditorMode::custom_branches:
@@ -78,11 +78,16 @@ AuthoringCheck check_strategy(PlanEditorMode mode, const AgentPlanStrategyV2& ch
 
 std::optional<std::uint8_t> PlanAuthoringError::kind() const {
   switch (failure) {
-    case Case::SchemaUnsupported: return 7;
-    case Case::DraftInvalid: return 8;
-    case Case::IdentityInvalid: return 9;
-    case Case::ContentInvalid: return 10;
-    case Case::NativeProtocol: break;
+    case Case::SchemaUnsupported:
+      return 7;
+    case Case::DraftInvalid:
+      return 8;
+    case Case::IdentityInvalid:
+      return 9;
+    case Case::ContentInvalid:
+      return 10;
+    case Case::NativeProtocol:
+      break;
   }
   return std::nullopt;
 }

@@ -1,10 +1,9 @@
-#include "norvane/domain/routing/branch_routing.hpp"
-
 #include <set>
 #include <string_view>
 #include <variant>
 
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/routing/branch_routing.hpp"
 #include "norvane/domain/routing/kestrion_c_frozen.hpp"
 #include "text_rules.hpp"
 
@@ -31,7 +30,8 @@ bool condition_text(std::string_view text) {
   if (blank_condition(text)) return false;
   bool clean = true;
   bool decoded = text_rules::for_each_scalar(text, [&](char32_t scalar) {
-    if (text_rules::is_control(scalar) && scalar != U'\t' && scalar != U'\n' && scalar != U'\r') clean = false;
+    if (text_rules::is_control(scalar) && scalar != U'\t' && scalar != U'\n' && scalar != U'\r')
+      clean = false;
   });
   return decoded && clean;
 }
@@ -93,7 +93,8 @@ std::expected<void, NativeProtocolError> BranchRoutingV1::validate_native_protoc
     return std::unexpected(NativeProtocolError(NativeProtocolError::Kind::frozen_content_differs));
   if (!native_protocol && extension) return {};
   for (const RouteBranchV1& branch : branches) {
-    if (auto scoped = validate_assessment_scope(native_protocol, branch.id, effective_judgment(branch)); !scoped)
+    if (auto scoped = validate_assessment_scope(native_protocol, branch.id, effective_judgment(branch));
+        !scoped)
       return scoped;
     if (native_protocol && (branch.condition.find("visible_conversation") != std::string::npos ||
                             branch.condition.find("assessment_from") != std::string::npos))

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "norvane/domain/testing/plan_authoring.hpp"
-#include "norvane/domain/testing/records.hpp"
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "norvane/domain/routing/authoring.hpp"
+#include "norvane/domain/testing/plan_authoring.hpp"
+#include "norvane/domain/testing/records.hpp"
 
 namespace norvane_domain {
 namespace {
@@ -19,15 +18,10 @@ using routing::PlanEditorMode;
 using routing::strategy::CandidateSelectionV1;
 using AuthoringCase = PlanAuthoringError::Case;
 
-CandidateSelectionV1 authoring_candidate(std::string binding_id) {
-  CandidateSelectionV1 candidate;
-  candidate.binding_id = std::move(binding_id);
-  return candidate;
-}
-
 std::vector<CandidateSelectionV1> authoring_candidates(std::size_t count, std::string_view prefix = "m") {
   std::vector<CandidateSelectionV1> list;
-  for (std::size_t i = 0; i < count; ++i) list.push_back(authoring_candidate(std::string(prefix) + std::to_string(i)));
+  for (std::size_t i = 0; i < count; ++i)
+    list.push_back(testing::candidate_selection(std::string(prefix) + std::to_string(i)));
   return list;
 }
 
@@ -44,13 +38,17 @@ TEST(StrategyLists, Candidates) {
     std::vector<CandidateSelectionV1> list;
     std::uint8_t expected;
   };
-  auto with_id = [](std::string id) { return std::vector<CandidateSelectionV1>{authoring_candidate(std::move(id))}; };
+  auto with_id = [](std::string id) {
+    return std::vector<CandidateSelectionV1>{testing::candidate_selection(std::move(id))};
+  };
   const std::vector<CandidatesCase> cases = {
       {"128 entries", authoring_candidates(128), 255},
       {"none", {}, 4},
       {"129 entries", authoring_candidates(129), 4},
       {"single dots and slashes", with_id("openai/gpt-5.1:fast_b"), 255},
-      {"ids differing in case", {authoring_candidate("Model"), authoring_candidate("model")}, 255},
+      {"ids differing in case",
+       {testing::candidate_selection("Model"), testing::candidate_selection("model")},
+       255},
       {"256 bytes", with_id(testing::repeated("a", 256)), 255},
       {"257 bytes", with_id(testing::repeated("a", 257)), 5},
       {"empty id", with_id(""), 5},
@@ -58,7 +56,10 @@ TEST(StrategyLists, Candidates) {
       {"two dots", with_id("a..b"), 5},
       {"space", with_id("a b"), 5},
       {"non-ASCII", with_id("modèle"), 5},
-      {"repeated id", {authoring_candidate("a"), authoring_candidate("b"), authoring_candidate("a")}, 5},
+      {"repeated id",
+       {testing::candidate_selection("a"), testing::candidate_selection("b"),
+        testing::candidate_selection("a")},
+       5},
   };
   for (const CandidatesCase& candidates_case : cases) {
     EXPECT_EQ(routing::strategy::validate_candidates(candidates_case.list), candidates_case.expected)
@@ -107,18 +108,21 @@ TEST(PlanEditorMode, StringsAndTheOneMemberObject) {
 }
 
 const std::string judgment_text = codec::to_compact(routing::JudgmentSettingsV1::standard());
-const std::string smart_body = R"("economy":[{"binding_id":"e"}],"primary":[{"binding_id":"p"}],"judgment":)" +
-                               judgment_text +
-                               R"(,"reselect_on_user_message":false,"classifier":{"kind":"local_rules"},)"
-                               R"("complex_keywords":["Refactor"])";
+const std::string smart_body =
+    R"("economy":[{"binding_id":"e"}],"primary":[{"binding_id":"p"}],"judgment":)" + judgment_text +
+    R"(,"reselect_on_user_message":false,"classifier":{"kind":"local_rules"},)"
+    R"("complex_keywords":["Refactor"])";
 const std::string smart_written = R"({"mode":"smart_saving",)" + smart_body + "}";
-const std::string routing_text = R"({"classifier":{"kind":"local_rules"},"branches":[],"default_branch_id":"",)"
-                                 R"("judgment":)" + judgment_text + R"(,"reselect_on_user_message":false})";
+const std::string routing_text =
+    R"({"classifier":{"kind":"local_rules"},"branches":[],"default_branch_id":"",)"
+    R"("judgment":)" +
+    judgment_text + R"(,"reselect_on_user_message":false})";
 
 TEST(PlanStrategy, ObjectAndArrayForms) {
   const std::string branches_written = R"({"mode":"branches","routing":)" + routing_text + "}";
   const std::string smart_protocol = R"({"mode":"smart_saving","native_protocol":{"schema":"s",)"
-                                     R"("prior_context_max_turns":1},)" + smart_body + "}";
+                                     R"("prior_context_max_turns":1},)" +
+                                     smart_body + "}";
   const std::string smart_tag_last = "{" + smart_body + R"(,"mode":"smart_saving"})";
   const std::string smart_array = R"(["smart_saving",null,[["e"]],[["p"]],)" + judgment_text +
                                   R"(,false,{"kind":"local_rules"},["Refactor"]])";
@@ -136,9 +140,11 @@ TEST(PlanStrategy, ObjectAndArrayForms) {
       {smart_without_flag, smart_written},
       {R"({"candidates":[],"primary":[],"primary_fallback":true,"mode":"free_first"})",
        R"({"mode":"free_first","candidates":[],"primary_fallback":true,"primary":[]})"},
-      {R"(["free_first",[],false,[]])", R"({"mode":"free_first","candidates":[],"primary_fallback":false,"primary":[]})"},
+      {R"(["free_first",[],false,[]])",
+       R"({"mode":"free_first","candidates":[],"primary_fallback":false,"primary":[]})"},
       {R"(["custom",[["b"]]])", R"({"mode":"custom","candidates":[{"binding_id":"b"}]})"},
-      {R"(["custom"])", "error: invalid length 0, expected struct variant AgentPlanStrategyV2::Custom with 1 element"},
+      {R"(["custom"])",
+       "error: invalid length 0, expected struct variant AgentPlanStrategyV2::Custom with 1 element"},
       {R"(["branches"])",
        "error: invalid length 0, expected struct variant AgentPlanStrategyV2::Branches with 1 element"},
       {R"(["smart_saving",null])",
@@ -147,10 +153,13 @@ TEST(PlanStrategy, ObjectAndArrayForms) {
        "error: invalid length 1, expected struct variant AgentPlanStrategyV2::FreeFirst with 3 elements"},
       {R"({"mode":"custom"})", "error: missing field `candidates`"},
       {R"({"mode":"free_first","candidates":[],"primary":[]})", "error: missing field `primary_fallback`"},
-      {R"({"mode":"custom","candidates":[],"primary":[]})", "error: unknown field `primary`, expected `candidates`"},
+      {R"({"mode":"custom","candidates":[],"primary":[]})",
+       "error: unknown field `primary`, expected `candidates`"},
       {R"({"mode":"fixed_model","candidates":[]})",
-       "error: unknown variant `fixed_model`, expected one of `branches`, `smart_saving`, `free_first`, `custom`"},
-      {R"("custom")", "error: invalid type: string \"custom\", expected internally tagged enum AgentPlanStrategyV2"},
+       "error: unknown variant `fixed_model`, expected one of `branches`, `smart_saving`, `free_first`, "
+       "`custom`"},
+      {R"("custom")",
+       "error: invalid type: string \"custom\", expected internally tagged enum AgentPlanStrategyV2"},
       {"{}", "error: missing field `mode`"},
   });
 }
@@ -180,8 +189,9 @@ TEST(PlanAuthoring, ReadAndWrittenBack) {
   };
   const std::string nine = as_array("false", "");
   const std::string ten = as_array("false", R"(,["pi","messages"])");
-  const std::string eight = R"(["norvane.plan-authoring/v2","Plan","","fixed_model",false,{},[null,null,3,60000,30000],)"
-                            R"(["custom",[["b"]]]])";
+  const std::string eight =
+      R"(["norvane.plan-authoring/v2","Plan","","fixed_model",false,{},[null,null,3,60000,30000],)"
+      R"(["custom",[["b"]]]])";
   testing::check_text_rows<AgentPlanAuthoringV2>({
       {sample, sample},
       {not_followed, sample},
@@ -199,7 +209,9 @@ TEST(PlanAuthoring, ReadAndWrittenBack) {
   });
 }
 
-AgentPlanAuthoringV2 valid_authoring() { return authoring_read<AgentPlanAuthoringV2>(testing::sample_plan_authoring); }
+AgentPlanAuthoringV2 valid_authoring() {
+  return authoring_read<AgentPlanAuthoringV2>(testing::sample_plan_authoring);
+}
 
 TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
   struct AuthoringCheckCase {
@@ -208,7 +220,8 @@ TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
     std::optional<AuthoringCase> expected;
   };
   auto smart = authoring_read<AgentPlanStrategyV2>(smart_written);
-  auto native_classifier = authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_native_classifier);
+  auto native_classifier =
+      authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_native_classifier);
   auto extension = authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
   auto smart_with = [&](std::function<void(routing::SmartSavingStrategy&)> edit) {
     return [smart, edit](AgentPlanAuthoringV2& a) {
@@ -220,7 +233,8 @@ TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
   auto free_first = [](bool fallback, std::size_t primaries) {
     return [fallback, primaries](AgentPlanAuthoringV2& a) {
       a.mode = PlanEditorMode::free_first;
-      a.strategy = routing::FreeFirstStrategy{authoring_candidates(1), fallback, authoring_candidates(primaries, "p")};
+      a.strategy =
+          routing::FreeFirstStrategy{authoring_candidates(1), fallback, authoring_candidates(primaries, "p")};
     };
   };
   const routing::NativeProtocolSelectionV1 selected{"norvane.kestrion-c/v4", 8};
@@ -276,33 +290,30 @@ TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
       {"free first, fallback without primary", free_first(true, 0), AuthoringCase::ContentInvalid},
       {"free first, fallback with primary", free_first(true, 1), std::nullopt},
       {"smart saving, local rules", smart_with([](auto&) {}), std::nullopt},
-      {"smart saving, no economy", smart_with([](auto& s) { s.economy.clear(); }), AuthoringCase::ContentInvalid},
+      {"smart saving, no economy", smart_with([](auto& s) { s.economy.clear(); }),
+       AuthoringCase::ContentInvalid},
       {"smart saving, keywords in two cases",
        smart_with([](auto& s) { s.complex_keywords.push_back("REFACTOR"); }), AuthoringCase::ContentInvalid},
       {"smart saving, protocol with local rules", smart_with([&](auto& s) { s.native_protocol = selected; }),
        AuthoringCase::ContentInvalid},
-      {"smart saving, protocol with a native service",
-       smart_with([&](auto& s) {
+      {"smart saving, protocol with a native service", smart_with([&](auto& s) {
          s.native_protocol = selected;
          s.classifier = native_classifier;
        }),
        std::nullopt},
-      {"smart saving, protocol state in the judgment",
-       smart_with([&](auto& s) {
+      {"smart saving, protocol state in the judgment", smart_with([&](auto& s) {
          s.native_protocol = selected;
          s.classifier = native_classifier;
          s.judgment.degree.simple += " visible_conversation";
        }),
        AuthoringCase::NativeProtocol},
-      {"smart saving, protocol with an extension",
-       smart_with([&](auto& s) {
+      {"smart saving, protocol with an extension", smart_with([&](auto& s) {
          s.native_protocol = selected;
          s.classifier = extension;
          s.judgment.degree.simple += " visible_conversation";
        }),
        AuthoringCase::ContentInvalid},
-      {"smart saving, extension skips the judgment",
-       smart_with([&](auto& s) {
+      {"smart saving, extension skips the judgment", smart_with([&](auto& s) {
          s.classifier = extension;
          s.judgment.degree.instructions = "";
        }),
@@ -328,7 +339,8 @@ TEST(PlanAuthoring, BranchesCarryTheProtocolErrorUnchanged) {
   authoring.mode = PlanEditorMode::custom_branches;
   routing::BranchRoutingV1 routing;
   routing.native_protocol = routing::NativeProtocolSelectionV1{"norvane.kestrion-c/v4", 8};
-  routing.classifier = authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
+  routing.classifier =
+      authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
   authoring.strategy = routing::BranchesStrategy{routing};
   auto checked = authoring.validate();
   ASSERT_FALSE(checked);

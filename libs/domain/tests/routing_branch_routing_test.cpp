@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "norvane/domain/testing/plan_authoring.hpp"
-#include "norvane/domain/testing/records.hpp"
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "norvane/domain/routing/branch_routing.hpp"
+#include "norvane/domain/testing/plan_authoring.hpp"
+#include "norvane/domain/testing/records.hpp"
 
 namespace norvane_domain {
 namespace {
@@ -26,18 +25,12 @@ ComplexityClassifierModeV1 routing_classifier(std::string_view text) {
   return mode ? *mode : ComplexityClassifierModeV1{};
 }
 
-CandidateSelectionV1 routing_candidate(std::string binding_id) {
-  CandidateSelectionV1 candidate;
-  candidate.binding_id = std::move(binding_id);
-  return candidate;
-}
-
 RouteBranchV1 routing_branch(const std::string& id) {
   RouteBranchV1 branch;
   branch.id = id;
   branch.name = "Branch " + id;
   branch.condition = "when " + id;
-  branch.candidates = {routing_candidate("model-" + id)};
+  branch.candidates = {testing::candidate_selection("model-" + id)};
   return branch;
 }
 
@@ -90,8 +83,10 @@ TEST(BranchRouting, DraftAndFinalChecks) {
          r.default_branch_id = "Chat";
        },
        true, true},
-      {"name of 128 characters", [](auto& r) { r.branches[0].name = testing::repeated("é", 128); }, true, true},
-      {"name of 129 characters", [](auto& r) { r.branches[0].name = testing::repeated("n", 129); }, true, false},
+      {"name of 128 characters", [](auto& r) { r.branches[0].name = testing::repeated("é", 128); }, true,
+       true},
+      {"name of 129 characters", [](auto& r) { r.branches[0].name = testing::repeated("n", 129); }, true,
+       false},
       {"name of 513 bytes", [](auto& r) { r.branches[0].name = testing::repeated("n", 513); }, false, false},
       {"empty name", [](auto& r) { r.branches[0].name = ""; }, true, false},
       {"empty condition", [](auto& r) { r.branches[0].condition = ""; }, true, false},
@@ -101,13 +96,13 @@ TEST(BranchRouting, DraftAndFinalChecks) {
       {"condition with a C1 control", [](auto& r) { r.branches[0].condition = "a\u0085"; }, false, false},
       {"no candidates", [](auto& r) { r.branches[0].candidates.clear(); }, true, false},
       {"bad primary binding",
-       [](auto& r) { r.branches[0].primary_candidates = {routing_candidate("a//b")}; }, true,
+       [](auto& r) { r.branches[0].primary_candidates = {testing::candidate_selection("a//b")}; }, true,
        false},
       {"129 candidates",
        [](auto& r) {
          r.branches[0].candidates.clear();
          for (int i = 0; i < 129; ++i)
-           r.branches[0].candidates.push_back(routing_candidate("m" + std::to_string(i)));
+           r.branches[0].candidates.push_back(testing::candidate_selection("m" + std::to_string(i)));
        },
        false, false},
       {"blank judgment text", [](auto& r) { r.judgment.degree.instructions = " "; }, false, false},
@@ -183,7 +178,8 @@ TEST(BranchRouting, NativeProtocolFit) {
          r.branches[0].condition = "assessment_from";
        },
        scope_prefix + "code.condition"},
-      {"condition without protocol", [](auto& r) { r.branches[0].condition = "visible_conversation"; }, "valid"},
+      {"condition without protocol", [](auto& r) { r.branches[0].condition = "visible_conversation"; },
+       "valid"},
       {"names differing in case",
        [&](auto& r) {
          r.native_protocol = selected;
@@ -216,13 +212,15 @@ TEST(BranchRouting, JsonForms) {
       R"({"id":"code","name":"Code","condition":"c","candidates":[{"binding_id":"b"}],"primary_candidates":[],)"
       R"("judgment":null})";
   const std::string branch_judged = R"({"id":"code","name":"Code","condition":"c","candidates":[],)"
-                                    R"("primary_candidates":[],"judgment":)" + judgment + "}";
+                                    R"("primary_candidates":[],"judgment":)" +
+                                    judgment + "}";
   const std::string branch_array = R"(["code","Code","c",[{"binding_id":"b"}],[],null])";
   const std::string branch_missing_judgment =
       R"({"primary_candidates":[],"candidates":[["b"]],"condition":"c","name":"Code","id":"code"})";
   const std::string branch_short_array = R"(["code","Code","c",[],[]])";
   const std::string branch_judged_input = R"({"id":"code","name":"Code","condition":"c","candidates":[],)"
-                                          R"("primary_candidates":[],"judgment":)" + judgment + "}";
+                                          R"("primary_candidates":[],"judgment":)" +
+                                          judgment + "}";
   const std::string branch_unknown = R"({"id":"code","name":"Code","condition":"c","candidates":[],)"
                                      R"("primary_candidates":[],"weight":1})";
   testing::check_text_rows<RouteBranchV1>({
@@ -230,7 +228,8 @@ TEST(BranchRouting, JsonForms) {
       {branch_array, branch_written},
       {branch_judged_input, branch_judged},
       {branch_short_array, "error: invalid length 5, expected struct RouteBranchV1 with 6 elements"},
-      {R"({"id":"code","name":"Code","condition":"c","candidates":[]})", "error: missing field `primary_candidates`"},
+      {R"({"id":"code","name":"Code","condition":"c","candidates":[]})",
+       "error: missing field `primary_candidates`"},
       {branch_unknown,
        "error: unknown field `weight`, expected one of `id`, `name`, `condition`, `candidates`, "
        "`primary_candidates`, `judgment`"},
@@ -238,18 +237,22 @@ TEST(BranchRouting, JsonForms) {
   });
 
   const std::string classifier = R"({"kind":"local_rules"})";
-  const std::string routing_written = R"({"classifier":)" + classifier + R"(,"branches":[],"default_branch_id":"",)"
-                                      R"("judgment":)" + judgment + R"(,"reselect_on_user_message":false})";
+  const std::string routing_written = R"({"classifier":)" + classifier +
+                                      R"(,"branches":[],"default_branch_id":"",)"
+                                      R"("judgment":)" +
+                                      judgment + R"(,"reselect_on_user_message":false})";
   const std::string routing_with_protocol =
       R"({"native_protocol":{"schema":"s","prior_context_max_turns":2},"classifier":)" + classifier +
-      R"(,"branches":[],"default_branch_id":"d","judgment":)" + judgment + R"(,"reselect_on_user_message":true})";
+      R"(,"branches":[],"default_branch_id":"d","judgment":)" + judgment +
+      R"(,"reselect_on_user_message":true})";
   const std::string routing_five = "[null," + classifier + R"(,[],"",)" + judgment + "]";
-  const std::string routing_six = R"([{"schema":"s","prior_context_max_turns":2},)" + classifier +
-                                  R"(,[],"d",)" + judgment + ",true]";
+  const std::string routing_six =
+      R"([{"schema":"s","prior_context_max_turns":2},)" + classifier + R"(,[],"d",)" + judgment + ",true]";
   const std::string routing_four = "[null," + classifier + R"(,[],""])";
   const std::string routing_seven = "[null," + classifier + R"(,[],"",)" + judgment + ",false,1]";
   const std::string routing_null_protocol = R"({"native_protocol":null,"classifier":)" + classifier +
-                                            R"(,"branches":[],"default_branch_id":"","judgment":)" + judgment + "}";
+                                            R"(,"branches":[],"default_branch_id":"","judgment":)" +
+                                            judgment + "}";
   const std::string routing_no_judgment =
       R"({"classifier":)" + classifier + R"(,"branches":[],"default_branch_id":""})";
   testing::check_text_rows<BranchRoutingV1>({

@@ -55,13 +55,13 @@ struct BranchRoutingV1 {
 
   friend bool operator==(const BranchRoutingV1&, const BranchRoutingV1&) = default;
 };
-NORVANE_JSON_RECORD(BranchRoutingV1, "BranchRoutingV1", json::codec::strict,
-                    json::codec::field("native_protocol", &BranchRoutingV1::native_protocol).omit_none(),
-                    json::codec::field("classifier", &BranchRoutingV1::classifier),
-                    json::codec::field("branches", &BranchRoutingV1::branches),
-                    json::codec::field("default_branch_id", &BranchRoutingV1::default_branch_id),
-                    json::codec::field("judgment", &BranchRoutingV1::judgment),
-                    json::codec::field("reselect_on_user_message", &BranchRoutingV1::reselect_on_user_message)
-                        .or_default());
+NORVANE_JSON_RECORD(
+    BranchRoutingV1, "BranchRoutingV1", json::codec::strict,
+    json::codec::field("native_protocol", &BranchRoutingV1::native_protocol).omit_none(),
+    json::codec::field("classifier", &BranchRoutingV1::classifier),
+    json::codec::field("branches", &BranchRoutingV1::branches),
+    json::codec::field("default_branch_id", &BranchRoutingV1::default_branch_id),
+    json::codec::field("judgment", &BranchRoutingV1::judgment),
+    json::codec::field("reselect_on_user_message", &BranchRoutingV1::reselect_on_user_message).or_default());
 
 }  // namespace norvane_domain::routing

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
+
+#include "norvane/domain/routing/strategy.hpp"
 
 // Small valid plan-authoring texts that the tests of several components share, each in its written form.
 namespace norvane_domain::testing {
@@ -23,5 +27,12 @@ inline constexpr std::string_view sample_native_classifier =
 inline constexpr std::string_view sample_extension_classifier =
     R"({"kind":"decision_service","service":{"id":"judge","revision":1,"name":"Judge","connection":)"
     R"({"kind":"custom","endpoint":"https://judge.example/v1","timeout_ms":5000,"auth_header":null}}})";
+
+// A candidate without a reasoning choice.
+inline routing::strategy::CandidateSelectionV1 candidate_selection(std::string binding_id) {
+  routing::strategy::CandidateSelectionV1 candidate;
+  candidate.binding_id = std::move(binding_id);
+  return candidate;
+}
 
 }  // namespace norvane_domain::testing
