@@ -5,6 +5,7 @@
 #include "norvane/application_api/client_access/operation_view.hpp"
 #include "norvane/application_api/client_access/plan_catalog.hpp"
 #include "norvane/application_api/client_access/service_status.hpp"
+#include "norvane/domain/testing/plan_authoring.hpp"
 #include "protocol_test_support.hpp"
 
 namespace norvane_application_api::client_access {
@@ -96,9 +97,10 @@ TEST(ClientServiceStatus, LaunchNeedsBothStatusesOpenAndUnchanged) {
   EXPECT_FALSE(fit_for_launch(base_status(), moved));
 }
 
-constexpr std::string_view plan_status =
-    R"({"protocol_advice":{"supported":["responses"],"native":[]},"agent_plan_id":"plan-a","desired":{"k":1},)"
-    R"("head":{"reference":{"workspace_id":"default","plan_id":"plan-a","content_revision":1,"content_digest":"sha256:c"},"head_revision":2,"model_alias":"alias-a","status":"enabled"},)"
+const std::string plan_status =
+    R"({"protocol_advice":{"supported":["responses"],"native":[]},"agent_plan_id":"plan-a","desired":)" +
+    std::string(norvane_domain::testing::sample_plan_authoring) +
+    R"(,"head":{"reference":{"workspace_id":"default","plan_id":"plan-a","content_revision":1,"content_digest":"sha256:c"},"head_revision":2,"model_alias":"alias-a","status":"enabled"},)"
     R"("editable_route_digest":"abc","agent_plan_revision":18446744073709551615,"model_alias":"alias-a",)"
     R"("materialized_route_digest":"sha256:m","publication":{"revision":4,"digest":"sha256:p"},"execution":"no_new_calls",)"
     R"("revisions":{"target":1}})";
@@ -117,12 +119,18 @@ std::string replaced(std::string_view record, std::string_view from, std::string
 
 TEST(AgentPlanStatus, ReadsElevenMembersStrictly) {
   const std::string positional =
-      R"([{"supported":["responses"],"native":[]},"plan-a",{"k":1},)"
+      R"([{"supported":["responses"],"native":[]},"plan-a",)" +
+      std::string(norvane_domain::testing::sample_plan_authoring) + "," +
       R"({"reference":{"workspace_id":"default","plan_id":"plan-a","content_revision":1,"content_digest":"sha256:c"},"head_revision":2,"model_alias":"alias-a","status":"enabled"},)"
       R"("abc",18446744073709551615,"alias-a","sha256:m",{"revision":4,"digest":"sha256:p"},"no_new_calls",{"target":1}])";
+  const std::string placeholder_desired =
+      replaced(plan_status, norvane_domain::testing::sample_plan_authoring, R"({"k":1})");
   check_value_rows<AgentPlanStatusV2>({
       {plan_status, plan_status},
       {positional, plan_status},
+      {placeholder_desired,
+       "error: unknown field `k`, expected one of `schema`, `display_name`, `purpose`, `mode`, "
+       "`follow_request_reasoning`, `requirements`, `limits`, `strategy`, `delegation_enabled`, `work`"},
       {with_member(plan_status, "restore_point_ref", "1"),
        "error: unknown field `restore_point_ref`, expected one of `protocol_advice`, `agent_plan_id`, `desired`, "
        "`head`, `editable_route_digest`, `agent_plan_revision`, `model_alias`, `materialized_route_digest`, "

@@ -11,6 +11,7 @@
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/testing/plan_authoring.hpp"
 #include "standin_process.hpp"
 
 namespace norvane_client_core {
@@ -212,7 +213,7 @@ TEST_F(ClientAccessTest, ServiceStatusAndItsComparison) {
 
 std::string plan(std::string_view id) {
   return R"({"protocol_advice":{"supported":[],"native":[]},"agent_plan_id":")" + std::string(id) +
-         R"(","desired":{},"head":{"reference":{"workspace_id":"default","plan_id":"p","content_revision":1,"content_digest":"sha256:c"},"head_revision":1,"model_alias":"a","status":"enabled"},"editable_route_digest":"e","agent_plan_revision":1,"model_alias":"a","materialized_route_digest":"m","publication":{"revision":1,"digest":"sha256:p"},"execution":"ready","revisions":{"target":1}})";
+         R"(","desired":)" + std::string(norvane_domain::testing::sample_plan_authoring) + R"(,"head":{"reference":{"workspace_id":"default","plan_id":"p","content_revision":1,"content_digest":"sha256:c"},"head_revision":1,"model_alias":"a","status":"enabled"},"editable_route_digest":"e","agent_plan_revision":1,"model_alias":"a","materialized_route_digest":"m","publication":{"revision":1,"digest":"sha256:p"},"execution":"ready","revisions":{"target":1}})";
 }
 
 std::string draft(std::string_view id) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "norvane/domain/testing/plan_authoring.hpp"
 #include "norvane/domain/testing/records.hpp"
 
 #include <initializer_list>
@@ -115,24 +116,36 @@ TEST(PlanHead, ReferenceLifecycleAndHead) {
 
 TEST(PlanVersion, ReadsItsCompiledPlanThroughTheStoredForm) {
   const std::string reference = R"({"workspace_id":"w","plan_id":"p","content_revision":4,"content_digest":"d"})";
+  const std::string configuration(testing::sample_plan_authoring);
   auto version = codec::from_value<agent_plan::PlanVersionV1>(testing::parsed(
-      R"({"schema":"any","reference":)" + reference + R"(,"configuration":{"x":1},"compiled":{"groups":[]}})"));
+      R"({"schema":"any","reference":)" + reference + R"(,"configuration":)" + configuration +
+      R"(,"compiled":{"groups":[]}})"));
   ASSERT_TRUE(version) << version.error().message;
   EXPECT_EQ(json::to_compact(version->compiled.stored), R"({"groups":[]})");
   EXPECT_EQ(version->reference.content_revision, 4u);
+  EXPECT_EQ(codec::to_compact(version->configuration), configuration);
 
   EXPECT_EQ(testing::from_value_written<agent_plan::PlanVersionV1>(R"({"schema":"s","reference":)" + reference +
-                                                 R"(,"configuration":{},"compiled":"x"})"),
+                                                 R"(,"configuration":)" + configuration + R"(,"compiled":"x"})"),
             "error: invalid type: string \"x\", expected struct StoredPlanV1");
   auto not_stored = codec::from_value<agent_plan::PlanVersionV1>(
-      testing::parsed(R"(["s",)" + reference + R"(,{},null])"));
+      testing::parsed(R"(["s",)" + reference + "," + configuration + ",null]"));
   ASSERT_FALSE(not_stored);
   EXPECT_EQ(not_stored.error().message, "invalid type: null, expected struct StoredPlanV1");
-  auto unknown = codec::from_value<agent_plan::PlanVersionV1>(
-      testing::parsed(R"({"schema":"s","reference":)" + reference + R"(,"configuration":{},"compiled":{},"extra":1})"));
+  auto unknown = codec::from_value<agent_plan::PlanVersionV1>(testing::parsed(
+      R"({"schema":"s","reference":)" + reference + R"(,"configuration":)" + configuration +
+      R"(,"compiled":{},"extra":1})"));
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message,
             "unknown field `extra`, expected one of `schema`, `reference`, `configuration`, `compiled`");
+  // The configuration is an authoring record and fails to read as one.
+  EXPECT_EQ(testing::from_value_written<agent_plan::PlanVersionV1>(R"({"schema":"s","reference":)" + reference +
+                                                 R"(,"configuration":{"x":1},"compiled":{}})"),
+            "error: unknown field `x`, expected one of `schema`, `display_name`, `purpose`, `mode`, "
+            "`follow_request_reasoning`, `requirements`, `limits`, `strategy`, `delegation_enabled`, `work`");
+  EXPECT_EQ(testing::from_value_written<agent_plan::PlanVersionV1>(R"({"schema":"s","reference":)" + reference +
+                                                 R"(,"configuration":1,"compiled":{}})"),
+            "error: invalid type: integer `1`, expected struct AgentPlanAuthoringV2");
 }
 
 TEST(PlanVersion, ARebuildFailureBecomesTheReadFailureWithItsText) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/domain/routing/reasoning.hpp"
@@ -66,5 +67,14 @@ NORVANE_JSON_RECORD(CapabilityRequirementsV1, "CapabilityRequirementsV1", codec:
                     field("streaming", &CapabilityRequirementsV1::streaming).or_default(),
                     field("minimum_context_tokens", &CapabilityRequirementsV1::minimum_context_tokens).or_default(),
                     field("minimum_output_tokens", &CapabilityRequirementsV1::minimum_output_tokens).or_default());
+
+// `valid`; 4 when the list does not hold 1 to 128 entries; 5 at the first binding id that is not a
+// reference (1 to 256 bytes of letters, digits, "-", ".", "/", ":", "_", no "//" or "..") or repeats an
+// earlier one byte for byte. Reasoning choices are not looked at.
+std::uint8_t validate_candidates(const std::vector<CandidateSelectionV1>& candidates);
+
+// `valid`, or 8: at most 64 keywords, each 1 to 64 characters with no White_Space at either end and no
+// control character, none lower-casing (Unicode's full mapping) like an earlier one.
+std::uint8_t validate_keywords(const std::vector<std::string>& keywords);
 
 }  // namespace norvane_domain::routing::strategy

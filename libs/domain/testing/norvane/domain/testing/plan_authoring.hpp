@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "norvane/domain/routing/strategy.hpp"
+
+// Small valid plan-authoring texts that the tests of several components share, each in its written form.
+namespace norvane_domain::testing {
+
+// A fixed-model plan with one candidate: what a plan version's configuration or a plan status's desired
+// plan holds at the least.
+inline constexpr std::string_view sample_plan_authoring =
+    R"({"schema":"norvane.plan-authoring/v2","display_name":"Plan","purpose":"","mode":"fixed_model",)"
+    R"("requirements":{"tool":false,"vision":false,"streaming":false,"minimum_context_tokens":0,)"
+    R"("minimum_output_tokens":0},"limits":{"maximum_attempts":3,"request_timeout_ms":60000,)"
+    R"("attempt_timeout_ms":30000},"strategy":{"mode":"custom","candidates":[{"binding_id":"b"}]},)"
+    R"("delegation_enabled":false})";
+
+// A first-version decision service reached through kestrion (a native service), and one reached through a
+// custom endpoint (an extension).
+inline constexpr std::string_view sample_native_classifier =
+    R"({"kind":"decision_service","service":{"id":"judge","revision":1,"name":"Judge","connection":)"
+    R"({"kind":"kestrion","provider":"p","model":"m","endpoint":"https://judge.example/v1","timeout_ms":5000,)"
+    R"("auth_header":{"name":"authorization","value_secret_ref":"secret/judge"}}}})";
+inline constexpr std::string_view sample_extension_classifier =
+    R"({"kind":"decision_service","service":{"id":"judge","revision":1,"name":"Judge","connection":)"
+    R"({"kind":"custom","endpoint":"https://judge.example/v1","timeout_ms":5000,"auth_header":null}}})";
+
+// A candidate without a reasoning choice.
+inline routing::strategy::CandidateSelectionV1 candidate_selection(std::string binding_id) {
+  routing::strategy::CandidateSelectionV1 candidate;
+  candidate.binding_id = std::move(binding_id);
+  return candidate;
+}
+
+}  // namespace norvane_domain::testing
