@@ -4,6 +4,7 @@
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/routing/classifier.hpp"
 #include "norvane/domain/routing/complexity_classifier.hpp"
+#include "norvane/domain/routing/strategy.hpp"
 #include "text_rules.hpp"
 
 namespace norvane_domain::routing {
@@ -48,17 +49,9 @@ std::optional<std::pair<std::string, std::uint64_t>> ComplexityClassifierModeV1:
 
 bool ComplexityClassifierV1::validate() const {
   if (revision != complexity_classifier_revision) return false;
-  if (user_keywords.size() > max_complexity_keywords) return false;
   if (!mode.validate()) return false;
-  for (const auto& keyword : user_keywords) {
-    if (!valid_bounded_text(keyword, max_complexity_keyword_characters)) return false;
-  }
-  std::set<std::string> lowered;
-  for (const auto& keyword : user_keywords) {
-    auto lower = text_rules::unicode_lower(keyword);
-    if (!lower || !lowered.insert(std::move(*lower)).second) return false;
-  }
-  return true;
+  // The same keyword rule as a plan strategy's: count, checked text, unique once lower-cased.
+  return strategy::validate_keywords(user_keywords) == strategy::valid;
 }
 
 }  // namespace norvane_domain::routing
