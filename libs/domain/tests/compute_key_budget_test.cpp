@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "norvane/domain/compute/management/key_budget.hpp"
+#include "norvane/domain/compute/management/key_spend.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/testing/records.hpp"
 
@@ -323,3 +324,20 @@ TEST(KeyBudgetEdit, SelectorsEditsAndLists) {
 
 }  // namespace
 }  // namespace norvane_domain::compute::management::key_budget
+
+namespace norvane_domain::compute::management::key_spend {
+namespace {
+
+TEST(KeySpendSettlement, NamedByItsStringsOnly) {
+  testing::check_value_rows<KeySpendSettlementV1>({
+      {R"("actual")", R"("actual")"},
+      {R"("estimate")", R"("estimate")"},
+      {R"("released")", R"("released")"},
+      {R"("Actual")", "error: unknown variant `Actual`, expected one of `actual`, `estimate`, `released`"},
+      {R"({"actual":null})", "error: invalid type: map, expected a string"},
+      {"0", "error: invalid type: integer `0`, expected a string"},
+  });
+}
+
+}  // namespace
+}  // namespace norvane_domain::compute::management::key_spend
