@@ -41,7 +41,7 @@ TEST(ObservationCapacityUpdate, NullLiftsTheLimitAndZeroIsRefused) {
 constexpr std::string_view deletion_spec_text =
     R"({"workspace_id":"personal/default","session_id":"s-1","data_class":"content_only","delete_rollups":false})";
 
-// Written only: the preview request holds the specification, the apply request the preview whole and then
+// Written only: the preview request holds what to delete, the apply request the preview whole and then
 // the digest the user accepted, which is the preview's own.
 TEST(ObservationDeletionRequests, WrittenWithEveryMemberInOrder) {
   auto spec = codec::from_value<SessionDeletionSpecV1>(parsed(deletion_spec_text));

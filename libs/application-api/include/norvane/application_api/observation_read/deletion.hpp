@@ -5,7 +5,7 @@
 #include "norvane/domain/observation/query.hpp"
 #include "norvane/domain/observation/retention_v2.hpp"
 
-// The two requests that delete recorded observations: a preview of what a deletion specification reaches,
+// The two requests that delete recorded observations: a preview of what a session deletion reaches,
 // then, once the user has confirmed that preview, its application. The session builds and writes them; it
 // registers each under the canonical digest of its written tree, so neither has a member that may be left
 // out and a digest changes only with the content.
