@@ -1,68 +1,32 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "norvane/application_api/worker/rules.hpp"
 #include "norvane/domain/operation/operation.hpp"
+#include "norvane/domain/testing/allocation_counter.hpp"
 #include "protocol_test_support.hpp"
-
-// Counts every allocation of this test program, so that the rules can be shown to allocate nothing.
-namespace {
-thread_local std::size_t worker_rule_allocations = 0;
-
-void* worker_rule_counted(std::size_t size) {
-  ++worker_rule_allocations;
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return worker_rule_counted(size);
-}
-void* operator new[](std::size_t size) {
-  return worker_rule_counted(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++worker_rule_allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  ++worker_rule_allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
 
 namespace norvane_application_api::worker {
 namespace {
 
+using norvane_domain::testing::allocation_count;
 using test_support::repeated;
 
 struct WorkerRuleCase {
   std::string text;
   bool passes;
 };
+
+void check_worker_rule(bool (*rule)(std::string_view), const std::vector<WorkerRuleCase>& cases) {
+  for (const auto& rule_case : cases) EXPECT_EQ(rule(rule_case.text), rule_case.passes) << rule_case.text;
+}
+
+bool idempotency_key_passes(std::string_view key) {
+  return norvane_domain::operation::validate_idempotency_key(key).has_value();
+}
 
 TEST(WorkerReference, AcceptsOnlyShortRelativeAsciiReferencesWithoutDoubleDots) {
   const std::vector<WorkerRuleCase> cases = {
@@ -92,8 +56,7 @@ TEST(WorkerReference, AcceptsOnlyShortRelativeAsciiReferencesWithoutDoubleDots) 
       {std::string("a\0b", 3), false},
       {" run", false},
   };
-  for (const auto& rule_case : cases)
-    EXPECT_EQ(reference(rule_case.text), rule_case.passes) << rule_case.text;
+  check_worker_rule(reference, cases);
 }
 
 struct WorkerTitleCase {
@@ -188,8 +151,7 @@ TEST(WorkerCursor, TakesAnyTextOfOneTo4096BytesWithoutControls) {
       {"a\x7F", false},
       {"a\xFF", false},
   };
-  for (const auto& rule_case : cases)
-    EXPECT_EQ(valid_cursor(rule_case.text), rule_case.passes) << rule_case.text;
+  check_worker_rule(valid_cursor, cases);
 }
 
 TEST(WorkerWorkingDirectory, TakesAnAbsolutePathWithoutControls) {
@@ -205,40 +167,34 @@ TEST(WorkerWorkingDirectory, TakesAnAbsolutePathWithoutControls) {
       {"/a\nb", false},
       {"/a\xC2\x9F", false},
   };
-  for (const auto& rule_case : cases) {
-    EXPECT_EQ(valid_working_directory(rule_case.text), rule_case.passes) << rule_case.text;
-  }
+  check_worker_rule(valid_working_directory, cases);
 }
 
 TEST(WorkerIdempotencyKey, RefusesTheSlashAReferenceMayHold) {
   const std::vector<WorkerRuleCase> cases = {
       {repeated("k", 200), true}, {"a..b", true}, {repeated("k", 201), false}, {"key/1", false}, {"", false},
   };
-  for (const auto& rule_case : cases) {
-    EXPECT_EQ(norvane_domain::operation::validate_idempotency_key(rule_case.text).has_value(),
-              rule_case.passes)
-        << rule_case.text;
-  }
+  check_worker_rule(idempotency_key_passes, cases);
 }
 
 TEST(WorkerRules, AllocateNothingWhetherTheyPassOrFail) {
   const std::vector<std::string> texts = {
       repeated("a", 256), repeated("a", 4097), "/tmp/x", "a..b", "r\xC3\xBCn", "a\nb", "", "key/1"};
-  const std::size_t before = worker_rule_allocations;
+  const std::size_t before = allocation_count;
   std::size_t passed = 0;
   for (const std::string& text : texts) {
-    passed += reference(text) + valid_cursor(text) + valid_working_directory(text) +
-              norvane_domain::operation::validate_idempotency_key(text).has_value();
+    passed +=
+        reference(text) + valid_cursor(text) + valid_working_directory(text) + idempotency_key_passes(text);
   }
-  EXPECT_EQ(worker_rule_allocations, before);
+  EXPECT_EQ(allocation_count, before);
   EXPECT_EQ(passed, 9u);
 }
 
 TEST(WorkerTitle, AllocatesOnlyItsOutput) {
   const std::string title = "  Fix\t\tthe   build\n";
-  const std::size_t before = worker_rule_allocations;
+  const std::size_t before = allocation_count;
   const auto normalized = normalize_title_chars(title, false);
-  EXPECT_EQ(worker_rule_allocations, before + 1);
+  EXPECT_EQ(allocation_count, before + 1);
   EXPECT_EQ(normalized, "Fix the build");
 }
 
