@@ -240,6 +240,9 @@ TEST(WorkerContinueRequest, ReadsWithItsDefaultsAndWritesEveryMemberButAnAbsentD
        "error: unknown field `notes`, expected one of `goal`, `context`, `constraints`, "
        "`acceptance_criteria`"},
       {R"({"schema":"s"})", "error: missing field `task_id`"},
+      {R"(["s","t","r",null,null,1,["G"],"k"])", "error: invalid type: null, expected a string"},
+      {R"(["s","t","r",null,"ask",1,["G"],"k"])",
+       "error: unknown variant `ask`, expected one of `approve_all`, `approve_reads`, `deny_all`"},
       {"\"x\"", R"(error: invalid type: string "x", expected struct WorkerContinueRequestV1)"},
   });
 }
