@@ -1,59 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "norvane/domain/compute/common.hpp"
+#include "norvane/domain/testing/allocation_counter.hpp"
 #include "norvane/domain/testing/records.hpp"
-
-// Counts the allocations of the current thread, to show that the byte rules run without allocating.
-namespace {
-thread_local std::size_t allocations = 0;
-
-void* counted(std::size_t size) {
-  ++allocations;
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return counted(size);
-}
-void* operator new[](std::size_t size) {
-  return counted(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
 
 namespace norvane_domain::compute::common {
 namespace {
 
+using norvane_domain::testing::allocation_count;
 using norvane_domain::testing::repeated;
 
 TEST(UpstreamModelId, LengthInBytesEndsAndControls) {
@@ -101,17 +57,17 @@ TEST(UpstreamModelId, LengthInBytesEndsAndControls) {
 TEST(UpstreamModelId, ByteRulesDoNotAllocate) {
   const std::string model = repeated("\xE2\x82\xAC", 170) + "ab";
   const std::string identifier = "provider/" + std::string(200, 'm');
-  allocations = 0;
+  allocation_count = 0;
   const bool model_valid = valid_upstream_model_id(model);
   const auto identifier_kind = validate_identifier(identifier);
-  const std::size_t counted = allocations;
+  const std::size_t counted = allocation_count;
   EXPECT_TRUE(model_valid);
   EXPECT_EQ(identifier_kind, valid);
   EXPECT_EQ(counted, 0u);
   // The counter itself works: a copy of a long text allocates.
-  allocations = 0;
+  allocation_count = 0;
   std::string copy = model;
-  EXPECT_GT(allocations, 0u);
+  EXPECT_GT(allocation_count, 0u);
 }
 
 }  // namespace
