@@ -1,9 +1,9 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include "protocol_test_support.hpp"
 
 // Least well-formed run and task views, shared by the tests of the records that nest them: each case
 // changes one member of these texts.
@@ -31,15 +31,6 @@ inline std::string least_task_view_written() {
          std::string(least_run_view_written) +
          R"(,"resumable_until_ms":null,"session_ids":[],)"
          R"("session_links_complete":false})";
-}
-
-// `text` with its first `from` replaced by `to`; a case that names a piece the text lacks fails.
-inline std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
-  std::string result(text);
-  const auto at = result.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) result.replace(at, from.size(), to);
-  return result;
 }
 
 }  // namespace norvane_application_api::test_support

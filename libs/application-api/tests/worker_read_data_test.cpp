@@ -46,9 +46,7 @@ TEST(WorkerReadData, WritesEveryMemberAbsentOnesAsNull) {
 
 TEST(WorkerReadData, RefusesWhatItsTableDoesNotAllow) {
   const auto with = [](std::string_view from, std::string_view to) {
-    std::string text(read_data_required);
-    text.replace(text.find(from), from.size(), to);
-    return text;
+    return replaced(read_data_required, from, to);
   };
   check_value_rows<WorkerReadDataV1>({
       {with(R"(,"has_more":false)", ""), "error: missing field `has_more`"},
