@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "norvane/application_api/command_io/protocol_records.hpp"
+#include "norvane/application_api/work_plans/records.hpp"
 #include "norvane/application_api/worker/records.hpp"
 #include "protocol_test_support.hpp"
 
@@ -13,7 +14,7 @@ TEST(CommandResultBody, EnvelopeIsItsOwnCompactText) {
   auto generic = protocol::read_envelope(
       R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"b":1,"a":[2]},"unknown":true})");
   ASSERT_TRUE(generic);
-  auto typed = protocol::to_typed<worker::DelegationGetV1>(std::move(*generic));
+  auto typed = protocol::to_typed<worker::WorkerSettingsV1>(std::move(*generic));
   ASSERT_TRUE(typed);
   EXPECT_EQ(result_body(*typed),
             R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"b":1,"a":[2]},"warnings":[],"next_actions":[]})");
@@ -21,7 +22,7 @@ TEST(CommandResultBody, EnvelopeIsItsOwnCompactText) {
   auto without_data = protocol::read_envelope(
       R"({"schema_version":{"major":2,"minor":0},"request_id":"r","status":"succeeded","data":null})");
   ASSERT_TRUE(without_data);
-  EXPECT_EQ(result_body(*protocol::to_typed<worker::WorkPlanListV1>(std::move(*without_data))),
+  EXPECT_EQ(result_body(*protocol::to_typed<work_plans::WorkPlanListV1>(std::move(*without_data))),
             R"({"schema_version":{"major":2,"minor":0},"request_id":"r","status":"succeeded","warnings":[],"next_actions":[]})");
 }
 

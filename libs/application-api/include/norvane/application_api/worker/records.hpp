@@ -6,9 +6,9 @@
 #include "norvane/domain/delegation/harness.hpp"
 #include "norvane/domain/json/codec.hpp"
 
-// Deliberately minimal: the worker and delegation records that replies carry, held whole until the worker
-// task and delegation records arrive. A held record read from the positional form is written back in that
-// form; the full records will write their object form.
+// Deliberately minimal: the worker dependency, executor and settings records that replies carry, held whole
+// until their own models arrive. A held record read from the positional form is written back in that form;
+// the full records will write their object form.
 namespace norvane_application_api::worker {
 
 namespace codec = norvane_domain::json::codec;
@@ -26,14 +26,5 @@ NORVANE_JSON_RECORD(
 NORVANE_HELD_RECORD(WorkerDependenciesViewV1, object_or_array);
 NORVANE_HELD_RECORD(WorkerSettingsV1, object_or_array);
 NORVANE_HELD_RECORD(WorkerExecutorAvailabilityListV1, object_or_array);
-NORVANE_HELD_RECORD(WorkPlanListV1, object_or_array);
-NORVANE_HELD_RECORD(WorkerReadDataV1, object_or_array);
-NORVANE_HELD_RECORD(DelegationGetV1, object_or_array);
-NORVANE_HELD_RECORD(DelegationListV1, object_or_array);
-NORVANE_HELD_RECORD(DelegationWaitV1, object_or_array);
-NORVANE_HELD_RECORD(DelegationCancelV1, object_or_array);
-NORVANE_HELD_RECORD(DelegationResultV1, object_or_array);
-NORVANE_HELD_RECORD(DelegationRunViewV1, object_or_array);
-NORVANE_HELD_RECORD(DelegationAcceptedV1, object_or_array);
 
 }  // namespace norvane_application_api::worker
