@@ -38,43 +38,6 @@ std::string stored_native_adapter(UpstreamProtocol protocol) {
   return "adapter/native/" + std::string(stored_path_name(protocol));
 }
 
-// The members a stored and a compiled candidate share, copied either way.
-template <class From, class To>
-void stored_copy_shared(const From& from, To& to) {
-  to.binding_id = from.binding_id;
-  to.binding_revision = from.binding_revision;
-  to.binding_digest = from.binding_digest;
-  to.source_id = from.source_id;
-  to.source_revision = from.source_revision;
-  to.source_identity_digest = from.source_identity_digest;
-  to.connection_option_id = from.connection_option_id;
-  to.offer_ref = from.offer_ref;
-  to.offer_revision = from.offer_revision;
-  to.offer_evidence_digest = from.offer_evidence_digest;
-  to.billing_class = from.billing_class;
-  to.model_configuration_id = from.model_configuration_id;
-  to.model_configuration_revision = from.model_configuration_revision;
-  to.upstream_model_id = from.upstream_model_id;
-  to.native_transport_model = from.native_transport_model;
-  to.capability_id = from.capability_id;
-  to.capability_revision = from.capability_revision;
-  to.capability_evidence_digest = from.capability_evidence_digest;
-  to.connector_id = from.connector_id;
-  to.connector_revision = from.connector_revision;
-  to.endpoint_profile_id = from.endpoint_profile_id;
-  to.endpoint_profile_revision = from.endpoint_profile_revision;
-  to.protocol_endpoint_id = from.protocol_endpoint_id;
-  to.endpoint = from.endpoint;
-  to.connector_runtime = from.connector_runtime;
-  to.operational_target = from.operational_target;
-  to.upstream_protocol = from.upstream_protocol;
-  to.credential_refs = from.credential_refs;
-  to.credential_destination_ref = from.credential_destination_ref;
-  to.credential_pool_id = from.credential_pool_id;
-  to.free_offer = from.free_offer;
-  to.exact_reasoning = from.exact_reasoning;
-}
-
 // Each element converted in order; the first failure ends the list with it.
 template <class Result, class Input, class Convert>
 std::expected<std::vector<Result>, CompiledPlanError> stored_each(const std::vector<Input>& inputs,
@@ -175,7 +138,7 @@ std::expected<AttemptOwnedCandidateV1, CompiledPlanError> StoredCandidateV1::bui
   if (!profiles) return std::unexpected(std::move(profiles).error());
 
   AttemptOwnedCandidateV1 candidate;
-  stored_copy_shared(*this, candidate);
+  static_cast<CandidateFacts&>(candidate) = *this;
   // Writing a value tree cannot fail, so neither digest can.
   candidate.operational_target_digest = change::CanonicalDigest::of(json::codec::to_value(operational_target));
   candidate.protocol_profiles = std::move(*profiles);
@@ -191,7 +154,7 @@ std::expected<StoredCandidateV1, CompiledPlanError> StoredCandidateV1::freeze_va
   auto choices = stored_each<StoredProtocolChoiceV1>(candidate.protocol_profiles, &StoredProtocolChoiceV1::freeze);
   if (!choices) return std::unexpected(std::move(choices).error());
   StoredCandidateV1 stored;
-  stored_copy_shared(candidate, stored);
+  static_cast<CandidateFacts&>(stored) = candidate;
   stored.protocols = std::move(*choices);
   return stored;
 }

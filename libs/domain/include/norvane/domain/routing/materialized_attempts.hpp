@@ -21,9 +21,9 @@
 // written only as input of the plan's digests, so the members left out are part of those digests.
 namespace norvane_domain::routing {
 
-// Everything one attempt needs to reach one model, each fact named by identifier and revision and the
-// derived facts tied to their origin by digests.
-struct AttemptOwnedCandidateV1 {
+// The facts a compiled candidate and its stored form share, member for member; each record declares its
+// own written order around them.
+struct CandidateFacts {
   std::string binding_id;
   std::uint64_t binding_revision = 0;
   change::CanonicalDigest binding_digest;
@@ -50,17 +50,23 @@ struct AttemptOwnedCandidateV1 {
   std::string endpoint;
   compute::registry::ConnectorRuntimeKind connector_runtime{};
   gateway_execution::GatewayOperationalTargetV1 operational_target;
-  change::CanonicalDigest operational_target_digest;
-  std::vector<gateway_execution::GatewayCandidateProtocolProfileV1> protocol_profiles;
-  change::CanonicalDigest protocol_profile_digest;
   compute::registry::UpstreamProtocol upstream_protocol{};
-  std::string adapter_ref;
-  std::uint64_t adapter_revision = 0;
   std::vector<std::string> credential_refs;
   std::optional<std::string> credential_destination_ref;
   std::optional<std::string> credential_pool_id;
   std::optional<MaterializedFreeOfferRefV1> free_offer;
   reasoning::ExactNativeReasoningV1 exact_reasoning;
+  friend bool operator==(const CandidateFacts&, const CandidateFacts&) = default;
+};
+
+// Everything one attempt needs to reach one model, each fact named by identifier and revision and the
+// derived facts tied to their origin by digests.
+struct AttemptOwnedCandidateV1 : CandidateFacts {
+  change::CanonicalDigest operational_target_digest;
+  std::vector<gateway_execution::GatewayCandidateProtocolProfileV1> protocol_profiles;
+  change::CanonicalDigest protocol_profile_digest;
+  std::string adapter_ref;
+  std::uint64_t adapter_revision = 0;
   friend bool operator==(const AttemptOwnedCandidateV1&, const AttemptOwnedCandidateV1&) = default;
 
   // What a protocol profile's own check reads of this candidate; it borrows from the candidate.

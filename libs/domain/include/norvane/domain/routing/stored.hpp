@@ -96,39 +96,7 @@ NORVANE_JSON_RECORD(
 // The stored form of an attempt-owned candidate: its stored protocol choices instead of the profiles, and
 // none of the four members a build derives. Every member is always written, absent ones as null, since
 // the stable route digest covers this form.
-struct StoredCandidateV1 {
-  std::string binding_id;
-  std::uint64_t binding_revision = 0;
-  change::CanonicalDigest binding_digest;
-  std::string source_id;
-  std::uint64_t source_revision = 0;
-  change::CanonicalDigest source_identity_digest;
-  std::string connection_option_id;
-  std::string offer_ref;
-  std::uint64_t offer_revision = 0;
-  change::CanonicalDigest offer_evidence_digest;
-  compute::registry::BillingClass billing_class{};
-  std::string model_configuration_id;
-  std::uint64_t model_configuration_revision = 0;
-  std::string upstream_model_id;
-  std::string native_transport_model;
-  std::string capability_id;
-  std::uint64_t capability_revision = 0;
-  change::CanonicalDigest capability_evidence_digest;
-  std::string connector_id;
-  std::uint64_t connector_revision = 0;
-  std::string endpoint_profile_id;
-  std::uint64_t endpoint_profile_revision = 0;
-  std::string protocol_endpoint_id;
-  std::string endpoint;
-  compute::registry::ConnectorRuntimeKind connector_runtime{};
-  gateway_execution::GatewayOperationalTargetV1 operational_target;
-  compute::registry::UpstreamProtocol upstream_protocol{};
-  std::vector<std::string> credential_refs;
-  std::optional<std::string> credential_destination_ref;
-  std::optional<std::string> credential_pool_id;
-  std::optional<MaterializedFreeOfferRefV1> free_offer;
-  reasoning::ExactNativeReasoningV1 exact_reasoning;
+struct StoredCandidateV1 : CandidateFacts {
   std::vector<StoredProtocolChoiceV1> protocols;
   friend bool operator==(const StoredCandidateV1&, const StoredCandidateV1&) = default;
 
