@@ -1,5 +1,3 @@
-#include "norvane/domain/routing/materialized_attempts.hpp"
-
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -9,6 +7,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/publication/projection.hpp"
+#include "norvane/domain/routing/materialized_attempts.hpp"
 
 namespace norvane_domain::routing {
 
@@ -50,25 +49,27 @@ gateway_execution::CandidateProtocolView AttemptOwnedCandidateV1::protocol_view(
 std::expected<void, CompiledPlanError> AttemptOwnedCandidateV1::validate() const {
   const auto not_closed = std::unexpected(CompiledPlanError(CompiledPlanError::Kind::candidate_not_closed));
 
-  for (const std::string* reference : {&binding_id, &source_id, &connection_option_id, &offer_ref,
-                                       &model_configuration_id, &capability_id, &connector_id,
-                                       &endpoint_profile_id, &protocol_endpoint_id, &adapter_ref}) {
+  for (const std::string* reference :
+       {&binding_id, &source_id, &connection_option_id, &offer_ref, &model_configuration_id, &capability_id,
+        &connector_id, &endpoint_profile_id, &protocol_endpoint_id, &adapter_ref}) {
     if (!valid_reference(*reference)) return not_closed;
   }
   if (!compute::common::valid_upstream_model_id(upstream_model_id) ||
       !compute::common::valid_upstream_model_id(native_transport_model)) {
     return not_closed;
   }
-  for (std::uint64_t revision : {binding_revision, source_revision, offer_revision, model_configuration_revision,
-                                 capability_revision, connector_revision, endpoint_profile_revision,
-                                 adapter_revision}) {
+  for (std::uint64_t revision :
+       {binding_revision, source_revision, offer_revision, model_configuration_revision, capability_revision,
+        connector_revision, endpoint_profile_revision, adapter_revision}) {
     if (revision == 0) return not_closed;
   }
   if (billing_class == BillingClass::unknown) return not_closed;
   if (!operational_target.validate_for(connector_runtime, endpoint)) return not_closed;
   // Writing a value tree cannot fail, so the digests are always computable.
-  if (!attempt_digest_of(operational_target_digest, json::codec::to_value(operational_target))) return not_closed;
-  if (!attempt_digest_of(protocol_profile_digest, json::codec::to_value(protocol_profiles))) return not_closed;
+  if (!attempt_digest_of(operational_target_digest, json::codec::to_value(operational_target)))
+    return not_closed;
+  if (!attempt_digest_of(protocol_profile_digest, json::codec::to_value(protocol_profiles)))
+    return not_closed;
   if (protocol_profiles.empty()) return not_closed;
   if (connector_runtime == compute::registry::ConnectorRuntimeKind::builtin_native &&
       native_transport_model != upstream_model_id) {
@@ -96,10 +97,11 @@ std::expected<void, CompiledPlanError> AttemptOwnedCandidateV1::validate() const
   }
 
   const bool free = billing_class == BillingClass::free;
-  const bool authenticated = std::any_of(protocol_profiles.begin(), protocol_profiles.end(), [](const auto& profile) {
-    const auto* authentication = profile.connector.authentication.value();
-    return !authentication || !std::holds_alternative<gateway_execution::None>(*authentication);
-  });
+  const bool authenticated =
+      std::any_of(protocol_profiles.begin(), protocol_profiles.end(), [](const auto& profile) {
+        const auto* authentication = profile.connector.authentication.value();
+        return !authentication || !std::holds_alternative<gateway_execution::None>(*authentication);
+      });
   if (authenticated && !credential_pool_id && !free) return not_closed;
 
   if (!free_offer) {

@@ -1,6 +1,6 @@
-#include "norvane/domain/routing/ordering.hpp"
-
 #include <variant>
+
+#include "norvane/domain/routing/ordering.hpp"
 
 namespace norvane_domain::routing::ordering {
 
@@ -63,8 +63,8 @@ std::expected<void, CompiledPlanError> validate_ordering_facts(const Materialize
   for (std::size_t i = 0; i + 1 < group.candidates.size(); ++i) {
     const auto& current = group.candidates[i];
     const auto& next = group.candidates[i + 1];
-    if (!ordering_pair_in_order(current, group.pinned_ratings.at(current.binding_id).overall_score_tenths, next,
-                                group.pinned_ratings.at(next.binding_id).overall_score_tenths)) {
+    if (!ordering_pair_in_order(current, group.pinned_ratings.at(current.binding_id).overall_score_tenths,
+                                next, group.pinned_ratings.at(next.binding_id).overall_score_tenths)) {
       return unjustified;
     }
   }

@@ -1,11 +1,10 @@
-#include "norvane/domain/routing/stored.hpp"
-
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/routing/stored.hpp"
 
 namespace norvane_domain::routing {
 
@@ -19,7 +18,9 @@ namespace {
 namespace gw = gateway_execution;
 using compute::registry::UpstreamProtocol;
 
-CompiledPlanError stored_not_closed() { return CompiledPlanError(CompiledPlanError::Kind::candidate_not_closed); }
+CompiledPlanError stored_not_closed() {
+  return CompiledPlanError(CompiledPlanError::Kind::candidate_not_closed);
+}
 
 // The protocol's name in paths and adapter names: a hyphen where the JSON value has an underscore.
 std::string_view stored_path_name(UpstreamProtocol protocol) {
@@ -54,10 +55,13 @@ std::expected<std::vector<Result>, CompiledPlanError> stored_each(const std::vec
 
 }  // namespace
 
-std::expected<gw::GatewayCandidateProtocolProfileV1, CompiledPlanError> StoredProtocolChoiceV1::build() const {
-  if (native_target.has_value() != credential_profile_identity.has_value()) return std::unexpected(stored_not_closed());
+std::expected<gw::GatewayCandidateProtocolProfileV1, CompiledPlanError> StoredProtocolChoiceV1::build()
+    const {
+  if (native_target.has_value() != credential_profile_identity.has_value())
+    return std::unexpected(stored_not_closed());
   if (responses_dialect) {
-    if (connector.upstream_protocol != UpstreamProtocol::responses) return std::unexpected(stored_not_closed());
+    if (connector.upstream_protocol != UpstreamProtocol::responses)
+      return std::unexpected(stored_not_closed());
     if (credential_profile_identity && *credential_profile_identity != standard_responses_adapter) {
       return std::unexpected(stored_not_closed());
     }
@@ -103,7 +107,8 @@ std::expected<gw::GatewayCandidateProtocolProfileV1, CompiledPlanError> StoredPr
   compiled.authentication = connector.authentication;
   compiled.headers = gw::GatewayCriticalFactV1<gw::GatewayHeaderSemanticsV1>::exact(
       {connector.content_type, connector.required_headers, std::move(forbidden)});
-  compiled.errors = gw::GatewayCriticalFactV1<gw::GatewayErrorSemanticsV1>::exact({true, true, "retry-after"});
+  compiled.errors =
+      gw::GatewayCriticalFactV1<gw::GatewayErrorSemanticsV1>::exact({true, true, "retry-after"});
   profile.native_target = native_target;
   return profile;
 }
@@ -122,9 +127,9 @@ std::expected<StoredProtocolChoiceV1, CompiledPlanError> StoredProtocolChoiceV1:
   choice.ingress_protocol = profile.ingress_protocol;
   choice.capability = stored_capability::StoredModelCapabilitiesV1::freeze(profile.capability);
   const auto& connector = profile.connector;
-  choice.connector = {connector.provider_id,   connector.endpoint_id,       connector.entitlement_id,
-                      connector.connector_id,  connector.connector_revision, connector.upstream_protocol,
-                      connector.request_path,  connector.authentication,    headers->content_type,
+  choice.connector = {connector.provider_id,    connector.endpoint_id,        connector.entitlement_id,
+                      connector.connector_id,   connector.connector_revision, connector.upstream_protocol,
+                      connector.request_path,   connector.authentication,     headers->content_type,
                       headers->required_headers};
   choice.native_target = profile.native_target;
   if (profile.native_target) choice.credential_profile_identity = profile.adapter_revision;
@@ -140,7 +145,8 @@ std::expected<AttemptOwnedCandidateV1, CompiledPlanError> StoredCandidateV1::bui
   AttemptOwnedCandidateV1 candidate;
   static_cast<CandidateFacts&>(candidate) = *this;
   // Writing a value tree cannot fail, so neither digest can.
-  candidate.operational_target_digest = change::CanonicalDigest::of(json::codec::to_value(operational_target));
+  candidate.operational_target_digest =
+      change::CanonicalDigest::of(json::codec::to_value(operational_target));
   candidate.protocol_profiles = std::move(*profiles);
   candidate.protocol_profile_digest =
       change::CanonicalDigest::of(json::codec::to_value(candidate.protocol_profiles));
@@ -151,7 +157,8 @@ std::expected<AttemptOwnedCandidateV1, CompiledPlanError> StoredCandidateV1::bui
 
 std::expected<StoredCandidateV1, CompiledPlanError> StoredCandidateV1::freeze_validated(
     const AttemptOwnedCandidateV1& candidate) {
-  auto choices = stored_each<StoredProtocolChoiceV1>(candidate.protocol_profiles, &StoredProtocolChoiceV1::freeze);
+  auto choices =
+      stored_each<StoredProtocolChoiceV1>(candidate.protocol_profiles, &StoredProtocolChoiceV1::freeze);
   if (!choices) return std::unexpected(std::move(choices).error());
   StoredCandidateV1 stored;
   static_cast<CandidateFacts&>(stored) = candidate;

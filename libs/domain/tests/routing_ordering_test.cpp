@@ -1,5 +1,3 @@
-#include "norvane/domain/routing/ordering.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/routing/materialized_attempts.hpp"
+#include "norvane/domain/routing/ordering.hpp"
 #include "norvane/domain/testing/records.hpp"
 
 namespace norvane_domain::routing {
@@ -14,7 +13,8 @@ namespace {
 
 using testing::check_value_rows;
 
-const std::string ordering_unjustified_text = "compiled AgentPlan ordering facts do not justify the materialized order";
+const std::string ordering_unjustified_text =
+    "compiled AgentPlan ordering facts do not justify the materialized order";
 
 struct OrderingEntry {
   std::string binding_id;
@@ -22,7 +22,8 @@ struct OrderingEntry {
   int score = -1;  // no pinned rating when negative
 };
 
-MaterializedModelGroupV1 ordering_group(MaterializedOrderingV1 ordering, const std::vector<OrderingEntry>& entries) {
+MaterializedModelGroupV1 ordering_group(MaterializedOrderingV1 ordering,
+                                        const std::vector<OrderingEntry>& entries) {
   MaterializedModelGroupV1 group{PrimaryGroup{}, std::move(ordering), {}, {}};
   for (const auto& entry : entries) {
     AttemptOwnedCandidateV1 candidate;
@@ -75,7 +76,10 @@ TEST(OrderingFacts, ProveTheOrderFromTheGroupsOwnEvidence) {
       {"score above the scale", quality, {{"a", "cfg-a", 51}}, false},
       {"score 255", explicit_order, {{"a", "cfg-a", 255}}, false},
       {"explicit, any order, no ratings", explicit_order, {{"b", "cfg-b"}, {"a", "cfg-a"}}, true},
-      {"explicit, some ratings, against their order", explicit_order, {{"a", "cfg-a", 10}, {"b", "cfg-b", 40}}, true},
+      {"explicit, some ratings, against their order",
+       explicit_order,
+       {{"a", "cfg-a", 10}, {"b", "cfg-b", 40}},
+       true},
       {"explicit, score 4", explicit_order, {{"a", "cfg-a", 4}}, false},
       {"guard, 37 within the gap", guard, guarded(37), true},
       {"guard, 36 beyond the gap", guard, guarded(36), false},
@@ -88,7 +92,8 @@ TEST(OrderingFacts, ProveTheOrderFromTheGroupsOwnEvidence) {
       {"guard, a candidate without rating", guard, {{"anchor", "cfg-a", 42}, {"x", "cfg-x"}}, false},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(ordering_outcome(ordering_group(row.ordering, row.entries)), row.valid ? "ok" : ordering_unjustified_text)
+    EXPECT_EQ(ordering_outcome(ordering_group(row.ordering, row.entries)),
+              row.valid ? "ok" : ordering_unjustified_text)
         << row.name;
   }
 
@@ -122,18 +127,23 @@ TEST(MaterializedOrdering, Forms) {
       {R"({"kind":"cheapest_with_rating_guard","quality_anchor_binding_id":"a","maximum_score_gap_tenths":256})",
        "error: invalid value: integer `256`, expected u8"},
       {R"(["cheapest_with_rating_guard","a"])",
-       "error: invalid length 1, expected struct variant MaterializedOrderingV1::CheapestWithRatingGuard with 2 elements"},
+       "error: invalid length 1, expected struct variant MaterializedOrderingV1::CheapestWithRatingGuard "
+       "with 2 elements"},
       {R"(["quality_first",1])", "error: invalid length 1, expected 0 elements in sequence"},
-      {R"(["cheapest_with_rating_guard","a",5,6])", "error: invalid length 3, expected 2 elements in sequence"},
+      {R"(["cheapest_with_rating_guard","a",5,6])",
+       "error: invalid length 3, expected 2 elements in sequence"},
       {R"({"x":1})", "error: missing field `kind`"},
       {R"({"kind":"cheapest"})",
        "error: unknown variant `cheapest`, expected one of `quality_first`, `cheapest_with_rating_guard`, "
        "`free_score_descending`, `explicit_order`"},
-      {R"("quality_first")", "error: invalid type: string \"quality_first\", expected internally tagged enum MaterializedOrderingV1"},
+      {R"("quality_first")",
+       "error: invalid type: string \"quality_first\", expected internally tagged enum "
+       "MaterializedOrderingV1"},
       {R"({"kind":"cheapest_with_rating_guard","quality_anchor_binding_id":1,"maximum_score_gap_tenths":5})",
        "error: invalid type: integer `1`, expected a string"},
   });
-  EXPECT_EQ(testing::from_text_written<MaterializedOrderingV1>(R"({"kind":"quality_first","kind":"quality_first"})"),
+  EXPECT_EQ(testing::from_text_written<MaterializedOrderingV1>(
+                R"({"kind":"quality_first","kind":"quality_first"})"),
             "error: duplicate field `kind`");
 }
 
@@ -147,15 +157,17 @@ TEST(MaterializedRatingFact, Forms) {
       {R"({"model_configuration_id":"m","overall_score_tenths":null,"rating_count":1})",
        "error: invalid type: null, expected u8"},
       {R"({"model_configuration_id":"m","overall_score_tenths":4,"rating_count":1,"x":0})",
-       "error: unknown field `x`, expected one of `model_configuration_id`, `overall_score_tenths`, `rating_count`"},
+       "error: unknown field `x`, expected one of `model_configuration_id`, `overall_score_tenths`, "
+       "`rating_count`"},
       {"1", "error: invalid type: integer `1`, expected struct MaterializedRatingFactV1"},
   });
 }
 
 TEST(MaterializedModelGroup, WritesEveryMemberWithRatingsInKeyByteOrder) {
   auto group = ordering_group(ExplicitOrder{}, {});
-  EXPECT_EQ(json::codec::to_compact(group),
-            R"({"group_id":"primary","ordering_evidence":{"kind":"explicit_order"},"pinned_ratings":{},"candidates":[]})");
+  EXPECT_EQ(
+      json::codec::to_compact(group),
+      R"({"group_id":"primary","ordering_evidence":{"kind":"explicit_order"},"pinned_ratings":{},"candidates":[]})");
   group.pinned_ratings["b"] = {"m", 5, 1};
   group.pinned_ratings["B"] = {"m", 6, 2};
   group.pinned_ratings["a"] = {"m", 7, 3};

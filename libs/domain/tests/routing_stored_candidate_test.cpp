@@ -8,8 +8,8 @@
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
-#include "norvane/domain/json/write.hpp"
 #include "norvane/domain/json/value.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "norvane/domain/routing/materialized_attempts.hpp"
 #include "norvane/domain/routing/stored.hpp"
 #include "norvane/domain/testing/records.hpp"
@@ -28,7 +28,9 @@ const std::string not_closed_text = "compiled AgentPlan candidate is not closed"
 const std::string reasoning_invalid_text = "compiled AgentPlan exact reasoning is invalid";
 const std::string stored_endpoint = "https://api.example.com/v1/responses";
 
-change::CanonicalDigest stored_digest(std::string_view content) { return change::CanonicalDigest::of_bytes(content); }
+change::CanonicalDigest stored_digest(std::string_view content) {
+  return change::CanonicalDigest::of_bytes(content);
+}
 
 // A protocol choice whose profile closes against `stored_sample()`: responses in and out, a budget control
 // of 8192 tokens, bearer authentication.
@@ -44,8 +46,16 @@ StoredProtocolChoiceV1 stored_choice() {
   capability.reasoning_profiles = {{"budget-8192", gw::GatewayReasoningControlKindV1::budget,
                                     sc::Budget{UpstreamProtocol::responses, {}, {"x"}, 8192, 1, 99999, 1}}};
   capability.selected_reasoning_profile_id = "budget-8192";
-  choice.connector = {"provider", "endpoint", "entitlement", "conn", "3", UpstreamProtocol::responses,
-                      "/v1/responses", AuthFact::exact(gw::Bearer{}), "application/json", {}};
+  choice.connector = {"provider",
+                      "endpoint",
+                      "entitlement",
+                      "conn",
+                      "3",
+                      UpstreamProtocol::responses,
+                      "/v1/responses",
+                      AuthFact::exact(gw::Bearer{}),
+                      "application/json",
+                      {}};
   return choice;
 }
 
@@ -80,7 +90,8 @@ StoredCandidateV1 stored_sample() {
   stored.upstream_protocol = UpstreamProtocol::responses;
   stored.credential_refs = {"credential/a"};
   stored.credential_pool_id = "pool-1";
-  stored.exact_reasoning = reasoning::BudgetControl{"budget_tokens", 8192, reasoning::ReasoningRenderModeV1::explicit_native};
+  stored.exact_reasoning =
+      reasoning::BudgetControl{"budget_tokens", 8192, reasoning::ReasoningRenderModeV1::explicit_native};
   stored.protocols = {stored_choice()};
   return stored;
 }
@@ -93,8 +104,10 @@ AttemptOwnedCandidateV1 built_sample() {
 
 // The derived digests made true again after a change to what they cover.
 void stored_redigest(AttemptOwnedCandidateV1& candidate) {
-  candidate.operational_target_digest = change::CanonicalDigest::of(json::codec::to_value(candidate.operational_target));
-  candidate.protocol_profile_digest = change::CanonicalDigest::of(json::codec::to_value(candidate.protocol_profiles));
+  candidate.operational_target_digest =
+      change::CanonicalDigest::of(json::codec::to_value(candidate.operational_target));
+  candidate.protocol_profile_digest =
+      change::CanonicalDigest::of(json::codec::to_value(candidate.protocol_profiles));
 }
 
 std::string stored_outcome(const std::expected<void, CompiledPlanError>& result) {
@@ -109,7 +122,8 @@ struct StoredTextRow {
 
 template <class T>
 void check_stored_rows(const std::vector<StoredTextRow>& rows) {
-  for (const auto& row : rows) EXPECT_EQ(testing::from_value_written<T>(row.input), row.expected) << row.input;
+  for (const auto& row : rows)
+    EXPECT_EQ(testing::from_value_written<T>(row.input), row.expected) << row.input;
 }
 
 std::size_t stored_member_count(const auto& record) {
@@ -143,13 +157,14 @@ TEST(AttemptOwnedCandidate, ClosureCheckRunsItsStepsInOrder) {
       {"1 a blank", [](auto& c) { c.connector_id = "a b"; }, not_closed_text},
       {"1 a non-ASCII letter", [](auto& c) { c.protocol_endpoint_id = "\xc3\xa9"; }, not_closed_text},
       {"1 the adapter, last of ten", [](auto& c) { c.adapter_ref = ""; }, not_closed_text},
-      {"2 upstream model with outer white space", [](auto& c) { c.upstream_model_id = " model-1"; }, not_closed_text},
+      {"2 upstream model with outer white space", [](auto& c) { c.upstream_model_id = " model-1"; },
+       not_closed_text},
       {"2 native model empty", [](auto& c) { c.native_transport_model = ""; }, not_closed_text},
       {"3 binding revision 0", [](auto& c) { c.binding_revision = 0; }, not_closed_text},
       {"3 adapter revision 0", [](auto& c) { c.adapter_revision = 0; }, not_closed_text},
       {"4 billed unknown", [](auto& c) { c.billing_class = BillingClass::unknown; }, not_closed_text},
-      {"5 target not for the endpoint", [](auto& c) { c.endpoint = "https://other.example.com/v1/responses"; },
-       not_closed_text},
+      {"5 target not for the endpoint",
+       [](auto& c) { c.endpoint = "https://other.example.com/v1/responses"; }, not_closed_text},
       {"6 target digest in upper case",
        [](auto& c) {
          std::string text = c.operational_target_digest.text();
@@ -173,9 +188,12 @@ TEST(AttemptOwnedCandidate, ClosureCheckRunsItsStepsInOrder) {
          stored_redigest(c);
        },
        not_closed_text},
-      {"10 digest of empty input", [](auto& c) { c.offer_evidence_digest = stored_digest(""); }, not_closed_text},
+      {"10 digest of empty input", [](auto& c) { c.offer_evidence_digest = stored_digest(""); },
+       not_closed_text},
       {"10 digest text malformed",
-       [](auto& c) { c.capability_evidence_digest = change::CanonicalDigest::from_unchecked_text("sha256:x"); },
+       [](auto& c) {
+         c.capability_evidence_digest = change::CanonicalDigest::from_unchecked_text("sha256:x");
+       },
        not_closed_text},
       {"11 no credentials", [](auto& c) { c.credential_refs.clear(); }, not_closed_text},
       {"11 64 credentials",
@@ -190,13 +208,19 @@ TEST(AttemptOwnedCandidate, ClosureCheckRunsItsStepsInOrder) {
          for (int i = 0; i < 65; ++i) c.credential_refs.push_back("credential/" + std::to_string(i));
        },
        not_closed_text},
-      {"11 a repeated credential", [](auto& c) { c.credential_refs = {"a", "b", "a"}; }, not_closed_text},
-      {"11 a credential with two dots", [](auto& c) { c.credential_refs = {"a..b"}; }, not_closed_text},
-      {"12 destination is the bare prefix", [](auto& c) { c.credential_destination_ref = "compute-target/"; }, "ok"},
-      {"12 destination of another prefix", [](auto& c) { c.credential_destination_ref = "compute-targets/a"; },
+      {"11 a repeated credential",
+       [](auto& c) {
+         c.credential_refs = {"a", "b", "a"};
+       },
        not_closed_text},
+      {"11 a credential with two dots", [](auto& c) { c.credential_refs = {"a..b"}; }, not_closed_text},
+      {"12 destination is the bare prefix", [](auto& c) { c.credential_destination_ref = "compute-target/"; },
+       "ok"},
+      {"12 destination of another prefix",
+       [](auto& c) { c.credential_destination_ref = "compute-targets/a"; }, not_closed_text},
       {"12 destination of 257 bytes",
-       [](auto& c) { c.credential_destination_ref = "compute-target/" + std::string(242, 'a'); }, not_closed_text},
+       [](auto& c) { c.credential_destination_ref = "compute-target/" + std::string(242, 'a'); },
+       not_closed_text},
       {"12 destination of 256 bytes",
        [](auto& c) { c.credential_destination_ref = "compute-target/" + std::string(241, 'a'); }, "ok"},
       {"13 bad pool", [](auto& c) { c.credential_pool_id = "pool one"; }, not_closed_text},
@@ -294,7 +318,8 @@ TEST(AttemptOwnedCandidate, WritesTheOptionalsOnlyWhenPresent) {
   candidate.credential_pool_id.reset();
   EXPECT_EQ(stored_member_count(candidate), 34u);
   const std::string written = json::codec::to_compact(candidate);
-  EXPECT_TRUE(written.starts_with(R"({"binding_id":"binding-1","binding_revision":1,"binding_digest":"sha256:)"))
+  EXPECT_TRUE(
+      written.starts_with(R"({"binding_id":"binding-1","binding_revision":1,"binding_digest":"sha256:)"))
       << written;
   EXPECT_TRUE(written.ends_with(
       R"("credential_refs":["credential/a"],"exact_reasoning":{"kind":"budget","parameter":"budget_tokens","tokens":8192,"render_mode":"explicit_native"}})"))
@@ -314,7 +339,9 @@ gw::GatewayNativeProfileTargetV2 stored_native_target() {
 }
 
 TEST(StoredProtocolChoice, BuildClosesTheChoiceAndDerivesTheProfile) {
-  const auto dialect = [](StoredProtocolChoiceV1& c) { c.responses_dialect = gw::ResponsesDialectV1::standard_json; };
+  const auto dialect = [](StoredProtocolChoiceV1& c) {
+    c.responses_dialect = gw::ResponsesDialectV1::standard_json;
+  };
   const auto native = [](std::string identity) {
     return [identity](StoredProtocolChoiceV1& c) {
       c.native_target = stored_native_target();
@@ -322,7 +349,9 @@ TEST(StoredProtocolChoice, BuildClosesTheChoiceAndDerivesTheProfile) {
     };
   };
   const auto key_header = [](std::string name) {
-    return [name](StoredProtocolChoiceV1& c) { c.connector.authentication = AuthFact::exact(gw::ApiKeyHeader{name}); };
+    return [name](StoredProtocolChoiceV1& c) {
+      c.connector.authentication = AuthFact::exact(gw::ApiKeyHeader{name});
+    };
   };
   const auto upstream = [](UpstreamProtocol protocol) {
     return [protocol](StoredProtocolChoiceV1& c) { c.connector.upstream_protocol = protocol; };
@@ -346,14 +375,16 @@ TEST(StoredProtocolChoice, BuildClosesTheChoiceAndDerivesTheProfile) {
        "responses-to-chat-completions adapter/native/chat-completions@1 authorization,x-api-key"},
       {"from chat completions", [](auto& c) { c.ingress_protocol = UpstreamProtocol::chat_completions; },
        "chat-completions-to-responses adapter/native/responses@1 authorization,x-api-key"},
-      {"native target without identity", [](auto& c) { c.native_target = stored_native_target(); }, not_closed_text},
+      {"native target without identity", [](auto& c) { c.native_target = stored_native_target(); },
+       not_closed_text},
       {"identity without native target", [](auto& c) { c.credential_profile_identity = "profile/x@1"; },
        not_closed_text},
       {"native target with identity", native("profile/x@1"),
        "responses-to-responses profile/x@1 authorization,x-api-key"},
       {"dialect alone", dialect,
        "responses-to-responses adapter.standard-responses-json.v1@1 authorization,x-api-key"},
-      {"dialect on chat completions", both(dialect, upstream(UpstreamProtocol::chat_completions)), not_closed_text},
+      {"dialect on chat completions", both(dialect, upstream(UpstreamProtocol::chat_completions)),
+       not_closed_text},
       {"dialect with its identity", both(dialect, native("adapter.standard-responses-json.v1@1")),
        "responses-to-responses adapter.standard-responses-json.v1@1 authorization,x-api-key"},
       {"dialect with another identity", both(dialect, native("profile/x@1")), not_closed_text},
@@ -401,14 +432,15 @@ TEST(StoredProtocolChoice, BuildFillsTheProfileFromConstantsAndStoredFacts) {
   EXPECT_EQ(profile->decoder_revision, "norvane-native-response/v1");
   // Compiled for the connector's protocol, not the ingress one.
   EXPECT_EQ(profile->capability, choice.capability.compile(UpstreamProtocol::responses));
-  EXPECT_EQ(json::codec::to_compact(profile->connector),
-            R"({"schema_version":"norvane.connector-profile/v1","provider_id":"provider","endpoint_id":"endpoint",)"
-            R"("entitlement_id":"entitlement","connector_id":"conn","connector_revision":"3",)"
-            R"("upstream_protocol":"responses","request_path":"/v1/responses",)"
-            R"("authentication":{"state":"exact","value":{"kind":"bearer"}},)"
-            R"("headers":{"state":"exact","value":{"content_type":"application/json",)"
-            R"("required_headers":[["x-b","2"],["x-a","1"]],"forbidden_forward_headers":["authorization","x-api-key"]}},)"
-            R"("errors":{"state":"exact","value":{"http_status_typed":true,"sse_error_typed":true,"retry_after_header":"retry-after"}}})");
+  EXPECT_EQ(
+      json::codec::to_compact(profile->connector),
+      R"({"schema_version":"norvane.connector-profile/v1","provider_id":"provider","endpoint_id":"endpoint",)"
+      R"("entitlement_id":"entitlement","connector_id":"conn","connector_revision":"3",)"
+      R"("upstream_protocol":"responses","request_path":"/v1/responses",)"
+      R"("authentication":{"state":"exact","value":{"kind":"bearer"}},)"
+      R"("headers":{"state":"exact","value":{"content_type":"application/json",)"
+      R"("required_headers":[["x-b","2"],["x-a","1"]],"forbidden_forward_headers":["authorization","x-api-key"]}},)"
+      R"("errors":{"state":"exact","value":{"http_status_typed":true,"sse_error_typed":true,"retry_after_header":"retry-after"}}})");
 }
 
 TEST(StoredProtocolChoice, FreezeKeepsWhatBuildCannotMake) {
@@ -443,10 +475,14 @@ TEST(StoredProtocolChoice, FreezeKeepsWhatBuildCannotMake) {
        },
        not_closed_text},
       {"unknown header rules", [](auto&) {},
-       [](auto& p) { p.connector.headers = gw::GatewayCriticalFactV1<gw::GatewayHeaderSemanticsV1>::unknown(); },
+       [](auto& p) {
+         p.connector.headers = gw::GatewayCriticalFactV1<gw::GatewayHeaderSemanticsV1>::unknown();
+       },
        not_closed_text},
       {"unknown error rules are lost", [](auto&) {},
-       [](auto& p) { p.connector.errors = gw::GatewayCriticalFactV1<gw::GatewayErrorSemanticsV1>::unknown(); },
+       [](auto& p) {
+         p.connector.errors = gw::GatewayCriticalFactV1<gw::GatewayErrorSemanticsV1>::unknown();
+       },
        "adapter/native/responses@1 - -"},
   };
   for (const auto& row : rows) {
@@ -457,10 +493,11 @@ TEST(StoredProtocolChoice, FreezeKeepsWhatBuildCannotMake) {
     if (frozen) {
       const auto rebuilt = frozen->build();
       ASSERT_TRUE(rebuilt) << row.name;
-      outcome = rebuilt->adapter_revision + " " + frozen->credential_profile_identity.value_or("-") + " " +
-                (frozen->responses_dialect
-                     ? std::string(json::codec::Codec<gw::ResponsesDialectV1>::text(*frozen->responses_dialect))
-                     : std::string("-"));
+      outcome =
+          rebuilt->adapter_revision + " " + frozen->credential_profile_identity.value_or("-") + " " +
+          (frozen->responses_dialect
+               ? std::string(json::codec::Codec<gw::ResponsesDialectV1>::text(*frozen->responses_dialect))
+               : std::string("-"));
       EXPECT_EQ(rebuilt->connector.errors, built(row.choice).connector.errors) << row.name;
     }
     EXPECT_EQ(outcome, row.expected) << row.name;
@@ -497,9 +534,11 @@ TEST(StoredProtocolChoice, Forms) {
            R"(,"native_target":null,"credential_profile_identity":null,"responses_dialect":"standard_json"})"},
       {R"({"follow_request_reasoning":null,"ingress_protocol":"responses",)" + tail + "}",
        "error: invalid type: null, expected a boolean"},
-      {R"({"ingress_protocol":"responses","capability":)" + capability + "}", "error: missing field `connector`"},
+      {R"({"ingress_protocol":"responses","capability":)" + capability + "}",
+       "error: missing field `connector`"},
       {R"({"ingress_protocol":"responses","x":1,)" + tail + "}",
-       "error: unknown field `x`, expected one of `follow_request_reasoning`, `ingress_protocol`, `capability`, "
+       "error: unknown field `x`, expected one of `follow_request_reasoning`, `ingress_protocol`, "
+       "`capability`, "
        "`connector`, `native_target`, `credential_profile_identity`, `responses_dialect`"},
       {"[" + positional + "]", plain},
       {"[" + positional + R"(,"standard_json"])",
@@ -540,11 +579,11 @@ TEST(StoredCandidate, BuildDerivesDigestsAndAdapter) {
   EXPECT_EQ(built->protocol_profile_digest.text(),
             "sha256:4f53cda18c2baa0c0354bb5f9a3ecbe5ed12ab4d8e11ba873c2f11161202b945");
   EXPECT_EQ(built->binding_digest.text(), "not a digest");
-  EXPECT_EQ(built->operational_target_digest.text(),
-            change::CanonicalDigest::of(json::parse(R"({"kind":"user_configured_native","uri":")" + stored_endpoint +
-                                                    R"("})")
-                                            .value())
-                .text());
+  EXPECT_EQ(
+      built->operational_target_digest.text(),
+      change::CanonicalDigest::of(
+          json::parse(R"({"kind":"user_configured_native","uri":")" + stored_endpoint + R"("})").value())
+          .text());
 }
 
 TEST(StoredCandidate, BuildStopsAtTheFirstChoiceThatFails) {
@@ -589,7 +628,8 @@ TEST(StoredCandidate, FreezeAndBuildGiveTheSameCandidate) {
 std::vector<StoredProtocolChoiceV1> stored_generated_choices() {
   constexpr UpstreamProtocol protocols[] = {UpstreamProtocol::responses, UpstreamProtocol::chat_completions,
                                             UpstreamProtocol::messages};
-  const AuthFact authentications[] = {AuthFact::exact(gw::Bearer{}), AuthFact::exact(gw::ApiKeyHeader{"api-key"}),
+  const AuthFact authentications[] = {AuthFact::exact(gw::Bearer{}),
+                                      AuthFact::exact(gw::ApiKeyHeader{"api-key"}),
                                       AuthFact::exact(gw::None{}), AuthFact::unknown()};
   std::vector<StoredProtocolChoiceV1> choices;
   for (const auto ingress : protocols) {
@@ -604,7 +644,8 @@ std::vector<StoredProtocolChoiceV1> stored_generated_choices() {
           choice.follow_request_reasoning = choices.size() % 2 == 1;
           if (adapter % 2 == 1) {
             choice.native_target = stored_native_target();
-            choice.credential_profile_identity = adapter == 1 ? "profile/x@1" : std::string(standard_responses_adapter);
+            choice.credential_profile_identity =
+                adapter == 1 ? "profile/x@1" : std::string(standard_responses_adapter);
           }
           if (adapter >= 2) {
             if (upstream != UpstreamProtocol::responses) continue;
@@ -665,7 +706,8 @@ TEST(StoredCandidate, Forms) {
   }
   positional.back() = ']';
   without_free_offer.back() = '}';
-  const std::string extra = written.substr(0, written.size() - 1) + R"(,"adapter_ref":"adapter/native/responses"})";
+  const std::string extra =
+      written.substr(0, written.size() - 1) + R"(,"adapter_ref":"adapter/native/responses"})";
   const std::string short_array = positional.substr(0, positional.rfind(',')) + "]";
   const std::string long_array = positional.substr(0, positional.size() - 1) + ",null]";
   check_stored_rows<StoredCandidateV1>({
@@ -673,7 +715,8 @@ TEST(StoredCandidate, Forms) {
       {without_free_offer, written},
       {positional, written},
       {extra,
-       "error: unknown field `adapter_ref`, expected one of `binding_id`, `binding_revision`, `binding_digest`, "
+       "error: unknown field `adapter_ref`, expected one of `binding_id`, `binding_revision`, "
+       "`binding_digest`, "
        "`source_id`, `source_revision`, `source_identity_digest`, `connection_option_id`, `offer_ref`, "
        "`offer_revision`, `offer_evidence_digest`, `billing_class`, `model_configuration_id`, "
        "`model_configuration_revision`, `upstream_model_id`, `native_transport_model`, `capability_id`, "
@@ -692,7 +735,9 @@ TEST(StoredCandidate, Forms) {
 StoredGroupV1 stored_group() {
   auto second = stored_sample();
   second.binding_id = "binding-2";
-  return {BranchGroup{3}, CheapestWithRatingGuard{"binding-1", 5}, {{"binding-1", {"cfg", 42, 7}}},
+  return {BranchGroup{3},
+          CheapestWithRatingGuard{"binding-1", 5},
+          {{"binding-1", {"cfg", 42, 7}}},
           {stored_sample(), second}};
 }
 
@@ -724,18 +769,22 @@ TEST(StoredGroup, BuildAndFreezeMirrorEachOther) {
 
 TEST(StoredGroup, Forms) {
   const StoredGroupV1 empty{FreeGroup{}, QualityFirst{}, {}, {}};
-  const std::string written = R"({"group_id":"free","ordering_evidence":{"kind":"quality_first"},"pinned_ratings":{},"candidates":[]})";
+  const std::string written =
+      R"({"group_id":"free","ordering_evidence":{"kind":"quality_first"},"pinned_ratings":{},"candidates":[]})";
   EXPECT_EQ(json::codec::to_compact(empty), written);
   check_value_rows<StoredGroupV1>({
-      {R"({"candidates":[],"pinned_ratings":{},"ordering_evidence":{"kind":"quality_first"},"group_id":"free"})", written},
+      {R"({"candidates":[],"pinned_ratings":{},"ordering_evidence":{"kind":"quality_first"},"group_id":"free"})",
+       written},
       {R"(["free",["quality_first"],{},[]])", written},
       {R"({"group_id":{"branch":2},"ordering_evidence":{"kind":"explicit_order"},"pinned_ratings":{"b":["m",9,1],"a":{"model_configuration_id":"m","overall_score_tenths":8,"rating_count":0}},"candidates":[]})",
        R"({"group_id":{"branch":2},"ordering_evidence":{"kind":"explicit_order"},"pinned_ratings":{"a":{"model_configuration_id":"m","overall_score_tenths":8,"rating_count":0},"b":{"model_configuration_id":"m","overall_score_tenths":9,"rating_count":1}},"candidates":[]})"},
       {R"({"group_id":"free","ordering_evidence":{"kind":"quality_first"},"pinned_ratings":{},"candidates":[],"x":1})",
-       "error: unknown field `x`, expected one of `group_id`, `ordering_evidence`, `pinned_ratings`, `candidates`"},
+       "error: unknown field `x`, expected one of `group_id`, `ordering_evidence`, `pinned_ratings`, "
+       "`candidates`"},
       {R"({"group_id":"free","ordering_evidence":{"kind":"quality_first"},"candidates":[]})",
        "error: missing field `pinned_ratings`"},
-      {R"(["free",["quality_first"],{}])", "error: invalid length 3, expected struct StoredGroupV1 with 4 elements"},
+      {R"(["free",["quality_first"],{}])",
+       "error: invalid length 3, expected struct StoredGroupV1 with 4 elements"},
       {R"(["free",["quality_first"],{},[],[]])", "error: invalid length 5, expected fewer elements in array"},
       {R"({"group_id":"free","ordering_evidence":{"kind":"quality_first"},"pinned_ratings":[],"candidates":[]})",
        "error: invalid type: sequence, expected a map"},

@@ -90,7 +90,8 @@ NORVANE_JSON_RECORD(
     json::codec::field("offer_evidence_digest", &AttemptOwnedCandidateV1::offer_evidence_digest),
     json::codec::field("billing_class", &AttemptOwnedCandidateV1::billing_class),
     json::codec::field("model_configuration_id", &AttemptOwnedCandidateV1::model_configuration_id),
-    json::codec::field("model_configuration_revision", &AttemptOwnedCandidateV1::model_configuration_revision),
+    json::codec::field("model_configuration_revision",
+                       &AttemptOwnedCandidateV1::model_configuration_revision),
     json::codec::field("upstream_model_id", &AttemptOwnedCandidateV1::upstream_model_id),
     json::codec::field("native_transport_model", &AttemptOwnedCandidateV1::native_transport_model),
     json::codec::field("capability_id", &AttemptOwnedCandidateV1::capability_id),
@@ -160,8 +161,10 @@ struct MaterializedRatingFactV1 {
   friend bool operator==(const MaterializedRatingFactV1&, const MaterializedRatingFactV1&) = default;
 };
 NORVANE_JSON_RECORD(MaterializedRatingFactV1, "MaterializedRatingFactV1", json::codec::strict,
-                    json::codec::field("model_configuration_id", &MaterializedRatingFactV1::model_configuration_id),
-                    json::codec::field("overall_score_tenths", &MaterializedRatingFactV1::overall_score_tenths),
+                    json::codec::field("model_configuration_id",
+                                       &MaterializedRatingFactV1::model_configuration_id),
+                    json::codec::field("overall_score_tenths",
+                                       &MaterializedRatingFactV1::overall_score_tenths),
                     json::codec::field("rating_count", &MaterializedRatingFactV1::rating_count));
 
 // Pinned ratings by candidate binding id, in byte order; always written, as {} when there are none.

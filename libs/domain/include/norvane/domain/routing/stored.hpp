@@ -19,8 +19,10 @@
 #include "norvane/domain/routing/reasoning.hpp"
 #include "norvane/domain/routing/stored_capability.hpp"
 
-// Deliberately minimal: the stored plan is held as its JSON, and `build` defers every check of the rebuild
-// to the compiled-plan model, which will replace it without changing the road below: a plan version's
+// The stored forms in which a plan version carries its compiled plan: connector facts, protocol choices,
+// candidates and groups, each with its conversions to and from the executable form. The stored plan
+// itself is still deliberately minimal: it is held as its JSON, and `build` defers every check of the
+// rebuild to the compiled-plan model, which will replace it without changing the road below: a plan version's
 // "compiled" member is read as a stored plan, rebuilt, and a failed rebuild fails the whole read with the
 // failure's displayed text.
 namespace norvane_domain::routing {
