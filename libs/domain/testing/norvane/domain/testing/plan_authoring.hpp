@@ -18,6 +18,18 @@ inline constexpr std::string_view sample_plan_authoring =
     R"("attempt_timeout_ms":30000},"strategy":{"mode":"custom","candidates":[{"binding_id":"b"}]},)"
     R"("delegation_enabled":false})";
 
+// A fixed-model editor state with one candidate and every other section empty, its judgment texts left
+// empty as a draft may have them: what a plan draft holds at the least.
+inline constexpr std::string_view sample_plan_editor =
+    R"({"schema":"norvane.plan-editor/v2","display_name":"Plan","purpose":"","mode":"fixed_model",)"
+    R"("candidates":[{"binding_id":"b"}],"smart":{"economy":[],"primary":[],"judgment":{"degree":)"
+    R"({"simple_threshold_millis":800,"instructions":"","simple":"","complex":""},"competence":)"
+    R"({"floor_millis":500,"instructions":"","criteria":["","",""]}},"reselect_on_user_message":false,)"
+    R"("classifier":{"kind":"local_rules"},"complex_keywords":[]},"free":{"candidates":[],"primary":[],)"
+    R"("primary_fallback":false},"delegation_enabled":false,"requirements":{"tool":false,"vision":false,)"
+    R"("streaming":false,"minimum_context_tokens":0,"minimum_output_tokens":0},"limits":)"
+    R"({"maximum_attempts":3,"request_timeout_ms":60000,"attempt_timeout_ms":30000}})";
+
 // A first-version decision service reached through kestrion (a native service), and one reached through a
 // custom endpoint (an extension).
 inline constexpr std::string_view sample_native_classifier =
