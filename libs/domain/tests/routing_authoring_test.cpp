@@ -18,13 +18,6 @@ using routing::PlanEditorMode;
 using routing::strategy::CandidateSelectionV1;
 using AuthoringCase = PlanAuthoringError::Case;
 
-std::vector<CandidateSelectionV1> authoring_candidates(std::size_t count, std::string_view prefix = "m") {
-  std::vector<CandidateSelectionV1> list;
-  for (std::size_t i = 0; i < count; ++i)
-    list.push_back(testing::candidate_selection(std::string(prefix) + std::to_string(i)));
-  return list;
-}
-
 template <class T>
 T authoring_read(std::string_view text) {
   auto value = codec::from_value<T>(testing::parsed(text));
@@ -42,9 +35,9 @@ TEST(StrategyLists, Candidates) {
     return std::vector<CandidateSelectionV1>{testing::candidate_selection(std::move(id))};
   };
   const std::vector<CandidatesCase> cases = {
-      {"128 entries", authoring_candidates(128), 255},
+      {"128 entries", testing::candidate_list(128), 255},
       {"none", {}, 4},
-      {"129 entries", authoring_candidates(129), 4},
+      {"129 entries", testing::candidate_list(129), 4},
       {"single dots and slashes", with_id("openai/gpt-5.1:fast_b"), 255},
       {"ids differing in case",
        {testing::candidate_selection("Model"), testing::candidate_selection("model")},
@@ -234,7 +227,7 @@ TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
     return [fallback, primaries](AgentPlanAuthoringV2& a) {
       a.mode = PlanEditorMode::free_first;
       a.strategy =
-          routing::FreeFirstStrategy{authoring_candidates(1), fallback, authoring_candidates(primaries, "p")};
+          routing::FreeFirstStrategy{testing::candidate_list(1), fallback, testing::candidate_list(primaries, "p")};
     };
   };
   const routing::NativeProtocolSelectionV1 selected{"norvane.kestrion-c/v4", 8};

@@ -48,22 +48,6 @@ const std::string editor_native_openai =
 
 const NativeProtocolSelectionV1 editor_current{"norvane.kestrion-c/v4", 8};
 
-std::vector<CandidateSelectionV1> editor_candidates(std::size_t count, std::string_view prefix = "m") {
-  std::vector<CandidateSelectionV1> list;
-  for (std::size_t i = 0; i < count; ++i)
-    list.push_back(testing::candidate_selection(std::string(prefix) + std::to_string(i)));
-  return list;
-}
-
-RouteBranchV1 editor_branch(const std::string& id) {
-  RouteBranchV1 branch;
-  branch.id = id;
-  branch.name = "Branch " + id;
-  branch.condition = "when " + id;
-  branch.candidates = {testing::candidate_selection("model-" + id)};
-  return branch;
-}
-
 // ----- The branch routing editor -----
 
 const std::string editor_judgment_text = codec::to_compact(JudgmentSettingsV1::standard());
@@ -110,7 +94,7 @@ TEST(BranchRoutingEditor, ConfigurationTakesItsProtocolFromTheClassifier) {
   for (const ProtocolCase& protocol_case : cases) {
     BranchRoutingEditorV1 editor;
     editor.classifier = editor_read<ComplexityClassifierModeV1>(protocol_case.classifier);
-    editor.branches = {editor_branch("code")};
+    editor.branches = {testing::route_branch("code")};
     editor.default_branch_id = "code";
     editor.judgment = JudgmentSettingsV1::standard();
     editor.reselect_on_user_message = true;
@@ -316,16 +300,17 @@ TEST(PlanEditorDraft, RulesInOrder) {
        [](auto& s) {
          s.mode = PlanEditorMode::smart_saving;
          s.branch_routing = BranchRoutingEditorV1{};
-         s.branch_routing->branches = {editor_branch("a"), editor_branch("a")};
+         s.branch_routing->branches = {testing::route_branch("a"), testing::route_branch("a")};
        },
        false},
       {"empty branch routing", [](auto& s) { s.branch_routing = BranchRoutingEditorV1{}; }, true},
-      {"128 candidates", [](auto& s) { s.free.primary = editor_candidates(128); }, true},
-      {"129 fixed candidates", [](auto& s) { s.candidates = editor_candidates(129); }, false},
-      {"129 economy candidates", [](auto& s) { s.smart.economy = editor_candidates(129); }, false},
-      {"129 smart primary candidates", [](auto& s) { s.smart.primary = editor_candidates(129); }, false},
-      {"129 free candidates", [](auto& s) { s.free.candidates = editor_candidates(129); }, false},
-      {"129 free primary candidates", [](auto& s) { s.free.primary = editor_candidates(129); }, false},
+      {"128 candidates", [](auto& s) { s.free.primary = testing::candidate_list(128); }, true},
+      {"129 fixed candidates", [](auto& s) { s.candidates = testing::candidate_list(129); }, false},
+      {"129 economy candidates", [](auto& s) { s.smart.economy = testing::candidate_list(129); }, false},
+      {"129 smart primary candidates", [](auto& s) { s.smart.primary = testing::candidate_list(129); },
+       false},
+      {"129 free candidates", [](auto& s) { s.free.candidates = testing::candidate_list(129); }, false},
+      {"129 free primary candidates", [](auto& s) { s.free.primary = testing::candidate_list(129); }, false},
       {"binding id of 256 bytes",
        [](auto& s) { s.candidates = {testing::candidate_selection(testing::repeated("b", 256))}; }, true},
       {"binding id of 257 bytes",
@@ -354,7 +339,7 @@ TEST(PlanEditorDraft, RulesInOrder) {
 // bound) on top of full candidate lists.
 PlanEditorStateV2 editor_of_size(std::size_t bytes) {
   PlanEditorStateV2 state = editor_sample();
-  state.free.candidates = editor_candidates(128, testing::repeated("f", 200));
+  state.free.candidates = testing::candidate_list(128, testing::repeated("f", 200));
   state.smart.judgment.degree.instructions = "";
   const std::size_t base = editor_compact_size(state);
   state.smart.judgment.degree.instructions = testing::repeated("i", bytes - base);
@@ -429,8 +414,8 @@ TEST(PlanEditorConversion, EditorResolvesJudgmentsOfANativeServiceOnly) {
     const bool native = classifier.uses_native_service();
     record.strategy = routing::SmartSavingStrategy{
         native ? std::optional(NativeProtocolSelectionV1{"norvane.kestrion-c/v3", 2}) : std::nullopt,
-        editor_candidates(1, "e"),
-        editor_candidates(1, "p"),
+        testing::candidate_list(1, "e"),
+        testing::candidate_list(1, "p"),
         judgment,
         true,
         classifier,
@@ -438,7 +423,7 @@ TEST(PlanEditorConversion, EditorResolvesJudgmentsOfANativeServiceOnly) {
     auto state = record.editor(std::nullopt);
     ASSERT_TRUE(state) << resolve_case.label;
     EXPECT_EQ(state->smart.judgment, resolve_case.resolved ? *resolved : judgment) << resolve_case.label;
-    EXPECT_EQ(state->smart.economy, editor_candidates(1, "e")) << resolve_case.label;
+    EXPECT_EQ(state->smart.economy, testing::candidate_list(1, "e")) << resolve_case.label;
     EXPECT_TRUE(state->smart.reselect_on_user_message) << resolve_case.label;
     EXPECT_FALSE(state->custom_alias) << resolve_case.label;
     // The protocol is chosen anew: the current one for a native service, whatever the record had.
@@ -461,8 +446,8 @@ TEST(PlanEditorConversion, EffectiveBuildsTheStrategyOfTheModeAlone) {
   auto smart_mode = [](ComplexityClassifierModeV1 classifier) {
     return [classifier](PlanEditorStateV2& s) {
       s.mode = PlanEditorMode::smart_saving;
-      s.smart.economy = editor_candidates(1, "e");
-      s.smart.primary = editor_candidates(1, "p");
+      s.smart.economy = testing::candidate_list(1, "e");
+      s.smart.primary = testing::candidate_list(1, "p");
       s.smart.judgment = JudgmentSettingsV1::standard();
       s.smart.classifier = classifier;
     };
@@ -472,7 +457,8 @@ TEST(PlanEditorConversion, EffectiveBuildsTheStrategyOfTheModeAlone) {
       {"free first, primary left in a disabled fallback",
        [](auto& s) {
          s.mode = PlanEditorMode::free_first;
-         s.free = routing::FreeEditorV2{editor_candidates(1, "c"), editor_candidates(2, "p"), false};
+         s.free =
+             routing::FreeEditorV2{testing::candidate_list(1, "c"), testing::candidate_list(2, "p"), false};
        },
        std::nullopt,
        [](const auto& a) {
@@ -492,7 +478,7 @@ TEST(PlanEditorConversion, EffectiveBuildsTheStrategyOfTheModeAlone) {
       {"other sections and the alias dropped",
        [](auto& s) {
          s.custom_alias = "alias";
-         s.smart.economy = editor_candidates(3, "e");
+         s.smart.economy = testing::candidate_list(3, "e");
          s.branch_routing = BranchRoutingEditorV1{};
        },
        std::nullopt, [](const auto& a) { EXPECT_EQ(codec::to_compact(a), testing::sample_plan_authoring); }},
@@ -538,7 +524,7 @@ TEST(PlanEditorConversion, BranchesTakeTheCurrentProtocolAndEarlierFrozenJudgmen
   frozen.competence.instructions = "Frozen instructions.";
   BranchRoutingEditorV1 branches;
   branches.classifier = editor_read<ComplexityClassifierModeV1>(testing::sample_native_classifier);
-  branches.branches = {editor_branch("code"), editor_branch("chat")};
+  branches.branches = {testing::route_branch("code"), testing::route_branch("chat")};
   branches.branches[0].judgment = JudgmentSettingsV1::standard();
   branches.default_branch_id = "chat";
   branches.judgment = JudgmentSettingsV1::standard();
@@ -549,7 +535,7 @@ TEST(PlanEditorConversion, BranchesTakeTheCurrentProtocolAndEarlierFrozenJudgmen
   AgentPlanAuthoringV2 earlier = editor_authoring();
   earlier.mode = PlanEditorMode::custom_branches;
   BranchRoutingV1 earlier_routing = branches.configuration();
-  earlier_routing.branches = {editor_branch("code"), editor_branch("code")};
+  earlier_routing.branches = {testing::route_branch("code"), testing::route_branch("code")};
   earlier_routing.branches[0].judgment = frozen;  // the first of the two "code" branches counts
   earlier_routing.branches[1].judgment = JudgmentSettingsV1::standard();
   earlier.strategy = routing::BranchesStrategy{earlier_routing};

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "norvane/domain/routing/branch_routing.hpp"
 #include "norvane/domain/routing/strategy.hpp"
 
 // Small valid plan-authoring texts that the tests of several components share, each in its written form.
@@ -45,6 +48,25 @@ inline routing::strategy::CandidateSelectionV1 candidate_selection(std::string b
   routing::strategy::CandidateSelectionV1 candidate;
   candidate.binding_id = std::move(binding_id);
   return candidate;
+}
+
+// `count` candidates named `prefix` followed by 0, 1, …
+inline std::vector<routing::strategy::CandidateSelectionV1> candidate_list(std::size_t count,
+                                                                           std::string_view prefix = "m") {
+  std::vector<routing::strategy::CandidateSelectionV1> list;
+  for (std::size_t i = 0; i < count; ++i)
+    list.push_back(candidate_selection(std::string(prefix) + std::to_string(i)));
+  return list;
+}
+
+// A branch whose name, condition and one candidate follow from its id.
+inline routing::RouteBranchV1 route_branch(const std::string& id) {
+  routing::RouteBranchV1 branch;
+  branch.id = id;
+  branch.name = "Branch " + id;
+  branch.condition = "when " + id;
+  branch.candidates = {candidate_selection("model-" + id)};
+  return branch;
 }
 
 }  // namespace norvane_domain::testing
