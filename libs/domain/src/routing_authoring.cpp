@@ -1,5 +1,7 @@
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "norvane/domain/agent_plan/identifiers.hpp"
 #include "norvane/domain/json/codec.hpp"
@@ -78,13 +80,13 @@ AuthoringCheck check_strategy(PlanEditorMode mode, const AgentPlanStrategyV2& ch
 
 // ----- The draft check -----
 
-constexpr std::size_t most_name_characters = 128;
-constexpr std::size_t most_purpose_characters = 512;
-constexpr std::size_t most_alias_bytes = 64;
-constexpr std::size_t most_draft_keywords = 64;
-constexpr std::size_t most_keyword_characters = 64;
-constexpr std::size_t most_draft_candidates = 128;
-constexpr std::size_t most_binding_id_bytes = 256;
+constexpr std::size_t draft_most_name_characters = 128;
+constexpr std::size_t draft_most_purpose_characters = 512;
+constexpr std::size_t draft_most_alias_bytes = 64;
+constexpr std::size_t draft_most_keywords = 64;
+constexpr std::size_t draft_most_keyword_characters = 64;
+constexpr std::size_t draft_most_candidates = 128;
+constexpr std::size_t draft_most_binding_id_bytes = 256;
 
 // Characters (scalar values) of a text; none when it is not UTF-8 and so cannot be counted.
 std::optional<std::size_t> draft_characters(std::string_view text) {
@@ -101,7 +103,8 @@ bool draft_at_most_characters(std::string_view text, std::size_t most) {
 // A control anywhere; a byte that is not UTF-8 counts as one, since such a text cannot be shown either.
 bool draft_holds_control(std::string_view text) {
   bool control = false;
-  const bool decoded = text::for_each_scalar(text, [&](char32_t c) { control = control || text::is_control(c); });
+  const bool decoded =
+      text::for_each_scalar(text, [&](char32_t c) { control = control || text::is_control(c); });
   return !decoded || control;
 }
 
@@ -123,9 +126,9 @@ std::string_view draft_trimmed(std::string_view text) {
 }
 
 bool draft_candidates_pass(const std::vector<strategy::CandidateSelectionV1>& candidates) {
-  if (candidates.size() > most_draft_candidates) return false;
+  if (candidates.size() > draft_most_candidates) return false;
   for (const auto& candidate : candidates) {
-    if (candidate.binding_id.size() > most_binding_id_bytes || draft_holds_control(candidate.binding_id))
+    if (candidate.binding_id.size() > draft_most_binding_id_bytes || draft_holds_control(candidate.binding_id))
       return false;
   }
   return true;
@@ -140,17 +143,17 @@ struct DraftByteCount {
 
 bool draft_rules_hold(const PlanEditorStateV2& state) {
   if (state.schema != plan_editor_schema) return false;
-  if (!draft_at_most_characters(state.display_name, most_name_characters)) return false;
-  if (!draft_at_most_characters(state.purpose, most_purpose_characters)) return false;
-  if (state.custom_alias && state.custom_alias->size() > most_alias_bytes) return false;
+  if (!draft_at_most_characters(state.display_name, draft_most_name_characters)) return false;
+  if (!draft_at_most_characters(state.purpose, draft_most_purpose_characters)) return false;
+  if (state.custom_alias && state.custom_alias->size() > draft_most_alias_bytes) return false;
   const SmartEditorV2& smart = state.smart;
-  if (smart.complex_keywords.size() > most_draft_keywords) return false;
+  if (smart.complex_keywords.size() > draft_most_keywords) return false;
   const bool smart_judgment_passes = smart.classifier.extension_identity() ? smart.judgment.validate_parked()
                                                                            : smart.judgment.validate_draft();
   if (!smart_judgment_passes) return false;
   if (state.branch_routing && !state.branch_routing->configuration().validate(true)) return false;
   for (const std::string& keyword : smart.complex_keywords) {
-    if (!draft_at_most_characters(keyword, most_keyword_characters)) return false;
+    if (!draft_at_most_characters(keyword, draft_most_keyword_characters)) return false;
   }
   if (!state.display_name.empty() && !agent_plan::AgentPlanDisplayName::parse(draft_trimmed(state.display_name)))
     return false;
@@ -168,7 +171,7 @@ bool draft_rules_hold(const PlanEditorStateV2& state) {
 
 // ----- The conversions -----
 
-using Resolved = std::expected<JudgmentSettingsV1, NativeProtocolError>;
+using EditorResolved = std::expected<JudgmentSettingsV1, NativeProtocolError>;
 
 // The strategy built from the section of the state's mode; the other sections are not looked at.
 std::expected<AgentPlanStrategyV2, PlanAuthoringError> effective_strategy(
@@ -191,7 +194,7 @@ std::expected<AgentPlanStrategyV2, PlanAuthoringError> effective_strategy(
                                 smart.reselect_on_user_message, smart.classifier, smart.complex_keywords};
       if (!smart.classifier.extension_identity()) {
         const auto* frozen = earlier ? std::get_if<SmartSavingStrategy>(&earlier->strategy) : nullptr;
-        Resolved judgment = resolve_assessment_for_frozen(
+        EditorResolved judgment = resolve_assessment_for_frozen(
             smart.judgment, built.native_protocol,
             frozen ? std::optional<JudgmentSettingsV1>(frozen->judgment) : std::nullopt);
         if (!judgment) return std::unexpected(PlanAuthoringError::protocol(judgment.error()));
@@ -207,7 +210,7 @@ std::expected<AgentPlanStrategyV2, PlanAuthoringError> effective_strategy(
   routing.native_protocol = protocol_for(routing.classifier);
   if (!routing.classifier.extension_identity()) {
     const auto* frozen = earlier ? std::get_if<BranchesStrategy>(&earlier->strategy) : nullptr;
-    Resolved judgment = resolve_assessment_for_frozen(
+    EditorResolved judgment = resolve_assessment_for_frozen(
         routing.judgment, routing.native_protocol,
         frozen ? std::optional<JudgmentSettingsV1>(frozen->routing.judgment) : std::nullopt);
     if (!judgment) return std::unexpected(PlanAuthoringError::protocol(judgment.error()));
@@ -223,7 +226,7 @@ std::expected<AgentPlanStrategyV2, PlanAuthoringError> effective_strategy(
           break;
         }
       }
-      Resolved resolved = resolve_assessment_for_frozen(*branch.judgment, routing.native_protocol, frozen_branch);
+      EditorResolved resolved = resolve_assessment_for_frozen(*branch.judgment, routing.native_protocol, frozen_branch);
       if (!resolved) return std::unexpected(PlanAuthoringError::protocol(resolved.error()));
       branch.judgment = std::move(*resolved);
     }
@@ -338,7 +341,7 @@ std::expected<PlanEditorStateV2, PlanAuthoringError> AgentPlanAuthoringV2::edito
       static_cast<const AgentPlanStrategyV2::variant&>(strategy));
   const std::optional<NativeProtocolSelectionV1> current = current_native_protocol();
   auto resolve_in_place = [&current](JudgmentSettingsV1& judgment) -> std::expected<void, PlanAuthoringError> {
-    Resolved resolved = resolve_assessment(judgment, current);
+    EditorResolved resolved = resolve_assessment(judgment, current);
     if (!resolved) return std::unexpected(PlanAuthoringError::protocol(resolved.error()));
     judgment = std::move(*resolved);
     return {};
