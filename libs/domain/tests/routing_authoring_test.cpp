@@ -18,13 +18,6 @@ using routing::PlanEditorMode;
 using routing::strategy::CandidateSelectionV1;
 using AuthoringCase = PlanAuthoringError::Case;
 
-template <class T>
-T authoring_read(std::string_view text) {
-  auto value = codec::from_value<T>(testing::parsed(text));
-  EXPECT_TRUE(value) << text;
-  return value ? *value : T{};
-}
-
 TEST(StrategyLists, Candidates) {
   struct CandidatesCase {
     std::string_view label;
@@ -158,12 +151,12 @@ TEST(PlanStrategy, ObjectAndArrayForms) {
 }
 
 TEST(PlanStrategy, EqualityIsExact) {
-  auto smart = authoring_read<AgentPlanStrategyV2>(smart_written);
+  auto smart = testing::read_value_record<AgentPlanStrategyV2>(smart_written);
   auto keyword_case = smart;
   std::get<routing::SmartSavingStrategy>(keyword_case).complex_keywords = {"refactor"};
-  auto two = authoring_read<AgentPlanStrategyV2>(R"({"mode":"custom","candidates":[["a"],["b"]]})");
-  auto swapped = authoring_read<AgentPlanStrategyV2>(R"({"mode":"custom","candidates":[["b"],["a"]]})");
-  EXPECT_EQ(smart, authoring_read<AgentPlanStrategyV2>(smart_written));
+  auto two = testing::read_value_record<AgentPlanStrategyV2>(R"({"mode":"custom","candidates":[["a"],["b"]]})");
+  auto swapped = testing::read_value_record<AgentPlanStrategyV2>(R"({"mode":"custom","candidates":[["b"],["a"]]})");
+  EXPECT_EQ(smart, testing::read_value_record<AgentPlanStrategyV2>(smart_written));
   EXPECT_NE(smart, keyword_case);
   EXPECT_NE(two, swapped);
 }
@@ -203,7 +196,7 @@ TEST(PlanAuthoring, ReadAndWrittenBack) {
 }
 
 AgentPlanAuthoringV2 valid_authoring() {
-  return authoring_read<AgentPlanAuthoringV2>(testing::sample_plan_authoring);
+  return testing::read_value_record<AgentPlanAuthoringV2>(testing::sample_plan_authoring);
 }
 
 TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
@@ -212,10 +205,10 @@ TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
     std::function<void(AgentPlanAuthoringV2&)> change;
     std::optional<AuthoringCase> expected;
   };
-  auto smart = authoring_read<AgentPlanStrategyV2>(smart_written);
+  auto smart = testing::read_value_record<AgentPlanStrategyV2>(smart_written);
   auto native_classifier =
-      authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_native_classifier);
-  auto extension = authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
+      testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_native_classifier);
+  auto extension = testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
   auto smart_with = [&](std::function<void(routing::SmartSavingStrategy&)> edit) {
     return [smart, edit](AgentPlanAuthoringV2& a) {
       a.mode = PlanEditorMode::smart_saving;
@@ -333,7 +326,7 @@ TEST(PlanAuthoring, BranchesCarryTheProtocolErrorUnchanged) {
   routing::BranchRoutingV1 routing;
   routing.native_protocol = routing::NativeProtocolSelectionV1{"norvane.kestrion-c/v4", 8};
   routing.classifier =
-      authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
+      testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
   authoring.strategy = routing::BranchesStrategy{routing};
   auto checked = authoring.validate();
   ASSERT_FALSE(checked);

@@ -31,13 +31,6 @@ using routing::RouteBranchV1;
 using routing::strategy::CandidateSelectionV1;
 using EditorCase = PlanAuthoringError::Case;
 
-template <class T>
-T editor_read(std::string_view text) {
-  auto value = codec::from_value<T>(testing::parsed(text));
-  EXPECT_TRUE(value) << text << ": " << (value ? "" : value.error().message);
-  return value ? *value : T{};
-}
-
 // A native connection of the second version that speaks the openai decisions protocol.
 const std::string editor_native_openai =
     R"({"kind":"decision_service_v2","service":{"schema":"norvane.decision-service/v2","id":"judge",)"
@@ -93,7 +86,7 @@ TEST(BranchRoutingEditor, ConfigurationTakesItsProtocolFromTheClassifier) {
   };
   for (const ProtocolCase& protocol_case : cases) {
     BranchRoutingEditorV1 editor;
-    editor.classifier = editor_read<ComplexityClassifierModeV1>(protocol_case.classifier);
+    editor.classifier = testing::read_value_record<ComplexityClassifierModeV1>(protocol_case.classifier);
     editor.branches = {testing::route_branch("code")};
     editor.default_branch_id = "code";
     editor.judgment = JudgmentSettingsV1::standard();
@@ -111,7 +104,8 @@ TEST(BranchRoutingEditor, ConfigurationTakesItsProtocolFromTheClassifier) {
 
 TEST(BranchRoutingEditor, AnOlderProtocolComesBackCurrentAndEmptySettingsPassThrough) {
   BranchRoutingV1 routing;
-  routing.classifier = editor_read<ComplexityClassifierModeV1>(testing::sample_native_classifier);
+  routing.classifier =
+      testing::read_value_record<ComplexityClassifierModeV1>(testing::sample_native_classifier);
   routing.native_protocol = NativeProtocolSelectionV1{"norvane.kestrion-c/v2", 3};
   EXPECT_EQ(BranchRoutingEditorV1::from(routing).configuration().native_protocol, editor_current);
   // The copies are deep: changing the editor's service leaves the routing's alone.
@@ -131,7 +125,7 @@ TEST(BranchRoutingEditor, AnOlderProtocolComesBackCurrentAndEmptySettingsPassThr
 
 TEST(PlanEditorState, ObjectAndArrayForms) {
   const std::string sample(testing::sample_plan_editor);
-  auto state = editor_read<PlanEditorStateV2>(sample);
+  auto state = testing::read_value_record<PlanEditorStateV2>(sample);
   const std::string smart = codec::to_compact(state.smart);
   const std::string free = codec::to_compact(state.free);
   const std::string requirements = codec::to_compact(state.requirements);
@@ -225,7 +219,7 @@ TEST(PlanEditorState, SubForms) {
 // ----- The draft check -----
 
 PlanEditorStateV2 editor_sample() {
-  return editor_read<PlanEditorStateV2>(testing::sample_plan_editor);
+  return testing::read_value_record<PlanEditorStateV2>(testing::sample_plan_editor);
 }
 
 std::size_t editor_compact_size(const PlanEditorStateV2& state) {
@@ -238,7 +232,8 @@ TEST(PlanEditorDraft, RulesInOrder) {
     std::function<void(PlanEditorStateV2&)> change;
     bool valid;
   };
-  auto extension = editor_read<ComplexityClassifierModeV1>(testing::sample_extension_classifier);
+  auto extension =
+      testing::read_value_record<ComplexityClassifierModeV1>(testing::sample_extension_classifier);
   auto four_byte = [](std::size_t count) { return testing::repeated("\xF0\x9F\x98\x80", count); };
   std::vector<std::string> keywords_64(64, "k");
   keywords_64.front() = "";
@@ -365,7 +360,7 @@ TEST(PlanEditorDraft, CompactTextBound) {
 // ----- The conversions -----
 
 AgentPlanAuthoringV2 editor_authoring() {
-  return editor_read<AgentPlanAuthoringV2>(testing::sample_plan_authoring);
+  return testing::read_value_record<AgentPlanAuthoringV2>(testing::sample_plan_authoring);
 }
 
 TEST(PlanEditorConversion, EditorFillsTheOtherSectionsWithDefaults) {
@@ -410,7 +405,7 @@ TEST(PlanEditorConversion, EditorResolvesJudgmentsOfANativeServiceOnly) {
   for (const EditorResolveCase& resolve_case : cases) {
     AgentPlanAuthoringV2 record = editor_authoring();
     record.mode = PlanEditorMode::smart_saving;
-    const auto classifier = editor_read<ComplexityClassifierModeV1>(resolve_case.classifier);
+    const auto classifier = testing::read_value_record<ComplexityClassifierModeV1>(resolve_case.classifier);
     const bool native = classifier.uses_native_service();
     record.strategy = routing::SmartSavingStrategy{
         native ? std::optional(NativeProtocolSelectionV1{"norvane.kestrion-c/v3", 2}) : std::nullopt,
@@ -442,7 +437,7 @@ TEST(PlanEditorConversion, EffectiveBuildsTheStrategyOfTheModeAlone) {
     std::optional<EditorCase> failure;
     std::function<void(const AgentPlanAuthoringV2&)> check;
   };
-  auto native = editor_read<ComplexityClassifierModeV1>(testing::sample_native_classifier);
+  auto native = testing::read_value_record<ComplexityClassifierModeV1>(testing::sample_native_classifier);
   auto smart_mode = [](ComplexityClassifierModeV1 classifier) {
     return [classifier](PlanEditorStateV2& s) {
       s.mode = PlanEditorMode::smart_saving;
@@ -523,7 +518,8 @@ TEST(PlanEditorConversion, BranchesTakeTheCurrentProtocolAndEarlierFrozenJudgmen
   frozen.competence.standard = routing::AssessmentStandardV1::default_;
   frozen.competence.instructions = "Frozen instructions.";
   BranchRoutingEditorV1 branches;
-  branches.classifier = editor_read<ComplexityClassifierModeV1>(testing::sample_native_classifier);
+  branches.classifier =
+      testing::read_value_record<ComplexityClassifierModeV1>(testing::sample_native_classifier);
   branches.branches = {testing::route_branch("code"), testing::route_branch("chat")};
   branches.branches[0].judgment = JudgmentSettingsV1::standard();
   branches.default_branch_id = "chat";
