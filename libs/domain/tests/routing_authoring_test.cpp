@@ -208,7 +208,8 @@ TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
   auto smart = testing::read_value_record<AgentPlanStrategyV2>(smart_written);
   auto native_classifier =
       testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_native_classifier);
-  auto extension = testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
+  auto extension =
+      testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
   auto smart_with = [&](std::function<void(routing::SmartSavingStrategy&)> edit) {
     return [smart, edit](AgentPlanAuthoringV2& a) {
       a.mode = PlanEditorMode::smart_saving;
