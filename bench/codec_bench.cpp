@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/routing/authoring.hpp"
 
 namespace bench_shapes {
 
@@ -243,8 +245,29 @@ void BM_CatalogReadFromText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The draft check of a plan editor state whose compact text is exactly at the bound (262,144 bytes): full
+// candidate lists, and one long judgment text making up the rest.
+void BM_PlanEditorDraftCheckAtBound(benchmark::State& state) {
+  routing::PlanEditorStateV2 editor;
+  editor.schema = routing::plan_editor_schema;
+  editor.display_name = "Plan";
+  editor.smart.judgment = routing::JudgmentSettingsV1::standard();
+  for (int i = 0; i < 128; ++i) {
+    routing::strategy::CandidateSelectionV1 candidate;
+    candidate.binding_id = std::string(200, 'f') + std::to_string(i);
+    editor.free.candidates.push_back(std::move(candidate));
+  }
+  editor.smart.judgment.degree.instructions.clear();
+  const std::size_t base = codec::to_compact(editor).size();
+  editor.smart.judgment.degree.instructions = std::string(routing::max_plan_editor_bytes - base, 'i');
+  if (codec::to_compact(editor).size() != routing::max_plan_editor_bytes || !editor.validate_draft())
+    state.SkipWithError("the state is not a valid draft at the bound");
+  for (auto _ : state) benchmark::DoNotOptimize(editor.validate_draft());
+}
+
 }  // namespace
 
+BENCHMARK(BM_PlanEditorDraftCheckAtBound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareParse);
 BENCHMARK(BM_BareParseDocument);
 BENCHMARK(BM_ReadFromText);

@@ -218,7 +218,7 @@ std::string plan(std::string_view id) {
 
 std::string draft(std::string_view id) {
   return R"({"schema":"norvane.plan-draft/v1","workspace_id":"default","draft_id":")" + std::string(id) +
-         R"(","revision":1,"editor":{}})";
+         R"(","revision":1,"editor":)" + std::string(norvane_domain::testing::sample_plan_editor) + "}";
 }
 
 std::string repeated(std::string (*item)(std::string_view), std::size_t count) {

@@ -47,6 +47,10 @@ std::optional<std::pair<std::string, std::uint64_t>> ComplexityClassifierModeV1:
   return std::nullopt;
 }
 
+bool ComplexityClassifierModeV1::uses_native_service() const {
+  return !std::holds_alternative<LocalRulesClassifier>(*this) && !extension_identity();
+}
+
 bool ComplexityClassifierV1::validate() const {
   if (revision != complexity_classifier_revision) return false;
   if (!mode.validate()) return false;

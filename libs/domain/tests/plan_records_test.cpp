@@ -36,31 +36,40 @@ void check_rows(std::initializer_list<Row> rows) {
 constexpr std::string_view digest = "sha256:0000000000000000000000000000000000000000000000000000000000000000";
 
 TEST(PlanDraft, ObjectAndArrayForms) {
+  const std::string editor(testing::sample_plan_editor);
+  const std::string written =
+      R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":2,"editor":)" + editor + "}";
+  const std::string head = R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":1,"editor":)";
   check_rows<agent_plan::PlanDraftV1>({
-      {R"({"schema":"s","workspace_id":"personal/default","draft_id":"d","revision":1,"editor":{"mode":"x"}})",
-       R"({"schema":"s","workspace_id":"personal/default","draft_id":"d","revision":1,"editor":{"mode":"x"}})"},
-      {R"({"editor":{},"plan_id":null,"base_head_revision":null,"revision":2,"draft_id":"d","workspace_id":"w",)"
-       R"("schema":"s"})",
-       R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":2,"editor":{}})"},
+      {written, written},
+      {R"({"editor":)" + editor + R"(,"plan_id":null,"base_head_revision":null,"revision":2,"draft_id":"d",)"
+       R"("workspace_id":"w","schema":"s"})",
+       written},
       {R"({"schema":"s","workspace_id":"w","draft_id":"a..b","revision":2,"plan_id":"p","base_head_revision":7,)"
-       R"("editor":[1]})",
+       R"("editor":)" + editor + "}",
        R"({"schema":"s","workspace_id":"w","draft_id":"a..b","revision":2,"plan_id":"p","base_head_revision":7,)"
-       R"("editor":[1]})"},
-      {R"(["s","w","d",1,null,null,{}])", R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":1,"editor":{}})"},
+       R"("editor":)" + editor + "}"},
+      {R"(["s","w","d",2,null,null,)" + editor + "]", written},
       {R"(["s","w","d",1,{}])", "error: invalid type: map, expected a string"},
       {R"(["s","w","d",1])", "error: invalid length 6, expected struct PlanDraftV1 with 7 elements"},
       {R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":1})", "error: missing field `editor`"},
-      {R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":1,"editor":"e"})",
-       "error: invalid type: string \"e\", expected struct PlanEditorStateV2"},
-      {R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":-1,"editor":{}})",
+      // The editor is read as an editor state, with that reader's own messages.
+      {head + R"("e"})", "error: invalid type: string \"e\", expected struct PlanEditorStateV2"},
+      {head + "{}}", "error: missing field `schema`"},
+      {head + R"({"mode":"x"}})",
+       "error: unknown variant `x`, expected one of `fixed_model`, `smart_saving`, `free_first`, "
+       "`custom_branches`"},
+      {head + "[1]}", "error: invalid type: integer `1`, expected a string"},
+      {head + R"(["s"]})", "error: invalid length 1, expected struct PlanEditorStateV2 with 14 elements"},
+      {R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":-1,"editor":)" + editor + "}",
        "error: invalid value: integer `-1`, expected u64"},
-      {R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":1,"editor":{},"owner":1})",
+      {R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":1,"editor":)" + editor + R"(,"owner":1})",
        "error: unknown field `owner`, expected one of `schema`, `workspace_id`, `draft_id`, `revision`, `plan_id`, "
        "`base_head_revision`, `editor`"},
       {"7", "error: invalid type: integer `7`, expected struct PlanDraftV1"},
   });
   auto repeated = codec::from_text<agent_plan::PlanDraftV1>(
-      R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":1,"revision":2,"editor":{}})");
+      R"({"schema":"s","workspace_id":"w","draft_id":"d","revision":1,"revision":2,"editor":)" + editor + "}");
   ASSERT_FALSE(repeated);
   EXPECT_EQ(repeated.error().message, "duplicate field `revision`");
 }
@@ -69,14 +78,15 @@ TEST(PlanDraft, ChangesWriteTheirActionAndANullExpectedRevision) {
   agent_plan::PlanDraftV1 draft;
   draft.draft_id = "d";
   draft.revision = 1;
-  draft.editor.value = testing::parsed(R"({"b":1,"a":2})");
+  draft.editor = *codec::from_value<routing::PlanEditorStateV2>(testing::parsed(testing::sample_plan_editor));
   agent_plan::PlanDraftChangeV1 save;
   save.draft_id = "d";
   save.action = agent_plan::SavePlanDraft{draft};
   EXPECT_EQ(json::to_compact(codec::to_value(save)),
             R"({"schema":"norvane.plan-draft-change/v1","workspace_id":"personal/default","draft_id":"d",)"
             R"("expected_revision":null,"action":{"kind":"save","draft":{"schema":"norvane.plan-draft/v1",)"
-            R"("workspace_id":"personal/default","draft_id":"d","revision":1,"editor":{"b":1,"a":2}}}})");
+            R"("workspace_id":"personal/default","draft_id":"d","revision":1,"editor":)" +
+                std::string(testing::sample_plan_editor) + "}}}");
   agent_plan::PlanDraftChangeV1 discard;
   discard.draft_id = "d";
   discard.expected_revision = 3;

@@ -18,20 +18,6 @@ using routing::PlanEditorMode;
 using routing::strategy::CandidateSelectionV1;
 using AuthoringCase = PlanAuthoringError::Case;
 
-std::vector<CandidateSelectionV1> authoring_candidates(std::size_t count, std::string_view prefix = "m") {
-  std::vector<CandidateSelectionV1> list;
-  for (std::size_t i = 0; i < count; ++i)
-    list.push_back(testing::candidate_selection(std::string(prefix) + std::to_string(i)));
-  return list;
-}
-
-template <class T>
-T authoring_read(std::string_view text) {
-  auto value = codec::from_value<T>(testing::parsed(text));
-  EXPECT_TRUE(value) << text;
-  return value ? *value : T{};
-}
-
 TEST(StrategyLists, Candidates) {
   struct CandidatesCase {
     std::string_view label;
@@ -42,9 +28,9 @@ TEST(StrategyLists, Candidates) {
     return std::vector<CandidateSelectionV1>{testing::candidate_selection(std::move(id))};
   };
   const std::vector<CandidatesCase> cases = {
-      {"128 entries", authoring_candidates(128), 255},
+      {"128 entries", testing::candidate_list(128), 255},
       {"none", {}, 4},
-      {"129 entries", authoring_candidates(129), 4},
+      {"129 entries", testing::candidate_list(129), 4},
       {"single dots and slashes", with_id("openai/gpt-5.1:fast_b"), 255},
       {"ids differing in case",
        {testing::candidate_selection("Model"), testing::candidate_selection("model")},
@@ -165,12 +151,12 @@ TEST(PlanStrategy, ObjectAndArrayForms) {
 }
 
 TEST(PlanStrategy, EqualityIsExact) {
-  auto smart = authoring_read<AgentPlanStrategyV2>(smart_written);
+  auto smart = testing::read_value_record<AgentPlanStrategyV2>(smart_written);
   auto keyword_case = smart;
   std::get<routing::SmartSavingStrategy>(keyword_case).complex_keywords = {"refactor"};
-  auto two = authoring_read<AgentPlanStrategyV2>(R"({"mode":"custom","candidates":[["a"],["b"]]})");
-  auto swapped = authoring_read<AgentPlanStrategyV2>(R"({"mode":"custom","candidates":[["b"],["a"]]})");
-  EXPECT_EQ(smart, authoring_read<AgentPlanStrategyV2>(smart_written));
+  auto two = testing::read_value_record<AgentPlanStrategyV2>(R"({"mode":"custom","candidates":[["a"],["b"]]})");
+  auto swapped = testing::read_value_record<AgentPlanStrategyV2>(R"({"mode":"custom","candidates":[["b"],["a"]]})");
+  EXPECT_EQ(smart, testing::read_value_record<AgentPlanStrategyV2>(smart_written));
   EXPECT_NE(smart, keyword_case);
   EXPECT_NE(two, swapped);
 }
@@ -210,7 +196,7 @@ TEST(PlanAuthoring, ReadAndWrittenBack) {
 }
 
 AgentPlanAuthoringV2 valid_authoring() {
-  return authoring_read<AgentPlanAuthoringV2>(testing::sample_plan_authoring);
+  return testing::read_value_record<AgentPlanAuthoringV2>(testing::sample_plan_authoring);
 }
 
 TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
@@ -219,10 +205,11 @@ TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
     std::function<void(AgentPlanAuthoringV2&)> change;
     std::optional<AuthoringCase> expected;
   };
-  auto smart = authoring_read<AgentPlanStrategyV2>(smart_written);
+  auto smart = testing::read_value_record<AgentPlanStrategyV2>(smart_written);
   auto native_classifier =
-      authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_native_classifier);
-  auto extension = authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
+      testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_native_classifier);
+  auto extension =
+      testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
   auto smart_with = [&](std::function<void(routing::SmartSavingStrategy&)> edit) {
     return [smart, edit](AgentPlanAuthoringV2& a) {
       a.mode = PlanEditorMode::smart_saving;
@@ -234,7 +221,7 @@ TEST(PlanAuthoring, CheckReportsTheFirstFailure) {
     return [fallback, primaries](AgentPlanAuthoringV2& a) {
       a.mode = PlanEditorMode::free_first;
       a.strategy =
-          routing::FreeFirstStrategy{authoring_candidates(1), fallback, authoring_candidates(primaries, "p")};
+          routing::FreeFirstStrategy{testing::candidate_list(1), fallback, testing::candidate_list(primaries, "p")};
     };
   };
   const routing::NativeProtocolSelectionV1 selected{"norvane.kestrion-c/v4", 8};
@@ -340,7 +327,7 @@ TEST(PlanAuthoring, BranchesCarryTheProtocolErrorUnchanged) {
   routing::BranchRoutingV1 routing;
   routing.native_protocol = routing::NativeProtocolSelectionV1{"norvane.kestrion-c/v4", 8};
   routing.classifier =
-      authoring_read<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
+      testing::read_value_record<routing::ComplexityClassifierModeV1>(testing::sample_extension_classifier);
   authoring.strategy = routing::BranchesStrategy{routing};
   auto checked = authoring.validate();
   ASSERT_FALSE(checked);

@@ -25,20 +25,11 @@ ComplexityClassifierModeV1 routing_classifier(std::string_view text) {
   return mode ? *mode : ComplexityClassifierModeV1{};
 }
 
-RouteBranchV1 routing_branch(const std::string& id) {
-  RouteBranchV1 branch;
-  branch.id = id;
-  branch.name = "Branch " + id;
-  branch.condition = "when " + id;
-  branch.candidates = {testing::candidate_selection("model-" + id)};
-  return branch;
-}
-
 // Valid as a draft and as a final plan: two branches and a native decision service.
 BranchRoutingV1 final_routing() {
   BranchRoutingV1 routing;
   routing.classifier = routing_classifier(testing::sample_native_classifier);
-  routing.branches = {routing_branch("code"), routing_branch("chat")};
+  routing.branches = {testing::route_branch("code"), testing::route_branch("chat")};
   routing.default_branch_id = "chat";
   routing.judgment = JudgmentSettingsV1::standard();
   return routing;
@@ -66,12 +57,12 @@ TEST(BranchRouting, DraftAndFinalChecks) {
       {"one branch", [](auto& r) { r.branches.pop_back(); }, true, false},
       {"sixteen branches",
        [](auto& r) {
-         for (int i = 0; i < 14; ++i) r.branches.push_back(routing_branch("extra-" + std::to_string(i)));
+         for (int i = 0; i < 14; ++i) r.branches.push_back(testing::route_branch("extra-" + std::to_string(i)));
        },
        true, true},
       {"seventeen branches",
        [](auto& r) {
-         for (int i = 0; i < 15; ++i) r.branches.push_back(routing_branch("extra-" + std::to_string(i)));
+         for (int i = 0; i < 15; ++i) r.branches.push_back(testing::route_branch("extra-" + std::to_string(i)));
        },
        false, false},
       {"default names no branch", [](auto& r) { r.default_branch_id = "other"; }, true, false},

@@ -56,6 +56,8 @@ struct ComplexityClassifierModeV1
   // The id and revision of the held service when it is reached through a custom endpoint (an extension);
   // none for local rules and for the kestrion and native connections.
   std::optional<std::pair<std::string, std::uint64_t>> extension_identity() const;
+  // A decision service reached through kestrion or a native connection: what a judge protocol needs.
+  bool uses_native_service() const;
 };
 NORVANE_JSON_UNION(
     ComplexityClassifierModeV1, "ComplexityClassifierModeV1", json::codec::internally_tagged("kind"),

@@ -35,6 +35,14 @@ inline json::Value parsed(std::string_view text) {
   return value ? *value : json::Value();
 }
 
+// The record a text holds, read from its value; a default one, with a test failure, when it does not read.
+template <class T>
+T read_value_record(std::string_view text) {
+  auto record = codec::from_value<T>(parsed(text));
+  EXPECT_TRUE(record) << text << ": " << (record ? "" : record.error().message);
+  return record ? *record : T{};
+}
+
 // Read from a collapsed value, as a reply's data is.
 template <class T>
 std::string from_value_written(std::string_view text) {
