@@ -1,5 +1,4 @@
 #include "norvane/application_api/compute_change/save.hpp"
-
 #include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_application_api::compute_change {

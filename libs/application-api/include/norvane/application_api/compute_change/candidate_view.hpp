@@ -23,7 +23,8 @@ using norvane_domain::compute::registry::UpstreamProtocol;
 // declarations, always under "membership".
 enum class ComputeModelMembershipV2 : std::uint8_t { catalog, observed, user_declared };
 NORVANE_JSON_ENUM(ComputeModelMembershipV2, "ComputeModelMembershipV2", codec::EnumOptions{},
-                  {ComputeModelMembershipV2::catalog, "catalog"}, {ComputeModelMembershipV2::observed, "observed"},
+                  {ComputeModelMembershipV2::catalog, "catalog"},
+                  {ComputeModelMembershipV2::observed, "observed"},
                   {ComputeModelMembershipV2::user_declared, "user_declared"});
 
 // What the facts about one model rest on. Its values agree with the compute management fact basis, but the

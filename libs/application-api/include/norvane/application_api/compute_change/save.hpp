@@ -45,21 +45,22 @@ struct ComputeSavePreviewV2 {
   std::vector<ComputeSaveChangeViewV2> changes;
   std::vector<std::string> affected_plan_refs;
 };
-NORVANE_JSON_RECORD(ComputeSavePreviewV2, "ComputeSavePreviewV2", codec::strict,
-                    field("candidate", &ComputeSavePreviewV2::candidate).omit_none().omissible_at_end(),
-                    field("validation", &ComputeSavePreviewV2::validation).omit_none().omissible_at_end(),
-                    field("spec", &ComputeSavePreviewV2::spec),
-                    field("accept_digest", &ComputeSavePreviewV2::accept_digest),
-                    field("expected_revisions", &ComputeSavePreviewV2::expected_revisions),
-                    field("changes", &ComputeSavePreviewV2::changes),
-                    field("affected_plan_refs", &ComputeSavePreviewV2::affected_plan_refs).or_default().omit_empty());
+NORVANE_JSON_RECORD(
+    ComputeSavePreviewV2, "ComputeSavePreviewV2", codec::strict,
+    field("candidate", &ComputeSavePreviewV2::candidate).omit_none().omissible_at_end(),
+    field("validation", &ComputeSavePreviewV2::validation).omit_none().omissible_at_end(),
+    field("spec", &ComputeSavePreviewV2::spec), field("accept_digest", &ComputeSavePreviewV2::accept_digest),
+    field("expected_revisions", &ComputeSavePreviewV2::expected_revisions),
+    field("changes", &ComputeSavePreviewV2::changes),
+    field("affected_plan_refs", &ComputeSavePreviewV2::affected_plan_refs).or_default().omit_empty());
 
 // How a save stands.
 enum class ComputeSaveDispositionV2 : std::uint8_t { saved, pending, needs_input, conflict, failed };
 NORVANE_JSON_ENUM(ComputeSaveDispositionV2, "ComputeSaveDispositionV2", codec::EnumOptions{},
                   {ComputeSaveDispositionV2::saved, "saved"}, {ComputeSaveDispositionV2::pending, "pending"},
                   {ComputeSaveDispositionV2::needs_input, "needs_input"},
-                  {ComputeSaveDispositionV2::conflict, "conflict"}, {ComputeSaveDispositionV2::failed, "failed"});
+                  {ComputeSaveDispositionV2::conflict, "conflict"},
+                  {ComputeSaveDispositionV2::failed, "failed"});
 
 // A binding a save recorded for one model.
 struct ComputeSavedBindingV2 {
@@ -91,17 +92,16 @@ struct ComputeSaveResultV2 {
   // asks for input, not a failure.
   static ComputeSaveResultV2 operation_not_found();
 };
-NORVANE_JSON_RECORD(ComputeSaveResultV2, "ComputeSaveResultV2", codec::strict,
-                    field("candidate", &ComputeSaveResultV2::candidate).omit_none().omissible_at_end(),
-                    field("validation", &ComputeSaveResultV2::validation).omit_none().omissible_at_end(),
-                    field("disposition", &ComputeSaveResultV2::disposition),
-                    field("source_id", &ComputeSaveResultV2::source_id).omit_none().omissible_at_end(),
-                    field("bindings", &ComputeSaveResultV2::bindings).or_default().omit_empty(),
-                    field("saved_revision", &ComputeSaveResultV2::saved_revision).omit_none().omissible_at_end(),
-                    field("management_state", &ComputeSaveResultV2::management_state)
-                        .omit_none()
-                        .omissible_at_end(),
-                    field("operation", &ComputeSaveResultV2::operation).omit_none().omissible_at_end(),
-                    field("reason", &ComputeSaveResultV2::reason).omit_none().omissible_at_end());
+NORVANE_JSON_RECORD(
+    ComputeSaveResultV2, "ComputeSaveResultV2", codec::strict,
+    field("candidate", &ComputeSaveResultV2::candidate).omit_none().omissible_at_end(),
+    field("validation", &ComputeSaveResultV2::validation).omit_none().omissible_at_end(),
+    field("disposition", &ComputeSaveResultV2::disposition),
+    field("source_id", &ComputeSaveResultV2::source_id).omit_none().omissible_at_end(),
+    field("bindings", &ComputeSaveResultV2::bindings).or_default().omit_empty(),
+    field("saved_revision", &ComputeSaveResultV2::saved_revision).omit_none().omissible_at_end(),
+    field("management_state", &ComputeSaveResultV2::management_state).omit_none().omissible_at_end(),
+    field("operation", &ComputeSaveResultV2::operation).omit_none().omissible_at_end(),
+    field("reason", &ComputeSaveResultV2::reason).omit_none().omissible_at_end());
 
 }  // namespace norvane_application_api::compute_change
