@@ -213,7 +213,7 @@ std::string text(const json::Value& value) {
 std::string code(const Outcome& result) {
   if (result) {
     const auto& check = std::get<std::shared_ptr<SubscriptionCheckOutcome>>(*result);
-    return "outcome:" + subscription::check_status(check->result).value_or("?");
+    return "outcome:" + std::string(json::codec::Codec<subscription::ComputeSubscriptionCheckStatusV2>::text(check->result.status));
   }
   if (const auto* native = result.error().native_code()) return *native;
   return std::holds_alternative<failure::BackendFailure>(result.error()) ? "backend" : "transport";
