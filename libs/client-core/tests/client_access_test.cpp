@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 
 #include "norvane/application_api/command_io/protocol_records.hpp"
+#include "norvane/application_api/compute_change/save.hpp"
+#include "norvane/application_api/compute_change/subscription_check.hpp"
 #include "norvane/client_core/client_access.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -160,6 +163,48 @@ TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
   ASSERT_TRUE(as_value);
   ASSERT_TRUE(as_value->data);
   EXPECT_EQ(json::to_compact(*as_value->data), R"({"b":1,"a":[true,"x"]})");
+}
+
+// The stand-in's reply data files for compute saves and subscription checks, served as the data of the
+// replies, decode into their records and write back exactly; a preview cut short is undecodable data.
+TEST_F(ClientAccessTest, ComputeSaveAndCheckRepliesDecodeIntoTheirRecords) {
+  const auto fixture_text = [](std::string_view name) {
+    std::ifstream file(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(name), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    EXPECT_FALSE(text.empty()) << name;
+    return text;
+  };
+  const std::string preview = fixture_text("PreviewComputeSave.json");
+  const std::string result = fixture_text("GetComputeSaveResult.json");
+  const std::string check = fixture_text("PreviewSubscriptionCheck.json");
+  start(R"({"replies":{"PreviewComputeSave":[{"data":)" + preview + R"(},{"data":[null,null,{},"d",[1]]}],)" +
+        R"("GetComputeSaveResult":[{"data":)" + result + R"(}],"PreviewSubscriptionCheck":[{"data":)" + check +
+        "}]}}");
+  const Client client = this->client();
+  namespace compute_change = norvane_application_api::compute_change;
+
+  auto saved = query<ClientEmptyRequestV1, compute_change::ComputeSavePreviewV2>(client, id("s1"),
+                                                                                 "PreviewComputeSave", {});
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(saved->data);
+  EXPECT_EQ(json::codec::to_compact(*saved->data), preview);
+  auto outcome = query<ClientEmptyRequestV1, compute_change::ComputeSaveResultV2>(client, id("s2"),
+                                                                                  "GetComputeSaveResult", {});
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(outcome->data);
+  EXPECT_EQ(json::codec::to_compact(*outcome->data), result);
+  auto checked = query<ClientEmptyRequestV1, compute_change::ComputeSubscriptionCheckPreviewV2>(
+      client, id("s3"), "PreviewSubscriptionCheck", {});
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(checked->data);
+  EXPECT_EQ(json::codec::to_compact(*checked->data), check);
+
+  auto short_preview = query<ClientEmptyRequestV1, compute_change::ComputeSavePreviewV2>(client, id("s4"),
+                                                                                         "PreviewComputeSave", {});
+  ASSERT_FALSE(short_preview);
+  EXPECT_EQ(short_preview.error(),
+            (ClientFailure{FailureCode::frame_invalid, SubmissionState::may_have_reached_server}));
 }
 
 TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {

@@ -4,64 +4,25 @@
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 #include "norvane/product_session/session.hpp"
-#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_product_session::session {
 
 namespace json = norvane_domain::json;
 namespace protocol = norvane_application_api::protocol;
+namespace compute_change = norvane_application_api::compute_change;
+using compute_change::ComputeSubscriptionCheckStatusV2;
 using norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1;
 using norvane_application_api::compute_scan::ComputeSubscriptionCandidatesV2;
 
 namespace subscription {
 
-namespace {
-
-std::optional<OperationReferenceV1> reference_at(const json::Value& value, std::string_view name,
-                                                 std::size_t position) {
-  const json::Value* member = held_member(value, name, position);
-  if (member == nullptr) return std::nullopt;
-  auto reference = codec::from_value<OperationReferenceV1>(*member);
-  if (!reference) return std::nullopt;
-  return std::move(*reference);
-}
-
-}  // namespace
-
-std::optional<std::string> check_status(const ComputeSubscriptionCheckResultV2& result) {
-  const json::Value* status = held_member(result.value, "status", 2);
-  if (status == nullptr) return std::nullopt;
-  if (status->is_string()) return std::string(status->get_string());
-  // The unit-variant form: one member, named after the status, holding null.
-  if (const auto* object = status->if_object();
-      object != nullptr && object->size() == 1 && object->begin()->value().is_null()) {
-    return std::string(object->begin()->key());
-  }
-  return std::nullopt;
-}
-
-std::optional<OperationReferenceV1> approval_operation(const ComputeSubscriptionCheckResultV2& result) {
-  return reference_at(result.value, "approval_operation", 1);
-}
-
-bool has_save_operation(const ComputeSubscriptionCheckResultV2& result) {
-  return held_member(result.value, "save_operation", 3) != nullptr;
-}
-
-Result<std::optional<ComputeValidationRefV2>> held_validation(const json::Value& record, std::size_t position) {
+Result<std::optional<ComputeValidationRefV2>> held_validation(const json::Value& record,
+                                                              std::size_t position) {
   const json::Value* member = held_member(record, "validation", position);
   if (member == nullptr) return std::nullopt;
   auto found = codec::from_value<ComputeValidationRefV2>(*member);
   if (!found) return std::unexpected(DesktopFailure::from(failure::request_invalid));
   return std::optional(std::move(*found));
-}
-
-Result<std::optional<ComputeValidationRefV2>> validation(const ComputeSubscriptionCheckResultV2& result) {
-  return held_validation(result.value, 4);
-}
-
-bool check_ended(std::string_view status) {
-  return status != "checking" && status != "verified";
 }
 
 OperationReferenceV1 operation_reference(const ClientOperationViewV1& view) {
@@ -162,11 +123,9 @@ Result<std::optional<ComputeSubscriptionCheckResultV2>> ProductSession::observe_
 }
 
 void ProductSession::finish_subscription_hint(const ComputeSubscriptionCheckResultV2& result) {
-  const auto status = subscription::check_status(result);
-  if (!status || !subscription::check_ended(*status)) return;
+  if (!compute_change::check_ended(result.status)) return;
   if (!is_check(pending_subscription) || !pending_subscription->operation_id) return;
-  const auto approval = subscription::approval_operation(result);
-  if (!approval || approval->operation_id != *pending_subscription->operation_id) return;
+  if (result.approval_operation.operation_id != *pending_subscription->operation_id) return;
   pending_subscription.reset();
   subscription_cancel.reset();
 }
@@ -199,18 +158,13 @@ Result<void> ProductSession::close_subscription_check() {
 
 Result<void> ProductSession::apply_subscription_close_policy(const ComputeSubscriptionCheckResultV2& result) {
   // A save has consumed the validation.
-  if (subscription::has_save_operation(result)) return {};
-  const auto status = subscription::check_status(result);
-  if (status == "checking") {
-    const auto approval = subscription::approval_operation(result);
-    if (!approval) return std::unexpected(native(failure::response_data_invalid));
-    return request_subscription_cancel(approval->operation_id);
+  if (result.save_operation) return {};
+  if (result.status == ComputeSubscriptionCheckStatusV2::checking) {
+    return request_subscription_cancel(result.approval_operation.operation_id);
   }
-  if (status == "retained") return {};
-  auto held = subscription::validation(result);
-  if (!held) return std::unexpected(std::move(held).error());
-  if (*held) {
-    auto released = release_subscription_validation(std::move(**held));
+  if (result.status == ComputeSubscriptionCheckStatusV2::retained) return {};
+  if (result.validation) {
+    auto released = release_subscription_validation(*result.validation);
     if (!released) return std::unexpected(std::move(released).error());
   }
   return {};
@@ -254,7 +208,3 @@ Result<ComputeSubscriptionCheckResultV2> ProductSession::release_subscription_va
 }
 
 }  // namespace norvane_product_session::session
-
-namespace norvane_product_session::session::subscription {
-NORVANE_JSON_DEFINE(ComputeSubscriptionCheckPreviewV2);
-}  // namespace norvane_product_session::session::subscription

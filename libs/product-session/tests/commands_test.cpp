@@ -67,7 +67,8 @@ MutationOutcome mutation(std::string state, std::optional<std::string> operation
 
 SubscriptionCheckOutcome subscription(std::string_view status) {
   SubscriptionCheckOutcome outcome;
-  outcome.result.value = norvane_domain::json::Object{{"status", status}};
+  using Status = norvane_application_api::compute_change::ComputeSubscriptionCheckStatusV2;
+  outcome.result.status = norvane_domain::json::codec::Codec<Status>::from_text(status).value();
   outcome.operation_id = "op-9";
   return outcome;
 }

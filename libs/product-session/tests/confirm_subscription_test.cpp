@@ -32,9 +32,9 @@ subscription::ComputeSubscriptionCheckPreviewV2 preview() {
 }
 
 ComputeSubscriptionCheckResultV2 result(std::string_view text) {
-  ComputeSubscriptionCheckResultV2 held;
-  held.value = json::parse(text).value();
-  return held;
+  auto read = json::codec::from_value<ComputeSubscriptionCheckResultV2>(json::parse(text).value());
+  EXPECT_TRUE(read) << text;
+  return read ? std::move(*read) : ComputeSubscriptionCheckResultV2{};
 }
 
 struct Fixture {
@@ -128,7 +128,7 @@ TEST(SubscriptionHint, ForgottenOnlyWhenItsOwnCheckHasEnded) {
     bool forgotten;
   };
   const std::string approval =
-      R"("approval_operation":{"operation_id":"op-1","state":"succeeded","sequence":2,"cancellable":false})";
+      R"("candidate":{"candidate_ref":"c","candidate_revision":1},"approval_operation":{"operation_id":"op-1","state":"succeeded","sequence":2,"cancellable":false})";
   const std::vector<Case> cases = {
       {"failed", "op-1", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"failed"})", true},
       {"released", "op-1", "ApplySubscriptionCheck", "{" + approval + R"(,"status":"released"})", true},
@@ -173,15 +173,17 @@ TEST(SubscriptionEnvelope, DataOrTheWholeRefusal) {
   ASSERT_FALSE(none);
   EXPECT_EQ(*none.error().native_code(), "RESPONSE_DATA_MISSING");
 
+  constexpr std::string_view failed_check =
+      R"({"candidate":{"candidate_ref":"c","candidate_revision":1},"approval_operation":{"operation_id":"op-1","state":"failed","sequence":3,"cancellable":false},"status":"failed"})";
   auto refusal = protocol::to_typed<ComputeSubscriptionCheckResultV2>(
-      testing::error_reply("REVISION_CONFLICT", "conflict", R"("data":{"status":"failed"},)"));
+      testing::error_reply("REVISION_CONFLICT", "conflict", R"("data":)" + std::string(failed_check) + ","));
   ASSERT_TRUE(refusal);
   auto refused = subscription::envelope_data(std::move(*refusal));
   ASSERT_FALSE(refused);
   const auto* backend = std::get_if<failure::BackendFailure>(&refused.error());
   ASSERT_NE(backend, nullptr);
   ASSERT_TRUE(backend->envelope.data);
-  EXPECT_EQ(json::codec::to_compact(*backend->envelope.data), R"({"status":"failed"})");
+  EXPECT_EQ(json::codec::to_compact(*backend->envelope.data), failed_check);
 }
 
 }  // namespace

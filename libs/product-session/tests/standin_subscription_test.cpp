@@ -213,7 +213,7 @@ std::string text(const json::Value& value) {
 std::string code(const Outcome& result) {
   if (result) {
     const auto& check = std::get<std::shared_ptr<SubscriptionCheckOutcome>>(*result);
-    return "outcome:" + subscription::check_status(check->result).value_or("?");
+    return "outcome:" + std::string(json::codec::Codec<subscription::ComputeSubscriptionCheckStatusV2>::text(check->result.status));
   }
   if (const auto* native = result.error().native_code()) return *native;
   return std::holds_alternative<failure::BackendFailure>(result.error()) ? "backend" : "transport";
@@ -685,6 +685,24 @@ TEST(StandinSubscription, AValidationOfBadShapeIsRefusedBeforeAnyCall) {
   }
   EXPECT_TRUE(desk.operations().empty());
   EXPECT_TRUE(desk.host->registered.empty());
+}
+
+// The stand-in's answer to a release reads as the whole result: the released check, no validation left.
+TEST(StandinSubscription, AReleaseAnswersTheTypedResult) {
+  Desk desk("{}");
+  const std::string text =
+      R"({"approval_operation":{"operation_id":"op-gone","state":"succeeded","sequence":3,"cancellable":false},"validation_ref":"v","validation_revision":1})";
+  auto validation = json::codec::from_value<subscription::ComputeValidationRefV2>(json::parse(text).value());
+  ASSERT_TRUE(validation);
+  auto released = desk.locked(
+      [&](session::ProductSession& s) { return s.release_subscription_validation(std::move(*validation)); });
+  ASSERT_TRUE(released);
+  EXPECT_EQ(released->status, subscription::ComputeSubscriptionCheckStatusV2::released);
+  EXPECT_EQ(released->approval_operation.operation_id, "op-gone");
+  EXPECT_EQ(released->candidate.candidate_ref, "candidate/subscription");
+  EXPECT_FALSE(released->validation);
+  EXPECT_FALSE(released->save_operation);
+  EXPECT_EQ(desk.operations(), (std::vector<std::string>{"GetClientServiceStatus", "ReleaseSubscriptionCheck"}));
 }
 
 // A held validation that does not read as a reference could not be released either.

@@ -86,17 +86,21 @@ ActionResult model_save_result(std::string_view state) {
   return failed(EventErrorCode::external_error);
 }
 
-ActionResult subscription_check_result(std::string_view status) {
-  if (status == "verified") return ActionApplied{};
-  if (status == "source_changed") return failed(EventErrorCode::conflict);
-  if (status == "needs_auth") return failed(EventErrorCode::authorization);
-  if (status == "unavailable") return failed(EventErrorCode::unavailable);
-  return failed(EventErrorCode::external_error);
-}
-
-std::optional<std::string> subscription_status(
-    const norvane_application_api::compute_change::ComputeSubscriptionCheckResultV2& result) {
-  return session::subscription::check_status(result);
+ActionResult subscription_check_result(
+    norvane_application_api::compute_change::ComputeSubscriptionCheckStatusV2 status) {
+  using Status = norvane_application_api::compute_change::ComputeSubscriptionCheckStatusV2;
+  switch (status) {
+    case Status::verified:
+      return ActionApplied{};
+    case Status::source_changed:
+      return failed(EventErrorCode::conflict);
+    case Status::needs_auth:
+      return failed(EventErrorCode::authorization);
+    case Status::unavailable:
+      return failed(EventErrorCode::unavailable);
+    default:
+      return failed(EventErrorCode::external_error);
+  }
 }
 
 ActionResult action_result(const NativeOutcome& outcome, bool accepted) {
@@ -118,7 +122,7 @@ ActionResult action_result(const NativeOutcome& outcome, bool accepted) {
       return model_save_result(std::get<3>(outcome).result.state);
     default: {
       const auto& check = std::get<4>(outcome);
-      return subscription_check_result(check ? subscription_status(check->result).value_or("") : "");
+      return check ? subscription_check_result(check->result.status) : failed(EventErrorCode::external_error);
     }
   }
 }

@@ -45,7 +45,7 @@ Result<void> forget_earlier_submission(ProductSession& session) {
         session.pending_subscription->operation_kind == subscription::apply_operation) {
       auto result = session.subscription_result_for_operation((*view)->operation_id);
       if (!result) return std::unexpected(std::move(result).error());
-      if (subscription::check_status(*result) == "verified")
+      if (result->status == subscription::ComputeSubscriptionCheckStatusV2::verified)
         return std::unexpected(native(subscription::check_active));
     }
   }

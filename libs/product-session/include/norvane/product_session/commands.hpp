@@ -91,11 +91,8 @@ ActionResult mutation_outcome_result(const MutationOutcome& outcome);
 // By the state of a saved model's apply result.
 ActionResult model_save_result(std::string_view state);
 // By the status of a finished subscription check.
-ActionResult subscription_check_result(std::string_view status);
-
-// The status of a subscription check result, as the session reads it; none when it has none.
-std::optional<std::string> subscription_status(
-    const norvane_application_api::compute_change::ComputeSubscriptionCheckResultV2& result);
+ActionResult subscription_check_result(
+    norvane_application_api::compute_change::ComputeSubscriptionCheckStatusV2 status);
 
 // ----- the action's trail -----
 

@@ -19,15 +19,17 @@
 #include "norvane/domain/json/value.hpp"
 #include "norvane/product_session/failure.hpp"
 
-// The session's record of its one subscription check: what a check previews to, the records the session reads
-// members of, and the unwrapping of the daemon's replies about a check.
+// The session's side of its one subscription check: the records it reads, and the unwrapping of the daemon's
+// replies about a check.
 namespace norvane_product_session::session::subscription {
 
 namespace codec = norvane_domain::json::codec;
 using failure::DesktopFailure;
 using norvane_application_api::client_access::ClientOperationViewV1;
 using norvane_application_api::compute_change::ComputeCandidateRefV2;
+using norvane_application_api::compute_change::ComputeSubscriptionCheckPreviewV2;
 using norvane_application_api::compute_change::ComputeSubscriptionCheckResultV2;
+using norvane_application_api::compute_change::ComputeSubscriptionCheckStatusV2;
 using norvane_application_api::compute_change::ComputeValidationRefV2;
 using norvane_application_api::protocol::MachineEnvelope;
 using norvane_application_api::protocol::MachineEnvelopeV2;
@@ -45,37 +47,13 @@ inline constexpr std::string_view default_plan_id = "compute-subscription";
 inline constexpr std::string_view check_closed = "SUBSCRIPTION_CHECK_CLOSED";
 inline constexpr std::string_view check_active = "SUBSCRIPTION_CHECK_ACTIVE";
 
-// The daemon's preview of a check: the apply request copies the change, digest and revisions from it.
-struct ComputeSubscriptionCheckPreviewV2 {
-  ComputeCandidateRefV2 candidate;
-  std::string display_scope;
-  ChangeSpecV1 spec;
-  CanonicalDigest accept_digest;
-  RevisionSetV1 expected_revisions;
-};
-NORVANE_JSON_RECORD(ComputeSubscriptionCheckPreviewV2, "ComputeSubscriptionCheckPreviewV2", codec::strict,
-                    codec::field("candidate", &ComputeSubscriptionCheckPreviewV2::candidate),
-                    codec::field("display_scope", &ComputeSubscriptionCheckPreviewV2::display_scope),
-                    codec::field("spec", &ComputeSubscriptionCheckPreviewV2::spec),
-                    codec::field("accept_digest", &ComputeSubscriptionCheckPreviewV2::accept_digest),
-                    codec::field("expected_revisions",
-                                 &ComputeSubscriptionCheckPreviewV2::expected_revisions));
+// ----- members of the check records -----
 
-// ----- members of the check records, in object or positional form -----
-
-// The status text; a status given as {"verified": null} reads as "verified". None when absent or malformed.
-std::optional<std::string> check_status(const ComputeSubscriptionCheckResultV2& result);
-// The operation under which the check was approved.
-std::optional<OperationReferenceV1> approval_operation(const ComputeSubscriptionCheckResultV2& result);
-bool has_save_operation(const ComputeSubscriptionCheckResultV2& result);
 // The validation a record holds under "validation" (at `position` in its array form): none when absent or
-// null; "REQUEST_INVALID" when it is not a validation reference, since nothing could release it.
+// null; "REQUEST_INVALID" when it is not a validation reference, since nothing could release it. For the
+// candidates of a listing, which are still carried as JSON.
 Result<std::optional<ComputeValidationRefV2>> held_validation(const norvane_domain::json::Value& record,
                                                               std::size_t position);
-Result<std::optional<ComputeValidationRefV2>> validation(const ComputeSubscriptionCheckResultV2& result);
-
-// "checking" runs and "verified" holds a validation; every other status has ended the check.
-bool check_ended(std::string_view status);
 
 // ----- replies -----
 
