@@ -12,12 +12,14 @@ using test_support::parsed;
 
 TEST(CommandResultBody, EnvelopeIsItsOwnCompactText) {
   auto generic = protocol::read_envelope(
-      R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"b":1,"a":[2]},"unknown":true})");
+      R"({"schema_version":{"major":2,"minor":0},"status":"succeeded",)"
+      R"("data":{"max_concurrent":4,"schema":"norvane.worker-settings/v1"},"unknown":true})");
   ASSERT_TRUE(generic);
   auto typed = protocol::to_typed<worker::WorkerSettingsV1>(std::move(*generic));
   ASSERT_TRUE(typed);
   EXPECT_EQ(result_body(*typed),
-            R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"b":1,"a":[2]},"warnings":[],"next_actions":[]})");
+            R"({"schema_version":{"major":2,"minor":0},"status":"succeeded",)"
+            R"("data":{"schema":"norvane.worker-settings/v1","max_concurrent":4},"warnings":[],"next_actions":[]})");
 
   auto without_data = protocol::read_envelope(
       R"({"schema_version":{"major":2,"minor":0},"request_id":"r","status":"succeeded","data":null})");

@@ -17,11 +17,11 @@ namespace {
 using namespace test_support;
 
 TEST(HeldRecords, KeepTheJsonTheyCameIn) {
-  check_value_rows<worker::WorkerSettingsV1>({
+  check_value_rows<decision_connection::ModelConnectionCheckViewV2>({
       {R"({"z":1,"a":{"b":[null,true]}})", R"({"z":1,"a":{"b":[null,true]}})"},
       {R"(["run",3])", R"(["run",3])"},
-      {R"("run")", R"(error: invalid type: string "run", expected struct WorkerSettingsV1)"},
-      {"null", "error: invalid type: null, expected struct WorkerSettingsV1"},
+      {R"("run")", R"(error: invalid type: string "run", expected struct ModelConnectionCheckViewV2)"},
+      {"null", "error: invalid type: null, expected struct ModelConnectionCheckViewV2"},
   });
   check_value_rows<subscription_login::ComputeSubscriptionLoginRequestV1>({
       {R"({"action":"start"})", R"({"action":"start"})"},
@@ -41,7 +41,7 @@ TEST(HeldRecords, TypedEnvelopesCarryThem) {
   auto generic = protocol::read_envelope(
       R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"schema":"s","plans":[]}})");
   ASSERT_TRUE(generic);
-  auto typed = protocol::to_typed<worker::WorkerDependenciesViewV1>(*generic);
+  auto typed = protocol::to_typed<decision_connection::ModelConnectionCheckViewV2>(*generic);
   ASSERT_TRUE(typed);
   EXPECT_EQ(
       codec::to_compact(*typed),

@@ -443,14 +443,16 @@ TEST_F(ClientAccessTest, IdempotencyLookupJudgesTheDaemonsAnswer) {
 }
 
 TEST_F(ClientAccessTest, CommandResultBodiesOfRealReplies) {
-  start(R"({"replies":{"WorkerDependenciesDiscover":[{"data":{"z":1,"a":[2]},"added_later":true},{)" +
+  start(R"({"replies":{"WorkerDependenciesDiscover":[{"data":{"install_hints":[],"selected":[],"candidates":[],)"
+        R"("selection_revisions":[],"schema":"s"},"added_later":true},{)" +
         std::string(conflict_error) + "}]}}");
   const Client client = this->client();
   namespace command_io = norvane_application_api::command_io;
   auto discovered = worker_dependencies_discover(client, id("w1"), {});
   ASSERT_TRUE(discovered);
   EXPECT_EQ(command_io::result_body(*discovered),
-            R"({"schema_version":{"major":2,"minor":0},"request_id":")" + id("w1") + R"(","status":"succeeded","data":{"z":1,"a":[2]},"warnings":[],"next_actions":[]})");
+            R"({"schema_version":{"major":2,"minor":0},"request_id":")" + id("w1") + R"(","status":"succeeded","data":{"schema":"s","selection_revisions":[],"candidates":[],"selected":[],)"
+            R"("install_hints":[]},"warnings":[],"next_actions":[]})");
   auto refused = worker_dependencies_discover(client, id("w2"), {});
   ASSERT_TRUE(refused);
   EXPECT_EQ(command_io::result_body(*refused),

@@ -14,6 +14,8 @@
 #include "norvane/application_api/delegation_tasks/run_view.hpp"
 #include "norvane/application_api/work_plans/records.hpp"
 #include "norvane/application_api/worker/read_data.hpp"
+#include "norvane/application_api/worker/records.hpp"
+#include "norvane/client_core/named_calls.hpp"
 #include "norvane/client_core/typed_call.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/value.hpp"
@@ -25,6 +27,7 @@ namespace {
 namespace json = norvane_domain::json;
 namespace command_io = norvane_application_api::command_io;
 namespace delegation_tasks = norvane_application_api::delegation_tasks;
+namespace worker = norvane_application_api::worker;
 using namespace std::chrono_literals;
 
 // One reply's data, the one line of its file.
@@ -85,6 +88,10 @@ TEST_F(WorkerRepliesTest, EachReplyComesBackAsItsRecordWritesIt) {
       {"WorkerContinue", &worker_command_result<delegation_tasks::DelegationAcceptedV1>},
       {"WorkerConfirmResidual", &worker_command_result<delegation_tasks::DelegationRunViewV1>},
       {"WorkerPlans", &worker_command_result<norvane_application_api::work_plans::WorkPlanListV1>},
+      {"WorkerDependenciesDiscover", &worker_command_result<worker::WorkerDependenciesViewV1>},
+      {"WorkerExecutorAvailability", &worker_command_result<worker::WorkerExecutorAvailabilityListV1>},
+      {"WorkerSettingsGet", &worker_command_result<worker::WorkerSettingsV1>},
+      {"WorkerSettingsSet", &worker_command_result<worker::WorkerSettingsV1>},
   };
   std::vector<std::string_view> operations;
   for (const auto& entry : calls) operations.push_back(entry.first);
@@ -100,6 +107,29 @@ TEST_F(WorkerRepliesTest, EachReplyComesBackAsItsRecordWritesIt) {
         << operation;
     EXPECT_EQ(call(client, std::string(operation) + "2", operation), undecodable) << operation;
   }
+}
+
+TEST_F(WorkerRepliesTest, DependencySelectionReplyCarriesItsOperation) {
+  // The selection's reply data file is a whole reply script: the view and the operation that recorded it.
+  std::ofstream(files_.path() / "state.json")
+      << R"({"replies":{"SelectWorkerDependencies":[)" + worker_reply_data("SelectWorkerDependencies") + "]}}";
+  standin_.emplace(std::vector<std::string>{"--state=" + (files_.path() / "state.json").string()});
+  auto reply = query<json::Value, worker::WorkerDependenciesViewV1>(
+      client(), testing::request_id("select"), "SelectWorkerDependencies", json::Value(json::Object{}));
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->data && reply->operation);
+  EXPECT_TRUE(reply->data->valid());
+  EXPECT_EQ(reply->operation->operation_id, "op-31");
+}
+
+TEST_F(WorkerRepliesTest, DiscoveryDefaultsToAValidView) {
+  start({}, "");
+  auto discovered = worker_dependencies_discover(client(), testing::request_id("discover"), {});
+  ASSERT_TRUE(discovered);
+  ASSERT_TRUE(discovered->data);
+  EXPECT_TRUE(discovered->data->valid());
+  EXPECT_EQ(command_io::result_body(*discovered),
+            worker_envelope("discover", worker_reply_data("WorkerDependenciesDiscover")));
 }
 
 }  // namespace

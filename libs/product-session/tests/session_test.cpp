@@ -254,10 +254,14 @@ TEST(IntentEvidence, DigestsExactlyTheNamedBytes) {
   EXPECT_EQ(save.digest, CanonicalDigest::of_bytes("[" + codec::to_compact(spec) + "," +
                                                    codec::to_compact(revisions) + "]"));
 
-  norvane_application_api::worker::WorkerDependenciesSelectRequestV1 selection;
-  selection.value = *json::parse(R"({"b":1,"a":{"d":2,"c":3}})");
-  EXPECT_EQ(operation_observation::IntentEvidence::worker_dependency_selection(selection).digest,
-            CanonicalDigest::of_bytes(std::string_view(R"({"a":{"c":3,"d":2},"b":1})")));
+  // The request as its writer gives it, members sorted, absent paths left out.
+  const norvane_application_api::worker::WorkerDependenciesSelectRequestV1 selection{
+      norvane_domain::delegation::WorkerHarnessV1::pi, {}, "/bin/pi", "/bin/node", 7};
+  const auto evidence = operation_observation::IntentEvidence::worker_dependency_selection(selection);
+  EXPECT_EQ(evidence.schema, "norvane.desktop-worker-dependency-selection-intent/v1");
+  EXPECT_EQ(evidence.digest,
+            CanonicalDigest::of_bytes(std::string_view(
+                R"({"cli_path":"/bin/pi","expected_selection_revision":7,"harness":"pi","node_path":"/bin/node"})")));
 }
 
 // Reconciliation.

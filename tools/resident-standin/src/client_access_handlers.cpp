@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -166,21 +169,40 @@ protocol::MachineEnvelope cancel_operation(ProductState& state, const protocol::
                         protocol::ErrorCategory::not_found);
 }
 
-// The named calls answer what the state holds for them, or a small well-formed default.
-template <const char* Operation>
-protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
-  std::lock_guard lock(state.mutex);
-  const json::Value* data = state_member(state, "data");
-  if (const json::Value* found = data ? member(*data, Operation) : nullptr) return succeeded(request, *found);
-  return succeeded(request, json::Object{{"operation", request.operation_id}, {"payload", request.payload}});
-}
-
 constexpr char list_compute_subscriptions[] = "ListComputeSubscriptions";
 constexpr char manage_subscription_login[] = "ManageSubscriptionLogin";
 constexpr char get_subscription_check_result[] = "GetSubscriptionCheckResult";
 constexpr char list_compute_v3[] = "ListComputeV3";
 constexpr char get_compute_v3[] = "GetComputeV3";
 constexpr char worker_dependencies_discover[] = "WorkerDependenciesDiscover";
+
+// The reply data file of an operation whose records exist, so that its default answer reads as one; none
+// when the file is missing or is not JSON.
+std::optional<json::Value> reply_data_file(std::string_view operation) {
+  std::ifstream input(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(operation) + ".json",
+                      std::ios::binary);
+  if (!input) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  auto value = json::parse(text);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+// The named calls answer what the state holds for them, or a small well-formed default: the dependency
+// view's reply data file for the discovery, which the client reads as a view, and for the others, whose
+// records are carried whole, the request echoed.
+template <const char* Operation>
+protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  {
+    std::lock_guard lock(state.mutex);
+    const json::Value* data = state_member(state, "data");
+    if (const json::Value* found = data ? member(*data, Operation) : nullptr) return succeeded(request, *found);
+  }
+  if (std::string_view(Operation) == worker_dependencies_discover) {
+    if (auto view = reply_data_file(Operation)) return succeeded(request, std::move(*view));
+  }
+  return succeeded(request, json::Object{{"operation", request.operation_id}, {"payload", request.payload}});
+}
 
 std::mutex request_log_mutex;
 
