@@ -5,6 +5,7 @@
 
 #include "norvane/application_api/plan_authoring/editor_options.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "norvane/domain/testing/plan_authoring.hpp"
 #include "norvane/domain/testing/records.hpp"
 #include "standin_fixtures.hpp"
@@ -241,8 +242,12 @@ TEST(FreeSuggestions, KeepTheDaemonsOrderAndSortTheUnavailableMap) {
   });
 }
 
+// The reply data file holds every kind of member; its value tree gives the same text as the compact writer.
 TEST(PlanEditorOptions, StandinReplyReadsBackUnchanged) {
   test_support::expect_fixture_round_trip<PlanEditorOptionsV1>("GetPlanEditorOptions.json");
+  const std::string text = test_support::standin_fixture("GetPlanEditorOptions.json");
+  const auto options = norvane_domain::testing::read_value_record<PlanEditorOptionsV1>(text);
+  EXPECT_EQ(norvane_domain::json::to_compact(codec::to_value(options)), text);
 }
 
 }  // namespace
