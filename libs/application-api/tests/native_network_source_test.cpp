@@ -169,6 +169,15 @@ TEST(NativeNetworkSavePreview, ReadsTheStandInsReplyAndRefusesAViewInPlaceOfTheP
   });
 }
 
+TEST(NativeNetworkSavePreview, TheAcceptedSpecHoldsAVersion4ChangeThatUnwrapsToItsCore) {
+  const auto reply =
+      read_value_record<NativeNetworkSavePreviewV1>(standin_fixture("PreviewNativeSourceNetworkV1.json"));
+  auto change = compute_change::saved_compute_change(reply.preview.spec.desired_state);
+  ASSERT_TRUE(change) << change.error().message;
+  EXPECT_EQ(change->schema, compute_change::compute_management_change_v2_schema);
+  EXPECT_TRUE(change->validate_shape());
+}
+
 TEST(ComputeManagementChangeV4, WrapsTheVersion3ValueTreeUnchangedBesideTheEdit) {
   const auto v3 = read_value_record<compute_change::ComputeManagementChangeV3>(
       R"({"schema":"norvane.compute-management-change/v3","change":{"schema":"norvane.compute-management-change/v2",)"
