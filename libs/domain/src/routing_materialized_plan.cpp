@@ -250,22 +250,7 @@ std::expected<std::uint64_t, CompiledPlanError> MaterializedAgentPlanV1::context
 }
 
 MaterializedRouteDigestInputV1 MaterializedRouteDigestInputV1::of(const MaterializedAgentPlanV1& plan) {
-  const auto& facts = plan.fact_refs;
-  return {std::string(materialized_route_digest_schema),
-          facts.connector_registry_version,
-          facts.connector_registry_digest,
-          facts.model_data_bundle_version,
-          facts.model_data_digest,
-          facts.capability_slice_version,
-          facts.capability_slice_digest,
-          facts.ratings_slice_version,
-          facts.ratings_slice_digest,
-          facts.free_offers_slice_version,
-          facts.free_offers_slice_digest,
-          facts.inventory_revision,
-          facts.inventory_digest,
-          facts.price_tracking,
-          plan.request_owned,
+  return {std::string(materialized_route_digest_schema), plan.fact_refs, plan.request_owned,
           plan.attempt_owned};
 }
 
@@ -322,12 +307,17 @@ std::expected<void, CompiledPlanError> validate_request_groups(const RequestOwne
 
 // ----- The compiled body and its seal -----
 
-std::expected<void, CompiledPlanError> validate_body(const CompiledAgentPlanBodyV1& body) {
+namespace {
+
+// The body check in its order; `digest_known` skips only the recomputation of a current body's route
+// digest.
+std::expected<void, CompiledPlanError> check_body(const CompiledAgentPlanBodyV1& body, bool digest_known) {
   const bool v1 = body.schema == compiled_plan_schema_v1;
   if (!v1 && body.schema != compiled_plan_schema_v3) return plan_failure(Kind::schema_unsupported);
   if (body.compiler_revision != (v1 ? plan_compiler_revision_v1 : plan_compiler_revision_v3))
     return plan_failure(Kind::compiler_revision_unsupported);
   if (!body.identity.validate() || body.agent_plan_revision == 0) return plan_failure(Kind::identity_invalid);
+  if (digest_known && !v1) return body.materialized.validate();
   auto digest = v1 ? body.materialized.legacy_route_digest() : body.materialized.route_digest();
   if (!digest) return Failure(std::move(digest).error());
   if (digest->text() != body.materialized_route_digest.text())
@@ -335,12 +325,28 @@ std::expected<void, CompiledPlanError> validate_body(const CompiledAgentPlanBody
   return {};
 }
 
+std::expected<CompiledAgentPlanV1, CompiledPlanError> seal_body(CompiledAgentPlanBodyV1 body,
+                                                                bool digest_known) {
+  if (body.schema != compiled_plan_schema_v3) return plan_failure(Kind::schema_unsupported);
+  if (auto valid = check_body(body, digest_known); !valid) return Failure(valid.error());
+  auto digest = change::CanonicalDigest::of(json::codec::to_value(body));
+  return CompiledAgentPlanV1::from_validated(std::move(body), std::move(digest));
+}
+
+}  // namespace
+
+std::expected<void, CompiledPlanError> validate_body(const CompiledAgentPlanBodyV1& body) {
+  return check_body(body, false);
+}
+
 std::expected<CompiledAgentPlanV1, CompiledPlanError> CompiledAgentPlanV1::seal_current(
     CompiledAgentPlanBodyV1 body) {
-  if (body.schema != compiled_plan_schema_v3) return plan_failure(Kind::schema_unsupported);
-  if (auto valid = validate_body(body); !valid) return Failure(valid.error());
-  auto digest = change::CanonicalDigest::of(json::codec::to_value(body));
-  return from_validated(std::move(body), std::move(digest));
+  return seal_body(std::move(body), false);
+}
+
+std::expected<CompiledAgentPlanV1, CompiledPlanError> CompiledAgentPlanV1::seal_rebuilt(
+    CompiledAgentPlanBodyV1 body) {
+  return seal_body(std::move(body), true);
 }
 
 CompiledAgentPlanV1 CompiledAgentPlanV1::from_validated(CompiledAgentPlanBodyV1 body,

@@ -19,10 +19,10 @@ std::expected<CompiledAgentPlanV1, CompiledPlanError> StoredPlanV1::build() cons
     if (!built) return std::unexpected(std::move(built).error());
     plan.attempt_owned.groups.push_back(std::move(*built));
   }
-  // The digest is taken before anything is validated: sealing validates, recomputes it and compares.
+  // The digest is taken before anything is validated; sealing then validates the plan it was taken of.
   auto digest = plan.route_digest_for_sealing();
   if (!digest) return std::unexpected(std::move(digest).error());
-  return CompiledAgentPlanV1::seal_current(
+  return CompiledAgentPlanV1::seal_rebuilt(
       CompiledAgentPlanBodyV1{std::string(compiled_plan_schema_v3), std::string(plan_compiler_revision_v3),
                               identity, revision, std::move(*digest), std::move(plan)});
 }

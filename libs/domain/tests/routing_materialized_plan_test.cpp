@@ -9,6 +9,7 @@
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/routing/materialized_plan.hpp"
+#include "norvane/domain/testing/frozen_protocol.hpp"
 #include "norvane/domain/testing/plan_authoring.hpp"
 #include "norvane/domain/testing/records.hpp"
 #include "norvane/domain/testing/stored_plan.hpp"
@@ -303,6 +304,47 @@ TEST(MaterializedPlan, ClassifiedRequestGroups) {
       [](const Plan& plan) { return plan_outcome(plan.validate()); });
 }
 
+TEST(MaterializedPlan, ClassifierAdmissionWithAFrozenProtocol) {
+  auto native = json::codec::from_value<ComplexityClassifierModeV1>(
+      testing::parsed(std::string(testing::sample_native_classifier)));
+  auto extension = json::codec::from_value<ComplexityClassifierModeV1>(
+      testing::parsed(std::string(testing::sample_extension_classifier)));
+  ASSERT_TRUE(native && extension);
+  const auto judgment = testing::stored_judgment();
+  const auto frozen = testing::frozen_smart(judgment);
+  auto broken = frozen;
+  broken.context_layout = "x";
+  const auto judged_by = [&](ComplexityClassifierModeV1 mode, FrozenNativeProtocolV1 protocol) {
+    return [=](Plan& p) {
+      classified_of(p).classifier.mode = mode;
+      classified_of(p).native_protocol = protocol;
+    };
+  };
+  check_plan_rows(
+      {
+          {"a native service", judged_by(*native, frozen), plan_ok},
+          {"a budget the classifier does not carry",
+           judged_by(*native, testing::frozen_smart(judgment, testing::frozen_budget())), plan_classifier},
+          {"the protocol's own failure first", judged_by(LocalRulesClassifier{}, broken),
+           "native protocol digest does not match frozen content"},
+          {"a protocol frozen for another judgment",
+           [&](Plan& p) {
+             judged_by(*native, frozen)(p);
+             classified_of(p).judgment->degree.simple_threshold_millis = 700;
+           },
+           "native protocol frozen content differs from effective authoring"},
+          {"local rules", judged_by(LocalRulesClassifier{}, frozen), plan_classifier},
+          {"an extension", judged_by(*extension, frozen), plan_classifier},
+          {"a native service of another revision",
+           [&](Plan& p) {
+             judged_by(*native, frozen)(p);
+             classified_of(p).classifier.revision = "x";
+           },
+           plan_classifier},
+      },
+      [](const Plan& plan) { return plan_outcome(plan.validate()); });
+}
+
 TEST(MaterializedPlan, BranchRequestGroups) {
   const auto run = [](const std::function<void(Plan&)>& change) {
     auto plan = testing::materialized_plan_of(testing::stored_branches_plan(2, 1));
@@ -378,6 +420,17 @@ TEST(MaterializedPlan, RouteDigests) {
   ASSERT_TRUE(legacy && stable);
   EXPECT_NE(legacy->text(), stable->text());
   EXPECT_EQ(plan.route_digest_for_sealing()->text(), stable->text());
+  // The legacy input spreads the fact references out between its schema and the route.
+  const json::Value legacy_input = json::codec::to_value(MaterializedRouteDigestInputV1::of(plan));
+  std::string legacy_members;
+  for (const auto& member : legacy_input.as_object()) legacy_members += std::string(member.key()) + " ";
+  EXPECT_EQ(legacy_members,
+            "schema connector_registry_version connector_registry_digest model_data_bundle_version "
+            "model_data_digest capability_slice_version capability_slice_digest ratings_slice_version "
+            "ratings_slice_digest free_offers_slice_version free_offers_slice_digest inventory_revision "
+            "inventory_digest price_tracking request_owned attempt_owned ");
+  EXPECT_EQ(legacy_input.as_object().at("schema").as_string(), "norvane.materialized-route-digest/v1");
+  EXPECT_EQ(*legacy, change::CanonicalDigest::of(legacy_input));
 
   // The fact references are in the legacy digest only.
   Plan newer_facts = plan;

@@ -78,50 +78,22 @@ std::expected<void, CompiledPlanError> validate_request_groups(const RequestOwne
 inline constexpr std::string_view materialized_route_digest_schema = "norvane.materialized-route-digest/v1";
 inline constexpr std::string_view stable_route_schema = "norvane.stable-route/v1";
 
-// What the legacy route digest covers: the fact references spread out, then the two halves of the route.
-// Written only to be digested; it holds copies, since the plan is large only where the digest is rare.
+// What the legacy route digest covers: the schema, the fact references spread out beside it (sixteen members
+// in all), then the two halves of the route. Written only to be digested; it holds copies, since only a
+// first-version body, which is never sealed, asks for it.
 struct MaterializedRouteDigestInputV1 {
   std::string schema;
-  std::string connector_registry_version;
-  change::CanonicalDigest connector_registry_digest;
-  std::string model_data_bundle_version;
-  change::CanonicalDigest model_data_digest;
-  std::string capability_slice_version;
-  change::CanonicalDigest capability_slice_digest;
-  std::string ratings_slice_version;
-  change::CanonicalDigest ratings_slice_digest;
-  std::string free_offers_slice_version;
-  change::CanonicalDigest free_offers_slice_digest;
-  std::uint64_t inventory_revision = 0;
-  change::CanonicalDigest inventory_digest;
-  PriceTrackingMode price_tracking{};
+  AgentPlanFactRefsV1 fact_refs;
   RequestOwnedRouteV1 request_owned;
   AttemptOwnedRouteV1 attempt_owned;
 
   static MaterializedRouteDigestInputV1 of(const MaterializedAgentPlanV1& plan);
 };
-NORVANE_JSON_RECORD(
-    MaterializedRouteDigestInputV1, "MaterializedRouteDigestInputV1", json::codec::strict,
-    json::codec::field("schema", &MaterializedRouteDigestInputV1::schema),
-    json::codec::field("connector_registry_version",
-                       &MaterializedRouteDigestInputV1::connector_registry_version),
-    json::codec::field("connector_registry_digest",
-                       &MaterializedRouteDigestInputV1::connector_registry_digest),
-    json::codec::field("model_data_bundle_version",
-                       &MaterializedRouteDigestInputV1::model_data_bundle_version),
-    json::codec::field("model_data_digest", &MaterializedRouteDigestInputV1::model_data_digest),
-    json::codec::field("capability_slice_version", &MaterializedRouteDigestInputV1::capability_slice_version),
-    json::codec::field("capability_slice_digest", &MaterializedRouteDigestInputV1::capability_slice_digest),
-    json::codec::field("ratings_slice_version", &MaterializedRouteDigestInputV1::ratings_slice_version),
-    json::codec::field("ratings_slice_digest", &MaterializedRouteDigestInputV1::ratings_slice_digest),
-    json::codec::field("free_offers_slice_version",
-                       &MaterializedRouteDigestInputV1::free_offers_slice_version),
-    json::codec::field("free_offers_slice_digest", &MaterializedRouteDigestInputV1::free_offers_slice_digest),
-    json::codec::field("inventory_revision", &MaterializedRouteDigestInputV1::inventory_revision),
-    json::codec::field("inventory_digest", &MaterializedRouteDigestInputV1::inventory_digest),
-    json::codec::field("price_tracking", &MaterializedRouteDigestInputV1::price_tracking),
-    json::codec::field("request_owned", &MaterializedRouteDigestInputV1::request_owned),
-    json::codec::field("attempt_owned", &MaterializedRouteDigestInputV1::attempt_owned));
+NORVANE_JSON_RECORD(MaterializedRouteDigestInputV1, "MaterializedRouteDigestInputV1", json::codec::strict,
+                    json::codec::field("schema", &MaterializedRouteDigestInputV1::schema),
+                    json::codec::flatten(&MaterializedRouteDigestInputV1::fact_refs),
+                    json::codec::field("request_owned", &MaterializedRouteDigestInputV1::request_owned),
+                    json::codec::field("attempt_owned", &MaterializedRouteDigestInputV1::attempt_owned));
 
 // ----- The compiled body and its seal -----
 
@@ -165,6 +137,10 @@ class CompiledAgentPlanV1 {
   static std::expected<CompiledAgentPlanV1, CompiledPlanError> seal_current(CompiledAgentPlanBodyV1 body);
   // Assembles a sealed plan from a body that every check has passed; checks nothing.
   static CompiledAgentPlanV1 from_validated(CompiledAgentPlanBodyV1 body, change::CanonicalDigest digest);
+  // Seals a current body whose route digest its caller has just computed from this very plan: every check
+  // of `seal_current` runs, except the second computation of that digest, which could only agree. The
+  // stored plan's rebuild uses it; on the largest plans the digest is a tenth of the read.
+  static std::expected<CompiledAgentPlanV1, CompiledPlanError> seal_rebuilt(CompiledAgentPlanBodyV1 body);
 
   const change::CanonicalDigest& digest() const { return digest_; }
   const CompiledAgentPlanBodyV1& body() const { return *body_; }
