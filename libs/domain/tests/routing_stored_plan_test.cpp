@@ -229,6 +229,8 @@ TEST(StoredPlan, BuildReportsTheFirstFailureInItsOrder) {
   EXPECT_EQ(built->body().agent_plan_revision, 3u);
   EXPECT_EQ(built->body().materialized_route_digest, *built->body().materialized.route_digest());
   EXPECT_EQ(built->digest(), change::CanonicalDigest::of(json::codec::to_value(built->body())));
+  // The rebuild seals as the general seal does.
+  EXPECT_EQ(CompiledAgentPlanV1::seal_current(built->body())->digest(), built->digest());
 }
 
 // The stored plan of tests/fixtures/stored_plan_classified.json. Its stable route digest is pinned here and
