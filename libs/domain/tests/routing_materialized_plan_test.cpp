@@ -345,6 +345,41 @@ TEST(MaterializedPlan, ClassifierAdmissionWithAFrozenProtocol) {
       [](const Plan& plan) { return plan_outcome(plan.validate()); });
 }
 
+// A third-version native service carries the context its judge was resolved for; the frozen protocol must
+// carry the same one, and without a protocol nothing may.
+TEST(MaterializedPlan, ClassifierContextAgreesWithTheFrozenProtocol) {
+  const ResolvedDecisionContextV1 budget = testing::frozen_budget();
+  DecisionServiceV3 service{
+      DecisionServiceSchemaV3::v3,
+      "judge",
+      1,
+      "Judge",
+      NativeConnectionV2{"Corvatel", DecisionWireProtocolV2::kestrion, "judge-model",
+                         "https://judge.example/v1/kestrion", 5000,
+                         SharedSourceAuthenticationV2{"source-1", testing::stored_digest("l")}},
+      DecisionContextConfigurationV1{{}, budget}};
+  ASSERT_TRUE(service.validate());
+  const ComplexityClassifierModeV1 v3 = ServiceClassifier<DecisionServiceV3>{service};
+  ResolvedDecisionContextV1 other_budget = budget;
+  other_budget.request_window_tokens = 16384;
+  other_budget.context_digest = *other_budget.calculate_digest();
+  const auto judgment = testing::stored_judgment();
+  const auto with = [&](std::optional<FrozenNativeProtocolV1> protocol) {
+    return [=](Plan& p) {
+      classified_of(p).classifier.mode = v3;
+      classified_of(p).native_protocol = protocol;
+    };
+  };
+  check_plan_rows(
+      {
+          {"the same context", with(testing::frozen_smart(judgment, budget)), plan_ok},
+          {"no context in the protocol", with(testing::frozen_smart(judgment)), plan_classifier},
+          {"another context", with(testing::frozen_smart(judgment, other_budget)), plan_classifier},
+          {"no protocol to carry it", with(std::nullopt), plan_classifier},
+      },
+      [](const Plan& plan) { return plan_outcome(plan.validate()); });
+}
+
 TEST(MaterializedPlan, BranchRequestGroups) {
   const auto run = [](const std::function<void(Plan&)>& change) {
     auto plan = testing::materialized_plan_of(testing::stored_branches_plan(2, 1));
