@@ -2,6 +2,7 @@
 
 #include "norvane/domain/testing/plan_authoring.hpp"
 #include "norvane/domain/testing/records.hpp"
+#include "norvane/domain/testing/stored_plan.hpp"
 
 #include <initializer_list>
 #include <string>
@@ -127,14 +128,25 @@ TEST(PlanHead, ReferenceLifecycleAndHead) {
 TEST(PlanVersion, ReadsItsCompiledPlanThroughTheStoredForm) {
   const std::string reference = R"({"workspace_id":"w","plan_id":"p","content_revision":4,"content_digest":"d"})";
   const std::string configuration(testing::sample_plan_authoring);
+  const auto stored = testing::stored_classified_plan(1);
+  const std::string compiled = codec::to_compact(stored);
   auto version = codec::from_value<agent_plan::PlanVersionV1>(testing::parsed(
       R"({"schema":"any","reference":)" + reference + R"(,"configuration":)" + configuration +
-      R"(,"compiled":{"groups":[]}})"));
+      R"(,"compiled":)" + compiled + "}"));
   ASSERT_TRUE(version) << version.error().message;
-  EXPECT_EQ(json::to_compact(version->compiled.stored), R"({"groups":[]})");
+  EXPECT_EQ(version->compiled, *stored.build());
+  EXPECT_EQ(version->compiled.body().schema, "norvane.compiled-agent-plan/v3");
   EXPECT_EQ(version->reference.content_revision, 4u);
   EXPECT_EQ(codec::to_compact(version->configuration), configuration);
-
+  // The array form reads the compiled plan the same way.
+  auto positional = codec::from_value<agent_plan::PlanVersionV1>(
+      testing::parsed(R"(["s",)" + reference + "," + configuration + "," + compiled + "]"));
+  ASSERT_TRUE(positional) << positional.error().message;
+  EXPECT_EQ(positional->compiled, version->compiled);
+  // A stored plan that is not whole fails the read of the plan version.
+  EXPECT_EQ(testing::from_value_written<agent_plan::PlanVersionV1>(R"({"schema":"s","reference":)" + reference +
+                                                 R"(,"configuration":)" + configuration + R"(,"compiled":{"groups":[]}})"),
+            "error: missing field `schema`");
   EXPECT_EQ(testing::from_value_written<agent_plan::PlanVersionV1>(R"({"schema":"s","reference":)" + reference +
                                                  R"(,"configuration":)" + configuration + R"(,"compiled":"x"})"),
             "error: invalid type: string \"x\", expected struct StoredPlanV1");
@@ -144,7 +156,7 @@ TEST(PlanVersion, ReadsItsCompiledPlanThroughTheStoredForm) {
   EXPECT_EQ(not_stored.error().message, "invalid type: null, expected struct StoredPlanV1");
   auto unknown = codec::from_value<agent_plan::PlanVersionV1>(testing::parsed(
       R"({"schema":"s","reference":)" + reference + R"(,"configuration":)" + configuration +
-      R"(,"compiled":{},"extra":1})"));
+      R"(,"compiled":)" + compiled + R"(,"extra":1})"));
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message,
             "unknown field `extra`, expected one of `schema`, `reference`, `configuration`, `compiled`");

@@ -13,6 +13,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/routing/assessment.hpp"
 #include "norvane/domain/routing/kestrion_c_frozen.hpp"
+#include "norvane/domain/testing/frozen_protocol.hpp"
 #include "norvane/domain/testing/records.hpp"
 
 namespace norvane_domain::routing {
@@ -39,16 +40,8 @@ constexpr std::string_view frozen_plain_digest =
 constexpr std::string_view frozen_budget_digest =
     "sha256:6c9c2b2bfa87dd11e84a60d1845bccf3ead565dc25a64e481e293fa5be4dbef6";
 
-// A budget sealed as the daemon seals one (request 32768, per question 8192, fallback sources).
-ResolvedDecisionContextV1 frozen_budget() {
-  return frozen_read<ResolvedDecisionContextV1>(
-      R"({"request_window_tokens":32768,"per_question_window_tokens":8192,"request_source":"fallback",)"
-      R"("per_question_source":"fallback","catalog_revision":7,"catalog_digest":"sha256:)" +
-      testing::repeated("ab", 32) +
-      R"(","metadata":null,"corvatel_long_context_header":false,"accounting_algorithm":"escaped-utf8-v1",)"
-      R"("reserve_policy":"five-percent-min-1024-v1",)"
-      R"("context_digest":"sha256:09af6656ff4974a40f354d1bb69b60a7411460386af0fdf22dea6f00473a2053"})");
-}
+using testing::frozen_budget;
+using testing::frozen_for;
 
 FrozenNativeProtocolV1 frozen_synthetic() {
   FrozenNativeProtocolV1 record;
@@ -324,20 +317,6 @@ TEST(FrozenNativeProtocol, ValidateInOrder) {
     }
     EXPECT_EQ(frozen_error_text(record.validate()), frozen_case.expected) << frozen_case.label;
   }
-}
-
-// A route's frozen protocol as the compiler freezes it.
-FrozenNativeProtocolV1 frozen_for(DecisionDefinitionV1 decision,
-                                  std::vector<std::pair<std::string, JudgmentSettingsV1>> judgments,
-                                  std::optional<ResolvedDecisionContextV1> budget = std::nullopt) {
-  FrozenNativeProtocolV1 record;
-  record.protocol = *NativeProtocolSelectionV1{"norvane.kestrion-c/v4", 8}.resolve();
-  record.context_layout = "norvane.partitioned-history/v1";
-  record.decision = std::move(decision);
-  for (const auto& [name, judgment] : judgments) {
-    record.scopes.insert_or_assign(name, FrozenAssessmentScopeV1::of(record.protocol, judgment));
-  }
-  return *FrozenNativeProtocolV1::with_context(std::move(record), budget);
 }
 
 TEST(FrozenNativeProtocol, AgainstSmartRoute) {

@@ -13,6 +13,7 @@
 #include "norvane/domain/routing/materialized_attempts.hpp"
 #include "norvane/domain/routing/stored.hpp"
 #include "norvane/domain/testing/records.hpp"
+#include "norvane/domain/testing/stored_plan.hpp"
 
 namespace norvane_domain::routing {
 namespace {
@@ -26,75 +27,10 @@ using AuthFact = gw::GatewayCriticalFactV1<gw::GatewayAuthenticationSemanticsV1>
 
 const std::string not_closed_text = "compiled AgentPlan candidate is not closed";
 const std::string reasoning_invalid_text = "compiled AgentPlan exact reasoning is invalid";
-const std::string stored_endpoint = "https://api.example.com/v1/responses";
-
-change::CanonicalDigest stored_digest(std::string_view content) {
-  return change::CanonicalDigest::of_bytes(content);
-}
-
-// A protocol choice whose profile closes against `stored_sample()`: responses in and out, a budget control
-// of 8192 tokens, bearer authentication.
-StoredProtocolChoiceV1 stored_choice() {
-  StoredProtocolChoiceV1 choice;
-  choice.ingress_protocol = UpstreamProtocol::responses;
-  auto& capability = choice.capability;
-  capability.capability_id = "cap";
-  capability.capability_revision = "7";
-  capability.model_configuration_id = "cfg";
-  capability.native_model = "model-1";
-  capability.native_streaming = gw::GatewayCriticalFactV1<bool>::exact(true);
-  capability.reasoning_profiles = {{"budget-8192", gw::GatewayReasoningControlKindV1::budget,
-                                    sc::Budget{UpstreamProtocol::responses, {}, {"x"}, 8192, 1, 99999, 1}}};
-  capability.selected_reasoning_profile_id = "budget-8192";
-  choice.connector = {"provider",
-                      "endpoint",
-                      "entitlement",
-                      "conn",
-                      "3",
-                      UpstreamProtocol::responses,
-                      "/v1/responses",
-                      AuthFact::exact(gw::Bearer{}),
-                      "application/json",
-                      {}};
-  return choice;
-}
-
-StoredCandidateV1 stored_sample() {
-  StoredCandidateV1 stored;
-  stored.binding_id = "binding-1";
-  stored.binding_revision = 1;
-  stored.binding_digest = stored_digest("binding");
-  stored.source_id = "source-1";
-  stored.source_revision = 2;
-  stored.source_identity_digest = stored_digest("source");
-  stored.connection_option_id = "option-1";
-  stored.offer_ref = "offer/1";
-  stored.offer_revision = 3;
-  stored.offer_evidence_digest = stored_digest("offer");
-  stored.billing_class = BillingClass::paid;
-  stored.model_configuration_id = "cfg";
-  stored.model_configuration_revision = 4;
-  stored.upstream_model_id = "model-1";
-  stored.native_transport_model = "model-1";
-  stored.capability_id = "cap";
-  stored.capability_revision = 7;
-  stored.capability_evidence_digest = stored_digest("capability");
-  stored.connector_id = "conn";
-  stored.connector_revision = 3;
-  stored.endpoint_profile_id = "endpoint-profile";
-  stored.endpoint_profile_revision = 5;
-  stored.protocol_endpoint_id = "protocol-endpoint";
-  stored.endpoint = stored_endpoint;
-  stored.connector_runtime = compute::registry::ConnectorRuntimeKind::builtin_native;
-  stored.operational_target = gw::UserConfiguredNative{stored_endpoint};
-  stored.upstream_protocol = UpstreamProtocol::responses;
-  stored.credential_refs = {"credential/a"};
-  stored.credential_pool_id = "pool-1";
-  stored.exact_reasoning =
-      reasoning::BudgetControl{"budget_tokens", 8192, reasoning::ReasoningRenderModeV1::explicit_native};
-  stored.protocols = {stored_choice()};
-  return stored;
-}
+using testing::stored_choice;
+using testing::stored_digest;
+using testing::stored_endpoint;
+using testing::stored_sample;
 
 AttemptOwnedCandidateV1 built_sample() {
   auto built = stored_sample().build_for_plan();

@@ -5,7 +5,7 @@
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/domain/publication/plan_head.hpp"
 #include "norvane/domain/routing/authoring.hpp"
-#include "norvane/domain/routing/stored.hpp"
+#include "norvane/domain/routing/stored_plan.hpp"
 
 namespace norvane_domain::agent_plan {
 

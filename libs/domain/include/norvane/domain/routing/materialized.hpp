@@ -16,9 +16,8 @@
 #include "norvane/domain/routing/decision_judgment.hpp"
 #include "norvane/domain/routing/native_protocol_error.hpp"
 
-// The failure of the compiled-plan checks, complete, and the sealed compiled plan, deliberately minimal: a
-// compiled plan is held as the stored form it was rebuilt from, because the rebuild's checks (the stored
-// groups, candidates and seals) arrive with the compiled-plan model. See routing/stored.hpp.
+// The failure of the compiled-plan checks, the group names and branches of a route, and the fact
+// references of a plan. The plan itself and its seal are in routing/materialized_plan.hpp.
 namespace norvane_domain::routing {
 
 class CompiledPlanError {
@@ -201,9 +200,5 @@ NORVANE_JSON_RECORD(MaterializedFreeOfferRefV1, "MaterializedFreeOfferRefV1", js
                     json::codec::field("offer_ref", &MaterializedFreeOfferRefV1::offer_ref),
                     json::codec::field("access", &MaterializedFreeOfferRefV1::access),
                     json::codec::field("evidence_digest", &MaterializedFreeOfferRefV1::evidence_digest));
-
-struct CompiledAgentPlanV1 {
-  json::Value stored;  // the stored form it was built from
-};
 
 }  // namespace norvane_domain::routing

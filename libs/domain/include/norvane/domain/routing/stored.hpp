@@ -10,7 +10,7 @@
 
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/compute/registry.hpp"
-#include "norvane/domain/json/codec/held.hpp"
+#include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/domain/routing/gateway_candidate.hpp"
 #include "norvane/domain/routing/gateway_profiles.hpp"
 #include "norvane/domain/routing/gateway_target.hpp"
@@ -20,11 +20,8 @@
 #include "norvane/domain/routing/stored_capability.hpp"
 
 // The stored forms in which a plan version carries its compiled plan: connector facts, protocol choices,
-// candidates and groups, each with its conversions to and from the executable form. The stored plan
-// itself is still deliberately minimal: it is held as its JSON, and `build` defers every check of the
-// rebuild to the compiled-plan model, which will replace it without changing the road below: a plan version's
-// "compiled" member is read as a stored plan, rebuilt, and a failed rebuild fails the whole read with the
-// failure's displayed text.
+// candidates and groups, each with its conversions to and from the executable form. The stored plan that
+// holds them is in routing/stored_plan.hpp.
 namespace norvane_domain::routing {
 
 // The connector facts of one stored protocol choice. The revision is text here, as in the connector
@@ -166,39 +163,4 @@ NORVANE_JSON_RECORD(StoredGroupV1, "StoredGroupV1", json::codec::strict,
                     json::codec::field("pinned_ratings", &StoredGroupV1::pinned_ratings),
                     json::codec::field("candidates", &StoredGroupV1::candidates));
 
-struct StoredPlanV1 : json::codec::HeldRecord {
-  static constexpr std::string_view record_name = "StoredPlanV1";
-  static constexpr json::codec::HeldForm form = json::codec::HeldForm::object_or_array;
-
-  // The sealed compiled plan rebuilt from this stored form.
-  std::expected<CompiledAgentPlanV1, CompiledPlanError> build() const { return CompiledAgentPlanV1{value}; }
-};
-
 }  // namespace norvane_domain::routing
-
-namespace norvane_domain::routing::plan_codec {
-
-// Reads a stored plan and rebuilds it; a rebuild failure becomes a read failure with its displayed text.
-template <class Node>
-json::codec::Result<CompiledAgentPlanV1> deserialize(const Node& node, const json::codec::ReadContext& context) {
-  auto stored = json::codec::Codec<StoredPlanV1>::read(node, context);
-  if (!stored) return std::unexpected(std::move(stored).error());
-  auto built = stored->build();
-  if (!built) return std::unexpected(built.error().to_read_error());
-  return std::move(*built);
-}
-
-}  // namespace norvane_domain::routing::plan_codec
-
-// A compiled plan travels in its stored form.
-template <>
-struct norvane_domain::json::codec::Codec<norvane_domain::routing::CompiledAgentPlanV1> {
-  template <class Node>
-  static Result<routing::CompiledAgentPlanV1> read(const Node& node, const ReadContext& context) {
-    return routing::plan_codec::deserialize(node, context);
-  }
-  template <class W>
-  static void write(const routing::CompiledAgentPlanV1& plan, W& writer) {
-    writer.value(plan.stored);
-  }
-};
