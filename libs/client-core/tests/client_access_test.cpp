@@ -207,6 +207,38 @@ TEST_F(ClientAccessTest, ComputeSaveAndCheckRepliesDecodeIntoTheirRecords) {
             (ClientFailure{FailureCode::frame_invalid, SubmissionState::may_have_reached_server}));
 }
 
+// The stand-in answers both snapshot operations with its snapshot file by default, which decodes and writes
+// back exactly; a snapshot with a misspelt runtime state is undecodable data, also beside an error.
+TEST_F(ClientAccessTest, ComputeSnapshotDecodesOrFailsAsMayHaveReachedServer) {
+  std::ifstream file(std::string(NORVANE_STANDIN_FIXTURES) + "/ListComputeV3.json", std::ios::binary);
+  std::string snapshot((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  while (!snapshot.empty() && snapshot.back() == '\n') snapshot.pop_back();
+  ASSERT_FALSE(snapshot.empty());
+  const std::string misspelt = R"({"schema":"s","revisions":{"target":1},"runtime_state":"Complete","sources":[],"subscription_modes":[]})";
+  start(R"({"replies":{"GetComputeV3":[{"data":)" + misspelt + R"(},{)" + std::string(conflict_error) +
+        R"(,"data":)" + misspelt + "}]}}");
+  const Client client = this->client();
+  const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
+
+  for (const auto& read_query : {compute_read_model::ComputeManagementQueryV2{},
+                            compute_read_model::ComputeManagementQueryV2{std::nullopt, true}}) {
+    auto listed = compute_management_snapshot_v3(client, id("m1"), read_query);
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(listed->data);
+    EXPECT_EQ(json::codec::to_compact(*listed->data), snapshot);
+  }
+  for (const char* label : {"m2", "m3"}) {
+    auto refused = compute_management_snapshot_v3(client, id(label), {"src-alpha", false});
+    ASSERT_FALSE(refused) << label;
+    EXPECT_EQ(refused.error(), undecodable) << label;
+  }
+  // Once its scripted replies are spent, the single-source read gets the default snapshot too.
+  auto single = compute_management_snapshot_v3(client, id("m4"), {"src-alpha", false});
+  ASSERT_TRUE(single);
+  ASSERT_TRUE(single->data);
+  EXPECT_EQ(single->data->sources.size(), 3u);
+}
+
 TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {
   start();
   const Client unreachable = Client("norvane-desktop", LocalEndpoint(files_.path() / "absent.sock", std::nullopt))
