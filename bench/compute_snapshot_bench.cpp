@@ -9,6 +9,7 @@
 
 #include "norvane/application_api/compute_read_model/management.hpp"
 #include "norvane/application_api/protocol/envelope.hpp"
+#include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 
 namespace {
@@ -37,10 +38,14 @@ std::string snapshot_model(int source, int model) {
 std::string snapshot_source(int source) {
   const std::string id = std::to_string(source);
   std::string models;
-  for (int model = 0; model < snapshot_models; ++model) models += (model ? "," : "") + snapshot_model(source, model);
+  for (int model = 0; model < snapshot_models; ++model) {
+    if (model) models += ',';
+    models += snapshot_model(source, model);
+  }
   std::string statuses;
   for (int model = 0; model < snapshot_models; ++model) {
-    statuses += std::string(model ? "," : "") + R"({"binding_id":"binding-)" + id + "-" + std::to_string(model) +
+    if (model) statuses += ',';
+    statuses += R"({"binding_id":"binding-)" + id + "-" + std::to_string(model) +
                 R"(","availability":"cooling_down","cooldown_until_ms":1765900060000})";
   }
   const std::string key = R"({"key_id":"key-)" + id + R"(","generation":3,"fingerprint_hint":"…ab12","ordinal":0,)"
@@ -57,7 +62,10 @@ std::string snapshot_source(int source) {
 const std::string& snapshot_reply_text() {
   static const std::string text = [] {
     std::string sources;
-    for (int source = 0; source < snapshot_sources; ++source) sources += (source ? "," : "") + snapshot_source(source);
+    for (int source = 0; source < snapshot_sources; ++source) {
+      if (source) sources += ',';
+      sources += snapshot_source(source);
+    }
     return R"({"schema_version":{"major":2,"minor":0},"request_id":"r","status":"succeeded","data":{"schema":"s",)"
            R"("revisions":{"target":42},"runtime_state":"complete","sources":[)" + sources +
            R"(],"subscription_modes":[],"subscription_api_links":[]},"warnings":[],"next_actions":[]})";
@@ -85,7 +93,27 @@ void BM_SnapshotReplyDecode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The two halves of the decode: the envelope read alone (its data collapsed into a value), and the snapshot
+// read from that value.
+void BM_SnapshotReplyEnvelopeOnly(benchmark::State& state) {
+  const auto& text = snapshot_reply_text();
+  for (auto _ : state) benchmark::DoNotOptimize(protocol::read_envelope(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_SnapshotDataFromValue(benchmark::State& state) {
+  auto envelope = protocol::read_envelope(snapshot_reply_text());
+  if (!envelope || !envelope->data) {
+    state.SkipWithError("snapshot reply does not read");
+    return;
+  }
+  const json::Value data = *envelope->data;
+  for (auto _ : state) benchmark::DoNotOptimize(json::codec::from_value<ComputeManagementSnapshotV3>(data));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SnapshotReplyBareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotReplyDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotReplyEnvelopeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotDataFromValue)->Unit(benchmark::kMillisecond);
