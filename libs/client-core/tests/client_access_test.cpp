@@ -10,6 +10,7 @@
 #include "norvane/application_api/command_io/protocol_records.hpp"
 #include "norvane/application_api/compute_change/save.hpp"
 #include "norvane/application_api/compute_change/subscription_check.hpp"
+#include "norvane/application_api/compute_read_model/key_masks.hpp"
 #include "norvane/client_core/client_access.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -38,6 +39,15 @@ json::Value parsed(std::string_view text) {
 std::string line(std::string_view request_id, std::string_view operation, std::string_view payload) {
   return R"({"schema_version":{"major":2,"minor":0},"request_id":")" + std::string(request_id) +
          R"(","operation_id":")" + std::string(operation) + R"(","payload":)" + std::string(payload) + "}";
+}
+
+// One of the stand-in's reply data files, without its final line feed.
+std::string fixture_text(std::string_view name) {
+  std::ifstream file(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(name), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  EXPECT_FALSE(text.empty()) << name;
+  return text;
 }
 
 constexpr std::string_view conflict_error =
@@ -168,13 +178,6 @@ TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
 // The stand-in's reply data files for compute saves and subscription checks, served as the data of the
 // replies, decode into their records and write back exactly; a preview cut short is undecodable data.
 TEST_F(ClientAccessTest, ComputeSaveAndCheckRepliesDecodeIntoTheirRecords) {
-  const auto fixture_text = [](std::string_view name) {
-    std::ifstream file(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(name), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    EXPECT_FALSE(text.empty()) << name;
-    return text;
-  };
   const std::string preview = fixture_text("PreviewComputeSave.json");
   const std::string result = fixture_text("GetComputeSaveResult.json");
   const std::string check = fixture_text("PreviewSubscriptionCheck.json");
@@ -205,6 +208,54 @@ TEST_F(ClientAccessTest, ComputeSaveAndCheckRepliesDecodeIntoTheirRecords) {
   ASSERT_FALSE(short_preview);
   EXPECT_EQ(short_preview.error(),
             (ClientFailure{FailureCode::frame_invalid, SubmissionState::may_have_reached_server}));
+}
+
+// The stand-in answers both snapshot operations with its snapshot file by default, which decodes and writes
+// back exactly; a snapshot with a misspelt runtime state is undecodable data, also beside an error.
+TEST_F(ClientAccessTest, ComputeSnapshotDecodesOrFailsAsMayHaveReachedServer) {
+  const std::string snapshot = fixture_text("ListComputeV3.json");
+  const std::string misspelt = R"({"schema":"s","revisions":{"target":1},"runtime_state":"Complete","sources":[],"subscription_modes":[]})";
+  start(R"({"replies":{"GetComputeV3":[{"data":)" + misspelt + R"(},{)" + std::string(conflict_error) +
+        R"(,"data":)" + misspelt + "}]}}");
+  const Client client = this->client();
+  const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
+
+  for (const auto& read_query : {compute_read_model::ComputeManagementQueryV2{},
+                            compute_read_model::ComputeManagementQueryV2{std::nullopt, true}}) {
+    auto listed = compute_management_snapshot_v3(client, id("m1"), read_query);
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(listed->data);
+    EXPECT_EQ(json::codec::to_compact(*listed->data), snapshot);
+  }
+  for (const char* label : {"m2", "m3"}) {
+    auto refused = compute_management_snapshot_v3(client, id(label), {"src-alpha", false});
+    ASSERT_FALSE(refused) << label;
+    EXPECT_EQ(refused.error(), undecodable) << label;
+  }
+  // Once its scripted replies are spent, the single-source read gets the default snapshot too.
+  auto single = compute_management_snapshot_v3(client, id("m4"), {"src-alpha", false});
+  ASSERT_TRUE(single);
+  ASSERT_TRUE(single->data);
+  EXPECT_EQ(single->data->sources.size(), 3u);
+}
+
+// The masks reply is taken as a plain value and decoded afterwards; the stand-in's file serves as its data.
+TEST_F(ClientAccessTest, KeyMasksReplyDecodesAfterTheCall) {
+  const std::string masks = fixture_text("GetComputeKeyMasksV1.json");
+  start(R"({"replies":{"GetComputeKeyMasksV1":[{"data":)" + masks + "}]}}");
+  const compute_read_model::ComputeKeyMasksQueryV1 masks_query{"src-alpha", 5};
+  auto reply = query<compute_read_model::ComputeKeyMasksQueryV1, json::Value>(client(), id("k1"),
+                                                                               "GetComputeKeyMasksV1", masks_query);
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->data);
+  EXPECT_EQ(last_request(), line(id("k1"), "GetComputeKeyMasksV1",
+                                 R"({"source_id":"src-alpha","expected_source_revision":5})"));
+  auto view = json::codec::from_value<compute_read_model::ComputeKeyMasksViewV1>(*reply->data);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(json::codec::to_compact(*view), masks);
+  const auto* mask = view->mask_for("key-1", 2);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->masked_key, "sk-…a1b2");
 }
 
 TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {

@@ -189,8 +189,9 @@ std::optional<json::Value> reply_data_file(std::string_view operation) {
 }
 
 // The named calls answer what the state holds for them, or a small well-formed default: the dependency
-// view's reply data file for the discovery, which the client reads as a view, and for the others, whose
-// records are carried whole, the request echoed.
+// view's reply data file for the discovery and the snapshot's for both snapshot reads (one snapshot serves
+// either), which the client reads as their records, and for the others, whose records are carried whole,
+// the request echoed.
 template <const char* Operation>
 protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   {
@@ -200,6 +201,9 @@ protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalCo
   }
   if (std::string_view(Operation) == worker_dependencies_discover) {
     if (auto view = reply_data_file(Operation)) return succeeded(request, std::move(*view));
+  }
+  if (std::string_view(Operation) == list_compute_v3 || std::string_view(Operation) == get_compute_v3) {
+    if (auto snapshot = reply_data_file(list_compute_v3)) return succeeded(request, std::move(*snapshot));
   }
   return succeeded(request, json::Object{{"operation", request.operation_id}, {"payload", request.payload}});
 }
