@@ -1,7 +1,6 @@
-#include "norvane/application_api/prices/price_override.hpp"
-
 #include <utility>
 
+#include "norvane/application_api/prices/price_override.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 

@@ -28,7 +28,8 @@ TEST(ComputeKeyBudgetsQuery, BothMembersAreAlwaysWrittenNullWhenNone) {
 
 TEST(ComputeKeyBudgetsResult, TheStandInsReplyReadsBackUnchanged) {
   expect_fixture_round_trip<ComputeKeyBudgetsResultV1>("GetComputeKeyBudgets.json");
-  const auto result = read_value_record<ComputeKeyBudgetsResultV1>(standin_fixture("GetComputeKeyBudgets.json"));
+  const auto result =
+      read_value_record<ComputeKeyBudgetsResultV1>(standin_fixture("GetComputeKeyBudgets.json"));
   EXPECT_EQ(result.bindings.at("key-b"), "budget-team");
   EXPECT_EQ(result.next_cursor, "page/2");
 }
@@ -41,11 +42,14 @@ constexpr std::string_view key_budget_view_text =
 TEST(ComputeKeyBudgetsResult, BindingsAreRequiredAndWrittenInKeyOrder) {
   const std::string budgets = R"("budgets":[)" + std::string(key_budget_view_text) + "]";
   check_value_rows<ComputeKeyBudgetsResultV1>({
-      {R"({"bindings":{},"budgets":[]})", R"({"source_id":null,"bindings":{},"budgets":[],"next_cursor":null})"},
+      {R"({"bindings":{},"budgets":[]})",
+       R"({"source_id":null,"bindings":{},"budgets":[],"next_cursor":null})"},
       {R"({"source_id":null,"bindings":{},"budgets":[],"next_cursor":null})",
        R"({"source_id":null,"bindings":{},"budgets":[],"next_cursor":null})"},
-      {R"({"next_cursor":"n","source_id":"s","bindings":{"key-b":"b1","key-a":"b1","Key-c":"b2"},)" + budgets + "}",
-       R"({"source_id":"s","bindings":{"Key-c":"b2","key-a":"b1","key-b":"b1"},)" + budgets + R"(,"next_cursor":"n"})"},
+      {R"({"next_cursor":"n","source_id":"s","bindings":{"key-b":"b1","key-a":"b1","Key-c":"b2"},)" +
+           budgets + "}",
+       R"({"source_id":"s","bindings":{"Key-c":"b2","key-a":"b1","key-b":"b1"},)" + budgets +
+           R"(,"next_cursor":"n"})"},
       {R"({"source_id":"s","budgets":[]})", "error: missing field `bindings`"},
       {R"({"source_id":"s","bindings":{}})", "error: missing field `budgets`"},
       {R"({"bindings":null,"budgets":[]})", "error: invalid type: null, expected a map"},
@@ -69,8 +73,8 @@ TEST(ComputeKeyBudgetSaveRequest, WritesTheEditAsNullAndTheEditsAsAListWhenEmpty
       .network_edit = std::nullopt,
       .key_budget_edits = {},
   };
-  EXPECT_EQ(json::to_compact(codec::to_value(request)),
-            R"({"change":)" + std::string(budgets_change_v3) + R"(,"network_edit":null,"key_budget_edits":[]})");
+  EXPECT_EQ(json::to_compact(codec::to_value(request)), R"({"change":)" + std::string(budgets_change_v3) +
+                                                            R"(,"network_edit":null,"key_budget_edits":[]})");
 
   constexpr std::string_view edit = R"({"expected_network_revision":4,"policy":{"mode":"inherit"}})";
   constexpr std::string_view edits =
@@ -78,15 +82,15 @@ TEST(ComputeKeyBudgetSaveRequest, WritesTheEditAsNullAndTheEditsAsAListWhenEmpty
       R"({"key":{"kind":"input","candidate_ref":"c1"},"assignment":{"intent":"share","budget_id":"b1","expected_revision":2}}])";
   request.network_edit = read_value_record<NativeNetworkEditV1>(edit);
   request.key_budget_edits = read_value_record<std::vector<KeyBudgetEditV1>>(edits);
-  EXPECT_EQ(json::to_compact(codec::to_value(request)), R"({"change":)" + std::string(budgets_change_v3) +
-                                                            R"(,"network_edit":)" + std::string(edit) +
-                                                            R"(,"key_budget_edits":)" + std::string(edits) + "}");
+  EXPECT_EQ(json::to_compact(codec::to_value(request)),
+            R"({"change":)" + std::string(budgets_change_v3) + R"(,"network_edit":)" + std::string(edit) +
+                R"(,"key_budget_edits":)" + std::string(edits) + "}");
 }
 
 TEST(ComputeKeyBudgetSaveRequest, TheStandInsPreviewReplyUnwrapsToItsVersion2Change) {
   expect_fixture_round_trip<compute_change::ComputeSavePreviewV2>("PreviewComputeKeyBudgets.json");
-  const auto preview =
-      read_value_record<compute_change::ComputeSavePreviewV2>(standin_fixture("PreviewComputeKeyBudgets.json"));
+  const auto preview = read_value_record<compute_change::ComputeSavePreviewV2>(
+      standin_fixture("PreviewComputeKeyBudgets.json"));
   auto change = compute_change::saved_compute_change(preview.spec.desired_state);
   ASSERT_TRUE(change) << change.error().message;
   EXPECT_EQ(change->schema, compute_change::compute_management_change_v2_schema);

@@ -63,12 +63,12 @@ struct ComputeModelDefaultsV1 {
   // The reference a custom native_reasoning default is edited against, when the query asked for it.
   std::optional<NativeReasoningCapabilityV1> native_reasoning_reference;
 };
-NORVANE_JSON_RECORD(ComputeModelDefaultsV1, "ComputeModelDefaultsV1", codec::object_only,
-                    field("binding_id", &ComputeModelDefaultsV1::binding_id),
-                    field("model_configuration_id", &ComputeModelDefaultsV1::model_configuration_id).write_null(),
-                    field("fields", &ComputeModelDefaultsV1::fields),
-                    field("native_reasoning_reference", &ComputeModelDefaultsV1::native_reasoning_reference)
-                        .omit_none());
+NORVANE_JSON_RECORD(
+    ComputeModelDefaultsV1, "ComputeModelDefaultsV1", codec::object_only,
+    field("binding_id", &ComputeModelDefaultsV1::binding_id),
+    field("model_configuration_id", &ComputeModelDefaultsV1::model_configuration_id).write_null(),
+    field("fields", &ComputeModelDefaultsV1::fields),
+    field("native_reasoning_reference", &ComputeModelDefaultsV1::native_reasoning_reference).omit_none());
 
 // The reply to "GetComputeDefaults"; `revisions` are what a later change of these defaults expects.
 struct ComputeDefaultsResultV1 {

@@ -49,7 +49,8 @@ NORVANE_JSON_RECORD(
     codec::field("valuation_kind", &PreviewPriceOverrideChangeV2::valuation_kind),
     codec::field("action", &PreviewPriceOverrideChangeV2::action),
     codec::field("expected_source_revision", &PreviewPriceOverrideChangeV2::expected_source_revision),
-    codec::field("expected_binding_revision", &PreviewPriceOverrideChangeV2::expected_binding_revision).write_null(),
+    codec::field("expected_binding_revision", &PreviewPriceOverrideChangeV2::expected_binding_revision)
+        .write_null(),
     codec::field("expected_override_revision", &PreviewPriceOverrideChangeV2::expected_override_revision));
 
 // ----- One changed field of a price -----
@@ -116,7 +117,8 @@ struct ApplyPriceOverrideChangeV2 {
   // Built as soon as the preview arrives, before the user decides: spec, digest and revisions are copied
   // from the preview as they are, neither recomputed nor validated (the target is validated at the apply
   // step), under the key the caller chose for the submission.
-  static ApplyPriceOverrideChangeV2 from_preview(const PriceOverridePreviewV2& preview, std::string idempotency_key);
+  static ApplyPriceOverrideChangeV2 from_preview(const PriceOverridePreviewV2& preview,
+                                                 std::string idempotency_key);
 };
 NORVANE_JSON_RECORD(ApplyPriceOverrideChangeV2, "ApplyPriceOverrideChangeV2", codec::object_only,
                     codec::field("spec", &ApplyPriceOverrideChangeV2::spec),

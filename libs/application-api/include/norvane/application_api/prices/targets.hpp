@@ -30,17 +30,19 @@ struct PriceTargetLocatorV1 : std::variant<BindingLocator, SourceModelLocator> {
   using Binding = BindingLocator;
   using SourceModel = SourceModelLocator;
 };
-NORVANE_JSON_UNION(PriceTargetLocatorV1, "PriceTargetLocatorV1", codec::object_tagged("kind"),
-                   codec::fields<BindingLocator>("binding", codec::field("binding_id", &BindingLocator::binding_id)),
-                   codec::fields<SourceModelLocator>(
-                       "source_model", codec::field("source_id", &SourceModelLocator::source_id),
-                       codec::field("model_identity", &SourceModelLocator::model_identity)));
+NORVANE_JSON_UNION(
+    PriceTargetLocatorV1, "PriceTargetLocatorV1", codec::object_tagged("kind"),
+    codec::fields<BindingLocator>("binding", codec::field("binding_id", &BindingLocator::binding_id)),
+    codec::fields<SourceModelLocator>("source_model",
+                                      codec::field("source_id", &SourceModelLocator::source_id),
+                                      codec::field("model_identity", &SourceModelLocator::model_identity)));
 
 // One of the four rates of a price, by the member name it has in the token rates.
 enum class PriceRateFieldV1 : std::uint8_t { input_uncached, output, cache_read, cache_write };
 NORVANE_JSON_ENUM(PriceRateFieldV1, "PriceRateFieldV1", codec::strings_only,
                   {PriceRateFieldV1::input_uncached, "input_uncached"}, {PriceRateFieldV1::output, "output"},
-                  {PriceRateFieldV1::cache_read, "cache_read"}, {PriceRateFieldV1::cache_write, "cache_write"});
+                  {PriceRateFieldV1::cache_read, "cache_read"},
+                  {PriceRateFieldV1::cache_write, "cache_write"});
 
 // The target of a price and the revisions a change of it must name, handed out beside an effective price.
 // Revisions are JSON numbers.
@@ -55,6 +57,7 @@ NORVANE_JSON_RECORD(PriceEditContextV1, "PriceEditContextV1", codec::object_only
                     codec::field("target_locator", &PriceEditContextV1::target_locator),
                     codec::field("expected_source_revision", &PriceEditContextV1::expected_source_revision),
                     codec::field("expected_binding_revision", &PriceEditContextV1::expected_binding_revision),
-                    codec::field("expected_override_revision", &PriceEditContextV1::expected_override_revision));
+                    codec::field("expected_override_revision",
+                                 &PriceEditContextV1::expected_override_revision));
 
 }  // namespace norvane_application_api::prices
