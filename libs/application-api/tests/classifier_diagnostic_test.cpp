@@ -47,14 +47,15 @@ TEST(ClassifierDecisionTestRequest, ValidatesSchemaThenServiceThenTheClassifiers
   }
 }
 
-TEST(ClassifierDecisionTestRequest, IsWrittenSchemaFirst) {
+TEST(ClassifierDecisionTestRequest, TheCommandsRequestIsWrittenSchemaFirst) {
   const std::string native(norvane_domain::testing::sample_native_classifier);
-  ClassifierDecisionTestRequestV1 request;
-  request.classifier = read_value_record<ComplexityClassifierModeV1>(native);
-  EXPECT_TRUE(request.validate());
-  EXPECT_EQ(norvane_domain::json::to_compact(codec::to_value(request)),
-            R"({"schema":"norvane.classifier-decision-test/v1","classifier":)" +
-                norvane_domain::json::to_compact(codec::to_value(request.classifier)) + "}");
+  auto request = classifier_test_request_for(read_value_record<ComplexityClassifierModeV1>(native));
+  ASSERT_TRUE(request);
+  EXPECT_EQ(norvane_domain::json::to_compact(codec::to_value(*request)),
+            R"({"schema":"norvane.classifier-decision-test/v1","classifier":)" + native + "}");
+  auto local = classifier_test_request_for(read_value_record<ComplexityClassifierModeV1>(R"({"kind":"local_rules"})"));
+  ASSERT_FALSE(local);
+  EXPECT_EQ(local.error(), "CLASSIFIER_TEST_INVALID");
 }
 
 TEST(ClassifierDecisionTestResult, LeavesNonesOutAndTakesTwoToFiveElements) {

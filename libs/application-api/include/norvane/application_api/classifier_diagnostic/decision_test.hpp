@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ struct ClassifierDecisionTestRequestV1 {
 NORVANE_JSON_RECORD(ClassifierDecisionTestRequestV1, "ClassifierDecisionTestRequestV1", codec::strict,
                     codec::field("schema", &ClassifierDecisionTestRequestV1::schema),
                     codec::field("classifier", &ClassifierDecisionTestRequestV1::classifier));
+
+inline constexpr std::string_view classifier_test_invalid = "CLASSIFIER_TEST_INVALID";
+
+// The request the test command sends for `classifier`, or CLASSIFIER_TEST_INVALID when it may not be sent;
+// the command then registers nothing and calls nothing.
+std::expected<ClassifierDecisionTestRequestV1, std::string_view> classifier_test_request_for(
+    norvane_domain::routing::ComplexityClassifierModeV1 classifier);
 
 enum class ClassifierDecisionTestOutcomeV1 : std::uint8_t { passed, failed };
 NORVANE_JSON_ENUM(ClassifierDecisionTestOutcomeV1, "ClassifierDecisionTestOutcomeV1", codec::EnumOptions{},
