@@ -78,7 +78,7 @@ TEST(PlanDraftRef, ReadsExactlyTwoMembers) {
   });
 }
 
-std::string change_text(std::string_view schema, std::string_view target, std::string_view tail) {
+std::string content_change_text(std::string_view schema, std::string_view target, std::string_view tail) {
   return R"({"schema":")" + std::string(schema) + R"(","target":)" + std::string(target) + R"(,"editor":)" +
          std::string(norvane_domain::testing::sample_plan_editor) + std::string(tail);
 }
@@ -86,24 +86,24 @@ std::string change_text(std::string_view schema, std::string_view target, std::s
 TEST(PlanContentChange, WritesEveryMemberAndANoneDraftAsNull) {
   const std::string editor(norvane_domain::testing::sample_plan_editor);
   const std::string create = R"({"intent":"create","creation_key":"k"})";
-  const std::string without_draft = change_text("norvane.plan-content-change/v2", create, R"(,"consumed_draft":null})");
+  const std::string without_draft = content_change_text("norvane.plan-content-change/v2", create, R"(,"consumed_draft":null})");
   const std::string with_draft =
-      change_text("norvane.plan-content-change/v2", create, R"(,"consumed_draft":{"draft_id":"d","revision":2}})");
+      content_change_text("norvane.plan-content-change/v2", create, R"(,"consumed_draft":{"draft_id":"d","revision":2}})");
   struct ChangeCase {
     std::string input;
     std::string written;
   };
   for (const ChangeCase& change_case : {
-           ChangeCase{change_text("norvane.plan-content-change/v2", create, "}"), without_draft},
+           ChangeCase{content_change_text("norvane.plan-content-change/v2", create, "}"), without_draft},
            ChangeCase{without_draft, without_draft},
            ChangeCase{with_draft, with_draft},
-           ChangeCase{change_text("norvane.plan-content-change/v2", R"(["create","k"])", R"(,"consumed_draft":["d",2]})"),
+           ChangeCase{content_change_text("norvane.plan-content-change/v2", R"(["create","k"])", R"(,"consumed_draft":["d",2]})"),
                       with_draft},
            ChangeCase{R"(["norvane.plan-content-change/v2",["create","k"],)" + editor + ",null]", without_draft},
            // Any schema reads and is written back unchanged, the empty one included.
-           ChangeCase{change_text("", create, "}"), change_text("", create, R"(,"consumed_draft":null})")},
-           ChangeCase{change_text("norvane.plan-content-change/v3", create, "}"),
-                      change_text("norvane.plan-content-change/v3", create, R"(,"consumed_draft":null})")},
+           ChangeCase{content_change_text("", create, "}"), content_change_text("", create, R"(,"consumed_draft":null})")},
+           ChangeCase{content_change_text("norvane.plan-content-change/v3", create, "}"),
+                      content_change_text("norvane.plan-content-change/v3", create, R"(,"consumed_draft":null})")},
        }) {
     EXPECT_EQ(from_value_written<PlanContentChangeV2>(change_case.input), change_case.written) << change_case.input;
   }
@@ -128,7 +128,7 @@ TEST(PlanContentChange, WritesEveryMemberAndANoneDraftAsNull) {
 
 TEST(PlanContentChange, ACopySharesNothingWithItsOriginal) {
   auto original = std::make_unique<PlanContentChangeV2>(read_value_record<PlanContentChangeV2>(
-      change_text("s", R"({"intent":"update","plan_id":"p","expected_head_revision":4})",
+      content_change_text("s", R"({"intent":"update","plan_id":"p","expected_head_revision":4})",
                   R"(,"consumed_draft":{"draft_id":"d","revision":2}})")));
   const std::string original_text = codec::to_compact(*original);
 
@@ -148,7 +148,7 @@ TEST(PlanContentChange, ACopySharesNothingWithItsOriginal) {
 
 TEST(PlanContentConfirmationDigest, HashesTheFixedSchemaTheChangeAndTheRevisions) {
   const auto change = read_value_record<PlanContentChangeV2>(
-      change_text("any schema", R"({"intent":"create","creation_key":"k"})", "}"));
+      content_change_text("any schema", R"({"intent":"create","creation_key":"k"})", "}"));
   const std::string editor = norvane_domain::json::to_canonical(parsed(norvane_domain::testing::sample_plan_editor));
   const std::string hashed = R"(["norvane.plan-content-change/v2",{"consumed_draft":null,"editor":)" + editor +
                              R"(,"schema":"any schema","target":{"creation_key":"k","intent":"create"}},{"target":3}])";
@@ -179,14 +179,14 @@ TEST(PlanContentConfirmationDigest, IgnoresTheOrderOfMembersItWasReadIn) {
                                 norvane_domain::json::to_compact(norvane_domain::json::Value(reversed)) +
                                 R"(,"target":{"creation_key":"k","intent":"create"},"schema":"s"})";
   const auto change = read_value_record<PlanContentChangeV2>(
-      change_text("s", R"({"intent":"create","creation_key":"k"})", "}"));
+      content_change_text("s", R"({"intent":"create","creation_key":"k"})", "}"));
   EXPECT_EQ(plan_content_confirmation_digest(read_value_record<PlanContentChangeV2>(reordered), RevisionSetV1{3, {}}),
             plan_content_confirmation_digest(change, RevisionSetV1{3, {}}));
 }
 
 TEST(PlanContentPreviewRequest, CarriesTheChangeAlone) {
   const auto change = read_value_record<PlanContentChangeV2>(
-      change_text("norvane.plan-content-change/v2", R"(["update","p",7])", "}"));
+      content_change_text("norvane.plan-content-change/v2", R"(["update","p",7])", "}"));
   EXPECT_EQ(codec::to_compact(PlanContentPreviewRequestV2{change}),
             R"({"change":)" + codec::to_compact(change) + "}");
 }
