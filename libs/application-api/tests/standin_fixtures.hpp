@@ -12,7 +12,8 @@
 #include "norvane/domain/testing/records.hpp"
 
 // The stand-in daemon's reply data files: each holds one reply's data as compact JSON, so a record read
-// from it must write back exactly the file's text.
+// from it must write back exactly the file's text, unless it holds a member written otherwise than read
+// (a plan version's compiled plan), whose test then compares with that member replaced.
 namespace norvane_application_api::test_support {
 
 inline std::string standin_fixture(std::string_view name) {
