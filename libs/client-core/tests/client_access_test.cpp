@@ -131,7 +131,8 @@ TEST_F(ClientAccessTest, ProtectedCancelCarriesItsGrantAfterThePayload) {
 
 TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
   start(std::string(R"({"replies":{"ListComputeSubscriptions":[{"data":null},{"data":"text"},{)") +
-        std::string(conflict_error) + R"(},{)" + std::string(conflict_error) + R"(,"data":5},{"data":[1]}],
+        std::string(conflict_error) + R"(},{)" + std::string(conflict_error) + R"(,"data":5},{"data":[[],"complete"]},)"
+        R"({"data":{"candidates":[],"discovery_state":"runtime_unavailable","reason_code":null}}],
        "GetClientServiceStatus":[{"data":{}},{"data":{"b":1,"a":[true,"x"]}}]}})");
   const Client client = this->client();
   const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
@@ -150,10 +151,14 @@ TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
   auto error_with_bad_data = compute_subscriptions(client, id("t4"));
   ASSERT_FALSE(error_with_bad_data);
   EXPECT_EQ(error_with_bad_data.error(), undecodable);
+  // The listing is read from an object only.
   auto positional = compute_subscriptions(client, id("t5"));
-  ASSERT_TRUE(positional);
-  ASSERT_TRUE(positional->data);
-  EXPECT_EQ(json::to_compact(positional->data->value), "[1]");
+  ASSERT_FALSE(positional);
+  EXPECT_EQ(positional.error(), undecodable);
+  auto listed = compute_subscriptions(client, id("t5b"));
+  ASSERT_TRUE(listed);
+  ASSERT_TRUE(listed->data);
+  EXPECT_EQ(json::codec::to_compact(*listed->data), R"({"candidates":[],"discovery_state":"runtime_unavailable"})");
 
   auto empty_status =
       query<ClientEmptyRequestV1, client_access::ClientServiceStatusV1>(client, id("t6"), "GetClientServiceStatus", {});
