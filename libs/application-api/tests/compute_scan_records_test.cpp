@@ -107,6 +107,8 @@ TEST(PrepareDiscoveredModelConnectionRequest, NamesThePreparationByTheDigitsAndI
                                              R"("})");
   EXPECT_EQ(request->digest().text(),
             "sha256:0a303883378e1bba8123ca060dda8200813bec620e6f87faef341060eaffa3f4");
+  // The daemon answers with the candidate it prepared.
+  expect_fixture_round_trip<compute_change::ComputeCandidateViewV2>("PrepareDiscoveredModelConnection.json");
 }
 
 // ----- the scan -----
