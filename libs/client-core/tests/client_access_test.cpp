@@ -231,19 +231,19 @@ TEST_F(ClientAccessTest, ScanAndListingRepliesDecodeIntoTheirRecords) {
   const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
 
   auto scanned = query<compute_scan::ComputeScanRequestV2, compute_scan::ComputeScanResultV2>(
-      client, id("k1"), "ScanCompute", compute_scan::ComputeScanRequestV2{});
+      client, id("scan1"), "ScanCompute", compute_scan::ComputeScanRequestV2{});
   ASSERT_TRUE(scanned);
   ASSERT_TRUE(scanned->data);
   EXPECT_EQ(json::codec::to_compact(*scanned->data), scan);
-  EXPECT_EQ(last_request(), line(id("k1"), "ScanCompute", R"({"schema":"norvane.compute-scan-request/v2"})"));
-  for (const auto* label : {"k2", "k3"}) {
+  EXPECT_EQ(last_request(), line(id("scan1"), "ScanCompute", R"({"schema":"norvane.compute-scan-request/v2"})"));
+  for (const auto* label : {"scan2", "scan3"}) {
     auto refused = query<compute_scan::ComputeScanRequestV2, compute_scan::ComputeScanResultV2>(
         client, id(label), "ScanCompute", compute_scan::ComputeScanRequestV2{});
     ASSERT_FALSE(refused) << label;
     EXPECT_EQ(refused.error(), undecodable) << label;
   }
 
-  auto listed = compute_subscriptions(client, id("k4"));
+  auto listed = compute_subscriptions(client, id("listing"));
   ASSERT_TRUE(listed);
   ASSERT_TRUE(listed->data);
   EXPECT_EQ(json::codec::to_compact(*listed->data), access_fixture_text("ListComputeSubscriptions.json"));
