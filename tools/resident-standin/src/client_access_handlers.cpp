@@ -188,9 +188,9 @@ std::optional<json::Value> reply_data_file(std::string_view operation) {
   return std::move(*value);
 }
 
-// The named calls answer what the state holds for them, or a small well-formed default: the dependency
-// view's reply data file for the discovery, which the client reads as a view, and for the others, whose
-// records are carried whole, the request echoed.
+// The named calls answer what the state holds for them, or a small well-formed default: the reply data file
+// of the dependency discovery and of the subscription listing, which the client reads as their records, and
+// for the others, whose records are carried whole, the request echoed.
 template <const char* Operation>
 protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   {
@@ -198,7 +198,8 @@ protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalCo
     const json::Value* data = state_member(state, "data");
     if (const json::Value* found = data ? member(*data, Operation) : nullptr) return succeeded(request, *found);
   }
-  if (std::string_view(Operation) == worker_dependencies_discover) {
+  if (std::string_view(Operation) == worker_dependencies_discover ||
+      std::string_view(Operation) == list_compute_subscriptions) {
     if (auto view = reply_data_file(Operation)) return succeeded(request, std::move(*view));
   }
   return succeeded(request, json::Object{{"operation", request.operation_id}, {"payload", request.payload}});
