@@ -411,8 +411,8 @@ TEST_F(SessionCommandsTest, AConfirmationRaisedByTheConfirmHubIsAnsweredThroughT
           .dialog = true,
           .preview_revision = 2,
           .permit = lock.value().session()->confirmation.begin().value()});
-      save->request.value =
-          json::Object{{"idempotency_key", std::string(64, 'k')}, {"accept_digest", digest_a}};
+      save->request.accept_digest = save->accept_digest;
+      save->request.idempotency_key = std::string(64, 'k');
     }
     auto context = frame->client_context("main");
     return norvane_product_session::commands::confirm(std::move(save), context, frame->scope(),

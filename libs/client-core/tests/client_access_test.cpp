@@ -41,8 +41,8 @@ std::string line(std::string_view request_id, std::string_view operation, std::s
          R"(","operation_id":")" + std::string(operation) + R"(","payload":)" + std::string(payload) + "}";
 }
 
-// One of the stand-in's reply data files, without its final line feed.
-std::string fixture_text(std::string_view name) {
+// One of the stand-in's reply data files, as compact text.
+std::string access_fixture_text(std::string_view name) {
   std::ifstream file(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(name), std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -141,7 +141,8 @@ TEST_F(ClientAccessTest, ProtectedCancelCarriesItsGrantAfterThePayload) {
 
 TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
   start(std::string(R"({"replies":{"ListComputeSubscriptions":[{"data":null},{"data":"text"},{)") +
-        std::string(conflict_error) + R"(},{)" + std::string(conflict_error) + R"(,"data":5},{"data":[1]}],
+        std::string(conflict_error) + R"(},{)" + std::string(conflict_error) + R"(,"data":5},{"data":[[],"complete"]},)"
+        R"({"data":{"candidates":[],"discovery_state":"runtime_unavailable","reason_code":null}}],
        "GetClientServiceStatus":[{"data":{}},{"data":{"b":1,"a":[true,"x"]}}]}})");
   const Client client = this->client();
   const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
@@ -160,10 +161,14 @@ TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
   auto error_with_bad_data = compute_subscriptions(client, id("t4"));
   ASSERT_FALSE(error_with_bad_data);
   EXPECT_EQ(error_with_bad_data.error(), undecodable);
+  // The listing is read from an object only.
   auto positional = compute_subscriptions(client, id("t5"));
-  ASSERT_TRUE(positional);
-  ASSERT_TRUE(positional->data);
-  EXPECT_EQ(json::to_compact(positional->data->value), "[1]");
+  ASSERT_FALSE(positional);
+  EXPECT_EQ(positional.error(), undecodable);
+  auto listed = compute_subscriptions(client, id("t5b"));
+  ASSERT_TRUE(listed);
+  ASSERT_TRUE(listed->data);
+  EXPECT_EQ(json::codec::to_compact(*listed->data), R"({"candidates":[],"discovery_state":"runtime_unavailable"})");
 
   auto empty_status =
       query<ClientEmptyRequestV1, client_access::ClientServiceStatusV1>(client, id("t6"), "GetClientServiceStatus", {});
@@ -178,9 +183,9 @@ TEST_F(ClientAccessTest, TypedCallDecodesDataOrFailsAsMayHaveReachedServer) {
 // The stand-in's reply data files for compute saves and subscription checks, served as the data of the
 // replies, decode into their records and write back exactly; a preview cut short is undecodable data.
 TEST_F(ClientAccessTest, ComputeSaveAndCheckRepliesDecodeIntoTheirRecords) {
-  const std::string preview = fixture_text("PreviewComputeSave.json");
-  const std::string result = fixture_text("GetComputeSaveResult.json");
-  const std::string check = fixture_text("PreviewSubscriptionCheck.json");
+  const std::string preview = access_fixture_text("PreviewComputeSave.json");
+  const std::string result = access_fixture_text("GetComputeSaveResult.json");
+  const std::string check = access_fixture_text("PreviewSubscriptionCheck.json");
   start(R"({"replies":{"PreviewComputeSave":[{"data":)" + preview + R"(},{"data":[null,null,{},"d",[1]]}],)" +
         R"("GetComputeSaveResult":[{"data":)" + result + R"(}],"PreviewSubscriptionCheck":[{"data":)" + check +
         "}]}}");
@@ -210,10 +215,45 @@ TEST_F(ClientAccessTest, ComputeSaveAndCheckRepliesDecodeIntoTheirRecords) {
             (ClientFailure{FailureCode::frame_invalid, SubmissionState::may_have_reached_server}));
 }
 
+// A scan sends the fixed schema and decodes the daemon's result; one point the client cannot read makes the
+// whole reply undecodable, also on an error reply. A listing asked for without a query reads the stand-in's
+// default answer, its reply data file.
+TEST_F(ClientAccessTest, ScanAndListingRepliesDecodeIntoTheirRecords) {
+  namespace compute_scan = norvane_application_api::compute_scan;
+  const std::string scan = access_fixture_text("ScanCompute.json");
+  const auto without_state = [&](std::string_view text) {
+    std::string cut(text);
+    cut.erase(cut.find(R"("configuration_state":"ready",)"), std::string_view(R"("configuration_state":"ready",)").size());
+    return cut;
+  };
+  start(R"({"replies":{"ScanCompute":[{"data":)" + scan + R"(},{"data":)" + without_state(scan) + R"(},{)" +
+        std::string(conflict_error) + R"(,"data":)" + without_state(scan) + "}]}}");
+  const Client client = this->client();
+  const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
+
+  auto scanned = query<compute_scan::ComputeScanRequestV2, compute_scan::ComputeScanResultV2>(
+      client, id("scan1"), "ScanCompute", compute_scan::ComputeScanRequestV2{});
+  ASSERT_TRUE(scanned);
+  ASSERT_TRUE(scanned->data);
+  EXPECT_EQ(json::codec::to_compact(*scanned->data), scan);
+  EXPECT_EQ(last_request(), line(id("scan1"), "ScanCompute", R"({"schema":"norvane.compute-scan-request/v2"})"));
+  for (const auto* label : {"scan2", "scan3"}) {
+    auto refused = query<compute_scan::ComputeScanRequestV2, compute_scan::ComputeScanResultV2>(
+        client, id(label), "ScanCompute", compute_scan::ComputeScanRequestV2{});
+    ASSERT_FALSE(refused) << label;
+    EXPECT_EQ(refused.error(), undecodable) << label;
+  }
+
+  auto listed = compute_subscriptions(client, id("listing"));
+  ASSERT_TRUE(listed);
+  ASSERT_TRUE(listed->data);
+  EXPECT_EQ(json::codec::to_compact(*listed->data), access_fixture_text("ListComputeSubscriptions.json"));
+}
+
 // The stand-in answers both snapshot operations with its snapshot file by default, which decodes and writes
 // back exactly; a snapshot with a misspelt runtime state is undecodable data, also beside an error.
 TEST_F(ClientAccessTest, ComputeSnapshotDecodesOrFailsAsMayHaveReachedServer) {
-  const std::string snapshot = fixture_text("ListComputeV3.json");
+  const std::string snapshot = access_fixture_text("ListComputeV3.json");
   const std::string misspelt = R"({"schema":"s","revisions":{"target":1},"runtime_state":"Complete","sources":[],"subscription_modes":[]})";
   start(R"({"replies":{"GetComputeV3":[{"data":)" + misspelt + R"(},{)" + std::string(conflict_error) +
         R"(,"data":)" + misspelt + "}]}}");
@@ -241,7 +281,7 @@ TEST_F(ClientAccessTest, ComputeSnapshotDecodesOrFailsAsMayHaveReachedServer) {
 
 // The masks reply is taken as a plain value and decoded afterwards; the stand-in's file serves as its data.
 TEST_F(ClientAccessTest, KeyMasksReplyDecodesAfterTheCall) {
-  const std::string masks = fixture_text("GetComputeKeyMasksV1.json");
+  const std::string masks = access_fixture_text("GetComputeKeyMasksV1.json");
   start(R"({"replies":{"GetComputeKeyMasksV1":[{"data":)" + masks + "}]}}");
   const compute_read_model::ComputeKeyMasksQueryV1 masks_query{"src-alpha", 5};
   auto reply = query<compute_read_model::ComputeKeyMasksQueryV1, json::Value>(client(), id("k1"),

@@ -1,6 +1,5 @@
 #include "norvane/product_session/subscription.hpp"
 
-#include "held_member.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 #include "norvane/product_session/session.hpp"
@@ -12,18 +11,8 @@ namespace protocol = norvane_application_api::protocol;
 namespace compute_change = norvane_application_api::compute_change;
 using compute_change::ComputeSubscriptionCheckStatusV2;
 using norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1;
-using norvane_application_api::compute_scan::ComputeSubscriptionCandidatesV2;
 
 namespace subscription {
-
-Result<std::optional<ComputeValidationRefV2>> held_validation(const json::Value& record,
-                                                              std::size_t position) {
-  const json::Value* member = held_member(record, "validation", position);
-  if (member == nullptr) return std::nullopt;
-  auto found = codec::from_value<ComputeValidationRefV2>(*member);
-  if (!found) return std::unexpected(DesktopFailure::from(failure::request_invalid));
-  return std::optional(std::move(*found));
-}
 
 OperationReferenceV1 operation_reference(const ClientOperationViewV1& view) {
   return OperationReferenceV1{view.operation_id, view.state, view.sequence, view.cancellable};
@@ -79,11 +68,10 @@ Result<SubscriptionCheckConfirmation> ProductSession::prepare_subscription_check
   auto permit = confirmation.begin();
   if (!permit) return std::unexpected(native(permit.error()));
 
-  ComputeConnectionApplyRequestV1 request;
-  request.value = json::Object{{"spec", codec::to_value(preview.spec)},
-                               {"accept_digest", codec::to_value(preview.accept_digest)},
-                               {"expected_revisions", codec::to_value(preview.expected_revisions)},
-                               {"idempotency_key", idempotency_key}};
+  ComputeConnectionApplyRequestV1 request{.spec = preview.spec,
+                                          .accept_digest = preview.accept_digest,
+                                          .expected_revisions = preview.expected_revisions,
+                                          .idempotency_key = idempotency_key};
   const auto target = preview.expected_revisions.target;
   return SubscriptionCheckConfirmation{.request = std::move(request),
                                        .idempotency_key = std::move(idempotency_key),
@@ -144,13 +132,9 @@ Result<void> ProductSession::close_subscription_check() {
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
   auto listed = subscription::envelope_data(std::move(*reply));
   if (!listed) return std::unexpected(std::move(listed).error());
-  const json::Value* candidates = held_member(listed->value, "candidates", 0);
-  if (candidates == nullptr || !candidates->is_array()) return {};
-  for (const auto& candidate : candidates->get_array()) {
-    auto held = subscription::held_validation(candidate, 9);
-    if (!held) return std::unexpected(std::move(held).error());
-    if (!*held) continue;
-    auto released = release_subscription_validation(std::move(**held));
+  for (auto& candidate : listed->candidates) {
+    if (!candidate.validation) continue;
+    auto released = release_subscription_validation(std::move(*candidate.validation));
     if (!released) return std::unexpected(std::move(released).error());
   }
   return {};

@@ -96,7 +96,7 @@ TEST(SubscriptionPrepare, BuildsTheApplyFromThePreviewAndAdmitsOneConfirmation) 
   auto flag = fixture.session.resume_subscription_interaction();
   auto made = fixture.session.prepare_subscription_check_confirmation(preview(), "zh", key_a, flag);
   ASSERT_TRUE(made);
-  EXPECT_EQ(json::codec::to_compact(made->request.value),
+  EXPECT_EQ(json::codec::to_compact(made->request),
             R"({"spec":{"schema_version":{"major":1,"minor":0},"command_id":"compute.subscription.check",)"
             R"("desired_state":{"subscription":"codex"}},"accept_digest":")" +
                 digest_a + R"(","expected_revisions":{"target":9},"idempotency_key":")" + key_a + R"("})");

@@ -54,7 +54,8 @@ struct StandinHub {
         .dialog = false,
         .preview_revision = 2,
         .permit = session->confirmation.begin().value()};
-    pending.request.value = norvane_domain::json::Object{{"idempotency_key", key}, {"accept_digest", confirm_digest}};
+    pending.request.accept_digest = pending.accept_digest;
+    pending.request.idempotency_key = key;
     return std::make_unique<session::ModelSaveConfirmation>(std::move(pending));
   }
 };

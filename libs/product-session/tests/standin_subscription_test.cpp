@@ -73,6 +73,21 @@ std::string validation_json(std::string_view reference, std::string_view operati
          std::string(reference) + R"(","validation_revision":1})";
 }
 
+// A listed subscription candidate holding `validation` (a JSON text, "null" for none).
+std::string listed_candidate(std::string_view validation) {
+  return R"({"candidate":{"candidate_ref":"candidate/subscription","candidate_revision":1},)"
+         R"("correlation":{"candidate_ref":"candidate/subscription","edit_revision":1,"check_id":"k",)"
+         R"("input_digest":"d"},"producer":"cpa","provenance":"connector_owned","display_name":"Sub","models":[],)"
+         R"("input_state":"provided","fact_state":"complete","validation":)" +
+         std::string(validation) + "}";
+}
+
+// The daemon's listing of `candidates` (candidate texts joined by commas).
+std::string listing_state(std::string_view candidates, std::string_view rest = "") {
+  return R"({"data":{"ListComputeSubscriptions":{"candidates":[)" + std::string(candidates) +
+         R"(],"discovery_state":"complete"}})" + std::string(rest) + "}";
+}
+
 // A host that records registrations and refuses when told to; `on_register` runs inside the registration.
 class Host final : public authority::HostAuthority {
  public:
@@ -572,10 +587,9 @@ TEST(StandinSubscription, ASessionReplacedOrGoneWhileTheCheckRunsIsNotSettled) {
 // ----- closing a check -----
 
 TEST(StandinSubscription, ClosingWithoutAKnownCheckReleasesListedValidationsUntilOneIsRefused) {
-  Desk desk(R"({"data":{"ListComputeSubscriptions":{"candidates":[{"validation":)" + validation_json("v1") +
-            R"(},{"validation":null},{"validation":)" + validation_json("v2") + R"(},{"validation":)" +
-            validation_json("v3") +
-            R"(}],"discovery_state":"complete"}},"subscription":{"release_refuse":["v2"]}})");
+  Desk desk(listing_state(listed_candidate(validation_json("v1")) + "," + listed_candidate("null") + "," +
+                              listed_candidate(validation_json("v2")) + "," + listed_candidate(validation_json("v3")),
+                          R"(,"subscription":{"release_refuse":["v2"]})"));
   auto flag = desk.session->subscription_closed;
   auto closed = desk.locked([](session::ProductSession& s) { return s.close_subscription_check(); });
   EXPECT_EQ(code(closed), "backend");
@@ -593,8 +607,7 @@ TEST(StandinSubscription, ClosingWithoutAKnownCheckReleasesListedValidationsUnti
 }
 
 TEST(StandinSubscription, ClosingWithNothingHeldListsOnce) {
-  Desk desk(
-      R"({"data":{"ListComputeSubscriptions":{"candidates":[{"validation":null}],"discovery_state":"complete"}}})");
+  Desk desk(listing_state(listed_candidate("null")));
   EXPECT_EQ(code(desk.locked([](session::ProductSession& s) { return s.close_subscription_check(); })), "ok");
   EXPECT_EQ(desk.operations(), std::vector<std::string>{"ListComputeSubscriptions"});
 }
@@ -705,14 +718,28 @@ TEST(StandinSubscription, AReleaseAnswersTheTypedResult) {
   EXPECT_EQ(desk.operations(), (std::vector<std::string>{"GetClientServiceStatus", "ReleaseSubscriptionCheck"}));
 }
 
-// A held validation that does not read as a reference could not be released either.
+// A listing the client cannot read fails the call itself; a validation that reads but is no usable reference
+// could not be released either. Neither releases anything.
 TEST(StandinSubscription, AnUnreadableValidationIsRefusedBeforeAnyRelease) {
-  Desk desk(
-      R"({"data":{"ListComputeSubscriptions":{"candidates":[{"validation":[{"operation_id":"op","state":"s","sequence":1,"cancellable":false},"v"]}],"discovery_state":"complete"}}})");
-  EXPECT_EQ(code(desk.locked([](session::ProductSession& s) { return s.close_subscription_check(); })),
-            "REQUEST_INVALID");
-  EXPECT_EQ(desk.operations(), std::vector<std::string>{"ListComputeSubscriptions"});
-  EXPECT_TRUE(desk.host->registered.empty());
+  struct Case {
+    std::string state;
+    std::string_view code;
+  };
+  const Case cases[] = {
+      {listing_state(listed_candidate(
+           R"([{"operation_id":"op","state":"s","sequence":1,"cancellable":false},"v"])")),
+       "transport"},
+      {listing_state(R"({"validation":)" + validation_json("v1") + "}"), "transport"},
+      {listing_state(listed_candidate(validation_json(" "))), "REQUEST_INVALID"},
+  };
+  for (const auto& each : cases) {
+    Desk desk(each.state);
+    EXPECT_EQ(code(desk.locked([](session::ProductSession& s) { return s.close_subscription_check(); })),
+              each.code)
+        << each.state;
+    EXPECT_EQ(desk.operations(), std::vector<std::string>{"ListComputeSubscriptions"});
+    EXPECT_TRUE(desk.host->registered.empty());
+  }
 }
 
 TEST(StandinSubscription, ClosingWhileTheResidentIsDownStillClosesTheInteraction) {

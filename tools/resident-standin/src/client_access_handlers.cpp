@@ -188,10 +188,10 @@ std::optional<json::Value> reply_data_file(std::string_view operation) {
   return std::move(*value);
 }
 
-// The named calls answer what the state holds for them, or a small well-formed default: the dependency
-// view's reply data file for the discovery and the snapshot's for both snapshot reads (one snapshot serves
-// either), which the client reads as their records, and for the others, whose records are carried whole,
-// the request echoed.
+// The named calls answer what the state holds for them, or a small well-formed default: the reply data file
+// of the dependency discovery and of the subscription listing, the snapshot's for both snapshot reads (one
+// snapshot serves either), which the client reads as their records, and for the others, whose records are
+// carried whole, the request echoed.
 template <const char* Operation>
 protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   {
@@ -199,7 +199,8 @@ protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalCo
     const json::Value* data = state_member(state, "data");
     if (const json::Value* found = data ? member(*data, Operation) : nullptr) return succeeded(request, *found);
   }
-  if (std::string_view(Operation) == worker_dependencies_discover) {
+  if (std::string_view(Operation) == worker_dependencies_discover ||
+      std::string_view(Operation) == list_compute_subscriptions) {
     if (auto view = reply_data_file(Operation)) return succeeded(request, std::move(*view));
   }
   if (std::string_view(Operation) == list_compute_v3 || std::string_view(Operation) == get_compute_v3) {

@@ -101,7 +101,7 @@ Result<NativeOutcome> apply_model_save(ProductSession& session, session::ModelSa
   auto request_id = random_id();
   if (!request_id) return std::unexpected(native(request_id.error()));
   auto reply = norvane_client_core::call_typed<norvane_domain::json::Value>(
-      session.client, norvane_client_core::build_request(*request_id, "ApplyComputeSave", save.request.value));
+      session.client, norvane_client_core::build_request(*request_id, "ApplyComputeSave", save.request));
 
   auto found_reference = [&]() -> Result<std::optional<protocol::OperationReferenceV1>> {
     auto view = session.find_pending();

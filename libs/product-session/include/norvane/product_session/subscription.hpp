@@ -47,14 +47,6 @@ inline constexpr std::string_view default_plan_id = "compute-subscription";
 inline constexpr std::string_view check_closed = "SUBSCRIPTION_CHECK_CLOSED";
 inline constexpr std::string_view check_active = "SUBSCRIPTION_CHECK_ACTIVE";
 
-// ----- members of the check records -----
-
-// The validation a record holds under "validation" (at `position` in its array form): none when absent or
-// null; "REQUEST_INVALID" when it is not a validation reference, since nothing could release it. For the
-// candidates of a listing, which are still carried as JSON.
-Result<std::optional<ComputeValidationRefV2>> held_validation(const norvane_domain::json::Value& record,
-                                                              std::size_t position);
-
 // ----- replies -----
 
 // Copies the view's identity, state, sequence and cancellable flag.
