@@ -11,6 +11,8 @@
 #include "norvane/application_api/compute_change/save.hpp"
 #include "norvane/application_api/compute_change/subscription_check.hpp"
 #include "norvane/application_api/compute_read_model/key_masks.hpp"
+#include "norvane/application_api/compute_scan/check_requests.hpp"
+#include "norvane/application_api/compute_scan/check_view.hpp"
 #include "norvane/client_core/client_access.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -296,6 +298,60 @@ TEST_F(ClientAccessTest, KeyMasksReplyDecodesAfterTheCall) {
   const auto* mask = view->mask_for("key-1", 2);
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->masked_key, "sk-…a1b2");
+}
+
+// The three checks answer with a check view: each reply data file reads and writes back exactly. A view the
+// client cannot read (a member a newer daemon adds, or one missing, also on an error reply) is undecodable
+// data, never a partial view; an error reply without data keeps its error.
+TEST_F(ClientAccessTest, ModelConnectionCheckRepliesDecodeIntoTheCheckView) {
+  namespace compute_scan = norvane_application_api::compute_scan;
+  const std::string native = access_fixture_text("CheckNativeModelConnection.json");
+  const std::string registered = access_fixture_text("CheckRegisteredModelConnection.json");
+  const std::string saved = access_fixture_text("CheckSavedModelConnection.json");
+  std::string newer = saved;
+  newer.insert(newer.size() - 1, R"(,"network":{})");
+  std::string without_digest = saved;
+  const std::string digest_member = R"(,"input_digest":"sha256:4444444444444444444444444444444444444444444444444444444444444444")";
+  without_digest.erase(without_digest.find(digest_member), digest_member.size());
+  start(R"({"replies":{"CheckNativeModelConnection":[{"data":)" + native + R"(}],)" +
+        R"("CheckRegisteredModelConnection":[{"data":)" + registered + R"(}],)" + R"("CheckSavedModelConnection":[{"data":)" +
+        saved + R"(},{"data":)" + newer + R"(},{)" + std::string(conflict_error) + R"(,"data":)" + without_digest +
+        R"(},{)" + std::string(conflict_error) + "}]}}");
+  const Client client = this->client();
+  const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
+  using View = compute_scan::ModelConnectionCheckViewV1;
+
+  compute_scan::NativeModelConnectionCheckRequestV1 native_request;
+  native_request.draft.lineage_ref = "lineage-1";
+  native_request.draft.check_id = "check-1";
+  const auto written = compute_scan::written_check_request(native_request);
+  auto native_view = query<compute_scan::NativeModelConnectionCheckRequestV1, View>(
+      client, id("check1"), "CheckNativeModelConnection", native_request);
+  ASSERT_TRUE(native_view);
+  ASSERT_TRUE(native_view->data);
+  EXPECT_EQ(json::codec::to_compact(*native_view->data), native);
+  // The payload sent is the written form whose digest is registered.
+  EXPECT_EQ(last_request(), line(id("check1"), "CheckNativeModelConnection", json::to_compact(written.payload)));
+
+  auto registered_view = query<ClientEmptyRequestV1, View>(client, id("check2"), "CheckRegisteredModelConnection", {});
+  ASSERT_TRUE(registered_view);
+  ASSERT_TRUE(registered_view->data);
+  EXPECT_EQ(json::codec::to_compact(*registered_view->data), registered);
+
+  auto saved_view = query<ClientEmptyRequestV1, View>(client, id("check3"), "CheckSavedModelConnection", {});
+  ASSERT_TRUE(saved_view);
+  ASSERT_TRUE(saved_view->data);
+  EXPECT_EQ(json::codec::to_compact(*saved_view->data), saved);
+  for (const auto* label : {"check4", "check5"}) {
+    auto refused = query<ClientEmptyRequestV1, View>(client, id(label), "CheckSavedModelConnection", {});
+    ASSERT_FALSE(refused) << label;
+    EXPECT_EQ(refused.error(), undecodable) << label;
+  }
+  auto error_only = query<ClientEmptyRequestV1, View>(client, id("check6"), "CheckSavedModelConnection", {});
+  ASSERT_TRUE(error_only);
+  ASSERT_TRUE(error_only->error);
+  EXPECT_EQ(error_only->error->code, protocol::ErrorCode::revision_conflict);
+  EXPECT_FALSE(error_only->data);
 }
 
 TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {

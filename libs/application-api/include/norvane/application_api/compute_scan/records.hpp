@@ -1,20 +1,19 @@
 #pragma once
 
+#include "norvane/application_api/compute_scan/check_view.hpp"
+#include "norvane/application_api/compute_scan/check_requests.hpp"
 #include "norvane/application_api/compute_scan/connection_options.hpp"
 #include "norvane/application_api/compute_scan/provenance.hpp"
 #include "norvane/application_api/compute_scan/scan.hpp"
 #include "norvane/application_api/compute_scan/subscription_candidates.hpp"
-#include "norvane/application_api/held_record.hpp"
 #include "norvane/application_api/protocol/operation.hpp"
 #include "norvane/domain/json/codec.hpp"
 
-// The compute scan, connection options and subscription records, with the query the client builds and the
-// connection-check view still carried whole until its own record arrives.
+// The compute scan, connection options, connection check and subscription records, with the query the client
+// builds.
 namespace norvane_application_api::compute_scan {
 
 namespace codec = norvane_domain::json::codec;
-
-NORVANE_HELD_RECORD(ModelConnectionCheckViewV1, object_or_array);
 
 // Asks for the outcome of the subscription check the operation carries out.
 struct ComputeSubscriptionCheckResultQueryV2 {

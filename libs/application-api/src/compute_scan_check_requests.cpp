@@ -1,0 +1,41 @@
+#include "norvane/application_api/compute_scan/check_requests.hpp"
+
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/codec/define.hpp"
+
+namespace norvane_application_api::compute_scan {
+
+NORVANE_JSON_DEFINE(NativeModelConnectionBaseKindV1);
+NORVANE_JSON_DEFINE(NativeUserFactBasisV1);
+NORVANE_JSON_DEFINE(NativeUserFlagFactV1);
+NORVANE_JSON_DEFINE(NativeUserCountFactV1);
+NORVANE_JSON_DEFINE(NativeUserReasoningFactV1);
+NORVANE_JSON_DEFINE(NativeUserCapabilityDeclarationV1);
+NORVANE_JSON_DEFINE(NativeUserModelDeclarationV1);
+NORVANE_JSON_DEFINE(NativeUserModelEndpointV1);
+NORVANE_JSON_DEFINE(NativeUserModelConnectionDraftV1);
+NORVANE_JSON_DEFINE(NativeModelConnectionCheckRequestV1);
+NORVANE_JSON_DEFINE(RegisteredModelConnectionCheckRequestV1);
+NORVANE_JSON_DEFINE(SavedModelConnectionCheckRequestV1);
+NORVANE_JSON_DEFINE(NativeModelConnectionCancelRequestV1);
+
+namespace {
+template <class Request>
+WrittenCheckRequest written_once(const Request& request) {
+  auto payload = codec::to_value(request);
+  auto digest = CanonicalDigest::of(payload);
+  return {std::move(payload), std::move(digest)};
+}
+}  // namespace
+
+WrittenCheckRequest written_check_request(const NativeModelConnectionCheckRequestV1& request) {
+  return written_once(request);
+}
+WrittenCheckRequest written_check_request(const RegisteredModelConnectionCheckRequestV1& request) {
+  return written_once(request);
+}
+WrittenCheckRequest written_check_request(const SavedModelConnectionCheckRequestV1& request) {
+  return written_once(request);
+}
+
+}  // namespace norvane_application_api::compute_scan
