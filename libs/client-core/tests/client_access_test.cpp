@@ -10,6 +10,7 @@
 #include "norvane/application_api/command_io/protocol_records.hpp"
 #include "norvane/application_api/compute_change/save.hpp"
 #include "norvane/application_api/compute_change/subscription_check.hpp"
+#include "norvane/application_api/compute_read_model/key_masks.hpp"
 #include "norvane/client_core/client_access.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -247,6 +248,54 @@ TEST_F(ClientAccessTest, ScanAndListingRepliesDecodeIntoTheirRecords) {
   ASSERT_TRUE(listed);
   ASSERT_TRUE(listed->data);
   EXPECT_EQ(json::codec::to_compact(*listed->data), access_fixture_text("ListComputeSubscriptions.json"));
+}
+
+// The stand-in answers both snapshot operations with its snapshot file by default, which decodes and writes
+// back exactly; a snapshot with a misspelt runtime state is undecodable data, also beside an error.
+TEST_F(ClientAccessTest, ComputeSnapshotDecodesOrFailsAsMayHaveReachedServer) {
+  const std::string snapshot = access_fixture_text("ListComputeV3.json");
+  const std::string misspelt = R"({"schema":"s","revisions":{"target":1},"runtime_state":"Complete","sources":[],"subscription_modes":[]})";
+  start(R"({"replies":{"GetComputeV3":[{"data":)" + misspelt + R"(},{)" + std::string(conflict_error) +
+        R"(,"data":)" + misspelt + "}]}}");
+  const Client client = this->client();
+  const ClientFailure undecodable{FailureCode::frame_invalid, SubmissionState::may_have_reached_server};
+
+  for (const auto& read_query : {compute_read_model::ComputeManagementQueryV2{},
+                            compute_read_model::ComputeManagementQueryV2{std::nullopt, true}}) {
+    auto listed = compute_management_snapshot_v3(client, id("m1"), read_query);
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(listed->data);
+    EXPECT_EQ(json::codec::to_compact(*listed->data), snapshot);
+  }
+  for (const char* label : {"m2", "m3"}) {
+    auto refused = compute_management_snapshot_v3(client, id(label), {"src-alpha", false});
+    ASSERT_FALSE(refused) << label;
+    EXPECT_EQ(refused.error(), undecodable) << label;
+  }
+  // Once its scripted replies are spent, the single-source read gets the default snapshot too.
+  auto single = compute_management_snapshot_v3(client, id("m4"), {"src-alpha", false});
+  ASSERT_TRUE(single);
+  ASSERT_TRUE(single->data);
+  EXPECT_EQ(single->data->sources.size(), 3u);
+}
+
+// The masks reply is taken as a plain value and decoded afterwards; the stand-in's file serves as its data.
+TEST_F(ClientAccessTest, KeyMasksReplyDecodesAfterTheCall) {
+  const std::string masks = access_fixture_text("GetComputeKeyMasksV1.json");
+  start(R"({"replies":{"GetComputeKeyMasksV1":[{"data":)" + masks + "}]}}");
+  const compute_read_model::ComputeKeyMasksQueryV1 masks_query{"src-alpha", 5};
+  auto reply = query<compute_read_model::ComputeKeyMasksQueryV1, json::Value>(client(), id("k1"),
+                                                                               "GetComputeKeyMasksV1", masks_query);
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->data);
+  EXPECT_EQ(last_request(), line(id("k1"), "GetComputeKeyMasksV1",
+                                 R"({"source_id":"src-alpha","expected_source_revision":5})"));
+  auto view = json::codec::from_value<compute_read_model::ComputeKeyMasksViewV1>(*reply->data);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(json::codec::to_compact(*view), masks);
+  const auto* mask = view->mask_for("key-1", 2);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->masked_key, "sk-…a1b2");
 }
 
 TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {

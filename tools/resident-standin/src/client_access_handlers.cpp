@@ -189,8 +189,9 @@ std::optional<json::Value> reply_data_file(std::string_view operation) {
 }
 
 // The named calls answer what the state holds for them, or a small well-formed default: the reply data file
-// of the dependency discovery and of the subscription listing, which the client reads as their records, and
-// for the others, whose records are carried whole, the request echoed.
+// of the dependency discovery and of the subscription listing, the snapshot's for both snapshot reads (one
+// snapshot serves either), which the client reads as their records, and for the others, whose records are
+// carried whole, the request echoed.
 template <const char* Operation>
 protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   {
@@ -201,6 +202,9 @@ protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalCo
   if (std::string_view(Operation) == worker_dependencies_discover ||
       std::string_view(Operation) == list_compute_subscriptions) {
     if (auto view = reply_data_file(Operation)) return succeeded(request, std::move(*view));
+  }
+  if (std::string_view(Operation) == list_compute_v3 || std::string_view(Operation) == get_compute_v3) {
+    if (auto snapshot = reply_data_file(list_compute_v3)) return succeeded(request, std::move(*snapshot));
   }
   return succeeded(request, json::Object{{"operation", request.operation_id}, {"payload", request.payload}});
 }
