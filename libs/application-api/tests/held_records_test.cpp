@@ -6,7 +6,6 @@
 #include "norvane/application_api/compute_scan/records.hpp"
 #include "norvane/application_api/decision_connection/model_connection_check.hpp"
 #include "norvane/application_api/protocol/envelope.hpp"
-#include "norvane/application_api/subscription_login/records.hpp"
 #include "norvane/application_api/worker/records.hpp"
 #include "norvane/domain/observation/records.hpp"
 #include "protocol_test_support.hpp"
@@ -22,10 +21,6 @@ TEST(HeldRecords, KeepTheJsonTheyCameIn) {
       {R"(["run",3])", R"(["run",3])"},
       {R"("run")", R"(error: invalid type: string "run", expected struct ModelConnectionCheckViewV2)"},
       {"null", "error: invalid type: null, expected struct ModelConnectionCheckViewV2"},
-  });
-  check_value_rows<subscription_login::ComputeSubscriptionLoginRequestV1>({
-      {R"({"action":"start"})", R"({"action":"start"})"},
-      {"[]", "error: invalid type: sequence, expected struct ComputeSubscriptionLoginRequestV1"},
   });
   check_value_rows<norvane_domain::observation::ObservationCapacityStatusV1>({
       {R"({"state":"ready","reason":"","used":1})",

@@ -96,11 +96,12 @@ TEST_F(ClientAccessTest, NamedCallsSendExactlyTheirPayloads) {
   const Case cases[] = {
       {[&] { return compute_subscriptions(client, id("r1")).has_value(); }, line(id("r1"), "ListComputeSubscriptions", "{}")},
       {[&] {
-         subscription_login::ComputeSubscriptionLoginRequestV1 login;
-         login.value = parsed(R"({"action":"start","provider":"p","z":[1,{"b":2,"a":1}]})");
-         return manage_subscription_login(client, id("r2"), std::move(login)).has_value();
+         const subscription_login::ComputeSubscriptionLoginRequestV1 login{subscription_login::login_step::Callback{
+             "login-7", {"cb-input-7", 1}}};
+         return manage_subscription_login(client, id("r2"), login).has_value();
        },
-       line(id("r2"), "ManageSubscriptionLogin", R"({"action":"start","provider":"p","z":[1,{"b":2,"a":1}]})")},
+       line(id("r2"), "ManageSubscriptionLogin",
+            R"({"action":"callback","login_ref":"login-7","input_candidate":{"candidate_ref":"cb-input-7","candidate_revision":1}})")},
       {[&] { return subscription_check_result(client, id("r3"), "check-9").has_value(); },
        line(id("r3"), "GetSubscriptionCheckResult",
             R"({"operation":{"operation_id":"check-9","state":"accepted","sequence":0,"cancellable":true}})")},
@@ -250,6 +251,14 @@ TEST_F(ClientAccessTest, ScanAndListingRepliesDecodeIntoTheirRecords) {
   ASSERT_TRUE(listed);
   ASSERT_TRUE(listed->data);
   EXPECT_EQ(json::codec::to_compact(*listed->data), access_fixture_text("ListComputeSubscriptions.json"));
+
+  // The login steps are answered with the stand-in's "status" result, which is read and written back unchanged.
+  auto login = manage_subscription_login(client, id("login"),
+                                         subscription_login::login_step::Status{"login-7"});
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(login->data);
+  EXPECT_EQ(json::codec::to_compact(*login->data), access_fixture_text("ManageSubscriptionLogin.json"));
+  EXPECT_EQ(last_request(), line(id("login"), "ManageSubscriptionLogin", R"({"action":"status","login_ref":"login-7"})"));
 }
 
 // The stand-in answers both snapshot operations with its snapshot file by default, which decodes and writes

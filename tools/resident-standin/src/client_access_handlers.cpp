@@ -189,9 +189,9 @@ std::optional<json::Value> reply_data_file(std::string_view operation) {
 }
 
 // The named calls answer what the state holds for them, or a small well-formed default: the reply data file
-// of the dependency discovery and of the subscription listing, the snapshot's for both snapshot reads (one
-// snapshot serves either), which the client reads as their records, and for the others, whose records are
-// carried whole, the request echoed.
+// of the dependency discovery, of the subscription listing and of the login steps (a "status" answer serves
+// every step), the snapshot's for both snapshot reads (one snapshot serves either), which the client reads as
+// their records, and for the others, whose records are carried whole, the request echoed.
 template <const char* Operation>
 protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   {
@@ -200,7 +200,8 @@ protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalCo
     if (const json::Value* found = data ? member(*data, Operation) : nullptr) return succeeded(request, *found);
   }
   if (std::string_view(Operation) == worker_dependencies_discover ||
-      std::string_view(Operation) == list_compute_subscriptions) {
+      std::string_view(Operation) == list_compute_subscriptions ||
+      std::string_view(Operation) == manage_subscription_login) {
     if (auto view = reply_data_file(Operation)) return succeeded(request, std::move(*view));
   }
   if (std::string_view(Operation) == list_compute_v3 || std::string_view(Operation) == get_compute_v3) {
