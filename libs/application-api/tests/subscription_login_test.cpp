@@ -138,8 +138,10 @@ TEST(SubscriptionLoginResult, CallbackLookupTakesTheFirstPendingSessionOfTheRefe
   const ComputeCandidateRefV2 first_candidate{"cb-1", 1};
   const auto login_session = [](std::string login_ref, SubscriptionLoginStatusV1 status,
                                 std::optional<ComputeCandidateRefV2> callback) {
-    ComputeSubscriptionLoginSessionV1 session{SubscriptionLoginProviderV1::codex, std::move(login_ref),
-                                              status};
+    ComputeSubscriptionLoginSessionV1 session;
+    session.provider = SubscriptionLoginProviderV1::codex;
+    session.login_ref = std::move(login_ref);
+    session.status = status;
     session.callback_input_candidate = std::move(callback);
     return session;
   };
@@ -162,7 +164,9 @@ TEST(SubscriptionLoginResult, CallbackLookupTakesTheFirstPendingSessionOfTheRefe
   for (const auto& lookup_case : lookup_cases) {
     const auto found = find_callback_session(result, lookup_case.login_ref);
     EXPECT_EQ(found.has_value(), lookup_case.expected.has_value()) << lookup_case.login_ref;
-    if (found && lookup_case.expected) EXPECT_EQ(*found, *lookup_case.expected) << lookup_case.login_ref;
+    if (found && lookup_case.expected) {
+      EXPECT_EQ(*found, *lookup_case.expected) << lookup_case.login_ref;
+    }
   }
   EXPECT_EQ(subscription_login_stale_code, "SUBSCRIPTION_LOGIN_STALE");
 }
