@@ -33,9 +33,10 @@ NORVANE_JSON_RECORD(ComputeSaveChangeViewV2, "ComputeSaveChangeViewV2", codec::s
                     field("action", &ComputeSaveChangeViewV2::action));
 
 // The daemon's preview of a save. The front end accepts it by `spec`, `accept_digest` and
-// `expected_revisions`, which go back unchanged in the apply request; the spec's desired state holds the
-// compute change the preview was made for. In the positional form an absent reference is null, and an array
-// that stops before a required element fails at that element's position (an empty array at position 2).
+// `expected_revisions`, which go back unchanged in the apply request; the desired state in `spec` holds
+// the compute change the preview was made for. In the positional form an absent reference is null, and an
+// array that stops before a required element fails at that element's position (an empty array at
+// position 2).
 struct ComputeSavePreviewV2 {
   std::optional<ComputeCandidateRefV2> candidate;
   std::optional<ComputeValidationRefV2> validation;

@@ -37,7 +37,7 @@ NORVANE_JSON_RECORD(NativeSourceNetworkPreviewV1, "NativeSourceNetworkPreviewV1"
                     field("expected_source_revision", &NativeSourceNetworkPreviewV1::expected_source_revision),
                     field("network_edit", &NativeSourceNetworkPreviewV1::network_edit));
 
-// The daemon's answer to that request: the compute save preview the user accepts (its spec, digest and
+// The daemon's answer to that request: the compute save preview the user accepts (its `spec`, digest and
 // revisions are what the apply carries), the network view before the save and the policy after it.
 struct NativeNetworkSavePreviewV1 {
   ComputeSavePreviewV2 preview;

@@ -114,9 +114,9 @@ struct ApplyPriceOverrideChangeV2 {
   RevisionSetV1 expected_revisions;
   std::string idempotency_key;
 
-  // Built as soon as the preview arrives, before the user decides: spec, digest and revisions are copied
-  // from the preview as they are, neither recomputed nor validated (the target is validated at the apply
-  // step), under the key the caller chose for the submission.
+  // Built as soon as the preview arrives, before the user decides: `spec`, the digest and the revisions are
+  // copied from the preview as they are, neither recomputed nor validated (the target is validated at the
+  // apply step), under the key the caller chose for the submission.
   static ApplyPriceOverrideChangeV2 from_preview(const PriceOverridePreviewV2& preview,
                                                  std::string idempotency_key);
 };
