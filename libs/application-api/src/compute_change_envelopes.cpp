@@ -46,8 +46,7 @@ codec::Result<ComputeManagementChangeV2> saved_compute_change(json::Value docume
       continue;
     }
     if (schema == compute_management_change_v5_schema || schema == compute_management_change_v4_schema) {
-      json::Value wrapped = take_wrapped(document);
-      document = std::move(wrapped);
+      document = take_wrapped(document);
       continue;
     }
     if (schema == compute_management_change_v3_schema) {
