@@ -188,10 +188,21 @@ std::optional<json::Value> reply_data_file(std::string_view operation) {
   return std::move(*value);
 }
 
-// The named calls answer what the state holds for them, or a small well-formed default: the reply data file
-// of the dependency discovery, of the subscription listing and of the login steps (a "status" answer serves
-// every step), the snapshot's for both snapshot reads (one snapshot serves either), which the client reads as
-// their records, and for the others, whose records are carried whole, the request echoed.
+// The reply data file an operation answers with by default, named by its operation: the dependency
+// discovery, the subscription listing, the login steps (a "status" answer serves every step) and both
+// snapshot reads (one snapshot serves either). None for the others.
+std::optional<std::string_view> default_reply_file(std::string_view operation) {
+  if (operation == get_compute_v3) return list_compute_v3;
+  for (const std::string_view own :
+       {worker_dependencies_discover, list_compute_subscriptions, manage_subscription_login, list_compute_v3}) {
+    if (operation == own) return own;
+  }
+  return std::nullopt;
+}
+
+// The named calls answer what the state holds for them, or a small well-formed default: their reply data
+// file where they have one, which the client reads as their records, and for the others, whose records are
+// carried whole, the request echoed.
 template <const char* Operation>
 protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   {
@@ -199,13 +210,8 @@ protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalCo
     const json::Value* data = state_member(state, "data");
     if (const json::Value* found = data ? member(*data, Operation) : nullptr) return succeeded(request, *found);
   }
-  if (std::string_view(Operation) == worker_dependencies_discover ||
-      std::string_view(Operation) == list_compute_subscriptions ||
-      std::string_view(Operation) == manage_subscription_login) {
-    if (auto view = reply_data_file(Operation)) return succeeded(request, std::move(*view));
-  }
-  if (std::string_view(Operation) == list_compute_v3 || std::string_view(Operation) == get_compute_v3) {
-    if (auto snapshot = reply_data_file(list_compute_v3)) return succeeded(request, std::move(*snapshot));
+  if (const auto file = default_reply_file(Operation)) {
+    if (auto data = reply_data_file(*file)) return succeeded(request, std::move(*data));
   }
   return succeeded(request, json::Object{{"operation", request.operation_id}, {"payload", request.payload}});
 }
