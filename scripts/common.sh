@@ -11,6 +11,18 @@ if [ -n "${NORVANE_JOBS:-}" ]; then
   jobs="$NORVANE_JOBS"
 fi
 
+# Compiler jobs: as many, but no more than memory holds. A batch of sixteen sanitized sources takes 1.5 to
+# 3 GB, so a machine short of memory builds with fewer jobs than cores (2.5 GB a job) rather than swapping.
+build_jobs="$jobs"
+if [ -z "${NORVANE_JOBS:-}" ] && [ -r /proc/meminfo ]; then
+  available_kb="$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)"
+  if [[ "$available_kb" =~ ^[0-9]+$ ]]; then
+    by_memory=$((available_kb * 2 / (5 * 1024 * 1024)))
+    [ "$by_memory" -ge 1 ] || by_memory=1
+    [ "$by_memory" -ge "$build_jobs" ] || build_jobs="$by_memory"
+  fi
+fi
+
 launcher_args=()
 if command -v ccache >/dev/null 2>&1; then
   launcher_args=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

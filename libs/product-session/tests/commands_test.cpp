@@ -65,7 +65,7 @@ MutationOutcome mutation(std::string state, std::optional<std::string> operation
   return outcome;
 }
 
-SubscriptionCheckOutcome subscription(std::string_view status) {
+SubscriptionCheckOutcome subscription_outcome(std::string_view status) {
   SubscriptionCheckOutcome outcome;
   using Status = norvane_application_api::compute_change::ComputeSubscriptionCheckStatusV2;
   outcome.result.status = norvane_domain::json::codec::Codec<Status>::from_text(status).value();
@@ -101,14 +101,14 @@ TEST(ActionResults, FollowTheOutcomeKindAndItsState) {
       {"save needs attention", save("needs_attention"), failed(EventErrorCode::recovery)},
       {"save rolled back", save("rolled_back"), failed(EventErrorCode::external_error)},
       {"save running", save("running"), failed(EventErrorCode::external_error)},
-      {"verified", std::make_shared<SubscriptionCheckOutcome>(subscription("verified")), ActionApplied{}},
-      {"source changed", std::make_shared<SubscriptionCheckOutcome>(subscription("source_changed")),
+      {"verified", std::make_shared<SubscriptionCheckOutcome>(subscription_outcome("verified")), ActionApplied{}},
+      {"source changed", std::make_shared<SubscriptionCheckOutcome>(subscription_outcome("source_changed")),
        failed(EventErrorCode::conflict)},
-      {"needs auth", std::make_shared<SubscriptionCheckOutcome>(subscription("needs_auth")),
+      {"needs auth", std::make_shared<SubscriptionCheckOutcome>(subscription_outcome("needs_auth")),
        failed(EventErrorCode::authorization)},
-      {"unavailable", std::make_shared<SubscriptionCheckOutcome>(subscription("unavailable")),
+      {"unavailable", std::make_shared<SubscriptionCheckOutcome>(subscription_outcome("unavailable")),
        failed(EventErrorCode::unavailable)},
-      {"retained", std::make_shared<SubscriptionCheckOutcome>(subscription("retained")),
+      {"retained", std::make_shared<SubscriptionCheckOutcome>(subscription_outcome("retained")),
        failed(EventErrorCode::external_error)},
   };
   for (const auto& each : cases) {
@@ -125,7 +125,7 @@ TEST(NativeOutcomeTest, OnlyAMutationGivesAMutationAndOperationIdsFollowTheKind)
 
   EXPECT_EQ(NativeOutcome(mutation("submitted", "running")).operation_id(), "op-1");
   EXPECT_EQ(NativeOutcome(AgentCheckCompletion{}).operation_id(), std::nullopt);
-  EXPECT_EQ(NativeOutcome(std::make_shared<SubscriptionCheckOutcome>(subscription("verified"))).operation_id(),
+  EXPECT_EQ(NativeOutcome(std::make_shared<SubscriptionCheckOutcome>(subscription_outcome("verified"))).operation_id(),
             "op-9");
 }
 

@@ -17,7 +17,7 @@ using norvane_domain::change::CanonicalDigest;
 
 const std::string key_a(64, 'a');
 const std::string key_b(64, 'b');
-const std::string digest_a = "sha256:" + std::string(64, '1');
+const std::string subscription_digest = "sha256:" + std::string(64, '1');
 
 subscription::ComputeSubscriptionCheckPreviewV2 preview() {
   subscription::ComputeSubscriptionCheckPreviewV2 made;
@@ -26,7 +26,7 @@ subscription::ComputeSubscriptionCheckPreviewV2 preview() {
   made.spec.schema_version = {1, 0};
   made.spec.command_id = "compute.subscription.check";
   made.spec.desired_state = json::Object{{"subscription", "codex"}};
-  made.accept_digest = CanonicalDigest::from_unchecked_text(digest_a);
+  made.accept_digest = CanonicalDigest::from_unchecked_text(subscription_digest);
   made.expected_revisions.target = 9;
   return made;
 }
@@ -37,7 +37,7 @@ ComputeSubscriptionCheckResultV2 result(std::string_view text) {
   return read ? std::move(*read) : ComputeSubscriptionCheckResultV2{};
 }
 
-struct Fixture {
+struct SubscriptionFixture {
   std::shared_ptr<testing::ScriptedDaemon> daemon = std::make_shared<testing::ScriptedDaemon>();
   ProductSession session{testing::client_of(daemon), std::make_shared<testing::FakeHost>()};
 
@@ -57,7 +57,7 @@ struct Fixture {
         .principal_kind = protocol::PrincipalKind::desktop,
         .operation_kind = std::move(kind),
         .idempotency_key = key_a,
-        .accepted_digest = CanonicalDigest::from_unchecked_text(digest_a),
+        .accepted_digest = CanonicalDigest::from_unchecked_text(subscription_digest),
         .operation_id = std::move(operation_id),
         .after_sequence = 0,
         .intent = std::nullopt,
@@ -83,7 +83,7 @@ TEST(SubscriptionPrepare, RefusesBeforeOpeningTheGate) {
       {"EN", 63, true, "SUBSCRIPTION_CHECK_CLOSED"},
   };
   for (const auto& each : cases) {
-    Fixture fixture;
+    SubscriptionFixture fixture;
     EXPECT_EQ(fixture.prepare_code(each.language, std::string(each.key_size, 'k'), each.closed),
               each.expected)
         << each.language << " " << each.key_size;
@@ -92,14 +92,14 @@ TEST(SubscriptionPrepare, RefusesBeforeOpeningTheGate) {
 }
 
 TEST(SubscriptionPrepare, BuildsTheApplyFromThePreviewAndAdmitsOneConfirmation) {
-  Fixture fixture;
+  SubscriptionFixture fixture;
   auto flag = fixture.session.resume_subscription_interaction();
   auto made = fixture.session.prepare_subscription_check_confirmation(preview(), "zh", key_a, flag);
   ASSERT_TRUE(made);
   EXPECT_EQ(json::codec::to_compact(made->request),
             R"({"spec":{"schema_version":{"major":1,"minor":0},"command_id":"compute.subscription.check",)"
             R"("desired_state":{"subscription":"codex"}},"accept_digest":")" +
-                digest_a + R"(","expected_revisions":{"target":9},"idempotency_key":")" + key_a + R"("})");
+                subscription_digest + R"(","expected_revisions":{"target":9},"idempotency_key":")" + key_a + R"("})");
   EXPECT_EQ(made->intent, operation_observation::IntentEvidence::subscription_check(
                               preview().spec, preview().expected_revisions));
   EXPECT_EQ(made->plan_id, std::nullopt);
@@ -109,7 +109,7 @@ TEST(SubscriptionPrepare, BuildsTheApplyFromThePreviewAndAdmitsOneConfirmation) 
 }
 
 TEST(SubscriptionInteraction, AClosedInteractionIsReplacedAnOpenOneKept) {
-  Fixture fixture;
+  SubscriptionFixture fixture;
   auto first = fixture.session.resume_subscription_interaction();
   EXPECT_EQ(fixture.session.resume_subscription_interaction(), first);
   first->store(true);
@@ -148,7 +148,7 @@ TEST(SubscriptionHint, ForgottenOnlyWhenItsOwnCheckHasEnded) {
       {"another kind", "op-1", "ApplyComputeSave", "{" + approval + R"(,"status":"failed"})", false},
   };
   for (const auto& each : cases) {
-    Fixture fixture;
+    SubscriptionFixture fixture;
     fixture.hint(each.hint_operation, each.kind);
     fixture.session.subscription_cancel = norvane_client_core::OperationCancelRequestV1{"op-1", key_b};
     fixture.session.finish_subscription_hint(result(each.result));
@@ -158,7 +158,7 @@ TEST(SubscriptionHint, ForgottenOnlyWhenItsOwnCheckHasEnded) {
 }
 
 TEST(SubscriptionObserve, WithoutACheckInTheSlotAsksNothing) {
-  Fixture fixture;
+  SubscriptionFixture fixture;
   fixture.hint("op-9", "ApplyComputeSave");
   auto observed = fixture.session.observe_subscription_check();
   ASSERT_TRUE(observed);

@@ -171,7 +171,7 @@ protocol::MachineEnvelope cancel_operation(ProductState& state, const protocol::
 
 constexpr char list_compute_subscriptions[] = "ListComputeSubscriptions";
 constexpr char manage_subscription_login[] = "ManageSubscriptionLogin";
-constexpr char get_subscription_check_result[] = "GetSubscriptionCheckResult";
+constexpr char subscription_check_result[] = "GetSubscriptionCheckResult";
 constexpr char list_compute_v3[] = "ListComputeV3";
 constexpr char get_compute_v3[] = "GetComputeV3";
 constexpr char worker_dependencies_discover[] = "WorkerDependenciesDiscover";
@@ -281,7 +281,7 @@ const std::vector<std::pair<std::string, Handler>>& client_access_handlers() {
       {"CancelOperation", &cancel_operation},
       {list_compute_subscriptions, &from_data<list_compute_subscriptions>},
       {manage_subscription_login, &from_data<manage_subscription_login>},
-      {get_subscription_check_result, &from_data<get_subscription_check_result>},
+      {subscription_check_result, &from_data<subscription_check_result>},
       {list_compute_v3, &from_data<list_compute_v3>},
       {get_compute_v3, &from_data<get_compute_v3>},
       {worker_dependencies_discover, &from_data<worker_dependencies_discover>},

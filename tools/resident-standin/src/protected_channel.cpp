@@ -64,7 +64,7 @@ std::vector<ProtectedChannel::Step> steps_from_environment() {
   return steps;
 }
 
-bool write_all(int descriptor, std::string_view bytes) {
+bool write_whole(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -219,7 +219,7 @@ void ProtectedChannel::answer(std::string line, const Step& step) {
       break;
     case StepKind::half: {
       const std::size_t half = line.size() / 2;
-      write_all(acknowledgements_, std::string_view(line).substr(0, half));
+      write_whole(acknowledgements_, std::string_view(line).substr(0, half));
       std::this_thread::sleep_for(pause);
       line.erase(0, half);
       break;
@@ -228,7 +228,7 @@ void ProtectedChannel::answer(std::string line, const Step& step) {
       break;
   }
   line.push_back('\n');
-  write_all(acknowledgements_, line);
+  write_whole(acknowledgements_, line);
 }
 
 }  // namespace norvane_standin
