@@ -131,7 +131,9 @@ std::string result_v3_with(std::string_view more) {
 
 TEST(DecisionServiceTestResultV3, LeavesOutOnlyTheDecisionFailureWhenNone) {
   const std::string bare = result_v3_with(R"(,"network":null,"failure":null)");
-  constexpr std::string_view network = R"({"policy":{"mode":"direct"},"expected_network_revision":2,"route":[]})";
+  constexpr std::string_view network =
+      R"({"policy":{"mode":"direct"},"expected_network_revision":2,"route":{"mode":"direct","route":null,)"
+      R"("reason":null,"destination":"judge.example:443","state_revision":"r","failure":null}})";
   const std::string full =
       result_v3_with(R"(,"network":)" + std::string(network) +
                      R"(,"failure":{"phase":"proxy_auth","code":"407","retryable":false},)"
