@@ -14,6 +14,9 @@
 #include "norvane/application_api/compute_scan/check_requests.hpp"
 #include "norvane/application_api/compute_scan/check_view.hpp"
 #include "norvane/application_api/decision_connection/model_connection_check.hpp"
+#include "norvane/application_api/decision_connection/service_test.hpp"
+#include "norvane/application_api/decision_connection/services.hpp"
+#include "norvane/application_api/decision_connection/sources.hpp"
 #include "norvane/client_core/client_access.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -392,6 +395,39 @@ TEST_F(ClientAccessTest, NetworkCheckRepliesDecodeOrFailAsTransport) {
     EXPECT_EQ(refused.error(), (ClientFailure{FailureCode::frame_invalid, SubmissionState::may_have_reached_server}))
         << label;
   }
+}
+
+// The decision-service lists, sources and tests answer by default with the stand-in's reply data files, each
+// read into its record and written back exactly. A test goes out as read, without a grant; the third version
+// asks for the failure detail.
+TEST_F(ClientAccessTest, DecisionServiceRepliesDecodeIntoTheirRecords) {
+  namespace decision = norvane_application_api::decision_connection;
+  start();
+  const Client client = this->client();
+  const auto expect_written = [&](const auto& reply, std::string_view operation, std::string_view payload) {
+    ASSERT_TRUE(reply) << operation;
+    ASSERT_TRUE(reply->data) << operation;
+    EXPECT_EQ(json::codec::to_compact(*reply->data), access_fixture_text(std::string(operation) + ".json"));
+    EXPECT_EQ(last_request(), line(id(operation), operation, payload));
+  };
+  expect_written(query<ClientEmptyRequestV1, decision::DecisionServicesV2>(client, id("ListDecisionServicesV2"),
+                                                                           "ListDecisionServicesV2", {}),
+                 "ListDecisionServicesV2", "{}");
+  expect_written(query<ClientEmptyRequestV1, decision::DecisionServicesV3>(client, id("ListDecisionServicesV3"),
+                                                                           "ListDecisionServicesV3", {}),
+                 "ListDecisionServicesV3", "{}");
+  expect_written(query<ClientEmptyRequestV1, decision::DecisionConnectionSourcesV1>(
+                     client, id("ListDecisionConnectionSourcesV1"), "ListDecisionConnectionSourcesV1", {}),
+                 "ListDecisionConnectionSourcesV1", "{}");
+  const decision::DecisionServiceTestRequestV2 test{"judge", 3, CanonicalDigest::from_unchecked_text("sha256:c")};
+  const std::string test_payload = R"({"id":"judge","revision":3,"expected_configuration_digest":"sha256:c")";
+  expect_written(query<decision::DecisionServiceTestRequestV2, decision::DecisionServiceTestResultV2>(
+                     client, id("TestDecisionServiceV2"), "TestDecisionServiceV2", test),
+                 "TestDecisionServiceV2", test_payload + "}");
+  expect_written(query<decision::DecisionServiceNetworkTestRequestV3, decision::DecisionServiceTestResultV3>(
+                     client, id("TestDecisionServiceV3"), "TestDecisionServiceV3",
+                     decision::DecisionServiceNetworkTestRequestV3::asking_failure_detail(test)),
+                 "TestDecisionServiceV3", test_payload + R"(,"include_decision_failure":true})");
 }
 
 TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {
