@@ -1,5 +1,7 @@
 #include "norvane/application_api/compute_scan/check_requests.hpp"
 
+#include <utility>
+
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
@@ -19,23 +21,19 @@ NORVANE_JSON_DEFINE(RegisteredModelConnectionCheckRequestV1);
 NORVANE_JSON_DEFINE(SavedModelConnectionCheckRequestV1);
 NORVANE_JSON_DEFINE(NativeModelConnectionCancelRequestV1);
 
-namespace {
-template <class Request>
-WrittenCheckRequest written_once(const Request& request) {
-  auto payload = codec::to_value(request);
+WrittenCheckRequest WrittenCheckRequest::of(norvane_domain::json::Value payload) {
   auto digest = CanonicalDigest::of(payload);
   return {std::move(payload), std::move(digest)};
 }
-}  // namespace
 
 WrittenCheckRequest written_check_request(const NativeModelConnectionCheckRequestV1& request) {
-  return written_once(request);
+  return WrittenCheckRequest::of(codec::to_value(request));
 }
 WrittenCheckRequest written_check_request(const RegisteredModelConnectionCheckRequestV1& request) {
-  return written_once(request);
+  return WrittenCheckRequest::of(codec::to_value(request));
 }
 WrittenCheckRequest written_check_request(const SavedModelConnectionCheckRequestV1& request) {
-  return written_once(request);
+  return WrittenCheckRequest::of(codec::to_value(request));
 }
 
 }  // namespace norvane_application_api::compute_scan

@@ -4,7 +4,7 @@
 #include "norvane/application_api/compute_change/subscription_check.hpp"
 #include "norvane/application_api/compute_read_model/management.hpp"
 #include "norvane/application_api/compute_scan/records.hpp"
-#include "norvane/application_api/decision_connection/model_connection_check.hpp"
+#include "norvane/application_api/held_record.hpp"
 #include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/application_api/worker/records.hpp"
 #include "norvane/domain/observation/records.hpp"
@@ -15,12 +15,15 @@ namespace {
 
 using namespace test_support;
 
+// A record held whole, as a subsystem's record is before its model exists.
+NORVANE_HELD_RECORD(HeldSampleViewV1, object_or_array);
+
 TEST(HeldRecords, KeepTheJsonTheyCameIn) {
-  check_value_rows<decision_connection::ModelConnectionCheckViewV2>({
+  check_value_rows<HeldSampleViewV1>({
       {R"({"z":1,"a":{"b":[null,true]}})", R"({"z":1,"a":{"b":[null,true]}})"},
       {R"(["run",3])", R"(["run",3])"},
-      {R"("run")", R"(error: invalid type: string "run", expected struct ModelConnectionCheckViewV2)"},
-      {"null", "error: invalid type: null, expected struct ModelConnectionCheckViewV2"},
+      {R"("run")", R"(error: invalid type: string "run", expected struct HeldSampleViewV1)"},
+      {"null", "error: invalid type: null, expected struct HeldSampleViewV1"},
   });
   check_value_rows<norvane_domain::observation::ObservationCapacityStatusV1>({
       {R"({"state":"ready","reason":"","used":1})",
@@ -36,7 +39,7 @@ TEST(HeldRecords, TypedEnvelopesCarryThem) {
   auto generic = protocol::read_envelope(
       R"({"schema_version":{"major":2,"minor":0},"status":"succeeded","data":{"schema":"s","plans":[]}})");
   ASSERT_TRUE(generic);
-  auto typed = protocol::to_typed<decision_connection::ModelConnectionCheckViewV2>(*generic);
+  auto typed = protocol::to_typed<HeldSampleViewV1>(*generic);
   ASSERT_TRUE(typed);
   EXPECT_EQ(
       codec::to_compact(*typed),

@@ -13,6 +13,10 @@
 #include "norvane/application_api/compute_read_model/key_masks.hpp"
 #include "norvane/application_api/compute_scan/check_requests.hpp"
 #include "norvane/application_api/compute_scan/check_view.hpp"
+#include "norvane/application_api/decision_connection/model_connection_check.hpp"
+#include "norvane/application_api/decision_connection/service_test.hpp"
+#include "norvane/application_api/decision_connection/services.hpp"
+#include "norvane/application_api/decision_connection/sources.hpp"
 #include "norvane/client_core/client_access.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -361,6 +365,69 @@ TEST_F(ClientAccessTest, ModelConnectionCheckRepliesDecodeIntoTheCheckView) {
   ASSERT_TRUE(error_only->error);
   EXPECT_EQ(error_only->error->code, protocol::ErrorCode::revision_conflict);
   EXPECT_FALSE(error_only->data);
+}
+
+// A second-version check sends the tree whose digest is registered and decodes the view like every typed
+// call: a view whose network evidence does not read is the transport failure, never a view without it.
+TEST_F(ClientAccessTest, NetworkCheckRepliesDecodeOrFailAsTransport) {
+  namespace native_network = norvane_application_api::native_network;
+  const std::string view = access_fixture_text("CheckSavedModelConnectionV2.json");
+  std::string bad_network = view;
+  const std::string revision = R"("expected_network_revision":3)";
+  bad_network.replace(bad_network.find(revision), revision.size(), R"("expected_network_revision":-3)");
+  start(R"({"replies":{"CheckSavedModelConnectionV2":[{"data":)" + view + R"(},{"data":)" + bad_network +
+        R"(},{)" + std::string(conflict_error) + R"(,"data":)" + bad_network + "}]}}");
+  const Client client = this->client();
+  using View = norvane_application_api::decision_connection::ModelConnectionCheckViewV2;
+
+  native_network::SavedModelConnectionCheckRequestV2 request;
+  request.request = {"source-1", 4, std::nullopt, 1, "check-1"};
+  const auto written = native_network::written_check_request(request);
+  auto checked = call_typed<View>(client, build_request(id("net1"), "CheckSavedModelConnectionV2", written.payload));
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(checked->data);
+  EXPECT_EQ(json::codec::to_compact(*checked->data), view);
+  EXPECT_EQ(last_request(), line(id("net1"), "CheckSavedModelConnectionV2",
+                                 R"({"request":{"source_id":"source-1","expected_source_revision":4,"edit_revision":1,"check_id":"check-1"},"network_edit":null})"));
+  for (const auto* label : {"net2", "net3"}) {
+    auto refused = call_typed<View>(client, build_request(id(label), "CheckSavedModelConnectionV2", written.payload));
+    ASSERT_FALSE(refused) << label;
+    EXPECT_EQ(refused.error(), (ClientFailure{FailureCode::frame_invalid, SubmissionState::may_have_reached_server}))
+        << label;
+  }
+}
+
+// The decision-service lists, sources and tests answer by default with the stand-in's reply data files, each
+// read into its record and written back exactly. A test goes out as read, without a grant; the third version
+// asks for the failure detail.
+TEST_F(ClientAccessTest, DecisionServiceRepliesDecodeIntoTheirRecords) {
+  namespace decision = norvane_application_api::decision_connection;
+  start();
+  const Client client = this->client();
+  const auto expect_written = [&](const auto& reply, std::string_view operation, std::string_view payload) {
+    ASSERT_TRUE(reply) << operation;
+    ASSERT_TRUE(reply->data) << operation;
+    EXPECT_EQ(json::codec::to_compact(*reply->data), access_fixture_text(std::string(operation) + ".json"));
+    EXPECT_EQ(last_request(), line(id(operation), operation, payload));
+  };
+  expect_written(query<ClientEmptyRequestV1, decision::DecisionServicesV2>(client, id("ListDecisionServicesV2"),
+                                                                           "ListDecisionServicesV2", {}),
+                 "ListDecisionServicesV2", "{}");
+  expect_written(query<ClientEmptyRequestV1, decision::DecisionServicesV3>(client, id("ListDecisionServicesV3"),
+                                                                           "ListDecisionServicesV3", {}),
+                 "ListDecisionServicesV3", "{}");
+  expect_written(query<ClientEmptyRequestV1, decision::DecisionConnectionSourcesV1>(
+                     client, id("ListDecisionConnectionSourcesV1"), "ListDecisionConnectionSourcesV1", {}),
+                 "ListDecisionConnectionSourcesV1", "{}");
+  const decision::DecisionServiceTestRequestV2 test{"judge", 3, CanonicalDigest::from_unchecked_text("sha256:c")};
+  const std::string test_payload = R"({"id":"judge","revision":3,"expected_configuration_digest":"sha256:c")";
+  expect_written(query<decision::DecisionServiceTestRequestV2, decision::DecisionServiceTestResultV2>(
+                     client, id("TestDecisionServiceV2"), "TestDecisionServiceV2", test),
+                 "TestDecisionServiceV2", test_payload + "}");
+  expect_written(query<decision::DecisionServiceNetworkTestRequestV3, decision::DecisionServiceTestResultV3>(
+                     client, id("TestDecisionServiceV3"), "TestDecisionServiceV3",
+                     decision::DecisionServiceNetworkTestRequestV3::asking_failure_detail(test)),
+                 "TestDecisionServiceV3", test_payload + R"(,"include_decision_failure":true})");
 }
 
 TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {

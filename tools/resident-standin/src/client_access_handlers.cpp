@@ -175,6 +175,13 @@ constexpr char subscription_check_result[] = "GetSubscriptionCheckResult";
 constexpr char list_compute_v3[] = "ListComputeV3";
 constexpr char get_compute_v3[] = "GetComputeV3";
 constexpr char worker_dependencies_discover[] = "WorkerDependenciesDiscover";
+// The decision-service lists, their candidate sources and the decision-service tests; a test is answered
+// without a grant, as it changes nothing.
+constexpr char list_decision_services_v2[] = "ListDecisionServicesV2";
+constexpr char list_decision_services_v3[] = "ListDecisionServicesV3";
+constexpr char list_decision_connection_sources[] = "ListDecisionConnectionSourcesV1";
+constexpr char test_decision_service_v2[] = "TestDecisionServiceV2";
+constexpr char test_decision_service_v3[] = "TestDecisionServiceV3";
 
 // The reply data file of an operation whose records exist, so that its default answer reads as one; none
 // when the file is missing or is not JSON.
@@ -189,12 +196,15 @@ std::optional<json::Value> reply_data_file(std::string_view operation) {
 }
 
 // The reply data file an operation answers with by default, named by its operation: the dependency
-// discovery, the subscription listing, the login steps (a "status" answer serves every step) and both
-// snapshot reads (one snapshot serves either). None for the others.
+// discovery, the subscription listing, the login steps (a "status" answer serves every step), both
+// snapshot reads (one snapshot serves either), the decision-service lists, sources and tests. None for the
+// others.
 std::optional<std::string_view> default_reply_file(std::string_view operation) {
   if (operation == get_compute_v3) return list_compute_v3;
   for (const std::string_view own :
-       {worker_dependencies_discover, list_compute_subscriptions, manage_subscription_login, list_compute_v3}) {
+       {worker_dependencies_discover, list_compute_subscriptions, manage_subscription_login, list_compute_v3,
+        list_decision_services_v2, list_decision_services_v3, list_decision_connection_sources,
+        test_decision_service_v2, test_decision_service_v3}) {
     if (operation == own) return own;
   }
   return std::nullopt;
@@ -285,6 +295,11 @@ const std::vector<std::pair<std::string, Handler>>& client_access_handlers() {
       {list_compute_v3, &from_data<list_compute_v3>},
       {get_compute_v3, &from_data<get_compute_v3>},
       {worker_dependencies_discover, &from_data<worker_dependencies_discover>},
+      {list_decision_services_v2, &from_data<list_decision_services_v2>},
+      {list_decision_services_v3, &from_data<list_decision_services_v3>},
+      {list_decision_connection_sources, &from_data<list_decision_connection_sources>},
+      {test_decision_service_v2, &from_data<test_decision_service_v2>},
+      {test_decision_service_v3, &from_data<test_decision_service_v3>},
   };
   return rows;
 }

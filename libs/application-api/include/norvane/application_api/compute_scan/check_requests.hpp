@@ -183,6 +183,9 @@ NORVANE_JSON_RECORD(
 struct WrittenCheckRequest {
   norvane_domain::json::Value payload;
   CanonicalDigest digest;
+
+  // The digest of exactly this tree: every member written, a null included, is part of it.
+  static WrittenCheckRequest of(norvane_domain::json::Value payload);
 };
 
 // "CheckNativeModelConnection". `input_candidate` names the protected input holding the credential; left out
