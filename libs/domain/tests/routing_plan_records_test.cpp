@@ -15,27 +15,27 @@ namespace {
 using testing::check_value_rows;
 using testing::repeated;
 
-constexpr std::string_view plan_classifier = R"({"revision":"r","mode":{"kind":"local_rules"},"user_keywords":[]})";
+constexpr std::string_view records_classifier_text = R"({"revision":"r","mode":{"kind":"local_rules"},"user_keywords":[]})";
 
 TEST(RequestOwnedRoute, Forms) {
-  const std::string classified = std::string(R"({"strategy":"classified","classifier":)") + std::string(plan_classifier) +
+  const std::string classified = std::string(R"({"strategy":"classified","classifier":)") + std::string(records_classifier_text) +
                                  R"(,"reselect_on_user_message":true,"simple_groups":["economy"],)"
                                  R"("complex_groups":["primary",{"branch":2}]})";
   const std::string ordered = R"({"strategy":"ordered","cost_policy":"strict_free","ordered_groups":[]})";
   const std::string branches =
-      std::string(R"({"strategy":"branches","classifier":)") + std::string(plan_classifier) +
+      std::string(R"({"strategy":"branches","classifier":)") + std::string(records_classifier_text) +
       R"(,"branches":[],"default_branch_id":"b","reselect_on_user_message":false})";
-  const std::string tail_first = std::string(R"({"classifier":)") + std::string(plan_classifier) +
+  const std::string tail_first = std::string(R"({"classifier":)") + std::string(records_classifier_text) +
                                  R"(,"reselect_on_user_message":true,"simple_groups":["economy"],)"
                                  R"("complex_groups":["primary",{"branch":2}],"native_protocol":null,)"
                                  R"("judgment":null,"strategy":"classified"})";
-  const std::string classified_array = std::string(R"(["classified",null,)") + std::string(plan_classifier) +
+  const std::string classified_array = std::string(R"(["classified",null,)") + std::string(records_classifier_text) +
                                        R"(,null,true,["economy"],["primary",{"branch":2}]])";
   const std::string branches_array =
-      std::string(R"(["branches",null,)") + std::string(plan_classifier) + R"(,[],"b",false])";
+      std::string(R"(["branches",null,)") + std::string(records_classifier_text) + R"(,[],"b",false])";
   const std::string branches_with_judgment = branches.substr(0, branches.size() - 1) + R"(,"judgment":null})";
   const std::string classified_without_reselect = std::string(R"({"strategy":"classified","classifier":)") +
-                                                  std::string(plan_classifier) +
+                                                  std::string(records_classifier_text) +
                                                   R"(,"simple_groups":[],"complex_groups":[]})";
   check_value_rows<RequestOwnedRouteV1>({
       {classified, classified},
@@ -72,10 +72,10 @@ TEST(RequestOwnedRoute, Forms) {
 }
 
 TEST(RequestOwnedRoute, NullProtocolDigestsAsAbsent) {
-  const std::string without = std::string(R"({"strategy":"branches","classifier":)") + std::string(plan_classifier) +
+  const std::string without = std::string(R"({"strategy":"branches","classifier":)") + std::string(records_classifier_text) +
                               R"(,"branches":[],"default_branch_id":"b","reselect_on_user_message":true})";
   const std::string with_null = std::string(R"({"native_protocol":null,"strategy":"branches","classifier":)") +
-                                std::string(plan_classifier) +
+                                std::string(records_classifier_text) +
                                 R"(,"branches":[],"default_branch_id":"b","reselect_on_user_message":true})";
   auto first = json::codec::from_value<RequestOwnedRouteV1>(testing::parsed(without));
   auto second = json::codec::from_value<RequestOwnedRouteV1>(testing::parsed(with_null));
