@@ -11,8 +11,8 @@ if [ -n "${NORVANE_JOBS:-}" ]; then
   jobs="$NORVANE_JOBS"
 fi
 
-# Compiler jobs: as many, but no more than memory holds. A batch of sixteen sanitized sources takes 1.5 to
-# 3 GB, so a machine short of memory builds with fewer jobs than cores (2.5 GB a job) rather than swapping.
+# Compiler jobs: as many, but no more than memory holds. A batch of thirty-two sanitized sources takes 1.5
+# to 3 GB, so a machine short of memory builds with fewer jobs than cores (2.5 GB a job) rather than swapping.
 build_jobs="$jobs"
 if [ -z "${NORVANE_JOBS:-}" ] && [ -r /proc/meminfo ]; then
   available_kb="$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)"
