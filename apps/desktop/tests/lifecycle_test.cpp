@@ -125,6 +125,19 @@ TEST(ExitControl, TheFirstRequestsStatusIsCarriedThroughToTheExit) {
   EXPECT_EQ(control.exit_status(), 1);
 }
 
+TEST(ExitControl, TheShutdownTasksOwnRequestGoesThroughWhileACommandHoldsTheSlot) {
+  StartupState startup;
+  SessionSlot slot;
+  shutdown::ExitControl control;
+  EXPECT_EQ(control.on_exit_requested(startup, slot, 0), shutdown::ExitDecision::hold_and_start_shutdown);
+  shutdown::drop_session(slot);
+  // A command finishing its read looks at the slot just when the shutdown task asks to exit.
+  const SlotLock command(slot);
+  EXPECT_EQ(control.on_exit_requested(startup, slot, 0), shutdown::ExitDecision::hold);
+  control.shutdown_finished();
+  EXPECT_EQ(control.on_exit_requested(startup, slot, 0), shutdown::ExitDecision::let_through);
+}
+
 TEST(ExitControl, ShutdownDropsTheSessionUnderTheLock) {
   std::atomic<int> closes = 0, drops = 0;
   SessionSlot slot;

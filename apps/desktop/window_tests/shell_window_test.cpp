@@ -18,8 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
+
+#include <boost/json/serialize.hpp>
 
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
@@ -310,6 +313,72 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   EXPECT_TRUE(process_gone(*daemon));
   EXPECT_LT(took, std::chrono::milliseconds(2500));
   EXPECT_EQ(state.session->session, nullptr);
+}
+
+// A command may wait long on the daemon; the others, the page's confirmation poll among them, answer meanwhile,
+// and quitting does not wait for the held ones.
+TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
+  struct StateCleared {
+    ~StateCleared() { unsetenv("NORVANE_STANDIN_STATE"); }
+  } cleared;
+  setenv("NORVANE_STANDIN_STATE", R"({"delays":{"ListAgentPlanCatalog":5000}})", 1);
+  auto application = Application::create({.resident_start = resident_session::start_beside_self});
+  startup::DesktopState& state = application->state();
+  ASSERT_TRUE(pump_until([&] { return startup::SlotLock::try_take(*state.session).has_value(); },
+                         std::chrono::seconds(60)));
+  ASSERT_NE(state.session->session, nullptr);
+  const auto catalog_reads = [&] {
+    std::ifstream in(base_ / "standin-journal");
+    int reads = 0;
+    for (std::string line; std::getline(in, line);) reads += line.starts_with("request ListAgentPlanCatalog ");
+    return reads;
+  };
+  struct Pending {
+    std::shared_ptr<std::promise<Answer>> promise = std::make_shared<std::promise<Answer>>();
+    std::shared_future<Answer> answer = promise->get_future().share();
+    bool ready() const { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+  };
+  const auto send = [&](const std::string& command) {
+    Pending pending;
+    Invocation invocation{command, {}, "main", [promise = pending.promise](Answer answer) {
+                            promise->set_value(std::move(answer));
+                          }};
+    EXPECT_TRUE(application->dispatcher().dispatch(invocation)) << command;
+    return pending;
+  };
+
+  const int reads_before = catalog_reads();
+  std::vector<Pending> held;
+  for (int command = 0; command < 5; ++command) held.push_back(send("desktop_snapshot"));
+  // All five reach the daemon, which holds their catalogue reads.
+  ASSERT_TRUE(pump_until([&] { return catalog_reads() >= reads_before + 5; }));
+  const auto asked = std::chrono::steady_clock::now();
+  Pending quick = send("startup_status");
+  Pending poll = send("web_confirmation_snapshot");
+  ASSERT_TRUE(pump_until([&] { return quick.ready() && poll.ready(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_TRUE(quick.answer.get().succeeded);
+  EXPECT_EQ(boost::json::serialize(poll.answer.get().body), "null");
+  EXPECT_TRUE(std::ranges::none_of(held, [](const Pending& pending) { return pending.ready(); }));
+
+  ASSERT_TRUE(pump_until([&] { return std::ranges::all_of(held, [](const Pending& p) { return p.ready(); }); }));
+  for (const Pending& pending : held) {
+    EXPECT_TRUE(pending.answer.get().succeeded) << boost::json::serialize(pending.answer.get().body);
+  }
+
+  // Quitting with held commands in flight takes no longer than quitting without.
+  const int reads_held = catalog_reads();
+  for (int command = 0; command < 5; ++command) held.push_back(send("desktop_snapshot"));
+  ASSERT_TRUE(pump_until([&] { return catalog_reads() >= reads_held + 5; }));
+  const auto daemon = daemon_process();
+  ASSERT_TRUE(daemon);
+  const auto quitting = std::chrono::steady_clock::now();
+  application->request_exit(0);
+  EXPECT_EQ(application->run(), 0);
+  application.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(process_gone(*daemon));
+  EXPECT_TRUE(std::ranges::all_of(held, [](const Pending& p) { return p.ready(); }));
 }
 
 TEST_F(ApplicationFixture, ClosingHidesTheWindowAndExpiresItsConfirmations) {

@@ -328,7 +328,7 @@ TEST(StandinSubscription, EveryRowOfTheFailureTable) {
        true,
        {apply, find, result}},
       {"connection lost, nothing created",
-       R"({"subscription":{"reject":"INTERNAL","hold_ms":2500}})",
+       R"({"delays":{"ApplySubscriptionCheck":2500},"subscription":{"reject":"INTERNAL"}})",
        "transport",
        true,
        {apply, find},
@@ -336,7 +336,7 @@ TEST(StandinSubscription, EveryRowOfTheFailureTable) {
        std::nullopt,
        800ms},
       {"connection lost, check created",
-       R"({"subscription":{"hold_ms":2500}})",
+       R"({"delays":{"ApplySubscriptionCheck":2500}})",
        "outcome:verified",
        true,
        {apply, find, result},
@@ -514,14 +514,14 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
     std::string policy_call;
   };
   const std::vector<Case> cases = {
-      {"verified: its validation is released", R"({"subscription":{"hold_ms":400}})", "outcome:verified",
+      {"verified: its validation is released", R"({"delays":{"ApplySubscriptionCheck":400}})", "outcome:verified",
        "ReleaseSubscriptionCheck"},
       {"checking: it is cancelled",
-       R"({"subscription":{"hold_ms":400,"apply_state":"running","check_status":"checking"}})",
+       R"({"delays":{"ApplySubscriptionCheck":400},"subscription":{"apply_state":"running","check_status":"checking"}})",
        "outcome:checking", "CancelOperation"},
       // The first check of a fresh stand-in is its operation 1.
       {"the release is refused: the action fails with it",
-       R"({"subscription":{"hold_ms":400,"release_refuse":["validation-op-check-1"]}})", "backend",
+       R"({"delays":{"ApplySubscriptionCheck":400},"subscription":{"release_refuse":["validation-op-check-1"]}})", "backend",
        "ReleaseSubscriptionCheck"},
   };
   for (const auto& each : cases) {
@@ -544,7 +544,7 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
 }
 
 TEST(StandinSubscription, AWindowClosedWhileTheCheckRunsReleasesItsValidationOnce) {
-  Desk desk(R"({"subscription":{"hold_ms":500}})");
+  Desk desk(R"({"delays":{"ApplySubscriptionCheck":500}})");
   auto prepared = desk.prepare();
   ASSERT_TRUE(prepared);
   auto running =
@@ -564,7 +564,7 @@ TEST(StandinSubscription, AWindowClosedWhileTheCheckRunsReleasesItsValidationOnc
 
 TEST(StandinSubscription, ASessionReplacedOrGoneWhileTheCheckRunsIsNotSettled) {
   for (const bool replaced : {true, false}) {
-    Desk desk(R"({"subscription":{"hold_ms":400}})");
+    Desk desk(R"({"delays":{"ApplySubscriptionCheck":400}})");
     auto prepared = desk.prepare();
     ASSERT_TRUE(prepared);
     auto running =

@@ -169,61 +169,15 @@ protocol::MachineEnvelope cancel_operation(ProductState& state, const protocol::
                         protocol::ErrorCategory::not_found);
 }
 
-constexpr char list_compute_subscriptions[] = "ListComputeSubscriptions";
-constexpr char manage_subscription_login[] = "ManageSubscriptionLogin";
-constexpr char subscription_check_result[] = "GetSubscriptionCheckResult";
-constexpr char list_compute_v3[] = "ListComputeV3";
-constexpr char get_compute_v3[] = "GetComputeV3";
-constexpr char worker_dependencies_discover[] = "WorkerDependenciesDiscover";
-// The decision-service lists, their candidate sources and the decision-service tests; a test is answered
-// without a grant, as it changes nothing.
-constexpr char list_decision_services_v2[] = "ListDecisionServicesV2";
-constexpr char list_decision_services_v3[] = "ListDecisionServicesV3";
-constexpr char list_decision_connection_sources[] = "ListDecisionConnectionSourcesV1";
-constexpr char test_decision_service_v2[] = "TestDecisionServiceV2";
-constexpr char test_decision_service_v3[] = "TestDecisionServiceV3";
-
-// The reply data file of an operation whose records exist, so that its default answer reads as one; none
-// when the file is missing or is not JSON.
-std::optional<json::Value> reply_data_file(std::string_view operation) {
-  std::ifstream input(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(operation) + ".json",
-                      std::ios::binary);
-  if (!input) return std::nullopt;
-  const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-  auto value = json::parse(text);
-  if (!value) return std::nullopt;
-  return std::move(*value);
-}
-
-// The reply data file an operation answers with by default, named by its operation: the dependency
-// discovery, the subscription listing, the login steps (a "status" answer serves every step), both
-// snapshot reads (one snapshot serves either), the decision-service lists, sources and tests. None for the
-// others.
-std::optional<std::string_view> default_reply_file(std::string_view operation) {
-  if (operation == get_compute_v3) return list_compute_v3;
-  for (const std::string_view own :
-       {worker_dependencies_discover, list_compute_subscriptions, manage_subscription_login, list_compute_v3,
-        list_decision_services_v2, list_decision_services_v3, list_decision_connection_sources,
-        test_decision_service_v2, test_decision_service_v3}) {
-    if (operation == own) return own;
-  }
-  return std::nullopt;
-}
-
-// The named calls answer what the state holds for them, or a small well-formed default: their reply data
-// file where they have one, which the client reads as their records, and for the others, whose records are
-// carried whole, the request echoed.
-template <const char* Operation>
-protocol::MachineEnvelope from_data(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+// Both snapshot reads answer from one snapshot: the state's own for either, else the listing's reply file.
+protocol::MachineEnvelope get_compute_v3(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   {
     std::lock_guard lock(state.mutex);
     const json::Value* data = state_member(state, "data");
-    if (const json::Value* found = data ? member(*data, Operation) : nullptr) return succeeded(request, *found);
+    if (const json::Value* found = data ? member(*data, "GetComputeV3") : nullptr) return succeeded(request, *found);
   }
-  if (const auto file = default_reply_file(Operation)) {
-    if (auto data = reply_data_file(*file)) return succeeded(request, std::move(*data));
-  }
-  return succeeded(request, json::Object{{"operation", request.operation_id}, {"payload", request.payload}});
+  if (auto data = reply_data_file("ListComputeV3")) return succeeded(request, std::move(*data));
+  return error_envelope(request.request_id, protocol::ErrorCode::resource_not_found, protocol::ErrorCategory::not_found);
 }
 
 std::mutex request_log_mutex;
@@ -289,17 +243,7 @@ const std::vector<std::pair<std::string, Handler>>& client_access_handlers() {
       {"ListAgentPlanCatalog", &list_agent_plan_catalog},
       {"FindOperationByIdempotency", &find_operation_by_idempotency},
       {"CancelOperation", &cancel_operation},
-      {list_compute_subscriptions, &from_data<list_compute_subscriptions>},
-      {manage_subscription_login, &from_data<manage_subscription_login>},
-      {subscription_check_result, &from_data<subscription_check_result>},
-      {list_compute_v3, &from_data<list_compute_v3>},
-      {get_compute_v3, &from_data<get_compute_v3>},
-      {worker_dependencies_discover, &from_data<worker_dependencies_discover>},
-      {list_decision_services_v2, &from_data<list_decision_services_v2>},
-      {list_decision_services_v3, &from_data<list_decision_services_v3>},
-      {list_decision_connection_sources, &from_data<list_decision_connection_sources>},
-      {test_decision_service_v2, &from_data<test_decision_service_v2>},
-      {test_decision_service_v3, &from_data<test_decision_service_v3>},
+      {"GetComputeV3", &get_compute_v3},
   };
   return rows;
 }

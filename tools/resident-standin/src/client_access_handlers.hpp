@@ -18,9 +18,11 @@
 //   "catalog": {"snapshot_digest", "page_size", "drafts", "plans"}: the catalog that ListAgentPlanCatalog pages;
 //   "operations": [{"principal_kind", "operation_kind", "idempotency_key", "view"}]: what
 //     FindOperationByIdempotency and CancelOperation find;
-//   "data": {"<operation>": value}: the data of the other named calls;
+//   "data": {"<operation>": value}: the data of an operation without a handler of its own (in place of its
+//     reply data file, "fixtures/<operation>.json", which answers by default), and of the snapshot reads;
 //   "replies": {"<operation>": [envelope members, ...]}: replies given once each, in order, before any of
-//     the above; members not given are those of a succeeded envelope echoing the request id.
+//     the above; members not given are those of a succeeded envelope echoing the request id;
+//   "delays": {"<operation>": milliseconds}: every answer to the operation is sent that much later.
 namespace norvane_standin {
 
 std::expected<void, std::string> load_state(const std::filesystem::path& file, ProductState& state);

@@ -1,9 +1,16 @@
 #include "handlers.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
 #include "confirmation_handlers.hpp"
 #include "subscription_handlers.hpp"
+#include "norvane/domain/json/parse.hpp"
 
 namespace norvane_standin {
 
@@ -37,13 +44,61 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
   return table;
 }
 
-protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+namespace {
+
+// Operation names are words of letters and digits; anything else never names a file.
+bool plain_operation_name(std::string_view operation) {
+  return !operation.empty() && operation.size() <= 128 &&
+         std::all_of(operation.begin(), operation.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+protocol::MachineEnvelope decide(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   if (auto scripted = scripted_reply(state, request)) return std::move(*scripted);
-  auto found = handlers().find(request.operation_id);
-  if (found == handlers().end()) {
-    return error_envelope(request.request_id, protocol::ErrorCode::unknown_command, protocol::ErrorCategory::usage);
+  if (auto found = handlers().find(request.operation_id); found != handlers().end()) {
+    return found->second(state, request);
   }
-  return found->second(state, request);
+  {
+    std::lock_guard lock(state.mutex);
+    const json::Value* data = state.values.if_contains("data");
+    if (const json::Value* given = data ? member(*data, request.operation_id) : nullptr) {
+      return succeeded(request, *given);
+    }
+  }
+  if (auto data = reply_data_file(request.operation_id)) return succeeded(request, std::move(*data));
+  return error_envelope(request.request_id, protocol::ErrorCode::unknown_command, protocol::ErrorCategory::usage);
+}
+
+// How long the state says to hold the operation's answer.
+std::chrono::milliseconds delay_of(ProductState& state, std::string_view operation) {
+  std::lock_guard lock(state.mutex);
+  const json::Value* delays = state.values.if_contains("delays");
+  const json::Value* delay = delays ? member(*delays, operation) : nullptr;
+  if (delay == nullptr) return std::chrono::milliseconds(0);
+  if (delay->is_uint64()) return std::chrono::milliseconds(delay->get_uint64());
+  if (delay->is_int64() && delay->get_int64() > 0) return std::chrono::milliseconds(delay->get_int64());
+  return std::chrono::milliseconds(0);
+}
+
+}  // namespace
+
+protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  auto envelope = decide(state, request);
+  // Whatever was decided stands; only the answer is late, and the state is free meanwhile.
+  if (const auto delay = delay_of(state, request.operation_id); delay.count() > 0) std::this_thread::sleep_for(delay);
+  return envelope;
+}
+
+std::optional<json::Value> reply_data_file(std::string_view operation) {
+  if (!plain_operation_name(operation)) return std::nullopt;
+  std::ifstream input(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(operation) + ".json",
+                      std::ios::binary);
+  if (!input) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  auto value = json::parse(text);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 const json::Value* member(const json::Value& value, std::string_view name) {

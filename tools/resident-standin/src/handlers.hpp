@@ -26,8 +26,14 @@ using Handler = protocol::MachineEnvelope (*)(ProductState& state, const protoco
 // Every operation the stand-in knows, by the daemon's operation name. Later command groups add their rows.
 const std::map<std::string, Handler, std::less<>>& handlers();
 
-// The answer to one request: its handler's, or "UNKNOWN_COMMAND" for a name the table lacks.
+// The answer to one request, the first of: a scripted reply, its handler's, the state's data for the operation,
+// the operation's reply data file; "UNKNOWN_COMMAND" when there is none of these. An operation the state's
+// "delays" name is answered that many milliseconds late, whatever the answer.
 protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request);
+
+// The reply data file named after an operation ("<operation>.json" among the fixtures), read as JSON; none
+// when there is no such file, it is not JSON, or the name is not a plain operation name.
+std::optional<json::Value> reply_data_file(std::string_view operation);
 
 // The member of that name when the value is an object; null otherwise.
 const json::Value* member(const json::Value& value, std::string_view name);

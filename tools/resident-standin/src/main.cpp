@@ -44,19 +44,20 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   if (options->exit_with_parent) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 
+  // Spawned as the daemon, the stand-in takes no flags of its own: tests hand it what the flags would say
+  // through the environment. The state file is read before the inline state, which can so override parts of it.
+  if (*daemon) {
+    if (const char* file = std::getenv("NORVANE_STANDIN_STATE_FILE"); file != nullptr) options->state_file = file;
+    if (const char* text = std::getenv("NORVANE_STANDIN_STATE"); text != nullptr) options->state_text = text;
+    if (const char* journal = std::getenv("NORVANE_STANDIN_JOURNAL"); journal != nullptr) options->journal = journal;
+    if (const char* log = std::getenv("NORVANE_STANDIN_REQUEST_LOG"); log != nullptr) options->request_log = log;
+  }
   ProductState state;
   if (options->state_file) {
     if (auto loaded = load_state(*options->state_file, state); !loaded) return fail(loaded.error());
   }
   if (options->state_text) {
     if (auto loaded = load_state_text(*options->state_text, state); !loaded) return fail(loaded.error());
-  }
-  // Spawned as the daemon, the stand-in takes no flags of its own: tests hand it its state this way.
-  if (const char* text = std::getenv("NORVANE_STANDIN_STATE"); *daemon && text != nullptr) {
-    if (auto loaded = load_state_text(text, state); !loaded) return fail(loaded.error());
-  }
-  if (const char* journal = std::getenv("NORVANE_STANDIN_JOURNAL"); *daemon && journal != nullptr) {
-    options->journal = journal;
   }
   if (options->shared_log_root) {
     if (auto written = write_shared_log(*options->shared_log_root); !written) return fail(written.error());

@@ -59,10 +59,11 @@ struct Options {
   std::string gateway_listen = "127.0.0.1:0";
   // Lines naming each connection, hello and request (never a grant's capability), for tests to read.
   std::optional<std::filesystem::path> journal;
-  // A JSON object the product state starts from, and the file that receives every raw request line.
+  // A file holding the JSON object the product state starts from.
   std::optional<std::filesystem::path> state_file;
-  // The same state given inline, read after the file.
+  // The same state given inline, read after the file: its members replace the file's.
   std::optional<std::string> state_text;
+  // The file that receives every raw request line, a grant's capability redacted.
   std::optional<std::filesystem::path> request_log;
   // Serve as this user, as another user's process on the same socket path would.
   std::optional<unsigned> run_as_uid;

@@ -1,8 +1,6 @@
 #include "subscription_handlers.hpp"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "norvane/domain/json/codec.hpp"
 
@@ -157,14 +155,7 @@ protocol::MachineEnvelope apply_subscription_check(ProductState& state,
   if (!request.protected_grant) return refused(request, protocol::ErrorCode::capability_denied);
   std::unique_lock lock(state.mutex);
   const json::Value config = settings(state);
-  auto envelope = applied_check(state, request, config);
-  lock.unlock();
-  // Whatever was decided stands; only the answer is late.
-  const json::Value* hold = member(config, "hold_ms");
-  if (hold && hold->is_number()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(hold->to_number<std::int64_t>()));
-  }
-  return envelope;
+  return applied_check(state, request, config);
 }
 
 protocol::MachineEnvelope get_subscription_check_result(ProductState& state,

@@ -15,11 +15,11 @@
 //   "apply_state": the state of the check's operation (default "succeeded");
 //   "check_status": the status its result reports (default "verified");
 //   "reject": an error code the apply answers with, recording nothing;
-//   "hold_ms": the apply is recorded and its reply held this long, so that a client with a shorter deadline
-//     sees its request reach the daemon and the connection go without an answer;
 //   "disagree": "id", "state" or "digest": the apply's answer names another operation id, another state,
 //     or another accepted digest than the operation recorded;
 //   "release_refuse": validation references whose release is refused with "REVISION_CONFLICT".
+// The state's "delays" member holds the apply's answer back ({"ApplySubscriptionCheck": milliseconds}), so that a
+// client with a shorter deadline sees its request reach the daemon and the connection go without an answer.
 // Cancelling ("CancelOperation") is answered with the client-access operations.
 namespace norvane_standin {
 

@@ -57,6 +57,11 @@ std::optional<ResidentAccess> NativeAuthority::lock() {
   return access;
 }
 
+void NativeAuthority::stop_resident() {
+  auto access = lock();
+  if (access) access->resident().owned.reset();
+}
+
 AnyAuthority NativeAuthority::as_any() { return {&typeid(NativeAuthority), this}; }
 
 bool NativeAuthority::has_authority() {

@@ -15,20 +15,30 @@ namespace {
 
 class ProductSessionHolder final : public startup::Session {
  public:
-  explicit ProductSessionHolder(norvane_product_session::session::ProductSession session)
-      : session_(std::move(session)) {}
+  ProductSessionHolder(norvane_product_session::session::ProductSession session,
+                       std::shared_ptr<bootstrap::authority::NativeAuthority> native)
+      : session_(std::move(session)), native_(std::move(native)) {}
 
-  void on_window_closed() override {
-    session_.invalidate_confirmation();
-    session_.observation.stopped = true;
-    // A check the user can no longer see is let go; how that went matters to no one any more.
-    static_cast<void>(session_.close_subscription_check());
+  // Commands still waiting on the daemon hold the session's authority, and with it the resident, until they
+  // end. The session ends now: once it has let go of what it held, the daemon is stopped, and those commands'
+  // calls end with it.
+  ~ProductSessionHolder() override {
+    session_.reset();
+    native_->stop_resident();
   }
 
-  norvane_product_session::session::ProductSession* product_session() override { return &session_; }
+  void on_window_closed() override {
+    session_->invalidate_confirmation();
+    session_->observation.stopped = true;
+    // A check the user can no longer see is let go; how that went matters to no one any more.
+    static_cast<void>(session_->close_subscription_check());
+  }
+
+  norvane_product_session::session::ProductSession* product_session() override { return &*session_; }
 
  private:
-  norvane_product_session::session::ProductSession session_;
+  std::optional<norvane_product_session::session::ProductSession> session_;
+  std::shared_ptr<bootstrap::authority::NativeAuthority> native_;
 };
 
 }  // namespace
@@ -39,8 +49,8 @@ std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resi
   auto authority = std::make_shared<bootstrap::authority::NativeAuthority>(
       std::move(resident), std::make_shared<bootstrap::authority::HostLoginItemService>(
                                norvane_desktop_host_effects::login_item::Host::current()));
-  return std::make_unique<ProductSessionHolder>(
-      norvane_product_session::session::ProductSession(std::move(client), std::move(authority)));
+  return std::make_unique<ProductSessionHolder>(norvane_product_session::session::ProductSession(client, authority),
+                                                authority);
 }
 
 startup::StartResult start_beside_self(startup::StartArguments& arguments) {

@@ -11,13 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/diagnostics.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
+#include "norvane/desktop/bridge/task_pool.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
 #include "norvane/desktop/host_commands/host_commands.hpp"
@@ -38,7 +36,7 @@ class DesktopApplication final : public Application {
  public:
   explicit DesktopApplication(RunOptions options)
       : options_(std::move(options)),
-        dispatcher_([this](std::function<void()> task) { boost::asio::post(command_pool_, std::move(task)); }) {
+        dispatcher_([this](std::function<void()> task) { command_pool_.post(std::move(task)); }) {
     // Before the set-up can spawn a daemon: from then on a termination signal must take the exit road,
     // which stops that daemon, rather than end the process where it stands.
     for (int signal_number : {SIGINT, SIGTERM}) {
@@ -65,7 +63,7 @@ class DesktopApplication final : public Application {
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
-                      [this](std::function<void()> task) { boost::asio::post(blocking_pool_, std::move(task)); }});
+                      [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
     if (!presentation_.refused) shell_->create_window(main_window_config());
@@ -104,7 +102,7 @@ class DesktopApplication final : public Application {
   void request_web_confirmation_for_testing(
       norvane_product_session::web_confirmation::WebConfirmationPrompt prompt,
       std::function<void(bool)> done) override {
-    boost::asio::post(command_pool_, [frame = frame_, prompt = std::move(prompt), done = std::move(done)]() mutable {
+    command_pool_.post([frame = frame_, prompt = std::move(prompt), done = std::move(done)]() mutable {
       const bool accepted = norvane_product_session::commands::web_confirmation::request_web_confirmation(
           frame->client_context(main_window_label), std::move(prompt));
       run_on_main_loop([done = std::move(done), accepted] { done(accepted); });
@@ -117,8 +115,9 @@ class DesktopApplication final : public Application {
   void request_exit(int status) override {
     switch (exit_control_.on_exit_requested(*state_->startup, *state_->session, status)) {
       case shutdown::ExitDecision::hold_and_start_shutdown:
-        boost::asio::post(command_pool_, [this] {
+        command_pool_.post([this] {
           shutdown::drop_session(*state_->session);
+          exit_control_.shutdown_finished();
           run_on_main_loop([this] { request_exit(0); });
         });
         return;
@@ -172,7 +171,7 @@ class DesktopApplication final : public Application {
     presentation_ = launch_presentation::LaunchPresentation{options_.background, arguments.refused, true};
     state_ = startup::start_session(std::move(arguments), options_.resident_start,
                                     [this](std::function<void()> task) {
-                                      boost::asio::post(blocking_pool_, std::move(task));
+                                      blocking_pool_.post(std::move(task));
                                     });
     if (refused_status) request_exit(*refused_status);
   }
@@ -210,7 +209,7 @@ class DesktopApplication final : public Application {
     startup::expire_window_confirmations(*state_, label);
     shell_->hide_window(label);
     const std::uint64_t generation = state_->confirmation_generation.load();
-    boost::asio::post(command_pool_, [this, generation] { shutdown::after_window_closed(*state_, generation); });
+    command_pool_.post([this, generation] { shutdown::after_window_closed(*state_, generation); });
   }
 
   RunOptions options_;
@@ -218,8 +217,11 @@ class DesktopApplication final : public Application {
   // Nothing is made inside the data root (the log, the web engine's storage) before it is known to be ours
   // and private.
   bool root_private_ = root_ && bootstrap::private_dir(*root_).has_value();
-  boost::asio::thread_pool command_pool_{4};
-  boost::asio::thread_pool blocking_pool_{2};
+  // Commands never wait behind one another: a command may wait long for the daemon or for the user, while the
+  // page's polls and quick reads must still answer. Blocking host work (opening files and links, staging an
+  // update) has a pool of its own, so a long one holds up nothing else.
+  TaskPool command_pool_{{.resting = 4, .ceiling = 64}};
+  TaskPool blocking_pool_{{.resting = 2, .ceiling = 64}};
   Dispatcher dispatcher_;
   std::unique_ptr<Shell> shell_;
   std::shared_ptr<commands::CommandFrame> frame_;

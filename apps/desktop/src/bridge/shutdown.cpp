@@ -7,6 +7,7 @@ ExitDecision ExitControl::on_exit_requested(startup::StartupState& startup, star
     first_status_.store(status);
     return ExitDecision::hold_and_start_shutdown;
   }
+  if (shutdown_finished_.load()) return ExitDecision::let_through;
   const auto lock = startup::SlotLock::try_take(slot);
   if (lock && slot.session == nullptr) {
     return ExitDecision::let_through;

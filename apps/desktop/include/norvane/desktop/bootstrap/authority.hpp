@@ -70,6 +70,10 @@ class NativeAuthority final : public product_authority::HostAuthority {
   // None when the lock was left broken by a holder that ended abnormally.
   std::optional<ResidentAccess> lock();
 
+  // Stops a daemon this desktop spawned, at once, whoever still holds this authority; nothing is asked of it
+  // afterwards. The host lock stays held until the authority itself goes.
+  void stop_resident();
+
  private:
   friend class ResidentAccess;
 

@@ -14,11 +14,15 @@ enum class ExitDecision { hold_and_start_shutdown, hold, let_through };
 class ExitControl {
  public:
   ExitDecision on_exit_requested(startup::StartupState& startup, startup::SessionSlot& slot, int status);
+  // Called by the shutdown task once it has dropped the session: from then on every request goes through,
+  // even while a command still holds the slot's lock for a moment (it finds the slot empty).
+  void shutdown_finished() { shutdown_finished_.store(true); }
   // The status of the first request; 0 when nothing asked yet.
   int exit_status() const { return first_status_.load(); }
 
  private:
   std::atomic<int> first_status_{0};
+  std::atomic<bool> shutdown_finished_{false};
 };
 
 // The shutdown task's work: waits for the slot, then takes the session out for good and drops it under
