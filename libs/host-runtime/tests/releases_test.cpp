@@ -253,7 +253,7 @@ std::vector<FeedCase> feed_cases() {
        standalone_change([](StandaloneArtifact& a) { a.manifest_filename = a.filename + ".JSON"; }),
        {},
        false},
-      {"a standalone target of the other architecture",
+      {"a standalone target that does not match its architecture",
        standalone_change([](StandaloneArtifact& a) { a.architecture = "x86_64"; }),
        {},
        false},
