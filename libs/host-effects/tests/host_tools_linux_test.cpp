@@ -43,7 +43,8 @@ void write_archive(const fs::path& path, const std::vector<Member>& members, boo
     if (member.type == AE_IFLNK) archive_entry_set_symlink(entry, member.link.c_str());
     archive_entry_set_size(entry, member.type == AE_IFREG && !member.hard_link ? member.body.size() : 0);
     archive_write_header(writer, entry);
-    if (!member.body.empty() && !member.hard_link) archive_write_data(writer, member.body.data(), member.body.size());
+    if (!member.body.empty() && !member.hard_link)
+      archive_write_data(writer, member.body.data(), member.body.size());
     archive_entry_free(entry);
   }
   archive_write_close(writer);
@@ -78,7 +79,8 @@ TEST(PackageCheck, RefusesEveryForbiddenMember) {
            // The tree named twice, once without its trailing separator.
            {"duplicate directory", {top, {"norvane", AE_IFDIR, 0755}}, PackageFault::duplicate},
            {"symbolic link", {top, {"norvane/l", AE_IFLNK, 0777, "", "/etc"}}, PackageFault::entry_kind},
-           {"hard link", {top, file, {"norvane/h", AE_IFREG, 0644, "", "norvane/bin/tool", true}},
+           {"hard link",
+            {top, file, {"norvane/h", AE_IFREG, 0644, "", "norvane/bin/tool", true}},
             PackageFault::entry_kind},
            {"device", {top, {"norvane/d", AE_IFCHR, 0644}}, PackageFault::entry_kind},
            {"fifo", {top, {"norvane/f", AE_IFIFO, 0644}}, PackageFault::entry_kind},
@@ -142,7 +144,8 @@ TEST(LinuxBackend, AFailedUnpackRemovesWhatItWroteAndARefusedPackageWritesNothin
   TestDirectory directory;
   const auto tools = linux_backend({});
   // A file where the next member needs a directory: the unpack fails half way.
-  write_archive(directory / "clash.tar.gz", {top, {"norvane/a", AE_IFREG, 0644, "x"}, {"norvane/a/b", AE_IFREG, 0644, "y"}});
+  write_archive(directory / "clash.tar.gz",
+                {top, {"norvane/a", AE_IFREG, 0644, "x"}, {"norvane/a/b", AE_IFREG, 0644, "y"}});
   EXPECT_FALSE(tools->attach_image(directory / "clash.tar.gz", directory / "mount"));
   EXPECT_FALSE(fs::exists(directory / "mount"));
   write_archive(directory / "link.tar.gz", {top, file, {"norvane/l", AE_IFLNK, 0777, "", "/etc"}});
@@ -242,7 +245,8 @@ TEST_F(SignedTree, TheSignerIsTheReleaseKeyForThePackagesDistribution) {
            {"another key", other.raw, "controlled-trial", signature_identity_mismatch},
            {"another distribution", key_.raw, "developer-id", signature_identity_mismatch},
        }) {
-    const auto outcome = linux_backend({.release_key = c.key})->check_signer(tree_, c.distribution, std::nullopt);
+    const auto outcome =
+        linux_backend({.release_key = c.key})->check_signer(tree_, c.distribution, std::nullopt);
     if (c.code) {
       ASSERT_FALSE(outcome) << c.name;
       EXPECT_EQ(outcome.error(), *c.code) << c.name;
@@ -261,14 +265,16 @@ TEST_F(SignedTree, ASignatureOfAnotherKeyUnderTheRightKeyIdIsAMismatch) {
   const std::string other_id = linux_package::key_id(other.raw);
   text.replace(text.find(other_id), other_id.size(), linux_package::key_id(key_.raw));
   testing::write_file(tree_ / linux_package::signature_file, text);
-  EXPECT_EQ(linux_backend({.release_key = key_.raw})->check_signer(tree_, "controlled-trial", std::nullopt).error(),
-            signature_identity_mismatch);
+  EXPECT_EQ(
+      linux_backend({.release_key = key_.raw})->check_signer(tree_, "controlled-trial", std::nullopt).error(),
+      signature_identity_mismatch);
   EXPECT_EQ(linux_package::key_id(key_.raw).size(), 16u);
 }
 
 TEST(LinuxBackend, TheArchitectureIsTheElfMachine) {
   TestDirectory directory;
-  const auto elf = [&](const std::string& name, unsigned char data, unsigned machine_low, unsigned machine_high) {
+  const auto elf = [&](const std::string& name, unsigned char data, unsigned machine_low,
+                       unsigned machine_high) {
     std::string header(64, '\0');
     header[0] = 0x7f;
     header[1] = 'E';
@@ -296,8 +302,8 @@ TEST(LinuxBackend, TheRelaunchStartsTheTreesExecutableWithoutWaiting) {
   TestDirectory directory;
   const fs::path record = directory / "started";
   testing::write_file(directory / "norvane/bin/norvane-desktop",
-                      "#!/bin/sh\necho \"$#\" > " + record.native() + ".tmp\nmv " + record.native() + ".tmp " +
-                          record.native() + "\nsleep 5\n",
+                      "#!/bin/sh\necho \"$#\" > " + record.native() + ".tmp\nmv " + record.native() +
+                          ".tmp " + record.native() + "\nsleep 5\n",
                       true);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(linux_backend({})->relaunch(directory / "norvane"));

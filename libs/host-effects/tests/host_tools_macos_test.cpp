@@ -50,7 +50,8 @@ TEST(MacosCommandLines, AreExactlyTheSystemToolsLines) {
             {"/v/Norvane.app", "/Applications/.Norvane-update-1/Norvane.app"}},
            {macos::property_read(bundle, "CFBundleShortVersionString"),
             "/usr/bin/plutil",
-            {"-extract", "CFBundleShortVersionString", "raw", "-o", "-", "/Applications/Norvane.app/Contents/Info.plist"}},
+            {"-extract", "CFBundleShortVersionString", "raw", "-o", "-",
+             "/Applications/Norvane.app/Contents/Info.plist"}},
            {macos::seal_check(bundle / "Contents/MacOS/norvaned"),
             "/usr/bin/codesign",
             {"--verify", "--strict", "/Applications/Norvane.app/Contents/MacOS/norvaned"}},
@@ -76,8 +77,9 @@ TEST(MacosSignatureDetails, AreJudgedLineByLine) {
     std::optional<std::string> team;
     std::optional<std::string_view> code;
   };
-  const std::string developer = "Identifier=ai.norvane.desktop\nAuthority=Developer ID Application: Norvane (TEAM1)\n"
-                                "TeamIdentifier=TEAM1\n";
+  const std::string developer =
+      "Identifier=ai.norvane.desktop\nAuthority=Developer ID Application: Norvane (TEAM1)\n"
+      "TeamIdentifier=TEAM1\n";
   for (const Case& c : std::vector<Case>{
            {"Executable=x\r\nSignature=adhoc\r\n", "controlled-trial", std::nullopt, std::nullopt},
            {"Signature=adhoc \n", "controlled-trial", std::nullopt, signature_identity_mismatch},
@@ -105,7 +107,8 @@ TEST(MacosBackend, RunsEachToolWithItsExactLine) {
   fakes.answer("lipo", {.standard_output = "x86_64\n"});
   fakes.answer("defaults", {.standard_output = "Minimize\n"});
   testing::write_file(fakes.attach_tree() / "Norvane.app/Contents/Info.plist", "plist");
-  const auto tools = macos_backend({.tool_root = fakes.root(), .search_path = fakes.path_directory().native()});
+  const auto tools =
+      macos_backend({.tool_root = fakes.root(), .search_path = fakes.path_directory().native()});
   const fs::path mount = directory / "volume";
   const fs::path copied = directory / "copy.app";
 
@@ -120,7 +123,9 @@ TEST(MacosBackend, RunsEachToolWithItsExactLine) {
             [&] { return tools->title_bar_setting() == std::string("Minimize\n"); }},
            {"/usr/bin/open\t-n\t--env\tCODEX_HOME=/h\t--env\tCODEX_SQLITE_HOME=/h\t--env\t"
             "CODEX_ELECTRON_USER_DATA_PATH=/u\t/Applications/Codex.app\t--args\t--user-data-dir=/u",
-            [&] { return tools->launch_codex({"/Applications/Codex.app", "/h", "/u"}).has_value(); }},
+            [&] {
+              return tools->launch_codex({"/Applications/Codex.app", "/h", "/u"}).has_value();
+            }},
            {"/usr/bin/hdiutil\tverify\t/i.dmg", [&] { return tools->verify_image("/i.dmg").has_value(); }},
            {"/usr/bin/hdiutil\tattach\t-readonly\t-nobrowse\t-mountpoint\t" + mount.native() + "\t/i.dmg",
             [&] {
@@ -135,15 +140,21 @@ TEST(MacosBackend, RunsEachToolWithItsExactLine) {
            {"/usr/bin/hdiutil\tdetach\t" + mount.native(),
             [&] { return tools->detach_image(mount).has_value() && fs::is_empty(mount); }},
            {"/usr/bin/plutil\t-extract\tLSMinimumSystemVersion\traw\t-o\t-\t/B.app/Contents/Info.plist",
-            [&] { return tools->read_property("/B.app", "LSMinimumSystemVersion") == std::string("1.4.0\n"); }},
-           {"/usr/bin/codesign\t--verify\t--strict\t/B.app", [&] { return tools->check_seal("/B.app").has_value(); }},
+            [&] {
+              return tools->read_property("/B.app", "LSMinimumSystemVersion") == std::string("1.4.0\n");
+            }},
+           {"/usr/bin/codesign\t--verify\t--strict\t/B.app",
+            [&] { return tools->check_seal("/B.app").has_value(); }},
            {"/usr/bin/lipo\t-archs\t/B.app/Contents/MacOS/norvaned",
-            [&] { return tools->architectures("/B.app/Contents/MacOS/norvaned") == std::string("x86_64\n"); }},
+            [&] {
+              return tools->architectures("/B.app/Contents/MacOS/norvaned") == std::string("x86_64\n");
+            }},
        }) {
     const std::size_t before = fakes.calls().size();
     EXPECT_TRUE(c.run()) << c.expected;
     // The opener is started, not waited for: its call may be logged a moment later.
-    for (int attempt = 0; attempt < 200 && fakes.calls().size() == before; ++attempt) std::this_thread::sleep_for(10ms);
+    for (int attempt = 0; attempt < 200 && fakes.calls().size() == before; ++attempt)
+      std::this_thread::sleep_for(10ms);
     const auto calls = fakes.calls();
     ASSERT_EQ(calls.size(), before + 1) << c.expected;
     EXPECT_EQ(calls.back(), c.expected);
@@ -154,7 +165,8 @@ TEST(MacosBackend, TheRelaunchStartsOpenWithoutWaiting) {
   testing::TestDirectory directory;
   const FakeTools fakes(directory.path());
   fakes.answer("open-relaunch", {.delay_seconds = 5});
-  const auto tools = macos_backend({.tool_root = fakes.root(), .search_path = fakes.path_directory().native()});
+  const auto tools =
+      macos_backend({.tool_root = fakes.root(), .search_path = fakes.path_directory().native()});
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(tools->relaunch("/Applications/Norvane.app"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
@@ -170,12 +182,14 @@ TEST(MacosBackend, ChecksTheSignerFromTheDetailsAndTheAssessment) {
   const auto tools = macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt});
   fakes.answer("codesign-display", {.standard_error = "Signature=adhoc\n"});
   EXPECT_TRUE(tools->check_signer("/B.app", "controlled-trial", std::nullopt));
-  fakes.answer("codesign-display", {.standard_error = "TeamIdentifier=T\nAuthority=Developer ID Application: N\n"});
+  fakes.answer("codesign-display",
+               {.standard_error = "TeamIdentifier=T\nAuthority=Developer ID Application: N\n"});
   EXPECT_TRUE(tools->check_signer("/B.app", "developer-id", "T"));
   EXPECT_EQ(fakes.calls().back(), "/usr/sbin/spctl\t--assess\t--type\texecute\t/B.app");
   fakes.answer("spctl", {.status = 3});
   EXPECT_EQ(tools->check_signer("/B.app", "developer-id", "T").error(), verify_failed);
-  EXPECT_EQ(tools->check_signer("/B.app", "developer-id", std::nullopt).error(), signature_identity_unconfigured);
+  EXPECT_EQ(tools->check_signer("/B.app", "developer-id", std::nullopt).error(),
+            signature_identity_unconfigured);
   fakes.answer("codesign-display", {.standard_output = "\xff\n", .standard_error = "Signature=adhoc\n"});
   EXPECT_EQ(tools->check_signer("/B.app", "controlled-trial", std::nullopt).error(), verify_failed);
   fakes.answer("codesign-display", {.status = 1, .standard_error = "Signature=adhoc\n"});
@@ -190,13 +204,15 @@ TEST(MacosBackend, AToolThatFailsOrHangsIsTheToolFailure) {
   ToolLimits limits;
   limits.update_tool = 300ms;
   limits.poll = 10ms;
-  const auto tools = macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt, .limits = limits});
+  const auto tools =
+      macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt, .limits = limits});
   EXPECT_FALSE(tools->verify_image("/i.dmg"));
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(tools->check_seal("/B.app"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   // No such tool on the search path.
-  const auto nowhere = macos_backend({.tool_root = fakes.root(), .search_path = (directory / "none").native()});
+  const auto nowhere =
+      macos_backend({.tool_root = fakes.root(), .search_path = (directory / "none").native()});
   EXPECT_FALSE(nowhere->title_bar_setting());
   EXPECT_FALSE(nowhere->open("https://example.com/"));
 }
@@ -235,7 +251,8 @@ TEST(FakeTools, AcceptTheirExactLinesAndRefuseAChangedOne) {
       if (changed == line.arguments.size()) {
         variant.arguments.push_back("extra");
       } else {
-        variant.arguments[changed] = variant.arguments[changed] == "--args" ? "--arg" : "x" + variant.arguments[changed];
+        variant.arguments[changed] =
+            variant.arguments[changed] == "--args" ? "--arg" : "x" + variant.arguments[changed];
         // A path argument changed is still a path: only the fixed words are checked.
         if (line.arguments[changed].starts_with('/') || line.arguments[changed] == "x" ||
             line.arguments[changed] == "K") {

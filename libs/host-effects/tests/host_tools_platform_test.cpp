@@ -19,7 +19,8 @@ TEST(PlatformLayout, EachRowInBothColumns) {
   EXPECT_EQ(linux_layout.application_folders(places), (Folders{"/opt", "/home/u/.local/opt"}));
   EXPECT_EQ(macos_layout.installed_name(), "Norvane.app");
   EXPECT_EQ(linux_layout.installed_name(), "norvane");
-  EXPECT_EQ(macos_layout.executable("/A/Norvane.app", "norvaned"), fs::path("/A/Norvane.app/Contents/MacOS/norvaned"));
+  EXPECT_EQ(macos_layout.executable("/A/Norvane.app", "norvaned"),
+            fs::path("/A/Norvane.app/Contents/MacOS/norvaned"));
   EXPECT_EQ(linux_layout.executable("/opt/norvane", "norvaned"), fs::path("/opt/norvane/bin/norvaned"));
   EXPECT_EQ(macos_layout.metadata(), "Contents/Info.plist");
   EXPECT_EQ(linux_layout.metadata(), "share/norvane/info.json");
@@ -50,7 +51,8 @@ TEST(PlatformLayout, EachRowInBothColumns) {
   EXPECT_EQ(linux_layout.staging_folder_name(id), ".norvane-update-" + id);
   EXPECT_EQ(macos_layout.previous_copy_name(revision, id), ".Norvane-previous-0123456789ab-" + id + ".app");
   EXPECT_EQ(linux_layout.previous_copy_name(revision, id), ".norvane-previous-0123456789ab-" + id);
-  EXPECT_EQ(macos_layout.link_target("/Applications"), fs::path("/Applications/Norvane.app/Contents/MacOS/norvane"));
+  EXPECT_EQ(macos_layout.link_target("/Applications"),
+            fs::path("/Applications/Norvane.app/Contents/MacOS/norvane"));
   EXPECT_EQ(linux_layout.link_target("/opt"), fs::path("/opt/norvane/bin/norvane"));
   EXPECT_EQ(macos_layout.package_file_name(), "package.dmg");
   EXPECT_EQ(macos_layout.mount_point_name(), "volume");
@@ -105,7 +107,8 @@ TEST(PlatformLayout, TheMacosRunningBundleIsThreeLevelsUp) {
   testing::write_file(directory / "Norvane.app/Contents/MacOS/norvane-desktop", "x", true);
   EXPECT_EQ(macos_layout.running_bundle(directory / "Norvane.app/Contents/MacOS/norvane-desktop", places),
             fs::canonical(directory / "Norvane.app"));
-  EXPECT_EQ(macos_layout.running_bundle(directory / "Norvane.app/Contents/MacOS/norvaned", places), std::nullopt);
+  EXPECT_EQ(macos_layout.running_bundle(directory / "Norvane.app/Contents/MacOS/norvaned", places),
+            std::nullopt);
 }
 
 // The installed-tree test: a tree named "norvane" with its mark, directly in one of the two application

@@ -48,7 +48,8 @@ TEST(ReleaseHost, ServesAFileTrustedThroughTheTestAuthorityOnly) {
   TestDirectory directory;
   write_file(directory / "feed.json", R"({"schema":"feed"})");
   ReleaseHost host(directory / "host");
-  host.serve("/releases.json", {.headers = {{"Content-Type", "application/json"}}, .body_file = directory / "feed.json"});
+  host.serve("/releases.json",
+             {.headers = {{"Content-Type", "application/json"}}, .body_file = directory / "feed.json"});
   EXPECT_TRUE(host.origin().starts_with("https://127.0.0.1:"));
 
   const auto trusted = fetch(host, "/releases.json", host.ca_file());
@@ -80,7 +81,8 @@ TEST(ReleaseHost, AnswersAsConfiguredPerPath) {
   const auto cut = fetch(host, "/cut", host.ca_file()).response;
   EXPECT_NE(cut.find("Content-Length: 1000\r\n"), std::string::npos);
   EXPECT_TRUE(cut.ends_with("\r\n\r\nabcdefghij")) << cut;
-  EXPECT_TRUE(fetch(host, "/moved", host.ca_file()).response.starts_with("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n"));
+  EXPECT_TRUE(fetch(host, "/moved", host.ca_file())
+                  .response.starts_with("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n"));
   EXPECT_TRUE(fetch(host, "/nothing", host.ca_file()).response.starts_with("HTTP/1.1 404 Not Found\r\n"));
 }
 

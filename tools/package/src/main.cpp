@@ -25,7 +25,8 @@ constexpr const char* usage =
     "      prints the feed artifact's filename, sha256 and size as JSON\n"
     "  norvane-package install --package FILE [--folder DIR] [--data-home DIR]\n"
     "      the folder defaults to ~/.local/opt, the data home to $XDG_DATA_HOME or ~/.local/share\n"
-    "Until the project ships its own command-line program and sidecar, any executables may stand in for them.\n";
+    "Until the project ships its own command-line program and sidecar, any executables may stand in for "
+    "them.\n";
 
 int fail(const std::string& reason) {
   std::cerr << "norvane-package: " << reason << "\n";

@@ -37,7 +37,8 @@ std::optional<OpenPackage> open_package(const fs::path& package) {
   OpenPackage open;
   open.file = FileDescriptor(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat status {};
-  if (!open.file.valid() || ::fstat(open.file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (!open.file.valid() || ::fstat(open.file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
   open.reader.reset(archive_read_new());
   if (!open.reader || archive_read_support_filter_gzip(open.reader.get()) != ARCHIVE_OK ||
       archive_read_support_format_tar(open.reader.get()) != ARCHIVE_OK ||
@@ -51,7 +52,8 @@ std::optional<OpenPackage> open_package(const fs::path& package) {
 std::expected<std::vector<std::string>, PackageFault> components_of(const char* raw) {
   if (raw == nullptr) return std::unexpected(PackageFault::name_invalid);
   std::string_view name(raw);
-  if (!norvane_domain::text::for_each_scalar(name, [](char32_t) {})) return std::unexpected(PackageFault::name_not_utf8);
+  if (!norvane_domain::text::for_each_scalar(name, [](char32_t) {}))
+    return std::unexpected(PackageFault::name_not_utf8);
   // A directory's name may end in one "/".
   if (name.ends_with('/')) name.remove_suffix(1);
   if (name.empty() || name.starts_with('/')) return std::unexpected(PackageFault::name_invalid);
@@ -59,7 +61,8 @@ std::expected<std::vector<std::string>, PackageFault> components_of(const char* 
   while (true) {
     const std::size_t end = name.find('/');
     const std::string_view component = name.substr(0, end);
-    if (component.empty() || component == "." || component == "..") return std::unexpected(PackageFault::name_invalid);
+    if (component.empty() || component == "." || component == "..")
+      return std::unexpected(PackageFault::name_invalid);
     components.emplace_back(component);
     if (end == std::string_view::npos) break;
     name.remove_prefix(end + 1);
@@ -101,7 +104,8 @@ std::expected<void, PackageFault> each_member(archive* reader, Visit&& visit) {
     const int read = archive_read_next_header(reader, &entry);
     if (read == ARCHIVE_EOF) break;
     if (read != ARCHIVE_OK) return std::unexpected(PackageFault::unreadable);
-    if (archive_filter_code(reader, 0) != ARCHIVE_FILTER_GZIP) return std::unexpected(PackageFault::unreadable);
+    if (archive_filter_code(reader, 0) != ARCHIVE_FILTER_GZIP)
+      return std::unexpected(PackageFault::unreadable);
     if (++count > member_limit) return std::unexpected(PackageFault::too_many);
     auto components = judge(entry);
     if (!components) return std::unexpected(components.error());
@@ -130,7 +134,8 @@ FileDescriptor directory_beneath(int root, const std::vector<std::string>& compo
 }
 
 bool write_member(archive* reader, int directory, const std::string& name, la_int64_t size) {
-  FileDescriptor file(::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  FileDescriptor file(
+      ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.valid()) return false;
   std::array<char, 65536> buffer{};
   la_int64_t written = 0;
@@ -183,15 +188,17 @@ ToolResult<void> unpack_package(const fs::path& package, const fs::path& mount_p
   auto open = open_package(package);
   if (!open) return fail();
   std::vector<Unpacked> unpacked;
-  const auto done = each_member(open->reader.get(), [&](archive_entry* entry, const std::vector<std::string>& components) {
-    const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
-    const FileDescriptor parent = directory_beneath(root.get(), components, !directory);
-    const bool written = parent.valid() && (directory || write_member(open->reader.get(), parent.get(),
-                                                                      components.back(), archive_entry_size(entry)));
-    if (!written) return std::expected<void, PackageFault>{std::unexpected(PackageFault::unreadable)};
-    unpacked.push_back({components, archive_entry_perm(entry)});
-    return std::expected<void, PackageFault>{};
-  });
+  const auto done =
+      each_member(open->reader.get(), [&](archive_entry* entry, const std::vector<std::string>& components) {
+        const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
+        const FileDescriptor parent = directory_beneath(root.get(), components, !directory);
+        const bool written =
+            parent.valid() && (directory || write_member(open->reader.get(), parent.get(), components.back(),
+                                                         archive_entry_size(entry)));
+        if (!written) return std::expected<void, PackageFault>{std::unexpected(PackageFault::unreadable)};
+        unpacked.push_back({components, archive_entry_perm(entry)});
+        return std::expected<void, PackageFault>{};
+      });
   if (!done) return fail();
   // Every write bit goes: the members get their own bits without them, directories made on the way 0500.
   if (!set_write_bits(mount_point, false)) return fail();
@@ -205,7 +212,8 @@ ToolResult<void> unpack_package(const fs::path& package, const fs::path& mount_p
 ToolResult<void> empty_mount_point(const fs::path& mount_point) {
   if (!set_write_bits(mount_point, true)) return std::unexpected(ToolFailed{});
   std::error_code error;
-  for (fs::directory_iterator entry(mount_point, error), end; !error && entry != end; entry.increment(error)) {
+  for (fs::directory_iterator entry(mount_point, error), end; !error && entry != end;
+       entry.increment(error)) {
     fs::remove_all(entry->path(), error);
     if (error) return std::unexpected(ToolFailed{});
   }

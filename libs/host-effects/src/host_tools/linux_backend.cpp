@@ -34,15 +34,16 @@ class LinuxBackend final : public HostTools {
         .arguments = {"get", "org.gnome.desktop.wm.preferences", "action-double-click-titlebar"},
         .environment = {},
         .detached = false};
-    auto finished =
-        child_process::run_to_completion(command, {.output = child_process::OutputMode::collected},
-                                         {.timeout = options_.limits.title_bar, .poll = options_.limits.poll});
+    auto finished = child_process::run_to_completion(
+        command, {.output = child_process::OutputMode::collected},
+        {.timeout = options_.limits.title_bar, .poll = options_.limits.poll});
     if (!finished || finished->status != 0) return std::unexpected(ToolFailed{});
     return std::move(finished->output);
   }
 
   ToolResult<void> launch_codex(const CodexLaunch& launch) override {
-    const auto command = codex_instance::launch_command(launch.application, launch.codex_home, launch.user_data);
+    const auto command =
+        codex_instance::launch_command(launch.application, launch.codex_home, launch.user_data);
     const auto status =
         child_process::run(command, {.timeout = options_.limits.codex_launch, .poll = options_.limits.poll});
     return succeeded(status && *status == 0);
@@ -102,7 +103,8 @@ std::unique_ptr<HostTools> linux_backend(LinuxOptions options) {
 std::optional<ReleaseKey> built_in_release_key() {
 #ifdef NORVANE_TEST_OVERRIDES
   // Builds with tests let the tests sign with keys of their own.
-  if (const char* file = std::getenv("NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE"); file != nullptr && file[0] != '\0') {
+  if (const char* file = std::getenv("NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE");
+      file != nullptr && file[0] != '\0') {
     std::ifstream in(file, std::ios::binary);
     return linux_package::public_key_from_pem(std::string(std::istreambuf_iterator<char>(in), {}));
   }
@@ -112,7 +114,8 @@ std::optional<ReleaseKey> built_in_release_key() {
 }
 
 HostTools& system_host_tools() {
-  static const std::unique_ptr<HostTools> tools = linux_backend({.release_key = built_in_release_key(), .limits = {}});
+  static const std::unique_ptr<HostTools> tools =
+      linux_backend({.release_key = built_in_release_key(), .limits = {}});
   return *tools;
 }
 

@@ -14,13 +14,13 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
+#include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/host_effects/host_tools/linux_package.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 #include "norvane/platform/random_id.hpp"
 #include "norvane/platform/sha256.hpp"
-#include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_desktop_host_effects::host_tools::linux_package {
 
@@ -188,7 +188,8 @@ bool copy_directory(int from, int to, const char* name, mode_t mode) {
     if (::fstatat(from, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(status.st_mode)) {
       FileDescriptor source(::openat(from, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!source.valid() || !copy_directory(source.get(), target.get(), entry->d_name, status.st_mode)) return false;
+      if (!source.valid() || !copy_directory(source.get(), target.get(), entry->d_name, status.st_mode))
+        return false;
       continue;
     }
     if (!S_ISREG(status.st_mode)) return false;
@@ -226,7 +227,8 @@ ToolResult<void> copy_tree(const fs::path& source, const fs::path& destination) 
   if (::fstatat(parent.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
     return std::unexpected(failed);
   }
-  if (copy_directory(from.get(), parent.get(), name.c_str(), status.st_mode) && ::fsync(parent.get()) == 0) return {};
+  if (copy_directory(from.get(), parent.get(), name.c_str(), status.st_mode) && ::fsync(parent.get()) == 0)
+    return {};
   // What the copy made: every directory of it still has its owner's write bit.
   std::error_code ignored;
   fs::remove_all(destination, ignored);
@@ -237,10 +239,12 @@ ToolResult<std::string> elf_machine(const fs::path& executable) {
   struct stat status {};
   const FileDescriptor file = open_regular(executable, status);
   std::array<unsigned char, 20> header{};
-  if (!file.valid() || ::pread(file.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+  if (!file.valid() ||
+      ::pread(file.get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
     return std::unexpected(failed);
   }
-  if (header[0] != 0x7f || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') return std::unexpected(failed);
+  if (header[0] != 0x7f || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
+    return std::unexpected(failed);
   // e_ident[EI_DATA]: 1 little-endian, 2 big-endian; e_machine follows the 16-byte ident and e_type.
   unsigned machine = 0;
   if (header[5] == 1) {
@@ -274,7 +278,8 @@ ToolResult<void> check_seal(const fs::path& path) {
   const fs::path tree = executable ? path.parent_path().parent_path() : path;
   const auto signature = read_signature(tree);
   const auto record_digest = file_sha256(tree / record_file);
-  if (!signature || !record_digest || *record_digest != signature->installation_sha256) return std::unexpected(failed);
+  if (!signature || !record_digest || *record_digest != signature->installation_sha256)
+    return std::unexpected(failed);
   if (!executable) return {};
   const auto record_text = read_regular(tree / record_file, record_limit);
   if (!record_text) return std::unexpected(failed);
@@ -285,8 +290,10 @@ ToolResult<void> check_seal(const fs::path& path) {
   const auto* member = binaries != nullptr && binaries->is_object()
                            ? binaries->as_object().if_contains(path.filename().native())
                            : nullptr;
-  const auto* sha256 = member != nullptr && member->is_object() ? member->as_object().if_contains("sha256") : nullptr;
-  if (sha256 == nullptr || !sha256->is_string() || sha256->as_string() != *digest) return std::unexpected(failed);
+  const auto* sha256 =
+      member != nullptr && member->is_object() ? member->as_object().if_contains("sha256") : nullptr;
+  if (sha256 == nullptr || !sha256->is_string() || sha256->as_string() != *digest)
+    return std::unexpected(failed);
   return {};
 }
 
@@ -297,7 +304,8 @@ std::string key_id(const ReleaseKey& key) {
 }
 
 std::optional<ReleaseKey> public_key_from_pem(std::string_view pem) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                &BIO_free);
   if (!bio) return std::nullopt;
   Key key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
   return raw_public_key(key.get());
@@ -330,15 +338,15 @@ std::expected<void, std::string> sign_tree(const fs::path& tree, const fs::path&
   if (!public_key) return std::unexpected("the private key is no Ed25519 key");
   const auto record_digest = file_sha256(tree / record_file);
   if (!record_digest) return std::unexpected("the installation record cannot be read");
-  PackageSignatureV1 signature{std::string(signature_schema), key_id(*public_key), std::string(distribution),
-                               *record_digest, {}};
+  PackageSignatureV1 signature{
+      std::string(signature_schema), key_id(*public_key), std::string(distribution), *record_digest, {}};
   const std::string message = signed_text(signature);
   DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   std::vector<unsigned char> bytes(64);
   std::size_t length = bytes.size();
   if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(context.get(), bytes.data(), &length, reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) != 1) {
+      EVP_DigestSign(context.get(), bytes.data(), &length,
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
     return std::unexpected("signing failed");
   }
   bytes.resize(length);

@@ -10,39 +10,55 @@ namespace macos {
 
 namespace fs = std::filesystem;
 
-CommandLine open_target(const std::string& target) { return {"open", {target}}; }
+CommandLine open_target(const std::string& target) {
+  return {"open", {target}};
+}
 
-CommandLine title_bar_setting() { return {"defaults", {"read", "-g", "AppleActionOnDoubleClick"}}; }
+CommandLine title_bar_setting() {
+  return {"defaults", {"read", "-g", "AppleActionOnDoubleClick"}};
+}
 
 CommandLine codex_launch(const fs::path& bundle, const fs::path& codex_home, const fs::path& user_data) {
   return {"/usr/bin/open",
-          {"-n", "--env", "CODEX_HOME=" + codex_home.native(), "--env", "CODEX_SQLITE_HOME=" + codex_home.native(),
-           "--env", "CODEX_ELECTRON_USER_DATA_PATH=" + user_data.native(), bundle.native(), "--args",
+          {"-n", "--env", "CODEX_HOME=" + codex_home.native(), "--env",
+           "CODEX_SQLITE_HOME=" + codex_home.native(), "--env",
+           "CODEX_ELECTRON_USER_DATA_PATH=" + user_data.native(), bundle.native(), "--args",
            "--user-data-dir=" + user_data.native()}};
 }
 
-CommandLine relaunch(const fs::path& installed_bundle) { return {"/usr/bin/open", {"-a", installed_bundle.native()}}; }
+CommandLine relaunch(const fs::path& installed_bundle) {
+  return {"/usr/bin/open", {"-a", installed_bundle.native()}};
+}
 
-CommandLine image_verify(const fs::path& image) { return {"/usr/bin/hdiutil", {"verify", image.native()}}; }
+CommandLine image_verify(const fs::path& image) {
+  return {"/usr/bin/hdiutil", {"verify", image.native()}};
+}
 
 CommandLine image_attach(const fs::path& image, const fs::path& mount_point) {
   return {"/usr/bin/hdiutil",
           {"attach", "-readonly", "-nobrowse", "-mountpoint", mount_point.native(), image.native()}};
 }
 
-CommandLine image_detach(const fs::path& mount_point) { return {"/usr/bin/hdiutil", {"detach", mount_point.native()}}; }
+CommandLine image_detach(const fs::path& mount_point) {
+  return {"/usr/bin/hdiutil", {"detach", mount_point.native()}};
+}
 
 CommandLine bundle_copy(const fs::path& source, const fs::path& destination) {
   return {"/usr/bin/ditto", {source.native(), destination.native()}};
 }
 
 CommandLine property_read(const fs::path& bundle, std::string_view key) {
-  return {"/usr/bin/plutil", {"-extract", std::string(key), "raw", "-o", "-", (bundle / "Contents/Info.plist").native()}};
+  return {"/usr/bin/plutil",
+          {"-extract", std::string(key), "raw", "-o", "-", (bundle / "Contents/Info.plist").native()}};
 }
 
-CommandLine seal_check(const fs::path& path) { return {"/usr/bin/codesign", {"--verify", "--strict", path.native()}}; }
+CommandLine seal_check(const fs::path& path) {
+  return {"/usr/bin/codesign", {"--verify", "--strict", path.native()}};
+}
 
-CommandLine architectures(const fs::path& executable) { return {"/usr/bin/lipo", {"-archs", executable.native()}}; }
+CommandLine architectures(const fs::path& executable) {
+  return {"/usr/bin/lipo", {"-archs", executable.native()}};
+}
 
 CommandLine signature_details(const fs::path& bundle) {
   return {"/usr/bin/codesign", {"--display", "--verbose=4", bundle.native()}};
@@ -68,8 +84,9 @@ bool has_line(std::string_view text, std::string_view wanted) {
 
 }  // namespace
 
-std::expected<void, std::string_view> judge_signature_details(std::string_view details, std::string_view distribution,
-                                                             const std::optional<std::string>& expected_team) {
+std::expected<void, std::string_view> judge_signature_details(
+    std::string_view details, std::string_view distribution,
+    const std::optional<std::string>& expected_team) {
   if (distribution == controlled_trial) {
     if (has_line(details, "Signature=adhoc")) return {};
     return std::unexpected(signature_identity_mismatch);
@@ -97,14 +114,7 @@ class MacosBackend final : public HostTools {
  public:
   explicit MacosBackend(MacosOptions options) : options_(std::move(options)) {}
 
-  bool open(const std::string& target) override {
-    auto command = command_for(macos::open_target(target));
-    if (!command) return false;
-    command->detached = true;
-    const auto started = child_process::run(*command, {.timeout = options_.limits.update_tool,
-                                                       .poll = options_.limits.poll});
-    return started && *started == 0;
-  }
+  bool open(const std::string& target) override { return started(macos::open_target(target)); }
 
   ToolResult<std::string> title_bar_setting() override {
     return output_of(macos::title_bar_setting(), {.output = child_process::OutputMode::collected},
@@ -116,16 +126,11 @@ class MacosBackend final : public HostTools {
                     options_.limits.codex_launch);
   }
 
-  bool relaunch(const fs::path& installed) override {
-    auto command = command_for(macos::relaunch(installed));
-    if (!command) return false;
-    command->detached = true;
-    const auto started = child_process::run(*command, {.timeout = options_.limits.update_tool,
-                                                       .poll = options_.limits.poll});
-    return started && *started == 0;
-  }
+  bool relaunch(const fs::path& installed) override { return started(macos::relaunch(installed)); }
 
-  ToolResult<void> verify_image(const fs::path& image) override { return update_tool(macos::image_verify(image)); }
+  ToolResult<void> verify_image(const fs::path& image) override {
+    return update_tool(macos::image_verify(image));
+  }
 
   ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point) override {
     return update_tool(macos::image_attach(image, mount_point));
@@ -149,11 +154,13 @@ class MacosBackend final : public HostTools {
     return text_of(macos::architectures(executable));
   }
 
-  std::expected<void, std::string_view> check_signer(const fs::path& bundle, std::string_view distribution,
-                                                     const std::optional<std::string>& expected_team) override {
+  std::expected<void, std::string_view> check_signer(
+      const fs::path& bundle, std::string_view distribution,
+      const std::optional<std::string>& expected_team) override {
     const auto details = text_of(macos::signature_details(bundle));
     if (!details || !valid_utf8(*details)) return std::unexpected(verify_failed);
-    if (auto judged = macos::judge_signature_details(*details, distribution, expected_team); !judged) return judged;
+    if (auto judged = macos::judge_signature_details(*details, distribution, expected_team); !judged)
+      return judged;
     if (distribution == controlled_trial) return {};
     if (!update_tool(macos::execution_assessment(bundle))) return std::unexpected(verify_failed);
     return {};
@@ -168,18 +175,30 @@ class MacosBackend final : public HostTools {
       command.program = options_.tool_root / line.program.relative_path();
       return command;
     }
-    const auto found = options_.search_path ? child_process::find_on_path(line.program.native(), *options_.search_path)
-                                            : child_process::find_on_path(line.program.native());
+    const auto found = options_.search_path
+                           ? child_process::find_on_path(line.program.native(), *options_.search_path)
+                           : child_process::find_on_path(line.program.native());
     if (!found) return std::nullopt;
     command.program = *found;
     return command;
+  }
+
+  // Started in a session of its own and not waited for: only whether it started counts.
+  bool started(const CommandLine& line) const {
+    auto command = command_for(line);
+    if (!command) return false;
+    command->detached = true;
+    const auto status =
+        child_process::run(*command, {.timeout = options_.limits.update_tool, .poll = options_.limits.poll});
+    return status && *status == 0;
   }
 
   ToolResult<std::string> output_of(const CommandLine& line, const child_process::Streams& streams,
                                     std::chrono::milliseconds limit) const {
     const auto command = command_for(line);
     if (!command) return std::unexpected(ToolFailed{});
-    auto finished = child_process::run_to_completion(*command, streams, {.timeout = limit, .poll = options_.limits.poll});
+    auto finished =
+        child_process::run_to_completion(*command, streams, {.timeout = limit, .poll = options_.limits.poll});
     if (!finished || finished->status != 0) return std::unexpected(ToolFailed{});
     return std::move(finished->output);
   }
@@ -192,9 +211,9 @@ class MacosBackend final : public HostTools {
 
   // An update tool: its standard output, then its standard error.
   ToolResult<std::string> text_of(const CommandLine& line) const {
-    return output_of(line,
-                     {.output = child_process::OutputMode::collected, .error = child_process::ErrorMode::appended},
-                     options_.limits.update_tool);
+    return output_of(
+        line, {.output = child_process::OutputMode::collected, .error = child_process::ErrorMode::appended},
+        options_.limits.update_tool);
   }
 
   ToolResult<void> update_tool(const CommandLine& line) const {

@@ -29,7 +29,9 @@ using norvane_platform::FileDescriptor;
 
 namespace {
 
-std::unexpected<std::string> failure(std::string reason) { return std::unexpected(std::move(reason)); }
+std::unexpected<std::string> failure(std::string reason) {
+  return std::unexpected(std::move(reason));
+}
 
 bool write_new(const fs::path& path, const std::string& text, fs::perms mode) {
   std::error_code error;
@@ -68,7 +70,9 @@ std::expected<std::vector<std::string>, std::string> files_of(const fs::path& tr
   return files;
 }
 
-std::string word_of(std::string_view distribution) { return distribution == controlled_trial ? "trial" : "developer-id"; }
+std::string word_of(std::string_view distribution) {
+  return distribution == controlled_trial ? "trial" : "developer-id";
+}
 
 std::optional<json::Value> read_record(const fs::path& tree) {
   std::ifstream in(tree / linux_package::record_file, std::ios::binary);
@@ -81,8 +85,10 @@ std::optional<json::Value> read_record(const fs::path& tree) {
 
 bool add_member(struct archive* writer, const fs::path& path, const std::string& name) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))) return false;
-  std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
+  if (::lstat(path.c_str(), &status) != 0 || (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode)))
+    return false;
+  std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                      &archive_entry_free);
   archive_entry_set_pathname(entry.get(), S_ISDIR(status.st_mode) ? (name + "/").c_str() : name.c_str());
   archive_entry_set_filetype(entry.get(), S_ISDIR(status.st_mode) ? AE_IFDIR : AE_IFREG);
   archive_entry_set_perm(entry.get(), status.st_mode & 0777);
@@ -112,11 +118,13 @@ std::expected<void, std::string> bundle(const BundleInput& input, const fs::path
   }
   std::error_code error;
   fs::create_directories(tree.parent_path(), error);
-  if (fs::exists(tree, error) || !fs::create_directory(tree, error)) return failure("the tree exists or cannot be made");
+  if (fs::exists(tree, error) || !fs::create_directory(tree, error))
+    return failure("the tree exists or cannot be made");
   for (const auto* directory : {"bin", "share", "share/applications", "share/norvane"}) {
     fs::create_directory(tree / directory, error);
   }
-  for (const fs::path& directory : {tree, tree / "bin", tree / "share", tree / "share/applications", tree / "share/norvane"}) {
+  for (const fs::path& directory :
+       {tree, tree / "bin", tree / "share", tree / "share/applications", tree / "share/norvane"}) {
     fs::permissions(directory, fs::perms(0755), error);
   }
   if (error) return failure("the tree's directories cannot be made");
@@ -201,7 +209,8 @@ std::expected<Artifact, std::string> archive(const fs::path& tree, const fs::pat
   if (!files) return std::unexpected(files.error());
   std::vector<std::string> members{""};
   std::error_code error;
-  for (fs::recursive_directory_iterator entry(tree, error), end; !error && entry != end; entry.increment(error)) {
+  for (fs::recursive_directory_iterator entry(tree, error), end; !error && entry != end;
+       entry.increment(error)) {
     if (entry->is_directory()) members.push_back(entry->path().lexically_relative(tree).generic_string());
   }
   members.insert(members.end(), files->begin(), files->end());
@@ -209,7 +218,8 @@ std::expected<Artifact, std::string> archive(const fs::path& tree, const fs::pat
 
   FileDescriptor out(::open(package.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!out.valid()) return failure("the package file cannot be created: " + package.native());
-  std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_new(), &archive_write_free);
+  std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_new(),
+                                                                        &archive_write_free);
   bool written = writer && archive_write_add_filter_gzip(writer.get()) == ARCHIVE_OK &&
                  archive_write_set_format_pax_restricted(writer.get()) == ARCHIVE_OK &&
                  archive_write_open_fd(writer.get(), out.get()) == ARCHIVE_OK;
@@ -235,13 +245,15 @@ std::expected<fs::path, std::string> install(const fs::path& package, const fs::
                                              const fs::path& data_home) {
   const fs::path tree = folder / linux_package::tree_name;
   std::error_code error;
-  if (fs::exists(fs::symlink_status(tree, error))) return failure("an installed copy is already there: " + tree.native());
+  if (fs::exists(fs::symlink_status(tree, error)))
+    return failure("an installed copy is already there: " + tree.native());
   const auto id = norvane_platform::random_id();
   if (!id) return failure("no random identifier");
   fs::create_directories(folder, error);
   // Unpacked read-only beside its place, then copied in with the owner's write bits.
   const fs::path unpacked = folder / linux_layout.staging_folder_name(*id);
-  if (!linux_package::unpack_package(package, unpacked)) return failure("the package is refused or cannot be unpacked");
+  if (!linux_package::unpack_package(package, unpacked))
+    return failure("the package is refused or cannot be unpacked");
   const bool copied = linux_package::copy_tree(unpacked / linux_package::tree_name, tree).has_value();
   (void)linux_package::empty_mount_point(unpacked);
   fs::remove(unpacked, error);

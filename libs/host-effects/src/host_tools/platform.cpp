@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool macos(const PlatformLayout& layout) { return layout.platform() == Platform::macos; }
+bool macos(const PlatformLayout& layout) {
+  return layout.platform() == Platform::macos;
+}
 
 }  // namespace
 
@@ -22,13 +24,16 @@ std::array<fs::path, 2> PlatformLayout::application_folders(const Places& places
   return {places.root / "opt", places.home / ".local/opt"};
 }
 
-std::string_view PlatformLayout::installed_name() const { return macos(*this) ? "Norvane.app" : "norvane"; }
+std::string_view PlatformLayout::installed_name() const {
+  return macos(*this) ? "Norvane.app" : "norvane";
+}
 
 fs::path PlatformLayout::executable(const fs::path& bundle, std::string_view name) const {
   return bundle / (macos(*this) ? "Contents/MacOS" : "bin") / name;
 }
 
-std::optional<fs::path> PlatformLayout::running_bundle(const fs::path& executable, const Places& places) const {
+std::optional<fs::path> PlatformLayout::running_bundle(const fs::path& executable,
+                                                       const Places& places) const {
   if (!macos(*this)) return login_item::installed_tree(executable, application_folders(places));
   const fs::path directory = executable.parent_path();
   if (executable.filename() != "norvane-desktop" || directory.filename() != "MacOS" ||
@@ -70,21 +75,28 @@ std::optional<std::string_view> PlatformLayout::target(std::string_view architec
   return std::nullopt;
 }
 
-std::string_view PlatformLayout::minimum_system_version() const { return macos(*this) ? "15.0" : "debian-12"; }
+std::string_view PlatformLayout::minimum_system_version() const {
+  return macos(*this) ? "15.0" : "debian-12";
+}
 
 FeedArtifact PlatformLayout::feed_artifact() const {
   if (macos(*this)) return {"macOS", "dmg", "15.0"};
   return {"Linux", "tar.gz", "debian-12"};
 }
 
-std::string_view PlatformLayout::file_name_platform() const { return macos(*this) ? "-macos-" : "-linux-"; }
+std::string_view PlatformLayout::file_name_platform() const {
+  return macos(*this) ? "-macos-" : "-linux-";
+}
 
-std::string_view PlatformLayout::file_name_extension() const { return macos(*this) ? ".dmg" : ".tar.gz"; }
+std::string_view PlatformLayout::file_name_extension() const {
+  return macos(*this) ? ".dmg" : ".tar.gz";
+}
 
 bool PlatformLayout::image_top_level_valid(const fs::path& mount_point) const {
   std::set<std::string> names;
   std::error_code error;
-  for (fs::directory_iterator entry(mount_point, error), end; !error && entry != end; entry.increment(error)) {
+  for (fs::directory_iterator entry(mount_point, error), end; !error && entry != end;
+       entry.increment(error)) {
     std::string name = entry->path().filename().native();
     if (!name.starts_with('.')) names.insert(std::move(name));
   }
@@ -115,8 +127,12 @@ fs::path PlatformLayout::link_target(const fs::path& folder) const {
   return folder / (macos(*this) ? "Norvane.app/Contents/MacOS/norvane" : "norvane/bin/norvane");
 }
 
-std::string_view PlatformLayout::package_file_name() const { return macos(*this) ? "package.dmg" : "package.tar.gz"; }
+std::string_view PlatformLayout::package_file_name() const {
+  return macos(*this) ? "package.dmg" : "package.tar.gz";
+}
 
-std::string_view PlatformLayout::mount_point_name() const { return macos(*this) ? "volume" : "unpacked"; }
+std::string_view PlatformLayout::mount_point_name() const {
+  return macos(*this) ? "volume" : "unpacked";
+}
 
 }  // namespace norvane_desktop_host_effects::host_tools

@@ -22,14 +22,20 @@ void write_text(const fs::path& path, const std::string& text, mode_t mode) {
 std::string fake_script(const std::string& name, const fs::path& answers, const fs::path& log,
                         const std::string& cases) {
   return "#!/bin/sh\n"
-         "answers='" + answers.native() + "'\n"
-         "line='" + name + "'\n"
+         "answers='" +
+         answers.native() +
+         "'\n"
+         "line='" +
+         name +
+         "'\n"
          "for argument in \"$@\"; do line=\"$line$(printf '\\t')$argument\"; done\n"
-         "printf '%s\\n' \"$line\" >> '" + log.native() + "'\n"
+         "printf '%s\\n' \"$line\" >> '" +
+         log.native() +
+         "'\n"
          "call=''\n"
          "action=''\n" +
-         cases +
-         "[ -n \"$call\" ] || { echo \"" + name + ": refused\" >&2; exit 2; }\n"
+         cases + "[ -n \"$call\" ] || { echo \"" + name +
+         ": refused\" >&2; exit 2; }\n"
          "[ -f \"$answers/$call.delay\" ] && sleep \"$(cat \"$answers/$call.delay\")\"\n"
          "[ -f \"$answers/$call.stdout\" ] && cat \"$answers/$call.stdout\"\n"
          "[ -f \"$answers/$call.stderr\" ] && cat \"$answers/$call.stderr\" >&2\n"
@@ -63,19 +69,23 @@ FakeTools::FakeTools(const fs::path& directory)
           "if [ $# -eq 2 ] && [ \"$1\" = detach ]; then call=hdiutil-detach; action=detach; fi\n");
   install(root_ / "usr/bin/ditto", "/usr/bin/ditto", "if [ $# -eq 2 ]; then call=ditto; action=copy; fi\n");
   install(root_ / "usr/bin/plutil", "/usr/bin/plutil",
-          "if [ $# -eq 6 ] && [ \"$1\" = -extract ] && [ \"$3\" = raw ] && [ \"$4\" = -o ] && [ \"$5\" = - ]; then\n"
+          "if [ $# -eq 6 ] && [ \"$1\" = -extract ] && [ \"$3\" = raw ] && [ \"$4\" = -o ] && [ \"$5\" = - "
+          "]; then\n"
           "  case \"$6\" in */Contents/Info.plist) call=plutil ;; esac\n"
           "fi\n");
   install(root_ / "usr/bin/codesign", "/usr/bin/codesign",
           "if [ $# -eq 3 ] && [ \"$1\" = --verify ] && [ \"$2\" = --strict ]; then call=codesign-verify; fi\n"
-          "if [ $# -eq 3 ] && [ \"$1\" = --display ] && [ \"$2\" = --verbose=4 ]; then call=codesign-display; fi\n");
-  install(root_ / "usr/bin/lipo", "/usr/bin/lipo", "if [ $# -eq 2 ] && [ \"$1\" = -archs ]; then call=lipo; fi\n");
+          "if [ $# -eq 3 ] && [ \"$1\" = --display ] && [ \"$2\" = --verbose=4 ]; then "
+          "call=codesign-display; fi\n");
+  install(root_ / "usr/bin/lipo", "/usr/bin/lipo",
+          "if [ $# -eq 2 ] && [ \"$1\" = -archs ]; then call=lipo; fi\n");
   install(root_ / "usr/sbin/spctl", "/usr/sbin/spctl",
           "if [ $# -eq 4 ] && [ \"$1\" = --assess ] && [ \"$2\" = --type ] && [ \"$3\" = execute ]; then "
           "call=spctl; fi\n");
   install(root_ / "usr/bin/open", "/usr/bin/open",
           "if [ $# -eq 2 ] && [ \"$1\" = -a ]; then call=open-relaunch; fi\n"
-          "if [ $# -eq 10 ] && [ \"$1\" = -n ] && [ \"$2\" = --env ] && [ \"$4\" = --env ] && [ \"$6\" = --env ] && "
+          "if [ $# -eq 10 ] && [ \"$1\" = -n ] && [ \"$2\" = --env ] && [ \"$4\" = --env ] && [ \"$6\" = "
+          "--env ] && "
           "[ \"$9\" = --args ]; then\n"
           "  case \"$3|$5|$7|${10}\" in\n"
           "    CODEX_HOME=*\\|CODEX_SQLITE_HOME=*\\|CODEX_ELECTRON_USER_DATA_PATH=*\\|--user-data-dir=*) "
@@ -84,7 +94,8 @@ FakeTools::FakeTools(const fs::path& directory)
           "fi\n");
   install(path_directory_ / "open", "open", "if [ $# -eq 1 ]; then call=open; fi\n");
   install(path_directory_ / "defaults", "defaults",
-          "if [ $# -eq 3 ] && [ \"$1\" = read ] && [ \"$2\" = -g ] && [ \"$3\" = AppleActionOnDoubleClick ]; then "
+          "if [ $# -eq 3 ] && [ \"$1\" = read ] && [ \"$2\" = -g ] && [ \"$3\" = AppleActionOnDoubleClick ]; "
+          "then "
           "call=defaults; fi\n");
 }
 
@@ -95,7 +106,9 @@ void FakeTools::answer(const std::string& call, const FakeAnswer& answer) const 
   write_text(answers_ / (call + ".delay"), std::to_string(answer.delay_seconds), 0644);
 }
 
-fs::path FakeTools::attach_tree() const { return answers_ / "attach-tree"; }
+fs::path FakeTools::attach_tree() const {
+  return answers_ / "attach-tree";
+}
 
 std::vector<std::string> FakeTools::calls() const {
   std::ifstream in(log_);

@@ -34,7 +34,9 @@ void require(bool done, const char* what) {
   if (!done) throw std::runtime_error(std::string("release host: ") + what);
 }
 
-Key new_key() { return Key(EVP_EC_gen("P-256"), &EVP_PKEY_free); }
+Key new_key() {
+  return Key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+}
 
 void add_extension(X509* certificate, X509* issuer, int nid, const char* value) {
   X509V3_CTX context;
@@ -45,7 +47,8 @@ void add_extension(X509* certificate, X509* issuer, int nid, const char* value) 
 }
 
 // A certificate for `name`, signed by the issuer's key (itself when there is no issuer).
-Certificate make_certificate(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuer_key, long serial) {
+Certificate make_certificate(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuer_key,
+                             long serial) {
   Certificate certificate(X509_new(), &X509_free);
   require(certificate != nullptr, "certificate");
   X509_set_version(certificate.get(), 2);
@@ -54,7 +57,8 @@ Certificate make_certificate(EVP_PKEY* key, const char* name, X509* issuer, EVP_
   X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
   X509_set_pubkey(certificate.get(), key);
   X509_NAME* subject = X509_get_subject_name(certificate.get());
-  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name), -1,
+                             -1, 0);
   X509* signer = issuer != nullptr ? issuer : certificate.get();
   X509_set_issuer_name(certificate.get(), X509_get_subject_name(signer));
   if (issuer == nullptr) {
@@ -72,11 +76,16 @@ Certificate make_certificate(EVP_PKEY* key, const char* name, X509* issuer, EVP_
 
 std::string reason_of(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -147,8 +156,10 @@ struct ReleaseHost::State {
     const std::string body = body_of(answer);
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason_of(answer.status) + "\r\n";
     for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
-    if (answer.length == HostedAnswer::Length::declared) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    if (answer.length == HostedAnswer::Length::given) head += "Content-Length: " + std::to_string(answer.given_length) + "\r\n";
+    if (answer.length == HostedAnswer::Length::declared)
+      head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (answer.length == HostedAnswer::Length::given)
+      head += "Content-Length: " + std::to_string(answer.given_length) + "\r\n";
     head += "Connection: close\r\n\r\n";
     boost::system::error_code error;
     asio::write(stream, asio::buffer(head), error);
@@ -157,7 +168,8 @@ struct ReleaseHost::State {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (error || stopping) return;
-    const std::size_t sent = answer.close_after ? std::min<std::size_t>(*answer.close_after, body.size()) : body.size();
+    const std::size_t sent =
+        answer.close_after ? std::min<std::size_t>(*answer.close_after, body.size()) : body.size();
     asio::write(stream, asio::buffer(body.data(), sent), error);
     if (answer.close_after) {
       // Closed under the client without the TLS close: the body ends early.
@@ -166,7 +178,8 @@ struct ReleaseHost::State {
   }
 };
 
-ReleaseHost::ReleaseHost(const fs::path& directory, std::chrono::seconds lifetime) : state_(std::make_unique<State>()) {
+ReleaseHost::ReleaseHost(const fs::path& directory, std::chrono::seconds lifetime)
+    : state_(std::make_unique<State>()) {
   const Key ca_key = new_key();
   const Key server_key = new_key();
   require(ca_key && server_key, "keys");
@@ -178,8 +191,9 @@ ReleaseHost::ReleaseHost(const fs::path& directory, std::chrono::seconds lifetim
   require(out && PEM_write_X509(out.get(), ca.get()) == 1, "writing the authority");
   out.reset();
   SSL_CTX* tls = state_->tls.native_handle();
-  require(SSL_CTX_use_certificate(tls, server.get()) == 1 && SSL_CTX_use_PrivateKey(tls, server_key.get()) == 1,
-          "server certificate");
+  require(
+      SSL_CTX_use_certificate(tls, server.get()) == 1 && SSL_CTX_use_PrivateKey(tls, server_key.get()) == 1,
+      "server certificate");
 
   const tcp::endpoint loopback(asio::ip::make_address("127.0.0.1"), 0);
   state_->acceptor.open(loopback.protocol());
@@ -216,11 +230,17 @@ void ReleaseHost::serve(const std::string& path, HostedAnswer answer) {
   state_->answers[path] = std::move(answer);
 }
 
-std::uint16_t ReleaseHost::port() const { return state_->port; }
+std::uint16_t ReleaseHost::port() const {
+  return state_->port;
+}
 
-std::string ReleaseHost::origin() const { return "https://127.0.0.1:" + std::to_string(port()); }
+std::string ReleaseHost::origin() const {
+  return "https://127.0.0.1:" + std::to_string(port());
+}
 
-const fs::path& ReleaseHost::ca_file() const { return state_->ca_file; }
+const fs::path& ReleaseHost::ca_file() const {
+  return state_->ca_file;
+}
 
 std::vector<std::string> ReleaseHost::requests() const {
   std::lock_guard lock(state_->mutex);

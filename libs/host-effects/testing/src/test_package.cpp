@@ -14,11 +14,13 @@ namespace fs = std::filesystem;
 TestKey make_test_key(const fs::path& directory, const std::string& name) {
   TestKey key{directory / (name + ".private.pem"), directory / (name + ".public.pem"), {}};
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pair(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"),
-                                                            &EVP_PKEY_free);
+                                                           &EVP_PKEY_free);
   EXPECT_TRUE(pair);
   fs::create_directories(directory);
-  std::unique_ptr<FILE, decltype(&std::fclose)> private_file(std::fopen(key.private_pem.c_str(), "w"), &std::fclose);
-  std::unique_ptr<FILE, decltype(&std::fclose)> public_file(std::fopen(key.public_pem.c_str(), "w"), &std::fclose);
+  std::unique_ptr<FILE, decltype(&std::fclose)> private_file(std::fopen(key.private_pem.c_str(), "w"),
+                                                             &std::fclose);
+  std::unique_ptr<FILE, decltype(&std::fclose)> public_file(std::fopen(key.public_pem.c_str(), "w"),
+                                                            &std::fclose);
   EXPECT_EQ(PEM_write_PrivateKey(private_file.get(), pair.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
   EXPECT_EQ(PEM_write_PUBKEY(public_file.get(), pair.get()), 1);
   key.raw.resize(32);

@@ -70,16 +70,17 @@ class HostTools {
   virtual ToolResult<void> copy_bundle(const std::filesystem::path& source,
                                        const std::filesystem::path& destination) = 0;
   // A value of the bundle's metadata, as text (untrimmed).
-  virtual ToolResult<std::string> read_property(const std::filesystem::path& bundle, std::string_view key) = 0;
+  virtual ToolResult<std::string> read_property(const std::filesystem::path& bundle,
+                                                std::string_view key) = 0;
   // The seal of a bundle, or of one of its executables, is intact.
   virtual ToolResult<void> check_seal(const std::filesystem::path& path) = 0;
   // The processor architectures of an executable, as text (untrimmed).
   virtual ToolResult<std::string> architectures(const std::filesystem::path& executable) = 0;
   // Whether the bundle is signed by whom its distribution requires: nothing when accepted, else one of
   // the three codes above. `distribution` is the one the bundle's installation record names.
-  virtual std::expected<void, std::string_view> check_signer(const std::filesystem::path& bundle,
-                                                             std::string_view distribution,
-                                                             const std::optional<std::string>& expected_team) = 0;
+  virtual std::expected<void, std::string_view> check_signer(
+      const std::filesystem::path& bundle, std::string_view distribution,
+      const std::optional<std::string>& expected_team) = 0;
 };
 
 // ----- The macOS backend -----

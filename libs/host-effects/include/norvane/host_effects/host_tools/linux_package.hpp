@@ -31,12 +31,12 @@ inline constexpr std::uint64_t record_limit = 1048576;
 inline constexpr std::string_view executables[] = {"norvane-desktop", "norvaned", "norvane", "cliproxyapi"};
 
 enum class PackageFault {
-  unreadable,      // not a gzip tar archive, or reading it failed
-  name_invalid,    // absolute, an empty, "." or ".." component, or outside the top-level `norvane`
+  unreadable,    // not a gzip tar archive, or reading it failed
+  name_invalid,  // absolute, an empty, "." or ".." component, or outside the top-level `norvane`
   name_not_utf8,
   duplicate,
-  entry_kind,      // anything but a directory or a regular file
-  mode,            // set-id or sticky bit, group or other write bit
+  entry_kind,  // anything but a directory or a regular file
+  mode,        // set-id or sticky bit, group or other write bit
   too_many,
   too_large,
 };
@@ -47,7 +47,8 @@ std::expected<void, PackageFault> check_package(const std::filesystem::path& pac
 // Checks the package, then unpacks it into the mount point (created when missing; it must be empty) and
 // clears every write bit beneath it. A failed unpack removes what it wrote. Links are never followed and
 // nothing is written outside the mount point.
-ToolResult<void> unpack_package(const std::filesystem::path& package, const std::filesystem::path& mount_point);
+ToolResult<void> unpack_package(const std::filesystem::path& package,
+                                const std::filesystem::path& mount_point);
 
 // Gives every directory and file beneath the mount point its owner's write bit back and removes them all,
 // leaving the mount point empty.
@@ -72,7 +73,8 @@ ToolResult<void> check_seal(const std::filesystem::path& path);
 // "UPGRADE_SIGNATURE_IDENTITY_UNCONFIGURED" without a key; "PACKAGE_SIGNATURE_IDENTITY_MISMATCH" for
 // another key, a signature that does not verify, a record it does not name, or another distribution;
 // "PACKAGE_VERIFY_FAILED" when the file cannot be read as a signature file.
-std::expected<void, std::string_view> check_signature(const std::filesystem::path& tree, std::string_view distribution,
+std::expected<void, std::string_view> check_signature(const std::filesystem::path& tree,
+                                                      std::string_view distribution,
                                                       const std::optional<ReleaseKey>& key);
 
 // The 16 lower-case hex digits that name a release key: the first 8 bytes of the SHA-256 of its raw bytes.
@@ -83,7 +85,8 @@ std::optional<ReleaseKey> public_key_from_pem(std::string_view pem);
 
 // Writes the tree's signature file: the private key (an Ed25519 key in a PEM file) signs the record's
 // digest for the distribution. Fails with a short reason.
-std::expected<void, std::string> sign_tree(const std::filesystem::path& tree, const std::filesystem::path& private_key,
+std::expected<void, std::string> sign_tree(const std::filesystem::path& tree,
+                                           const std::filesystem::path& private_key,
                                            std::string_view distribution);
 
 // The SHA-256 (64 lower-case hex digits) of a regular file, opened without following a link.

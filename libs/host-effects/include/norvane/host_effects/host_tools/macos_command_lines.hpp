@@ -35,7 +35,7 @@ CommandLine execution_assessment(const std::filesystem::path& bundle);
 // The judgement of the signature details (standard output then standard error of `signature_details`):
 // nothing when the lines show the signer the distribution needs (the execution assessment still follows
 // for a "developer-id" bundle), else the code.
-std::expected<void, std::string_view> judge_signature_details(std::string_view details, std::string_view distribution,
-                                                             const std::optional<std::string>& expected_team);
+std::expected<void, std::string_view> judge_signature_details(
+    std::string_view details, std::string_view distribution, const std::optional<std::string>& expected_team);
 
 }  // namespace norvane_desktop_host_effects::host_tools::macos

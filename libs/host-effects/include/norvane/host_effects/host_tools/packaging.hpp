@@ -33,7 +33,8 @@ struct Artifact {
 };
 
 // Writes the package of a tree into `directory`, named as the release feed names it, and describes it.
-std::expected<Artifact, std::string> archive(const std::filesystem::path& tree, const std::filesystem::path& directory);
+std::expected<Artifact, std::string> archive(const std::filesystem::path& tree,
+                                             const std::filesystem::path& directory);
 
 // Checks and unpacks a package into the application folder (its tree must not be there yet) and writes the
 // user's menu entry in `data_home`/applications naming the tree's desktop executable. Returns the tree.

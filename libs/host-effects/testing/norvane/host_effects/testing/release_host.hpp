@@ -56,6 +56,8 @@ class ReleaseHost {
 };
 
 // The pattern byte at `offset` of a generated body.
-inline char generated_byte(std::uint64_t offset) { return static_cast<char>('a' + offset % 26); }
+inline char generated_byte(std::uint64_t offset) {
+  return static_cast<char>('a' + offset % 26);
+}
 
 }  // namespace norvane_desktop_host_effects::testing
