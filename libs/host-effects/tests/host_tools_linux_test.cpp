@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "norvane/host_effects/host_tools.hpp"
@@ -114,6 +116,47 @@ TEST(PackageCheck, RefusesMoreMembersThanTheLimit) {
   }
   write_archive(directory / "many.tar.gz", many);
   EXPECT_EQ(linux_package::check_package(directory / "many.tar.gz").error(), PackageFault::too_many);
+}
+
+// A ustar header by hand: a writer would add the whole declared body.
+std::string ustar_header(const std::string& name, char type, std::uint64_t size) {
+  std::string header(512, '\0');
+  const auto put = [&](std::size_t offset, const std::string& text) { header.replace(offset, text.size(), text); };
+  char number[16];
+  put(0, name);
+  put(100, "0000755");
+  put(108, "0000000");
+  put(116, "0000000");
+  std::snprintf(number, sizeof number, "%011llo", static_cast<unsigned long long>(size));
+  put(124, number);
+  put(136, "00000000000");
+  header[156] = type;
+  put(257, std::string("ustar\0" "00", 8));
+  put(148, "        ");
+  unsigned sum = 0;
+  for (const char c : header) sum += static_cast<unsigned char>(c);
+  std::snprintf(number, sizeof number, "%06o", sum);
+  put(148, std::string(number) + '\0' + ' ');
+  return header;
+}
+
+TEST(PackageCheck, RefusesMoreThanFourGibibytesUnpacked) {
+  TestDirectory directory;
+  const std::string tar = ustar_header("norvane/", '5', 0) +
+                          ustar_header("norvane/big", '0', linux_package::unpacked_limit + 1) + std::string(1024, '\0');
+  archive* writer = archive_write_new();
+  archive_write_add_filter_gzip(writer);
+  archive_write_set_format_raw(writer);
+  const fs::path package = directory / "big.tar.gz";
+  ASSERT_EQ(archive_write_open_filename(writer, package.c_str()), ARCHIVE_OK);
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_write_header(writer, entry);
+  archive_write_data(writer, tar.data(), tar.size());
+  archive_entry_free(entry);
+  archive_write_close(writer);
+  archive_write_free(writer);
+  EXPECT_EQ(linux_package::check_package(package).error(), PackageFault::too_large);
 }
 
 // Attach unpacks a package into the mount point with no write bit anywhere; detach leaves it empty.
@@ -295,6 +338,18 @@ TEST(LinuxBackend, TheArchitectureIsTheElfMachine) {
   EXPECT_EQ(tools->architectures("/bin/true"), std::string("x86_64"));
   testing::write_file(directory / "text", "#!/bin/sh\necho hello\n", true);
   EXPECT_FALSE(tools->architectures(directory / "text"));
+}
+
+// A build with tests takes the release key from the environment, so that tests sign with their own.
+TEST(BuiltInReleaseKey, ATestBuildTakesTheKeyFileFromTheEnvironment) {
+  TestDirectory directory;
+  const auto key = testing::make_test_key(directory.path());
+  ::setenv("NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE", key.public_pem.c_str(), 1);
+  EXPECT_EQ(built_in_release_key(), key.raw);
+  ::setenv("NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE", key.private_pem.c_str(), 1);
+  EXPECT_EQ(built_in_release_key(), std::nullopt);
+  ::unsetenv("NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE");
+  EXPECT_EQ(linux_package::public_key_from_pem(testing::read_file(key.public_pem)), key.raw);
 }
 
 // The relaunch starts the tree's desktop executable, with no arguments, and does not wait for it.
