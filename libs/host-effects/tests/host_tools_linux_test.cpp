@@ -352,6 +352,27 @@ TEST(BuiltInReleaseKey, ATestBuildTakesTheKeyFileFromTheEnvironment) {
   EXPECT_EQ(linux_package::public_key_from_pem(testing::read_file(key.public_pem)), key.raw);
 }
 
+TEST(ReleaseOrigin, ATestBuildTakesAnHttpsOriginAndAnAuthorityFromTheEnvironment) {
+  const std::string configured = release_origin();
+  EXPECT_TRUE(configured.starts_with("https://")) << configured;
+  EXPECT_EQ(release_ca_file(), std::nullopt);
+  struct Case {
+    std::string value;
+    std::string origin;
+  };
+  for (const Case& c : std::vector<Case>{{"https://127.0.0.1:8443", "https://127.0.0.1:8443"},
+                                         {"http://127.0.0.1:8443", configured},
+                                         {"https://127.0.0.1:8443/path", configured},
+                                         {"https://", configured}}) {
+    ::setenv("NORVANE_TEST_RELEASE_ORIGIN", c.value.c_str(), 1);
+    EXPECT_EQ(release_origin(), c.origin) << c.value;
+  }
+  ::unsetenv("NORVANE_TEST_RELEASE_ORIGIN");
+  ::setenv("NORVANE_TEST_RELEASE_CA_FILE", "/tmp/ca.pem", 1);
+  EXPECT_EQ(release_ca_file(), fs::path("/tmp/ca.pem"));
+  ::unsetenv("NORVANE_TEST_RELEASE_CA_FILE");
+}
+
 // The relaunch starts the tree's desktop executable, with no arguments, and does not wait for it.
 TEST(LinuxBackend, TheRelaunchStartsTheTreesExecutableWithoutWaiting) {
   TestDirectory directory;

@@ -1,6 +1,3 @@
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "norvane/host_effects/child_process.hpp"
@@ -8,7 +5,6 @@
 #include "norvane/host_effects/host_tools.hpp"
 #include "norvane/host_effects/host_tools/linux_package.hpp"
 #include "norvane/host_effects/open_tool.hpp"
-#include "release_key.hpp"
 
 namespace norvane_desktop_host_effects::host_tools {
 
@@ -98,19 +94,6 @@ class LinuxBackend final : public HostTools {
 
 std::unique_ptr<HostTools> linux_backend(LinuxOptions options) {
   return std::make_unique<LinuxBackend>(std::move(options));
-}
-
-std::optional<ReleaseKey> built_in_release_key() {
-#ifdef NORVANE_TEST_OVERRIDES
-  // Builds with tests let the tests sign with keys of their own.
-  if (const char* file = std::getenv("NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE");
-      file != nullptr && file[0] != '\0') {
-    std::ifstream in(file, std::ios::binary);
-    return linux_package::public_key_from_pem(std::string(std::istreambuf_iterator<char>(in), {}));
-  }
-#endif
-  if (release_key_pem.empty()) return std::nullopt;
-  return linux_package::public_key_from_pem(release_key_pem);
 }
 
 HostTools& system_host_tools() {

@@ -107,9 +107,19 @@ struct LinuxOptions {
 
 std::unique_ptr<HostTools> linux_backend(LinuxOptions options);
 
+// ----- The release host and its key, as built in -----
+
 // The release key built into this program: the configured one, or in a build with tests the one named by
 // NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE (a PEM file). None when neither is there or it is no Ed25519 key.
 std::optional<ReleaseKey> built_in_release_key();
+
+// The release host's HTTPS origin ("https://" and a host, perhaps with a port, no path): the configured one,
+// or in a build with tests NORVANE_TEST_RELEASE_ORIGIN when that is an https origin.
+std::string release_origin();
+
+// The certificate authorities the release host is checked against in place of the system's: none, or in a
+// build with tests the PEM file named by NORVANE_TEST_RELEASE_CA_FILE.
+std::optional<std::filesystem::path> release_ca_file();
 
 // The backend of this build, with the built-in release key.
 HostTools& system_host_tools();
