@@ -13,28 +13,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool macos(const PlatformLayout& layout) {
+bool is_macos(const PlatformLayout& layout) {
   return layout.platform() == Platform::macos;
 }
 
 }  // namespace
 
 std::array<fs::path, 2> PlatformLayout::application_folders(const Places& places) const {
-  if (macos(*this)) return {places.root / "Applications", places.home / "Applications"};
+  if (is_macos(*this)) return {places.root / "Applications", places.home / "Applications"};
   return {places.root / "opt", places.home / ".local/opt"};
 }
 
 std::string_view PlatformLayout::installed_name() const {
-  return macos(*this) ? "Norvane.app" : "norvane";
+  return is_macos(*this) ? "Norvane.app" : "norvane";
 }
 
 fs::path PlatformLayout::executable(const fs::path& bundle, std::string_view name) const {
-  return bundle / (macos(*this) ? "Contents/MacOS" : "bin") / name;
+  return bundle / (is_macos(*this) ? "Contents/MacOS" : "bin") / name;
 }
 
 std::optional<fs::path> PlatformLayout::running_bundle(const fs::path& executable,
                                                        const Places& places) const {
-  if (!macos(*this)) return login_item::installed_tree(executable, application_folders(places));
+  if (!is_macos(*this)) return login_item::installed_tree(executable, application_folders(places));
   const fs::path directory = executable.parent_path();
   if (executable.filename() != "norvane-desktop" || directory.filename() != "MacOS" ||
       directory.parent_path().filename() != "Contents") {
@@ -47,16 +47,16 @@ std::optional<fs::path> PlatformLayout::running_bundle(const fs::path& executabl
 }
 
 std::string_view PlatformLayout::metadata() const {
-  return macos(*this) ? "Contents/Info.plist" : "share/norvane/info.json";
+  return is_macos(*this) ? "Contents/Info.plist" : "share/norvane/info.json";
 }
 
 std::string_view PlatformLayout::installation_record() const {
-  return macos(*this) ? "Contents/Resources/installation.json" : "share/norvane/installation.json";
+  return is_macos(*this) ? "Contents/Resources/installation.json" : "share/norvane/installation.json";
 }
 
 bool PlatformLayout::left_out_of_inventory(std::string_view relative) const {
   if (relative == installation_record()) return true;
-  if (!macos(*this)) return relative == "share/norvane/signature.json" || relative == "bin/norvane-desktop";
+  if (!is_macos(*this)) return relative == "share/norvane/signature.json" || relative == "bin/norvane-desktop";
   if (relative == "Contents/MacOS/norvane-desktop") return true;
   for (const auto& component : fs::path(relative)) {
     if (component == "_CodeSignature") return true;
@@ -65,31 +65,31 @@ bool PlatformLayout::left_out_of_inventory(std::string_view relative) const {
 }
 
 std::vector<std::string_view> PlatformLayout::file_key_prefixes() const {
-  if (macos(*this)) return {"Contents/"};
+  if (is_macos(*this)) return {"Contents/"};
   return {"bin/", "lib/", "share/"};
 }
 
 std::optional<std::string_view> PlatformLayout::target(std::string_view architecture) const {
-  if (architecture == "x86_64") return macos(*this) ? "x86_64-apple-darwin" : "x86_64-unknown-linux-gnu";
-  if (architecture == "arm64") return macos(*this) ? "aarch64-apple-darwin" : "aarch64-unknown-linux-gnu";
+  if (architecture == "x86_64") return is_macos(*this) ? "x86_64-apple-darwin" : "x86_64-unknown-linux-gnu";
+  if (architecture == "arm64") return is_macos(*this) ? "aarch64-apple-darwin" : "aarch64-unknown-linux-gnu";
   return std::nullopt;
 }
 
 std::string_view PlatformLayout::minimum_system_version() const {
-  return macos(*this) ? "15.0" : "debian-12";
+  return is_macos(*this) ? "15.0" : "debian-12";
 }
 
 FeedArtifact PlatformLayout::feed_artifact() const {
-  if (macos(*this)) return {"macOS", "dmg", "15.0"};
+  if (is_macos(*this)) return {"macOS", "dmg", "15.0"};
   return {"Linux", "tar.gz", "debian-12"};
 }
 
 std::string_view PlatformLayout::file_name_platform() const {
-  return macos(*this) ? "-macos-" : "-linux-";
+  return is_macos(*this) ? "-macos-" : "-linux-";
 }
 
 std::string_view PlatformLayout::file_name_extension() const {
-  return macos(*this) ? ".dmg" : ".tar.gz";
+  return is_macos(*this) ? ".dmg" : ".tar.gz";
 }
 
 bool PlatformLayout::image_top_level_valid(const fs::path& mount_point) const {
@@ -105,7 +105,7 @@ bool PlatformLayout::image_top_level_valid(const fs::path& mount_point) const {
   const auto kind_of = [&](std::string_view name) {
     return ::lstat((mount_point / name).c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
   };
-  if (!macos(*this)) return names == std::set<std::string>{"norvane"} && kind_of("norvane") == S_IFDIR;
+  if (!is_macos(*this)) return names == std::set<std::string>{"norvane"} && kind_of("norvane") == S_IFDIR;
   if (names != std::set<std::string>{"Applications", "Norvane.app"} || kind_of("Applications") != S_IFLNK) {
     return false;
   }
@@ -114,25 +114,25 @@ bool PlatformLayout::image_top_level_valid(const fs::path& mount_point) const {
 }
 
 std::string PlatformLayout::staging_folder_name(std::string_view id) const {
-  return (macos(*this) ? ".Norvane-update-" : ".norvane-update-") + std::string(id);
+  return (is_macos(*this) ? ".Norvane-update-" : ".norvane-update-") + std::string(id);
 }
 
 std::string PlatformLayout::previous_copy_name(std::string_view revision, std::string_view id) const {
-  std::string name = (macos(*this) ? ".Norvane-previous-" : ".norvane-previous-") +
+  std::string name = (is_macos(*this) ? ".Norvane-previous-" : ".norvane-previous-") +
                      std::string(revision.substr(0, 12)) + "-" + std::string(id);
-  return macos(*this) ? name + ".app" : name;
+  return is_macos(*this) ? name + ".app" : name;
 }
 
 fs::path PlatformLayout::link_target(const fs::path& folder) const {
-  return folder / (macos(*this) ? "Norvane.app/Contents/MacOS/norvane" : "norvane/bin/norvane");
+  return folder / (is_macos(*this) ? "Norvane.app/Contents/MacOS/norvane" : "norvane/bin/norvane");
 }
 
 std::string_view PlatformLayout::package_file_name() const {
-  return macos(*this) ? "package.dmg" : "package.tar.gz";
+  return is_macos(*this) ? "package.dmg" : "package.tar.gz";
 }
 
 std::string_view PlatformLayout::mount_point_name() const {
-  return macos(*this) ? "volume" : "unpacked";
+  return is_macos(*this) ? "volume" : "unpacked";
 }
 
 }  // namespace norvane_desktop_host_effects::host_tools
