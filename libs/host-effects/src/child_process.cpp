@@ -332,6 +332,12 @@ std::optional<std::expected<int, RunFailure>> Child::poll() {
   return ended_;
 }
 
+int Child::release() {
+  output_.reset();
+  error_.reset();
+  return std::exchange(pid_, -1);
+}
+
 void Child::kill() {
   if (pid_ >= 0 && !ended_) ::kill(pid_, SIGKILL);
 }

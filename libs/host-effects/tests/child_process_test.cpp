@@ -206,6 +206,18 @@ TEST(Child, AHandleDroppedWhileItsProgramRunsKillsAndReapsIt) {
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
 }
 
+TEST(Child, AReleasedProgramOutlivesItsHandle) {
+  pid_t pid = -1;
+  {
+    auto child = Child::start(program("/bin/sleep", {"30"}));
+    ASSERT_TRUE(child);
+    pid = child->release();
+  }
+  EXPECT_EQ(::kill(pid, 0), 0);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
 TEST(Child, APipeIsReadWhileTheProgramRuns) {
   auto child = Child::start(shell("printf first; sleep 30"), {.output = OutputMode::collected});
   ASSERT_TRUE(child);

@@ -106,6 +106,9 @@ class Child {
   void kill();
   // Blocks until the program has ended and reaps it.
   std::expected<int, RunFailure> wait();
+  // Gives the program up without killing it, for one that must outlive the handle (the update helper after
+  // the commit, while this process exits). Returns its process id; nothing of this handle reaps it.
+  int release();
   // Polls until it ends, sleeping `limits.poll` between looks; at `limits.timeout` kills and reaps it.
   std::expected<int, RunFailure> wait_within(const Limits& limits);
 
