@@ -143,12 +143,7 @@ bool write_member(archive* reader, int directory, const std::string& name, la_in
     const la_ssize_t got = archive_read_data(reader, buffer.data(), buffer.size());
     if (got < 0) return false;
     if (got == 0) break;
-    for (la_ssize_t offset = 0; offset < got;) {
-      const ssize_t put = ::write(file.get(), buffer.data() + offset, static_cast<std::size_t>(got - offset));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      offset += put;
-    }
+    if (!write_all(file.get(), buffer.data(), static_cast<std::size_t>(got))) return false;
     written += got;
   }
   return written == size;

@@ -19,8 +19,8 @@
 #include "norvane/domain/json/write.hpp"
 #include "norvane/host_effects/host_tools/linux_package.hpp"
 #include "norvane/platform/file_descriptor.hpp"
-#include "norvane/platform/random_id.hpp"
 #include "norvane/platform/sha256.hpp"
+#include "tree_walk.hpp"
 
 namespace norvane_desktop_host_effects::host_tools::linux_package {
 
@@ -148,12 +148,7 @@ bool copy_file_contents(int from, int to) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
-    for (ssize_t offset = 0; offset < got;) {
-      const ssize_t put = ::write(to, buffer.data() + offset, static_cast<std::size_t>(got - offset));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      offset += put;
-    }
+    if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return false;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -27,6 +28,16 @@ bool set_write_bits(const fs::path& root, bool owner_write) {
     }
   }
   return !error;
+}
+
+bool write_all(int file, const char* data, std::size_t size) {
+  for (std::size_t offset = 0; offset < size;) {
+    const ssize_t put = ::write(file, data + offset, size - offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    offset += static_cast<std::size_t>(put);
+  }
+  return true;
 }
 
 bool directory_is_empty(int directory) {

@@ -55,7 +55,7 @@ class PlatformLayout {
   std::optional<std::string_view> target(std::string_view architecture) const;
   std::string_view minimum_system_version() const;
   FeedArtifact feed_artifact() const;
-  // Pieces 5 and 8 of a desktop artifact's file name.
+  // The platform word and the extension in a desktop artifact's file name ("-linux-", ".tar.gz").
   std::string_view file_name_platform() const;
   std::string_view file_name_extension() const;
   // Whether a mounted image's top level (names beginning with "." ignored) is exactly what a release
