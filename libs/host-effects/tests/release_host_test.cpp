@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -70,6 +72,7 @@ TEST(ReleaseHost, AnswersAsConfiguredPerPath) {
   host.serve("/absent", {.length = HostedAnswer::Length::absent, .body = "abc"});
   host.serve("/wrong", {.length = HostedAnswer::Length::given, .given_length = 99, .body = "abc"});
   host.serve("/cut", {.generated_size = 1000, .close_after = 10});
+  host.serve("/stalled", {.body = "late", .stall = std::chrono::milliseconds(200)});
   host.serve("/moved", {.status = 302, .headers = {{"Location", "/elsewhere"}}});
 
   const auto generated = fetch(host, "/generated", host.ca_file()).response;
@@ -83,6 +86,9 @@ TEST(ReleaseHost, AnswersAsConfiguredPerPath) {
   EXPECT_TRUE(cut.ends_with("\r\n\r\nabcdefghij")) << cut;
   EXPECT_TRUE(fetch(host, "/moved", host.ca_file())
                   .response.starts_with("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n"));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(fetch(host, "/stalled", host.ca_file()).response.ends_with("\r\n\r\nlate"));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
   EXPECT_TRUE(fetch(host, "/nothing", host.ca_file()).response.starts_with("HTTP/1.1 404 Not Found\r\n"));
 }
 
