@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -105,11 +106,11 @@ void reap(pid_t pid) {
 
 // Only async-signal-safe calls from here on: the parent may have other threads.
 [[noreturn]] void become(const char* path, char* const* argv, char* const* envp, int null_device, int output,
-                         int report) {
+                         int error_output, int report) {
   reset_signals_in_child();
   dup2(null_device, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
-  dup2(null_device, STDERR_FILENO);
+  dup2(error_output, STDERR_FILENO);
   // Nothing of the desktop's (sockets, the host lock) may reach the program; the report pipe closes
   // itself when the program starts.
   close_descriptors_in_child(3, true);
@@ -149,12 +150,43 @@ std::expected<int, RunFailure> wait_for(pid_t pid, const Limits& limits) {
   }
 }
 
+bool pipe_pair(FileDescriptor& read_end, FileDescriptor& write_end) {
+  int ends[2];
+  if (!open_pipe(ends)) return false;
+  read_end = FileDescriptor(ends[0]);
+  write_end = FileDescriptor(ends[1]);
+  // The reading side never blocks: a program's own child may hold the pipe open after it exits.
+  return fcntl(read_end.get(), F_SETFL, O_NONBLOCK) == 0;
+}
+
+// Reads what the pipe holds now into `sink`, keeping at most `limit` bytes there; false once every writer
+// has closed it (or reading failed).
+bool drain(FileDescriptor& pipe, std::string& sink, std::size_t limit, bool discard_excess) {
+  std::array<char, 4096> buffer{};
+  // A bounded number of reads a call, so that a program writing without pause cannot hold the caller.
+  for (int reads = 0; reads < 64; ++reads) {
+    const ssize_t count = read(pipe.get(), buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno == EAGAIN;
+    if (count == 0) return false;
+    const std::size_t room = limit - std::min(limit, sink.size());
+    sink.append(buffer.data(), std::min(room, static_cast<std::size_t>(count)));
+    // While the program runs the rest is dropped so that it never blocks; after its exit only the kept
+    // bytes are read and what is past them stays in the pipe.
+    if (!discard_excess && sink.size() >= limit) return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> find_on_path(const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
   const char* variable = std::getenv("PATH");
-  std::string_view search = variable != nullptr ? variable : "/usr/local/bin:/usr/bin:/bin";
+  return find_on_path(name, variable != nullptr ? variable : "/usr/local/bin:/usr/bin:/bin");
+}
+
+std::optional<std::filesystem::path> find_on_path(const std::string& name, std::string_view search) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
   std::size_t start = 0;
   while (start <= search.size()) {
     std::size_t end = search.find(':', start);
@@ -173,6 +205,11 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
 }
 
 std::expected<int, RunFailure> run(const Command& command, const Limits& limits) {
+  if (!command.detached) {
+    auto finished = run_to_completion(command, Streams{}, limits);
+    if (!finished) return std::unexpected(finished.error());
+    return finished->status;
+  }
   const auto launch = prepare(command);
   if (!launch) return std::unexpected(RunFailure::not_started);
   const int null_device = launch->null_device.get();
@@ -181,16 +218,14 @@ std::expected<int, RunFailure> run(const Command& command, const Limits& limits)
   pid_t pid = fork();
   if (pid < 0) return std::unexpected(RunFailure::not_started);
   if (pid == 0) {
-    if (!command.detached) {
-      become(launch->program(), launch->argv.data(), launch->envp.data(), null_device, null_device, report_write);
-    }
     // The go-between starts the program in a new session and answers, by its exit status, whether the
     // program started; the program is then nobody's child of ours.
     setsid();
     pid_t program_pid = fork();
     if (program_pid < 0) _exit(127);
     if (program_pid == 0) {
-      become(launch->program(), launch->argv.data(), launch->envp.data(), null_device, null_device, report_write);
+      become(launch->program(), launch->argv.data(), launch->envp.data(), null_device, null_device, null_device,
+             report_write);
     }
     close(report_write);
     int error = 0;
@@ -201,66 +236,194 @@ std::expected<int, RunFailure> run(const Command& command, const Limits& limits)
     _exit(got == 0 ? 0 : 127);
   }
   launch->report_write.reset();
-  if (!command.detached && !started(launch->report_read)) {
-    reap(pid);
-    return std::unexpected(RunFailure::not_started);
-  }
   return wait_for(pid, limits);
 }
 
-std::expected<Collected, RunFailure> run_collecting_output(const Command& command, const Limits& limits,
-                                                           std::size_t output_limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+std::expected<Child, RunFailure> Child::start(const Command& command, const Streams& streams) {
+  if (command.detached) return std::unexpected(RunFailure::not_started);
   const auto launch = prepare(command);
   if (!launch) return std::unexpected(RunFailure::not_started);
-  int output[2];
-  if (!open_pipe(output)) return std::unexpected(RunFailure::not_started);
-  FileDescriptor output_read(output[0]);
-  FileDescriptor output_write(output[1]);
+  FileDescriptor output_read;
+  FileDescriptor output_write;
+  FileDescriptor error_read;
+  FileDescriptor error_write;
+  if (streams.output != OutputMode::null && !pipe_pair(output_read, output_write)) {
+    return std::unexpected(RunFailure::not_started);
+  }
+  if (streams.error == ErrorMode::appended && !pipe_pair(error_read, error_write)) {
+    return std::unexpected(RunFailure::not_started);
+  }
+  if (streams.error == ErrorMode::file && streams.error_file < 0) return std::unexpected(RunFailure::not_started);
+  const int null_device = launch->null_device.get();
+  const int output = output_write.valid() ? output_write.get() : null_device;
+  const int error = streams.error == ErrorMode::file ? streams.error_file
+                    : error_write.valid()              ? error_write.get()
+                                                       : null_device;
 
   pid_t pid = fork();
   if (pid < 0) return std::unexpected(RunFailure::not_started);
   if (pid == 0) {
-    become(launch->program(), launch->argv.data(), launch->envp.data(), launch->null_device.get(), output_write.get(),
+    become(launch->program(), launch->argv.data(), launch->envp.data(), null_device, output, error,
            launch->report_write.get());
   }
   launch->report_write.reset();
   output_write.reset();
+  error_write.reset();
   if (!started(launch->report_read)) {
     reap(pid);
     return std::unexpected(RunFailure::not_started);
   }
+  Child child;
+  child.pid_ = pid;
+  child.output_limit_ = streams.output_limit;
+  child.output_after_exit_ = streams.output == OutputMode::after_exit;
+  child.output_ = std::move(output_read);
+  child.error_ = std::move(error_read);
+  return child;
+}
 
-  // Read until the program closes its output or ends (a child of its own may keep the pipe open), or
-  // until the limit runs out, which kills it.
-  Collected collected;
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd readable{output_read.get(), POLLIN, 0};
-    const int ready = poll(&readable, 1, static_cast<int>(std::min(left, limits.poll).count()));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        if (!WIFEXITED(status)) return std::unexpected(RunFailure::signaled);
-        collected.status = WEXITSTATUS(status);
-        return collected;
-      }
-      continue;
-    }
-    const ssize_t count = read(output_read.get(), buffer.data(), buffer.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    const std::size_t room = output_limit - std::min(output_limit, collected.standard_output.size());
-    collected.standard_output.append(buffer.data(), std::min(room, static_cast<std::size_t>(count)));
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      ended_(std::exchange(other.ended_, std::nullopt)),
+      output_limit_(other.output_limit_),
+      output_after_exit_(other.output_after_exit_),
+      output_(std::move(other.output_)),
+      error_(std::move(other.error_)) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this == &other) return *this;
+  reap_now();
+  pid_ = std::exchange(other.pid_, -1);
+  ended_ = std::exchange(other.ended_, std::nullopt);
+  output_limit_ = other.output_limit_;
+  output_after_exit_ = other.output_after_exit_;
+  output_ = std::move(other.output_);
+  error_ = std::move(other.error_);
+  return *this;
+}
+
+Child::~Child() { reap_now(); }
+
+void Child::reap_now() {
+  if (pid_ < 0 || ended_) return;
+  ::kill(pid_, SIGKILL);
+  reap(pid_);
+  ended_ = std::unexpected(RunFailure::signaled);
+}
+
+std::optional<std::expected<int, RunFailure>> Child::poll() {
+  if (ended_ || pid_ < 0) return ended_;
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(pid_, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return std::nullopt;
+  if (done < 0) {
+    // The program can no longer be looked at: it is stopped for good.
+    ::kill(pid_, SIGKILL);
+    reap(pid_);
+    ended_ = std::unexpected(RunFailure::wait_failed);
+  } else if (WIFEXITED(status)) {
+    ended_ = WEXITSTATUS(status);
+  } else {
+    ended_ = std::unexpected(RunFailure::signaled);
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  auto status = wait_for(pid, Limits{.timeout = std::max(left, std::chrono::milliseconds(0)), .poll = limits.poll});
-  if (!status) return std::unexpected(status.error());
-  collected.status = *status;
-  return collected;
+  return ended_;
+}
+
+int Child::release() {
+  output_.reset();
+  error_.reset();
+  return std::exchange(pid_, -1);
+}
+
+void Child::kill() {
+  if (pid_ >= 0 && !ended_) ::kill(pid_, SIGKILL);
+}
+
+std::expected<int, RunFailure> Child::wait() {
+  if (pid_ < 0) return std::unexpected(RunFailure::not_started);
+  while (!ended_) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, 0);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) {
+      ended_ = std::unexpected(RunFailure::wait_failed);
+    } else if (WIFEXITED(status)) {
+      ended_ = WEXITSTATUS(status);
+    } else {
+      ended_ = std::unexpected(RunFailure::signaled);
+    }
+  }
+  return *ended_;
+}
+
+std::expected<int, RunFailure> Child::wait_within(const Limits& limits) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+  while (true) {
+    if (auto ended = poll()) return *ended;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill();
+      (void)wait();
+      return std::unexpected(RunFailure::timed_out);
+    }
+    std::this_thread::sleep_for(limits.poll);
+  }
+}
+
+void Child::read_available(std::string& output, std::string& error, std::chrono::milliseconds wait) {
+  // Output kept for after the exit is not looked at while the program runs.
+  const bool running = !ended_;
+  const int output_pipe = running && output_after_exit_ ? -1 : output_.get();
+  // A closed pipe is left out of the poll (a negative descriptor); with neither, the poll just waits.
+  std::array<pollfd, 2> pipes{pollfd{output_pipe, POLLIN, 0}, pollfd{error_.get(), POLLIN, 0}};
+  if (::poll(pipes.data(), pipes.size(), static_cast<int>(std::max<std::int64_t>(wait.count(), 0))) <= 0) return;
+  std::array<FileDescriptor*, 2> ends{&output_, &error_};
+  std::array<std::string*, 2> sinks{&output, &error};
+  for (std::size_t index = 0; index < ends.size(); ++index) {
+    if (pipes[index].fd < 0 || pipes[index].revents == 0) continue;
+    if (!drain(*ends[index], *sinks[index], output_limit_, running)) ends[index]->reset();
+  }
+}
+
+std::expected<Finished, RunFailure> run_to_completion(const Command& command, const Streams& streams,
+                                                      const Limits& limits) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+  auto child = Child::start(command, streams);
+  if (!child) return std::unexpected(child.error());
+  const bool while_running = streams.output == OutputMode::collected || streams.error == ErrorMode::appended;
+  std::string output;
+  std::string error;
+  while (true) {
+    if (auto ended = child->poll()) {
+      if (!*ended) return std::unexpected(ended->error());
+      // What is left in the pipes; a child of the program that keeps one open does not hold this up.
+      child->read_available(output, error, std::chrono::milliseconds(0));
+      error.resize(std::min(error.size(), streams.output_limit - std::min(streams.output_limit, output.size())));
+      return Finished{**ended, output + error};
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      child->kill();
+      (void)child->wait();
+      return std::unexpected(RunFailure::timed_out);
+    }
+    if (while_running) {
+      child->read_available(output, error, std::min(left, limits.poll));
+    } else {
+      std::this_thread::sleep_for(std::min(left, limits.poll));
+    }
+  }
+}
+
+std::expected<Collected, RunFailure> run_collecting_output(const Command& command, const Limits& limits,
+                                                           std::size_t output_limit) {
+  auto finished =
+      run_to_completion(command, Streams{.output = OutputMode::collected, .output_limit = output_limit}, limits);
+  if (!finished) return std::unexpected(finished.error());
+  return Collected{finished->status, std::move(finished->output)};
 }
 
 void reset_signals_in_child() noexcept {

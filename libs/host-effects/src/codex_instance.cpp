@@ -250,6 +250,18 @@ std::expected<SharedCodexSkills, IoError> prepare_codex_instance(const InstanceP
   return counts;
 }
 
+child_process::Command launch_command(const fs::path& executable, const fs::path& codex_home,
+                                      const fs::path& user_data) {
+  return child_process::Command{
+      .program = executable,
+      .arguments = {"--user-data-dir=" + user_data.native()},
+      .environment = {{"CODEX_HOME", codex_home.native()},
+                      {"CODEX_SQLITE_HOME", codex_home.native()},
+                      {"CODEX_ELECTRON_USER_DATA_PATH", user_data.native()}},
+      .detached = true,
+  };
+}
+
 std::expected<void, std::string_view> launch(const fs::path& codex_home, const fs::path& user_data,
                                              const workspace::Lookup& lookup, const child_process::Limits& limits) {
   auto entry = workspace::find_application(workspace::codex_identifier, lookup);
@@ -258,15 +270,7 @@ std::expected<void, std::string_view> launch(const fs::path& codex_home, const f
   if (!bundle.is_absolute() || !regular_at(bundle / "resources/codex-cli/bin/codex")) {
     return std::unexpected(not_installed);
   }
-  child_process::Command command{
-      .program = entry->executable,
-      .arguments = {"--user-data-dir=" + user_data.native()},
-      .environment = {{"CODEX_HOME", codex_home.native()},
-                      {"CODEX_SQLITE_HOME", codex_home.native()},
-                      {"CODEX_ELECTRON_USER_DATA_PATH", user_data.native()}},
-      .detached = true,
-  };
-  auto status = child_process::run(command, limits);
+  auto status = child_process::run(launch_command(entry->executable, codex_home, user_data), limits);
   if (!status || *status != 0) return std::unexpected(launch_failed);
   return {};
 }

@@ -81,6 +81,21 @@ std::optional<fs::path> own_bundle(const fs::path& executable) {
   return prefix;
 }
 
+std::optional<fs::path> installed_tree(const fs::path& executable, std::span<const fs::path> application_folders) {
+  std::error_code error;
+  const fs::path canonical = fs::canonical(executable, error);
+  if (error || canonical.filename() != "norvane-desktop" || canonical.parent_path().filename() != "bin") {
+    return std::nullopt;
+  }
+  const fs::path tree = canonical.parent_path().parent_path();
+  if (tree.filename() != "norvane" || !own_bundle(canonical)) return std::nullopt;
+  for (const auto& folder : application_folders) {
+    const fs::path canonical_folder = fs::canonical(folder, error);
+    if (!error && canonical_folder == tree.parent_path()) return tree;
+  }
+  return std::nullopt;
+}
+
 std::optional<fs::path> own_bundle() {
   auto executable = running_executable();
   if (!executable) return std::nullopt;

@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "test_directory.hpp"
 
 namespace norvane_desktop_host_effects::child_process {
 namespace {
@@ -103,6 +108,124 @@ TEST(CloseDescriptorsInChild, ClosesOrMarksEveryDescriptorFromTheLowest) {
 TEST(RunCollectingOutput, AProgramThatCannotStartIsNotStarted) {
   EXPECT_EQ(run_collecting_output(program("norvane-no-such-program")).error(), RunFailure::not_started);
   EXPECT_EQ(run_collecting_output(program("/nonexistent/program")).error(), RunFailure::not_started);
+}
+
+
+TEST(RunToCompletion, EachStreamModeGetsWhatTheProgramWrote) {
+  struct Case {
+    std::string script;
+    Streams streams;
+    std::string output;
+    std::string error_file;
+  };
+  testing::TestDirectory directory;
+  const auto error_path = directory / "installer.log";
+  const char* both = "printf out; printf err >&2";
+  for (const Case& c : std::vector<Case>{
+           {both, {.output = OutputMode::null}, "", ""},
+           {both, {.output = OutputMode::collected}, "out", ""},
+           {both, {.output = OutputMode::collected, .error = ErrorMode::appended}, "outerr", ""},
+           // Standard error arriving first still comes after the output.
+           {"printf err >&2; sleep 0.1; printf out", {.output = OutputMode::collected, .error = ErrorMode::appended},
+            "outerr", ""},
+           {both, {.output = OutputMode::after_exit}, "out", ""},
+           {both, {.output = OutputMode::after_exit, .error = ErrorMode::file}, "out", "err"},
+           {both, {.output = OutputMode::null, .error = ErrorMode::file}, "", "err"},
+           // After the exit only the kept bytes are read.
+           {"printf 0123456789", {.output = OutputMode::after_exit, .output_limit = 4}, "0123", ""},
+           {"printf 0123; printf 456789 >&2", {.output = OutputMode::collected, .error = ErrorMode::appended,
+                                               .output_limit = 6}, "012345", ""},
+       }) {
+    std::filesystem::remove(error_path);
+    testing::FileDescriptorForTest log(error_path);
+    Streams streams = c.streams;
+    if (streams.error == ErrorMode::file) streams.error_file = log.get();
+    const auto finished = run_to_completion(shell(c.script), streams, {.timeout = 3s, .poll = 10ms});
+    ASSERT_TRUE(finished) << c.script;
+    EXPECT_EQ(finished->status, 0) << c.script;
+    EXPECT_EQ(finished->output, c.output) << c.script;
+    EXPECT_EQ(testing::read_file(error_path), c.error_file) << c.script;
+  }
+}
+
+// Output read only after the exit: a program that fills its pipe blocks and is killed at its limit.
+TEST(RunToCompletion, AProgramBlockedOnAFullPipeIsKilledAtItsLimit) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto finished = run_to_completion(shell("head -c 100000 /dev/zero; echo done"),
+                                          {.output = OutputMode::after_exit, .output_limit = 16385},
+                                          {.timeout = 300ms, .poll = 20ms});
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error(), RunFailure::timed_out);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+// A program past its limit is killed and reaped: nothing of it is left, not even a zombie.
+TEST(RunToCompletion, AHangingProgramIsKilledAndReapedAtItsLimit) {
+  testing::TestDirectory directory;
+  const auto pid_file = directory / "pid";
+  const auto finished = run_to_completion(shell("echo $$ > " + pid_file.native() + "; exec sleep 30"),
+                                          {.output = OutputMode::collected, .error = ErrorMode::appended},
+                                          {.timeout = 300ms, .poll = 20ms});
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error(), RunFailure::timed_out);
+  const pid_t pid = std::stoi(testing::read_file(pid_file));
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(Child, IsPolledWithoutBlockingKilledAndWaitedFor) {
+  auto child = Child::start(program("/bin/sleep", {"30"}));
+  ASSERT_TRUE(child);
+  EXPECT_FALSE(child->poll().has_value());
+  child->kill();
+  const auto ended = child->wait();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error(), RunFailure::signaled);
+  EXPECT_EQ(::kill(child->pid(), 0), -1);
+
+  auto quick = Child::start(shell("exit 7"));
+  ASSERT_TRUE(quick);
+  const auto status = quick->wait_within({.timeout = 3s, .poll = 10ms});
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 7);
+  ASSERT_TRUE(quick->poll().has_value());
+  EXPECT_EQ(**quick->poll(), 7);
+}
+
+TEST(Child, AHandleDroppedWhileItsProgramRunsKillsAndReapsIt) {
+  pid_t pid = -1;
+  {
+    auto child = Child::start(program("/bin/sleep", {"30"}));
+    ASSERT_TRUE(child);
+    pid = child->pid();
+    EXPECT_EQ(::kill(pid, 0), 0);
+  }
+  // Reaped: the process id no longer names anything of ours.
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+}
+
+TEST(Child, AReleasedProgramOutlivesItsHandle) {
+  pid_t pid = -1;
+  {
+    auto child = Child::start(program("/bin/sleep", {"30"}));
+    ASSERT_TRUE(child);
+    pid = child->release();
+  }
+  EXPECT_EQ(::kill(pid, 0), 0);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+TEST(Child, APipeIsReadWhileTheProgramRuns) {
+  auto child = Child::start(shell("printf first; sleep 30"), {.output = OutputMode::collected});
+  ASSERT_TRUE(child);
+  std::string output;
+  std::string error;
+  for (int attempt = 0; attempt < 100 && output.empty(); ++attempt) child->read_available(output, error, 20ms);
+  EXPECT_EQ(output, "first");
+  EXPECT_FALSE(child->poll().has_value());
 }
 
 }  // namespace

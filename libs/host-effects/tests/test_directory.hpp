@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,20 @@ class TestDirectory {
 
  private:
   std::filesystem::path path_;
+};
+
+// A file opened for appending, closed with the object.
+class FileDescriptorForTest {
+ public:
+  explicit FileDescriptorForTest(const std::filesystem::path& path)
+      : descriptor_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
+  ~FileDescriptorForTest() { ::close(descriptor_); }
+  FileDescriptorForTest(const FileDescriptorForTest&) = delete;
+  FileDescriptorForTest& operator=(const FileDescriptorForTest&) = delete;
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
 };
 
 inline void write_file(const std::filesystem::path& path, const std::string& text, bool executable = false) {

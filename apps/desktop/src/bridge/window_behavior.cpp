@@ -2,12 +2,12 @@
 
 #include <glib.h>
 
-#include "norvane/host_effects/child_process.hpp"
+#include "norvane/host_effects/host_tools.hpp"
 
 namespace norvane_desktop::bridge::window_behavior {
 namespace {
 
-namespace child_process = norvane_desktop_host_effects::child_process;
+namespace host_tools = norvane_desktop_host_effects::host_tools;
 
 std::string_view trimmed(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -34,17 +34,12 @@ TitlebarDoubleClickAction titlebar_double_click_action(std::string_view text) {
 }
 
 std::string read_titlebar_double_click_setting(std::chrono::milliseconds limit) {
-  child_process::Command command;
-  command.program = "gsettings";
-  command.arguments = {"get", "org.gnome.desktop.wm.preferences", "action-double-click-titlebar"};
-  const auto output =
-      child_process::run_collecting_output(command, {.timeout = limit, .poll = std::chrono::milliseconds(20)});
-  if (!output || output->status != 0 ||
-      !g_utf8_validate_len(output->standard_output.data(), output->standard_output.size(), nullptr)) {
-    return {};
-  }
+  const auto tools = host_tools::linux_backend(
+      {.release_key = std::nullopt, .limits = {.title_bar = limit, .poll = std::chrono::milliseconds(20)}});
+  const auto output = tools->title_bar_setting();
+  if (!output || !g_utf8_validate_len(output->data(), output->size(), nullptr)) return {};
   // gsettings prints the value as a GVariant text: a string in single quotes.
-  std::string_view text = trimmed(output->standard_output);
+  std::string_view text = trimmed(*output);
   if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') text = text.substr(1, text.size() - 2);
   return std::string(text);
 }

@@ -1,6 +1,5 @@
 #include "norvane/host_runtime/storage_recovery/batch.hpp"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +12,7 @@
 #include "norvane/platform/files.hpp"
 #include "norvane/platform/private_fs.hpp"
 #include "norvane/platform/random_id.hpp"
+#include "norvane/platform/sha256.hpp"
 #include "bounded_read.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
@@ -166,26 +166,7 @@ std::optional<std::filesystem::path> listed_path(std::string_view key) {
 }
 
 std::expected<std::string, IoError> sha256_text(const VerifiedFile& file) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    return std::unexpected(IoError::bare(IoErrorKind::Other));
-  }
-  std::vector<unsigned char> buffer(65536);
-  std::uint64_t offset = 0;
-  while (true) {
-    ssize_t got = ::pread(file.native_handle(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(IoError::from_errno(errno));
-    }
-    if (got == 0) break;
-    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
-    offset += static_cast<std::uint64_t>(got);
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::unexpected(IoError::bare(IoErrorKind::Other));
-  return "sha256:" + norvane_platform::lower_hex(std::span<const unsigned char>(digest, length));
+  return "sha256:" + NORVANE_TRY(norvane_platform::file_sha256_hex(file.native_handle()));
 }
 
 std::expected<void, IoError> check_listed_file(const std::filesystem::path& source_directory, std::string_view key,

@@ -41,6 +41,10 @@ InstancePaths instance_paths(const norvane_application_api::agent_discovery::Cod
 // preparation runs at a time in the process. Callers answer every error with CODEX_DESKTOP_PREPARE_FAILED.
 std::expected<SharedCodexSkills, norvane_platform::IoError> prepare_codex_instance(const InstancePaths& paths);
 
+// The Codex app's executable started as that instance, in a session of its own.
+child_process::Command launch_command(const std::filesystem::path& executable, const std::filesystem::path& codex_home,
+                                      const std::filesystem::path& user_data);
+
 // Starts the Codex app as that instance. Fails with CODEX_DESKTOP_NOT_INSTALLED or
 // CODEX_DESKTOP_LAUNCH_FAILED.
 std::expected<void, std::string_view> launch(const std::filesystem::path& codex_home,

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // The main application's login item: an XDG autostart entry named after the application's identifier.
@@ -25,6 +26,12 @@ enum class LoginItemError { not_bundled, register_failed, unregister_failed };
 std::optional<std::filesystem::path> own_bundle(const std::filesystem::path& executable);
 // The running executable's installation.
 std::optional<std::filesystem::path> own_bundle();
+
+// The installed tree an executable runs from: once made canonical, it is "bin/norvane-desktop" of a
+// tree named "norvane" that lies directly in one of the application folders (compared component by
+// component with the canonical folder) and holds the menu entry above. Returns the tree.
+std::optional<std::filesystem::path> installed_tree(const std::filesystem::path& executable,
+                                                    std::span<const std::filesystem::path> application_folders);
 
 struct Host {
   std::filesystem::path executable;

@@ -1,0 +1,219 @@
+// The release package: the check that reads every member before anything is unpacked, and the unpack
+// into a mount point, both over libarchive.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "norvane/domain/text/unicode.hpp"
+#include "norvane/host_effects/host_tools/linux_package.hpp"
+#include "norvane/platform/file_descriptor.hpp"
+#include "tree_walk.hpp"
+
+namespace norvane_desktop_host_effects::host_tools::linux_package {
+
+namespace fs = std::filesystem;
+using norvane_platform::FileDescriptor;
+
+namespace {
+
+using Archive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+struct OpenPackage {
+  FileDescriptor file;
+  Archive reader{nullptr, &archive_read_free};
+};
+
+// A regular file opened without following a link, read as a gzip-compressed tar archive.
+std::optional<OpenPackage> open_package(const fs::path& package) {
+  OpenPackage open;
+  open.file = FileDescriptor(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  struct stat status {};
+  if (!open.file.valid() || ::fstat(open.file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  open.reader.reset(archive_read_new());
+  if (!open.reader || archive_read_support_filter_gzip(open.reader.get()) != ARCHIVE_OK ||
+      archive_read_support_format_tar(open.reader.get()) != ARCHIVE_OK ||
+      archive_read_open_fd(open.reader.get(), open.file.get(), 65536) != ARCHIVE_OK) {
+    return std::nullopt;
+  }
+  return open;
+}
+
+// The member's name as "/"-free components under the top-level directory, or its fault.
+std::expected<std::vector<std::string>, PackageFault> components_of(const char* raw) {
+  if (raw == nullptr) return std::unexpected(PackageFault::name_invalid);
+  std::string_view name(raw);
+  if (!norvane_domain::text::for_each_scalar(name, [](char32_t) {}))
+    return std::unexpected(PackageFault::name_not_utf8);
+  // A directory's name may end in one "/".
+  if (name.ends_with('/')) name.remove_suffix(1);
+  if (name.empty() || name.starts_with('/')) return std::unexpected(PackageFault::name_invalid);
+  std::vector<std::string> components;
+  while (true) {
+    const std::size_t end = name.find('/');
+    const std::string_view component = name.substr(0, end);
+    if (component.empty() || component == "." || component == "..")
+      return std::unexpected(PackageFault::name_invalid);
+    components.emplace_back(component);
+    if (end == std::string_view::npos) break;
+    name.remove_prefix(end + 1);
+  }
+  if (components.front() != tree_name) return std::unexpected(PackageFault::name_invalid);
+  return components;
+}
+
+std::string joined(const std::vector<std::string>& components) {
+  std::string text;
+  for (const auto& component : components) text += (text.empty() ? "" : "/") + component;
+  return text;
+}
+
+std::expected<std::vector<std::string>, PackageFault> judge(archive_entry* entry) {
+  auto components = components_of(archive_entry_pathname(entry));
+  if (!components) return components;
+  const mode_t type = archive_entry_filetype(entry);
+  if ((type != AE_IFDIR && type != AE_IFREG) || archive_entry_hardlink(entry) != nullptr ||
+      archive_entry_symlink(entry) != nullptr) {
+    return std::unexpected(PackageFault::entry_kind);
+  }
+  // The top-level name is the tree itself.
+  if (components->size() == 1 && type != AE_IFDIR) return std::unexpected(PackageFault::entry_kind);
+  if ((archive_entry_perm(entry) & (S_ISUID | S_ISGID | S_ISVTX | S_IWGRP | S_IWOTH)) != 0) {
+    return std::unexpected(PackageFault::mode);
+  }
+  return components;
+}
+
+// Walks every member; `visit(entry, components)` may read the member's data and answers whether to go on.
+template <typename Visit>
+std::expected<void, PackageFault> each_member(archive* reader, Visit&& visit) {
+  std::set<std::string> names;
+  std::uint64_t count = 0;
+  std::uint64_t total = 0;
+  while (true) {
+    archive_entry* entry = nullptr;
+    const int read = archive_read_next_header(reader, &entry);
+    if (read == ARCHIVE_EOF) break;
+    if (read != ARCHIVE_OK) return std::unexpected(PackageFault::unreadable);
+    if (archive_filter_code(reader, 0) != ARCHIVE_FILTER_GZIP)
+      return std::unexpected(PackageFault::unreadable);
+    if (++count > member_limit) return std::unexpected(PackageFault::too_many);
+    auto components = judge(entry);
+    if (!components) return std::unexpected(components.error());
+    if (!names.insert(joined(*components)).second) return std::unexpected(PackageFault::duplicate);
+    const la_int64_t size = archive_entry_size(entry);
+    if (size < 0) return std::unexpected(PackageFault::unreadable);
+    total += static_cast<std::uint64_t>(size);
+    if (total > unpacked_limit) return std::unexpected(PackageFault::too_large);
+    if (auto went = visit(entry, *components); !went) return went;
+  }
+  if (count == 0) return std::unexpected(PackageFault::unreadable);
+  return {};
+}
+
+// Opens the directory at `components` (all but the last when `parent_only`) beneath `root`, making the
+// missing ones (0700); never follows a link.
+FileDescriptor directory_beneath(int root, const std::vector<std::string>& components, bool parent_only) {
+  FileDescriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+  const std::size_t depth = components.size() - (parent_only ? 1 : 0);
+  for (std::size_t index = 0; index < depth && current.valid(); ++index) {
+    const char* name = components[index].c_str();
+    if (::mkdirat(current.get(), name, 0700) != 0 && errno != EEXIST) return FileDescriptor();
+    current = FileDescriptor(::openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  return current;
+}
+
+bool write_member(archive* reader, int directory, const std::string& name, la_int64_t size) {
+  FileDescriptor file(
+      ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.valid()) return false;
+  std::array<char, 65536> buffer{};
+  la_int64_t written = 0;
+  while (true) {
+    const la_ssize_t got = archive_read_data(reader, buffer.data(), buffer.size());
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!write_all(file.get(), buffer.data(), static_cast<std::size_t>(got))) return false;
+    written += got;
+  }
+  return written == size;
+}
+
+struct Unpacked {
+  std::vector<std::string> components;
+  mode_t mode;
+};
+
+}  // namespace
+
+std::expected<void, PackageFault> check_package(const fs::path& package) {
+  auto open = open_package(package);
+  if (!open) return std::unexpected(PackageFault::unreadable);
+  return each_member(open->reader.get(), [&](archive_entry*, const std::vector<std::string>&) {
+    return archive_read_data_skip(open->reader.get()) == ARCHIVE_OK
+               ? std::expected<void, PackageFault>{}
+               : std::expected<void, PackageFault>{std::unexpected(PackageFault::unreadable)};
+  });
+}
+
+ToolResult<void> unpack_package(const fs::path& package, const fs::path& mount_point) {
+  if (!check_package(package)) return std::unexpected(ToolFailed{});
+  const bool created = ::mkdir(mount_point.c_str(), 0700) == 0;
+  if (!created && errno != EEXIST) return std::unexpected(ToolFailed{});
+  FileDescriptor root(::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const auto fail = [&]() -> ToolResult<void> {
+    (void)empty_mount_point(mount_point);
+    if (created) ::rmdir(mount_point.c_str());
+    return std::unexpected(ToolFailed{});
+  };
+  if (!root.valid() || !directory_is_empty(root.get())) {
+    if (created) ::rmdir(mount_point.c_str());
+    return std::unexpected(ToolFailed{});
+  }
+  auto open = open_package(package);
+  if (!open) return fail();
+  std::vector<Unpacked> unpacked;
+  const auto done =
+      each_member(open->reader.get(), [&](archive_entry* entry, const std::vector<std::string>& components) {
+        const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
+        const FileDescriptor parent = directory_beneath(root.get(), components, !directory);
+        const bool written =
+            parent.valid() && (directory || write_member(open->reader.get(), parent.get(), components.back(),
+                                                         archive_entry_size(entry)));
+        if (!written) return std::expected<void, PackageFault>{std::unexpected(PackageFault::unreadable)};
+        unpacked.push_back({components, archive_entry_perm(entry)});
+        return std::expected<void, PackageFault>{};
+      });
+  if (!done) return fail();
+  // Every write bit goes: the members get their own bits without them, directories made on the way 0500.
+  if (!set_write_bits(mount_point, false)) return fail();
+  for (const auto& member : unpacked) {
+    const fs::path path = mount_point / joined(member.components);
+    if (::fchmodat(AT_FDCWD, path.c_str(), member.mode & 0555, AT_SYMLINK_NOFOLLOW) != 0) return fail();
+  }
+  return {};
+}
+
+ToolResult<void> empty_mount_point(const fs::path& mount_point) {
+  if (!set_write_bits(mount_point, true)) return std::unexpected(ToolFailed{});
+  std::error_code error;
+  for (fs::directory_iterator entry(mount_point, error), end; !error && entry != end;
+       entry.increment(error)) {
+    fs::remove_all(entry->path(), error);
+    if (error) return std::unexpected(ToolFailed{});
+  }
+  if (error) return std::unexpected(ToolFailed{});
+  return {};
+}
+
+}  // namespace norvane_desktop_host_effects::host_tools::linux_package

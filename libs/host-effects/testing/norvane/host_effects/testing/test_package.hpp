@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "norvane/host_effects/host_tools.hpp"
+#include "norvane/host_effects/host_tools/packaging.hpp"
+
+// Installed trees and release packages made at test time, with key pairs of the test's own.
+namespace norvane_desktop_host_effects::testing {
+
+// An Ed25519 key pair written as PEM files into a directory.
+struct TestKey {
+  std::filesystem::path private_pem;
+  std::filesystem::path public_pem;
+  host_tools::ReleaseKey raw;
+};
+TestKey make_test_key(const std::filesystem::path& directory, const std::string& name = "release");
+
+struct TestBundleOptions {
+  std::string version = "1.4.0";
+  std::string revision = "0123456789abcdef0123456789abcdef01234567";
+  std::string architecture = "x86_64";
+  std::string distribution = "controlled-trial";
+  std::optional<std::filesystem::path> private_key{};
+  // Executables by name; a name not given carries a small ELF program of the system's (/bin/true). Pass the
+  // built desktop and stand-in daemon where a test runs them.
+  std::map<std::string, std::filesystem::path> executables{};
+};
+
+// Writes an installed tree at `tree` (a path ending in "norvane"); fails the test on error.
+void make_test_bundle(const TestBundleOptions& options, const std::filesystem::path& tree);
+
+// Writes the package of a tree into `directory`; fails the test on error.
+host_tools::packaging::Artifact make_test_package(const std::filesystem::path& tree,
+                                                  const std::filesystem::path& directory);
+
+}  // namespace norvane_desktop_host_effects::testing

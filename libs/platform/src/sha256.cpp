@@ -1,0 +1,55 @@
+#include "norvane/platform/sha256.hpp"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "norvane/platform/random_id.hpp"
+
+namespace norvane_platform {
+
+namespace {
+
+using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+std::string finish(EVP_MD_CTX* context) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context, digest, &length);
+  return lower_hex(std::span<const unsigned char>(digest, length));
+}
+
+}  // namespace
+
+std::expected<std::string, IoError> file_sha256_hex(int descriptor) {
+  Context context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    return std::unexpected(IoError::bare(IoErrorKind::Other));
+  }
+  std::vector<unsigned char> buffer(65536);
+  off_t offset = 0;
+  while (true) {
+    const ssize_t got = ::pread(descriptor, buffer.data(), buffer.size(), offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::from_errno(errno));
+    }
+    if (got == 0) break;
+    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
+    offset += got;
+  }
+  return finish(context.get());
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  Context context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+  EVP_DigestUpdate(context.get(), bytes.data(), bytes.size());
+  return finish(context.get());
+}
+
+}  // namespace norvane_platform
