@@ -157,6 +157,48 @@ Converted<json::Value> plain_for_native(const json::Value& document) {
   return codec::to_value(*native);
 }
 
+// What differs between the two directions: the codes of their own failures and the branch conversions.
+struct Direction {
+  Convert nested;  // the same direction, for the document inside an envelope
+  std::string_view read_failure;
+  std::string_view refused_in_saved_network;
+  Converted<json::Value> (*envelope_v5)(const json::Value&);
+  Converted<json::Value> (*envelope_v3)(const json::Value&);
+  Converted<json::Value> (*plain)(const json::Value&);
+};
+
+Converted<json::Value> convert(const Direction& direction, const json::Value& document) {
+  switch (shape_of(document)) {
+    case Shape::envelope_v6:
+      return convert_nested<ComputeManagementChangeV6>(document, v6_nested, direction.nested,
+                                                       direction.read_failure, direction.read_failure);
+    case Shape::envelope_v5:
+      return direction.envelope_v5(document);
+    case Shape::saved_network:
+      return convert_nested<WebSavedNetworkChangeV4>(document, saved_network_nested, direction.nested,
+                                                     direction.read_failure,
+                                                     direction.refused_in_saved_network);
+    case Shape::envelope_v3:
+      return direction.envelope_v3(document);
+    case Shape::plain:
+      break;
+  }
+  return direction.plain(document);
+}
+
+constexpr Direction towards_web{.nested = change_for_web,
+                                .read_failure = response_data_invalid,
+                                .refused_in_saved_network = request_invalid,
+                                .envelope_v5 = envelope_v5_for_web,
+                                .envelope_v3 = envelope_v3_for_web,
+                                .plain = plain_for_web};
+constexpr Direction towards_native{.nested = change_for_native,
+                                   .read_failure = request_invalid,
+                                   .refused_in_saved_network = request_invalid,
+                                   .envelope_v5 = envelope_v5_for_native,
+                                   .envelope_v3 = envelope_v3_for_native,
+                                   .plain = plain_for_native};
+
 }  // namespace
 
 Converted<ComputeValidationRefV2> to_native(WebValidationRefV2 web) {
@@ -213,39 +255,11 @@ WebComputeManagementChangeV2 to_web(ComputeManagementChangeV2 native) {
 }
 
 Converted<json::Value> change_for_web(json::Value document) {
-  switch (shape_of(document)) {
-    case Shape::envelope_v6:
-      return convert_nested<ComputeManagementChangeV6>(document, v6_nested, change_for_web,
-                                                       response_data_invalid, response_data_invalid);
-    case Shape::envelope_v5:
-      return envelope_v5_for_web(document);
-    case Shape::saved_network:
-      return convert_nested<WebSavedNetworkChangeV4>(document, saved_network_nested, change_for_web,
-                                                     response_data_invalid, request_invalid);
-    case Shape::envelope_v3:
-      return envelope_v3_for_web(document);
-    case Shape::plain:
-      break;
-  }
-  return plain_for_web(document);
+  return convert(towards_web, document);
 }
 
 Converted<json::Value> change_for_native(json::Value document) {
-  switch (shape_of(document)) {
-    case Shape::envelope_v6:
-      return convert_nested<ComputeManagementChangeV6>(document, v6_nested, change_for_native,
-                                                       request_invalid, request_invalid);
-    case Shape::envelope_v5:
-      return envelope_v5_for_native(document);
-    case Shape::saved_network:
-      return convert_nested<WebSavedNetworkChangeV4>(document, saved_network_nested, change_for_native,
-                                                     request_invalid, request_invalid);
-    case Shape::envelope_v3:
-      return envelope_v3_for_native(document);
-    case Shape::plain:
-      break;
-  }
-  return plain_for_native(document);
+  return convert(towards_native, document);
 }
 
 }  // namespace norvane_product_session::model_connection_web
