@@ -3,6 +3,7 @@
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 #include "norvane/product_session/session.hpp"
+#include "norvane/product_session/text_rules.hpp"
 
 namespace norvane_product_session::session {
 
@@ -56,7 +57,7 @@ Result<SubscriptionCheckConfirmation> ProductSession::prepare_subscription_check
     subscription::ComputeSubscriptionCheckPreviewV2 preview, std::string language,
     std::string idempotency_key, std::shared_ptr<std::atomic<bool>> closed) {
   if (!closed || closed->load()) return std::unexpected(native(subscription::check_closed));
-  if ((language != "en" && language != "zh") || idempotency_key.size() != 64) {
+  if (!text_rules::admitted_language(language) || idempotency_key.size() != 64) {
     return std::unexpected(native(failure::request_invalid));
   }
   auto intent = IntentEvidence::subscription_check(preview.spec, preview.expected_revisions);
