@@ -86,6 +86,14 @@ releases::DesktopRelease linux_release(std::string_view distribution,
   return release;
 }
 
+// A self-signed release of another version or file name.
+releases::DesktopRelease self_signed_release(std::string version, std::string filename) {
+  auto release = linux_release("self-signed");
+  release.version = std::move(version);
+  release.filename = std::move(filename);
+  return release;
+}
+
 // ----- macOS application bundles against the strict fake tools -----
 
 // A small bundle with the macOS layout, its record listing every file the inventory takes.
@@ -559,22 +567,11 @@ TEST_F(LinuxPackage, RefusesWhatTheMetadataSealOrSignerDoNotConfirm) {
        .code = package_identity_mismatch},
       {.name = "another version",
        .key = key_.raw,
-       .release =
-           [] {
-             auto release = linux_release("self-signed");
-             release.version = "1.4.1";
-             release.filename = "Norvane-1.4.1-0123456789ab-linux-x86_64-trial.tar.gz";
-             return release;
-           }(),
+       .release = self_signed_release("1.4.1", "Norvane-1.4.1-0123456789ab-linux-x86_64-trial.tar.gz"),
        .code = package_identity_mismatch},
       {.name = "a release of another platform's file name",
        .key = key_.raw,
-       .release =
-           [] {
-             auto release = linux_release("self-signed");
-             release.filename = "Norvane-1.4.0-0123456789ab-macos-x86_64-trial.dmg";
-             return release;
-           }(),
+       .release = self_signed_release("1.4.0", "Norvane-1.4.0-0123456789ab-macos-x86_64-trial.dmg"),
        .code = releases::artifact_invalid},
       {.name = "a minimum system other than debian-12",
        .change = change_info("LSMinimumSystemVersion", "debian-13"),
