@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "norvane/domain/json/codec.hpp"
@@ -28,6 +29,10 @@ using host_tools::linux_layout;
 using host_tools::macos_layout;
 
 constexpr std::string_view revision = "0123456789abcdef0123456789abcdef01234567";
+
+Result<DesktopPackageIdentity> not_run() {
+  return std::unexpected(std::string_view("NOT_RUN"));
+}
 
 class TemporaryDirectory {
  public:
@@ -526,6 +531,17 @@ TEST_F(LinuxPackage, VerifiesASignedTreeOfEachDistribution) {
     EXPECT_LT(written.find("\"cliproxyapi\""), written.find("\"norvane\""));
     EXPECT_LT(written.find("\"norvane-desktop\""), written.find("\"norvaned\""));
   }
+}
+
+TEST_F(LinuxPackage, TwoVerificationsRunAtOnce) {
+  const fs::path tree = make_tree();
+  const auto tools = backend(key_.raw);
+  Result<DesktopPackageIdentity> first = not_run();
+  std::thread other([&] { first = verify(tree, *tools); });
+  const auto second = verify(tree, *tools);
+  other.join();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *second);
 }
 
 TEST_F(LinuxPackage, RefusesWhatTheMetadataSealOrSignerDoNotConfirm) {
