@@ -116,9 +116,11 @@ inline std::unique_ptr<session::PriceConfirmation> price_change(confirmation::Co
   auto intent = operation_observation::IntentEvidence{
       "norvane.desktop-price-intent/v1",
       norvane_domain::change::CanonicalDigest::of_bytes(std::string_view("p"))};
-  return std::unique_ptr<session::PriceConfirmation>(
-      new session::PriceConfirmation{price_target(std::move(currency)), std::move(request), std::move(intent),
-                                     std::move(permit), true, "", 9});
+  norvane_application_api::prices::PriceOverridePreviewV2 preview;
+  preview.normalized_target = price_target(std::move(currency));
+  preview.expected_revisions = {9, {}};
+  return std::unique_ptr<session::PriceConfirmation>(new session::PriceConfirmation{
+      std::move(preview), std::move(request), std::move(intent), std::move(permit), true});
 }
 
 inline const std::string restore_spec =

@@ -9,6 +9,7 @@
 #include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
 #include "confirmation_handlers.hpp"
+#include "price_handlers.hpp"
 #include "subscription_handlers.hpp"
 #include "norvane/domain/json/parse.hpp"
 
@@ -39,6 +40,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(client_access_handlers().begin(), client_access_handlers().end());
     rows.insert(confirmation_handlers().begin(), confirmation_handlers().end());
     rows.insert(change_handlers().begin(), change_handlers().end());
+    rows.insert(price_handlers().begin(), price_handlers().end());
     return rows;
   }();
   return table;

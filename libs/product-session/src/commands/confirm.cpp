@@ -203,7 +203,8 @@ std::string NativeConfirmation::message() const {
     if ((*plan)->message) return *(*plan)->message;
     return rename_message(english(), (*plan)->previous_name, (*plan)->input.display_name);
   }
-  if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->message;
+  // A price change is never shown.
+  if (std::holds_alternative<std::unique_ptr<session::PriceConfirmation>>(*this)) return {};
   if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->message;
   if (const auto* check = std::get_if<0>(this)) return (*check)->message();
   return std::get<1>(*this)->message;
@@ -212,7 +213,9 @@ std::string NativeConfirmation::message() const {
 std::optional<std::uint64_t> NativeConfirmation::preview_revision() const {
   if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return (*check)->preview_revision;
   if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) return (*plan)->preview_revision;
-  if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->preview_revision;
+  if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) {
+    return (*price)->preview.expected_revisions.target;
+  }
   if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->preview_revision;
   if (const auto* check = std::get_if<0>(this)) return (*check)->revisions.target;
   return std::get<1>(*this)->preview_revision;

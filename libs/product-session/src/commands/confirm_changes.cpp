@@ -89,7 +89,7 @@ Result<NativeOutcome> finish_price_confirmation(ProductSession& session, session
   if (!accepted) return NativeOutcome(cancelled_before_apply());
 
   // The target names the operation; one that does not validate is not sent.
-  auto target = price.normalized_target.digest();
+  auto target = price.preview.normalized_target.digest();
   if (!target) return std::unexpected(native(failure::request_invalid));
   session.pending = submitted(target->text(), "ApplyPriceOverrideChange", price.request.idempotency_key,
                               price.request.accept_digest, price.intent);

@@ -94,14 +94,12 @@ struct Confirmation {
 
 // A price override; never shown in a dialog.
 struct PriceConfirmation {
-  // The preview's normalized target, which names the submitted operation.
-  norvane_domain::compute::source_price::PriceTargetV1 normalized_target;
+  // The daemon's preview; its normalized target names the submitted operation.
+  norvane_application_api::prices::PriceOverridePreviewV2 preview;
   norvane_application_api::prices::ApplyPriceOverrideChangeV2 request;
   operation_observation::IntentEvidence intent;
   confirmation::ConfirmationPermit permit;
   bool english = true;
-  std::string message;
-  std::optional<std::uint64_t> preview_revision;
 };
 
 // A change of one agent's settings; restore-only changes are shown in a dialog.

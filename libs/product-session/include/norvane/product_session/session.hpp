@@ -35,6 +35,9 @@
 namespace norvane_product_session::agent_checks {
 struct AgentCheckInput;
 }
+namespace norvane_product_session::prices {
+struct PriceEditInput;
+}
 
 namespace norvane_product_session::session {
 
@@ -128,6 +131,7 @@ using ApplyReply = std::expected<MachineEnvelope, ClientFailure>;
 
 struct SubscriptionCheckConfirmation;
 struct AgentCheckConfirmation;
+struct PriceConfirmation;
 
 class ProductSession {
  public:
@@ -180,6 +184,11 @@ class ProductSession {
   Result<void> apply_subscription_close_policy(const ComputeSubscriptionCheckResultV2& result);
   Result<void> request_subscription_cancel(const std::string& operation_id);
   Result<ComputeSubscriptionCheckResultV2> release_subscription_validation(ComputeValidationRefV2 validation);
+
+  // ----- prices (prices.cpp) -----
+  // The gate, the language, the change, its intent and retry key, the daemon's preview, the apply request under
+  // a reused or fresh key, and the gate opened last.
+  Result<PriceConfirmation> preview_price(const prices::PriceEditInput& input);
 
   // ----- agent checks (agent_checks.cpp) -----
   // The check's request, then the snapshot and the authority's readiness, then the gate: an input refusal comes
