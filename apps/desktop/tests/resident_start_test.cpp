@@ -274,6 +274,24 @@ TEST_F(ResidentStartTest, TheRuntimeDirectoryIsThePerUserOneOnlyWhenItIsPrivate)
   }
 }
 
+// A private runtime directory so deep that the sockets would not fit gives way to the data root's when that
+// one fits; when neither fits the private one stays, and the start names what is too long, one byte as one.
+TEST_F(ResidentStartTest, ARuntimeDirectoryTooDeepForTheSocketsGivesWayToTheDataRoots) {
+  const fs::path deep = home.path() / std::string(80, 'd');
+  fs::create_directory(deep);
+  fs::permissions(deep, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  ASSERT_TRUE(socket_path_overrun(deep / "ai.norvane.desktop" / "run"));
+  EXPECT_EQ(runtime_directory(root()), root() / "run");
+
+  root_name = std::string(80 - data.path().native().size() - 1 - 4, 'h');
+  const fs::path grant = root() / "run" / "norvane" / "agent-grant-v1.sock";
+  ASSERT_EQ(grant.native().size(), 108u);
+  EXPECT_EQ(runtime_directory(root()), deep / "ai.norvane.desktop" / "run");
+  EXPECT_EQ(socket_path_overrun(root() / "run"),
+            "The socket path " + grant.native() + " is 1 byte too long (108 bytes, a Unix socket path holds at most 107)");
+}
+
 TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoReceipt) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"fail:storage_locked", "DAEMON_STORAGE_LOCKED"},

@@ -2,6 +2,7 @@
 // it: what the page shows, what its controls change on disk, and its in-page confirmations.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <boost/json/parse.hpp>
 
@@ -185,6 +187,71 @@ TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   evaluate(shell(), "document.getElementById('confirmation-cancel').click()");
   ASSERT_TRUE(pump_until([&] { return second.has_value(); }));
   EXPECT_FALSE(*second);
+}
+
+// The processes this test program started whose name begins with `name`.
+std::vector<pid_t> children_named(std::string_view name) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string process = entry.path().filename().string();
+    if (process.empty() || process.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1).starts_with(name)) {
+      found.push_back(static_cast<pid_t>(std::stoi(process)));
+    }
+  }
+  return found;
+}
+
+// The web process killed while a confirmation waits: the page is loaded again at once, reads the
+// confirmation still pending, and its answer reaches the change that asked.
+TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  std::optional<bool> answer;
+  raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
+  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null",
+                           "\"Replace the stored key?\""),
+            "\"Replace the stored key?\"");
+  evaluate(shell(), "window.__before = true");
+  const auto processes = children_named("WebKitWebProces");
+  ASSERT_FALSE(processes.empty());
+  const auto killed = std::chrono::steady_clock::now();
+  for (pid_t process : processes) ::kill(process, SIGKILL);
+  ASSERT_TRUE(pump_until(
+      [&] {
+        return shell().page_loaded(main_window_label) &&
+               evaluate(shell(), "[window.__before ?? false, document.documentElement.dataset.started ?? null]") ==
+                   "[false,\"true\"]";
+      },
+      std::chrono::seconds(5)));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
+  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null",
+                           "\"Replace the stored key?\""),
+            "\"Replace the stored key?\"");
+  EXPECT_FALSE(answer.has_value());
+  evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
+  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
+  EXPECT_TRUE(*answer);
+}
+
+// The daemon gone, the page shows it on its own: the trusted authority asks for a restart.
+TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const std::string authority = fact_text("service", "trusted-authority");
+  ASSERT_EQ(wait_for_value(shell(), authority, "\"Yes (Connected)\""), "\"Yes (Connected)\"");
+  const auto daemons = children_named("norvaned");
+  ASSERT_EQ(daemons.size(), 1u);
+  ::kill(daemons.front(), SIGKILL);
+  EXPECT_EQ(wait_for_value(shell(), authority, "\"No (Restart required)\""), "\"No (Restart required)\"");
 }
 
 // A page that tries to leave for another origin stays where it is, and the desktop's confirmations still

@@ -24,7 +24,7 @@ namespace norvane_desktop::bridge::window_test {
 extern const std::chrono::seconds default_wait;
 
 // Pumps the main loop until `done` holds or the limit passes.
-inline bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = default_wait) {
+inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = default_wait) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
