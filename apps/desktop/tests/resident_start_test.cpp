@@ -146,6 +146,9 @@ TEST_F(ResidentStartTest, SpawnsReadsReadyServesControlCallsAndStopsOnDrop) {
     EXPECT_EQ(second.error(), "DESKTOP_ALREADY_RUNNING");
   }
   EXPECT_TRUE(process_gone(child));
+  // Stopped in order, the daemon took its sockets with it.
+  EXPECT_FALSE(fs::exists(root() / "run" / "norvane" / "control.sock"));
+  EXPECT_FALSE(fs::exists(root() / "run" / "norvane" / "agent-grant-v1.sock"));
 }
 
 TEST_F(ResidentStartTest, AdoptsALiveDaemonCheckingTheProcessTheReceiptNames) {
@@ -180,6 +183,8 @@ TEST_F(ResidentStartTest, LeftoverSocketsOfAGoneDaemonAreReplacedByASpawn) {
     auto first = open();
     ASSERT_TRUE(first) << first.error();
     first_child = first->owned->process;
+    // Killed, the daemon leaves its sockets behind.
+    ::kill(first_child, SIGKILL);
   }
   ASSERT_TRUE(fs::exists(root() / "run" / "norvane" / "control.sock"));
   auto second = open();

@@ -243,7 +243,8 @@ TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
   EXPECT_TRUE(*answer);
 }
 
-// The daemon gone, the page shows it on its own: the trusted authority asks for a restart.
+// The daemon gone, the page shows it on its own: its next quiet read of the service fails with the lost
+// connection.
 TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
   ASSERT_NO_FATAL_FAILURE(open());
   const std::string authority = fact_text("service", "trusted-authority");
@@ -251,7 +252,11 @@ TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
   const auto daemons = children_named("norvaned");
   ASSERT_EQ(daemons.size(), 1u);
   ::kill(daemons.front(), SIGKILL);
-  EXPECT_EQ(wait_for_value(shell(), authority, "\"No (Restart required)\""), "\"No (Restart required)\"");
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('service').dataset.status", "\"failed\""),
+            "\"failed\"");
+  const auto detail = evaluate(shell(), "document.querySelector('#service .failure')?.dataset.detail ?? null");
+  ASSERT_TRUE(detail);
+  EXPECT_NE(detail->find("transport_unavailable"), std::string::npos) << *detail;
 }
 
 // A page that tries to leave for another origin stays where it is, and the desktop's confirmations still

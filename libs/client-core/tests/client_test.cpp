@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "captured_diagnostics.hpp"
+#include "norvane/client_core/frame.hpp"
 #include "standin_process.hpp"
 
 namespace norvane_client_core {
