@@ -139,6 +139,15 @@ std::optional<std::string> invoke(Shell& shell, std::string_view label, std::str
   return wait_for(shell, label, "window.__probe");
 }
 
+// Binds "cli_entry_status", which the page itself never calls, to a body that counts its runs and answers
+// "ran".
+void count_runs_of_a_command_the_page_never_calls(Application& application, std::atomic<int>& runs) {
+  application.dispatcher().bind("cli_entry_status", [&runs](const CommandCall&) {
+    ++runs;
+    return Answer{true, boost::json::value("ran")};
+  });
+}
+
 // The windows a test body was called from; the main window's own page calls commands too.
 class Callers {
  public:
@@ -191,12 +200,8 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
-  // A command the page itself never calls.
   std::atomic<int> runs = 0;
-  application->dispatcher().bind("cli_entry_status", [&](const CommandCall&) {
-    ++runs;
-    return Answer{true, boost::json::value("ran")};
-  });
+  count_runs_of_a_command_the_page_never_calls(*application, runs);
 
   evaluate(shell, "main",
            "window.__probe = null; fetch('ipc://localhost/cli_entry_status').then("
@@ -259,10 +264,7 @@ TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSending
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   std::atomic<int> runs = 0;
-  application->dispatcher().bind("cli_entry_status", [&](const CommandCall&) {
-    ++runs;
-    return Answer{true, nullptr};
-  });
+  count_runs_of_a_command_the_page_never_calls(*application, runs);
   const std::string limit = std::to_string(largest_body_limit());
   const auto call = [&](std::string_view text) {
     evaluate(shell, "main",
