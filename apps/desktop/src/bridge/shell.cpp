@@ -1,5 +1,6 @@
 #include "norvane/desktop/bridge/shell.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -120,6 +121,22 @@ const char* termination_text(WebKitWebProcessTerminationReason reason) {
     case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended by the program";
   }
   return "ended";
+}
+
+// Whether OpenGL would be drawn by the processor here: an X server without direct rendering (DRI3 or DRI2),
+// as a virtual X server is, leaves Mesa only its software rasteriser. The engine's accelerated compositing
+// then gains nothing: it costs the web process about 100 MB more and runs it through that rasteriser, in
+// which it has crashed. Elsewhere (a Wayland session, an X server with direct rendering) the engine keeps
+// its own choice. Asking the server costs nothing, unlike making a GL context, which loads the driver.
+bool software_rendering() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* server = gdk_x11_display_get_xdisplay(display);
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  return !XQueryExtension(server, "DRI3", &opcode, &event, &error) &&
+         !XQueryExtension(server, "DRI2", &opcode, &event, &error);
 }
 
 // Every window of the process shows the application's icon.
@@ -249,6 +266,11 @@ class GtkShell final : public Shell {
 
     entry.view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_, nullptr));
+    static const bool drawn_in_software = software_rendering();
+    if (drawn_in_software) {
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry.view),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     g_object_set_data_full(G_OBJECT(entry.view), label_key, g_strdup(config.label.c_str()), g_free);
     g_signal_connect(entry.view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(entry.view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
