@@ -294,7 +294,8 @@ TEST_F(ResidentStartTest, ARuntimeDirectoryTooDeepForTheSocketsGivesWayToTheData
   ASSERT_EQ(grant.native().size(), 108u);
   EXPECT_EQ(runtime_directory(root()), deep / "ai.norvane.desktop" / "run");
   EXPECT_EQ(socket_path_overrun(root() / "run"),
-            "The socket path " + grant.native() + " is 1 byte too long (108 bytes, a Unix socket path holds at most 107)");
+            "The socket path " + grant.native() +
+                " is 1 byte too long (108 bytes, a Unix socket path holds at most 107)");
 }
 
 TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoReceipt) {

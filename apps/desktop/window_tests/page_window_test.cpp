@@ -195,29 +195,6 @@ TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   EXPECT_FALSE(*second);
 }
 
-// The processes this test program started whose name begins with `name`.
-std::vector<pid_t> children_named(std::string_view name) {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string process = entry.path().filename().string();
-    if (process.empty() || process.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(in, line)) continue;
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1).starts_with(name)) {
-      found.push_back(static_cast<pid_t>(std::stoi(process)));
-    }
-  }
-  return found;
-}
-
 // The web process killed while a confirmation waits: the page is loaded again at once, reads the
 // confirmation still pending, and its answer reaches the change that asked.
 TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
@@ -226,7 +203,7 @@ TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
   raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
   evaluate(shell(), "window.__before = true");
-  const auto processes = children_named("WebKitWebProces");
+  const auto processes = window_test::children_named("WebKitWebProces");
   ASSERT_FALSE(processes.empty());
   const auto killed = std::chrono::steady_clock::now();
   for (pid_t process : processes) ::kill(process, SIGKILL);
@@ -251,7 +228,7 @@ TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
   ASSERT_NO_FATAL_FAILURE(open());
   const std::string authority = fact_text("service", "trusted-authority");
   ASSERT_EQ(wait_for_value(shell(), authority, "\"Yes (Connected)\""), "\"Yes (Connected)\"");
-  const auto daemons = children_named("norvaned");
+  const auto daemons = window_test::children_named("norvaned");
   ASSERT_EQ(daemons.size(), 1u);
   ::kill(daemons.front(), SIGKILL);
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('service').dataset.status", "\"failed\""),

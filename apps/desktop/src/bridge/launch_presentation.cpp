@@ -170,7 +170,8 @@ bool request_reopen(const std::filesystem::path& socket_path) {
   std::array<char, 8> buffer{};
   const bool acknowledged =
       connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0 &&
-      same_user(descriptor) && write(descriptor, request_text.data(), request_text.size()) == static_cast<ssize_t>(request_text.size()) &&
+      same_user(descriptor) &&
+      write(descriptor, request_text.data(), request_text.size()) == static_cast<ssize_t>(request_text.size()) &&
       wait_readable(descriptor, 2000) &&
       read(descriptor, buffer.data(), buffer.size()) == static_cast<ssize_t>(acknowledgement.size()) &&
       std::string_view(buffer.data(), acknowledgement.size()) == acknowledgement;

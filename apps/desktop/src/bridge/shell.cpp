@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -481,8 +480,7 @@ class GtkShell final : public Shell {
     gtk_dialog_add_buttons(GTK_DIALOG(window.failure_dialog), "_Load Again", dialog_reload, "_Quit", dialog_quit,
                            nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(window.failure_dialog), dialog_quit);
-    g_object_set_data_full(G_OBJECT(window.failure_dialog), label_key,
-                           g_strdup(static_cast<const char*>(g_object_get_data(G_OBJECT(window.view), label_key))),
+    g_object_set_data_full(G_OBJECT(window.failure_dialog), label_key, g_strdup(label_of(window.view).c_str()),
                            g_free);
     g_signal_connect(window.failure_dialog, "response", G_CALLBACK(&GtkShell::on_failure_answer), this);
     gtk_widget_show(window.failure_dialog);
