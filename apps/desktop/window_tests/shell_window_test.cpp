@@ -285,6 +285,64 @@ TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSending
   EXPECT_EQ(runs.load(), 1);
 }
 
+// The button of a dialog that carries `label`; none when there is no such button.
+GtkWidget* button_labelled(GtkWidget* widget, std::string_view label) {
+  if (GTK_IS_BUTTON(widget)) {
+    const char* text = gtk_button_get_label(GTK_BUTTON(widget));
+    if (text != nullptr && std::string_view(text) == label) return widget;
+  }
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+    found = button_labelled(GTK_WIDGET(child->data), label);
+  }
+  g_list_free(children);
+  return found;
+}
+
+// The message dialog among the process's windows; none when there is none.
+GtkWidget* message_dialog() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* window = windows; window != nullptr; window = window->next) {
+    if (GTK_IS_MESSAGE_DIALOG(window->data) && gtk_widget_get_visible(GTK_WIDGET(window->data))) {
+      found = GTK_WIDGET(window->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// A page whose web process ends over and over is loaded again three times within the minute; the fourth
+// time a native dialog asks instead, and its Quit asks the application to quit.
+TEST_F(ApplicationFixture, AWebProcessThatKeepsEndingLeadsToADialogThatOffersQuit) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  const auto end_the_web_process = [&] {
+    evaluate(shell, "main", "window.__before = true");
+    const auto processes = window_test::children_named("WebKitWebProces");
+    ASSERT_FALSE(processes.empty());
+    for (pid_t process : processes) kill(process, SIGKILL);
+  };
+  for (int round = 1; round <= 3; ++round) {
+    ASSERT_NO_FATAL_FAILURE(end_the_web_process());
+    ASSERT_TRUE(pump_until([&] {
+      return shell.page_loaded("main") && evaluate(shell, "main", "window.__before ?? false") == "false";
+    })) << "round " << round;
+    EXPECT_EQ(message_dialog(), nullptr) << "round " << round;
+  }
+  ASSERT_NO_FATAL_FAILURE(end_the_web_process());
+  ASSERT_TRUE(pump_until([] { return message_dialog() != nullptr; }));
+  EXPECT_FALSE(shell.page_loaded("main"));
+  GtkWidget* quit = button_labelled(message_dialog(), "_Quit");
+  ASSERT_NE(quit, nullptr);
+  gtk_button_clicked(GTK_BUTTON(quit));
+  EXPECT_TRUE(pump_until([&] { return application->state().startup->exit_requested.load(); }));
+  EXPECT_EQ(message_dialog(), nullptr);
+}
+
 // A data root that another user made is refused before anything is made in it: no log, no lock, no web
 // storage.
 TEST_F(ApplicationFixture, NothingIsMadeInADataRootOfAnotherUser) {
