@@ -227,13 +227,13 @@ function renderService() {
   section.replaceChildren(...body.filter(Boolean));
 }
 
-// Read again now and then, quietly, so that a daemon that went away (the trusted authority then asks for a
-// restart) shows without a manual refresh.
+// Read again now and then, quietly, while the window is shown, so that a daemon that went away shows
+// without a manual refresh. A closed (hidden) window reads nothing, so that it leaves the session alone.
 const snapshotWatchInterval = 5000;
 
 function watchSnapshot() {
   window.setInterval(() => {
-    if (state.snapshot.busy !== true) loadSnapshot({ quiet: true });
+    if (!document.hidden && state.snapshot.busy !== true) loadSnapshot({ quiet: true });
   }, snapshotWatchInterval);
 }
 

@@ -231,6 +231,7 @@ TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
   const auto daemons = window_test::children_named("norvaned");
   ASSERT_EQ(daemons.size(), 1u);
   ::kill(daemons.front(), SIGKILL);
+  EXPECT_EQ(evaluate(shell(), "document.hidden"), "false");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('service').dataset.status", "\"failed\""),
             "\"failed\"");
   const auto detail = evaluate(shell(), "document.querySelector('#service .failure')?.dataset.detail ?? null");

@@ -467,6 +467,8 @@ TEST_F(ApplicationFixture, ClosingHidesTheWindowAndExpiresItsConfirmations) {
   shell.request_close_for_testing("main");
   ASSERT_TRUE(pump_until([&] { return shell.is_visible("main") == false; }));
   EXPECT_TRUE(shell.has_window("main"));
+  // The page knows itself hidden, and so stops reading the service on its own.
+  EXPECT_EQ(wait_for(shell, "main", "document.hidden || null"), "true");
   EXPECT_EQ(application->state().confirmation_generation.load(), 1u);
   EXPECT_EQ(cancelled, std::vector<std::string>{"main"});
 }
