@@ -2,11 +2,14 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 
@@ -48,6 +51,13 @@ int build_context() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: before any thread or helper starts, and before any byte of the page can reach the heap.
+  norvane_desktop::bridge::process_guard::hold_terminal_signals();
+  const char* allow_core_dump = std::getenv(norvane_desktop::bridge::process_guard::allow_core_dump_variable.data());
+  if (!norvane_desktop::bridge::process_guard::keep_out_of_core_dumps(
+          allow_core_dump == nullptr ? std::nullopt : std::optional<std::string_view>(allow_core_dump))) {
+    std::perror("norvane-desktop: PR_SET_DUMPABLE");
+  }
   // The update helper comes with self-update; until then such a start does nothing and reports failure.
   if (argc > 1 && std::string_view(argv[1]) == "--finish-upgrade") {
     return 1;

@@ -139,6 +139,7 @@ async function loadStartup() {
   if (!state.snapshotRequested) {
     state.snapshotRequested = true;
     loadSnapshot();
+    watchSnapshot();
   }
 }
 
@@ -226,9 +227,19 @@ function renderService() {
   section.replaceChildren(...body.filter(Boolean));
 }
 
-async function loadSnapshot() {
+// Read again now and then, quietly, while the window is shown, so that a daemon that went away shows
+// without a manual refresh. A closed (hidden) window reads nothing, so that it leaves the session alone.
+const snapshotWatchInterval = 5000;
+
+function watchSnapshot() {
+  window.setInterval(() => {
+    if (!document.hidden && state.snapshot.busy !== true) loadSnapshot({ quiet: true });
+  }, snapshotWatchInterval);
+}
+
+async function loadSnapshot({ quiet = false } = {}) {
   state.snapshot = { ...state.snapshot, busy: true };
-  renderService();
+  if (!quiet) renderService();
   let answer = await call('desktop_snapshot');
   // The service changed while it was read: a fresh read gives one consistent view.
   for (let reread = 0; !answer.ok && failureCode(answer.failure) === 'READ_SNAPSHOT_CHANGED' && reread < snapshotRereads; reread += 1) {
@@ -239,6 +250,9 @@ async function loadSnapshot() {
 }
 
 // Diagnostics.
+
+// The log's problems that mean it writes no files: there is then no folder to open.
+const logFolderMissing = new Set(['diagnostics_unavailable', 'path_unsafe', 'unsupported_platform']);
 
 function renderDiagnostics() {
   const section = diagnosticsSection;
@@ -264,7 +278,7 @@ function renderDiagnostics() {
         el('button', {
           id: 'open-log-folder',
           type: 'button',
-          disabled: status.logs_directory_available !== true,
+          disabled: status.logs_directory_available !== true || logFolderMissing.has(settings.error),
           onclick: openLogFolder,
         }, t('open_log_folder'))),
     );

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -254,7 +256,8 @@ TEST(LaunchPresentation, BackgroundSwitchIsMatchedExactly) {
 }
 
 TEST(LaunchPresentation, AReopenRequestReachesTheRunningInstance) {
-  const auto path = std::filesystem::temp_directory_path() / ("norvane-reopen-test-" + std::to_string(getpid()));
+  const norvane_desktop::testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "reopen.sock";
   std::promise<void> reopened;
   auto listener = launch_presentation::ReopenListener::listen(path, [&] { reopened.set_value(); });
   ASSERT_NE(listener, nullptr);
@@ -263,6 +266,65 @@ TEST(LaunchPresentation, AReopenRequestReachesTheRunningInstance) {
   listener.reset();
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(launch_presentation::request_reopen(path));
+}
+
+// The reopen socket lies beside the daemon's runtime directory: in the per-user runtime directory only
+// when that is ours alone, else in the data root; and no listener is made in a folder others may write to.
+TEST(LaunchPresentation, TheReopenSocketLiesOnlyInAPrivateFolder) {
+  norvane_desktop::testing::ScopedEnvironment environment{"XDG_RUNTIME_DIR"};
+  const norvane_desktop::testing::TemporaryDirectory folder;
+  const auto root = folder.path() / "data";
+  const auto runtime = folder.path() / "run";
+  std::filesystem::create_directories(root);
+  std::filesystem::create_directories(runtime);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const auto private_socket = launch_presentation::reopen_socket_path(root);
+  ASSERT_TRUE(private_socket);
+  EXPECT_EQ(private_socket->parent_path(), runtime / "ai.norvane.desktop");
+  EXPECT_NE(launch_presentation::ReopenListener::listen(*private_socket, [] {}), nullptr);
+
+  ASSERT_EQ(::chmod(runtime.c_str(), 01777), 0);
+  EXPECT_EQ(launch_presentation::reopen_socket_path(root)->parent_path(), root) << "a shared folder";
+  ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+  if (::chown(runtime.c_str(), 65534, 65534) == 0) {
+    EXPECT_EQ(launch_presentation::reopen_socket_path(root)->parent_path(), root) << "another user's folder";
+  }
+
+  const auto shared = folder.path() / "shared";
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  EXPECT_EQ(launch_presentation::ReopenListener::listen(shared / "reopen.sock", [] {}), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(shared / "reopen.sock"));
+}
+
+// A process of another user listening at the path is not asked: its acknowledgement is not taken.
+TEST(LaunchPresentation, AReopenAnsweredByAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to start a process of another user";
+  const norvane_desktop::testing::TemporaryDirectory folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+  const auto path = folder.path() / "reopen.sock";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    const int socket = norvane_desktop::testing::bind_socket(path, true);
+    [[maybe_unused]] const auto told = ::write(ready[1], "r", 1);
+    const int connection = ::accept(socket, nullptr, nullptr);
+    char buffer[16];
+    [[maybe_unused]] const auto got = ::read(connection, buffer, sizeof buffer);
+    [[maybe_unused]] const auto sent = ::write(connection, "ok\n", 3);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  EXPECT_FALSE(launch_presentation::request_reopen(path));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
 }
 
 TEST(LaunchPresentation, ABuildTreeIsNoInstallation) {

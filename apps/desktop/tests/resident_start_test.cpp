@@ -146,6 +146,9 @@ TEST_F(ResidentStartTest, SpawnsReadsReadyServesControlCallsAndStopsOnDrop) {
     EXPECT_EQ(second.error(), "DESKTOP_ALREADY_RUNNING");
   }
   EXPECT_TRUE(process_gone(child));
+  // Stopped in order, the daemon took its sockets with it.
+  EXPECT_FALSE(fs::exists(root() / "run" / "norvane" / "control.sock"));
+  EXPECT_FALSE(fs::exists(root() / "run" / "norvane" / "agent-grant-v1.sock"));
 }
 
 TEST_F(ResidentStartTest, AdoptsALiveDaemonCheckingTheProcessTheReceiptNames) {
@@ -180,6 +183,8 @@ TEST_F(ResidentStartTest, LeftoverSocketsOfAGoneDaemonAreReplacedByASpawn) {
     auto first = open();
     ASSERT_TRUE(first) << first.error();
     first_child = first->owned->process;
+    // Killed, the daemon leaves its sockets behind.
+    ::kill(first_child, SIGKILL);
   }
   ASSERT_TRUE(fs::exists(root() / "run" / "norvane" / "control.sock"));
   auto second = open();
@@ -272,6 +277,25 @@ TEST_F(ResidentStartTest, TheRuntimeDirectoryIsThePerUserOneOnlyWhenItIsPrivate)
     }
     EXPECT_EQ(runtime_directory(root()), check.expected) << check.variable.value_or("(unset)");
   }
+}
+
+// A private runtime directory so deep that the sockets would not fit gives way to the data root's when that
+// one fits; when neither fits the private one stays, and the start names what is too long, one byte as one.
+TEST_F(ResidentStartTest, ARuntimeDirectoryTooDeepForTheSocketsGivesWayToTheDataRoots) {
+  const fs::path deep = home.path() / std::string(80, 'd');
+  fs::create_directory(deep);
+  fs::permissions(deep, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  ASSERT_TRUE(socket_path_overrun(deep / "ai.norvane.desktop" / "run"));
+  EXPECT_EQ(runtime_directory(root()), root() / "run");
+
+  root_name = std::string(80 - data.path().native().size() - 1 - 4, 'h');
+  const fs::path grant = root() / "run" / "norvane" / "agent-grant-v1.sock";
+  ASSERT_EQ(grant.native().size(), 108u);
+  EXPECT_EQ(runtime_directory(root()), deep / "ai.norvane.desktop" / "run");
+  EXPECT_EQ(socket_path_overrun(root() / "run"),
+            "The socket path " + grant.native() +
+                " is 1 byte too long (108 bytes, a Unix socket path holds at most 107)");
 }
 
 TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoReceipt) {

@@ -2,6 +2,7 @@
 // it: what the page shows, what its controls change on disk, and its in-page confirmations.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,8 +17,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
@@ -84,6 +87,15 @@ class PageFixture : public window_test::PrivateHomeFixture {
   void raise(WebConfirmationPrompt prompt, std::optional<bool>& answer) {
     application_->request_web_confirmation_for_testing(std::move(prompt),
                                                        [&answer](bool accepted) { answer = accepted; });
+  }
+
+  // Whether the page comes to show the confirmation titled `title`.
+  ::testing::AssertionResult shows_confirmation(const std::string& title) {
+    const std::string quoted = boost::json::serialize(boost::json::value(title));
+    const auto shown =
+        wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null", quoted);
+    if (shown == quoted) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page shows " << shown.value_or("nothing");
   }
 
   std::unique_ptr<Application> application_;
@@ -165,9 +177,7 @@ TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   raise({"Replace the stored key?", "The key of \"work\" is replaced.\nRequests use the new key at once.", "Replace",
          "Keep"},
         first);
-  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null",
-                           "\"Replace the stored key?\""),
-            "\"Replace the stored key?\"");
+  ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-message').textContent"),
             "\"The key of \\\"work\\\" is replaced.\\nRequests use the new key at once.\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm').textContent"), "\"Replace\"");
@@ -179,12 +189,54 @@ TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
 
   std::optional<bool> second;
   raise({"Remove the key?", "The key is removed.", "Remove", "Cancel"}, second);
-  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null",
-                           "\"Remove the key?\""),
-            "\"Remove the key?\"");
+  ASSERT_TRUE(shows_confirmation("Remove the key?"));
   evaluate(shell(), "document.getElementById('confirmation-cancel').click()");
   ASSERT_TRUE(pump_until([&] { return second.has_value(); }));
   EXPECT_FALSE(*second);
+}
+
+// The web process killed while a confirmation waits: the page is loaded again at once, reads the
+// confirmation still pending, and its answer reaches the change that asked.
+TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  std::optional<bool> answer;
+  raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
+  ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
+  evaluate(shell(), "window.__before = true");
+  const auto processes = window_test::children_named("WebKitWebProces");
+  ASSERT_FALSE(processes.empty());
+  const auto killed = std::chrono::steady_clock::now();
+  for (pid_t process : processes) ::kill(process, SIGKILL);
+  ASSERT_TRUE(pump_until(
+      [&] {
+        return shell().page_loaded(main_window_label) &&
+               evaluate(shell(), "[window.__before ?? false, document.documentElement.dataset.started ?? null]") ==
+                   "[false,\"true\"]";
+      },
+      std::chrono::seconds(5)));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
+  ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
+  EXPECT_FALSE(answer.has_value());
+  evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
+  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
+  EXPECT_TRUE(*answer);
+}
+
+// The daemon gone, the page shows it on its own: its next quiet read of the service fails with the lost
+// connection.
+TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const std::string authority = fact_text("service", "trusted-authority");
+  ASSERT_EQ(wait_for_value(shell(), authority, "\"Yes (Connected)\""), "\"Yes (Connected)\"");
+  const auto daemons = window_test::children_named("norvaned");
+  ASSERT_EQ(daemons.size(), 1u);
+  ::kill(daemons.front(), SIGKILL);
+  EXPECT_EQ(evaluate(shell(), "document.hidden"), "false");
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('service').dataset.status", "\"failed\""),
+            "\"failed\"");
+  const auto detail = evaluate(shell(), "document.querySelector('#service .failure')?.dataset.detail ?? null");
+  ASSERT_TRUE(detail);
+  EXPECT_NE(detail->find("transport_unavailable"), std::string::npos) << *detail;
 }
 
 // A page that tries to leave for another origin stays where it is, and the desktop's confirmations still
@@ -196,9 +248,7 @@ TEST_F(PageFixture, AConfirmationStillReachesThePageAfterItTriedToLeave) {
   EXPECT_EQ(evaluate(shell(), "location.href.startsWith('norvane://localhost/')"), "true");
   std::optional<bool> answer;
   raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
-  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null",
-                           "\"Replace the stored key?\""),
-            "\"Replace the stored key?\"");
+  ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
   evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
   ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
   EXPECT_TRUE(*answer);
@@ -214,8 +264,7 @@ TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguag
   evaluate(shell(), "window.__NORVANE__.emit('norvane-web-confirmation', {schema: 'norvane.web-confirmation/v1', "
                     "confirmation_id: '" + id +
                         "', title: 'Gone', message: 'Nobody waits.', confirm_label: 'OK', cancel_label: 'Close'})");
-  ASSERT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null", "\"Gone\""),
-            "\"Gone\"");
+  ASSERT_TRUE(shows_confirmation("Gone"));
   evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-message').textContent",
                            "\"This confirmation expired. Return to the original action and try again.\""),

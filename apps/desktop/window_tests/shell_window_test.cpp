@@ -4,10 +4,13 @@
 
 #include <brotli/encode.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/securebits.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -21,6 +24,7 @@
 #include <future>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <boost/json/serialize.hpp>
 
@@ -113,6 +117,22 @@ class ApplicationFixture : public window_test::PrivateHomeFixture {
 
 bool process_gone(pid_t process) { return kill(process, 0) != 0 && errno == ESRCH; }
 
+// Whether a process of the same user without any capability may read the memory of `process` (its
+// environment, as a debugger would): only when that process is dumpable.
+bool same_user_reaches(pid_t process) {
+  const pid_t child = fork();
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[2]{};
+    if (syscall(SYS_capset, &header, none) != 0) _exit(2);
+    const int opened = open(("/proc/" + std::to_string(process) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+    _exit(opened >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Runs a script that starts a command through the page's bridge and waits for its settled answer.
 std::optional<std::string> invoke(Shell& shell, std::string_view label, std::string_view command) {
   const std::string start = "window.__probe = null; window.__NORVANE__.invoke('" + std::string(command) +
@@ -120,6 +140,15 @@ std::optional<std::string> invoke(Shell& shell, std::string_view label, std::str
                             "(value) => { window.__probe = ['failed', value]; }); null";
   if (!evaluate(shell, label, start)) return std::nullopt;
   return wait_for(shell, label, "window.__probe");
+}
+
+// Binds "cli_entry_status", which the page itself never calls, to a body that counts its runs and answers
+// "ran".
+void count_runs_of_a_command_the_page_never_calls(Application& application, std::atomic<int>& runs) {
+  application.dispatcher().bind("cli_entry_status", [&runs](const CommandCall&) {
+    ++runs;
+    return Answer{true, boost::json::value("ran")};
+  });
 }
 
 // The windows a test body was called from; the main window's own page calls commands too.
@@ -174,12 +203,8 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
-  // A command the page itself never calls.
   std::atomic<int> runs = 0;
-  application->dispatcher().bind("cli_entry_status", [&](const CommandCall&) {
-    ++runs;
-    return Answer{true, boost::json::value("ran")};
-  });
+  count_runs_of_a_command_the_page_never_calls(*application, runs);
 
   evaluate(shell, "main",
            "window.__probe = null; fetch('ipc://localhost/cli_entry_status').then("
@@ -199,6 +224,126 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
             R"(["kept",true])");
   EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
   EXPECT_EQ(runs.load(), 1);
+}
+
+// The page's policy lets it reach the command channel's own scheme only: an HTTP origin on the local host
+// (which the engine resolves to the loopback address) is refused before any request leaves.
+TEST_F(ApplicationFixture, ThePolicyRefusesTheHttpIpcOrigin) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  evaluate(shell, "main",
+           "window.__probe = null; window.__violation = null;"
+           "document.addEventListener('securitypolicyviolation', (e) => { window.__violation = e.violatedDirective; });"
+           "fetch('http://ipc.localhost/startup_status?leak=1', {method: 'POST', body: '{}'}).then("
+           "() => { window.__probe = 'fetched'; }, () => { window.__probe = 'refused'; }); null");
+  EXPECT_EQ(wait_for(shell, "main", "window.__probe"), R"("refused")");
+  EXPECT_EQ(wait_for(shell, "main", "window.__violation"), R"("connect-src")");
+}
+
+// The view shows the page's own document only: sent to one of its scripts or stylesheets (which would still
+// count as our page) it stays where it is; a change within the document passes.
+TEST_F(ApplicationFixture, TheViewIsNotSentToAnotherDocumentOfTheOrigin) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  for (const char* target : {"/assets/app.css", "/assets/app.js", "/other", "/"}) {
+    evaluate(shell, "main", "window.__marker = 'kept'; location.href = '" + std::string(target) + "'; null");
+    pump_until([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_EQ(evaluate(shell, "main", "[window.__marker ?? null, location.pathname]"), R"(["kept","/index.html"])")
+        << target;
+  }
+  EXPECT_EQ(evaluate(shell, "main", "location.hash = '#settings'; window.__marker = 'same'; location.href"),
+            R"("norvane://localhost/index.html#settings")");
+  pump_until([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(evaluate(shell, "main", "[window.__marker, location.hash]"), R"(["same","#settings"])");
+  EXPECT_TRUE(shell.page_loaded("main"));
+}
+
+// Arguments longer than any command takes are refused by the page's bridge itself, with the shell's own
+// refusal, and never handed to the engine as a request.
+TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSendingIt) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  std::atomic<int> runs = 0;
+  count_runs_of_a_command_the_page_never_calls(*application, runs);
+  const std::string limit = std::to_string(largest_body_limit());
+  const auto call = [&](std::string_view text) {
+    evaluate(shell, "main",
+             "(() => { window.__probe = null; let fetches = 0; const original = window.fetch;"
+             " window.fetch = (...all) => { fetches += 1; return original(...all); };"
+             " window.__NORVANE__.invoke('cli_entry_status', {text: " + std::string(text) + "}).then("
+             " () => { window.__probe = ['answered', fetches]; }, (v) => { window.__probe = ['failed', v, fetches]; })"
+             " .finally(() => { window.fetch = original; }); })(); null");
+    return wait_for(shell, "main", "window.__probe");
+  };
+  const std::string refused = R"(["failed",")" + std::string(arguments_refused_text) + R"(",0])";
+  // Over the limit counted in characters, and over it only once counted in UTF-8 bytes.
+  EXPECT_EQ(call("'x'.repeat(" + limit + ")"), refused);
+  EXPECT_EQ(call("'\u00e9'.repeat(" + limit + " / 2)"), refused);
+  EXPECT_EQ(runs.load(), 0);
+  // A short one still goes out and is answered by the command.
+  EXPECT_EQ(call("'short'"), R"(["answered",1])");
+  EXPECT_EQ(runs.load(), 1);
+}
+
+// The button of a dialog that carries `label`; none when there is no such button.
+GtkWidget* button_labelled(GtkWidget* widget, std::string_view label) {
+  if (GTK_IS_BUTTON(widget)) {
+    const char* text = gtk_button_get_label(GTK_BUTTON(widget));
+    if (text != nullptr && std::string_view(text) == label) return widget;
+  }
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+    found = button_labelled(GTK_WIDGET(child->data), label);
+  }
+  g_list_free(children);
+  return found;
+}
+
+// The message dialog among the process's windows; none when there is none.
+GtkWidget* message_dialog() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* window = windows; window != nullptr; window = window->next) {
+    if (GTK_IS_MESSAGE_DIALOG(window->data) && gtk_widget_get_visible(GTK_WIDGET(window->data))) {
+      found = GTK_WIDGET(window->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// A page whose web process ends over and over is loaded again three times within the minute; the fourth
+// time a native dialog asks instead, and its Quit asks the application to quit.
+TEST_F(ApplicationFixture, AWebProcessThatKeepsEndingLeadsToADialogThatOffersQuit) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  const auto end_the_web_process = [&] {
+    evaluate(shell, "main", "window.__before = true");
+    const auto processes = window_test::children_named("WebKitWebProces");
+    ASSERT_FALSE(processes.empty());
+    for (pid_t process : processes) kill(process, SIGKILL);
+  };
+  for (int round = 1; round <= 3; ++round) {
+    ASSERT_NO_FATAL_FAILURE(end_the_web_process());
+    ASSERT_TRUE(pump_until([&] {
+      return shell.page_loaded("main") && evaluate(shell, "main", "window.__before ?? false") == "false";
+    })) << "round " << round;
+    EXPECT_EQ(message_dialog(), nullptr) << "round " << round;
+  }
+  ASSERT_NO_FATAL_FAILURE(end_the_web_process());
+  ASSERT_TRUE(pump_until([] { return message_dialog() != nullptr; }));
+  EXPECT_FALSE(shell.page_loaded("main"));
+  GtkWidget* quit = button_labelled(message_dialog(), "_Quit");
+  ASSERT_NE(quit, nullptr);
+  gtk_button_clicked(GTK_BUTTON(quit));
+  EXPECT_TRUE(pump_until([&] { return application->state().startup->exit_requested.load(); }));
+  EXPECT_EQ(message_dialog(), nullptr);
 }
 
 // A data root that another user made is refused before anything is made in it: no log, no lock, no web
@@ -391,6 +536,8 @@ TEST_F(ApplicationFixture, ClosingHidesTheWindowAndExpiresItsConfirmations) {
   shell.request_close_for_testing("main");
   ASSERT_TRUE(pump_until([&] { return shell.is_visible("main") == false; }));
   EXPECT_TRUE(shell.has_window("main"));
+  // The page knows itself hidden, and so stops reading the service on its own.
+  EXPECT_EQ(wait_for(shell, "main", "document.hidden || null"), "true");
   EXPECT_EQ(application->state().confirmation_generation.load(), 1u);
   EXPECT_EQ(cancelled, std::vector<std::string>{"main"});
 }
@@ -436,22 +583,23 @@ struct Finished {
 };
 
 // The desktop leads a process group of its own, as a shell's foreground job does, so that a test can signal
-// the group as a terminal would without reaching itself.
-pid_t spawn_desktop(const std::vector<std::string>& arguments, const std::filesystem::path& error_file) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
+// the group as a terminal would without reaching itself. `without_capabilities` starts it, and so everything
+// it starts, without any capability even when the test runs as root, as an ordinary user's process runs.
+pid_t spawn_desktop(const std::vector<std::string>& arguments, const std::filesystem::path& error_file,
+                    bool without_capabilities = false) {
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  pid_t child = 0;
-  posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    const int error = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (error >= 0) dup2(error, STDERR_FILENO);
+    if (without_capabilities) (void)prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED);
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  if (child > 0) setpgid(child, child);
   return child;
 }
 
@@ -526,6 +674,47 @@ TEST_F(ApplicationFixture, QuittingTheProgramStopsTheDaemonItSpawned) {
     // Stopped the desktop's way, not ended by the signal.
     EXPECT_TRUE(daemon_stopped_through_descriptor()) << quit.name;
     EXPECT_LT(took, std::chrono::milliseconds(2500)) << quit.name;
+    std::filesystem::remove(base_ / "standin-record");
+    std::filesystem::remove(base_ / "standin-journal");
+  }
+}
+
+// The desktop keeps what the page sent out of core dumps and away from debuggers of the same user: a process
+// of that user cannot read its memory, while it can read the daemon's, an ordinary process.
+TEST_F(ApplicationFixture, TheDesktopIsNotDumpable) {
+  const auto logs = scratch("logs");
+  const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err", true);
+  ASSERT_GT(desktop, 0);
+  const bool started = pump_until([&] { return daemon_process() && page_read_the_catalog(); },
+                                  std::chrono::seconds(60));
+  if (!started) kill(desktop, SIGKILL);
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(same_user_reaches(desktop));
+  EXPECT_TRUE(same_user_reaches(*daemon_process()));
+  struct stat status {};
+  ASSERT_EQ(stat(("/proc/" + std::to_string(desktop) + "/status").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u) << "the files of a non-dumpable process belong to root";
+  kill(desktop, SIGTERM);
+  EXPECT_EQ(wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30)).status, 0);
+}
+
+// A terminal's Ctrl-C while the desktop is still starting (its web engine's helpers share its process
+// group and may be starting too) ends it as a quit does: status 0, and a daemon it had started by then
+// stopped through its descriptor.
+TEST_F(ApplicationFixture, ACtrlCDuringTheStartEndsTheDesktopCleanly) {
+  const auto logs = scratch("logs");
+  for (const auto after : {std::chrono::milliseconds(500), std::chrono::milliseconds(1000),
+                           std::chrono::milliseconds(1600)}) {
+    const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err");
+    ASSERT_GT(desktop, 0);
+    std::this_thread::sleep_for(after);
+    kill(-desktop, SIGINT);
+    const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+    EXPECT_EQ(finished.status, 0) << after.count() << " ms: " << finished.error_output;
+    if (const auto daemon = daemon_process()) {
+      EXPECT_TRUE(pump_until([&] { return process_gone(*daemon); }, std::chrono::seconds(5))) << after.count();
+      EXPECT_TRUE(daemon_stopped_through_descriptor()) << after.count() << " ms";
+    }
     std::filesystem::remove(base_ / "standin-record");
     std::filesystem::remove(base_ / "standin-journal");
   }

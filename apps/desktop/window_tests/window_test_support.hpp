@@ -5,16 +5,20 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "norvane/desktop/bridge/shell.hpp"
 
@@ -24,7 +28,7 @@ namespace norvane_desktop::bridge::window_test {
 extern const std::chrono::seconds default_wait;
 
 // Pumps the main loop until `done` holds or the limit passes.
-inline bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = default_wait) {
+inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = default_wait) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -50,6 +54,29 @@ inline void keep_screenshot(Shell& shell, std::string_view label, std::string_vi
   shell.screenshot_for_testing(label, std::filesystem::path(output) / file, [&](bool ok) { written = ok; });
   ASSERT_TRUE(pump_until([&] { return written.has_value(); }));
   EXPECT_TRUE(*written);
+}
+
+// The processes this test program started whose name begins with `name`.
+inline std::vector<pid_t> children_named(std::string_view name) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string process = entry.path().filename().string();
+    if (process.empty() || process.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1).starts_with(name)) {
+      found.push_back(static_cast<pid_t>(std::stoi(process)));
+    }
+  }
+  return found;
 }
 
 // A test whose HOME and XDG folders lie in a fresh folder of its own, removed afterwards, so that nothing of

@@ -225,7 +225,7 @@ class LocalConversation {
       auto frame = NORVANE_TRY(encode(hello));
       NORVANE_TRY_VOID(write_frame(socket, frame, deadline_));
     }
-    auto line = NORVANE_TRY(reader.read());
+    auto line = NORVANE_TRY(reader.read(hello_limit));
     if (auto server = protocol::read_server_hello(line.view())) {
       if (!hello_accepted(*server, request_)) return std::unexpected(FailureCode::schema_incompatible);
       // The daemon may speak only after it has read the request.

@@ -66,9 +66,9 @@ std::expected<void, FailureCode> FrameReader::fill() {
   }
 }
 
-std::expected<ReceivedLine, FailureCode> FrameReader::read() {
+std::expected<ReceivedLine, FailureCode> FrameReader::read(std::size_t limit) {
   // A failure drops `line`, which zeroes what was collected.
-  norvane_domain::json::BoundedBuffer line(frame_limit, 256);
+  norvane_domain::json::BoundedBuffer line(limit, 256);
   while (true) {
     if (begin_ == end_) {
       if (auto filled = fill(); !filled) return std::unexpected(filled.error());
@@ -77,7 +77,7 @@ std::expected<ReceivedLine, FailureCode> FrameReader::read() {
     std::size_t available = end_ - begin_;
     const void* feed = std::memchr(start, '\n', available);
     std::size_t chunk = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : available;
-    if (chunk > frame_limit - line.size()) return std::unexpected(FailureCode::frame_too_large);
+    if (chunk > limit - line.size()) return std::unexpected(FailureCode::frame_too_large);
     line.append(start, chunk);
     begin_ += chunk;
     if (feed) break;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "captured_diagnostics.hpp"
+#include "norvane/client_core/frame.hpp"
 #include "standin_process.hpp"
 
 namespace norvane_client_core {
@@ -193,6 +194,26 @@ TEST(Client, EachStepFailsWithItsCodeAndSubmission) {
       EXPECT_FALSE(request_reached(standin));
     }
   }
+}
+
+// The daemon's hello is held to a bound of its own, far below a frame's: a well-formed hello past it is
+// refused as too large before the request is written, and one within it is taken.
+TEST(Client, TheHelloHasALimitOfItsOwn) {
+  const auto capabilities = [](std::size_t padding) {
+    return "--capabilities=local-control-v2,client-access-v1,compute-discovery-points-v2," +
+           std::string(padding, 'x');
+  };
+  {
+    StandinProcess standin({capabilities(hello_limit)});
+    auto reply = client_for(standin).call_wire(request());
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::frame_too_large, SubmissionState::not_sent}));
+    EXPECT_FALSE(request_reached(standin));
+  }
+  StandinProcess standin({capabilities(hello_limit - 1024)});
+  auto reply = client_for(standin).call_wire(request());
+  ASSERT_TRUE(reply) << static_cast<int>(reply.error().code);
+  EXPECT_EQ(reply->request_id, first_request_id);
 }
 
 TEST(Client, PathChecksComeBeforeAnyConnection) {

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -207,7 +208,8 @@ bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
 
 void watch_shutdown(const DaemonStart& start) {
   const bool ignore = environment("NORVANE_STANDIN_SHUTDOWN") == "ignore";
-  std::thread([descriptor = start.shutdown_fd, ignore, record = environment("NORVANE_STANDIN_RECORD")] {
+  std::thread([descriptor = start.shutdown_fd, ignore, record = environment("NORVANE_STANDIN_RECORD"),
+               sockets = std::array{start.control_socket(), start.agent_grant_socket()}] {
     char byte = 0;
     for (;;) {
       const ssize_t got = ::read(descriptor, &byte, 1);
@@ -217,6 +219,8 @@ void watch_shutdown(const DaemonStart& start) {
     if (ignore) {
       for (;;) ::pause();
     }
+    // An orderly stop takes the sockets with it; only a daemon that is killed leaves them behind.
+    for (const auto& socket : sockets) ::unlink(socket.c_str());
     // Written down, so that a test tells a stop through the descriptor from a death by a signal.
     if (!record.empty()) {
       const int file = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

@@ -234,8 +234,28 @@ void OwnedChild::watch_exit() {
   if (!exit_record || exit_watch) return;
   // A process descriptor becomes readable when the process ends; unlike GLib's own child watch, the look
   // it triggers collects under the record's lock, so a stop on another thread never races it for the status.
+  const auto keep = [this](GSource* source) {
+    g_source_attach(source, nullptr);
+    exit_watch = std::shared_ptr<GSource>(source, [](GSource* watch) {
+      g_source_destroy(watch);
+      g_source_unref(watch);
+    });
+  };
   const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
-  if (descriptor < 0) return;
+  if (descriptor < 0) {
+    // Without process descriptors (an older kernel, or a filter that refuses the call) the record looks
+    // twice a second instead, so that the ended process never stays a zombie.
+    using Record = std::shared_ptr<ExitRecord>;
+    GSource* source = g_timeout_source_new(500);
+    GSourceFunc look = [](gpointer data) -> gboolean {
+      const auto collected = (*static_cast<Record*>(data))->collect();
+      return collected && !collected->has_value() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    };
+    g_source_set_callback(source, look, new Record(exit_record),
+                          [](gpointer data) { delete static_cast<Record*>(data); });
+    keep(source);
+    return;
+  }
   struct Watched {
     std::shared_ptr<ExitRecord> exit;
     norvane_platform::FileDescriptor descriptor;
@@ -248,11 +268,7 @@ void OwnedChild::watch_exit() {
   g_source_set_callback(source, G_SOURCE_FUNC(ended),
                         new Watched{exit_record, norvane_platform::FileDescriptor(descriptor)},
                         [](gpointer data) { delete static_cast<Watched*>(data); });
-  g_source_attach(source, nullptr);
-  exit_watch = std::shared_ptr<GSource>(source, [](GSource* watch) {
-    g_source_destroy(watch);
-    g_source_unref(watch);
-  });
+  keep(source);
 }
 
 bool OwnedChild::running() {

@@ -175,10 +175,13 @@ std::ostream& operator<<(std::ostream& out, const StartFailure& failure) {
 }
 
 fs::path runtime_directory(const fs::path& root) {
+  fs::path in_root = root / runtime_dir_name;
   if (const char* base = std::getenv("XDG_RUNTIME_DIR"); base != nullptr && private_runtime_base(base)) {
-    return fs::path(base) / norvane_desktop_host_effects::login_item::identifier / runtime_dir_name;
+    fs::path private_runtime = fs::path(base) / norvane_desktop_host_effects::login_item::identifier / runtime_dir_name;
+    // A runtime directory too deep for the sockets gives way to the data root's when that one fits.
+    if (!socket_path_overrun(private_runtime) || socket_path_overrun(in_root)) return private_runtime;
   }
-  return root / runtime_dir_name;
+  return in_root;
 }
 
 std::optional<std::string> socket_path_overrun(const fs::path& runtime_dir) {
@@ -187,7 +190,8 @@ std::optional<std::string> socket_path_overrun(const fs::path& runtime_dir) {
     const std::size_t length = socket.native().size();
     if (length <= socket_path_limit) continue;
     cause = (cause ? *cause + "; the" : std::string("The")) + " socket path " + socket.native() + " is " +
-            std::to_string(length - socket_path_limit) + " bytes too long (" + std::to_string(length) +
+            std::to_string(length - socket_path_limit) + (length - socket_path_limit == 1 ? " byte" : " bytes") +
+            " too long (" + std::to_string(length) +
             " bytes, a Unix socket path holds at most " + std::to_string(socket_path_limit) + ")";
   }
   return cause;

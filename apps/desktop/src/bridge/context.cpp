@@ -7,28 +7,40 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <string>
+
+#include <boost/json/serialize.hpp>
+
+#include "norvane/desktop/bridge/dispatcher.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
 
 constexpr std::string_view policy =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
-    "connect-src ipc: http://ipc.localhost; object-src 'none'; base-uri 'none'; frame-src 'none'; "
+    "connect-src ipc:; object-src 'none'; base-uri 'none'; frame-src 'none'; "
     "form-action 'none'";
 
 // Commands go out as POSTs to the ipc: scheme; a failed command answers with a non-2xx status and its
-// failure value as the body, so the page sees it as a rejected promise.
-constexpr std::string_view bridge_script = R"JS((() => {
+// failure value as the body, so the page sees it as a rejected promise. Arguments longer than any command
+// takes are refused here, with the shell's own refusal, before they are copied into the request; the
+// bridge's opening line names that bound and the refusal. A UTF-8 body is at least as long as its UTF-16
+// text and at most three times as long, so the bytes are only counted in between.
+constexpr std::string_view bridge_script_body = R"JS(
+  const tooLong = (body) =>
+    body.length > bodyLimit || (body.length * 3 > bodyLimit && new TextEncoder().encode(body).length > bodyLimit);
   const invoke = async (command, args = {}) => {
+    const body = JSON.stringify(args);
+    if (typeof body === 'string' && tooLong(body)) throw argumentsRefused;
     const response = await fetch('ipc://localhost/' + encodeURIComponent(command), {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(args),
+      body,
     });
     const text = await response.text();
-    const body = text.length === 0 ? null : JSON.parse(text);
-    if (response.ok) return body;
-    throw body;
+    const answer = text.length === 0 ? null : JSON.parse(text);
+    if (response.ok) return answer;
+    throw answer;
   };
   const emit = (event, payload) => {
     window.dispatchEvent(new CustomEvent(event, { detail: payload }));
@@ -50,7 +62,13 @@ constexpr std::string_view plugin_script = R"JS((() => {
 })();
 )JS";
 
-constexpr std::array<std::string_view, 2> scripts{bridge_script, plugin_script};
+const std::string& bridge_script() {
+  static const std::string text = "(() => {\n  const bodyLimit = " + std::to_string(largest_body_limit()) +
+                                  ";\n  const argumentsRefused = " +
+                                  boost::json::serialize(boost::json::value(arguments_refused_text)) + ";" +
+                                  std::string(bridge_script_body);
+  return text;
+}
 
 bool ascii_equal_ignoring_case(std::string_view left, std::string_view right) {
   return std::ranges::equal(left, right, [](char a, char b) {
@@ -145,7 +163,10 @@ WindowConfig main_window_config() {
 
 std::string_view content_security_policy() { return policy; }
 
-std::span<const std::string_view> shell_scripts() { return scripts; }
+std::span<const std::string_view> shell_scripts() {
+  static const std::array<std::string_view, 2> scripts{bridge_script(), plugin_script};
+  return scripts;
+}
 
 std::string script_hash(std::string_view script) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
@@ -158,7 +179,7 @@ std::string script_hash(std::string_view script) {
 
 std::vector<std::string> global_script_hashes() {
   std::vector<std::string> hashes;
-  for (std::string_view script : scripts) {
+  for (std::string_view script : shell_scripts()) {
     hashes.push_back(script_hash(script));
   }
   return hashes;

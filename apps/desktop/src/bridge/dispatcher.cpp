@@ -290,6 +290,12 @@ std::size_t body_limit(const CommandSpec& spec) {
   return small_body_limit;
 }
 
+std::size_t largest_body_limit() {
+  std::size_t largest = small_body_limit;
+  for (const BodyLimit& larger : larger_bodies) largest = std::max(largest, larger.limit);
+  return largest;
+}
+
 Dispatcher::Dispatcher(TaskRunner run_task) : run_task_(std::move(run_task)) {}
 
 bool Dispatcher::bind(std::string_view name, CommandBody body) {

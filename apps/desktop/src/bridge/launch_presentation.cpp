@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <thread>
 
+#include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/context.hpp"
 
 namespace norvane_desktop::bridge::launch_presentation {
@@ -35,6 +37,15 @@ bool same_user(int connection) {
   ucred peer{};
   socklen_t length = sizeof(peer);
   return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
+}
+
+// Whether the socket's folder is ours alone: a real directory (made 0700 when missing) of this user that
+// neither group nor others can write into. Nothing is changed in a folder that is not.
+bool private_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat status {};
+  return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool wait_readable(int descriptor, int milliseconds) {
@@ -117,21 +128,17 @@ bool formal_main_app_installation(const std::filesystem::path& executable) {
 }
 
 std::optional<std::filesystem::path> reopen_socket_path(const std::filesystem::path& root) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] != '/') {
-    return std::nullopt;
-  }
   // One listener per data root: a second desktop on another root is another instance.
   const std::size_t root_hash = std::hash<std::string>{}(root.string());
   std::array<char, 17> hex{};
   std::snprintf(hex.data(), hex.size(), "%016zx", root_hash);
-  return std::filesystem::path(runtime) / (std::string(identifier) + "." + hex.data() + ".reopen");
+  return bootstrap::runtime_directory(root).parent_path() / (std::string("reopen-") + hex.data() + ".sock");
 }
 
 std::unique_ptr<ReopenListener> ReopenListener::listen(const std::filesystem::path& socket_path,
                                                        std::function<void()> on_reopen) {
   const auto address = address_for(socket_path);
-  if (!address) {
+  if (!address || !private_folder(socket_path.parent_path())) {
     return nullptr;
   }
   const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -163,6 +170,7 @@ bool request_reopen(const std::filesystem::path& socket_path) {
   std::array<char, 8> buffer{};
   const bool acknowledged =
       connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0 &&
+      same_user(descriptor) &&
       write(descriptor, request_text.data(), request_text.size()) == static_cast<ssize_t>(request_text.size()) &&
       wait_readable(descriptor, 2000) &&
       read(descriptor, buffer.data(), buffer.size()) == static_cast<ssize_t>(acknowledgement.size()) &&

@@ -14,6 +14,7 @@
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/diagnostics.hpp"
+#include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
@@ -47,6 +48,10 @@ class DesktopApplication final : public Application {
             return G_SOURCE_CONTINUE;
           },
           this));
+      // Held blocked from the start of main, the signal arrives through a descriptor instead.
+      if (const guint held = process_guard::watch_held_signal(signal_number, [this] { request_exit(0); })) {
+        signal_sources_.push_back(held);
+      }
     }
     const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
     shell_ = Shell::create(assets,
@@ -55,6 +60,9 @@ class DesktopApplication final : public Application {
                                       },
                                       [this](std::string_view label) {
                                         if (!closing_) on_close_requested(label);
+                                      },
+                                      [this] {
+                                        if (!closing_) request_exit(0);
                                       }},
                            root_private_ ? std::optional(*root_ / web_storage_name) : std::nullopt);
     set_up();

@@ -1,5 +1,6 @@
 #include "norvane/desktop/bridge/shell.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -30,7 +32,13 @@ constexpr char label_key[] = "norvane-window-label";
 struct Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  // The page's document: the only one the view's main frame may show.
+  std::string document;
   bool loaded = false;
+  // Set from the end of the web process until the page has loaded again.
+  bool recovering = false;
+  PageReloadBudget reloads;
+  GtkWidget* failure_dialog = nullptr;
   GdkEventButton last_press{};
   bool has_press = false;
 };
@@ -103,6 +111,31 @@ std::shared_ptr<bootstrap::FrameBuffer> read_body(WebKitURISchemeRequest* reques
 // host, a port or user information never passes.
 bool on_page_origin(const char* uri) {
   return uri != nullptr && std::string_view(uri).starts_with(std::string(page_origin) + "/");
+}
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended by the program";
+  }
+  return "ended";
+}
+
+// Whether OpenGL would be drawn by the processor here: an X server without direct rendering (DRI3 or DRI2),
+// as a virtual X server is, leaves Mesa only its software rasteriser. The engine's accelerated compositing
+// then gains nothing: it costs the web process about 100 MB more and runs it through that rasteriser, in
+// which it has crashed. Elsewhere (a Wayland session, an X server with direct rendering) the engine keeps
+// its own choice. Asking the server costs nothing, unlike making a GL context, which loads the driver.
+bool software_rendering() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* server = gdk_x11_display_get_xdisplay(display);
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  return !XQueryExtension(server, "DRI3", &opcode, &event, &error) &&
+         !XQueryExtension(server, "DRI2", &opcode, &event, &error);
 }
 
 // Every window of the process shows the application's icon.
@@ -205,6 +238,9 @@ class GtkShell final : public Shell {
   ~GtkShell() override {
     current = nullptr;
     for (auto& [label, window] : windows_) {
+      // Ending the web process as the view goes is no failure of the page.
+      g_signal_handlers_disconnect_by_data(window.view, this);
+      if (window.failure_dialog != nullptr) gtk_widget_destroy(window.failure_dialog);
       gtk_widget_destroy(window.window);
     }
     g_object_unref(content_);
@@ -229,14 +265,20 @@ class GtkShell final : public Shell {
 
     entry.view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_, nullptr));
+    static const bool drawn_in_software = software_rendering();
+    if (drawn_in_software) {
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry.view),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     g_object_set_data_full(G_OBJECT(entry.view), label_key, g_strdup(config.label.c_str()), g_free);
-    g_signal_connect(entry.view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), nullptr);
+    g_signal_connect(entry.view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(entry.view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+    g_signal_connect(entry.view, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
     g_signal_connect(entry.view, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
     gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
     gtk_widget_show(GTK_WIDGET(entry.view));
-    const std::string url = std::string(page_origin) + "/" + config.url;
-    webkit_web_view_load_uri(entry.view, url.c_str());
+    entry.document = std::string(page_origin) + "/" + config.url;
+    webkit_web_view_load_uri(entry.view, entry.document.c_str());
     if (config.visible) gtk_widget_show(entry.window);
   }
 
@@ -270,6 +312,7 @@ class GtkShell final : public Shell {
 
   bool emit(std::string_view label, std::string_view event, const boost::json::value& payload) override {
     Window* window = find(label);
+    if (window != nullptr && window->recovering) return true;
     if (window == nullptr || !shows_our_page(*window)) return false;
     const std::string script = "window.__NORVANE__.emit(" + boost::json::serialize(boost::json::value(event)) + ", " +
                                boost::json::serialize(payload) + ");";
@@ -375,28 +418,97 @@ class GtkShell final : public Shell {
   }
 
   // Every view stays on the embedded origin: a navigation, a redirect or a new window elsewhere is ignored.
-  // A link to the web goes out through the external-link command and its checks, never into a view.
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
-    const char* uri = nullptr;
+  // A link to the web goes out through the external-link command and its checks, never into a view. A
+  // navigation goes only to the window's own document, so that the view never shows one of the page's
+  // stylesheets or scripts as if it were the page; frames are refused by the page's policy.
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+    bool allowed = false;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       WebKitURIResponse* response =
           webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-      uri = webkit_uri_response_get_uri(response);
+      allowed = on_page_origin(webkit_uri_response_get_uri(response));
     } else {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const Window* window = static_cast<GtkShell*>(data)->find(label_of(view));
+      allowed = window != nullptr && uri != nullptr && is_page_document(uri, window->document);
     }
-    if (on_page_origin(uri)) return FALSE;
+    if (allowed) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  // A web process that ended leaves its view blank: the page is loaded again in a new one, and reads its
+  // state (and any confirmation still waiting) afresh. A page that keeps ending its process is not loaded
+  // again and again: the user is asked instead.
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const std::string label = label_of(view);
+    Window* window = shell->find(label);
+    if (window == nullptr) return;
+    window->loaded = false;
+    const bool again = window->reloads.take(PageReloadBudget::Clock::now());
+    std::fprintf(stderr, "norvane-desktop: the web process of window \"%s\" %s; %s\n", label.c_str(),
+                 termination_text(reason), again ? "loading its page again" : "asking the user");
+    if (again) {
+      shell->reload(*window);
+    } else {
+      window->recovering = false;
+      shell->show_failure_dialog(*window);
+    }
+  }
+
+  void reload(Window& window) {
+    window.recovering = true;
+    webkit_web_view_load_uri(window.view, window.document.c_str());
+  }
+
+  enum DialogAnswer : gint { dialog_reload = 1, dialog_quit = 2 };
+
+  // A native dialog, since the page cannot show anything: load the page once more, or quit.
+  void show_failure_dialog(Window& window) {
+    if (window.failure_dialog != nullptr) return;
+    window.failure_dialog = gtk_message_dialog_new(GTK_WINDOW(window.window), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                                   GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE,
+                                                   "The Norvane window stopped working");
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(window.failure_dialog),
+        "Its content ended unexpectedly several times within a minute. You can try to load it again or quit.");
+    gtk_dialog_add_buttons(GTK_DIALOG(window.failure_dialog), "_Load Again", dialog_reload, "_Quit", dialog_quit,
+                           nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(window.failure_dialog), dialog_quit);
+    g_object_set_data_full(G_OBJECT(window.failure_dialog), label_key, g_strdup(label_of(window.view).c_str()),
+                           g_free);
+    g_signal_connect(window.failure_dialog, "response", G_CALLBACK(&GtkShell::on_failure_answer), this);
+    gtk_widget_show(window.failure_dialog);
+  }
+
+  static void on_failure_answer(GtkDialog* dialog, gint answer, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), label_key));
+    Window* window = shell->find(label == nullptr ? "" : label);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (window == nullptr) return;
+    window->failure_dialog = nullptr;
+    if (answer == dialog_quit) {
+      if (shell->hooks_.quit_requested) shell->hooks_.quit_requested();
+      return;
+    }
+    if (answer == dialog_reload) {
+      window->reloads.reset();
+      (void)window->reloads.take(PageReloadBudget::Clock::now());
+      shell->reload(*window);
+    }
   }
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     if (Window* window = shell->find(label_of(view))) {
       window->loaded = event == WEBKIT_LOAD_FINISHED;
+      if (window->loaded) window->recovering = false;
     }
   }
 
@@ -538,6 +650,17 @@ class GtkShell final : public Shell {
 };
 
 }  // namespace
+
+bool PageReloadBudget::take(Clock::time_point now) {
+  std::erase_if(taken_, [&](Clock::time_point taken) { return now - taken >= period; });
+  if (taken_.size() >= limit) return false;
+  taken_.push_back(now);
+  return true;
+}
+
+bool is_page_document(std::string_view uri, std::string_view document) {
+  return uri.substr(0, uri.find_first_of("?#")) == document;
+}
 
 std::unique_ptr<Shell> Shell::create(const AssetTable& assets, ShellHooks hooks,
                                      const std::optional<std::filesystem::path>& web_storage) {

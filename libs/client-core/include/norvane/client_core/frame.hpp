@@ -21,6 +21,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 // A whole frame, its line feed included, is at most this long.
 inline constexpr std::size_t frame_limit = 0xA00000;
+// The daemon's hello (or its refusal) is a few hundred bytes: its line, line feed included, is held to
+// this, so that a daemon cannot make every call read and parse megabytes before the request.
+inline constexpr std::size_t hello_limit = 8192;
 inline constexpr std::size_t read_buffer_size = 8192;
 
 // An encoded frame ready for the socket, ending in its line feed.
@@ -61,8 +64,9 @@ class FrameReader {
   FrameReader& operator=(const FrameReader&) = delete;
 
   // The next line: "transport_unavailable" on a socket error, "frame_invalid" at the end of the stream or
-  // for an empty line, "frame_too_large" past the limit, "deadline" when the deadline passes first.
-  std::expected<ReceivedLine, FailureCode> read();
+  // for an empty line, "frame_too_large" past `limit` (the line feed counted), "deadline" when the deadline
+  // passes first.
+  std::expected<ReceivedLine, FailureCode> read(std::size_t limit = frame_limit);
 
   // Whether bytes the peer sent beyond the last line are already buffered.
   bool has_unread() const { return begin_ != end_; }

@@ -31,7 +31,8 @@ inline constexpr std::size_t socket_path_limit = 107;
 // The daemon's runtime directory (its "--runtime-root") for the data root. On Linux the per-user runtime
 // directory is the place for sockets: short, private and cleared at logout. So it is
 // "$XDG_RUNTIME_DIR/ai.norvane.desktop/run" when that variable names an absolute path to a real directory
-// of this user that neither group nor others may write, and "run" in the data root otherwise.
+// of this user that neither group nor others may write, and "run" in the data root otherwise, or when the
+// sockets would not fit there but do fit in the data root's.
 std::filesystem::path runtime_directory(const std::filesystem::path& root);
 
 // Why the daemon's sockets in this runtime directory could not be bound: which socket path is too long

@@ -24,7 +24,6 @@ inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view page_scheme = "norvane";
 inline constexpr std::string_view page_origin = "norvane://localhost";
 inline constexpr std::string_view ipc_scheme = "ipc";
-inline constexpr std::string_view ipc_origin = "http://ipc.localhost";
 
 struct SemanticVersion {
   std::uint64_t major = 0;

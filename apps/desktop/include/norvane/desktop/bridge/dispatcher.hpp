@@ -49,6 +49,8 @@ const CommandSpec* find_command(std::string_view name);
 // bound for those that carry one. A longer body is refused with the argument failure and never parsed.
 inline constexpr std::size_t small_body_limit = 8192;
 std::size_t body_limit(const CommandSpec& spec);
+// The longest body any command takes; the page's bridge refuses longer arguments before sending them.
+std::size_t largest_body_limit();
 
 // One answer per invocation: the success value, or the failure value in the command's failure form.
 struct Answer {

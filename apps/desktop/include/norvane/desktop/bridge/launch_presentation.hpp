@@ -35,19 +35,22 @@ inline constexpr std::string_view refusal_line =
 inline constexpr std::string_view handed_over_line =
     "DESKTOP_ALREADY_RUNNING: reopen handed to the running Norvane bundle";
 
-// The running instance listens on a private socket in the runtime directory; a refused second start asks
-// it to show its window there instead of starting anything.
+// The running instance listens on a private socket beside the daemon's runtime directory (in the per-user
+// runtime directory when that is private to us, else in the data root); a refused second start asks it to
+// show its window there instead of starting anything.
 std::optional<std::filesystem::path> reopen_socket_path(const std::filesystem::path& root);
 
 class ReopenListener {
  public:
-  // `on_reopen` runs on the listener's thread; only connections from our own user are heard.
+  // `on_reopen` runs on the listener's thread; only connections from our own user are heard. None when
+  // the socket's folder cannot be made private to us or the socket cannot be bound.
   static std::unique_ptr<ReopenListener> listen(const std::filesystem::path& socket_path,
                                                 std::function<void()> on_reopen);
   virtual ~ReopenListener() = default;
 };
 
-// Asks the instance listening at `socket_path` to show its window; true when it acknowledged.
+// Asks the instance listening at `socket_path` to show its window; true when it acknowledged. An answer
+// from a process of another user is not taken.
 bool request_reopen(const std::filesystem::path& socket_path);
 
 }  // namespace norvane_desktop::bridge::launch_presentation

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/json/value.hpp>
 
@@ -23,7 +25,30 @@ struct ShellHooks {
   std::function<bool(Invocation&)> dispatch;
   // A close request of a window: the window stays, the hook decides what happens.
   std::function<void(std::string_view label)> close_requested;
+  // The user chose to quit from the shell's own dialog (a window whose page cannot be kept running).
+  std::function<void()> quit_requested;
 };
+
+// How often a window's page is loaded again after its web process ended: at most `limit` times within
+// `period`. Past that the user is asked instead, so that a page that ends its process at once does not
+// keep the machine busy.
+class PageReloadBudget {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t limit = 3;
+  static constexpr std::chrono::seconds period{60};
+
+  // True, and counted, when another reload fits at `now`.
+  bool take(Clock::time_point now);
+  void reset() { taken_.clear(); }
+
+ private:
+  std::vector<Clock::time_point> taken_;
+};
+
+// Whether a main-frame navigation to `uri` stays on the window's own document `document` (an absolute URL
+// without query or fragment): only the query and the fragment may differ.
+bool is_page_document(std::string_view uri, std::string_view document);
 
 class Shell {
  public:
@@ -42,7 +67,8 @@ class Shell {
   // None when there is no such window.
   virtual std::optional<bool> is_visible(std::string_view label) const = 0;
   virtual bool page_loaded(std::string_view label) const = 0;
-  // Sends an event to one window's page only; false when it cannot be sent.
+  // Sends an event to one window's page only; false when it cannot be sent. While a page is loaded again
+  // after its web process ended the event counts as sent: the page reads the state afresh when it loads.
   virtual bool emit(std::string_view label, std::string_view event, const boost::json::value& payload) = 0;
   virtual void zoom(std::string_view label) = 0;
   virtual void minimize(std::string_view label) = 0;
