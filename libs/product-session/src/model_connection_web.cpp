@@ -18,6 +18,14 @@ NORVANE_JSON_DEFINE(WebComputeManagementChangeV2);
 NORVANE_JSON_DEFINE(WebComputeManagementChangeV3);
 NORVANE_JSON_DEFINE(WebComputeManagementChangeV5);
 NORVANE_JSON_DEFINE(WebSavedNetworkChangeV4);
+NORVANE_JSON_DEFINE(WebComputeCandidateViewV2);
+NORVANE_JSON_DEFINE(WebComputeSubscriptionCandidatesV2);
+NORVANE_JSON_DEFINE(WebComputeSubscriptionCheckResultV2);
+NORVANE_JSON_DEFINE(WebComputeSavePreviewV2);
+NORVANE_JSON_DEFINE(WebComputeSaveResultV2);
+NORVANE_JSON_DEFINE(WebComputeConnectionPointV2);
+NORVANE_JSON_DEFINE(WebComputeScanResultV2);
+NORVANE_JSON_DEFINE(WebComputeConnectionApplyRequestV1);
 
 namespace {
 
@@ -157,6 +165,13 @@ Converted<json::Value> plain_for_native(const json::Value& document) {
   return codec::to_value(*native);
 }
 
+// A present reference or view in its web form; an absent one stays absent.
+template <class Native>
+auto optional_web(std::optional<Native> native) -> std::optional<decltype(to_web(std::move(*native)))> {
+  if (!native) return std::nullopt;
+  return to_web(std::move(*native));
+}
+
 // What differs between the two directions: the codes of their own failures and the branch conversions.
 struct Direction {
   Convert nested;  // the same direction, for the document inside an envelope
@@ -224,6 +239,11 @@ Converted<ComputeDiscoveryRefV1> to_native(WebComputeDiscoveryRefV1 web) {
   return native;
 }
 
+WebComputeDiscoveryRefV1 to_web(ComputeDiscoveryRefV1 native) {
+  return WebComputeDiscoveryRefV1{.discovery_ref = std::move(native.discovery_ref),
+                                  .discovery_revision = text_rules::canonical_decimal(native.discovery_revision)};
+}
+
 Converted<ComputeManagementChangeV2> to_native(WebComputeManagementChangeV2 web) {
   std::optional<ComputeValidationRefV2> validation;
   if (web.validation) {
@@ -242,8 +262,7 @@ Converted<ComputeManagementChangeV2> to_native(WebComputeManagementChangeV2 web)
 }
 
 WebComputeManagementChangeV2 to_web(ComputeManagementChangeV2 native) {
-  std::optional<WebValidationRefV2> validation;
-  if (native.validation) validation = to_web(std::move(*native.validation));
+  auto validation = optional_web(std::move(native.validation));
   return WebComputeManagementChangeV2{.schema = std::move(native.schema),
                                       .subject = std::move(native.subject),
                                       .expected_revisions = std::move(native.expected_revisions),
@@ -260,6 +279,109 @@ Converted<json::Value> change_for_web(json::Value document) {
 
 Converted<json::Value> change_for_native(json::Value document) {
   return convert(towards_native, document);
+}
+
+// ----- Results -----
+
+WebComputeCandidateViewV2 to_web(ComputeCandidateViewV2 native) {
+  return WebComputeCandidateViewV2{.candidate = std::move(native.candidate),
+                                   .correlation = std::move(native.correlation),
+                                   .producer = native.producer,
+                                   .provenance = native.provenance,
+                                   .display_name = std::move(native.display_name),
+                                   .existing_source_id = std::move(native.existing_source_id),
+                                   .models = std::move(native.models),
+                                   .input_state = native.input_state,
+                                   .fact_state = native.fact_state,
+                                   .validation = optional_web(std::move(native.validation)),
+                                   .issues = std::move(native.issues)};
+}
+
+WebComputeSubscriptionCandidatesV2 to_web(ComputeSubscriptionCandidatesV2 native) {
+  WebComputeSubscriptionCandidatesV2 web{.candidates = {},
+                                         .discovery_state = native.discovery_state,
+                                         .reason_code = std::move(native.reason_code)};
+  web.candidates.reserve(native.candidates.size());
+  for (auto& candidate : native.candidates) web.candidates.push_back(to_web(std::move(candidate)));
+  return web;
+}
+
+WebComputeSubscriptionCheckResultV2 to_web(ComputeSubscriptionCheckResultV2 native) {
+  return WebComputeSubscriptionCheckResultV2{
+      .candidate = std::move(native.candidate),
+      .approval_operation = std::move(native.approval_operation),
+      .status = native.status,
+      .save_operation = std::move(native.save_operation),
+      .validation = optional_web(std::move(native.validation)),
+      .checked_candidate = optional_web(std::move(native.checked_candidate)),
+      .reason = std::move(native.reason)};
+}
+
+WebComputeSaveResultV2 to_web(ComputeSaveResultV2 native) {
+  return WebComputeSaveResultV2{.candidate = std::move(native.candidate),
+                                .validation = optional_web(std::move(native.validation)),
+                                .disposition = native.disposition,
+                                .source_id = std::move(native.source_id),
+                                .bindings = std::move(native.bindings),
+                                .saved_revision = native.saved_revision,
+                                .management_state = native.management_state,
+                                .operation = std::move(native.operation),
+                                .reason = std::move(native.reason)};
+}
+
+WebComputeConnectionPointV2 to_web(ComputeConnectionPointV2 native) {
+  return WebComputeConnectionPointV2{.connection_ref = std::move(native.connection_ref),
+                                     .context_ref = std::move(native.context_ref),
+                                     .agent_id = std::move(native.agent_id),
+                                     .display_name = std::move(native.display_name),
+                                     .native_provider_id = std::move(native.native_provider_id),
+                                     .connection_option_id = std::move(native.connection_option_id),
+                                     .endpoint_profile_id = std::move(native.endpoint_profile_id),
+                                     .target = std::move(native.target),
+                                     .protocol = native.protocol,
+                                     .declared_model_ids = std::move(native.declared_model_ids),
+                                     .default_model_id = std::move(native.default_model_id),
+                                     .configuration_state = std::move(native.configuration_state),
+                                     .discovery = optional_web(std::move(native.discovery)),
+                                     .actions_required = std::move(native.actions_required)};
+}
+
+WebComputeScanResultV2 to_web(ComputeScanResultV2 native) {
+  WebComputeScanResultV2 web{.connections = {}, .diagnostics = std::move(native.diagnostics)};
+  web.connections.reserve(native.connections.size());
+  for (auto& point : native.connections) web.connections.push_back(to_web(std::move(point)));
+  return web;
+}
+
+Converted<WebComputeSavePreviewV2> to_web(ComputeSavePreviewV2 native) {
+  auto document = change_for_web(std::move(native.spec.desired_state));
+  if (!document) return std::unexpected(document.error());
+  native.spec.desired_state = std::move(*document);
+  return WebComputeSavePreviewV2{.candidate = std::move(native.candidate),
+                                 .validation = optional_web(std::move(native.validation)),
+                                 .spec = std::move(native.spec),
+                                 .accept_digest = std::move(native.accept_digest),
+                                 .expected_revisions = std::move(native.expected_revisions),
+                                 .changes = std::move(native.changes),
+                                 .affected_plan_refs = std::move(native.affected_plan_refs)};
+}
+
+// ----- The apply request -----
+
+Converted<ComputeConnectionApplyRequestV1> to_native(WebComputeConnectionApplyRequestV1 web) {
+  auto document = change_for_native(std::move(web.spec.desired_state));
+  if (!document) return std::unexpected(document.error());
+  web.spec.desired_state = std::move(*document);
+  return ComputeConnectionApplyRequestV1{.spec = std::move(web.spec),
+                                         .accept_digest = std::move(web.accept_digest),
+                                         .expected_revisions = std::move(web.expected_revisions),
+                                         .idempotency_key = std::move(web.idempotency_key)};
+}
+
+bool is_native_network_save(const WebComputeConnectionApplyRequestV1& request) {
+  const auto& document = request.spec.desired_state;
+  return schema_is(document, compute_change::compute_management_change_v4_schema) &&
+         !is_legacy_subscription_api_change(document);
 }
 
 }  // namespace norvane_product_session::model_connection_web

@@ -1,6 +1,7 @@
 #include "norvane/product_session/subscription.hpp"
 
 #include "norvane/client_core/named_calls.hpp"
+#include "norvane/product_session/model_connections.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 #include "norvane/product_session/session.hpp"
 #include "norvane/product_session/text_rules.hpp"
@@ -12,14 +13,6 @@ namespace protocol = norvane_application_api::protocol;
 namespace compute_change = norvane_application_api::compute_change;
 using compute_change::ComputeSubscriptionCheckStatusV2;
 using norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1;
-
-namespace subscription {
-
-OperationReferenceV1 operation_reference(const ClientOperationViewV1& view) {
-  return OperationReferenceV1{view.operation_id, view.state, view.sequence, view.cancellable};
-}
-
-}  // namespace subscription
 
 namespace {
 
@@ -43,7 +36,7 @@ Result<Response> protected_call(const Client& client, std::string_view operation
       protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(grant)});
   auto reply = norvane_client_core::call_typed<Response>(client, std::move(request));
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
-  return subscription::envelope_data(std::move(*reply));
+  return model_connections::envelope_data(std::move(*reply));
 }
 
 }  // namespace
@@ -69,22 +62,15 @@ Result<SubscriptionCheckConfirmation> ProductSession::prepare_subscription_check
   auto permit = confirmation.begin();
   if (!permit) return std::unexpected(native(permit.error()));
 
-  ComputeConnectionApplyRequestV1 request{.spec = preview.spec,
-                                          .accept_digest = preview.accept_digest,
-                                          .expected_revisions = preview.expected_revisions,
-                                          .idempotency_key = idempotency_key};
-  const auto target = preview.expected_revisions.target;
+  ComputeConnectionApplyRequestV1 request{.spec = std::move(preview.spec),
+                                          .accept_digest = std::move(preview.accept_digest),
+                                          .expected_revisions = std::move(preview.expected_revisions),
+                                          .idempotency_key = std::move(idempotency_key)};
   return SubscriptionCheckConfirmation{.request = std::move(request),
-                                       .idempotency_key = std::move(idempotency_key),
-                                       .accept_digest = std::move(preview.accept_digest),
-                                       .expected_revisions = std::move(preview.expected_revisions),
                                        .intent = std::move(intent),
-                                       .plan_id = std::move(preview.spec.resource_id),
-                                       .closed = std::move(closed),
                                        .language = std::move(language),
-                                       .message = {},
-                                       .preview_revision = target,
-                                       .permit = std::move(*permit)};
+                                       .permit = std::move(*permit),
+                                       .closed = std::move(closed)};
 }
 
 Result<std::optional<ClientOperationViewV1>> ProductSession::find_subscription() {
@@ -97,7 +83,7 @@ Result<ComputeSubscriptionCheckResultV2> ProductSession::subscription_result_for
   if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
   auto reply = norvane_client_core::subscription_check_result(client, *request_id, std::move(operation_id));
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
-  return subscription::envelope_data(std::move(*reply));
+  return model_connections::envelope_data(std::move(*reply));
 }
 
 Result<std::optional<ComputeSubscriptionCheckResultV2>> ProductSession::observe_subscription_check() {
@@ -131,7 +117,7 @@ Result<void> ProductSession::close_subscription_check() {
   if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
   auto reply = norvane_client_core::compute_subscriptions(client, *request_id);
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
-  auto listed = subscription::envelope_data(std::move(*reply));
+  auto listed = model_connections::envelope_data(std::move(*reply));
   if (!listed) return std::unexpected(std::move(listed).error());
   for (auto& candidate : listed->candidates) {
     if (!candidate.validation) continue;

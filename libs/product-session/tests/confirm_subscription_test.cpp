@@ -2,6 +2,8 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
+#include "norvane/product_session/commands/confirm.hpp"
+#include "norvane/product_session/model_connections.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 #include "norvane/product_session/session.hpp"
 #include "norvane/product_session/subscription.hpp"
@@ -102,10 +104,14 @@ TEST(SubscriptionPrepare, BuildsTheApplyFromThePreviewAndAdmitsOneConfirmation) 
                 subscription_digest + R"(","expected_revisions":{"target":9},"idempotency_key":")" + key_a + R"("})");
   EXPECT_EQ(made->intent, operation_observation::IntentEvidence::subscription_check(
                               preview().spec, preview().expected_revisions));
-  EXPECT_EQ(made->plan_id, std::nullopt);
-  EXPECT_EQ(made->preview_revision, 9U);
+  EXPECT_EQ(made->request.spec.resource_id, std::nullopt);
   EXPECT_EQ(made->closed, flag);
   EXPECT_EQ(fixture.prepare_code("en", key_b, false), "CONFIRMATION_ALREADY_OPEN");
+  // The hub reports the expected target revision as the preview's, with no text.
+  const commands::NativeConfirmation pending(std::make_unique<SubscriptionCheckConfirmation>(std::move(*made)));
+  EXPECT_EQ(pending.preview_revision(), 9U);
+  EXPECT_FALSE(pending.requires_confirmation());
+  EXPECT_EQ(pending.message(), "");
 }
 
 TEST(SubscriptionInteraction, AClosedInteractionIsReplacedAnOpenOneKept) {
@@ -169,7 +175,7 @@ TEST(SubscriptionObserve, WithoutACheckInTheSlotAsksNothing) {
 TEST(SubscriptionEnvelope, DataOrTheWholeRefusal) {
   using Envelope = protocol::MachineEnvelopeV2<ComputeSubscriptionCheckResultV2>;
   Envelope missing;
-  auto none = subscription::envelope_data(missing);
+  auto none = model_connections::envelope_data(missing);
   ASSERT_FALSE(none);
   EXPECT_EQ(*none.error().native_code(), "RESPONSE_DATA_MISSING");
 
@@ -178,7 +184,7 @@ TEST(SubscriptionEnvelope, DataOrTheWholeRefusal) {
   auto refusal = protocol::to_typed<ComputeSubscriptionCheckResultV2>(
       testing::error_reply("REVISION_CONFLICT", "conflict", R"("data":)" + std::string(failed_check) + ","));
   ASSERT_TRUE(refusal);
-  auto refused = subscription::envelope_data(std::move(*refusal));
+  auto refused = model_connections::envelope_data(std::move(*refusal));
   ASSERT_FALSE(refused);
   const auto* backend = std::get_if<failure::BackendFailure>(&refused.error());
   ASSERT_NE(backend, nullptr);

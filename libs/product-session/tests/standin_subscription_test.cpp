@@ -490,7 +490,7 @@ TEST(StandinSubscription, TheSameCheckRepeatedSendsTheSameKeyAgain) {
   // The user checks the same candidate again; the command draws a fresh key, the session keeps the old one.
   auto again = desk.prepare(preview(), key_b);
   ASSERT_TRUE(again);
-  EXPECT_EQ((*again)->idempotency_key, key_a);
+  EXPECT_EQ((*again)->request.idempotency_key, key_a);
   ASSERT_EQ(code(desk.run(std::move(*again))), "outcome:checking");
   const auto applies = desk.payloads("ApplySubscriptionCheck");
   ASSERT_EQ(applies.size(), 2U);
@@ -501,7 +501,7 @@ TEST(StandinSubscription, TheSameCheckRepeatedSendsTheSameKeyAgain) {
   // Another preview is another check, with the fresh key.
   auto other = desk.prepare(preview(subscription_digest_b), key_b);
   ASSERT_TRUE(other);
-  EXPECT_EQ((*other)->idempotency_key, key_b);
+  EXPECT_EQ((*other)->request.idempotency_key, key_b);
 }
 
 // The user closes the check while the apply is out: the result is read and the close policy applied to it

@@ -6,6 +6,7 @@
 #include "norvane/client_core/typed_call.hpp"
 #include "norvane/product_session/commands/confirm_subscription.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
+#include "norvane/product_session/model_connections.hpp"
 #include "norvane/product_session/random_id.hpp"
 
 namespace norvane_product_session::commands {
@@ -102,8 +103,7 @@ Result<NativeOutcome> apply_model_save(ProductSession& session, session::ModelSa
     auto view = session.find_pending();
     if (!view) return std::unexpected(std::move(view.error()));
     if (!*view) return std::optional<protocol::OperationReferenceV1>();
-    const ClientOperationViewV1& found = **view;
-    return std::optional(protocol::OperationReferenceV1{found.operation_id, found.state, found.sequence, found.cancellable});
+    return std::optional(model_connections::operation_reference(**view));
   };
 
   std::optional<protocol::ApplyResultV1> result;
@@ -198,7 +198,7 @@ bool NativeConfirmation::english() const {
 }
 
 std::string NativeConfirmation::message() const {
-  if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return (*check)->message;
+  if (std::holds_alternative<std::unique_ptr<session::SubscriptionCheckConfirmation>>(*this)) return {};
   if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) {
     if ((*plan)->message) return *(*plan)->message;
     return rename_message(english(), (*plan)->previous_name, (*plan)->input.display_name);
@@ -211,7 +211,7 @@ std::string NativeConfirmation::message() const {
 }
 
 std::optional<std::uint64_t> NativeConfirmation::preview_revision() const {
-  if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return (*check)->preview_revision;
+  if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return (*check)->request.expected_revisions.target;
   if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) return (*plan)->preview_revision;
   if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) {
     return (*price)->preview.expected_revisions.target;

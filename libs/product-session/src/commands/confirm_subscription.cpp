@@ -2,6 +2,7 @@
 
 #include "confirm_hub.hpp"
 #include "norvane/client_core/named_calls.hpp"
+#include "norvane/product_session/model_connections.hpp"
 #include "norvane/product_session/random_id.hpp"
 #include "norvane/product_session/subscription.hpp"
 
@@ -29,7 +30,8 @@ bool refused_for_good(protocol::ErrorCode code) {
 bool same_submission(const operation_observation::SubmittedOperation& hint,
                      const session::SubscriptionCheckConfirmation& check) {
   return hint.operation_kind == subscription::apply_operation &&
-         hint.idempotency_key == check.idempotency_key && hint.accepted_digest == check.accept_digest &&
+         hint.idempotency_key == check.request.idempotency_key &&
+         hint.accepted_digest == check.request.accept_digest &&
          hint.intent == check.intent;
 }
 
@@ -67,18 +69,19 @@ Result<PendingSubscriptionCheck> begin_subscription_check_confirmation(
   }
   // A repeat of the same check replaces its entry with one under the same key.
   session.pending_subscription = operation_observation::SubmittedOperation{
-      .plan_id = check.plan_id.value_or(std::string(subscription::default_plan_id)),
+      .plan_id = check.request.spec.resource_id.value_or(std::string(subscription::default_plan_id)),
       .principal_kind = protocol::PrincipalKind::desktop,
       .operation_kind = std::string(subscription::apply_operation),
-      .idempotency_key = check.idempotency_key,
-      .accepted_digest = check.accept_digest,
+      .idempotency_key = check.request.idempotency_key,
+      .accepted_digest = check.request.accept_digest,
       .operation_id = std::nullopt,
       .after_sequence = 0,
       .intent = check.intent,
       .latest_edit_not_applied = false};
 
   // A refused registration leaves the submission recorded: the same check repeated sends the same key.
-  auto grant = session.authority->register_subscription_check(check.accept_digest, check.expected_revisions);
+  auto grant = session.authority->register_subscription_check(check.request.accept_digest,
+                                                                check.request.expected_revisions);
   if (!grant) return std::unexpected(native(grant.error()));
   auto request_id = random_id();
   if (!request_id) return std::unexpected(native(request_id.error()));
@@ -88,8 +91,8 @@ Result<PendingSubscriptionCheck> begin_subscription_check_confirmation(
                                   .request = check.request,
                                   .grant = std::move(*grant),
                                   .closed = check.closed,
-                                  .idempotency_key = check.idempotency_key,
-                                  .accept_digest = check.accept_digest};
+                                  .idempotency_key = check.request.idempotency_key,
+                                  .accept_digest = check.request.accept_digest};
 }
 
 SubscriptionApplyOutcome execute(PendingSubscriptionCheck pending) {
@@ -137,21 +140,21 @@ Result<NativeOutcome> finish_subscription_check_confirmation(ProductSession& ses
   protocol::OperationReferenceV1 reference;
   if (!reply) {
     if (!found) return std::unexpected(DesktopFailure::transport(reply.error()));
-    reference = subscription::operation_reference(*found);
+    reference = model_connections::operation_reference(*found);
   } else if (!reply->error) {
     if (reply->operation) {
       reference = *reply->operation;
     } else if (found) {
-      reference = subscription::operation_reference(*found);
+      reference = model_connections::operation_reference(*found);
     } else {
       return std::unexpected(native("RESPONSE_OPERATION_MISSING"));
     }
   } else if (found) {
     // The daemon holds the operation after all; its refusal is not the check's outcome.
-    reference = subscription::operation_reference(*found);
+    reference = model_connections::operation_reference(*found);
   } else {
     if (matched && refused_for_good(reply->error->code)) hint.reset();
-    auto erased = subscription::erase_envelope(std::move(*reply));
+    auto erased = model_connections::erase_envelope(std::move(*reply));
     if (!erased) return std::unexpected(std::move(erased).error());
     return std::unexpected(DesktopFailure::backend(std::move(*erased)));
   }

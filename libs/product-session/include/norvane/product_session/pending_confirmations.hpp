@@ -53,21 +53,17 @@ struct ModelSaveConfirmation {
   confirmation::ConfirmationPermit permit;
 };
 
-// Checking that an agent subscription can serve as a compute source. Never shown in a dialog; the closed flag
-// is the interaction's, shared with the session, so closing the check reaches a confirmation still on its way.
+// Checking that an agent subscription can serve as a compute source. Never shown in a dialog, so it has no
+// text; the closed flag is the interaction's, shared with the session, so closing the check reaches a
+// confirmation still on its way.
 struct SubscriptionCheckConfirmation {
-  // The apply: the change, its accept digest, expected revisions and idempotency key.
+  // The apply: the change, its accept digest, expected revisions and idempotency key. The submission's plan
+  // id is the spec's resource id; the revision the hub reports is the expected target revision.
   norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1 request;
-  std::string idempotency_key;
-  norvane_domain::change::CanonicalDigest accept_digest;
-  norvane_domain::change::RevisionSetV1 expected_revisions;
   operation_observation::IntentEvidence intent;
-  std::optional<std::string> plan_id;
-  std::shared_ptr<std::atomic<bool>> closed;
   std::string language;
-  std::string message;
-  std::optional<std::uint64_t> preview_revision;
   confirmation::ConfirmationPermit permit;
+  std::shared_ptr<std::atomic<bool>> closed;
 };
 
 // The plan a change is for and the name it asks for, in the caller's language ("en" or "zh").

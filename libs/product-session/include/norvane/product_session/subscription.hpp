@@ -18,9 +18,10 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/value.hpp"
 #include "norvane/product_session/failure.hpp"
+#include "norvane/product_session/model_connections.hpp"
 
-// The session's side of its one subscription check: the records it reads, and the unwrapping of the daemon's
-// replies about a check.
+// The session's side of its one subscription check: the records it reads. Its replies are unwrapped by the
+// rule every area shares (model_connections.hpp).
 namespace norvane_product_session::session::subscription {
 
 namespace codec = norvane_domain::json::codec;
@@ -46,29 +47,5 @@ inline constexpr std::string_view apply_operation = "ApplySubscriptionCheck";
 inline constexpr std::string_view default_plan_id = "compute-subscription";
 inline constexpr std::string_view check_closed = "SUBSCRIPTION_CHECK_CLOSED";
 inline constexpr std::string_view check_active = "SUBSCRIPTION_CHECK_ACTIVE";
-
-// ----- replies -----
-
-// Copies the view's identity, state, sequence and cancellable flag.
-OperationReferenceV1 operation_reference(const ClientOperationViewV1& view);
-
-// The same envelope with its data written back as JSON.
-template <class T>
-Result<MachineEnvelope> erase_envelope(MachineEnvelopeV2<T> envelope) {
-  return norvane_application_api::protocol::to_generic(std::move(envelope));
-}
-
-// The data of a reply without an error ("RESPONSE_DATA_MISSING" when it has none); a reply with an error is
-// the backend failure holding all of it. The status is not looked at.
-template <class T>
-Result<T> envelope_data(MachineEnvelopeV2<T> envelope) {
-  if (envelope.error) {
-    auto erased = erase_envelope(std::move(envelope));
-    if (!erased) return std::unexpected(std::move(erased).error());
-    return std::unexpected(DesktopFailure::backend(std::move(*erased)));
-  }
-  if (!envelope.data) return std::unexpected(DesktopFailure::from(failure::response_data_missing));
-  return std::move(*envelope.data);
-}
 
 }  // namespace norvane_product_session::session::subscription
