@@ -28,12 +28,6 @@ using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
 using norvane_desktop::testing::TemporaryDirectory;
 
-std::string reply_data_file(std::string_view operation) {
-  const std::string text = norvane_desktop::testing::read_file(std::string(NORVANE_STANDIN_FIXTURES) + "/" +
-                                                               std::string(operation) + ".json");
-  return json::to_compact(json::parse(text).value());
-}
-
 // A valid record of each command, and the operation it is sent as.
 const struct Member {
   std::string_view command;
@@ -135,7 +129,7 @@ TEST_F(WorkerTaskCommandsTest, EachRecordIsSentAsReceivedAndTheEnvelopeComesBack
     ASSERT_TRUE(answer.succeeded) << text(answer);
     const auto& envelope = answer.body.as_object();
     EXPECT_EQ(envelope.at("status"), "succeeded");
-    EXPECT_EQ(json::to_compact(envelope.at("data")), reply_data_file(each.operation));
+    EXPECT_EQ(json::to_compact(envelope.at("data")), norvane_desktop::testing::fixture_data(each.operation));
   }
   const auto requests = worker_requests();
   ASSERT_EQ(requests.size(), std::size(members));

@@ -61,8 +61,7 @@ bridge::Answer worker_task_confirm_residual(const CommandFrame& frame, const bri
 }
 
 void bind_worker_task_commands(bridge::Dispatcher& dispatcher, std::shared_ptr<const CommandFrame> frame) {
-  using Body = bridge::Answer (*)(const CommandFrame&, const bridge::CommandCall&);
-  const std::pair<std::string_view, Body> bodies[] = {
+  const std::pair<std::string_view, FrameBody> bodies[] = {
       {"worker_task_list", &worker_task_list},
       {"worker_task_status", &worker_task_status},
       {"worker_task_wait", &worker_task_wait},
@@ -72,9 +71,7 @@ void bind_worker_task_commands(bridge::Dispatcher& dispatcher, std::shared_ptr<c
       {"worker_task_continue", &worker_task_continue},
       {"worker_task_confirm_residual", &worker_task_confirm_residual},
   };
-  for (const auto& [name, body] : bodies) {
-    dispatcher.bind(name, [frame, body](const bridge::CommandCall& call) { return body(*frame, call); });
-  }
+  bind_bodies(dispatcher, frame, bodies);
 }
 
 }  // namespace norvane_desktop::commands
