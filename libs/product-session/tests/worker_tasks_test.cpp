@@ -34,7 +34,7 @@ struct Desktop {
   std::atomic<std::uint64_t> expiry{0};
   int locks = 0;
   bool window_answers = true;
-  web_confirmation::ConfirmationBroker broker;
+  norvane_product_session::web_confirmation::ConfirmationBroker broker;
 
   SessionScope scope() {
     return SessionScope{.lock =
