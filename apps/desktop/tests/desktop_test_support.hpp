@@ -16,10 +16,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "norvane/diagnostics/clock.hpp"
+#include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/json/write.hpp"
 
 namespace norvane_desktop::testing {
 
@@ -140,6 +143,16 @@ class ScriptedClock final : public norvane_diagnostics::clock::Clock {
 #ifdef NORVANE_STANDIN_PATH
 // The stand-in daemon built beside the tests.
 inline const std::filesystem::path standin = NORVANE_STANDIN_PATH;
+#endif
+
+#ifdef NORVANE_STANDIN_FIXTURES
+// What the stand-in answers an operation with by default: its reply data file, as compact JSON.
+inline std::string fixture_data(std::string_view operation) {
+  return norvane_domain::json::to_compact(
+      norvane_domain::json::parse(read_file(std::filesystem::path(NORVANE_STANDIN_FIXTURES) /
+                                            (std::string(operation) + ".json")))
+          .value());
+}
 #endif
 
 }  // namespace norvane_desktop::testing

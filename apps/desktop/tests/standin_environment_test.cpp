@@ -27,7 +27,7 @@ namespace json = norvane_domain::json;
 namespace protocol = norvane_application_api::protocol;
 using namespace std::chrono_literals;
 using norvane_client_core::Client;
-using norvane_desktop::testing::read_file;
+using norvane_desktop::testing::fixture_data;
 using norvane_desktop::testing::standin;
 using norvane_desktop::testing::TemporaryDirectory;
 using norvane_desktop::testing::write_file;
@@ -61,11 +61,6 @@ std::vector<std::string> logged_calls(const fs::path& log, const std::vector<Cal
     }
   }
   return lines;
-}
-
-std::string fixture_data(std::string_view operation) {
-  return json::to_compact(
-      json::parse(read_file(fs::path(NORVANE_STANDIN_FIXTURES) / (std::string(operation) + ".json"))).value());
 }
 
 class StandinEnvironmentTest : public ::testing::Test {

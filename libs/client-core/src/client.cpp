@@ -313,6 +313,12 @@ Client Client::with_timeout_for_testing(std::chrono::nanoseconds timeout) && {
   return std::move(*this);
 }
 
+Client Client::with_deadline(std::chrono::nanoseconds deadline) const& {
+  Client copy = *this;
+  copy.timeout_ = deadline;
+  return copy;
+}
+
 std::expected<MachineEnvelope, ClientFailure> Client::call_wire(LocalControlWireRequestV2 request) const {
   Clock::time_point started = Clock::now();
   CallReport report(diagnostics_, request);

@@ -128,6 +128,13 @@ void CommandFrame::read_ended(control::ControlOperation operation, std::chrono::
   (void)diagnostics_.try_emit(norvane_diagnostics::event::DiagnosticEvent(std::move(end)));
 }
 
+void bind_bodies(bridge::Dispatcher& dispatcher, const std::shared_ptr<const CommandFrame>& frame,
+                 std::span<const std::pair<std::string_view, FrameBody>> bodies) {
+  for (const auto& [name, body] : bodies) {
+    dispatcher.bind(name, [frame, body](const bridge::CommandCall& call) { return body(*frame, call); });
+  }
+}
+
 bool is_main_window(std::string_view label) { return label == bridge::main_window_label; }
 
 std::optional<bridge::Answer> refuse_other_windows(const bridge::CommandCall& call) {

@@ -54,15 +54,12 @@ bridge::Answer resolve_web_confirmation(const CommandFrame& frame, const bridge:
 }
 
 void bind_session_commands(bridge::Dispatcher& dispatcher, std::shared_ptr<const CommandFrame> frame) {
-  using Body = bridge::Answer (*)(const CommandFrame&, const bridge::CommandCall&);
-  const std::pair<std::string_view, Body> bodies[] = {
+  const std::pair<std::string_view, FrameBody> bodies[] = {
       {"desktop_snapshot", &desktop_snapshot},
       {"web_confirmation_snapshot", &web_confirmation_snapshot},
       {"resolve_web_confirmation", &resolve_web_confirmation},
   };
-  for (const auto& [name, body] : bodies) {
-    dispatcher.bind(name, [frame, body](const bridge::CommandCall& call) { return body(*frame, call); });
-  }
+  bind_bodies(dispatcher, frame, bodies);
 }
 
 }  // namespace norvane_desktop::commands

@@ -55,6 +55,9 @@ class Client {
   Client with_diagnostics(DiagnosticContext diagnostics) &&;
   // Replaces the 30-second deadline of every call.
   Client with_timeout_for_testing(std::chrono::nanoseconds timeout) &&;
+  // A copy with a deadline of its own, for a call the daemon is asked to hold open longer than the ordinary
+  // deadline allows. This client keeps its deadline.
+  Client with_deadline(std::chrono::nanoseconds deadline) const&;
 
   // One request and its reply, blocking the calling thread for at most the timeout. An envelope that
   // carries an error is the daemon's answer and comes back like any other; a transport failure says

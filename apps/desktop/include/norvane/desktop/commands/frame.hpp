@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,6 +119,13 @@ class CommandFrame {
   WindowAccess windows_;
   norvane_diagnostics::context::DiagnosticHandle diagnostics_;
 };
+
+// A command body of the page's surface, served with the process's one frame.
+using FrameBody = bridge::Answer (*)(const CommandFrame& frame, const bridge::CommandCall& call);
+
+// Binds each body under its command's name; the frame lives as long as the dispatcher holds the bodies.
+void bind_bodies(bridge::Dispatcher& dispatcher, const std::shared_ptr<const CommandFrame>& frame,
+                 std::span<const std::pair<std::string_view, FrameBody>> bodies);
 
 // ----- caller, arguments and answers -----
 

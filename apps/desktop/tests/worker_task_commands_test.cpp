@@ -1,0 +1,187 @@
+// The worker task commands through the dispatcher, against the stand-in daemon the session start spawns: the
+// page's record reaches the daemon as sent, and the daemon's envelope comes back whole.
+
+#include "norvane/desktop/commands/worker_task_commands.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "desktop_test_support.hpp"
+#include "norvane/desktop/bootstrap/resident_start.hpp"
+#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/json/write.hpp"
+
+namespace {
+
+namespace bridge = norvane_desktop::bridge;
+namespace startup = norvane_desktop::bridge::startup;
+namespace json = norvane_domain::json;
+using namespace std::chrono_literals;
+using norvane_desktop::commands::CommandFrame;
+using norvane_desktop::commands::WindowAccess;
+using norvane_desktop::testing::TemporaryDirectory;
+
+// A valid record of each command, and the operation it is sent as.
+const struct Member {
+  std::string_view command;
+  std::string_view operation;
+  std::string_view input;
+} members[] = {
+    {"worker_task_list", "WorkerList", R"({"title":"a\tb","limit":200})"},
+    {"worker_task_status", "WorkerStatus", R"({"run_id":"run-1"})"},
+    {"worker_task_wait", "WorkerWait", R"({"run_id":"run-1","after_revision":0,"wait_timeout_secs":1})"},
+    {"worker_task_read", "WorkerRead", R"({"run_id":"run-1","cursor":"c-1","max_bytes":32768})"},
+    {"worker_task_result", "WorkerResult", R"({"run_id":"run-1","offset":7})"},
+    {"worker_task_cancel", "WorkerCancel", R"({"run_id":"run-1","idempotency_key":"cancel-1","reason":""})"},
+    {"worker_task_continue", "WorkerContinue",
+     R"({"schema":"norvane.worker-continue-request/v1","task_id":"task-1","expected_latest_run_id":"run-1",)"
+     R"("permission_policy":"approve_reads","run_timeout_secs":600,)"
+     R"("input":{"goal":"g","context":"","constraints":"","acceptance_criteria":""},"submission_key":"submit-1"})"},
+    {"worker_task_confirm_residual", "WorkerConfirmResidual",
+     R"({"run_id":"run-1","expected_revision":3,"idempotency_key":"residual-1","user_confirmed":true})"},
+};
+
+class WorkerTaskCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
+  }
+
+  void TearDown() override {
+    for (auto& thread : threads) thread.join();
+    threads.clear();
+    // Drops the session, which stops the spawned daemon and lets the host lock go.
+    dispatcher.reset();
+    frame.reset();
+    state.reset();
+  }
+
+  void start() {
+    startup::StartArguments arguments;
+    arguments.root = data.path() / "ai.norvane.desktop";
+    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
+    state = startup::start_session(
+        std::move(arguments),
+        [](startup::StartArguments& start_arguments) -> startup::StartResult {
+          auto resident = norvane_desktop::bootstrap::open_resident(
+              *start_arguments.root, norvane_desktop::testing::standin, start_arguments.exit_requested,
+              norvane_desktop::native_diagnostics::NativeDiagnostics{}, std::nullopt);
+          if (!resident) return std::unexpected(resident.error());
+          return norvane_desktop::bridge::resident_session::session_from_resident(std::move(*resident));
+        },
+        run);
+    frame = CommandFrame::create(state, WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}});
+    dispatcher = std::make_unique<bridge::Dispatcher>(
+        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
+    norvane_desktop::commands::bind_worker_task_commands(*dispatcher, frame);
+  }
+
+  // Invokes a command as the shell does, with its record under "input", and waits for the answer.
+  bridge::Answer call(std::string_view command, std::string_view input, const std::string& label = "main") {
+    auto promise = std::make_shared<std::promise<bridge::Answer>>();
+    auto answer = promise->get_future();
+    bridge::Invocation invocation{std::string(command), {{"input", json::parse(input).value()}}, label,
+                                  [promise](bridge::Answer answer) { promise->set_value(std::move(answer)); }};
+    EXPECT_TRUE(dispatcher->dispatch(invocation)) << command;
+    if (answer.wait_for(30s) != std::future_status::ready) throw std::runtime_error("no answer");
+    return answer.get();
+  }
+  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
+
+  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
+  // The worker requests the daemon received, each as its request line.
+  std::vector<json::Value> worker_requests() const {
+    std::vector<json::Value> requests;
+    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
+    for (std::string line; std::getline(lines, line);) {
+      auto request = json::parse(line).value();
+      if (std::string_view(request.as_object().at("operation_id").as_string()).starts_with("Worker")) {
+        requests.push_back(std::move(request));
+      }
+    }
+    return requests;
+  }
+
+  norvane_desktop::testing::ScopedEnvironment environment{
+      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
+       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG"}};
+  TemporaryDirectory home;
+  TemporaryDirectory data;
+  std::vector<std::thread> threads;
+  std::shared_ptr<startup::DesktopState> state;
+  std::shared_ptr<CommandFrame> frame;
+  std::unique_ptr<bridge::Dispatcher> dispatcher;
+};
+
+TEST_F(WorkerTaskCommandsTest, EachRecordIsSentAsReceivedAndTheEnvelopeComesBackWhole) {
+  start();
+  for (const Member& each : members) {
+    SCOPED_TRACE(each.command);
+    const auto answer = call(each.command, each.input);
+    ASSERT_TRUE(answer.succeeded) << text(answer);
+    const auto& envelope = answer.body.as_object();
+    EXPECT_EQ(envelope.at("status"), "succeeded");
+    EXPECT_EQ(json::to_compact(envelope.at("data")), norvane_desktop::testing::fixture_data(each.operation));
+  }
+  const auto requests = worker_requests();
+  ASSERT_EQ(requests.size(), std::size(members));
+  std::set<std::string> request_ids;
+  for (std::size_t index = 0; index < requests.size(); ++index) {
+    const auto& request = requests[index].as_object();
+    EXPECT_EQ(request.at("operation_id").as_string(), members[index].operation);
+    EXPECT_EQ(json::to_compact(request.at("payload")), json::to_compact(json::parse(members[index].input).value()));
+    EXPECT_FALSE(request.contains("protected_grant"));
+    request_ids.insert(std::string(request.at("request_id").as_string()));
+  }
+  EXPECT_EQ(request_ids.size(), requests.size());
+}
+
+TEST_F(WorkerTaskCommandsTest, ARefusalIsASuccessfulAnswerWithItsErrorAndNoData) {
+  ::setenv("NORVANE_STANDIN_STATE",
+           R"({"replies":{"WorkerCancel":[{"status":"not_found","error":{"code":"RESOURCE_NOT_FOUND",)"
+           R"("category":"not_found","message_key":"worker.run_missing","retryable":false,"details_schema":"none"}}]}})",
+           1);
+  start();
+  const auto answer = call("worker_task_cancel", members[5].input);
+  ASSERT_TRUE(answer.succeeded) << text(answer);
+  const auto& envelope = answer.body.as_object();
+  EXPECT_EQ(envelope.at("status"), "not_found");
+  EXPECT_EQ(envelope.at("error").at("code"), "RESOURCE_NOT_FOUND");
+  EXPECT_FALSE(envelope.contains("data"));
+}
+
+TEST_F(WorkerTaskCommandsTest, TheRecordIsReadBeforeTheCallerAndOnlyTheMainWindowReachesTheDaemon) {
+  start();
+  const auto unreadable = call("worker_task_list", R"({"limit":1,"bogus":true})", "second");
+  ASSERT_TRUE(unreadable.body.is_string()) << text(unreadable);
+  EXPECT_TRUE(std::string(unreadable.body.as_string()).starts_with("invalid args `input` for command `worker_task_list`: "))
+      << text(unreadable);
+  for (const Member& each : members) {
+    SCOPED_TRACE(each.command);
+    EXPECT_EQ(text(call(each.command, each.input, "second")), R"({"source":"native","code":"WINDOW_DENIED"})");
+  }
+  EXPECT_TRUE(worker_requests().empty());
+}
+
+TEST_F(WorkerTaskCommandsTest, AfterAFailedStartEveryCommandIsResidentUnavailable) {
+  ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
+  start();
+  for (const Member& each : members) {
+    SCOPED_TRACE(each.command);
+    EXPECT_EQ(text(call(each.command, each.input)), R"({"source":"native","code":"RESIDENT_UNAVAILABLE"})");
+  }
+  // Judging the record comes first.
+  EXPECT_EQ(text(call("worker_task_confirm_residual",
+                      R"({"run_id":"run-1","expected_revision":3,"idempotency_key":"k","user_confirmed":false})")),
+            R"({"source":"native","code":"REQUEST_INVALID"})");
+}
+
+}  // namespace
