@@ -17,6 +17,7 @@
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/startup.hpp"
 #include "norvane/desktop/bridge/window_behavior.hpp"
+#include "norvane/host_effects/login_item.hpp"
 #include "desktop_test_support.hpp"
 
 namespace norvane_desktop::bridge {
@@ -331,10 +332,11 @@ TEST(LaunchPresentation, ABuildTreeIsNoInstallation) {
   const auto prefix = std::filesystem::temp_directory_path() / ("norvane-prefix-" + std::to_string(getpid()));
   std::filesystem::create_directories(prefix / "bin");
   std::filesystem::create_directories(prefix / "share" / "applications");
-  EXPECT_FALSE(launch_presentation::formal_main_app_installation(prefix / "bin" / "norvane-desktop"));
+  using norvane_desktop_host_effects::login_item::own_bundle;
+  EXPECT_FALSE(own_bundle(prefix / "bin" / "norvane-desktop"));
   std::ofstream(prefix / "share" / "applications" / "ai.norvane.desktop.desktop") << "[Desktop Entry]\n";
-  EXPECT_TRUE(launch_presentation::formal_main_app_installation(prefix / "bin" / "norvane-desktop"));
-  EXPECT_FALSE(launch_presentation::formal_main_app_installation(prefix / "build" / "norvane-desktop"));
+  EXPECT_EQ(own_bundle(prefix / "bin" / "norvane-desktop"), prefix);
+  EXPECT_FALSE(own_bundle(prefix / "build" / "norvane-desktop"));
   std::filesystem::remove_all(prefix);
 }
 

@@ -4,6 +4,7 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/hex.hpp"
 
 namespace norvane_application_api::compute_scan {
 
@@ -20,9 +21,7 @@ bool ComputeDiscoveryRefV1::valid() const {
   if (!text.starts_with(discovery_ref_prefix)) return false;
   if (text.size() != discovery_ref_prefix.size() + discovery_digits) return false;
   const auto digits = text.substr(discovery_ref_prefix.size());
-  const bool lower_hex = std::ranges::all_of(
-      digits, [](char digit) { return (digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'); });
-  return lower_hex && discovery_revision != 0;
+  return std::ranges::all_of(digits, norvane_domain::text::is_lower_hex_digit) && discovery_revision != 0;
 }
 
 std::optional<PrepareDiscoveredModelConnectionRequestV1> PrepareDiscoveredModelConnectionRequestV1::prepare(

@@ -4,20 +4,15 @@
 
 #include <algorithm>
 
+#include "norvane/domain/text/hex.hpp"
+
 namespace norvane_diagnostics::identity {
 
 namespace {
 
-int lower_hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_letter(char c) { return is_lower(c) || (c >= 'A' && c <= 'Z'); }
-bool is_hex_any_case(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Three parts separated by ".", each 1 to 6 decimal digits.
 bool is_version_core(std::string_view core) {
@@ -54,8 +49,8 @@ std::string encode_hex(std::span<const std::uint8_t> bytes) {
 bool decode_lower_hex(std::string_view text, std::span<std::uint8_t> out) {
   if (text.size() != out.size() * 2) return false;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    int high = lower_hex_value(text[2 * i]);
-    int low = lower_hex_value(text[2 * i + 1]);
+    int high = norvane_domain::text::lower_hex_digit_value(text[2 * i]);
+    int low = norvane_domain::text::lower_hex_digit_value(text[2 * i + 1]);
     if (high < 0 || low < 0) return false;
     out[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
@@ -73,7 +68,7 @@ bool fill_random(std::span<std::uint8_t> out) {
 }
 
 std::optional<VersionToken> VersionToken::from_revision(std::string_view text) {
-  if (text.size() != 40 || !std::ranges::all_of(text, is_hex_any_case)) return std::nullopt;
+  if (text.size() != 40 || !std::ranges::all_of(text, norvane_domain::text::is_hex_digit)) return std::nullopt;
   std::string lower(text);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "norvane/domain/agent_plan/identifiers.hpp"
 #include "norvane/domain/agent_plan/identity.hpp"
 #include "norvane/domain/try.hpp"
+#include "norvane/domain/text/hex.hpp"
 #include "text_rules.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
@@ -11,20 +13,18 @@ namespace norvane_domain::agent_plan {
 
 namespace {
 
+using text::is_lower_hex_digit;
 using text_rules::is_ascii_digit;
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool is_lower_alphanumeric(char c) { return (c >= 'a' && c <= 'z') || is_ascii_digit(c); }
-bool is_lower_hex(char c) { return (c >= 'a' && c <= 'f') || is_ascii_digit(c); }
 
 bool valid_model_alias(std::string_view text) {
   if (text.empty()) return false;
   constexpr std::string_view generated_prefix = "norvane/";
   if (text.size() == generated_prefix.size() + 16 && text.starts_with(generated_prefix)) {
-    bool hex = true;
-    for (char c : text.substr(generated_prefix.size())) hex = hex && is_lower_hex(c);
-    if (hex) return true;
+    if (std::ranges::all_of(text.substr(generated_prefix.size()), is_lower_hex_digit)) return true;
   }
   if (text.size() > 64) return false;
   if (!is_lower_alphanumeric(text.front())) return false;

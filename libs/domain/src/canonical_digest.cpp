@@ -7,6 +7,7 @@
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/hex.hpp"
 
 namespace norvane_domain::change {
 
@@ -58,8 +59,6 @@ std::string digest_text(const void* data, std::size_t size) {
   return text;
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 }  // namespace
 
 CanonicalDigest CanonicalDigest::of(const json::Value& value) {
@@ -79,7 +78,7 @@ CanonicalDigest CanonicalDigest::of_bytes(std::string_view bytes) {
 
 std::expected<CanonicalDigest, CanonicalDigestError> CanonicalDigest::parse(std::string_view text) {
   if (text.size() != text_size || !text.starts_with("sha256:") ||
-      !std::all_of(text.begin() + 7, text.end(), is_hex_digit)) {
+      !std::all_of(text.begin() + 7, text.end(), norvane_domain::text::is_hex_digit)) {
     return std::unexpected(CanonicalDigestError::invalid_format());
   }
   std::string lowered(text);

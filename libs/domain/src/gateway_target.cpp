@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/hex.hpp"
 #include "text_rules.hpp"
 
 namespace norvane_domain::routing::gateway_execution {
@@ -90,13 +91,6 @@ std::optional<std::array<std::uint8_t, 4>> endpoint_ipv4(std::string_view text) 
   return address;
 }
 
-int endpoint_hex_value(char c) {
-  if (text_rules::is_ascii_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The 16-bit groups of one side of an IPv6 literal, appended to `words`. Only the literal's very last group
 // may be written as an IPv4 literal, which stands for two groups.
 bool endpoint_ipv6_groups(std::string_view side, bool ends_literal, std::array<std::uint16_t, 8>& words,
@@ -114,7 +108,7 @@ bool endpoint_ipv6_groups(std::string_view side, bool ends_literal, std::array<s
     if (group.empty() || group.size() > 4 || count == words.size()) return false;
     unsigned value = 0;
     for (char c : group) {
-      const int digit = endpoint_hex_value(c);
+      const int digit = text::hex_digit_value(c);
       if (digit < 0) return false;
       value = value * 16 + static_cast<unsigned>(digit);
     }

@@ -427,7 +427,8 @@ struct UnionReader {
         return false;
       });
       if (!index) return std::unexpected(std::move(index).error());
-      return read_variant_positional(table.variants[*index], node, 1, true, context);
+      // As in the object form, the members after the tag are read as held-back content.
+      return read_variant_positional(table.variants[*index], node, 1, true, ReadContext{.buffered = true});
     }
     return std::unexpected(invalid_type(node, union_text("internally tagged enum ")));
   }

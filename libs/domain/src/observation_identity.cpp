@@ -1,7 +1,7 @@
 #include "norvane/domain/observation/identity.hpp"
 
 #include "norvane/domain/json/codec/define.hpp"
-#include "text_rules.hpp"
+#include "norvane/domain/publication/projection.hpp"
 
 namespace norvane_domain::observation::identity {
 
@@ -16,9 +16,7 @@ NORVANE_JSON_DEFINE(ProducerEpoch);
 
 bool valid_portable_id(std::string_view text) {
   constexpr std::size_t longest = 160;
-  return !text.empty() && text.size() <= longest && text.front() != '/' && text.back() != '/' &&
-         text.find("//") == std::string_view::npos && text.find("..") == std::string_view::npos &&
-         text_rules::only_bytes(text, "-./:_");
+  return publication::valid_reference(text) && text.size() <= longest && text.front() != '/' && text.back() != '/';
 }
 
 }  // namespace norvane_domain::observation::identity

@@ -4,6 +4,7 @@
 
 #include "judgment_text.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/publication/projection.hpp"
 #include "text_rules.hpp"
 
 namespace norvane_domain::judgment_text {
@@ -70,8 +71,7 @@ bool judgment_passes(const JudgmentSettingsV1& judgment, TextLevel level) {
 }  // namespace
 
 bool valid_task_category_id(std::string_view id) {
-  return !id.empty() && id.size() <= 128 && id != "smart_saving" && id.find("//") == std::string_view::npos &&
-         id.find("..") == std::string_view::npos && text_rules::only_bytes(id, "-./:_");
+  return publication::valid_reference(id) && id.size() <= 128 && id != "smart_saving";
 }
 
 DegreePolicyV1 DegreePolicyV1::standard() {

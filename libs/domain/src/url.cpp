@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "norvane/domain/text/hex.hpp"
 #include "text_rules.hpp"
 
 namespace norvane_domain::url {
@@ -21,12 +22,8 @@ namespace {
 using text_rules::ascii_lower;
 using text_rules::is_ascii_digit;
 
-bool is_ascii_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
+using text::hex_digit_value;
+using text::is_hex_digit;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -46,8 +43,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 std::string percent_decode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex(text[i + 1]) && is_ascii_hex(text[i + 2])) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && is_hex_digit(text[i + 1]) && is_hex_digit(text[i + 2])) {
+      out.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
       i += 2;
       continue;
     }
@@ -72,7 +69,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view input) {
   std::uint64_t value = 0;
   for (char c : input) {
     int digit = -1;
-    if (radix == 16 && is_ascii_hex(c)) digit = hex_value(c);
+    if (radix == 16 && is_hex_digit(c)) digit = hex_digit_value(c);
     if (radix == 10 && is_ascii_digit(c)) digit = c - '0';
     if (radix == 8 && c >= '0' && c <= '7') digit = c - '0';
     if (digit < 0) return std::nullopt;
@@ -141,8 +138,8 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     int length = 0;
-    while (length < 4 && at(pointer) != -1 && is_ascii_hex(static_cast<char>(at(pointer)))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<char>(at(pointer))));
+    while (length < 4 && at(pointer) != -1 && is_hex_digit(static_cast<char>(at(pointer)))) {
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(static_cast<char>(at(pointer))));
       ++pointer;
       ++length;
     }

@@ -11,6 +11,7 @@
 namespace norvane_domain {
 namespace {
 
+namespace codec = json::codec;
 using routing::AgentPlanAuthoringV2;
 using routing::AgentPlanStrategyV2;
 using routing::PlanAuthoringError;

@@ -11,6 +11,7 @@
 namespace norvane_domain {
 namespace {
 
+namespace codec = json::codec;
 using routing::BranchRoutingV1;
 using routing::ComplexityClassifierModeV1;
 using routing::JudgmentSettingsV1;

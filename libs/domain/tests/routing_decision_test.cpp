@@ -351,6 +351,9 @@ TEST(DecisionConnectionV2, Json) {
        shared_v2},
       {R"(["native","p",{"openai_decisions":null},"m","e",5000,["shared_source","s",")" + digest + R"("]])",
        shared_v2},
+      // The members after the tag of the array form are held-back content as well.
+      {R"(["native","p",{"openai_decisions":{}},"m","e",5000,["shared_source","s",")" + digest + R"("]])",
+       shared_v2},
       {"5", "error: invalid type: integer `5`, expected internally tagged enum DecisionConnectionV2"},
       {"[]", "error: missing field `kind`"},
       {R"({"kind":"Native"})", "error: unknown variant `Native`, expected `native` or `custom`"},

@@ -8,9 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/routing/authoring.hpp"
 #include "norvane/domain/routing/branch_editor.hpp"
+#include "norvane/domain/routing/decision_v3.hpp"
+#include "norvane/domain/testing/frozen_protocol.hpp"
 #include "norvane/domain/testing/plan_authoring.hpp"
 #include "norvane/domain/testing/records.hpp"
 
@@ -38,6 +41,22 @@ const std::string editor_native_openai =
     R"("openai_decisions","model":"m","endpoint":"https://judge.example/v1","timeout_ms":5000,)"
     R"("authentication":{"kind":"shared_source","source_id":"s","source_lineage_digest":"sha256:)" +
     testing::repeated("ab", 32) + R"("}}}})";
+
+// The same kind of connection held by a third-version service, with the context its judge was resolved for.
+std::string editor_v3_native_openai() {
+  const routing::DecisionServiceV3 service{
+      routing::DecisionServiceSchemaV3::v3,
+      "judge",
+      1,
+      "Judge",
+      routing::NativeConnectionV2{"p", routing::DecisionWireProtocolV2::openai_decisions, "m",
+                                  "https://judge.example/v1", 5000,
+                                  routing::SharedSourceAuthenticationV2{"s", change::CanonicalDigest::of_bytes("s")}},
+      routing::DecisionContextConfigurationV1{{}, testing::frozen_budget()}};
+  EXPECT_TRUE(service.validate());
+  return codec::to_compact(
+      ComplexityClassifierModeV1{routing::ServiceClassifier<routing::DecisionServiceV3>{service}});
+}
 
 const NativeProtocolSelectionV1 editor_current{"norvane.kestrion-c/v4", 8};
 
@@ -83,6 +102,7 @@ TEST(BranchRoutingEditor, ConfigurationTakesItsProtocolFromTheClassifier) {
       {"kestrion connection", std::string(testing::sample_native_classifier), true},
       {"custom connection", std::string(testing::sample_extension_classifier), false},
       {"native connection, openai decisions", editor_native_openai, true},
+      {"version-3 native connection, openai decisions", editor_v3_native_openai(), true},
   };
   for (const ProtocolCase& protocol_case : cases) {
     BranchRoutingEditorV1 editor;

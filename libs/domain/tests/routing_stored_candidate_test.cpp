@@ -80,6 +80,18 @@ TEST(AttemptOwnedCandidate, ClosureCheckRunsItsStepsInOrder) {
     c.credential_pool_id.reset();
     stored_redigest(c);
   };
+  // A model sent upstream as "m" and spoken to natively as "m-native".
+  const auto renamed = [](AttemptOwnedCandidateV1& c) {
+    c.upstream_model_id = "m";
+    c.native_transport_model = "m-native";
+    c.protocol_profiles[0].capability.native_model = "m-native";
+    stored_redigest(c);
+  };
+  const auto bridged = [&](AttemptOwnedCandidateV1& c) {
+    c.connector_runtime = compute::registry::ConnectorRuntimeKind::cpa_bridge;
+    c.operational_target = gw::ManagedCpaLoopback{"http://127.0.0.1:8317/v1/responses", 1, 1};
+    renamed(c);
+  };
   const struct {
     const char* step;
     Change change;
@@ -124,6 +136,8 @@ TEST(AttemptOwnedCandidate, ClosureCheckRunsItsStepsInOrder) {
          stored_redigest(c);
        },
        not_closed_text},
+      {"9 a bridge may speak another model name", bridged, "ok"},
+      {"9 a native connector may not", renamed, not_closed_text},
       {"10 digest of empty input", [](auto& c) { c.offer_evidence_digest = stored_digest(""); },
        not_closed_text},
       {"10 digest text malformed",

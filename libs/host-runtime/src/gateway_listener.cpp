@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "norvane/platform/random_id.hpp"
 #include "storage_recovery/bounded_read.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/hex.hpp"
 
 namespace norvane_host_runtime::gateway_listener {
 
@@ -55,11 +57,7 @@ bool error_code_valid(std::string_view code) {
 }
 
 bool hex_id(std::string_view id) {
-  if (id.size() != 32) return false;
-  for (char c : id) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
+  return id.size() == 32 && std::ranges::all_of(id, norvane_domain::text::is_hex_digit);
 }
 
 }  // namespace

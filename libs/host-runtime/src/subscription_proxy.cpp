@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "norvane/platform/durable.hpp"
@@ -10,6 +11,7 @@
 #include "norvane/platform/random_id.hpp"
 #include "storage_recovery/bounded_read.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/hex.hpp"
 
 namespace norvane_host_runtime::subscription_proxy {
 
@@ -19,15 +21,9 @@ namespace {
 
 std::unexpected<SubscriptionProxyError> failure() { return std::unexpected(SubscriptionProxyError{}); }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 bool valid_revision(std::string_view revision) {
   if (revision == "default") return true;
-  if (revision.size() != 32) return false;
-  for (char c : revision) {
-    if (!is_hex(c)) return false;
-  }
-  return true;
+  return revision.size() == 32 && std::ranges::all_of(revision, norvane_domain::text::is_hex_digit);
 }
 
 // U+0000 to U+001F, U+007F, and U+0080 to U+009F (C2 80 to C2 9F in UTF-8).

@@ -7,12 +7,12 @@
 
 #include "norvane/product_session/random_id.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/hex.hpp"
 
 namespace norvane_product_session::web_confirmation {
 
 namespace {
 
-bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // A waiter with an injected clock cannot sleep until the clock's deadline, so it re-reads the clock this often;
 // an answer or a close wakes it at once.
@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds wait_slice{20};
 
 bool is_valid_confirmation_id(std::string_view id) {
   return id.size() == id_prefix.size() + 64 && id.starts_with(id_prefix) &&
-         std::ranges::all_of(id.substr(id_prefix.size()), is_lower_hex);
+         std::ranges::all_of(id.substr(id_prefix.size()), norvane_domain::text::is_lower_hex_digit);
 }
 
 // ----- the one-shot answer channel -----

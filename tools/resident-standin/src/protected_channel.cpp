@@ -12,22 +12,19 @@
 #include <thread>
 
 #include "handlers.hpp"
-#include "norvane/desktop/bootstrap/channel.hpp"
+#include "norvane/application_api/protocol/protected_channel.hpp"
 #include "norvane/domain/json/codec.hpp"
-#include "norvane/host_runtime/upgrade.hpp"
 
 namespace norvane_standin {
 
 namespace {
 
 namespace codec = norvane_domain::json::codec;
-namespace frames = norvane_desktop::bootstrap;
-namespace upgrade = norvane_host_runtime::upgrade;
 
 // Far above the largest frame the desktop writes (a secret is at most 32,768 bytes).
 constexpr std::size_t frame_line_limit = 256 * 1024;
 // One byte past what the desktop reads for the longer of its two line kinds.
-constexpr std::size_t oversized_line_length = frames::upgrade_status_line_limit + 1;
+constexpr std::size_t oversized_line_length = protocol::upgrade_status_line_limit + 1;
 
 std::optional<ProtectedChannel::Step> parse_step(std::string_view text) {
   ProtectedChannel::Step step;
@@ -151,13 +148,13 @@ void ProtectedChannel::handle(const std::string& line) {
   const Step step = next_step();
   const bool refused = step.kind == StepKind::refuse;
   auto acknowledge = [&](const std::string& registration_id, bool registered) {
-    frames::Ack ack{.schema = std::string(frames::ack_schema),
+    protocol::Ack ack{.schema = std::string(protocol::ack_schema),
                     .registration_id = step.kind == StepKind::mismatch ? registration_id + "0" : registration_id,
                     .registered = registered};
     answer(codec::to_compact(ack), step);
   };
 
-  if (auto grant = codec::from_text<frames::GrantFrame>(line); grant && grant->schema == frames::grant_schema) {
+  if (auto grant = codec::from_text<protocol::GrantFrame>(line); grant && grant->schema == protocol::grant_schema) {
     if (!refused) {
       std::lock_guard lock(mutex_);
       grants_.insert_or_assign(std::string(grant->capability.view()),
@@ -166,8 +163,8 @@ void ProtectedChannel::handle(const std::string& line) {
     acknowledge(grant->registration_id, !refused);
     return;
   }
-  if (auto input = codec::from_text<frames::ProtectedInputFrame>(line);
-      input && input->schema == frames::protected_input_schema) {
+  if (auto input = codec::from_text<protocol::ProtectedInputFrame>(line);
+      input && input->schema == protocol::protected_input_schema) {
     if (!refused) {
       std::lock_guard lock(mutex_);
       inputs_.insert_or_assign(input->candidate_ref, input->candidate_revision);
@@ -175,8 +172,8 @@ void ProtectedChannel::handle(const std::string& line) {
     acknowledge(input->registration_id, !refused);
     return;
   }
-  if (auto release = codec::from_text<frames::ReleaseFrame>(line);
-      release && release->schema == frames::protected_input_schema) {
+  if (auto release = codec::from_text<protocol::ReleaseFrame>(line);
+      release && release->schema == protocol::protected_input_schema) {
     // Releasing a reference that is not held is still a release: the desktop may repeat one after recovery.
     if (!refused) {
       std::lock_guard lock(mutex_);
@@ -185,13 +182,13 @@ void ProtectedChannel::handle(const std::string& line) {
     acknowledge(release->registration_id, !refused);
     return;
   }
-  if (auto request = codec::from_text<upgrade::LauncherUpgradeRequest>(line);
-      request && request->schema == upgrade::upgrade_request_schema) {
-    if (request->action == upgrade::UpgradeAction::prepare) paused_ = true;
-    if (request->action == upgrade::UpgradeAction::cancel) paused_ = false;
+  if (auto request = codec::from_text<protocol::LauncherUpgradeRequest>(line);
+      request && request->schema == protocol::upgrade_request_schema) {
+    if (request->action == protocol::UpgradeAction::prepare) paused_ = true;
+    if (request->action == protocol::UpgradeAction::cancel) paused_ = false;
     const bool busy = step.kind == StepKind::busy;
-    upgrade::LauncherUpgradeStatus status{
-        .schema = std::string(upgrade::upgrade_status_schema),
+    protocol::LauncherUpgradeStatus status{
+        .schema = std::string(protocol::upgrade_status_schema),
         .registration_id = step.kind == StepKind::mismatch ? request->registration_id + "0" : request->registration_id,
         .paused = paused_,
         .active_calls = busy ? 1u : 0u,

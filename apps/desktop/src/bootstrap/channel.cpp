@@ -21,8 +21,6 @@
 namespace norvane_desktop::bootstrap {
 
 namespace protected_channel = norvane_diagnostics::event::protected_channel;
-using norvane_host_runtime::upgrade::LauncherUpgradeRequest;
-using norvane_host_runtime::upgrade::upgrade_status_schema;
 
 namespace {
 

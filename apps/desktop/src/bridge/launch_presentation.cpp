@@ -117,16 +117,6 @@ bool background_requested(int argc, const char* const* argv) {
   return false;
 }
 
-bool formal_main_app_installation(const std::filesystem::path& executable) {
-  const std::filesystem::path bin = executable.parent_path();
-  if (bin.filename() != "bin") {
-    return false;
-  }
-  std::error_code error;
-  const auto entry = bin.parent_path() / "share" / "applications" / (std::string(identifier) + ".desktop");
-  return std::filesystem::is_regular_file(entry, error);
-}
-
 std::optional<std::filesystem::path> reopen_socket_path(const std::filesystem::path& root) {
   // One listener per data root: a second desktop on another root is another instance.
   const std::size_t root_hash = std::hash<std::string>{}(root.string());

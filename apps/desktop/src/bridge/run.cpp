@@ -21,15 +21,11 @@
 #include "norvane/desktop/commands/worker_task_commands.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
 #include "norvane/desktop/host_commands/host_commands.hpp"
+#include "norvane/host_effects/login_item.hpp"
 #include "norvane/diagnostics/panic.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
-
-std::filesystem::path running_executable() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error);
-}
 
 // The web engine's storage and cache, inside the data root.
 constexpr char web_storage_name[] = "web";
@@ -187,7 +183,7 @@ class DesktopApplication final : public Application {
   }
 
   int refuse_second_start(const std::filesystem::path& root) {
-    if (!options_.background && launch_presentation::formal_main_app_installation(running_executable())) {
+    if (!options_.background && norvane_desktop_host_effects::formal_main_app_installation()) {
       const auto socket = launch_presentation::reopen_socket_path(root);
       if (socket && launch_presentation::request_reopen(*socket)) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(launch_presentation::handed_over_line.size()),

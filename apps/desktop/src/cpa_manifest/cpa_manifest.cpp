@@ -4,6 +4,7 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/hex.hpp"
 
 namespace norvane_desktop::cpa_manifest {
 
@@ -21,8 +22,7 @@ constexpr std::string_view shipped_manifest =
     "}\n";
 
 bool lower_hex(std::string_view text, std::size_t length) {
-  return text.size() == length &&
-         std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return text.size() == length && std::ranges::all_of(text, norvane_domain::text::is_lower_hex_digit);
 }
 
 bool signature_valid(const Signature& signature) {

@@ -16,15 +16,12 @@
 #include <string_view>
 #include <utility>
 
+#include "norvane/application_api/protocol/protected_channel.hpp"
 #include "norvane/application_api/protocol/secret_text.hpp"
 #include "norvane/desktop/bootstrap/frame_buffer.hpp"
 #include "norvane/diagnostics/clock.hpp"
 #include "norvane/diagnostics/context.hpp"
 #include "norvane/diagnostics/event/protected_channel.hpp"
-#include "norvane/domain/change/canonical_digest.hpp"
-#include "norvane/domain/change/change_spec.hpp"
-#include "norvane/domain/json/codec/declare.hpp"
-#include "norvane/host_runtime/upgrade.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 
 // The private link to a daemon this process spawned: request frames go out on one socket pair (the daemon's
@@ -41,74 +38,22 @@ using norvane_diagnostics::clock::Monotonic;
 using norvane_diagnostics::event::protected_channel::ProtectedExchange;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangeKind;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangePhase;
-using norvane_host_runtime::upgrade::LauncherUpgradeStatus;
-using norvane_host_runtime::upgrade::UpgradeAction;
+// The frames the channel carries are shared with the daemon.
+using norvane_application_api::protocol::Ack;
+using norvane_application_api::protocol::ack_line_limit;
+using norvane_application_api::protocol::ack_schema;
+using norvane_application_api::protocol::grant_schema;
+using norvane_application_api::protocol::GrantFrame;
+using norvane_application_api::protocol::LauncherUpgradeRequest;
+using norvane_application_api::protocol::LauncherUpgradeStatus;
+using norvane_application_api::protocol::protected_input_schema;
+using norvane_application_api::protocol::ProtectedInputFrame;
+using norvane_application_api::protocol::ReleaseFrame;
+using norvane_application_api::protocol::upgrade_status_line_limit;
+using norvane_application_api::protocol::upgrade_status_schema;
+using norvane_application_api::protocol::UpgradeAction;
 
-inline constexpr std::string_view grant_schema = "norvane.protected-apply-grant/v2";
-inline constexpr std::string_view protected_input_schema = "norvane.protected-input/v1";
-inline constexpr std::string_view ack_schema = "norvane.protected-apply-ack/v2";
-inline constexpr std::size_t ack_line_limit = 1024;
-inline constexpr std::size_t upgrade_status_line_limit = 4096;
 inline constexpr std::uint64_t grant_lifetime_seconds = 60;
-
-// ----- Frames -----
-
-// Every frame the desktop writes is one of these, members in this order, as one compact line.
-struct GrantFrame {
-  std::string schema{grant_schema};
-  std::string registration_id;
-  SecretText capability;
-  std::string principal_kind = "desktop";
-  std::string workspace_id = "personal/default";
-  std::string operation_kind;
-  norvane_domain::change::CanonicalDigest accepted_digest;
-  norvane_domain::change::RevisionSetV1 expected_revisions;
-  std::uint64_t expires_at_unix = 0;
-};
-NORVANE_JSON_RECORD(GrantFrame, "GrantFrame", codec::strict, codec::field("schema", &GrantFrame::schema),
-                    codec::field("registration_id", &GrantFrame::registration_id),
-                    codec::field("capability", &GrantFrame::capability),
-                    codec::field("principal_kind", &GrantFrame::principal_kind),
-                    codec::field("workspace_id", &GrantFrame::workspace_id),
-                    codec::field("operation_kind", &GrantFrame::operation_kind),
-                    codec::field("accepted_digest", &GrantFrame::accepted_digest),
-                    codec::field("expected_revisions", &GrantFrame::expected_revisions),
-                    codec::field("expires_at_unix", &GrantFrame::expires_at_unix));
-
-struct ProtectedInputFrame {
-  std::string schema{protected_input_schema};
-  std::string registration_id;
-  std::string candidate_ref;
-  std::uint64_t candidate_revision = 0;
-  SecretText secret;
-};
-NORVANE_JSON_RECORD(ProtectedInputFrame, "ProtectedInputFrame", codec::strict,
-                    codec::field("schema", &ProtectedInputFrame::schema),
-                    codec::field("registration_id", &ProtectedInputFrame::registration_id),
-                    codec::field("candidate_ref", &ProtectedInputFrame::candidate_ref),
-                    codec::field("candidate_revision", &ProtectedInputFrame::candidate_revision),
-                    codec::field("secret", &ProtectedInputFrame::secret));
-
-// A release differs from a registration only by the revision and the secret it leaves out.
-struct ReleaseFrame {
-  std::string schema{protected_input_schema};
-  std::string registration_id;
-  std::string candidate_ref;
-};
-NORVANE_JSON_RECORD(ReleaseFrame, "ReleaseFrame", codec::strict, codec::field("schema", &ReleaseFrame::schema),
-                    codec::field("registration_id", &ReleaseFrame::registration_id),
-                    codec::field("candidate_ref", &ReleaseFrame::candidate_ref));
-
-// The daemon's answer to a grant, input or release frame.
-struct Ack {
-  std::string schema;
-  std::string registration_id;
-  bool registered = false;
-  friend bool operator==(const Ack&, const Ack&) = default;
-};
-NORVANE_JSON_RECORD(Ack, "Ack", codec::object_only, codec::field("schema", &Ack::schema),
-                    codec::field("registration_id", &Ack::registration_id),
-                    codec::field("registered", &Ack::registered));
 
 // ----- The channel of one spawned daemon -----
 

@@ -25,10 +25,6 @@ ReadyAction ready_action(const LaunchPresentation& presentation, LaunchReason re
 // True when "--background" stands, byte for byte, among the arguments (the program path included).
 bool background_requested(int argc, const char* const* argv);
 
-// An installed copy: <prefix>/bin/<program> with <prefix>/share/applications/<identifier>.desktop. A build
-// tree is not one.
-bool formal_main_app_installation(const std::filesystem::path& executable);
-
 inline constexpr std::string_view refusal_line =
     "DESKTOP_ALREADY_RUNNING: another host owns this root's desktop.lock; no daemon started and service state is "
     "unverified";

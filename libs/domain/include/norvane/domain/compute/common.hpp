@@ -16,7 +16,8 @@ using json::codec::object_tagged;
 // telling which of their rules failed.
 inline constexpr std::uint8_t valid = 255;
 
-// 1 to 256 bytes of ASCII letters, digits, "-", ".", "/", ":" and "_", without "//" or "..": 255, else 1.
+// The reference rule of `publication::valid_reference` (1 to 256 bytes of ASCII letters, digits, "-", ".",
+// "/", ":" and "_", without "//" or ".."): 255, else 1.
 std::uint8_t validate_identifier(std::string_view text);
 
 // A canonical digest text ("sha256:" and 64 hex digits of either case) that is not the digest of empty

@@ -33,9 +33,7 @@ struct Manual {
 struct NativeNetworkPolicyV1 : std::variant<Direct, Inherit, Manual> {
   using variant::variant;
 };
-NORVANE_JSON_UNION(NativeNetworkPolicyV1, "NativeNetworkPolicyV1",
-                   (codec::UnionOptions{
-                       .tagging = codec::Tagging::internal, .tag = "mode", .positional = false}),
+NORVANE_JSON_UNION(NativeNetworkPolicyV1, "NativeNetworkPolicyV1", codec::object_tagged("mode"),
                    codec::fields<Direct>("direct"), codec::fields<Inherit>("inherit"),
                    codec::fields<Manual>("manual", codec::field("proxy_url", &Manual::proxy_url),
                                          codec::field("no_proxy", &Manual::no_proxy).or_default()));
