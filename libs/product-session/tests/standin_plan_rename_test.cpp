@@ -22,15 +22,18 @@ using norvane_client_core::testing::TemporaryDirectory;
 using norvane_domain::testing::check_value_rows;
 using norvane_domain::testing::stored_classified_plan;
 
-// The native code of a failed preview, the daemon's code of a refusal, "transport", or "confirmation".
-std::string code_of(const Result<Confirmation>& result) {
-  if (result) return "confirmation";
-  if (const auto* native = result.error().native_code()) return *native;
-  if (const auto* backend = std::get_if<failure::BackendFailure>(&result.error())) {
+// The native code of a failure, the daemon's code of a refusal, or "transport".
+std::string failure_code(const failure::DesktopFailure& failure) {
+  if (const auto* native = failure.native_code()) return *native;
+  if (const auto* backend = std::get_if<failure::BackendFailure>(&failure)) {
     return std::string(json::codec::Codec<norvane_application_api::protocol::ErrorCode>::text(
         backend->envelope.error->code));
   }
   return "transport";
+}
+
+std::string code_of(const Result<Confirmation>& result) {
+  return result ? "confirmation" : failure_code(result.error());
 }
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
@@ -149,6 +152,27 @@ struct RenameDesktop {
 const std::string catalogue_failure =
     R"(,"replies":{"ListAgentPlanCatalog":[{"status":"unavailable","error":{"code":"SNAPSHOT_UNAVAILABLE",)"
     R"("category":"unavailable","message_key":"k","retryable":true,"details_schema":"none"}}]})";
+
+// The stand-in answers a plan change's preview by the kind of change document it is sent.
+TEST(PlanRename, TheStandInPreviewsEachKindOfPlanChange) {
+  RenameDesktop standin(state_with({}));
+  struct Case {
+    std::string schema;
+    std::string expected;  // the preview's schema, or the refusal
+  };
+  for (const auto& each : std::vector<Case>{
+           {"norvane.plan-content-change/v2", "norvane.plan-content-preview/v2"},
+           {"norvane.plan-draft-change/v1", "norvane.plan-draft-preview/v1"},
+           {"norvane.plan-lifecycle-change/v1", "norvane.plan-lifecycle-preview/v1"},
+           {"norvane.plan-content-change/v3", "INVALID_ARGUMENTS"},
+       }) {
+    auto preview = query<json::Value>(standin.session().client, "PreviewAgentPlanChange",
+                                      json::parse(R"({"change":{"schema":")" + each.schema + R"("}})").value());
+    EXPECT_EQ(preview ? std::string(preview->get_object().at("schema").get_string()) : failure_code(preview.error()),
+              each.expected)
+        << each.schema;
+  }
+}
 
 TEST(PlanRename, RefusalsEndThePreviewWithTheGateClosed) {
   const std::string other_route =
