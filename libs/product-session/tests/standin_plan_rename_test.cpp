@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "change_test_support.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/domain/testing/plan_authoring.hpp"
 #include "norvane/domain/testing/records.hpp"
 #include "norvane/domain/testing/stored_plan.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
-#include "standin_process.hpp"
+#include "standin_desktop.hpp"
 
 // Renames and name restores of a plan, previewed by the stand-in resident against the catalogue it pages
 // and applied through the confirm hub.
@@ -17,8 +14,6 @@ namespace {
 
 namespace json = norvane_domain::json;
 namespace control = norvane_diagnostics::event::control;
-using norvane_client_core::testing::StandinProcess;
-using norvane_client_core::testing::TemporaryDirectory;
 using norvane_domain::testing::check_value_rows;
 using norvane_domain::testing::stored_classified_plan;
 
@@ -109,26 +104,13 @@ std::string state_with(const std::vector<PlanEntry>& plans, std::string_view mor
   return R"({"catalog":{"plans":[)" + list + "]}" + std::string(more) + "}";
 }
 
-struct RenameDesktop {
-  TemporaryDirectory directory;
-  std::filesystem::path requests = directory.path() / "requests.log";
-  std::unique_ptr<StandinProcess> process;
-  std::unique_ptr<testing::ChangeDesktop> desktop;
-
-  explicit RenameDesktop(const std::string& state) {
-    const auto file = directory.path() / "state.json";
-    std::ofstream(file) << state;
-    process = std::make_unique<StandinProcess>(
-        std::vector<std::string>{"--state=" + file.string(), "--request-log=" + requests.string()});
-    desktop = std::make_unique<testing::ChangeDesktop>(norvane_client_core::Client(
-        "norvane-desktop-test", norvane_client_core::LocalEndpoint{process->socket_path()}));
-  }
+struct RenameDesktop : testing::StandinChangeDesktop {
+  using StandinChangeDesktop::StandinChangeDesktop;
   ProductSession& session() { return *desktop->session; }
   // The payloads of the requests of `operation` that reached the resident, in order.
   std::vector<json::Value> payloads(std::string_view operation) const {
-    std::ifstream log(requests);
     std::vector<json::Value> found;
-    for (std::string line; std::getline(log, line);) {
+    for (const auto& line : request_lines()) {
       auto request = json::parse(line);
       if (!request || !request->is_object()) continue;
       const auto* name = request->get_object().if_contains("operation_id");
@@ -138,12 +120,7 @@ struct RenameDesktop {
     }
     return found;
   }
-  std::size_t request_count() const {
-    std::ifstream log(requests);
-    std::size_t count = 0;
-    for (std::string line; std::getline(log, line);) ++count;
-    return count;
-  }
+  std::size_t request_count() const { return request_lines().size(); }
   std::expected<commands::NativeOutcome, failure::DesktopFailure> apply(Confirmation confirmation) {
     return desktop->run(std::make_unique<Confirmation>(std::move(confirmation)), control::ActionOperation::rename);
   }
