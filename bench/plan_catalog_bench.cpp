@@ -42,13 +42,16 @@ void BM_ReadPlanCatalogue(benchmark::State& state) {
     out << "]}}";
   }
   StandinProcess standin({"--state=" + file.string()});
-  const norvane_client_core::Client client("norvane-desktop", norvane_client_core::LocalEndpoint{standin.socket_path()});
+  const norvane_client_core::Client client("norvane-desktop",
+                                           norvane_client_core::LocalEndpoint{standin.socket_path()});
   std::vector<double> samples;
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
     auto catalog = norvane_client_core::read_agent_plan_catalog(client);
-    samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    if (!catalog || catalog->plans.size() != plan_count) state.SkipWithError("the catalogue did not read whole");
+    samples.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    if (!catalog || catalog->plans.size() != plan_count)
+      state.SkipWithError("the catalogue did not read whole");
     benchmark::DoNotOptimize(catalog);
   }
   std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());

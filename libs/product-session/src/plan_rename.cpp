@@ -19,7 +19,8 @@ namespace {
 
 namespace plan_authoring = norvane_application_api::plan_authoring;
 
-norvane_domain::change::CanonicalDigest compiled_route_digest(const norvane_domain::routing::CompiledAgentPlanV1& plan) {
+norvane_domain::change::CanonicalDigest compiled_route_digest(
+    const norvane_domain::routing::CompiledAgentPlanV1& plan) {
   return plan.body().materialized_route_digest;
 }
 
@@ -35,7 +36,8 @@ Result<Confirmation> ProductSession::preview(const RenameInput& input) {
 
   auto read = snapshot();
   if (!read) return std::unexpected(std::move(read).error());
-  if (!read->trusted_authority || !read->service.mutation_available) return fail("TRUSTED_AUTHORITY_UNAVAILABLE");
+  if (!read->trusted_authority || !read->service.mutation_available)
+    return fail("TRUSTED_AUTHORITY_UNAVAILABLE");
   if (read->catalog_error) return std::unexpected(std::move(*read->catalog_error));
   const auto& plans = read->catalog.plans;
   const auto status = std::ranges::find_if(
@@ -57,9 +59,10 @@ Result<Confirmation> ProductSession::preview(const RenameInput& input) {
   change.editor = std::move(*editor);
 
   auto data = query<norvane_domain::json::Value>(client, "PreviewAgentPlanChange",
-                                                  plan_authoring::PlanContentPreviewRequestV2{change});
+                                                 plan_authoring::PlanContentPreviewRequestV2{change});
   if (!data) return std::unexpected(std::move(data).error());
-  auto accepted = plan_authoring::accept_content_preview(*data, status->editable_route_digest, &compiled_route_digest);
+  auto accepted =
+      plan_authoring::accept_content_preview(*data, status->editable_route_digest, &compiled_route_digest);
   if (!accepted) return fail(accepted.error());
 
   std::string key;

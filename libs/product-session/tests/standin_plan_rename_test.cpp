@@ -85,11 +85,11 @@ struct PlanEntry {
 
 std::string status_json(const PlanEntry& plan) {
   std::string desired = replaced(std::string(norvane_domain::testing::sample_plan_authoring),
-                                          R"("display_name":"Plan")", R"("display_name":")" + plan.name + '"');
-  desired = replaced(desired, R"("schema":"norvane.plan-authoring/v2")",
-                              R"("schema":")" + plan.schema + '"');
-  return R"({"protocol_advice":{"supported":[],"native":[]},"agent_plan_id":")" + plan.id + R"(","desired":)" +
-         desired + R"(,"head":{"reference":{"workspace_id":"personal/default","plan_id":")" + plan.id +
+                                 R"("display_name":"Plan")", R"("display_name":")" + plan.name + '"');
+  desired = replaced(desired, R"("schema":"norvane.plan-authoring/v2")", R"("schema":")" + plan.schema + '"');
+  return R"({"protocol_advice":{"supported":[],"native":[]},"agent_plan_id":")" + plan.id +
+         R"(","desired":)" + desired +
+         R"(,"head":{"reference":{"workspace_id":"personal/default","plan_id":")" + plan.id +
          R"(","content_revision":4,"content_digest":"sha256:c"},"head_revision":)" +
          std::to_string(plan.head_revision) +
          R"(,"model_alias":"plan-1","status":"enabled"},"editable_route_digest":")" + plan.route +
@@ -122,7 +122,8 @@ struct RenameDesktop : testing::StandinChangeDesktop {
   }
   std::size_t request_count() const { return request_lines().size(); }
   std::expected<commands::NativeOutcome, failure::DesktopFailure> apply(Confirmation confirmation) {
-    return desktop->run(std::make_unique<Confirmation>(std::move(confirmation)), control::ActionOperation::rename);
+    return desktop->run(std::make_unique<Confirmation>(std::move(confirmation)),
+                        control::ActionOperation::rename);
   }
 };
 
@@ -143,9 +144,11 @@ TEST(PlanRename, TheStandInPreviewsEachKindOfPlanChange) {
            {"norvane.plan-lifecycle-change/v1", "norvane.plan-lifecycle-preview/v1"},
            {"norvane.plan-content-change/v3", "INVALID_ARGUMENTS"},
        }) {
-    auto preview = query<json::Value>(standin.session().client, "PreviewAgentPlanChange",
-                                      json::parse(R"({"change":{"schema":")" + each.schema + R"("}})").value());
-    EXPECT_EQ(preview ? std::string(preview->get_object().at("schema").get_string()) : failure_code(preview.error()),
+    auto preview =
+        query<json::Value>(standin.session().client, "PreviewAgentPlanChange",
+                           json::parse(R"({"change":{"schema":")" + each.schema + R"("}})").value());
+    EXPECT_EQ(preview ? std::string(preview->get_object().at("schema").get_string())
+                      : failure_code(preview.error()),
               each.expected)
         << each.schema;
   }
@@ -165,20 +168,36 @@ TEST(PlanRename, RefusalsEndThePreviewWithTheGateClosed) {
   const std::vector<PlanEntry> plain{PlanEntry{}};
   const RenameInput rename{"plan-a", "Fast lane", "en"};
   const std::vector<Case> cases = {
-      {"open gate before a bad language", state_with(plain), {"plan-a", "Fast lane", "EN"}, true,
-       "CONFIRMATION_ALREADY_OPEN", 0},
-      {"language in upper case", state_with(plain), {"plan-a", "Fast lane", "EN"}, false, "INVALID_LANGUAGE", 0},
-      {"language with a region", state_with(plain), {"plan-a", "Fast lane", "zh-CN"}, false, "INVALID_LANGUAGE", 0},
+      {"open gate before a bad language",
+       state_with(plain),
+       {"plan-a", "Fast lane", "EN"},
+       true,
+       "CONFIRMATION_ALREADY_OPEN",
+       0},
+      {"language in upper case",
+       state_with(plain),
+       {"plan-a", "Fast lane", "EN"},
+       false,
+       "INVALID_LANGUAGE",
+       0},
+      {"language with a region",
+       state_with(plain),
+       {"plan-a", "Fast lane", "zh-CN"},
+       false,
+       "INVALID_LANGUAGE",
+       0},
       {"the current name", state_with(plain), {"plan-a", "Slow lane", "zh"}, false, "NAME_UNCHANGED", 0},
       {"unknown plan", state_with(plain), {"plan-b", "Fast lane", "en"}, false, "PLAN_NOT_FOUND", 0},
-      {"catalogue unreadable", state_with(plain, catalogue_failure), rename, false, "SNAPSHOT_UNAVAILABLE", 0},
+      {"catalogue unreadable", state_with(plain, catalogue_failure), rename, false, "SNAPSHOT_UNAVAILABLE",
+       0},
       {"mutations unavailable",
-       state_with(plain, R"(,"service_status":{"schema":"norvane.client-service-status/v1","daemon_role":"r",)"
-                         R"("recovery_ready":true,"mutation_available":false,"gateway":"ready",)"
-                         R"("active_publication":null,"revisions":{"target":0}})"),
+       state_with(plain,
+                  R"(,"service_status":{"schema":"norvane.client-service-status/v1","daemon_role":"r",)"
+                  R"("recovery_ready":true,"mutation_available":false,"gateway":"ready",)"
+                  R"("active_publication":null,"revisions":{"target":0}})"),
        rename, false, "TRUSTED_AUTHORITY_UNAVAILABLE", 0},
-      {"no editor state from the plan", state_with({PlanEntry{.schema = "norvane.plan-authoring/v1"}}), rename,
-       false, "PLAN_INVALID", 0},
+      {"no editor state from the plan", state_with({PlanEntry{.schema = "norvane.plan-authoring/v1"}}),
+       rename, false, "PLAN_INVALID", 0},
       {"another route", state_with(plain, other_route), rename, false, "RENAME_WOULD_CHANGE_ROUTE", 1},
       {"another schema", state_with(plain, R"(,"plan_preview":{"schema":"norvane.plan-content-preview/v3"})"),
        rename, false, "RENAME_WOULD_CHANGE_ROUTE", 1},
@@ -189,8 +208,8 @@ TEST(PlanRename, RefusalsEndThePreviewWithTheGateClosed) {
                          R"({"code":"REVISION_CONFLICT","category":"conflict","message_key":"k",)"
                          R"("retryable":false,"details_schema":"none"}}]})"),
        rename, false, "REVISION_CONFLICT", 1},
-      {"preview without data", state_with(plain, R"(,"replies":{"PreviewAgentPlanChange":[{}]})"), rename, false,
-       "RESPONSE_DATA_MISSING", 1},
+      {"preview without data", state_with(plain, R"(,"replies":{"PreviewAgentPlanChange":[{}]})"), rename,
+       false, "RESPONSE_DATA_MISSING", 1},
       {"preview of another shape",
        state_with(plain, R"(,"replies":{"PreviewAgentPlanChange":[{"data":{"schema":"x"}}]})"), rename, false,
        "RESPONSE_DATA_INVALID", 1},
@@ -259,9 +278,10 @@ TEST(PlanRename, PreviewsTheNameOnlyChangeOfTheFirstEntryAndAppliesItWithoutADia
     const auto applies = standin.payloads("ApplyAgentPlanChange");
     ASSERT_EQ(applies.size(), 1u);
     EXPECT_EQ(json::to_compact(applies[0]),
-              R"({"change":)" + json::to_compact(change) + R"(,"accept_digest":"sha256:)" + std::string(64, '1') +
-                  R"(","expected_revisions":{"target":4,"dependencies":{"aliases":2}},"idempotency_key":")" + key +
-                  R"(","include_model_budget_conflict":true})");
+              R"({"change":)" + json::to_compact(change) + R"(,"accept_digest":"sha256:)" +
+                  std::string(64, '1') +
+                  R"(","expected_revisions":{"target":4,"dependencies":{"aliases":2}},"idempotency_key":")" +
+                  key + R"(","include_model_budget_conflict":true})");
     EXPECT_EQ(standin.session().restore_names, (std::vector<RestoreName>{{"plan-a", "Slow lane"}}));
     EXPECT_FALSE(standin.session().confirmation.is_open());
   }
