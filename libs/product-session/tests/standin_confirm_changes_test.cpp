@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "change_test_support.hpp"
-#include "standin_process.hpp"
+#include "standin_desktop.hpp"
 
 // The plan, price and agent-settings roads against the stand-in resident as a real process: applies
 // recorded under their keys, refused, dropped after the request or answered with a result that disagrees.
@@ -12,26 +9,13 @@ namespace {
 
 namespace control = norvane_diagnostics::event::control;
 
-using norvane_client_core::testing::StandinProcess;
-using norvane_client_core::testing::TemporaryDirectory;
 using testing::code_of;
 using testing::token_ref;
 
 enum class Kind { plan, price, agent_change, agent_restore };
 
-struct StandinDesktop {
-  TemporaryDirectory directory;
-  std::filesystem::path requests = directory.path() / "requests.log";
-  std::unique_ptr<StandinProcess> process;
-  std::unique_ptr<testing::ChangeDesktop> desktop;
-
-  explicit StandinDesktop(const std::string& state) {
-    const auto file = directory.path() / "state.json";
-    std::ofstream(file) << state;
-    process = std::make_unique<StandinProcess>(
-        std::vector<std::string>{"--state=" + file.string(), "--request-log=" + requests.string()});
-    desktop = std::make_unique<testing::ChangeDesktop>(norvane_client_core::Client(
-        "norvane-desktop-test", norvane_client_core::LocalEndpoint{process->socket_path()}));
+struct StandinDesktop : testing::StandinChangeDesktop {
+  explicit StandinDesktop(const std::string& state) : StandinChangeDesktop(state) {
     desktop->answers(true);
     testing::register_token(*desktop->session);
     desktop->host->calls.clear();
@@ -54,9 +38,8 @@ struct StandinDesktop {
   }
   // How many requests of the operation reached the resident.
   int received(std::string_view operation) const {
-    std::ifstream log(requests);
     int count = 0;
-    for (std::string line; std::getline(log, line);) {
+    for (const auto& line : request_lines()) {
       count += line.find(R"("operation_id":")" + std::string(operation) + '"') != std::string::npos;
     }
     return count;

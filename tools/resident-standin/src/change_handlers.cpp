@@ -1,10 +1,14 @@
 #include "change_handlers.hpp"
 
 #include "confirmation_handlers.hpp"
+#include "norvane/application_api/plan_authoring/change_previews.hpp"
+#include "norvane/domain/agent_plan/draft.hpp"
 
 namespace norvane_standin {
 
 namespace {
+
+namespace plan_authoring = norvane_application_api::plan_authoring;
 
 thread_local bool reply_dropped = false;
 
@@ -23,6 +27,10 @@ protocol::MachineEnvelope apply_change(ProductState& state, const protocol::Loca
     return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict,
                           protocol::ErrorCategory::conflict);
   }
+  if (fault == "lose") {
+    reply_dropped = true;
+    return error_envelope(request.request_id, protocol::ErrorCode::internal, protocol::ErrorCategory::internal);
+  }
   protocol::MachineEnvelope envelope = apply_recorded(state, request, Operation);
   if (!envelope.data || !envelope.data->is_object()) return envelope;
   json::Object& result = envelope.data->get_object();
@@ -38,6 +46,38 @@ protocol::MachineEnvelope apply_change(ProductState& state, const protocol::Loca
   return envelope;
 }
 
+// The reply file of a plan change's preview, by the schema of the change document.
+std::string_view preview_variant(const json::Value& change) {
+  const json::Value* schema = member(change, "schema");
+  if (schema == nullptr || !schema->is_string()) return {};
+  const std::string_view text = schema->get_string();
+  if (text == plan_authoring::plan_content_change_schema) return "content";
+  if (text == norvane_domain::agent_plan::plan_draft_change_schema) return "draft";
+  if (text == plan_authoring::plan_lifecycle_change_schema) return "lifecycle";
+  return {};
+}
+
+protocol::MachineEnvelope preview_agent_plan_change(ProductState& state,
+                                                    const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* change = member(request.payload, "change");
+  const std::string_view variant = change ? preview_variant(*change) : std::string_view();
+  if (variant.empty()) return invalid_arguments(request);
+  auto preview = reply_data_file("PreviewAgentPlanChange", variant);
+  if (!preview || !preview->is_object()) {
+    return error_envelope(request.request_id, protocol::ErrorCode::internal, protocol::ErrorCategory::internal);
+  }
+  std::lock_guard lock(state.mutex);
+  const json::Value* configured = state.values.if_contains("plan_preview");
+  json::Object& reply = preview->get_object();
+  if (const json::Value* schema = configured ? member(*configured, "schema") : nullptr) reply["schema"] = *schema;
+  json::Value* version = reply.if_contains("plan_version");
+  if (const json::Value* compiled = configured ? member(*configured, "compiled") : nullptr;
+      compiled && version && version->is_object()) {
+    version->get_object()["compiled"] = *compiled;
+  }
+  return succeeded(request, std::move(*preview));
+}
+
 constexpr char apply_agent_plan_change[] = "ApplyAgentPlanChange";
 constexpr char apply_price_override_change[] = "ApplyPriceOverrideChange";
 constexpr char apply_agent_connection_change[] = "ApplyAgentConnectionChange";
@@ -49,6 +89,7 @@ bool take_dropped_reply() { return std::exchange(reply_dropped, false); }
 
 const std::vector<std::pair<std::string, Handler>>& change_handlers() {
   static const std::vector<std::pair<std::string, Handler>> rows = {
+      {"PreviewAgentPlanChange", &preview_agent_plan_change},
       {apply_agent_plan_change, &apply_change<apply_agent_plan_change>},
       {apply_price_override_change, &apply_change<apply_price_override_change>},
       {apply_agent_connection_change, &apply_change<apply_agent_connection_change>},

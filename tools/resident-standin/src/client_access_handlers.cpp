@@ -61,11 +61,12 @@ protocol::MachineEnvelope list_agent_plan_catalog(ProductState& state,
   if (!catalog) catalog = &empty;
   const json::Value* digest = member(*catalog, "snapshot_digest");
   const std::string snapshot = digest && digest->is_string() ? std::string(digest->get_string()) : "sha256:standin";
-  std::vector<std::pair<bool, json::Value>> items;  // (is a draft, item)
+  // (is a draft, item); only the page's own items are copied.
+  std::vector<std::pair<bool, const json::Value*>> items;
   for (std::string_view list : {"drafts", "plans"}) {
     const json::Value* entries = member(*catalog, list);
     if (!entries || !entries->is_array()) continue;
-    for (const auto& entry : entries->get_array()) items.emplace_back(list == "drafts", entry);
+    for (const auto& entry : entries->get_array()) items.emplace_back(list == "drafts", &entry);
   }
   std::uint64_t offset = 0;
   if (!cursor->is_null()) {
@@ -86,7 +87,7 @@ protocol::MachineEnvelope list_agent_plan_catalog(ProductState& state,
   offset = std::min<std::uint64_t>(offset, items.size());
   const std::uint64_t end = offset + std::min<std::uint64_t>(items.size() - offset, page_size);
   for (std::uint64_t index = offset; index < end; ++index) {
-    (items[index].first ? drafts : plans).push_back(items[index].second);
+    (items[index].first ? drafts : plans).push_back(*items[index].second);
   }
   json::Object page;
   if (end < items.size()) page["next_cursor"] = json::Object{{"snapshot_digest", snapshot}, {"offset", end}};

@@ -92,10 +92,11 @@ protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalContr
   return envelope;
 }
 
-std::optional<json::Value> reply_data_file(std::string_view operation) {
-  if (!plain_operation_name(operation)) return std::nullopt;
-  std::ifstream input(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(operation) + ".json",
-                      std::ios::binary);
+std::optional<json::Value> reply_data_file(std::string_view operation, std::string_view variant) {
+  if (!plain_operation_name(operation) || (!variant.empty() && !plain_operation_name(variant))) return std::nullopt;
+  std::string name = std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(operation);
+  if (!variant.empty()) name += "." + std::string(variant);
+  std::ifstream input(name + ".json", std::ios::binary);
   if (!input) return std::nullopt;
   const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
   auto value = json::parse(text);

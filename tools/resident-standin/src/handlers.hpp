@@ -31,9 +31,10 @@ const std::map<std::string, Handler, std::less<>>& handlers();
 // "delays" name is answered that many milliseconds late, whatever the answer.
 protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request);
 
-// The reply data file named after an operation ("<operation>.json" among the fixtures), read as JSON; none
-// when there is no such file, it is not JSON, or the name is not a plain operation name.
-std::optional<json::Value> reply_data_file(std::string_view operation);
+// The reply data file named after an operation ("<operation>.json" among the fixtures, or
+// "<operation>.<variant>.json" for one of an operation's several replies), read as JSON; none when there is
+// no such file, it is not JSON, or either name is not a plain word.
+std::optional<json::Value> reply_data_file(std::string_view operation, std::string_view variant = {});
 
 // The member of that name when the value is an object; null otherwise.
 const json::Value* member(const json::Value& value, std::string_view name);

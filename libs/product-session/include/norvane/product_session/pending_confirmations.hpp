@@ -13,6 +13,7 @@
 #include "norvane/application_api/compute_scan/records.hpp"
 #include "norvane/application_api/protocol/agent_check.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
+#include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/domain/compute/source_price.hpp"
 #include "norvane/product_session/agent_preview.hpp"
 #include "norvane/product_session/confirmation.hpp"
@@ -66,13 +67,27 @@ struct SubscriptionCheckConfirmation {
   std::shared_ptr<std::atomic<bool>> closed;
 };
 
-// The plan a change is for and the name it asks for, in the caller's language ("en" or "zh").
+// The plan a change is for and the name it asks for, in the caller's language ("en" or "zh"). Also the
+// page's argument of a rename; the reader leaves the language to the preview.
 struct RenameInput {
   // Editor changes of a new plan name its draft.
   std::string plan_id;
   std::string display_name;
   std::string language;
 };
+NORVANE_JSON_RECORD(RenameInput, "RenameInput", norvane_domain::json::codec::strict,
+                    norvane_domain::json::codec::field("plan_id", &RenameInput::plan_id),
+                    norvane_domain::json::codec::field("display_name", &RenameInput::display_name),
+                    norvane_domain::json::codec::field("language", &RenameInput::language));
+
+// The page's argument of taking back a plan's previous name.
+struct RestoreInput {
+  std::string plan_id;
+  std::string language;
+};
+NORVANE_JSON_RECORD(RestoreInput, "RestoreInput", norvane_domain::json::codec::strict,
+                    norvane_domain::json::codec::field("plan_id", &RestoreInput::plan_id),
+                    norvane_domain::json::codec::field("language", &RestoreInput::language));
 
 // A plan change: a rename, the restore of a previous name or an editor change.
 struct Confirmation {

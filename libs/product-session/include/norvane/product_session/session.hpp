@@ -132,6 +132,9 @@ using ApplyReply = std::expected<MachineEnvelope, ClientFailure>;
 struct SubscriptionCheckConfirmation;
 struct AgentCheckConfirmation;
 struct PriceConfirmation;
+struct Confirmation;
+struct RenameInput;
+struct RestoreInput;
 
 class ProductSession {
  public:
@@ -162,6 +165,14 @@ class ProductSession {
   // Releases, in list order, the inputs registered for the apply sent under `idempotency_key`; the first
   // failure is answered at once and the entry stays.
   Result<void> release_pending_model_inputs(std::string_view idempotency_key);
+
+  // ----- plan renames (plan_rename.cpp) -----
+  // Checks the rename against the daemon's catalog, has the daemon preview the name-only change and, when
+  // the route stays as it is, opens the gate. Nothing is changed when it fails.
+  Result<Confirmation> preview(const RenameInput& input);
+  // The rename back to the name recorded before the plan's last accepted change; without one,
+  // PREVIOUS_NAME_UNAVAILABLE before anything else is looked at.
+  Result<Confirmation> preview_restore(const RestoreInput& input);
 
   // ----- the subscription check (subscription.cpp) -----
   // The flag of the current check interaction; a closed interaction is replaced by a fresh one first.
