@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "desktop_test_support.hpp"
+#include "norvane/application_api/protocol/handshake.hpp"
+#include "norvane/client_core/client.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"

@@ -69,7 +69,7 @@ class HostTools {
   // Copies an application bundle (an installed tree) to a destination that does not exist yet.
   virtual ToolResult<void> copy_bundle(const std::filesystem::path& source,
                                        const std::filesystem::path& destination) = 0;
-  // A value of the bundle's metadata, as text (untrimmed).
+  // A value of the bundle's metadata, as the tool printed it (untrimmed, perhaps not UTF-8).
   virtual ToolResult<std::string> read_property(const std::filesystem::path& bundle,
                                                 std::string_view key) = 0;
   // The seal of a bundle, or of one of its executables, is intact.
