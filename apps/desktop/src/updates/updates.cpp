@@ -99,12 +99,14 @@ UpdateView Updates::view_ignoring_poison_for_testing() {
 }
 
 Result<void> PreparedUpdate::revalidate(desktop_package::VerificationHost host) const {
+  // A "developer-id" package on macOS must carry the signing team this build was configured with.
+  const auto team = host_tools::configured_signing_team();
   const auto current = desktop_package::verify_desktop_app(current_app, desktop_package::desktop_bundle_identifier,
-                                                           std::nullopt, std::nullopt, host);
+                                                           std::nullopt, team, host);
   if (!current) return std::unexpected(current.error());
   if (*current != current_identity) return std::unexpected(package_changed);
   const auto staged = desktop_package::verify_desktop_app(staged_app, desktop_package::desktop_bundle_identifier,
-                                                          release, std::nullopt, host);
+                                                          release, team, host);
   if (!staged) return std::unexpected(staged.error());
   if (*staged != staged_identity) return std::unexpected(package_changed);
   return {};

@@ -114,7 +114,8 @@ std::unique_ptr<HostTools> linux_backend(LinuxOptions options);
 std::optional<ReleaseKey> built_in_release_key();
 
 // The release host's HTTPS origin ("https://" and a host, perhaps with a port, no path): the configured one,
-// or in a build with tests NORVANE_TEST_RELEASE_ORIGIN when that is an https origin.
+// or in a build with tests NORVANE_TEST_RELEASE_ORIGIN when that is an https origin. Empty when this build
+// was configured without a release host.
 std::string release_origin();
 
 // The certificate authorities the release host is checked against in place of the system's: none, or in a
