@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <thread>
+
 #include <boost/json/serialize.hpp>
 
 #include "desktop_test_support.hpp"
@@ -142,6 +144,19 @@ TEST_F(UpdateCommandsTest, ACheckDuringADownloadIsBusyAndChangesNothing) {
   EXPECT_EQ(state->view(), before);
   EXPECT_TRUE(state->cancel_requested());
   EXPECT_TRUE(host.requests().empty());
+}
+
+// The check waits for the release host without the lock: the other commands answer meanwhile, a second
+// check is busy, and a check cannot be cancelled.
+TEST_F(UpdateCommandsTest, WhileACheckWaitsForTheFeedTheOtherCommandsAnswer) {
+  host.serve("/releases.json", {.body = text_of(feed_of("0.6.0")), .stall = std::chrono::milliseconds(400)});
+  std::thread first([this] { EXPECT_EQ(view_of("update_check").phase, UpdatePhase::available); });
+  while (state->view()->phase == UpdatePhase::idle) std::this_thread::yield();
+  EXPECT_EQ(view_of("update_status").phase, UpdatePhase::checking);
+  EXPECT_EQ(boost::json::serialize(call("update_check").body), bare("UPGRADE_BUSY"));
+  EXPECT_EQ(boost::json::serialize(call("update_cancel").body), bare("UPGRADE_CANCEL_UNAVAILABLE"));
+  first.join();
+  EXPECT_EQ(host.requests().size(), 1u);
 }
 
 TEST_F(UpdateCommandsTest, APoisonedStateAnswersEveryCommandUnavailable) {
