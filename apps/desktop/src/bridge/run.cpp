@@ -18,6 +18,7 @@
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
+#include "norvane/desktop/commands/update_commands.hpp"
 #include "norvane/desktop/commands/worker_task_commands.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
 #include "norvane/desktop/host_commands/host_commands.hpp"
@@ -70,6 +71,7 @@ class DesktopApplication final : public Application {
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
                       [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
+    commands::bind_update_commands(dispatcher_, {updates::UpdateState::create(version_text, root_)});
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
     if (!presentation_.refused) shell_->create_window(main_window_config());

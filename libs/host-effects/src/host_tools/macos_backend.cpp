@@ -145,7 +145,8 @@ class MacosBackend final : public HostTools {
   }
 
   ToolResult<std::string> read_property(const fs::path& bundle, std::string_view key) override {
-    return package_text(macos::property_read(bundle, key));
+    // The running version is read lossily; a verification checks the text itself.
+    return text_of(macos::property_read(bundle, key));
   }
 
   ToolResult<void> check_seal(const fs::path& path) override {

@@ -69,7 +69,7 @@ class HostTools {
   // Copies an application bundle (an installed tree) to a destination that does not exist yet.
   virtual ToolResult<void> copy_bundle(const std::filesystem::path& source,
                                        const std::filesystem::path& destination) = 0;
-  // A value of the bundle's metadata, as text (untrimmed).
+  // A value of the bundle's metadata, as the tool printed it (untrimmed, perhaps not UTF-8).
   virtual ToolResult<std::string> read_property(const std::filesystem::path& bundle,
                                                 std::string_view key) = 0;
   // The seal of a bundle, or of one of its executables, is intact.
@@ -114,7 +114,8 @@ std::unique_ptr<HostTools> linux_backend(LinuxOptions options);
 std::optional<ReleaseKey> built_in_release_key();
 
 // The release host's HTTPS origin ("https://" and a host, perhaps with a port, no path): the configured one,
-// or in a build with tests NORVANE_TEST_RELEASE_ORIGIN when that is an https origin.
+// or in a build with tests NORVANE_TEST_RELEASE_ORIGIN when that is an https origin. Empty when this build
+// was configured without a release host.
 std::string release_origin();
 
 // The certificate authorities the release host is checked against in place of the system's: none, or in a

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include "norvane/desktop/bridge/dispatcher.hpp"
+#include "norvane/desktop/updates/download.hpp"
+#include "norvane/desktop/updates/updates.hpp"
+
+// The page's update commands. Each answers the update view, or fails with its code as a bare JSON string; a
+// started operation that fails is no command failure but the view's phase "failed" with its code.
+namespace norvane_desktop::commands {
+
+struct UpdateServices {
+  updates::UpdateState state;
+  // The release host a check asks, looked up at each check.
+  std::function<updates::download::ReleaseEndpoint()> endpoint = updates::download::built_in_endpoint;
+};
+
+// "update_status": the view.
+bridge::Answer update_status(const UpdateServices& services, const bridge::CommandCall& call);
+// "update_cancel": asks a download or a waiting installation to give up.
+bridge::Answer update_cancel(const UpdateServices& services, const bridge::CommandCall& call);
+// "update_check": fetches the release feed and records what it offers.
+bridge::Answer update_check(const UpdateServices& services, const bridge::CommandCall& call);
+
+// Binds the three bodies above.
+void bind_update_commands(bridge::Dispatcher& dispatcher, UpdateServices services);
+
+}  // namespace norvane_desktop::commands

@@ -1,0 +1,158 @@
+#include "norvane/desktop/updates/download.hpp"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <utility>
+
+#include "norvane/host_effects/host_tools.hpp"
+
+namespace norvane_desktop::updates::download {
+
+namespace releases = norvane_host_runtime::releases;
+namespace host_tools = norvane_desktop_host_effects::host_tools;
+
+ReleaseEndpoint built_in_endpoint() {
+  return {host_tools::release_origin(), host_tools::release_ca_file()};
+}
+
+struct Client::State {
+  CURL* handle = nullptr;
+  std::string origin;
+  // Per request: the callbacks, whether a final head arrived and whether the caller stopped.
+  const std::function<Flow(const ResponseHead&)>* on_head = nullptr;
+  const std::function<Flow(std::string_view)>* on_chunk = nullptr;
+  bool head_arrived = false;
+  bool stopped = false;
+
+  ~State() {
+    if (handle != nullptr) curl_easy_cleanup(handle);
+  }
+};
+
+namespace {
+
+bool library_ready() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ready;
+}
+
+// Called for every header line; the empty line ends a head. Interim heads (1xx) are passed over.
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& state = *static_cast<Client::State*>(user);
+  const std::string_view line(data, size * count);
+  if (line != "\r\n" && line != "\n") return size * count;
+  long status = 0;
+  curl_easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 100 && status < 200) return size * count;
+  state.head_arrived = true;
+  ResponseHead head{status, std::nullopt};
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(state.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    head.content_length = static_cast<std::uint64_t>(length);
+  if ((*state.on_head)(head) == Flow::stop) {
+    state.stopped = true;
+    return 0;
+  }
+  return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& state = *static_cast<Client::State*>(user);
+  if ((*state.on_chunk)(std::string_view(data, size * count)) == Flow::stop) {
+    state.stopped = true;
+    return 0;
+  }
+  return size * count;
+}
+
+template <class Value>
+bool set(CURL* handle, CURLoption option, Value value) {
+  return curl_easy_setopt(handle, option, value) == CURLE_OK;
+}
+
+}  // namespace
+
+Client::Client(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Client::Client(Client&&) noexcept = default;
+Client& Client::operator=(Client&&) noexcept = default;
+Client::~Client() = default;
+
+const std::string& Client::origin() const { return state_->origin; }
+
+std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint, const ClientLimits& limits) {
+  if (endpoint.origin.empty() || !library_ready()) return std::unexpected(network_unavailable);
+  auto state = std::make_unique<Client::State>();
+  state->origin = endpoint.origin;
+  state->handle = curl_easy_init();
+  CURL* handle = state->handle;
+  if (handle == nullptr) return std::unexpected(network_unavailable);
+  // The slowest acceptable reading is one byte in the read limit: curl's low-speed guard is its time-out
+  // between two reads.
+  const long read_seconds = static_cast<long>(std::chrono::ceil<std::chrono::seconds>(limits.read).count());
+  const bool configured =
+      set(handle, CURLOPT_NOSIGNAL, 1L) && set(handle, CURLOPT_PROTOCOLS_STR, "https") &&
+      set(handle, CURLOPT_FOLLOWLOCATION, 0L) && set(handle, CURLOPT_HTTPGET, 1L) &&
+      set(handle, CURLOPT_USERAGENT, std::string(user_agent).c_str()) &&
+      set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) &&
+      set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole.count())) &&
+      set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) && set(handle, CURLOPT_LOW_SPEED_TIME, read_seconds) &&
+      set(handle, CURLOPT_SSL_VERIFYPEER, 1L) && set(handle, CURLOPT_SSL_VERIFYHOST, 2L) &&
+      set(handle, CURLOPT_HEADERFUNCTION, on_header_line) && set(handle, CURLOPT_HEADERDATA, state.get()) &&
+      set(handle, CURLOPT_WRITEFUNCTION, on_body) && set(handle, CURLOPT_WRITEDATA, state.get()) &&
+      (!endpoint.ca_file || set(handle, CURLOPT_CAINFO, endpoint.ca_file->c_str()));
+  if (!configured) return std::unexpected(network_unavailable);
+  return Client(std::move(state));
+}
+
+Transfer Client::get(std::string_view path, const std::function<Flow(const ResponseHead&)>& on_head,
+                     const std::function<Flow(std::string_view chunk)>& on_chunk) {
+  State& state = *state_;
+  state.on_head = &on_head;
+  state.on_chunk = &on_chunk;
+  state.head_arrived = false;
+  state.stopped = false;
+  const std::string url = state.origin + std::string(path);
+  const CURLcode result = curl_easy_setopt(state.handle, CURLOPT_URL, url.c_str()) == CURLE_OK
+                              ? curl_easy_perform(state.handle)
+                              : CURLE_URL_MALFORMAT;
+  state.on_head = nullptr;
+  state.on_chunk = nullptr;
+  if (state.stopped) return Transfer::stopped;
+  if (!state.head_arrived) return Transfer::no_response;
+  return result == CURLE_OK ? Transfer::complete : Transfer::read_failed;
+}
+
+std::expected<std::optional<releases::DesktopRelease>, std::string_view> check(const ReleaseEndpoint& endpoint,
+                                                                                std::string_view current_version) {
+  auto http = client(endpoint);
+  if (!http) return std::unexpected(http.error());
+  std::string_view failure;
+  std::string body;
+  const Transfer transfer = http->get(
+      feed_path,
+      [&](const ResponseHead& head) {
+        if (head.status < 200 || head.status > 299 || (head.content_length && *head.content_length > feed_limit)) {
+          failure = catalog_unavailable;
+          return Flow::stop;
+        }
+        return Flow::proceed;
+      },
+      [&](std::string_view chunk) {
+        if (chunk.size() > feed_limit - body.size()) {
+          failure = catalog_invalid;
+          return Flow::stop;
+        }
+        body.append(chunk);
+        return Flow::proceed;
+      });
+  if (transfer == Transfer::stopped) return std::unexpected(failure);
+  if (transfer != Transfer::complete) return std::unexpected(catalog_unavailable);
+  auto feed = releases::WebsiteReleasesV2::parse(body);
+  if (!feed) return std::unexpected(feed.error());
+  return feed->desktop_update(current_version, update_architecture);
+}
+
+}  // namespace norvane_desktop::updates::download
