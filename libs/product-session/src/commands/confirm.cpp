@@ -197,7 +197,7 @@ bool NativeConfirmation::english() const {
   if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return is_english((*check)->language);
   if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) return is_english((*plan)->input.language);
   if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->english;
-  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return is_english((*agent)->language);
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return is_english((*agent)->input.language);
   if (const auto* check = std::get_if<0>(this)) return (*check)->english;
   return is_english(std::get<1>(*this)->language);
 }
@@ -209,7 +209,7 @@ std::string NativeConfirmation::message() const {
     return rename_message(english(), (*plan)->previous_name, (*plan)->input.display_name);
   }
   if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->message;
-  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->message;
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->message();
   if (const auto* check = std::get_if<0>(this)) return (*check)->message;
   return std::get<1>(*this)->message;
 }
@@ -218,7 +218,9 @@ std::optional<std::uint64_t> NativeConfirmation::preview_revision() const {
   if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return (*check)->preview_revision;
   if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) return (*plan)->preview_revision;
   if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->preview_revision;
-  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->preview_revision;
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) {
+    return (*agent)->preview.expected_revisions.target;
+  }
   if (const auto* check = std::get_if<0>(this)) return (*check)->preview_revision;
   return std::get<1>(*this)->preview_revision;
 }
