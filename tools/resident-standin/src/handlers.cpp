@@ -6,6 +6,7 @@
 #include <iterator>
 #include <thread>
 
+#include "agent_handlers.hpp"
 #include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
 #include "confirmation_handlers.hpp"
@@ -39,6 +40,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(client_access_handlers().begin(), client_access_handlers().end());
     rows.insert(confirmation_handlers().begin(), confirmation_handlers().end());
     rows.insert(change_handlers().begin(), change_handlers().end());
+    rows.insert(agent_handlers().begin(), agent_handlers().end());
     return rows;
   }();
   return table;
@@ -90,10 +92,12 @@ protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalContr
   return envelope;
 }
 
-std::optional<json::Value> reply_data_file(std::string_view operation) {
-  if (!plain_operation_name(operation)) return std::nullopt;
-  std::ifstream input(std::string(NORVANE_STANDIN_FIXTURES) + "/" + std::string(operation) + ".json",
-                      std::ios::binary);
+std::optional<json::Value> reply_data_file(std::string_view operation) { return reply_data_file(operation, {}); }
+
+std::optional<json::Value> reply_data_file(std::string_view operation, std::string_view variant) {
+  if (!plain_operation_name(operation) || (!variant.empty() && !plain_operation_name(variant))) return std::nullopt;
+  const std::string name = std::string(operation) + (variant.empty() ? "" : "." + std::string(variant));
+  std::ifstream input(std::string(NORVANE_STANDIN_FIXTURES) + "/" + name + ".json", std::ios::binary);
   if (!input) return std::nullopt;
   const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
   auto value = json::parse(text);

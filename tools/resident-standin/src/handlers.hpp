@@ -34,6 +34,9 @@ protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalContr
 // The reply data file named after an operation ("<operation>.json" among the fixtures), read as JSON; none
 // when there is no such file, it is not JSON, or the name is not a plain operation name.
 std::optional<json::Value> reply_data_file(std::string_view operation);
+// The same for one of the operation's other answers, "<operation>.<variant>.json"; an empty variant is the
+// operation's own file.
+std::optional<json::Value> reply_data_file(std::string_view operation, std::string_view variant);
 
 // The member of that name when the value is an object; null otherwise.
 const json::Value* member(const json::Value& value, std::string_view name);
