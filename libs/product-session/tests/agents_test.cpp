@@ -137,21 +137,21 @@ AgentSettingsSpecV2 agents_spec(std::string_view model, std::string_view extra =
   return read ? *read : AgentSettingsSpecV2{};
 }
 
-std::string codex_models(std::string_view fixed, std::string_view default_plan = "p") {
+std::string agents_codex_models(std::string_view fixed, std::string_view default_plan = "p") {
   return R"({"intent":"configure","settings":{"mode":"codex_default","native_model_mode":"norvane_only",)"
          R"("fixed_models":[)" + std::string(fixed) + R"(],"allowed_plan_ids":["p","q"],)"
          R"("default_selection":{"kind":"plan","plan_id":")" + std::string(default_plan) + R"("}}})";
 }
 
-std::string fixed_model(std::string_view name) {
+std::string agents_fixed_model(std::string_view name) {
   return R"({"client_model_id":")" + std::string(name) + R"(","candidate":{"binding_id":"b-)" + std::string(name) +
          R"("}})";
 }
 
 TEST(TrustedPreviewSpec, ComparesWhatTheDaemonMayNotChange) {
-  const std::string a = fixed_model("a");
-  const std::string b = fixed_model("b");
-  const auto requested = agents_spec(codex_models(a + "," + b));
+  const std::string a = agents_fixed_model("a");
+  const std::string b = agents_fixed_model("b");
+  const auto requested = agents_spec(agents_codex_models(a + "," + b));
   struct Case {
     std::string name;
     AgentSettingsSpecV2 previewed;
@@ -164,12 +164,12 @@ TEST(TrustedPreviewSpec, ComparesWhatTheDaemonMayNotChange) {
   };
   const std::vector<Case> cases = {
       {"the same", requested, true},
-      {"fixed models in another order", agents_spec(codex_models(b + "," + a)), true},
-      {"one fixed model more", agents_spec(codex_models(a + "," + fixed_model("c") + "," + b)), true},
-      {"one fixed model missing", agents_spec(codex_models(a)), false},
+      {"fixed models in another order", agents_spec(agents_codex_models(b + "," + a)), true},
+      {"one fixed model more", agents_spec(agents_codex_models(a + "," + agents_fixed_model("c") + "," + b)), true},
+      {"one fixed model missing", agents_spec(agents_codex_models(a)), false},
       {"a fixed model served otherwise",
-       agents_spec(codex_models(a + "," + R"({"client_model_id":"b","candidate":{"binding_id":"x"}})")), false},
-      {"another default", agents_spec(codex_models(a + "," + b, "q")), false},
+       agents_spec(agents_codex_models(a + "," + R"({"client_model_id":"b","candidate":{"binding_id":"x"}})")), false},
+      {"another default", agents_spec(agents_codex_models(a + "," + b, "q")), false},
       {"the token regenerated",
        with([](auto& spec) { spec.access_token = norvane_domain::agents::AgentAccessTokenIntentV1::Regenerate{}; }),
        false},
