@@ -303,6 +303,44 @@ TEST(StandinAgentPreview, APreparedRestoreCarriesThePreviewAndAsksForTheFullStat
   EXPECT_EQ(standin.received("PreviewAgentConnectionRestore"), 1);
 }
 
+// A repeat of an intent whose submission the resident never saw takes that submission's key again; one the
+// resident still runs is refused before anything is previewed.
+TEST(StandinAgentPreview, ARepeatedIntentReusesAnUnknownKey) {
+  for (const bool known : {false, true}) {
+    const std::string running =
+        R"({"operations":[{"principal_kind":"interactive_user","operation_kind":"ApplyAgentConnectionChange",)"
+        R"("idempotency_key":")" + testing::change_key + R"(","view":{"operation_id":"op-9","state":"running",)"
+        R"("sequence":1,"cancellable":false,"accepted_digest":"sha256:0a1b","safe_error_code":null}}]})";
+    StandinDesktop standin(known ? running : "{}");
+    auto first = standin.preview(testing::configure_spec, "en");
+    ASSERT_TRUE(first) << code_of(std::unexpected(first.error()));
+    // Dropping the first confirmation closes its gate.
+    const auto intent = session::AgentConfirmation(std::get<session::AgentConfirmation>(std::move(*first))).intent;
+    auto& session = *standin.desktop->session;
+    EXPECT_FALSE(session.confirmation.is_open());
+    session.pending = operation_observation::SubmittedOperation{
+        .plan_id = "",
+        .principal_kind = norvane_application_api::protocol::PrincipalKind::interactive_user,
+        .operation_kind = "ApplyAgentConnectionChange",
+        .idempotency_key = testing::change_key,
+        .accepted_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text("sha256:0a1b"),
+        .operation_id = std::nullopt,
+        .after_sequence = 0,
+        .intent = intent,
+        .latest_edit_not_applied = false};
+    auto second = standin.preview(testing::configure_spec, "en");
+    EXPECT_EQ(standin.received("FindOperationByIdempotency"), 1) << known;
+    if (known) {
+      ASSERT_FALSE(second);
+      EXPECT_EQ(*second.error().native_code(), "OPERATION_IN_PROGRESS");
+      EXPECT_EQ(standin.received("PreviewAgentConnectionChange"), 1);
+      continue;
+    }
+    ASSERT_TRUE(second) << code_of(std::unexpected(second.error()));
+    EXPECT_EQ(std::get<session::AgentConfirmation>(*second).apply.idempotency_key, testing::change_key);
+  }
+}
+
 // The whole road: the preview prepares the restore, the hub asks in the page and, accepted, removes the
 // login item and applies the restore with its declaration; declined, nothing is sent.
 TEST(StandinAgentPreview, ARestoreAsksInThePageAndAppliesOnlyWhenAccepted) {
