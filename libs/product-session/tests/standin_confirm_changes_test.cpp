@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "change_test_support.hpp"
+#include "norvane/application_api/agent_settings/requests.hpp"
 #include "norvane/product_session/agent_settings_preview.hpp"
 #include "standin_process.hpp"
 
@@ -301,6 +302,28 @@ TEST(StandinAgentPreview, APreparedRestoreCarriesThePreviewAndAsksForTheFullStat
   ASSERT_FALSE(again);
   EXPECT_EQ(*again.error().native_code(), "CONFIRMATION_ALREADY_OPEN");
   EXPECT_EQ(standin.received("PreviewAgentConnectionRestore"), 1);
+}
+
+// The resident answers the status its state holds for the context, else the reply file of the projection
+// asked for; the full one is asked for by leaving the projection out.
+TEST(StandinAgentPreview, TheResidentAnswersTheStatusOfTheProjectionAskedFor) {
+  using norvane_application_api::agent_settings::AgentSettingsStatusProjectionV2;
+  StandinDesktop standin(R"({"agent_status":{"c9":{"context_id":"held"}}})");
+  auto context_of = [&](std::string context, AgentSettingsStatusProjectionV2 projection) -> std::string {
+    norvane_application_api::agent_settings::AgentSettingsStatusRequestV2 request;
+    request.context_id = std::move(context);
+    request.projection = projection;
+    auto answer = session::query<norvane_domain::json::Value>(standin.desktop->session->client,
+                                                              "GetAgentConnectionStatus", request);
+    if (!answer || !answer->is_object() || !answer->as_object().contains("context_id")) return "no status";
+    return std::string(answer->as_object().at("context_id").as_string());
+  };
+  EXPECT_EQ(context_of("c1", AgentSettingsStatusProjectionV2::full), "ctx-claude");
+  EXPECT_EQ(context_of("c1", AgentSettingsStatusProjectionV2::model), "ctx-codex");
+  EXPECT_EQ(context_of("c9", AgentSettingsStatusProjectionV2::model), "held");
+  const auto lines = standin.lines_of("GetAgentConnectionStatus");
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[0].find("projection"), std::string::npos) << lines[0];
 }
 
 // A repeat of an intent whose submission the resident never saw takes that submission's key again; one the
