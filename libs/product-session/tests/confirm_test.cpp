@@ -93,10 +93,16 @@ struct Hub {
     request.scope = scope;
     if (scope == protocol::AgentCheckScopeV1::live) {
       request.allow_model_call = true;
-      request.target = protocol::AgentModelCheckTargetV2{};
+      request.target = protocol::AgentModelCheckTargetV2{
+          "ctx", norvane_domain::agent_vocabulary::AgentModelSurfaceV2::codex_cli, {7}, {"a", "b"}};
     }
-    return std::unique_ptr<session::AgentCheckConfirmation>(
-        new session::AgentCheckConfirmation{std::move(request), false, "验证?", 4, open_gate()});
+    auto digest = protocol::digest(request);
+    return std::unique_ptr<session::AgentCheckConfirmation>(new session::AgentCheckConfirmation{
+        .request = std::move(request),
+        .digest = std::move(digest),
+        .permit = open_gate(),
+        .revisions = {.target = 4, .dependencies = {}},
+        .english = false});
   }
   std::expected<NativeOutcome, failure::DesktopFailure> run(NativeConfirmation pending, ActionOperation operation) {
     return confirm(std::move(pending), window(), scope(), 3, operation);
@@ -293,7 +299,7 @@ TEST(AgentCheck, ADeclinedLiveCheckRegistersAndSendsNothing) {
   hub.answers(false);
   auto result = hub.run(hub.agent_check(protocol::AgentCheckScopeV1::live), control::ActionOperation::agent_check);
   ASSERT_TRUE(result);
-  EXPECT_EQ(std::get<AgentCheckCompletion>(*result), (AgentCheckCompletion{"live", std::nullopt, 0, 0, false, false}));
+  EXPECT_EQ(std::get<AgentCheckCompletion>(*result), (AgentCheckCompletion{false, "live", false, std::nullopt, 0, 0}));
   EXPECT_TRUE(hub.host->registered.empty());
   EXPECT_TRUE(hub.daemon->operations().empty());
   EXPECT_EQ(hub.events().back(), "action_end:\"denied\"");
@@ -324,7 +330,8 @@ TEST(AgentCheck, EveryRowOfTheProofTable) {
        data_reply(R"({"scope":"collaboration","skill_loading":"proven","trusted_cli_execution":"proven","model_call":true})"),
        "RESPONSE_DATA_INVALID"},
       {"live", Scope::live,
-       data_reply(R"({"scope":"live","state":"passed","call_count":2,"requested_call_count":2,"model_call":true})"),
+       data_reply(R"({"scope":"live","state":"passed","surface":"codex_cli","applied_revision":7,)"
+                  R"("checked_model_ids":["a","b"],"call_count":2,"requested_call_count":2,"model_call":true})"),
        "passed:live"},
       {"live without counts", Scope::live, data_reply(R"({"scope":"live","state":"passed","model_call":true})"),
        "RESPONSE_DATA_INVALID"},

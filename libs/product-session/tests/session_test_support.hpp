@@ -84,6 +84,9 @@ class FakeHost final : public authority::HostAuthority {
   bool refuse_release = false;
   bool throw_on_register = false;
   std::vector<std::string> registered;
+  // What the last operation was registered under: its accepted digest and expected revisions, written.
+  std::string registered_digest;
+  std::string registered_revisions;
   std::vector<std::string> released;
   std::vector<std::size_t> secret_sizes;
 };
@@ -140,10 +143,12 @@ inline norvane_client_core::Client client_of(std::shared_ptr<ScriptedDaemon> dae
   return norvane_client_core::Client("norvane-desktop-test", std::move(daemon));
 }
 
-inline authority::Result<authority::SecretText> FakeHost::register_operation(const authority::CanonicalDigest&,
-                                                                      const authority::RevisionSetV1&,
+inline authority::Result<authority::SecretText> FakeHost::register_operation(const authority::CanonicalDigest& digest,
+                                                                      const authority::RevisionSetV1& revisions,
                                                                       std::string_view kind) {
   registered.emplace_back(kind);
+  registered_digest = norvane_domain::json::codec::to_compact(digest);
+  registered_revisions = norvane_domain::json::codec::to_compact(revisions);
   return authority::SecretText("capability");
 }
 

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <semaphore>
+#include <thread>
 
+#include "norvane/product_session/agent_checks.hpp"
 #include "norvane/product_session/commands/confirm.hpp"
 #include "session_test_support.hpp"
 #include "standin_process.hpp"
@@ -31,16 +33,37 @@ struct StandinHub {
   explicit StandinHub(const std::string& state) {
     const auto file = directory.path() / "state.json";
     std::ofstream(file) << state;
-    process = std::make_unique<StandinProcess>(std::vector<std::string>{"--state=" + file.string()});
+    process = std::make_unique<StandinProcess>(
+        std::vector<std::string>{"--state=" + file.string(), "--request-log=" + requests().string()});
     session.emplace(norvane_client_core::Client("norvane-desktop-test",
                                                 norvane_client_core::LocalEndpoint{process->socket_path()}),
                     host);
   }
+  std::filesystem::path requests() const { return directory.path() / "requests.log"; }
+  // The logged requests of one operation.
+  std::vector<std::string> requests_of(std::string_view operation) const {
+    std::vector<std::string> lines;
+    std::ifstream log(requests());
+    for (std::string line; std::getline(log, line);) {
+      if (line.contains(R"("operation_id":")" + std::string(operation) + R"(")")) lines.push_back(line);
+    }
+    return lines;
+  }
   confirmation::SessionScope scope() { return testing::gated_scope(gate, session, expiry, {}); }
   std::expected<NativeOutcome, failure::DesktopFailure> run(NativeConfirmation pending, ActionOperation operation) {
-    context::ClientContext window("main", broker, [] { return true; }, [] { return true; });
+    // The page accepts whatever it is asked.
+    context::ClientContext window("main", broker, [] { return true; }, [] { return true; },
+                                  [this](const web_confirmation::WebConfirmationRequest& request)
+                                      -> std::expected<void, std::string> {
+                                    ++asked;
+                                    std::thread([this, request] {
+                                      (void)broker.resolve("main", request.confirmation_id, true);
+                                    }).detach();
+                                    return {};
+                                  });
     return confirm(std::move(pending), window, scope(), 0, operation);
   }
+  std::atomic<int> asked = 0;
   std::unique_ptr<session::ModelSaveConfirmation> save() {
     session::ModelSaveConfirmation pending{
         .request = {},
@@ -97,13 +120,46 @@ TEST(StandinConfirm, AnAgentCheckCarriesItsGrantAndIsProven) {
   protocol::AgentCheckRequestV1 request;
   request.agent_id = "codex";
   request.scope = protocol::AgentCheckScopeV1::collaboration;
-  auto pending = std::make_unique<session::AgentCheckConfirmation>(session::AgentCheckConfirmation{
-      std::move(request), true, "", 1, hub.session->confirmation.begin().value()});
+  auto digest = protocol::digest(request);
+  auto pending = std::make_unique<session::AgentCheckConfirmation>(
+      session::AgentCheckConfirmation{.request = std::move(request),
+                                      .digest = std::move(digest),
+                                      .permit = hub.session->confirmation.begin().value(),
+                                      .revisions = {.target = 1, .dependencies = {}},
+                                      .english = true});
   auto result = hub.run(std::move(pending), control::ActionOperation::agent_check);
   ASSERT_TRUE(result) << result.error().to_compact();
   EXPECT_EQ(std::get<AgentCheckCompletion>(*result),
-            (AgentCheckCompletion{"collaboration", "passed", 0, 0, true, false}));
+            (AgentCheckCompletion{true, "collaboration", false, "passed", 0, 0}));
   EXPECT_EQ(hub.host->registered, std::vector<std::string>{"CheckAgentConnection"});
+}
+
+TEST(StandinConfirm, ALiveCheckAsksInThePageAndAnAuthenticationCheckDoesNot) {
+  StandinHub hub("{}");
+  const agent_checks::AgentCheckInput live{
+      "agent_codex_default", "en", "live",
+      protocol::AgentModelCheckTargetV2{"ctx", norvane_domain::agent_vocabulary::AgentModelSurfaceV2::codex_cli,
+                                        {3}, {"m1", "m2"}}};
+  auto prepared = hub.session->prepare_agent_check(live);
+  ASSERT_TRUE(prepared) << prepared.error().to_compact();
+  auto result = hub.run(std::make_unique<session::AgentCheckConfirmation>(std::move(*prepared)),
+                        control::ActionOperation::agent_check);
+  ASSERT_TRUE(result) << result.error().to_compact();
+  EXPECT_EQ(std::get<AgentCheckCompletion>(*result), (AgentCheckCompletion{true, "live", true, "passed", 2, 2}));
+  EXPECT_EQ(hub.asked, 1);
+  const auto sent = hub.requests_of("CheckAgentConnection");
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_TRUE(sent[0].contains(R"("capability":"[redacted]")")) << sent[0];
+
+  auto authentication = hub.session->prepare_agent_check({"agent_codex_desktop", "zh", std::nullopt, std::nullopt});
+  ASSERT_TRUE(authentication) << authentication.error().to_compact();
+  result = hub.run(std::make_unique<session::AgentCheckConfirmation>(std::move(*authentication)),
+                   control::ActionOperation::agent_check);
+  ASSERT_TRUE(result) << result.error().to_compact();
+  EXPECT_EQ(std::get<AgentCheckCompletion>(*result),
+            (AgentCheckCompletion{true, "native_authentication", false, "passed", 0, 0}));
+  EXPECT_EQ(hub.asked, 1);
+  EXPECT_EQ(hub.requests_of("CheckAgentConnection").size(), 2U);
 }
 
 }  // namespace

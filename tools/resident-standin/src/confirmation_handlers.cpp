@@ -60,8 +60,21 @@ protocol::MachineEnvelope check_agent_connection(ProductState& state,
                                            {"trusted_cli_execution", "proven"}, {"model_call", false}});
   }
   if (name == "live") {
-    return with_data(request, json::Object{{"scope", "live"}, {"state", "passed"}, {"call_count", 1},
-                                           {"requested_call_count", 1}, {"model_call", true}});
+    // Every model of the target answered: the check passes on exactly what it asked for.
+    const json::Value* target = member(request.payload, "target");
+    const json::Value* ids = target ? member(*target, "client_model_ids") : nullptr;
+    const json::Value* surface = target ? member(*target, "surface") : nullptr;
+    const json::Value* revision = target ? member(*target, "expected_applied_revision") : nullptr;
+    if (!ids || !ids->is_array() || !surface || !revision) return invalid_arguments(request);
+    const std::uint64_t count = ids->get_array().size();
+    return with_data(request, json::Object{{"scope", "live"},
+                                           {"state", "passed"},
+                                           {"surface", *surface},
+                                           {"applied_revision", *revision},
+                                           {"checked_model_ids", *ids},
+                                           {"call_count", count},
+                                           {"requested_call_count", count},
+                                           {"model_call", true}});
   }
   return with_data(request, json::Object{{"scope", "native_authentication"},
                                          {"native_authentication", "proven"}, {"model_verified", false}});

@@ -145,24 +145,27 @@ class MacosBackend final : public HostTools {
   }
 
   ToolResult<std::string> read_property(const fs::path& bundle, std::string_view key) override {
-    return text_of(macos::property_read(bundle, key));
+    return package_text(macos::property_read(bundle, key));
   }
 
-  ToolResult<void> check_seal(const fs::path& path) override { return update_tool(macos::seal_check(path)); }
+  ToolResult<void> check_seal(const fs::path& path) override {
+    if (!package_text(macos::seal_check(path))) return std::unexpected(ToolFailed{});
+    return {};
+  }
 
   ToolResult<std::string> architectures(const fs::path& executable) override {
-    return text_of(macos::architectures(executable));
+    return package_text(macos::architectures(executable));
   }
 
   std::expected<void, std::string_view> check_signer(
       const fs::path& bundle, std::string_view distribution,
       const std::optional<std::string>& expected_team) override {
-    const auto details = text_of(macos::signature_details(bundle));
-    if (!details || !valid_utf8(*details)) return std::unexpected(verify_failed);
+    const auto details = package_text(macos::signature_details(bundle));
+    if (!details) return std::unexpected(verify_failed);
     if (auto judged = macos::judge_signature_details(*details, distribution, expected_team); !judged)
       return judged;
     if (distribution == controlled_trial) return {};
-    if (!update_tool(macos::execution_assessment(bundle))) return std::unexpected(verify_failed);
+    if (!package_text(macos::execution_assessment(bundle))) return std::unexpected(verify_failed);
     return {};
   }
 
@@ -214,6 +217,13 @@ class MacosBackend final : public HostTools {
     return output_of(
         line, {.output = child_process::OutputMode::collected, .error = child_process::ErrorMode::appended},
         options_.limits.update_tool);
+  }
+
+  // A tool of the package verification: its text must also be UTF-8.
+  ToolResult<std::string> package_text(const CommandLine& line) const {
+    auto text = text_of(line);
+    if (!text || !valid_utf8(*text)) return std::unexpected(ToolFailed{});
+    return text;
   }
 
   ToolResult<void> update_tool(const CommandLine& line) const {

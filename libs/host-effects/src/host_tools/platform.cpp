@@ -56,7 +56,8 @@ std::string_view PlatformLayout::installation_record() const {
 
 bool PlatformLayout::left_out_of_inventory(std::string_view relative) const {
   if (relative == installation_record()) return true;
-  if (!is_macos(*this)) return relative == "share/norvane/signature.json" || relative == "bin/norvane-desktop";
+  if (!is_macos(*this))
+    return relative == "share/norvane/signature.json" || relative == "bin/norvane-desktop";
   if (relative == "Contents/MacOS/norvane-desktop") return true;
   for (const auto& component : fs::path(relative)) {
     if (component == "_CodeSignature") return true;
@@ -76,20 +77,7 @@ std::optional<std::string_view> PlatformLayout::target(std::string_view architec
 }
 
 std::string_view PlatformLayout::minimum_system_version() const {
-  return is_macos(*this) ? "15.0" : "debian-12";
-}
-
-FeedArtifact PlatformLayout::feed_artifact() const {
-  if (is_macos(*this)) return {"macOS", "dmg", "15.0"};
-  return {"Linux", "tar.gz", "debian-12"};
-}
-
-std::string_view PlatformLayout::file_name_platform() const {
-  return is_macos(*this) ? "-macos-" : "-linux-";
-}
-
-std::string_view PlatformLayout::file_name_extension() const {
-  return is_macos(*this) ? ".dmg" : ".tar.gz";
+  return feed_artifact().minimum_os;
 }
 
 bool PlatformLayout::image_top_level_valid(const fs::path& mount_point) const {

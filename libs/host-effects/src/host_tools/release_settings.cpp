@@ -44,6 +44,11 @@ std::string release_origin() {
   return std::string(configured_release_origin);
 }
 
+std::optional<std::string> configured_signing_team() {
+  if (configured_signing_team_text.empty()) return std::nullopt;
+  return std::string(configured_signing_team_text);
+}
+
 std::optional<std::filesystem::path> release_ca_file() {
   if (const auto file = test_override("NORVANE_TEST_RELEASE_CA_FILE")) return std::filesystem::path(*file);
   return std::nullopt;

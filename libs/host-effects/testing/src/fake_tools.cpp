@@ -72,6 +72,7 @@ FakeTools::FakeTools(const fs::path& directory)
           "if [ $# -eq 6 ] && [ \"$1\" = -extract ] && [ \"$3\" = raw ] && [ \"$4\" = -o ] && [ \"$5\" = - "
           "]; then\n"
           "  case \"$6\" in */Contents/Info.plist) call=plutil ;; esac\n"
+          "  [ -n \"$call\" ] && [ -f \"$answers/plutil-$2.status\" ] && call=\"plutil-$2\"\n"
           "fi\n");
   install(root_ / "usr/bin/codesign", "/usr/bin/codesign",
           "if [ $# -eq 3 ] && [ \"$1\" = --verify ] && [ \"$2\" = --strict ]; then call=codesign-verify; fi\n"

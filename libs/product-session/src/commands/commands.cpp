@@ -10,6 +10,8 @@ using control::ActionDenied;
 using control::ActionFailed;
 using norvane_diagnostics::error::EventErrorCode;
 
+NORVANE_JSON_DEFINE(AgentCheckCompletion);
+
 namespace {
 
 ActionResult failed(EventErrorCode code) { return ActionFailed{code}; }

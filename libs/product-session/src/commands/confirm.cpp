@@ -36,16 +36,6 @@ bool member_is_false(const boost::json::object& data, std::string_view key) {
   return member != nullptr && member->is_bool() && !member->get_bool();
 }
 
-std::optional<std::uint32_t> member_count(const boost::json::object& data, std::string_view key) {
-  const auto* member = data.if_contains(key);
-  if (member == nullptr) return std::nullopt;
-  if (member->is_uint64() && member->get_uint64() <= UINT32_MAX) return static_cast<std::uint32_t>(member->get_uint64());
-  if (member->is_int64() && member->get_int64() >= 0 && member->get_int64() <= UINT32_MAX) {
-    return static_cast<std::uint32_t>(member->get_int64());
-  }
-  return std::nullopt;
-}
-
 // ----- agent check -----
 
 Result<NativeOutcome> run_agent_check(PendingAgentCheck pending) {
@@ -61,8 +51,8 @@ Result<NativeOutcome> run_agent_check(PendingAgentCheck pending) {
   const auto* data = reply->data->if_object();
   const auto scope = pending.request.scope;
   if (scope == AgentCheckScopeV1::live) {
-    if (!pending.request.target || data == nullptr) return std::unexpected(native(failure::response_data_invalid));
-    auto completion = completion_from_live_result(*reply->data);
+    if (!pending.request.target) return std::unexpected(native(failure::response_data_invalid));
+    auto completion = from_live_result(*pending.request.target, *reply->data);
     if (!completion) return std::unexpected(std::move(completion.error()));
     return NativeOutcome(std::move(*completion));
   }
@@ -75,7 +65,12 @@ Result<NativeOutcome> run_agent_check(PendingAgentCheck pending) {
              member_is_text(*data, "native_authentication", "proven") && member_is_false(*data, "model_verified");
   }
   if (!proven) return std::unexpected(native(failure::response_data_invalid));
-  return NativeOutcome(AgentCheckCompletion{std::string(scope_name(scope)), "passed", 0, 0, true, false});
+  return NativeOutcome(AgentCheckCompletion{.accepted = true,
+                                            .scope = std::string(scope_name(scope)),
+                                            .model_call = false,
+                                            .state = "passed",
+                                            .call_count = 0,
+                                            .requested_call_count = 0});
 }
 
 // ----- model save -----
@@ -210,7 +205,7 @@ std::string NativeConfirmation::message() const {
   }
   if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->message;
   if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->message();
-  if (const auto* check = std::get_if<0>(this)) return (*check)->message;
+  if (const auto* check = std::get_if<0>(this)) return (*check)->message();
   return std::get<1>(*this)->message;
 }
 
@@ -221,24 +216,8 @@ std::optional<std::uint64_t> NativeConfirmation::preview_revision() const {
   if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) {
     return (*agent)->preview.expected_revisions.target;
   }
-  if (const auto* check = std::get_if<0>(this)) return (*check)->preview_revision;
+  if (const auto* check = std::get_if<0>(this)) return (*check)->revisions.target;
   return std::get<1>(*this)->preview_revision;
-}
-
-Result<AgentCheckCompletion> completion_from_live_result(const norvane_domain::json::Value& data) {
-  const auto* object = data.if_object();
-  if (object == nullptr) return std::unexpected(native(failure::response_data_invalid));
-  const auto* scope = object->if_contains("scope");
-  const auto* state = object->if_contains("state");
-  const auto* model_call = object->if_contains("model_call");
-  auto calls = member_count(*object, "call_count");
-  auto requested = member_count(*object, "requested_call_count");
-  if (scope == nullptr || !scope->is_string() || state == nullptr || !state->is_string() || model_call == nullptr ||
-      !model_call->is_bool() || !calls || !requested) {
-    return std::unexpected(native(failure::response_data_invalid));
-  }
-  return AgentCheckCompletion{std::string(scope->get_string()), std::string(state->get_string()), *calls, *requested,
-                              true, model_call->get_bool()};
 }
 
 Result<std::variant<AgentCheckCompletion, PendingAgentCheck>> begin_agent_check(
@@ -246,10 +225,14 @@ Result<std::variant<AgentCheckCompletion, PendingAgentCheck>> begin_agent_check(
   auto counted = session.confirmation.finish(check.permit, accepted);
   if (!counted) return std::unexpected(native(counted.error()));
   if (!accepted) {
-    return AgentCheckCompletion{std::string(scope_name(check.request.scope)), std::nullopt, 0, 0, false, false};
+    return AgentCheckCompletion{.accepted = false,
+                                .scope = std::string(scope_name(check.request.scope)),
+                                .model_call = false,
+                                .state = std::nullopt,
+                                .call_count = 0,
+                                .requested_call_count = 0};
   }
-  norvane_domain::change::RevisionSetV1 revisions{.target = check.preview_revision.value_or(0), .dependencies = {}};
-  auto grant = session.authority->register_agent_check(protocol::digest(check.request), revisions);
+  auto grant = session.authority->register_agent_check(check.digest, check.revisions);
   if (!grant) return std::unexpected(native(grant.error()));
   return PendingAgentCheck{session.client, check.request, std::move(*grant)};
 }

@@ -121,6 +121,10 @@ std::string release_origin();
 // build with tests the PEM file named by NORVANE_TEST_RELEASE_CA_FILE.
 std::optional<std::filesystem::path> release_ca_file();
 
+// The signing team a "developer-id" package must be signed by on macOS, as configured at build time; none
+// when it was not.
+std::optional<std::string> configured_signing_team();
+
 // The backend of this build, with the built-in release key.
 HostTools& system_host_tools();
 

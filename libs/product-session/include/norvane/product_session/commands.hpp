@@ -20,6 +20,7 @@
 // outcomes the confirm hub hands back with the action results they stand for.
 namespace norvane_product_session::commands {
 
+namespace codec = norvane_domain::json::codec;
 using norvane_diagnostics::event::control::ActionOperation;
 using norvane_diagnostics::event::control::ActionResult;
 using norvane_product_session::web_confirmation::WebConfirmationPrompt;
@@ -53,15 +54,23 @@ struct AgentOutcome {
   std::optional<MutationOutcome> mutation;
 };
 
+// What an agent check came to. A declined check has no state and counts nothing.
 struct AgentCheckCompletion {
+  bool accepted = false;
   std::string scope;
+  bool model_call = false;
   std::optional<std::string> state;
   std::uint32_t call_count = 0;
   std::uint32_t requested_call_count = 0;
-  bool accepted = false;
-  bool model_call = false;
   friend bool operator==(const AgentCheckCompletion&, const AgentCheckCompletion&) = default;
 };
+NORVANE_JSON_RECORD(AgentCheckCompletion, "AgentCheckCompletion", codec::strict,
+                    codec::field("accepted", &AgentCheckCompletion::accepted),
+                    codec::field("scope", &AgentCheckCompletion::scope),
+                    codec::field("model_call", &AgentCheckCompletion::model_call),
+                    codec::field("state", &AgentCheckCompletion::state).omit_none(),
+                    codec::field("call_count", &AgentCheckCompletion::call_count),
+                    codec::field("requested_call_count", &AgentCheckCompletion::requested_call_count));
 
 struct ModelSaveAccepted {
   norvane_application_api::protocol::ApplyResultV1 result;

@@ -64,5 +64,7 @@ NORVANE_JSON_UNION(DesktopFailure, "DesktopFailure", codec::internally_tagged("s
 inline constexpr std::string_view request_invalid = "REQUEST_INVALID";
 inline constexpr std::string_view response_data_invalid = "RESPONSE_DATA_INVALID";
 inline constexpr std::string_view response_data_missing = "RESPONSE_DATA_MISSING";
+// The daemon is not in a state to take a confirmed change: not trusted, closed to changes, or no authority.
+inline constexpr std::string_view trusted_authority_unavailable = "TRUSTED_AUTHORITY_UNAVAILABLE";
 
 }  // namespace norvane_product_session::failure

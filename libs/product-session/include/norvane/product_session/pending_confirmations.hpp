@@ -26,11 +26,15 @@ namespace norvane_product_session::session {
 // A check of an agent's connection, shown in a dialog only when it will call a model.
 struct AgentCheckConfirmation {
   norvane_application_api::protocol::AgentCheckRequestV1 request;
-  bool english = true;
-  // The bilingual text the area prepared for the dialog.
-  std::string message;
-  std::optional<std::uint64_t> preview_revision;
+  // The request's canonical digest, which the check is registered under.
+  norvane_domain::change::CanonicalDigest digest;
   confirmation::ConfirmationPermit permit;
+  // The daemon's revisions as the snapshot read them at preparation; the registration expects them.
+  norvane_domain::change::RevisionSetV1 revisions;
+  bool english = true;
+
+  // The text a live check asks with; only a live check is ever shown (agent_checks.cpp).
+  std::string message() const;
 };
 
 // Saving a model connection whose keys were handed to the daemon beforehand as protected inputs.

@@ -32,6 +32,10 @@
 // the confirmation gate and the record of the last submitted mutation. All state is touched under the
 // desktop's session lock, one task at a time; the authority, the gate's current generation and the
 // subscription's closed flag are shared handles other tasks may also hold.
+namespace norvane_product_session::agent_checks {
+struct AgentCheckInput;
+}
+
 namespace norvane_product_session::session {
 
 namespace codec = norvane_domain::json::codec;
@@ -123,6 +127,7 @@ NORVANE_JSON_RECORD(MutationOutcome, "MutationOutcome", codec::strict,
 using ApplyReply = std::expected<MachineEnvelope, ClientFailure>;
 
 struct SubscriptionCheckConfirmation;
+struct AgentCheckConfirmation;
 
 class ProductSession {
  public:
@@ -175,6 +180,11 @@ class ProductSession {
   Result<void> apply_subscription_close_policy(const ComputeSubscriptionCheckResultV2& result);
   Result<void> request_subscription_cancel(const std::string& operation_id);
   Result<ComputeSubscriptionCheckResultV2> release_subscription_validation(ComputeValidationRefV2 validation);
+
+  // ----- agent checks (agent_checks.cpp) -----
+  // The check's request, then the snapshot and the authority's readiness, then the gate: an input refusal comes
+  // before any daemon call.
+  Result<AgentCheckConfirmation> prepare_agent_check(const agent_checks::AgentCheckInput& input);
 
   std::shared_ptr<SessionAuthority> authority;
   Client client;

@@ -15,8 +15,12 @@ namespace norvane_desktop_host_effects::host_tools {
 
 enum class Platform { macos, linux };
 
-// The platform this program was built for.
+// The platform this program was built for: the one place that says so.
+#if defined(__APPLE__)
+inline constexpr Platform build_platform = Platform::macos;
+#else
 inline constexpr Platform build_platform = Platform::linux;
+#endif
 
 // The fixed places the rules start from: the file-system root (a fake one in tests) and HOME.
 struct Places {
@@ -33,7 +37,7 @@ struct FeedArtifact {
 class PlatformLayout {
  public:
   explicit constexpr PlatformLayout(Platform platform) : platform_(platform) {}
-  Platform platform() const { return platform_; }
+  constexpr Platform platform() const { return platform_; }
 
   // The system's application folder, then the user's.
   std::array<std::filesystem::path, 2> application_folders(const Places& places) const;
@@ -54,10 +58,19 @@ class PlatformLayout {
   // The record's `target` for an architecture ("x86_64" or "arm64"); none for any other.
   std::optional<std::string_view> target(std::string_view architecture) const;
   std::string_view minimum_system_version() const;
-  FeedArtifact feed_artifact() const;
+  // What the release feed says of a desktop artifact of this platform (known at compile time, so that the
+  // feed's platform values are constants).
+  constexpr FeedArtifact feed_artifact() const {
+    if (platform_ == Platform::macos) return {"macOS", "dmg", "15.0"};
+    return {"Linux", "tar.gz", "debian-12"};
+  }
   // The platform word and the extension in a desktop artifact's file name ("-linux-", ".tar.gz").
-  std::string_view file_name_platform() const;
-  std::string_view file_name_extension() const;
+  constexpr std::string_view file_name_platform() const {
+    return platform_ == Platform::macos ? "-macos-" : "-linux-";
+  }
+  constexpr std::string_view file_name_extension() const {
+    return platform_ == Platform::macos ? ".dmg" : ".tar.gz";
+  }
   // Whether a mounted image's top level (names beginning with "." ignored) is exactly what a release
   // image holds.
   bool image_top_level_valid(const std::filesystem::path& mount_point) const;

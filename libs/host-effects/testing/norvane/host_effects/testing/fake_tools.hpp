@@ -29,8 +29,9 @@ class FakeTools {
   const std::filesystem::path& path_directory() const { return path_directory_; }
 
   // The answer of one kind of call: "hdiutil-verify", "hdiutil-attach", "hdiutil-detach", "ditto",
-  // "plutil", "codesign-verify", "codesign-display", "lipo", "spctl", "open-codex", "open-relaunch",
-  // "open" (the one on PATH) or "defaults".
+  // "plutil" (or "plutil-KEY" for the one key, which then takes precedence), "codesign-verify",
+  // "codesign-display", "lipo", "spctl", "open-codex", "open-relaunch", "open" (the one on PATH) or
+  // "defaults".
   void answer(const std::string& call, const FakeAnswer& answer) const;
   // The tree `hdiutil attach` copies into the mount point.
   std::filesystem::path attach_tree() const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "norvane/domain/json/codec/declare.hpp"
+#include "norvane/host_effects/host_tools/platform.hpp"
 
 // The release feed the desktop reads from its release host ("/releases.json"), the rules under which a feed
 // is accepted as a whole, the choice of the desktop update for the running version, and what the rest of
@@ -29,7 +30,7 @@ template <class T>
 using Result = std::expected<T, std::string_view>;
 
 // What a build's own desktop packages look like in the feed: each platform's build reads the feed of its own
-// release origin, which lists only that platform's desktop packages.
+// release origin, which lists only that platform's desktop packages. Taken from the platform table.
 struct DesktopFeedPlatform {
   std::string_view platform;        // the artifact's `platform`
   std::string_view format;          // the artifact's `format`
@@ -38,13 +39,19 @@ struct DesktopFeedPlatform {
   std::string_view name_extension;  // the file name's ending
 };
 
-inline constexpr DesktopFeedPlatform macos_desktop_feed{"macOS", "dmg", "15.0", "-macos-", ".dmg"};
-inline constexpr DesktopFeedPlatform linux_desktop_feed{"Linux", "tar.gz", "debian-12", "-linux-", ".tar.gz"};
-#if defined(__APPLE__)
-inline constexpr const DesktopFeedPlatform& build_desktop_feed = macos_desktop_feed;
-#else
-inline constexpr const DesktopFeedPlatform& build_desktop_feed = linux_desktop_feed;
-#endif
+constexpr DesktopFeedPlatform desktop_feed(
+    const norvane_desktop_host_effects::host_tools::PlatformLayout& layout) {
+  const auto artifact = layout.feed_artifact();
+  return {artifact.platform, artifact.format, artifact.minimum_os, layout.file_name_platform(),
+          layout.file_name_extension()};
+}
+
+inline constexpr DesktopFeedPlatform macos_desktop_feed =
+    desktop_feed(norvane_desktop_host_effects::host_tools::macos_layout);
+inline constexpr DesktopFeedPlatform linux_desktop_feed =
+    desktop_feed(norvane_desktop_host_effects::host_tools::linux_layout);
+inline constexpr DesktopFeedPlatform build_desktop_feed =
+    desktop_feed(norvane_desktop_host_effects::host_tools::build_layout);
 
 // The signing flavour a desktop artifact names in the feed, and the word its file name carries for it.
 enum class FeedDistribution : unsigned char { developer_id, self_signed };

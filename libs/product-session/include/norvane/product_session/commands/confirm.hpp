@@ -60,8 +60,9 @@ struct PendingAgentCheck {
 std::expected<std::variant<AgentCheckCompletion, PendingAgentCheck>, failure::DesktopFailure> begin_agent_check(
     session::ProductSession& session, const session::AgentCheckConfirmation& confirmation, bool accepted);
 
-// The completion of a live check read from the reply's data; "RESPONSE_DATA_INVALID" when it does not read.
-std::expected<AgentCheckCompletion, failure::DesktopFailure> completion_from_live_result(
-    const norvane_domain::json::Value& data);
+// The completion of a live check judged against its target: the scope, the model call, the surface and
+// applied revision, the state, the counts and the checked ids. Any deviation is "RESPONSE_DATA_INVALID".
+std::expected<AgentCheckCompletion, failure::DesktopFailure> from_live_result(
+    const norvane_application_api::protocol::AgentModelCheckTargetV2& target, const norvane_domain::json::Value& data);
 
 }  // namespace norvane_product_session::commands
