@@ -133,11 +133,13 @@ inline const std::string configure_spec =
 inline std::unique_ptr<session::AgentConfirmation> agent_change(confirmation::ConfirmationPermit permit,
                                                                 const std::string& spec,
                                                                 bool removal_required, bool with_token) {
-  session::AgentPreview preview;
-  preview.value = json_of(R"({"schema":"norvane.agent-settings-preview/v2","spec":)" + spec +
-                          R"(,"applicable":true,"blockers":[],"model_effect":null,"resident_service":)"
-                          R"({"login_item_required":false,"login_item_removal_required":)" +
-                          (removal_required ? "true" : "false") + "}}");
+  auto preview = norvane_domain::json::codec::from_value<session::agents::AgentPreview>(json_of(
+      R"({"schema":"norvane.agent-settings-preview/v2","spec":)" + spec +
+      R"(,"accept_digest":")" + change_digest + R"(","dependency_digest":"sha256:d","expected_revisions":)"
+      R"({"target":11},"applicable":true,"blockers":[],"model_effect":null,"resident_service":)"
+      R"({"login_item_required":false,"login_item_removal_required":)" +
+      (removal_required ? "true" : "false") + "}}"));
+  EXPECT_TRUE(preview) << spec;
   norvane_application_api::agent_settings::AgentSettingsApplyV2 apply;
   apply.expected_revisions = {5, {}};
   auto read = norvane_domain::json::codec::from_value<norvane_domain::agents::AgentSettingsSpecV2>(json_of(spec));
@@ -153,9 +155,10 @@ inline std::unique_ptr<session::AgentConfirmation> agent_change(confirmation::Co
                                                 norvane_domain::json::codec::to_value(apply.spec))};
   std::optional<norvane_application_api::compute_change::ComputeCandidateRefV2> token;
   if (with_token) token = norvane_application_api::compute_change::ComputeCandidateRefV2{token_ref, 1};
-  return std::unique_ptr<session::AgentConfirmation>(
-      new session::AgentConfirmation{"en", "Restore owned model settings · Codex", std::move(preview),
-                                     std::move(apply), std::move(intent), token, 11, std::move(permit)});
+  session::agents::AgentSettingsInput input{apply.spec, "en", std::nullopt};
+  return std::unique_ptr<session::AgentConfirmation>(new session::AgentConfirmation{
+      std::nullopt, "Codex", std::move(input), std::move(*preview), std::move(apply), std::move(intent), token,
+      std::move(permit)});
 }
 
 // One window around a session that a test makes, with the diagnostic trail captured.

@@ -179,7 +179,8 @@ TEST(AgentSettings, ADeclinedRestoreReleasesTheTokenAndAnswersThePreview) {
   EXPECT_EQ(agent.preview.as_object().at("schema"), "norvane.agent-settings-preview/v2");
   ASSERT_EQ(desktop.shown.size(), 1U);
   EXPECT_EQ(desktop.shown[0].confirm_label, "Apply change");
-  EXPECT_EQ(desktop.shown[0].message, "Restore owned model settings · Codex");
+  EXPECT_EQ(desktop.shown[0].message,
+            "Restore owned model settings · Codex\n\nRestore the previously saved model configuration.");
   EXPECT_EQ(desktop.host->calls,
             (std::vector<std::string>{"register_input:" + token_ref, "release:" + token_ref}));
   EXPECT_TRUE(desktop.daemon->operations().empty());

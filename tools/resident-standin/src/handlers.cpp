@@ -6,6 +6,7 @@
 #include <iterator>
 #include <thread>
 
+#include "agent_handlers.hpp"
 #include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
 #include "confirmation_handlers.hpp"
@@ -41,6 +42,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(confirmation_handlers().begin(), confirmation_handlers().end());
     rows.insert(change_handlers().begin(), change_handlers().end());
     rows.insert(price_handlers().begin(), price_handlers().end());
+    rows.insert(agent_handlers().begin(), agent_handlers().end());
     return rows;
   }();
   return table;

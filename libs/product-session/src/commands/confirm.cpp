@@ -192,7 +192,7 @@ bool NativeConfirmation::english() const {
   if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) return is_english((*check)->language);
   if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) return is_english((*plan)->input.language);
   if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) return (*price)->english;
-  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return is_english((*agent)->language);
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return is_english((*agent)->input.language);
   if (const auto* check = std::get_if<0>(this)) return (*check)->english;
   return is_english(std::get<1>(*this)->language);
 }
@@ -205,7 +205,7 @@ std::string NativeConfirmation::message() const {
   }
   // A price change is never shown.
   if (std::holds_alternative<std::unique_ptr<session::PriceConfirmation>>(*this)) return {};
-  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->message;
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->message();
   if (const auto* check = std::get_if<0>(this)) return (*check)->message();
   return std::get<1>(*this)->message;
 }
@@ -216,7 +216,9 @@ std::optional<std::uint64_t> NativeConfirmation::preview_revision() const {
   if (const auto* price = std::get_if<std::unique_ptr<session::PriceConfirmation>>(this)) {
     return (*price)->preview.expected_revisions.target;
   }
-  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) return (*agent)->preview_revision;
+  if (const auto* agent = std::get_if<std::unique_ptr<session::AgentConfirmation>>(this)) {
+    return (*agent)->preview.expected_revisions.target;
+  }
   if (const auto* check = std::get_if<0>(this)) return (*check)->revisions.target;
   return std::get<1>(*this)->preview_revision;
 }

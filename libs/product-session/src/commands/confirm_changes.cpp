@@ -103,8 +103,8 @@ Result<NativeOutcome> finish_agent_confirmation(ProductSession& session, session
   auto counted = session.confirmation.finish(agent.permit, accepted);
   if (!counted) return std::unexpected(native(counted.error()));
   auto agent_outcome = [&](std::optional<MutationOutcome> mutation) {
-    return NativeOutcome(
-        std::make_shared<AgentOutcome>(AgentOutcome{agent.preview.value, std::move(mutation)}));
+    return NativeOutcome(std::make_shared<AgentOutcome>(
+        AgentOutcome{norvane_domain::json::codec::to_value(agent.preview), std::move(mutation)}));
   };
   if (!accepted) {
     // The token the preview registered is of no further use; a failed release changes nothing here.
@@ -115,7 +115,7 @@ Result<NativeOutcome> finish_agent_confirmation(ProductSession& session, session
   const bool restore = agent.apply.spec.is_restore_only();
   const std::string_view operation = restore ? "ApplyAgentConnectionRestore" : "ApplyAgentConnectionChange";
   agent.apply.login_item.reset();
-  if (restore && agent.preview.login_item_removal_required()) {
+  if (restore && agent.preview.resident_service.login_item_removal_required) {
     auto removed = session.authority->remove_resident_login_item();
     if (!removed) return std::unexpected(native(removed.error()));
     agent.apply.login_item = *removed;

@@ -15,7 +15,7 @@
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/domain/compute/source_price.hpp"
-#include "norvane/product_session/agent_preview.hpp"
+#include "norvane/product_session/agents.hpp"
 #include "norvane/product_session/confirmation.hpp"
 #include "norvane/product_session/operation_observation.hpp"
 #include "norvane/product_session/plan_apply.hpp"
@@ -115,17 +115,22 @@ struct PriceConfirmation {
 
 // A change of one agent's settings; restore-only changes are shown in a dialog.
 struct AgentConfirmation {
-  std::string language;
-  // The bilingual text the area composed for the dialog.
-  std::string message;
-  AgentPreview preview;
+  // The agent's settings before the change, read for a restoring change only; none when unreadable.
+  std::optional<norvane_application_api::agent_settings::AgentSettingsStatusV2> status;
+  // Empty for a configuring change.
+  std::string display_name;
+  // Its spec is the preview's.
+  agents::AgentSettingsInput input;
+  agents::AgentPreview preview;
   // Its change is the preview's; `login_item` is filled by the hub.
   norvane_application_api::agent_settings::AgentSettingsApplyV2 apply;
   operation_observation::IntentEvidence intent;
   // The user's own token, registered by the preview command as a protected input.
   std::optional<norvane_application_api::compute_change::ComputeCandidateRefV2> token_input;
-  std::optional<std::uint64_t> preview_revision;
   confirmation::ConfirmationPermit permit;
+
+  // The dialog's text, in English for "en" and in Chinese otherwise.
+  std::string message() const;
 };
 
 }  // namespace norvane_product_session::session
