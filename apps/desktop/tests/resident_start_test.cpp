@@ -517,6 +517,26 @@ TEST_F(ResidentStartTest, ReportsItsStagesTheReadyReadAndTheChildsExit) {
   EXPECT_EQ(startup_events[11], R"(child_exit {"child_exit":{"exit_code":0,"verified":true}})");
 }
 
+// A start refused for its socket path ends the lock stage as failed, so the log says where and why it stopped.
+TEST_F(ResidentStartTest, ASocketPathTooLongIsLoggedWithItsStage) {
+  namespace diagnostics = norvane_diagnostics;
+  root_name = std::string(80 - data.path().native().size() - 1, 'h');
+  auto [native, receiver] = captured_port();
+  auto refused = open_resident(root(), standin, cancel, native, std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "RESIDENT_ENDPOINT_INVALID");
+  std::vector<std::string> ends;
+  for (const auto& line : receiver.drain()) {
+    auto record = diagnostics::record::decode_jsonl(line).value();
+    if (auto* end = std::get_if<diagnostics::event::startup::StageEnd>(&record.event)) {
+      ends.push_back(norvane_domain::json::codec::to_compact(end->stage) + " " +
+                     norvane_domain::json::codec::to_compact(end->outcome));
+    }
+  }
+  ASSERT_FALSE(ends.empty());
+  EXPECT_EQ(ends.back(), R"("resident_lock" {"failed":{"code":"invalid_configuration"}})");
+}
+
 // A daemon that died and was reaped by a question about it still has its end reported by the stop.
 TEST_F(ResidentStartTest, TheStopReportsTheExitOfADaemonAlreadyReaped) {
   auto [native, receiver] = captured_port();

@@ -269,14 +269,15 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
     if (!acquired) return std::unexpected(acquired.error());
     lock = std::move(*acquired);
   }
-  port.stage_end(StartupStage::resident_lock, StageCompleted{});
-
   const fs::path runtime_dir = runtime_directory(root);
   // No daemon could bind a socket path that does not fit in a socket address; it would only exit, and the
-  // page would show a closed channel. Say so before anything is made for it.
+  // page would show a closed channel. Say so, and log it with the stage it ends, before anything is made for it.
   if (auto overrun = socket_path_overrun(runtime_dir)) {
+    end_failed(StartupStage::resident_lock, StartupFailureCode::invalid_configuration);
     return std::unexpected(StartFailure("RESIDENT_ENDPOINT_INVALID", std::move(overrun)));
   }
+  port.stage_end(StartupStage::resident_lock, StageCompleted{});
+
   if (auto made = private_dir(runtime_dir); !made) return std::unexpected(made.error());
 
   // Adopt or spawn.

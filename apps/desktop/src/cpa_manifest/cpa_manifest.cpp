@@ -21,10 +21,6 @@ constexpr std::string_view shipped_manifest =
     "  \"artifacts\": []\n"
     "}\n";
 
-bool lower_hex(std::string_view text, std::size_t length) {
-  return text.size() == length && std::ranges::all_of(text, norvane_domain::text::is_lower_hex_digit);
-}
-
 bool signature_valid(const Signature& signature) {
   if (signature.kind == "developer-id") return signature.team_identifier && !signature.team_identifier->empty();
   if (signature.kind == "adhoc") return !signature.team_identifier;
@@ -33,7 +29,7 @@ bool signature_valid(const Signature& signature) {
 
 bool artifact_valid(const Artifact& artifact) {
   return !artifact.target.empty() && artifact.binary_name == "cliproxyapi" && !artifact.version.empty() &&
-         lower_hex(artifact.commit, 40) && artifact.built_at.ends_with('Z') && lower_hex(artifact.sha256, 64) &&
+         norvane_domain::text::is_lower_hex_text(artifact.commit, 40) && artifact.built_at.ends_with('Z') && norvane_domain::text::is_lower_hex_text(artifact.sha256, 64) &&
          artifact.size != 0 && !artifact.file_description.empty() && !artifact.dynamic_dependencies.empty() &&
          signature_valid(artifact.signature);
 }

@@ -17,6 +17,7 @@
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/domain/text/hex.hpp"
 #include "norvane/host_effects/host_tools/linux_package.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 #include "norvane/platform/sha256.hpp"
@@ -70,21 +71,13 @@ std::optional<std::string> read_regular(const fs::path& path, std::uint64_t limi
   return std::nullopt;
 }
 
-bool lower_hex_of_length(std::string_view text, std::size_t length) {
-  if (text.size() != length) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 std::optional<PackageSignatureV1> read_signature(const fs::path& tree) {
   const auto bytes = read_regular(tree / signature_file, signature_limit);
   if (!bytes) return std::nullopt;
   auto signature = json::codec::from_text<PackageSignatureV1>(*bytes);
-  if (!signature || signature->schema != signature_schema || !lower_hex_of_length(signature->key_id, 16) ||
+  if (!signature || signature->schema != signature_schema || !norvane_domain::text::is_lower_hex_text(signature->key_id, 16) ||
       (signature->distribution != developer_id && signature->distribution != controlled_trial) ||
-      !lower_hex_of_length(signature->installation_sha256, 64)) {
+      !norvane_domain::text::is_lower_hex_text(signature->installation_sha256, 64)) {
     return std::nullopt;
   }
   return std::move(*signature);

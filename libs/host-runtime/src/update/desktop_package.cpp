@@ -7,6 +7,7 @@
 
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/text/hex.hpp"
 #include "norvane/domain/text/unicode.hpp"
 #include "norvane/host_effects/host_tools/linux_package.hpp"
 #include "norvane/host_runtime/update/semantic_version.hpp"
@@ -32,14 +33,6 @@ std::unexpected<std::string_view> fail(std::string_view code) {
 
 bool valid_utf8(std::string_view text) {
   return norvane_domain::text::for_each_scalar(text, [](char32_t) {});
-}
-
-bool lower_hex(std::string_view text, std::size_t length) {
-  if (text.size() != length) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
 }
 
 // Without leading and trailing White_Space.
@@ -97,7 +90,7 @@ Result<std::map<std::string, std::string>> listed_files(const json::Value& recor
   std::map<std::string, std::string> listed;
   for (const auto& entry : object) {
     if (!entry.value().is_string() || !valid_file_key(entry.key(), layout) ||
-        !lower_hex(entry.value().as_string(), 64)) {
+        !norvane_domain::text::is_lower_hex_text(entry.value().as_string(), 64)) {
       return fail(inventory_invalid);
     }
     listed.emplace(std::string(entry.key()), std::string(entry.value().as_string()));
@@ -257,7 +250,7 @@ Result<DesktopPackageIdentity> read_desktop_package_identity(const fs::path& bun
   if (!releases::SemanticVersion::parse(*version)) return fail(version_invalid);
   const auto revision = required_text(*record, "revision");
   if (!revision) return std::unexpected(revision.error());
-  if (!lower_hex(*revision, 40)) return fail(revision_invalid);
+  if (!norvane_domain::text::is_lower_hex_text(*revision, 40)) return fail(revision_invalid);
   const auto architecture = required_text(*record, "architecture");
   if (!architecture) return std::unexpected(architecture.error());
   if (*architecture != "x86_64" && *architecture != "arm64") return fail(platform_invalid);

@@ -5,6 +5,7 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/text/hex.hpp"
 #include "norvane/domain/text/unicode.hpp"
 #include "norvane/host_runtime/update/semantic_version.hpp"
 
@@ -26,14 +27,6 @@ constexpr std::size_t notes_limit = 65536;
 constexpr std::size_t artifact_limit = 16;
 constexpr std::size_t filename_limit = 240;
 constexpr std::size_t revision_digits = 12;
-
-bool is_lower_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-bool is_lower_hex_text(std::string_view text, std::size_t size) {
-  return text.size() == size && std::ranges::all_of(text, is_lower_hex);
-}
 
 bool is_filename_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
@@ -57,7 +50,7 @@ std::optional<std::string_view> revision_between(std::string_view filename, std:
   if (filename.size() != head.size() + revision_digits + tail.size()) return std::nullopt;
   if (!filename.starts_with(head) || !filename.ends_with(tail)) return std::nullopt;
   std::string_view revision = filename.substr(head.size(), revision_digits);
-  if (!is_lower_hex_text(revision, revision_digits)) return std::nullopt;
+  if (!norvane_domain::text::is_lower_hex_text(revision, revision_digits)) return std::nullopt;
   return revision;
 }
 
@@ -151,7 +144,7 @@ std::string_view file_name_word(FeedDistribution distribution) {
 
 bool sized_digest(std::string_view filename, std::string_view sha256, std::uint64_t size) {
   return !filename.empty() && filename.size() <= filename_limit &&
-         std::ranges::all_of(filename, is_filename_char) && is_lower_hex_text(sha256, 64) && size >= 1 &&
+         std::ranges::all_of(filename, is_filename_char) && norvane_domain::text::is_lower_hex_text(sha256, 64) && size >= 1 &&
          size <= artifact_size_limit;
 }
 

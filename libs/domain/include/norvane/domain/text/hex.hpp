@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
 // Hexadecimal digits, the one definition for every digest, identifier, escape and address that spells
 // bytes in them.
 namespace norvane_domain::text {
@@ -19,5 +23,10 @@ constexpr bool is_lower_hex_digit(char c) { return is_hex_digit(c) && !(c >= 'A'
 
 // The value of a lower-case hexadecimal digit; -1 for any other byte, an upper-case digit included.
 constexpr int lower_hex_digit_value(char c) { return is_lower_hex_digit(c) ? hex_digit_value(c) : -1; }
+
+// Exactly `length` lower-case hexadecimal digits, as a canonical digest or identifier is written.
+constexpr bool is_lower_hex_text(std::string_view text, std::size_t length) {
+  return text.size() == length && std::ranges::all_of(text, is_lower_hex_digit);
+}
 
 }  // namespace norvane_domain::text
