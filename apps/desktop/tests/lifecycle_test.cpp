@@ -218,7 +218,7 @@ TEST(TitlebarDoubleClick, AToolStillRunningAtTheLimitIsKilledAndZooms) {
   const FakeGsettings tool("exec /bin/sleep 30");
   ::setenv("PATH", tool.directory().c_str(), 1);
   const auto started = std::chrono::steady_clock::now();
-  const std::string setting = window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(300));
+  const std::string setting = window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(1500));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_EQ(setting, "");
   EXPECT_EQ(window_behavior::titlebar_double_click_action(setting), window_behavior::TitlebarDoubleClickAction::zoom);

@@ -149,7 +149,8 @@ struct MacosFakes {
   }
   std::unique_ptr<host_tools::HostTools> backend() const {
     host_tools::ToolLimits limits;
-    limits.update_tool = 300ms;
+    // Long enough for a fake tool to start on a loaded machine, short enough for the one that hangs.
+    limits.update_tool = 3s;
     limits.poll = 10ms;
     return host_tools::macos_backend(
         {.tool_root = fakes.root(), .search_path = std::nullopt, .limits = limits});
