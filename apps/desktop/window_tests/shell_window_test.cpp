@@ -603,6 +603,19 @@ pid_t spawn_desktop(const std::vector<std::string>& arguments, const std::filesy
   return child;
 }
 
+// Whether the process blocks SIGINT, as the desktop does first thing in main().
+bool holds_terminal_signals(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("SigBlk:")) {
+      const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      return (blocked >> (SIGINT - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
 Finished wait_desktop(pid_t child, const std::filesystem::path& error_file, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
@@ -708,6 +721,9 @@ TEST_F(ApplicationFixture, ACtrlCDuringTheStartEndsTheDesktopCleanly) {
     const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err");
     ASSERT_GT(desktop, 0);
     std::this_thread::sleep_for(after);
+    // A signal that comes before main() runs ends any program; a sanitized build can take longer than the
+    // shortest wait to get there.
+    ASSERT_TRUE(pump_until([&] { return holds_terminal_signals(desktop); }, std::chrono::seconds(10)));
     kill(-desktop, SIGINT);
     const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
     EXPECT_EQ(finished.status, 0) << after.count() << " ms: " << finished.error_output;
