@@ -11,8 +11,11 @@
 
 #include "desktop_test_support.hpp"
 #include "norvane/client_core/client.hpp"
+#include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
+#include "norvane/domain/json/codec.hpp"
 #include "norvane/platform/random_id.hpp"
+#include "norvane/product_session/decision_services.hpp"
 
 namespace {
 
@@ -61,7 +64,7 @@ class ProtectedChannelStandinTest : public ::testing::Test {
 
   norvane_desktop::testing::ScopedEnvironment environment{
       {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_CHANNEL"}};
+       "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_CHANNEL", "NORVANE_STANDIN_JOURNAL"}};
   TemporaryDirectory home;
   TemporaryDirectory data;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
@@ -138,6 +141,51 @@ TEST_F(ProtectedChannelStandinTest, EachMisbehavingAnswerHasItsOutcome) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].error, std::optional<ProtectedExchangeError>(exchange_error_for(c.channel_code)));
     EXPECT_EQ(events[0].phase, ProtectedExchangePhase::acknowledgement_read);
+  }
+}
+
+// Whether any file under `root` holds `bytes`.
+bool any_file_holds(const fs::path& root, std::string_view bytes) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    if (norvane_desktop::testing::read_file(entry.path()).contains(bytes)) return true;
+  }
+  return false;
+}
+
+// A decision-service secret bound through the desktop's own authority: the stand-in's journal shows the
+// protected input by its reference and the SHA-256 of the value it received, its release, and a grant by its
+// kind and digest, but neither the secret nor the grant's capability, and no file anywhere holds them.
+TEST_F(ProtectedChannelStandinTest, TheJournalNotesFramesByReferenceAndDigestOnly) {
+  namespace decision_services = norvane_product_session::session::decision_services;
+  const fs::path journal = home.path() / "journal.log";
+  ::setenv("NORVANE_STANDIN_JOURNAL", journal.c_str(), 1);
+  auto authority = std::make_shared<authority::NativeAuthority>(open());
+
+  auto input = norvane_domain::json::codec::from_text<decision_services::DecisionServiceSaveInput>(
+      R"({"change":{"id":"judge","expected_revision":4,"service":{"id":"judge","revision":5,"name":"Judge",)"
+      R"("connection":{"kind":"kestrion","provider":"p","model":"m","endpoint":"https://judge.example/v1",)"
+      R"("timeout_ms":5000,"auth_header":{"name":"x","value_secret_ref":"old"}}}},"secret":" journal-secret-7f3 "})");
+  ASSERT_TRUE(input);
+  std::string reference;
+  {
+    auto bound = decision_services::bind_secret(authority, std::move(*input));
+    ASSERT_TRUE(bound) << bound.error().to_compact();
+    reference = bound->input.input()->candidate_ref;
+  }
+  auto capability = authority->register_operation(digest, revisions, "CheckAgentConnection");
+  ASSERT_TRUE(capability) << capability.error();
+
+  const std::string noted = norvane_desktop::testing::read_file(journal);
+  const std::string value_digest =
+      norvane_domain::change::CanonicalDigest::of_bytes(std::string_view("Bearer journal-secret-7f3")).text();
+  EXPECT_TRUE(noted.contains("protected-input " + reference + " " + value_digest + "\n")) << noted;
+  EXPECT_TRUE(noted.contains("release " + reference + "\n")) << noted;
+  EXPECT_TRUE(noted.contains(" CheckAgentConnection ")) << noted;
+  EXPECT_TRUE(noted.contains(" " + digest.text() + "\n")) << noted;
+  for (const fs::path& root : {home.path(), data.path()}) {
+    EXPECT_FALSE(any_file_holds(root, "journal-secret-7f3")) << root;
+    EXPECT_FALSE(any_file_holds(root, capability->view())) << root;
   }
 }
 

@@ -3,6 +3,12 @@
 #include <string.h>
 #include "norvane/domain/json/codec/define.hpp"
 
+namespace norvane_application_api::testing {
+// Defined only by the test support that observes wipes (norvane_application_api_testing); in every other
+// program it has no definition and its address is null.
+[[gnu::weak]] void secret_text_wiped(std::string_view text) noexcept;
+}  // namespace norvane_application_api::testing
+
 namespace norvane_application_api::protocol {
 
 SecretText::SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) {
@@ -26,6 +32,7 @@ SecretText& SecretText::operator=(SecretText&& other) noexcept {
 }
 
 void SecretText::wipe() noexcept {
+  if (testing::secret_text_wiped != nullptr && !text_.empty()) testing::secret_text_wiped(text_);
   // The whole capacity: a short text lives in the object itself, a long one may have been longer before.
   explicit_bzero(text_.data(), text_.capacity());
   text_.clear();

@@ -2,9 +2,11 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "norvane/application_api/protocol/client_failure.hpp"
 #include "norvane/application_api/protocol/handshake.hpp"
+#include "norvane/application_api/testing/secret_wipes.hpp"
 #include "protocol_test_support.hpp"
 
 namespace norvane_application_api::protocol {
@@ -118,6 +120,22 @@ TEST(ProtocolHandshake, SecretTextLeavesNothingBehindWhenMoved) {
   EXPECT_EQ(target.view(), "short");
   target = moved;
   EXPECT_EQ(target, moved);
+}
+
+TEST(ProtocolHandshake, TheWipeObserverSeesEveryHeldTextOnceItIsWiped) {
+  norvane_application_api::testing::SecretWipes wipes;
+  {
+    SecretText secret("one");
+    SecretText copy = secret;
+    SecretText moved(std::move(secret));
+    SecretText other("Bearer one");
+    copy = SecretText("two");
+    // Nothing is wiped while held; a move leaves an empty holder, which has nothing to report.
+    EXPECT_EQ(wipes.texts(), std::vector<std::string>{"one"});
+  }
+  EXPECT_EQ(wipes.texts(), (std::vector<std::string>{"one", "Bearer one", "one", "two"}));
+  EXPECT_TRUE(wipes.saw("Bearer one"));
+  EXPECT_FALSE(wipes.saw("Bearer"));
 }
 
 TEST(ProtocolClientFailure, WritesCodeThenSubmission) {

@@ -108,23 +108,6 @@ bool draft_holds_control(std::string_view text) {
   return !decoded || control;
 }
 
-// The text without White_Space at either end. Bytes that are not UTF-8 are no white space and stay.
-std::string_view draft_trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const text::Decoded decoded = text::decode_at(text, begin);
-    if (!decoded.valid || !text::is_white_space(decoded.scalar)) break;
-    begin += decoded.size;
-  }
-  std::size_t end = begin;
-  for (std::size_t offset = begin; offset < text.size();) {
-    const text::Decoded decoded = text::decode_at(text, offset);
-    offset += decoded.size;
-    if (!decoded.valid || !text::is_white_space(decoded.scalar)) end = offset;
-  }
-  return text.substr(begin, end - begin);
-}
-
 bool draft_candidates_pass(const std::vector<strategy::CandidateSelectionV1>& candidates) {
   if (candidates.size() > draft_most_candidates) return false;
   for (const auto& candidate : candidates) {
@@ -155,9 +138,9 @@ bool draft_rules_hold(const PlanEditorStateV2& state) {
   for (const std::string& keyword : smart.complex_keywords) {
     if (!draft_at_most_characters(keyword, draft_most_keyword_characters)) return false;
   }
-  if (!state.display_name.empty() && !agent_plan::AgentPlanDisplayName::parse(draft_trimmed(state.display_name)))
+  if (!state.display_name.empty() && !agent_plan::AgentPlanDisplayName::parse(text::trimmed(state.display_name)))
     return false;
-  if (!state.purpose.empty() && !agent_plan::AgentPlanPurpose::parse(draft_trimmed(state.purpose))) return false;
+  if (!state.purpose.empty() && !agent_plan::AgentPlanPurpose::parse(text::trimmed(state.purpose))) return false;
   if (draft_holds_control(state.display_name) || draft_holds_control(state.purpose)) return false;
   for (const auto* list : {&state.candidates, &smart.economy, &smart.primary, &state.free.candidates,
                            &state.free.primary}) {

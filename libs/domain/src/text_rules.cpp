@@ -40,6 +40,22 @@ bool is_blank(std::string_view text) {
   return decoded && only_white_space;
 }
 
+std::string_view trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const Decoded decoded = decode_at(text, begin);
+    if (!decoded.valid || !is_white_space(decoded.scalar)) break;
+    begin += decoded.size;
+  }
+  std::size_t end = begin;
+  for (std::size_t offset = begin; offset < text.size();) {
+    const Decoded decoded = decode_at(text, offset);
+    offset += decoded.size;
+    if (!decoded.valid || !is_white_space(decoded.scalar)) end = offset;
+  }
+  return text.substr(begin, end - begin);
+}
+
 }  // namespace norvane_domain::text
 
 namespace norvane_domain::text_rules {

@@ -89,6 +89,9 @@ class FakeHost final : public authority::HostAuthority {
   std::string registered_revisions;
   std::vector<std::string> released;
   std::vector<std::size_t> secret_sizes;
+  // The SHA-256 of each secret registered, in the canonical digest's form: what was protected, never the
+  // bytes themselves.
+  std::vector<std::string> secret_digests;
 };
 
 // Definitions.
@@ -157,6 +160,7 @@ inline authority::Result<void> FakeHost::register_input(const authority::Compute
   if (throw_on_register) throw std::runtime_error("host failed");
   registered.push_back(candidate.candidate_ref);
   secret_sizes.push_back(secret.view().size());
+  secret_digests.push_back(norvane_domain::change::CanonicalDigest::of_bytes(secret.view()).text());
   return {};
 }
 

@@ -3,7 +3,6 @@
 #include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -227,21 +226,6 @@ class Connection {
 };
 
 }  // namespace
-
-Journal::Journal(const Options& options) {
-  if (options.journal) descriptor_ = ::open(options.journal->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-}
-
-Journal::~Journal() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-void Journal::note(const std::string& line) {
-  if (descriptor_ < 0) return;
-  std::string text = line + "\n";
-  std::lock_guard lock(mutex_);
-  [[maybe_unused]] ssize_t written = ::write(descriptor_, text.data(), text.size());
-}
 
 ControlServer::~ControlServer() {
   if (listener_ >= 0) ::close(listener_);

@@ -8,26 +8,13 @@
 #include <string>
 
 #include "handlers.hpp"
+#include "journal.hpp"
 #include "options.hpp"
 #include "protected_channel.hpp"
 
 // The control socket: a server hello, then one request and one reply per connection, each connection on
 // a thread of its own. The options decide how well the stand-in behaves.
 namespace norvane_standin {
-
-// Lines for tests to read back; a grant's capability never reaches it.
-class Journal {
- public:
-  explicit Journal(const Options& options);
-  ~Journal();
-  Journal(const Journal&) = delete;
-  Journal& operator=(const Journal&) = delete;
-  void note(const std::string& line);
-
- private:
-  std::mutex mutex_;
-  int descriptor_ = -1;
-};
 
 class ControlServer {
  public:

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
   if (*daemon) {
     // Served before the ready frame, so that the first grant after it finds a reader.
-    static ProtectedChannel channel((*daemon)->capability_fd, (*daemon)->capability_ack_fd);
+    static ProtectedChannel channel((*daemon)->capability_fd, (*daemon)->capability_ack_fd, journal);
     server.check_grants_with(channel);
     channel.serve();
     if (!report_start(**daemon, options->gateway_listen)) return 1;

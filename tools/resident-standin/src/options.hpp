@@ -57,7 +57,8 @@ struct Options {
   std::string refusal_code = "CAPABILITY_DENIED";
   bool refusal_with_data = false;
   std::string gateway_listen = "127.0.0.1:0";
-  // Lines naming each connection, hello and request (never a grant's capability), for tests to read.
+  // Lines naming each connection, hello, request and protected-channel frame (never a grant's capability or
+  // a protected secret), for tests to read.
   std::optional<std::filesystem::path> journal;
   // A file holding the JSON object the product state starts from.
   std::optional<std::filesystem::path> state_file;

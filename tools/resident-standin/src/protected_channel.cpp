@@ -89,8 +89,8 @@ std::uint64_t now_unix() {
 
 }  // namespace
 
-ProtectedChannel::ProtectedChannel(int frames, int acknowledgements)
-    : frames_(frames), acknowledgements_(acknowledgements), steps_(steps_from_environment()) {}
+ProtectedChannel::ProtectedChannel(int frames, int acknowledgements, Journal& journal)
+    : frames_(frames), acknowledgements_(acknowledgements), journal_(journal), steps_(steps_from_environment()) {}
 
 ProtectedChannel::~ProtectedChannel() {
   if (frames_ >= 0) ::close(frames_);
@@ -154,7 +154,10 @@ void ProtectedChannel::handle(const std::string& line) {
     answer(codec::to_compact(ack), step);
   };
 
+  const std::string outcome = refused ? " refused" : "";
   if (auto grant = codec::from_text<protocol::GrantFrame>(line); grant && grant->schema == protocol::grant_schema) {
+    journal_.note("grant " + grant->operation_kind + " " + grant->registration_id + " " +
+                  grant->accepted_digest.text() + outcome);
     if (!refused) {
       std::lock_guard lock(mutex_);
       grants_.insert_or_assign(std::string(grant->capability.view()),
@@ -165,6 +168,9 @@ void ProtectedChannel::handle(const std::string& line) {
   }
   if (auto input = codec::from_text<protocol::ProtectedInputFrame>(line);
       input && input->schema == protocol::protected_input_schema) {
+    // The secret's digest proves what arrived without keeping it.
+    journal_.note("protected-input " + input->candidate_ref + " " +
+                  norvane_domain::change::CanonicalDigest::of_bytes(input->secret.view()).text() + outcome);
     if (!refused) {
       std::lock_guard lock(mutex_);
       inputs_.insert_or_assign(input->candidate_ref, input->candidate_revision);
@@ -175,6 +181,7 @@ void ProtectedChannel::handle(const std::string& line) {
   if (auto release = codec::from_text<protocol::ReleaseFrame>(line);
       release && release->schema == protocol::protected_input_schema) {
     // Releasing a reference that is not held is still a release: the desktop may repeat one after recovery.
+    journal_.note("release " + release->candidate_ref + outcome);
     if (!refused) {
       std::lock_guard lock(mutex_);
       inputs_.erase(release->candidate_ref);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "journal.hpp"
 #include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/application_api/protocol/handshake.hpp"
 #include "norvane/application_api/protocol/secret_text.hpp"
@@ -15,6 +16,14 @@
 // inputs, releases, upgrade requests) arrive one line at a time on the frame descriptor, and each is answered
 // with one line on the acknowledgement descriptor. Registered grants are kept so that a control request
 // carrying a grant can be checked against them; protected inputs are kept by reference only.
+//
+// Each frame received is noted in the journal, a secret never: a protected input as
+//   protected-input <candidate reference> <SHA-256 of its secret, "sha256:" and 64 hex digits>
+// a release as
+//   release <candidate reference>
+// and a grant as
+//   grant <operation kind> <registration id> <accepted digest, the request's SHA-256 as "sha256:" and hex>
+// each followed by " refused" when the channel's step refused it.
 //
 // How the channel misbehaves is chosen by the environment, one step per frame received, in order; frames
 // after the last step are answered normally:
@@ -33,8 +42,8 @@ namespace protocol = norvane_application_api::protocol;
 
 class ProtectedChannel {
  public:
-  // Takes over both descriptors.
-  ProtectedChannel(int frames, int acknowledgements);
+  // Takes over both descriptors; notes the frames it receives in `journal`.
+  ProtectedChannel(int frames, int acknowledgements, Journal& journal);
   ~ProtectedChannel();
   ProtectedChannel(const ProtectedChannel&) = delete;
   ProtectedChannel& operator=(const ProtectedChannel&) = delete;
@@ -65,6 +74,7 @@ class ProtectedChannel {
 
   int frames_ = -1;
   int acknowledgements_ = -1;
+  Journal& journal_;
   std::vector<Step> steps_;
   std::size_t frames_seen_ = 0;
   bool paused_ = false;

@@ -43,4 +43,8 @@ constexpr bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0
 // blank.
 bool is_blank(std::string_view text);
 
+// The text without White_Space at either end: a view into `text`. Bytes that are not UTF-8 are no white
+// space and stay.
+std::string_view trimmed(std::string_view text);
+
 }  // namespace norvane_domain::text
