@@ -10,8 +10,7 @@ void replace_members(json::Value& target, const json::Value& changes) {
   for (const auto& entry : changes.get_object()) target.get_object()[entry.key()] = entry.value();
 }
 
-protocol::MachineEnvelope list_agents(ProductState& state,
-                                      const protocol::LocalControlWireRequestV2& request) {
+protocol::MachineEnvelope list_agents(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   std::lock_guard lock(state.mutex);
   const json::Value* agents = state.values.if_contains("agents");
   return with_data(request, json::Object{{"agents", agents && agents->is_array() ? *agents : json::Array()}});
@@ -23,8 +22,7 @@ protocol::MachineEnvelope preview_agent_connection(ProductState& state,
   if (spec == nullptr || !spec->is_object()) return invalid_arguments(request);
   auto preview = reply_data_file("PreviewAgentConnectionChange");
   if (!preview || !preview->is_object()) {
-    return error_envelope(request.request_id, protocol::ErrorCode::internal,
-                          protocol::ErrorCategory::internal);
+    return error_envelope(request.request_id, protocol::ErrorCode::internal, protocol::ErrorCategory::internal);
   }
   json::Object& built = preview->get_object();
   built["spec"] = *spec;
@@ -59,9 +57,7 @@ protocol::MachineEnvelope get_agent_connection_status(ProductState& state,
   const json::Value* projection = member(request.payload, "projection");
   const bool model = projection != nullptr && projection->is_string() && projection->get_string() == "model";
   auto status = reply_data_file("GetAgentConnectionStatus", model ? "model" : "");
-  if (!status)
-    return error_envelope(request.request_id, protocol::ErrorCode::internal,
-                          protocol::ErrorCategory::internal);
+  if (!status) return error_envelope(request.request_id, protocol::ErrorCode::internal, protocol::ErrorCategory::internal);
   return with_data(request, std::move(*status));
 }
 
