@@ -16,6 +16,7 @@ NORVANE_JSON_DEFINE(AgentResidentServicePreview);
 NORVANE_JSON_DEFINE(AgentPreview);
 NORVANE_JSON_DEFINE(AgentSettingsInput);
 NORVANE_JSON_DEFINE(AgentNames);
+NORVANE_JSON_DEFINE(Scan);
 
 namespace {
 

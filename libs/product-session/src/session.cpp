@@ -2,6 +2,7 @@
 
 #include "norvane/application_api/protocol/error.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/product_session/trial_agents.hpp"
 
 namespace norvane_product_session::session {
 
@@ -44,8 +45,7 @@ DesktopSnapshot ProductSession::snapshot_from_read(ClientServiceStatusV1 service
     snapshot.catalog_error = std::move(catalog).error();
   }
   snapshot.native_connection = authority->native_connection();
-  snapshot.trusted_authority =
-      !snapshot.native_connection || *snapshot.native_connection == NativeConnectionStatus::ready;
+  snapshot.trusted_authority = trial_agents::trusted(snapshot.native_connection);
   snapshot.pending = pending;
   snapshot.restore_names = restore_names;
   return snapshot;

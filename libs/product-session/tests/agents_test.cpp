@@ -98,11 +98,23 @@ TEST(AgentRecords, ReadAndWrittenByTheirTables) {
        "error: invalid length 0, expected struct AgentNames with 1 element"},
       {"names of another type", &agents_round_trip<AgentNames>, "null",
        "error: invalid type: null, expected struct AgentNames"},
+      // The scans' reader has the same shape under its own name.
+      {"scan skips other members", &agents_round_trip<Scan>, R"({"scanned_at_ms":1,"agents":[]})",
+       R"({"agents":[]})"},
+      {"scan of another length", &agents_round_trip<Scan>, "[]",
+       "error: invalid length 0, expected struct Scan with 1 element"},
+      {"scan of another type", &agents_round_trip<Scan>, "7",
+       "error: invalid type: integer `7`, expected struct Scan"},
       // A bad entry fails the whole list.
       {"names with a bad entry", &agents_round_trip<AgentNames>, R"({"agents":[{"agent_id":"a"}]})",
        "error: missing field `version`"},
   };
   for (const auto& each : cases) EXPECT_EQ(each.run(each.input), each.expected) << each.name;
+
+  // Read as text, a list given twice is refused.
+  auto twice = codec::from_text<Scan>(R"({"agents":[],"agents":[]})");
+  ASSERT_FALSE(twice);
+  EXPECT_TRUE(twice.error().message.starts_with("duplicate field `agents`")) << twice.error().message;
 }
 
 TEST(AgentRecords, SettingsInputRefusesUnknownMembersAndTakesANullToken) {

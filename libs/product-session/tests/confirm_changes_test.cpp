@@ -176,7 +176,7 @@ TEST(AgentSettings, ADeclinedRestoreReleasesTheTokenAndAnswersThePreview) {
   ASSERT_TRUE(result) << code_of(result);
   const auto& agent = *std::get<std::shared_ptr<AgentOutcome>>(*result);
   EXPECT_EQ(agent.mutation->state, "cancelled_before_apply");
-  EXPECT_EQ(agent.preview.as_object().at("schema"), "norvane.agent-settings-preview/v2");
+  EXPECT_EQ(agent.preview.schema, "norvane.agent-settings-preview/v2");
   ASSERT_EQ(desktop.shown.size(), 1U);
   EXPECT_EQ(desktop.shown[0].confirm_label, "Apply change");
   EXPECT_EQ(desktop.shown[0].message,

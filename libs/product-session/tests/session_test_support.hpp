@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -63,6 +64,33 @@ inline confirmation::SessionScope gated_scope(std::binary_semaphore& gate,
           .expiry_generation = &expiry,
           .diagnostics = std::move(diagnostics)};
 }
+
+// Clears HERMES_HOME and HOME, where the agent discovery looks for a Hermes profile, and puts back what they
+// held when it ends.
+class HermesEnvironment {
+ public:
+  HermesEnvironment() {
+    for (const char* name : {"HERMES_HOME", "HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+  }
+  ~HermesEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  HermesEnvironment(const HermesEnvironment&) = delete;
+  HermesEnvironment& operator=(const HermesEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 // A host authority that records what reaches it and fails on request.
 class FakeHost final : public authority::HostAuthority {

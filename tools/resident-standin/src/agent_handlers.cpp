@@ -61,6 +61,54 @@ protocol::MachineEnvelope get_agent_connection_status(ProductState& state,
   return with_data(request, std::move(*status));
 }
 
+// The entry answers the scan of `request`: its context, or the Hermes installation of its native target
+// (matched by `config_root`); a scan naming neither answers every entry.
+bool scanned(const json::Value& entry, const json::Value& request) {
+  if (const json::Value* context = member(request, "context_id")) {
+    const json::Value* held = member(entry, "context_id");
+    return held != nullptr && *held == *context;
+  }
+  if (const json::Value* target = member(request, "native_target")) {
+    const json::Value* root = member(*target, "config_root");
+    const json::Value* held = member(entry, "native_target");
+    const json::Value* held_root = held ? member(*held, "config_root") : nullptr;
+    return root != nullptr && held_root != nullptr && *held_root == *root;
+  }
+  return true;
+}
+
+protocol::MachineEnvelope scan_agents(ProductState& state,
+                                      const protocol::LocalControlWireRequestV2& request) {
+  if (!request.payload.is_object()) return invalid_arguments(request);
+  json::Value agents;
+  json::Value other_context;
+  {
+    std::lock_guard lock(state.mutex);
+    const json::Value* switches = state.values.if_contains("agent_scan");
+    const json::Value* fail = switches ? member(*switches, "fail") : nullptr;
+    if (fail != nullptr && fail->is_bool() && fail->get_bool()) {
+      return error_envelope(request.request_id, protocol::ErrorCode::snapshot_unavailable,
+                            protocol::ErrorCategory::unavailable);
+    }
+    if (const json::Value* given = switches ? member(*switches, "agents") : nullptr) agents = *given;
+    if (const json::Value* context = switches ? member(*switches, "context_id") : nullptr)
+      other_context = *context;
+  }
+  if (agents.is_null()) {
+    auto file = reply_data_file("ScanAgents");
+    if (file) agents = member(*file, "agents") ? *member(*file, "agents") : json::Value();
+  }
+  json::Array answered;
+  if (agents.is_array()) {
+    for (const auto& entry : agents.get_array()) {
+      if (!entry.is_object() || !scanned(entry, request.payload)) continue;
+      answered.push_back(entry);
+      if (!other_context.is_null()) answered.back().get_object()["context_id"] = other_context;
+    }
+  }
+  return with_data(request, json::Object{{"agents", std::move(answered)}});
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, Handler>>& agent_handlers() {
@@ -69,6 +117,7 @@ const std::vector<std::pair<std::string, Handler>>& agent_handlers() {
       {"PreviewAgentConnectionChange", &preview_agent_connection},
       {"PreviewAgentConnectionRestore", &preview_agent_connection},
       {"GetAgentConnectionStatus", &get_agent_connection_status},
+      {"ScanAgents", &scan_agents},
   };
   return rows;
 }

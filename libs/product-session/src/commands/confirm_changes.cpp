@@ -103,8 +103,7 @@ Result<NativeOutcome> finish_agent_confirmation(ProductSession& session, session
   auto counted = session.confirmation.finish(agent.permit, accepted);
   if (!counted) return std::unexpected(native(counted.error()));
   auto agent_outcome = [&](std::optional<MutationOutcome> mutation) {
-    return NativeOutcome(std::make_shared<AgentOutcome>(
-        AgentOutcome{norvane_domain::json::codec::to_value(agent.preview), std::move(mutation)}));
+    return NativeOutcome(std::make_shared<AgentOutcome>(AgentOutcome{agent.preview, std::move(mutation)}));
   };
   if (!accepted) {
     // The token the preview registered is of no further use; a failed release changes nothing here.

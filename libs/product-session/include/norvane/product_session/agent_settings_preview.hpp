@@ -15,7 +15,6 @@ namespace norvane_product_session::session::agents {
 
 inline constexpr std::string_view agent_settings_intent = "norvane.desktop-agent-settings-intent/v2";
 inline constexpr std::string_view agent_settings_preview_schema = "norvane.agent-settings-preview/v2";
-inline constexpr std::string_view agent_input_invalid = "AGENT_INPUT_INVALID";
 inline constexpr std::string_view agent_preview_invalid = "AGENT_PREVIEW_INVALID";
 inline constexpr std::string_view trusted_authority_unavailable = "TRUSTED_AUTHORITY_UNAVAILABLE";
 

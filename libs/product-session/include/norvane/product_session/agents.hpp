@@ -32,6 +32,9 @@ using norvane_domain::agents::AgentSettingsSpecV2;
 using norvane_domain::change::RevisionSetV1;
 using norvane_domain::operation::OperationId;
 
+// What every agent read and change answers for input it refuses.
+inline constexpr std::string_view agent_input_invalid = "AGENT_INPUT_INVALID";
+
 // One coding agent. `codex_access` and `native_model_catalog` are the daemon's own and are handed on
 // untouched. In the array form every member up to `context_id` must stand.
 struct AgentEntry {
@@ -117,6 +120,13 @@ struct AgentNames {
   std::vector<AgentEntry> agents;
 };
 NORVANE_JSON_SHAPE(AgentNames, agent_list_shape<AgentNames>("AgentNames"));
+
+// The agents of a "ListAgents" or "ScanAgents" answer, as discovery, the per-context read and the Codex
+// desktop launch read them.
+struct Scan {
+  std::vector<AgentEntry> agents;
+};
+NORVANE_JSON_SHAPE(Scan, agent_list_shape<Scan>("Scan"));
 
 // Whether the spec the daemon previewed may stand for the one the user asked for. Everything must match,
 // except that a Codex default model may come back offering further fixed models, in any order. The native

@@ -12,6 +12,7 @@
 #include "norvane/application_api/protocol/operation.hpp"
 #include "norvane/diagnostics/context.hpp"
 #include "norvane/diagnostics/event/control.hpp"
+#include "norvane/product_session/agent_results.hpp"
 #include "norvane/product_session/confirmation/session_lock.hpp"
 #include "norvane/product_session/session.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
@@ -48,11 +49,8 @@ std::string rename_message(bool english, std::string_view current_name, std::str
 
 // ----- outcomes -----
 
-struct AgentOutcome {
-  // The agent preview the change was confirmed on, as the page was shown it.
-  norvane_domain::json::Value preview;
-  std::optional<MutationOutcome> mutation;
-};
+// The agent preview the change was confirmed on, as the page was shown it, and the change's outcome.
+using session::agents::AgentOutcome;
 
 // What an agent check came to. A declined check has no state and counts nothing.
 struct AgentCheckCompletion {
