@@ -33,6 +33,10 @@ IntentEvidence IntentEvidence::rename(std::string_view plan_id, std::string_view
   return {"norvane.desktop-rename-intent/v1", CanonicalDigest::of_bytes(bytes)};
 }
 
+IntentEvidence IntentEvidence::plan(const json::Value& change) {
+  return {"norvane.desktop-plan-intent/v1", CanonicalDigest::of(change)};
+}
+
 IntentEvidence IntentEvidence::subscription_check(const ChangeSpecV1& spec, const RevisionSetV1& revisions) {
   return pair_evidence("norvane.desktop-subscription-check-intent/v1", spec, revisions);
 }

@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "norvane/domain/json/write.hpp"
-#include "norvane/domain/testing/plan_authoring.hpp"
 #include "norvane/domain/testing/records.hpp"
-#include "norvane/domain/testing/stored_plan.hpp"
-#include "norvane/product_session/pending_confirmations.hpp"
-#include "standin_desktop.hpp"
+#include "standin_plan_support.hpp"
 
 // Renames and name restores of a plan, previewed by the stand-in resident against the catalogue it pages
 // and applied through the confirm hub.
@@ -16,27 +12,6 @@ namespace json = norvane_domain::json;
 namespace control = norvane_diagnostics::event::control;
 using norvane_domain::testing::check_value_rows;
 using norvane_domain::testing::stored_classified_plan;
-
-// The native code of a failure, the daemon's code of a refusal, or "transport".
-std::string failure_code(const failure::DesktopFailure& failure) {
-  if (const auto* native = failure.native_code()) return *native;
-  if (const auto* backend = std::get_if<failure::BackendFailure>(&failure)) {
-    return std::string(json::codec::Codec<norvane_application_api::protocol::ErrorCode>::text(
-        backend->envelope.error->code));
-  }
-  return "transport";
-}
-
-std::string code_of(const Result<Confirmation>& result) {
-  return result ? "confirmation" : failure_code(result.error());
-}
-
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 TEST(RenameInput, ReadsAnObjectOrExactlyThreeElementsStrictly) {
   const std::string written = R"({"plan_id":"plan-a","display_name":"Fast lane","language":"EN"})";
@@ -70,66 +45,14 @@ TEST(RestoreInput, ReadsAnObjectOrExactlyTwoElementsStrictly) {
   });
 }
 
-// The route digest the stand-in's content preview carries: that of its plan version's stored plan.
-std::string route_of(std::size_t candidates) {
-  return std::string(stored_classified_plan(candidates).build()->body().materialized_route_digest.text());
-}
-
-struct PlanEntry {
-  std::string id = "plan-a";
-  std::string name = "Slow lane";
-  std::uint64_t head_revision = 4;
-  std::string route = route_of(1);
-  std::string schema = "norvane.plan-authoring/v2";
-};
-
-std::string status_json(const PlanEntry& plan) {
-  std::string desired = replaced(std::string(norvane_domain::testing::sample_plan_authoring),
-                                 R"("display_name":"Plan")", R"("display_name":")" + plan.name + '"');
-  desired = replaced(desired, R"("schema":"norvane.plan-authoring/v2")", R"("schema":")" + plan.schema + '"');
-  return R"({"protocol_advice":{"supported":[],"native":[]},"agent_plan_id":")" + plan.id +
-         R"(","desired":)" + desired +
-         R"(,"head":{"reference":{"workspace_id":"personal/default","plan_id":")" + plan.id +
-         R"(","content_revision":4,"content_digest":"sha256:c"},"head_revision":)" +
-         std::to_string(plan.head_revision) +
-         R"(,"model_alias":"plan-1","status":"enabled"},"editable_route_digest":")" + plan.route +
-         R"(","agent_plan_revision":1,"model_alias":"plan-1","materialized_route_digest":")" + plan.route +
-         R"(","publication":{"revision":1,"digest":"sha256:p"},"execution":"ready","revisions":{"target":1}})";
-}
-
-// A state whose catalogue holds `plans`, with `more` members after it.
-std::string state_with(const std::vector<PlanEntry>& plans, std::string_view more = "") {
-  std::string list;
-  for (const auto& plan : plans) list += (list.empty() ? "" : ",") + status_json(plan);
-  return R"({"catalog":{"plans":[)" + list + "]}" + std::string(more) + "}";
-}
-
-struct RenameDesktop : testing::StandinChangeDesktop {
-  using StandinChangeDesktop::StandinChangeDesktop;
-  ProductSession& session() { return *desktop->session; }
-  // The payloads of the requests of `operation` that reached the resident, in order.
-  std::vector<json::Value> payloads(std::string_view operation) const {
-    std::vector<json::Value> found;
-    for (const auto& line : request_lines()) {
-      auto request = json::parse(line);
-      if (!request || !request->is_object()) continue;
-      const auto* name = request->get_object().if_contains("operation_id");
-      if (name && name->is_string() && name->get_string() == operation) {
-        found.push_back(request->get_object().at("payload"));
-      }
-    }
-    return found;
-  }
-  std::size_t request_count() const { return request_lines().size(); }
-  std::expected<commands::NativeOutcome, failure::DesktopFailure> apply(Confirmation confirmation) {
-    return desktop->run(std::make_unique<Confirmation>(std::move(confirmation)),
-                        control::ActionOperation::rename);
-  }
-};
-
-const std::string catalogue_failure =
-    R"(,"replies":{"ListAgentPlanCatalog":[{"status":"unavailable","error":{"code":"SNAPSHOT_UNAVAILABLE",)"
-    R"("category":"unavailable","message_key":"k","retryable":true,"details_schema":"none"}}]})";
+using testing::catalogue_failure;
+using testing::code_of;
+using testing::failure_code;
+using testing::PlanEntry;
+using testing::replaced;
+using testing::route_of;
+using testing::state_with;
+using RenameDesktop = testing::PlanDesktop;
 
 // The stand-in answers a plan change's preview by the kind of change document it is sent.
 TEST(PlanRename, TheStandInPreviewsEachKindOfPlanChange) {

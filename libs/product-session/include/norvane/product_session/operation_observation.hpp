@@ -14,6 +14,7 @@
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
+#include "norvane/domain/json/value.hpp"
 #include "norvane/product_session/failure.hpp"
 
 // What a confirmed change was submitted as, and what the daemon's own record of its idempotency key says
@@ -40,6 +41,8 @@ struct IntentEvidence {
 
   // Digests the compact array of the two texts, ["plan-a","Fast lane"].
   static IntentEvidence rename(std::string_view plan_id, std::string_view display_name);
+  // A plan change document (content, draft, lifecycle or checkpoint): the canonical digest of its JSON.
+  static IntentEvidence plan(const norvane_domain::json::Value& change);
   // Digest the compact pair [change, revisions].
   static IntentEvidence subscription_check(const ChangeSpecV1& spec, const RevisionSetV1& revisions);
   static IntentEvidence model_save(const ChangeSpecV1& spec, const RevisionSetV1& revisions);

@@ -135,6 +135,7 @@ struct PriceConfirmation;
 struct Confirmation;
 struct RenameInput;
 struct RestoreInput;
+struct EditorInput;
 
 class ProductSession {
  public:
@@ -173,6 +174,12 @@ class ProductSession {
   // The rename back to the name recorded before the plan's last accepted change; without one,
   // PREVIOUS_NAME_UNAVAILABLE before anything else is looked at.
   Result<Confirmation> preview_restore(const RestoreInput& input);
+
+  // ----- the plan editor (plan_editor.cpp) -----
+  // Checks the editor input and the revisions it was opened on against the daemon's catalog, builds the
+  // action's change document, has the daemon preview it (a publish is digested here instead) and opens the
+  // gate last. Nothing is changed when it fails.
+  Result<Confirmation> preview_editor(const EditorInput& input);
 
   // ----- the subscription check (subscription.cpp) -----
   // The flag of the current check interaction; a closed interaction is replaced by a fresh one first.
