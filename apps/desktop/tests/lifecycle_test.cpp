@@ -17,6 +17,7 @@
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/startup.hpp"
 #include "norvane/desktop/bridge/window_behavior.hpp"
+#include "norvane/desktop/commands/frame.hpp"
 #include "norvane/host_effects/login_item.hpp"
 #include "desktop_test_support.hpp"
 
@@ -106,6 +107,25 @@ TEST(WindowClose, OnlyTheCloseWhoseGenerationIsCurrentTouchesTheSession) {
   EXPECT_EQ(closes, 0);
   shutdown::after_window_closed(state, second);
   EXPECT_EQ(closes, 1);
+}
+
+TEST(WindowClose, ForgetsOnlyTheClosedWindowsWorkerDependencySelections) {
+  auto state = std::make_shared<DesktopState>();
+  auto frame = commands::CommandFrame::create(state, commands::WindowAccess{});
+  auto& confirmations = frame->worker_dependency_confirmations();
+  const norvane_application_api::worker::WorkerDependenciesSelectRequestV1 selection{
+      .harness = norvane_domain::delegation::WorkerHarnessV1::opencode,
+      .adapter_path = std::nullopt,
+      .cli_path = "/usr/bin/opencode",
+      .node_path = std::nullopt,
+      .expected_selection_revision = 0};
+  auto kept = confirmations.prepare("main", selection, 1000).value();
+  auto closed = confirmations.prepare("settings", selection, 1000).value();
+
+  expire_window_confirmations(*state, "settings");
+  EXPECT_EQ(confirmations.take("settings", closed.confirmation_id, 1000),
+            std::unexpected(std::string_view("CONFIRMATION_STALE")));
+  EXPECT_EQ(confirmations.take("main", kept.confirmation_id, 1000), selection);
 }
 
 TEST(ExitControl, TheFirstRequestsStatusIsCarriedThroughToTheExit) {

@@ -29,15 +29,19 @@ using norvane_diagnostics::event::protected_channel::exchange_error_for;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangeError;
 
 using norvane_desktop::testing::standin;
-const auto digest = norvane_domain::change::CanonicalDigest::of_bytes(std::string_view("accepted"));
+const norvane_domain::json::Value check_payload =
+    norvane_domain::json::Object{{"scope", "native_authentication"}};
+// A grant is registered for the payload its request carries.
+const auto digest = norvane_domain::change::CanonicalDigest::of(check_payload);
 const norvane_domain::change::RevisionSetV1 revisions{.target = 3, .dependencies = {}};
 const ComputeCandidateRefV2 candidate{.candidate_ref = "candidate/one", .candidate_revision = 4};
 
-protocol::LocalControlWireRequestV2 check_request(std::string_view operation, std::string_view capability) {
+protocol::LocalControlWireRequestV2 check_request(std::string_view operation, std::string_view capability,
+                                                  norvane_domain::json::Value payload = check_payload) {
   protocol::LocalControlWireRequestV2 request;
   request.request_id = norvane_platform::random_id().value();
   request.operation_id = std::string(operation);
-  request.payload = norvane_domain::json::Value(norvane_domain::json::Object{{"scope", "native_authentication"}});
+  request.payload = std::move(payload);
   request.protected_grant =
       protocol::ProtectedClientGrantV2{.principal_kind = protocol::PrincipalKind::desktop,
                                        .capability = SecretText(capability)};
@@ -91,6 +95,54 @@ TEST_F(ProtectedChannelStandinTest, AnAcknowledgedGrantAdmitsItsOwnOperationAndN
     ASSERT_TRUE(refused);
     ASSERT_TRUE(refused->error);
     EXPECT_EQ(refused->error->code, protocol::ErrorCode::capability_denied);
+  }
+}
+
+// A grant admits one payload of the operations its kind pairs with: the deletion's operations are sent under
+// names of their own, and the subscription check's grant carries the digest its payload accepts.
+TEST_F(ProtectedChannelStandinTest, AGrantAdmitsThePayloadItWasRegisteredFor) {
+  namespace json = norvane_domain::json;
+  const json::Value preview = json::Object{{"spec", json::Object{{"workspace_id", "personal/default"},
+                                                                 {"session_id", "sess-1"},
+                                                                 {"data_class", "content_only"},
+                                                                 {"delete_rollups", false}}}};
+  const json::Value other_preview = json::Object{{"spec", json::Object{{"workspace_id", "personal/default"},
+                                                                       {"session_id", "sess-2"},
+                                                                       {"data_class", "content_only"},
+                                                                       {"delete_rollups", false}}}};
+  const auto accepted = "sha256:" + std::string(64, 'e');
+  const json::Value check =
+      json::Object{{"idempotency_key", std::string(64, 'c')}, {"accept_digest", accepted}};
+  using norvane_domain::change::CanonicalDigest;
+  const struct {
+    std::string name;
+    std::string kind;
+    CanonicalDigest registered;
+    std::string operation;
+    json::Value payload;
+    bool admitted;
+  } cases[] = {
+      {"deletion preview", "PreviewSessionDeletionV2", CanonicalDigest::of(preview), "PreviewSessionDeletion",
+       preview, true},
+      {"preview of another digest", "PreviewSessionDeletionV2", CanonicalDigest::of(other_preview),
+       "PreviewSessionDeletion", preview, false},
+      {"preview under the apply's kind", "ApplySessionDeletionV2", CanonicalDigest::of(preview),
+       "PreviewSessionDeletion", preview, false},
+      {"preview under its own name", "PreviewSessionDeletion", CanonicalDigest::of(preview),
+       "PreviewSessionDeletion", preview, false},
+      {"subscription check", "ApplySubscriptionCheck", CanonicalDigest::from_unchecked_text(accepted),
+       "ApplySubscriptionCheck", check, true},
+      {"subscription check of another digest", "ApplySubscriptionCheck", CanonicalDigest::of(check),
+       "ApplySubscriptionCheck", check, false},
+  };
+  Resident resident = open();
+  for (const auto& each : cases) {
+    auto capability = resident.register_operation(each.registered, revisions, each.kind);
+    ASSERT_TRUE(capability) << each.name << ": " << capability.error();
+    auto reply = resident.control->call_wire(check_request(each.operation, capability->view(), each.payload));
+    ASSERT_TRUE(reply) << each.name;
+    const bool denied = reply->error && reply->error->code == protocol::ErrorCode::capability_denied;
+    EXPECT_EQ(!denied, each.admitted) << each.name;
   }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "norvane/application_api/observation_read/operations.hpp"
 
 #include <array>
@@ -48,6 +49,21 @@ static_assert(static_cast<std::size_t>(AnalysisViewV1::savings_summary) + 1 ==
               observation_analysis_operations.size());
 
 }  // namespace
+
+bool grant_admits(std::string_view operation, std::string_view kind) {
+  bool named = false;
+  auto pairs = [&](const ObservationOperation& row) {
+    if (row.operation != operation) return false;
+    named = true;
+    return row.kind == kind;
+  };
+  if (pairs(preview_session_deletion) || pairs(apply_session_deletion) ||
+      std::ranges::any_of(observation_view_operations, pairs) ||
+      std::ranges::any_of(observation_analysis_operations, pairs)) {
+    return true;
+  }
+  return !named && operation == kind;
+}
 
 ObservationOperation analysis_operation(AnalysisViewV1 view) {
   return observation_analysis_operations[static_cast<std::size_t>(view)];

@@ -85,6 +85,10 @@ bool checked_text(std::string_view text, std::size_t minimum, std::size_t maximu
   return count == 0 || (!is_white_space(first) && !is_white_space(last));
 }
 
+}  // namespace norvane_domain::text_rules
+
+namespace norvane_domain::text {
+
 bool absolute_path(std::string_view path) {
   if (path.empty() || path.size() > 4096 || path.front() != '/') return false;
   bool has_control = false;
@@ -92,7 +96,7 @@ bool absolute_path(std::string_view path) {
   return decoded && !has_control;
 }
 
-}  // namespace norvane_domain::text_rules
+}  // namespace norvane_domain::text
 
 namespace norvane_domain::text_rules {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "norvane/domain/text/path.hpp"
 #include "norvane/domain/text/unicode.hpp"
 
 // Character-level rules shared by the domain's text checks. Internal to the domain library.
@@ -28,9 +29,7 @@ constexpr bool is_ascii_alphanumeric(char c) { return is_ascii_letter(c) || is_a
 // White_Space at either end, no control anywhere. Text that is not UTF-8 cannot be counted and is refused.
 bool checked_text(std::string_view text, std::size_t minimum, std::size_t maximum);
 
-// An absolute path as the daemon takes one: 1 to 4096 bytes of UTF-8 without controls, beginning with "/".
-// Nothing else is looked at: no normalisation and no file-system access.
-bool absolute_path(std::string_view path);
+using text::absolute_path;
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -24,18 +24,12 @@ bool is_check(const std::optional<SubmittedOperation>& hint) {
   return hint && hint->operation_kind == subscription::apply_operation;
 }
 
-// One protected request: the caller registered its grant for exactly this payload. The grant's text is
-// wiped when the request is released, after its one call.
+// One protected request and its data.
 template <class Response, class Payload>
 Result<Response> protected_call(const Client& client, std::string_view operation, const Payload& payload,
                                 authority::SecretText grant) {
-  auto request_id = random_id();
-  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
-  auto request = norvane_client_core::protected_request(
-      operation, *request_id, payload,
-      protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(grant)});
-  auto reply = norvane_client_core::call_typed<Response>(client, std::move(request));
-  if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+  auto reply = protected_query<Response>(client, operation, payload, std::move(grant));
+  if (!reply) return std::unexpected(std::move(reply).error());
   return model_connections::envelope_data(std::move(*reply));
 }
 

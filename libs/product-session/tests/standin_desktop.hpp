@@ -10,7 +10,8 @@
 #include "standin_process.hpp"
 
 // A desktop of one window around a session whose daemon is the stand-in resident as a real process, started
-// on a state a test writes and logging every request line it receives.
+// on a state a test writes and logging every request line it receives. The desktop knows the process it
+// started, so requests that carry the desktop's own grant reach it.
 namespace norvane_product_session::testing {
 
 struct StandinChangeDesktop {
@@ -25,7 +26,7 @@ struct StandinChangeDesktop {
     process = std::make_unique<norvane_client_core::testing::StandinProcess>(
         std::vector<std::string>{"--state=" + file.string(), "--request-log=" + requests.string()});
     desktop = std::make_unique<ChangeDesktop>(norvane_client_core::Client(
-        "norvane-desktop-test", norvane_client_core::LocalEndpoint{process->socket_path()}));
+        "norvane-desktop-test", norvane_client_core::LocalEndpoint{process->socket_path(), process->pid()}));
   }
 
   // The request lines that reached the resident, in order.

@@ -11,6 +11,7 @@
 #include "client_access_handlers.hpp"
 #include "confirmation_handlers.hpp"
 #include "price_handlers.hpp"
+#include "observation_handlers.hpp"
 #include "subscription_handlers.hpp"
 #include "norvane/domain/json/parse.hpp"
 
@@ -43,6 +44,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(change_handlers().begin(), change_handlers().end());
     rows.insert(price_handlers().begin(), price_handlers().end());
     rows.insert(agent_handlers().begin(), agent_handlers().end());
+    rows.insert(observation_handlers().begin(), observation_handlers().end());
     return rows;
   }();
   return table;

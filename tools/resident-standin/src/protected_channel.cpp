@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "handlers.hpp"
+#include "norvane/application_api/observation_read/operations.hpp"
 #include "norvane/application_api/protocol/protected_channel.hpp"
+#include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
 
 namespace norvane_standin {
@@ -20,6 +22,7 @@ namespace norvane_standin {
 namespace {
 
 namespace codec = norvane_domain::json::codec;
+namespace observation_read = norvane_application_api::observation_read;
 
 // Far above the largest frame the desktop writes (a secret is at most 32,768 bytes).
 constexpr std::size_t frame_line_limit = 256 * 1024;
@@ -82,6 +85,15 @@ void wipe(std::string& text) {
   text.clear();
 }
 
+// What the grant of this request must have been registered for.
+std::string accepted_digest_of(const protocol::LocalControlWireRequestV2& request) {
+  if (request.operation_id == "ApplySubscriptionCheck") {
+    const json::Value* digest = member(request.payload, "accept_digest");
+    return digest && digest->is_string() ? std::string(digest->get_string()) : std::string();
+  }
+  return std::string(norvane_domain::change::CanonicalDigest::of(request.payload).text());
+}
+
 std::uint64_t now_unix() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
@@ -107,7 +119,9 @@ std::optional<protocol::MachineEnvelope> ProtectedChannel::refusal(
   {
     std::lock_guard lock(mutex_);
     auto found = grants_.find(request.protected_grant->capability.view());
-    if (found != grants_.end() && found->second.operation_kind == request.operation_id &&
+    if (found != grants_.end() &&
+        observation_read::grant_admits(request.operation_id, found->second.operation_kind) &&
+        found->second.accepted_digest == accepted_digest_of(request) &&
         now_unix() < found->second.expires_at_unix) {
       return std::nullopt;
     }
@@ -160,8 +174,9 @@ void ProtectedChannel::handle(const std::string& line) {
                   grant->accepted_digest.text() + outcome);
     if (!refused) {
       std::lock_guard lock(mutex_);
-      grants_.insert_or_assign(std::string(grant->capability.view()),
-                               Grant{grant->operation_kind, grant->expires_at_unix});
+      grants_.insert_or_assign(
+          std::string(grant->capability.view()),
+          Grant{grant->operation_kind, std::string(grant->accepted_digest.text()), grant->expires_at_unix});
     }
     acknowledge(grant->registration_id, !refused);
     return;

@@ -51,8 +51,11 @@ class ProtectedChannel {
   // Serves the frames on a thread of its own for the life of the process.
   void serve();
 
-  // A refusal for a control request whose grant was never registered, has expired or admits another
-  // operation; none when the request carries no grant or a registered one.
+  // A refusal for a control request whose grant was never registered, has expired, admits another operation
+  // or was registered for another payload; none when the request carries no grant or its own one. A grant
+  // admits the operations its kind pairs with in the desktop's table of observation operations, every other
+  // operation under its own name. Its accepted digest is the canonical digest of the payload, except for
+  // "ApplySubscriptionCheck", whose grant carries the payload's own "accept_digest".
   std::optional<protocol::MachineEnvelope> refusal(const protocol::LocalControlWireRequestV2& request) const;
 
   enum class StepKind { accept, refuse, delay, half, oversized, mismatch, close, busy };
@@ -64,6 +67,7 @@ class ProtectedChannel {
  private:
   struct Grant {
     std::string operation_kind;
+    std::string accepted_digest;
     std::uint64_t expires_at_unix = 0;
   };
 

@@ -62,8 +62,13 @@ std::shared_ptr<CommandFrame> CommandFrame::create(std::shared_ptr<bridge::start
   auto broker = std::make_shared<ConfirmationBroker>();
   state->confirmation_cancellers.emplace_back(
       [broker](std::string_view window_label) { broker->cancel_context(window_label); });
-  return std::shared_ptr<CommandFrame>(
-      new CommandFrame(std::move(state), std::move(broker), std::move(windows), std::move(diagnostics)));
+  auto worker_dependencies = std::make_shared<WorkerDependencyConfirmationState>();
+  state->confirmation_cancellers.emplace_back([worker_dependencies](std::string_view window_label) {
+    worker_dependencies->cancel_window(window_label);
+  });
+  return std::shared_ptr<CommandFrame>(new CommandFrame(std::move(state), std::move(broker),
+                                                        std::move(worker_dependencies), std::move(windows),
+                                                        std::move(diagnostics)));
 }
 
 SessionScope CommandFrame::scope() const {

@@ -7,6 +7,19 @@ namespace norvane_product_session::commands::read_context {
 using confirmation::lock_current_session;
 using confirmation::resident_unavailable;
 
+std::optional<SessionCopy> copy_session(const SessionScope& scope) {
+  SessionLock lock = scope.lock();
+  const auto* session = lock.session();
+  if (session == nullptr) return std::nullopt;
+  return SessionCopy{session->client, session->authority};
+}
+
+bool still_current(const SessionScope& scope, const SessionCopy& copy) {
+  SessionLock lock = scope.lock();
+  const auto* session = lock.session();
+  return session != nullptr && session->authority == copy.authority;
+}
+
 std::expected<ReadContext, DesktopFailure> ReadContext::capture(const SessionScope& scope, bool reset) {
   const std::uint64_t generation = scope.generation();
   auto lock = lock_current_session(scope, generation);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "norvane/product_session/commands/read_context.hpp"
 #include "norvane/product_session/random_id.hpp"
 #include "norvane/product_session/session.hpp"
 
@@ -13,25 +14,17 @@ namespace {
 using norvane_client_core::Client;
 using norvane_client_core::TypedReply;
 
-// The session's client, copied while the slot is held for no longer than the copy takes; none when the slot
-// is empty (the start failed or the session was taken out at shutdown).
-std::optional<Client> copy_client(const SessionScope& scope) {
-  confirmation::SessionLock lock = scope.lock();
-  if (lock.session() == nullptr) return std::nullopt;
-  return lock.session()->client;
-}
-
 // The order every member follows: the caller's window, the record, the slot, the request id, the call.
 template <class Data, class Request>
 WorkerReply<Data> run(const ClientContext& caller, const SessionScope& scope, const Request& request,
                       TypedReply<Data> (*call)(const Client&, std::string_view, const Request&)) {
   if (auto live = context::main_window(caller); !live) return std::unexpected(DesktopFailure::from(live.error()));
   if (!valid(request)) return std::unexpected(DesktopFailure::from(failure::request_invalid));
-  std::optional<Client> client = copy_client(scope);
-  if (!client) return std::unexpected(DesktopFailure::from(confirmation::resident_unavailable));
+  auto session = read_context::copy_session(scope);
+  if (!session) return std::unexpected(DesktopFailure::from(confirmation::resident_unavailable));
   auto request_id = random_id();
   if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
-  auto reply = call(*client, *request_id, request);
+  auto reply = call(session->client, *request_id, request);
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
   return std::move(*reply);
 }

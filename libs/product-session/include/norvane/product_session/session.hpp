@@ -20,6 +20,7 @@
 #include "norvane/client_core/typed_call.hpp"
 #include "norvane/diagnostics/clock.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/observation/retention_v2.hpp"
 #include "norvane/product_session/confirmation.hpp"
 #include "norvane/product_session/failure.hpp"
 #include "norvane/product_session/native_connection.hpp"
@@ -81,6 +82,23 @@ Result<Response> query(const Client& client, std::string_view operation, const R
   auto record = codec::from_value<Response>(*reply->data);
   if (!record) return std::unexpected(DesktopFailure::from(failure::response_data_invalid));
   return std::move(*record);
+}
+
+// One request carrying the grant the caller registered for exactly this payload, under a fresh request id.
+// The grant's text is wiped when the request is released, after its one call. The reply comes back as the
+// daemon sent it, an error included; data that does not read as Response is the transport's failure.
+template <class Response, class Payload>
+Result<norvane_application_api::protocol::MachineEnvelopeV2<Response>> protected_query(
+    const Client& client, std::string_view operation, const Payload& payload, authority::SecretText grant) {
+  namespace protocol = norvane_application_api::protocol;
+  auto request_id = random_id();
+  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
+  auto request = norvane_client_core::protected_request(
+      operation, *request_id, payload,
+      protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(grant)});
+  auto reply = norvane_client_core::call_typed<Response>(client, std::move(request));
+  if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+  return std::move(*reply);
 }
 
 struct RestoreName {
@@ -212,6 +230,26 @@ class ProductSession {
   // The check's request, then the snapshot and the authority's readiness, then the gate: an input refusal comes
   // before any daemon call.
   Result<AgentCheckConfirmation> prepare_agent_check(const agent_checks::AgentCheckInput& input);
+
+  // ----- recorded-session deletion (observation_deletion.cpp) -----
+  // Each step reads the service status afresh, registers its request's digest with the authority and sends
+  // it with that one grant. A daemon refusal of the preview, or a preview of anything but `spec`, is
+  // "DELETION_PREVIEW_UNAVAILABLE"; a refusal of the apply "DELETION_NOT_CONFIRMED_REFRESH_REQUIRED".
+  Result<norvane_domain::observation::retention_v2::SessionDeletionPreviewV2> deletion_preview(
+      const norvane_domain::observation::query::SessionDeletionSpecV1& spec);
+  // Deletes what `preview` showed, accepting its change digest.
+  Result<norvane_domain::observation::retention_v2::SessionDeletionOutcomeV2> deletion_apply(
+      const norvane_domain::observation::retention_v2::SessionDeletionPreviewV2& preview);
+
+  // ----- worker dependencies (worker_dependencies.cpp) -----
+  // The dependency view of the selection's harness after its submission was interrupted, with the envelope's
+  // operation made the one `operation` shows. A reply with an error is the result unchanged; a missing or
+  // invalid view is "RESPONSE_DATA_INVALID".
+  Result<norvane_application_api::protocol::MachineEnvelopeV2<
+      norvane_application_api::worker::WorkerDependenciesViewV1>>
+  recovered_worker_dependency_selection(
+      const norvane_application_api::worker::WorkerDependenciesSelectRequestV1& selection,
+      const ClientOperationViewV1& operation);
 
   std::shared_ptr<SessionAuthority> authority;
   Client client;

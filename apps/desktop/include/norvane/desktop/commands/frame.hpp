@@ -26,6 +26,7 @@
 #include "norvane/product_session/failure.hpp"
 #include "norvane/product_session/session.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
+#include "norvane/product_session/worker_dependencies.hpp"
 
 namespace norvane_desktop::bridge {
 class Shell;
@@ -44,6 +45,7 @@ using norvane_product_session::confirmation::SessionLock;
 using norvane_product_session::confirmation::SessionScope;
 using norvane_product_session::failure::DesktopFailure;
 using norvane_product_session::session::ProductSession;
+using norvane_product_session::session::worker_dependencies::WorkerDependencyConfirmationState;
 using norvane_product_session::web_confirmation::ConfirmationBroker;
 
 inline constexpr char window_denied[] = "WINDOW_DENIED";
@@ -67,14 +69,16 @@ WindowAccess shell_windows(bridge::Shell& shell, std::chrono::milliseconds limit
 
 class CommandFrame {
  public:
-  // Registers the broker with the state, so that closing a window declines that window's confirmations.
-  // Called during the set-up, before any command runs.
+  // Registers the broker and an empty store of worker-dependency confirmations with the state, so that
+  // closing a window declines that window's confirmations and forgets its pending selections. Called during
+  // the set-up, before any command runs.
   static std::shared_ptr<CommandFrame> create(std::shared_ptr<bridge::startup::DesktopState> state,
                                               WindowAccess windows,
                                               norvane_diagnostics::context::DiagnosticHandle diagnostics = {});
 
   bridge::startup::DesktopState& state() const { return *state_; }
   ConfirmationBroker& broker() const { return *broker_; }
+  WorkerDependencyConfirmationState& worker_dependency_confirmations() const { return *worker_dependencies_; }
   const WindowAccess& windows() const { return windows_; }
   const norvane_diagnostics::context::DiagnosticHandle& diagnostics() const { return diagnostics_; }
 
@@ -105,9 +109,11 @@ class CommandFrame {
 
  private:
   CommandFrame(std::shared_ptr<bridge::startup::DesktopState> state, std::shared_ptr<ConfirmationBroker> broker,
-               WindowAccess windows, norvane_diagnostics::context::DiagnosticHandle diagnostics)
+               std::shared_ptr<WorkerDependencyConfirmationState> worker_dependencies, WindowAccess windows,
+               norvane_diagnostics::context::DiagnosticHandle diagnostics)
       : state_(std::move(state)),
         broker_(std::move(broker)),
+        worker_dependencies_(std::move(worker_dependencies)),
         windows_(std::move(windows)),
         diagnostics_(std::move(diagnostics)) {}
 
@@ -116,6 +122,7 @@ class CommandFrame {
 
   std::shared_ptr<bridge::startup::DesktopState> state_;
   std::shared_ptr<ConfirmationBroker> broker_;
+  std::shared_ptr<WorkerDependencyConfirmationState> worker_dependencies_;
   WindowAccess windows_;
   norvane_diagnostics::context::DiagnosticHandle diagnostics_;
 };

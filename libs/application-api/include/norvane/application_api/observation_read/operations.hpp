@@ -25,4 +25,9 @@ inline constexpr ObservationOperation preview_session_deletion{"PreviewSessionDe
 inline constexpr ObservationOperation apply_session_deletion{"ApplySessionDeletion",
                                                              "ApplySessionDeletionV2"};
 
+// Whether a grant registered under `kind` admits a request for `operation`: for an operation this table
+// names, exactly the kinds it pairs with it (one operation may serve several kinds); every other protected
+// operation is registered under its own name.
+bool grant_admits(std::string_view operation, std::string_view kind);
+
 }  // namespace norvane_application_api::observation_read

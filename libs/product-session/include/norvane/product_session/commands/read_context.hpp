@@ -23,6 +23,19 @@ using session::NativeConnectionStatus;
 
 inline constexpr char read_snapshot_changed[] = "READ_SNAPSHOT_CHANGED";
 
+// The session's client and the session's identity (its authority: a session made after a restart or a
+// recovery has another one), copied while the slot is held for no longer than the copy takes.
+struct SessionCopy {
+  norvane_client_core::Client client;
+  std::shared_ptr<authority::SessionAuthority> authority;
+};
+
+// None when the slot is empty (the start failed or the session was taken out at shutdown).
+std::optional<SessionCopy> copy_session(const SessionScope& scope);
+
+// Whether the slot, held again for a moment, still holds the session that `copy` was taken from.
+bool still_current(const SessionScope& scope, const SessionCopy& copy);
+
 class ReadContext {
  public:
   // `reset` restarts the session's observation first; only the desktop snapshot asks for it.
