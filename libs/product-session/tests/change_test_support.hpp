@@ -172,6 +172,7 @@ struct ChangeDesktop {
   // The dialog waits on a clock of its own, so that moving the session's clock ages only the gate.
   web_confirmation::ConfirmationBroker broker{std::make_shared<norvane_diagnostics::clock::ManualClock>()};
   std::atomic<bool> visible{true};
+  std::atomic<bool> active{true};
   norvane_client_core::testing::CapturedDiagnostics captured;
   std::vector<web_confirmation::WebConfirmationRequest> shown;
   // What the page does with a request: answer it or leave it.
@@ -188,16 +189,19 @@ struct ChangeDesktop {
     };
   }
   confirmation::SessionScope scope() { return gated_scope(gate, session, expiry, captured.context().handle()); }
-  std::expected<commands::NativeOutcome, failure::DesktopFailure> run(commands::NativeConfirmation pending,
-                                                                      commands::ActionOperation operation) {
-    commands::context::ClientContext window(
-        "main", broker, [] { return true; }, [this] { return visible.load(); },
+  // The main window, active while `active` holds; what it is shown is kept in `shown`.
+  commands::context::ClientContext window() {
+    return commands::context::ClientContext(
+        "main", broker, [this] { return active.load(); }, [this] { return visible.load(); },
         [this](const web_confirmation::WebConfirmationRequest& request) -> std::expected<void, std::string> {
           shown.push_back(request);
           if (page) std::thread([this, request] { page(request); }).detach();
           return {};
         });
-    return commands::confirm(std::move(pending), window, scope(), 3, operation);
+  }
+  std::expected<commands::NativeOutcome, failure::DesktopFailure> run(commands::NativeConfirmation pending,
+                                                                      commands::ActionOperation operation) {
+    return commands::confirm(std::move(pending), window(), scope(), 3, operation);
   }
 
   // The action's trail as "kind:phase[:detail]".
