@@ -299,9 +299,11 @@ TEST(ModelSave, ARefusedReleaseAfterASucceededSaveStillAnswersAccepted) {
   EXPECT_EQ(hub.events().back(), "action_end:\"applied\"");
 
   hub.host->refuse_release = false;
-  hub.daemon->answer("FindOperationByIdempotency", data_reply(lookup_json(view_json("op-1", "succeeded"))));
+  std::string later = view_json("op-1", "succeeded");
+  later.replace(later.find(R"("sequence":3)"), 12, R"("sequence":6)");
+  hub.daemon->answer("FindOperationByIdempotency", data_reply(lookup_json(later)));
   auto seen = hub.session->find_pending();
-  ASSERT_TRUE(seen && *seen);
+  ASSERT_TRUE(seen && *seen) << (seen ? "none" : seen.error().to_compact());
   EXPECT_EQ(hub.host->released, (std::vector<std::string>{"candidate/native/a", "candidate/native/a"}));
   EXPECT_FALSE(hub.session->pending_model_inputs.contains(save_key));
   EXPECT_TRUE(hub.session->authority->inputs_for_testing().empty());

@@ -183,7 +183,7 @@ TEST(PrepareModelSave, TheQuestionNamesTheTouchedKeysByWhatTheDaemonMasks) {
       {"the snapshot read is refused",
        document(saved, replace_edit(long_key, 7)),
        "en",
-       error_reply("SERVICE_UNAVAILABLE", "unavailable"),
+       error_reply("CAPABILITY_DENIED", "authorization"),
        std::nullopt,
        "\nReplace: ID mnopqrst",
        true,
