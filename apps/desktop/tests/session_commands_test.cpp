@@ -399,19 +399,15 @@ TEST_F(SessionCommandsTest, AConfirmationRaisedByTheConfirmHubIsAnsweredThroughT
     std::unique_ptr<session::ModelSaveConfirmation> save;
     {
       auto lock = frame->lock_session();
-      save = std::make_unique<session::ModelSaveConfirmation>(session::ModelSaveConfirmation{
-          .request = {},
-          .inputs = {},
-          .idempotency_key = std::string(64, 'k'),
-          .accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest_a),
-          .plan_id = std::nullopt,
-          .intent = std::nullopt,
-          .language = "en",
-          .message = "Replace the stored key?",
-          .dialog = true,
-          .preview_revision = 2,
-          .permit = lock.value().session()->confirmation.begin().value()});
-      save->request.accept_digest = save->accept_digest;
+      save = std::make_unique<session::ModelSaveConfirmation>(
+          session::ModelSaveConfirmation{.request = {},
+                                         .candidate_references = {},
+                                         .language = "en",
+                                         .message = "Replace the stored key?",
+                                         .permit = lock.value().session()->confirmation.begin().value(),
+                                         .requires_confirmation = true});
+      save->request.accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest_a);
+      save->request.expected_revisions = {2, {}};
       save->request.idempotency_key = std::string(64, 'k');
     }
     auto context = frame->client_context("main");

@@ -18,4 +18,10 @@ const ComputeKeyMaskViewV1* ComputeKeyMasksViewV1::mask_for(std::string_view key
   return found == keys.end() ? nullptr : &*found;
 }
 
+const ComputeKeyMaskViewV1* ComputeKeyMasksViewV1::first_mask_of(std::string_view key_id) const {
+  const auto found =
+      std::ranges::find_if(keys, [&](const ComputeKeyMaskViewV1& mask) { return mask.key_id == key_id; });
+  return found == keys.end() ? nullptr : &*found;
+}
+
 }  // namespace norvane_application_api::compute_read_model

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "norvane/application_api/compute_read_model/key_masks.hpp"
 #include "norvane/application_api/compute_read_model/management.hpp"
@@ -158,6 +159,18 @@ TEST(ComputeKeyMasks, MaskMatchesTheEditsKeyAndGeneration) {
     const ComputeKeyMaskViewV1* mask = view.mask_for(c.key_id, c.generation);
     EXPECT_EQ(mask ? std::optional<std::string_view>(mask->masked_key) : std::nullopt, c.expected)
         << c.key_id << "@" << c.generation;
+  }
+}
+
+// Without a generation the first entry of the key id wins, compared byte for byte.
+TEST(ComputeKeyMasks, FirstMaskOfAKeyIgnoresTheGeneration) {
+  const auto view = read_value_record<ComputeKeyMasksViewV1>(
+      R"({"source_id":"s","source_revision":5,"keys":[{"key_id":"k-1","generation":1,"masked_key":"old"},{"key_id":"k-1","generation":2,"masked_key":"new"},{"key_id":"k-2","generation":0,"masked_key":"two"}]})");
+  const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+      {"k-1", "old"}, {"k-2", "two"}, {"K-1", std::nullopt}, {"k-", std::nullopt}, {"", std::nullopt}};
+  for (const auto& [key_id, expected] : cases) {
+    const ComputeKeyMaskViewV1* mask = view.first_mask_of(key_id);
+    EXPECT_EQ(mask ? std::optional<std::string_view>(mask->masked_key) : std::nullopt, expected) << key_id;
   }
 }
 

@@ -313,6 +313,41 @@ TEST_F(ClientAccessTest, KeyMasksReplyDecodesAfterTheCall) {
   EXPECT_EQ(mask->masked_key, "sk-…a1b2");
 }
 
+// Without a scripted reply the stand-in answers the masks of the source asked for, from its state's masks or
+// its masks file, and refuses a read that expects another revision of the source.
+TEST_F(ClientAccessTest, KeyMasksAnswerTheSourceAtItsRevision) {
+  const std::string masks = access_fixture_text("GetComputeKeyMasksV1.json");
+  const std::string other = R"({"source_id":"src-beta","source_revision":2,"keys":[]})";
+  struct Case {
+    const char* name;
+    std::string state;
+    compute_read_model::ComputeKeyMasksQueryV1 query;
+    std::string expected;  // the data written back, or the error code
+  };
+  const Case cases[] = {
+      {"the masks file", "{}", {"src-alpha", 5}, masks},
+      {"another revision", "{}", {"src-alpha", 4}, "REVISION_CONFLICT"},
+      {"an unknown source", "{}", {"src-beta", 2}, "RESOURCE_NOT_FOUND"},
+      {"the state's list, by source",
+       R"({"data":{"GetComputeKeyMasksV1":[)" + masks + "," + other + "]}}",
+       {"src-beta", 2},
+       other},
+      {"the state's one view",
+       R"({"data":{"GetComputeKeyMasksV1":)" + other + "}}",
+       {"src-alpha", 5},
+       "RESOURCE_NOT_FOUND"},
+  };
+  for (const auto& each : cases) {
+    start(each.state);
+    auto reply = query<compute_read_model::ComputeKeyMasksQueryV1, json::Value>(
+        client(), id("k2"), "GetComputeKeyMasksV1", each.query);
+    ASSERT_TRUE(reply) << each.name;
+    std::string got = reply->data ? json::codec::to_compact(*reply->data) : "no data";
+    if (reply->error) got = json::codec::Codec<protocol::ErrorCode>::text(reply->error->code);
+    EXPECT_EQ(got, each.expected) << each.name;
+  }
+}
+
 // The three checks answer with a check view: each reply data file reads and writes back exactly. A view the
 // client cannot read (a member a newer daemon adds, or one missing, also on an error reply) is undecodable
 // data, never a partial view; an error reply without data keeps its error.

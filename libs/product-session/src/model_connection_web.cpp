@@ -26,6 +26,7 @@ NORVANE_JSON_DEFINE(WebComputeSaveResultV2);
 NORVANE_JSON_DEFINE(WebComputeConnectionPointV2);
 NORVANE_JSON_DEFINE(WebComputeScanResultV2);
 NORVANE_JSON_DEFINE(WebComputeConnectionApplyRequestV1);
+NORVANE_JSON_DEFINE(WebNativeNetworkSavePreviewV1);
 
 namespace {
 
@@ -364,6 +365,14 @@ Converted<WebComputeSavePreviewV2> to_web(ComputeSavePreviewV2 native) {
                                  .expected_revisions = std::move(native.expected_revisions),
                                  .changes = std::move(native.changes),
                                  .affected_plan_refs = std::move(native.affected_plan_refs)};
+}
+
+Converted<WebNativeNetworkSavePreviewV1> to_web(
+    norvane_application_api::native_network::NativeNetworkSavePreviewV1 native) {
+  auto preview = to_web(std::move(native.preview));
+  if (!preview) return std::unexpected(preview.error());
+  return WebNativeNetworkSavePreviewV1{
+      .preview = std::move(*preview), .before = std::move(native.before), .after = std::move(native.after)};
 }
 
 // ----- The apply request -----

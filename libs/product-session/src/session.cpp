@@ -71,10 +71,10 @@ Result<void> ProductSession::release_pending_model_inputs(std::string_view idemp
 Result<std::optional<ClientOperationViewV1>> ProductSession::find_pending() {
   auto view = operation_observation::lookup(client, pending);
   if (!view || !*view) return view;
-  if (operation_observation::is_terminal((*view)->state) && pending &&
-      pending_model_inputs.contains(pending->idempotency_key)) {
-    auto released = release_pending_model_inputs(pending->idempotency_key);
-    if (!released) return std::unexpected(std::move(released).error());
+  if (operation_observation::is_terminal((*view)->state) && pending) {
+    // The operation has ended whatever the host says: a refused release keeps the entry, and the host's
+    // channel has recorded the failed exchange.
+    (void)release_pending_model_inputs(pending->idempotency_key);
   }
   return view;
 }

@@ -189,7 +189,8 @@ struct ChangeDesktop {
     };
   }
   confirmation::SessionScope scope() { return gated_scope(gate, session, expiry, captured.context().handle()); }
-  // The window "main": it shows each request and lets `page` answer it on a thread of its own.
+  // The window "main", active while `active` holds: what it is shown is kept in `shown`, and `page` answers each
+  // request on a thread of its own.
   commands::context::ClientContext window() {
     return commands::context::ClientContext(
         "main", broker, [this] { return active.load(); }, [this] { return visible.load(); },

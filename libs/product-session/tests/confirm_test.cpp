@@ -72,20 +72,21 @@ struct Hub {
   }
   confirmation::ConfirmationPermit open_gate() { return session->confirmation.begin().value(); }
 
-  std::unique_ptr<session::ModelSaveConfirmation> model_save(bool dialog = true) {
-    auto save = std::unique_ptr<session::ModelSaveConfirmation>(new session::ModelSaveConfirmation{
-        .request = {},
-        .inputs = {{"candidate/native/" + std::string(64, '1'), 1}},
-        .idempotency_key = save_key,
-        .accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest_a),
-        .plan_id = std::nullopt,
-        .intent = std::nullopt,
-        .language = "en",
-        .message = "Save the connection?",
-        .dialog = dialog,
-        .preview_revision = 12,
-        .permit = open_gate()});
-    return save;
+  std::unique_ptr<session::ModelSaveConfirmation> model_save(
+      bool dialog = true,
+      std::vector<norvane_application_api::compute_change::ComputeCandidateRefV2> inputs = {
+          {"candidate/native/" + std::string(64, '1'), 1}}) {
+    norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1 request;
+    request.accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest_a);
+    request.expected_revisions = {12, {}};
+    request.idempotency_key = save_key;
+    return std::unique_ptr<session::ModelSaveConfirmation>(
+        new session::ModelSaveConfirmation{.request = std::move(request),
+                                           .candidate_references = std::move(inputs),
+                                           .language = "en",
+                                           .message = "Save the connection?",
+                                           .permit = open_gate(),
+                                           .requires_confirmation = dialog});
   }
   std::unique_ptr<session::AgentCheckConfirmation> agent_check(protocol::AgentCheckScopeV1 scope) {
     protocol::AgentCheckRequestV1 request;
@@ -278,6 +279,54 @@ TEST(ModelSave, ASucceededSaveReleasesItsInputsAndEndsApplied) {
                                                     "apply:\"begin\"", "apply:\"end\":\"applied\"",
                                                     "action_end:\"applied\""}));
   EXPECT_EQ(hub.session->pending->operation_id, "op-1");
+}
+
+// The save went through: a release the host refuses leaves it accepted, with the entry and the authority's
+// registration kept until a lookup that sees the operation ended releases them.
+TEST(ModelSave, ARefusedReleaseAfterASucceededSaveStillAnswersAccepted) {
+  Hub hub;
+  hub.answers(true);
+  const norvane_application_api::compute_change::ComputeCandidateRefV2 input{"candidate/native/a", 1};
+  ASSERT_TRUE(hub.session->authority->register_input(input, authority::SecretText("secret")));
+  hub.host->refuse_release = true;
+  hub.daemon->answer("ApplyComputeSave", accepted_reply("op-1", "succeeded"));
+  auto result = hub.run(hub.model_save(true, {input}), control::ActionOperation::model_save);
+  ASSERT_TRUE(result) << hub.code(result);
+  EXPECT_EQ(std::get<ModelSaveAccepted>(*result).operation.operation_id, "op-1");
+  EXPECT_EQ(hub.host->released, std::vector<std::string>{"candidate/native/a"});
+  EXPECT_EQ(hub.session->pending_model_inputs.at(save_key), std::vector{input});
+  EXPECT_EQ(hub.session->authority->inputs_for_testing(), std::vector{input});
+  EXPECT_EQ(hub.events().back(), "action_end:\"applied\"");
+
+  hub.host->refuse_release = false;
+  std::string later = view_json("op-1", "succeeded");
+  later.replace(later.find(R"("sequence":3)"), 12, R"("sequence":6)");
+  hub.daemon->answer("FindOperationByIdempotency", data_reply(lookup_json(later)));
+  auto seen = hub.session->find_pending();
+  ASSERT_TRUE(seen && *seen) << (seen ? "none" : seen.error().to_compact());
+  EXPECT_EQ(hub.host->released, (std::vector<std::string>{"candidate/native/a", "candidate/native/a"}));
+  EXPECT_FALSE(hub.session->pending_model_inputs.contains(save_key));
+  EXPECT_TRUE(hub.session->authority->inputs_for_testing().empty());
+}
+
+// A second save under the same key replaces the first one's list without releasing it; the session's
+// authority still holds the first list's inputs and releases them when the session ends.
+TEST(ModelSave, ASecondSaveUnderTheKeyReplacesTheListAndTheSessionEndReleasesTheFirst) {
+  Hub hub;
+  const norvane_application_api::compute_change::ComputeCandidateRefV2 first{"candidate/native/first", 1};
+  const norvane_application_api::compute_change::ComputeCandidateRefV2 second{"candidate/native/second", 1};
+  ASSERT_TRUE(hub.session->authority->register_input(first, authority::SecretText("one")));
+  ASSERT_TRUE(hub.session->authority->register_input(second, authority::SecretText("two")));
+  for (const auto& input : {first, second}) {
+    hub.daemon->answer("ApplyComputeSave", accepted_reply("op-1", "running"));
+    auto result = hub.run(hub.model_save(false, {input}), control::ActionOperation::model_save);
+    ASSERT_TRUE(result) << hub.code(result);
+    EXPECT_EQ(hub.session->pending_model_inputs.at(save_key), std::vector{input});
+  }
+  EXPECT_TRUE(hub.host->released.empty());
+  hub.session.reset();
+  EXPECT_EQ(hub.host->released,
+            (std::vector<std::string>{"candidate/native/first", "candidate/native/second"}));
 }
 
 TEST(ActionTrail, EndCountsWholeMillisecondsOnTheActionsClock) {

@@ -205,6 +205,36 @@ TEST(WebComputeSavePreviewV2, AValidationOfThePreviewItselfBecomesText) {
   EXPECT_EQ(written.substr(0, head.size()), head);
 }
 
+// The network save preview: the compute preview in the page's form first, then the view before and the
+// policy after, each as its own writer writes it; the preview's conversion failure is the whole result's.
+TEST(WebNativeNetworkSavePreviewV1, PreviewBeforeAfterInOrder) {
+  const std::string before =
+      R"({"source_id":"source-1","source_revision":5,"network_revision":2,"policy":{"mode":"inherit"},)"
+      R"("applied_revision":2,"application_state":"applied","operation":null,"routes":[],"models":[],"decisions":[]})";
+  const std::string after =
+      R"({"mode":"manual","proxy_url":"http://proxy.example.test:8080","no_proxy":"localhost"})";
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"converted", preview_change("7"),
+       R"({"preview":)" + result_preview(preview_change(R"("7")"), "[]") + R"(,"before":)" + before +
+           R"(,"after":)" + after + "}"},
+      {"an unreadable document", R"({"schema":"norvane.compute-management-change/v2"})",
+       "error: RESPONSE_DATA_INVALID"},
+  };
+  for (const auto& each : cases) {
+    const std::string daemon = R"({"preview":)" + result_preview(each.document, "[]") + R"(,"before":)" +
+                               before + R"(,"after":)" + after + "}";
+    auto web = to_web(
+        read_value_record<norvane_application_api::native_network::NativeNetworkSavePreviewV1>(daemon));
+    EXPECT_EQ(web ? json::codec::to_compact(*web) : "error: " + std::string(web.error()), each.expected)
+        << each.name;
+  }
+}
+
 // ----- the apply request -----
 
 std::string apply_request(std::string_view document, std::string_view revisions = R"({"target":4})",

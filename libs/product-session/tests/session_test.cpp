@@ -378,6 +378,34 @@ TEST(FindPending, EndedOperationReleasesItsInputs) {
   EXPECT_TRUE(f.session.pending_model_inputs.empty());
 }
 
+// The operation has ended either way: a refused release answers the view and keeps the entry (and the
+// authority's registration) for the next lookup, which releases it.
+TEST(FindPending, ARefusedReleaseStillAnswersTheViewAndKeepsTheEntry) {
+  Fixture f;
+  f.session.pending = submitted();
+  const ComputeCandidateRefV2 input{"candidate/native/one", 1};
+  ASSERT_TRUE(f.session.authority->register_input(input, authority::SecretText("secret")));
+  const auto key = f.session.pending->idempotency_key;
+  f.session.pending_model_inputs[key] = {input};
+  f.host->refuse_release = true;
+  f.daemon->answer("FindOperationByIdempotency",
+                   data_reply(lookup_json(view_json("op-1", "succeeded", 2), true)));
+  auto seen = f.session.find_pending();
+  ASSERT_TRUE(seen && *seen) << (seen ? "none" : seen.error().to_compact());
+  EXPECT_EQ((*seen)->state, "succeeded");
+  EXPECT_EQ(f.host->released, std::vector<std::string>{"candidate/native/one"});
+  EXPECT_TRUE(f.session.pending_model_inputs.contains(key));
+  EXPECT_EQ(f.session.authority->inputs_for_testing().size(), 1U);
+
+  f.host->refuse_release = false;
+  f.daemon->answer("FindOperationByIdempotency",
+                   data_reply(lookup_json(view_json("op-1", "succeeded", 2), true)));
+  ASSERT_TRUE(f.session.find_pending());
+  EXPECT_EQ(f.host->released, (std::vector<std::string>{"candidate/native/one", "candidate/native/one"}));
+  EXPECT_FALSE(f.session.pending_model_inputs.contains(key));
+  EXPECT_TRUE(f.session.authority->inputs_for_testing().empty());
+}
+
 TEST(RetryKey, ByWhatTheDaemonHoldsUnderTheKey) {
   const auto intent = operation_observation::IntentEvidence::rename("plan-a", "Fast lane");
   struct Case {

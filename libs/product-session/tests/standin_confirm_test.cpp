@@ -65,19 +65,15 @@ struct StandinHub {
   }
   std::atomic<int> asked = 0;
   std::unique_ptr<session::ModelSaveConfirmation> save() {
-    session::ModelSaveConfirmation pending{
-        .request = {},
-        .inputs = {},
-        .idempotency_key = key,
-        .accept_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(confirm_digest),
-        .plan_id = std::nullopt,
-        .intent = std::nullopt,
-        .language = "en",
-        .message = "Save?",
-        .dialog = false,
-        .preview_revision = 2,
-        .permit = session->confirmation.begin().value()};
-    pending.request.accept_digest = pending.accept_digest;
+    session::ModelSaveConfirmation pending{.request = {},
+                                           .candidate_references = {},
+                                           .language = "en",
+                                           .message = "Save?",
+                                           .permit = session->confirmation.begin().value(),
+                                           .requires_confirmation = false};
+    pending.request.accept_digest =
+        norvane_domain::change::CanonicalDigest::from_unchecked_text(confirm_digest);
+    pending.request.expected_revisions = {2, {}};
     pending.request.idempotency_key = key;
     return std::make_unique<session::ModelSaveConfirmation>(std::move(pending));
   }

@@ -82,6 +82,7 @@ constexpr char apply_agent_plan_change[] = "ApplyAgentPlanChange";
 constexpr char apply_price_override_change[] = "ApplyPriceOverrideChange";
 constexpr char apply_agent_connection_change[] = "ApplyAgentConnectionChange";
 constexpr char apply_agent_connection_restore[] = "ApplyAgentConnectionRestore";
+constexpr char apply_compute_save[] = "ApplyComputeSave";
 
 }  // namespace
 
@@ -94,6 +95,7 @@ const std::vector<std::pair<std::string, Handler>>& change_handlers() {
       {apply_price_override_change, &apply_change<apply_price_override_change>},
       {apply_agent_connection_change, &apply_change<apply_agent_connection_change>},
       {apply_agent_connection_restore, &apply_change<apply_agent_connection_restore>},
+      {apply_compute_save, &apply_change<apply_compute_save>},
   };
   return rows;
 }

@@ -6,9 +6,11 @@
 
 #include "handlers.hpp"
 
-// The plan, price and agent-settings applies, sent without a grant. Each is recorded as an operation under
-// its key (see confirmation_handlers.hpp) unless the state scripts a fault for that operation name:
-//   "change_faults": {"<operation>": "reject" | "lose" | "drop" | "other_id" | "other_state" | "other_digest"}
+// The plan, price, agent-settings and compute-save applies, sent without a grant. Each is recorded as an
+// operation under its key (see confirmation_handlers.hpp) unless the state scripts a fault for that operation
+// name:
+//   "change_faults": {"<operation>": "reject" | "lose" | "drop" | "other_id" | "other_state" |
+//   "other_digest"}
 // "reject" answers REVISION_CONFLICT and records nothing; "lose" records nothing and closes the connection
 // without a reply, as if the request never arrived; "drop" records the operation and closes the
 // connection without a reply; the "other_" faults record it and answer a result whose operation id, state

@@ -181,6 +181,41 @@ protocol::MachineEnvelope get_compute_v3(ProductState& state, const protocol::Lo
   return error_envelope(request.request_id, protocol::ErrorCode::resource_not_found, protocol::ErrorCategory::not_found);
 }
 
+// The masks of the source the request names, from the state's masks (one view or a list of them) or, by
+// default, the masks file; a request that expects another revision of the source is refused, as the daemon
+// refuses a stale read.
+protocol::MachineEnvelope get_compute_key_masks(ProductState& state,
+                                                const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* source_id = member(request.payload, "source_id");
+  const std::optional<std::uint64_t> expected =
+      unsigned_of(member(request.payload, "expected_source_revision"));
+  if (!source_id || !source_id->is_string() || !expected) return invalid_arguments(request);
+  std::optional<json::Value> masks;
+  {
+    std::lock_guard lock(state.mutex);
+    const json::Value* data = state_member(state, "data");
+    if (const json::Value* given = data ? member(*data, "GetComputeKeyMasksV1") : nullptr) masks = *given;
+  }
+  if (!masks) masks = reply_data_file("GetComputeKeyMasksV1");
+  json::Array views;
+  if (masks && masks->is_array()) {
+    views = masks->get_array();
+  } else if (masks) {
+    views.push_back(*masks);
+  }
+  for (const auto& view : views) {
+    const json::Value* id = member(view, "source_id");
+    if (!id || *id != *source_id) continue;
+    if (unsigned_of(member(view, "source_revision")) != expected) {
+      return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict,
+                            protocol::ErrorCategory::conflict);
+    }
+    return succeeded(request, view);
+  }
+  return error_envelope(request.request_id, protocol::ErrorCode::resource_not_found,
+                        protocol::ErrorCategory::not_found);
+}
+
 std::mutex request_log_mutex;
 
 }  // namespace
@@ -245,6 +280,7 @@ const std::vector<std::pair<std::string, Handler>>& client_access_handlers() {
       {"FindOperationByIdempotency", &find_operation_by_idempotency},
       {"CancelOperation", &cancel_operation},
       {"GetComputeV3", &get_compute_v3},
+      {"GetComputeKeyMasksV1", &get_compute_key_masks},
   };
   return rows;
 }

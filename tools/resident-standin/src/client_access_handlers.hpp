@@ -15,11 +15,13 @@
 //
 // The state file is one JSON object; every member is optional:
 //   "service_status": the data of GetClientServiceStatus;
-//   "catalog": {"snapshot_digest", "page_size", "drafts", "plans"}: the catalog that ListAgentPlanCatalog pages;
-//   "operations": [{"principal_kind", "operation_kind", "idempotency_key", "view"}]: what
+//   "catalog": {"snapshot_digest", "page_size", "drafts", "plans"}: the catalog that ListAgentPlanCatalog
+//   pages; "operations": [{"principal_kind", "operation_kind", "idempotency_key", "view"}]: what
 //     FindOperationByIdempotency and CancelOperation find;
 //   "data": {"<operation>": value}: the data of an operation without a handler of its own (in place of its
-//     reply data file, "fixtures/<operation>.json", which answers by default), and of the snapshot reads;
+//     reply data file, "fixtures/<operation>.json", which answers by default), of the snapshot reads, and the
+//     masked keys "GetComputeKeyMasksV1" answers (one view or a list of views, chosen by source id; refused
+//     when the request expects another source revision than the view's);
 //   "replies": {"<operation>": [envelope members, ...]}: replies given once each, in order, before any of
 //     the above; members not given are those of a succeeded envelope echoing the request id;
 //   "delays": {"<operation>": milliseconds}: every answer to the operation is sent that much later.

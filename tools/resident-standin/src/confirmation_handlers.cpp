@@ -36,10 +36,6 @@ protocol::MachineEnvelope apply_recorded(ProductState& state, const protocol::Lo
 
 namespace {
 
-protocol::MachineEnvelope apply_compute_save(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
-  return apply_recorded(state, request, "ApplyComputeSave");
-}
-
 // A check is protected: without a grant it is refused, as the daemon refuses it.
 protocol::MachineEnvelope check_agent_connection(ProductState& state,
                                                  const protocol::LocalControlWireRequestV2& request) {
@@ -84,7 +80,6 @@ protocol::MachineEnvelope check_agent_connection(ProductState& state,
 
 const std::vector<std::pair<std::string, Handler>>& confirmation_handlers() {
   static const std::vector<std::pair<std::string, Handler>> rows = {
-      {"ApplyComputeSave", &apply_compute_save},
       {"CheckAgentConnection", &check_agent_connection},
   };
   return rows;

@@ -11,6 +11,7 @@ using control::ActionFailed;
 using norvane_diagnostics::error::EventErrorCode;
 
 NORVANE_JSON_DEFINE(AgentCheckCompletion);
+NORVANE_JSON_DEFINE(ModelSaveAccepted);
 
 namespace {
 

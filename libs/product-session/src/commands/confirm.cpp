@@ -76,28 +76,33 @@ Result<NativeOutcome> run_agent_check(PendingAgentCheck pending) {
 
 // ----- model save -----
 
-// Applies under the held session lock; the lock is the caller's.
+// Applies under the held session lock; the lock is the caller's. The key, the digest and the plan id are the
+// request's; the inputs it uses stay pending under the key until the save is seen in a final state.
 Result<NativeOutcome> apply_model_save(ProductSession& session, session::ModelSaveConfirmation& save, bool answer) {
   auto counted = session.confirmation.finish(save.permit, answer);
   if (!counted) return std::unexpected(native(counted.error()));
   if (!answer) return std::unexpected(native("MODEL_SAVE_CANCELLED"));
 
+  const auto& request = save.request;
+  const std::string& key = request.idempotency_key;
   session.pending = operation_observation::SubmittedOperation{
-      .plan_id = save.plan_id.value_or("compute-management"),
+      .plan_id = request.spec.resource_id.value_or("compute-management"),
       .principal_kind = protocol::PrincipalKind::interactive_user,
       .operation_kind = "ApplyComputeSave",
-      .idempotency_key = save.idempotency_key,
-      .accepted_digest = save.accept_digest,
+      .idempotency_key = key,
+      .accepted_digest = request.accept_digest,
       .operation_id = std::nullopt,
       .after_sequence = 0,
-      .intent = save.intent,
+      .intent = operation_observation::IntentEvidence::model_save(request.spec, request.expected_revisions),
       .latest_edit_not_applied = false};
-  session.pending_model_inputs[save.idempotency_key] = save.inputs;
+  // A list already under the key is dropped unreleased; the session's authority still holds its inputs and
+  // releases them when the session ends.
+  session.pending_model_inputs[key] = save.candidate_references;
 
   auto request_id = random_id();
   if (!request_id) return std::unexpected(native(request_id.error()));
   auto reply = norvane_client_core::call_typed<norvane_domain::json::Value>(
-      session.client, norvane_client_core::build_request(*request_id, "ApplyComputeSave", save.request));
+      session.client, norvane_client_core::build_request(*request_id, "ApplyComputeSave", request));
 
   auto found_reference = [&]() -> Result<std::optional<protocol::OperationReferenceV1>> {
     auto view = session.find_pending();
@@ -127,7 +132,7 @@ Result<NativeOutcome> apply_model_save(ProductSession& session, session::ModelSa
     }
     reference = *reply->operation;
   } else if (reply && reply->error) {
-    session.pending_model_inputs.erase(save.idempotency_key);
+    session.pending_model_inputs.erase(key);
     session.pending.reset();
     return std::unexpected(DesktopFailure::backend(std::move(*reply)));
   } else {
@@ -141,13 +146,14 @@ Result<NativeOutcome> apply_model_save(ProductSession& session, session::ModelSa
   }
 
   if (!result) {
-    result = protocol::ApplyResultV1{reference.operation_id,
-                                     session.pending ? session.pending->accepted_digest : save.accept_digest,
-                                     reference.state};
+    result = protocol::ApplyResultV1{
+        reference.operation_id, session.pending ? session.pending->accepted_digest : request.accept_digest,
+        reference.state};
   }
   if (operation_observation::is_terminal(reference.state)) {
-    auto released = session.release_pending_model_inputs(save.idempotency_key);
-    if (!released) return std::unexpected(std::move(released.error()));
+    // The save went through whatever the host says: a refused release keeps the entry (and the authority's
+    // registration) for a later lookup or the session's end, and the host's channel records the failure.
+    (void)session.release_pending_model_inputs(key);
   }
   session.reset_observation();
   return NativeOutcome(ModelSaveAccepted{std::move(*result), std::move(reference)});
@@ -185,7 +191,7 @@ bool NativeConfirmation::requires_confirmation() const {
     return (*agent)->apply.spec.is_restore_only();
   }
   if (const auto* check = std::get_if<0>(this)) return (*check)->request.scope == AgentCheckScopeV1::live;
-  return std::get<1>(*this)->dialog;
+  return std::get<1>(*this)->requires_confirmation;
 }
 
 bool NativeConfirmation::english() const {
@@ -220,7 +226,7 @@ std::optional<std::uint64_t> NativeConfirmation::preview_revision() const {
     return (*agent)->preview.expected_revisions.target;
   }
   if (const auto* check = std::get_if<0>(this)) return (*check)->revisions.target;
-  return std::get<1>(*this)->preview_revision;
+  return std::get<1>(*this)->request.expected_revisions.target;
 }
 
 Result<std::variant<AgentCheckCompletion, PendingAgentCheck>> begin_agent_check(

@@ -70,10 +70,15 @@ NORVANE_JSON_RECORD(AgentCheckCompletion, "AgentCheckCompletion", codec::strict,
                     codec::field("call_count", &AgentCheckCompletion::call_count),
                     codec::field("requested_call_count", &AgentCheckCompletion::requested_call_count));
 
+// The result of a compute save the daemon took: its apply result and the reference to its operation. Only
+// written, for the page.
 struct ModelSaveAccepted {
   norvane_application_api::protocol::ApplyResultV1 result;
   norvane_application_api::protocol::OperationReferenceV1 operation;
 };
+NORVANE_JSON_RECORD(ModelSaveAccepted, "ModelSaveAccepted", codec::strict,
+                    codec::field("result", &ModelSaveAccepted::result),
+                    codec::field("operation", &ModelSaveAccepted::operation));
 
 struct SubscriptionCheckOutcome {
   norvane_application_api::compute_change::ComputeSubscriptionCheckResultV2 result;

@@ -16,6 +16,7 @@
 #include "norvane/application_api/compute_scan/provenance.hpp"
 #include "norvane/application_api/compute_scan/scan.hpp"
 #include "norvane/application_api/compute_scan/subscription_candidates.hpp"
+#include "norvane/application_api/native_network/save_preview.hpp"
 #include "norvane/application_api/protocol/operation.hpp"
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/domain/compute/network/records.hpp"
@@ -346,6 +347,22 @@ WebComputeConnectionPointV2 to_web(ComputeConnectionPointV2 native);
 WebComputeScanResultV2 to_web(ComputeScanResultV2 native);
 // Fails with the code change_for_web gives for the spec's change document; nothing partial is returned.
 Converted<WebComputeSavePreviewV2> to_web(ComputeSavePreviewV2 native);
+
+// The daemon's preview of a saved source's network policy: the compute save preview in the page's form (see
+// to_web above), the network view before and the policy after, moved unchanged.
+struct WebNativeNetworkSavePreviewV1 {
+  WebComputeSavePreviewV2 preview;
+  norvane_application_api::native_network::NativeSourceNetworkViewV1 before;
+  norvane_application_api::native_network::NativeNetworkPolicyV1 after;
+};
+NORVANE_JSON_RECORD(WebNativeNetworkSavePreviewV1, "WebNativeNetworkSavePreviewV1", codec::strict,
+                    field("preview", &WebNativeNetworkSavePreviewV1::preview),
+                    field("before", &WebNativeNetworkSavePreviewV1::before),
+                    field("after", &WebNativeNetworkSavePreviewV1::after));
+
+// Fails with the code of the preview's conversion; nothing partial is returned.
+Converted<WebNativeNetworkSavePreviewV1> to_web(
+    norvane_application_api::native_network::NativeNetworkSavePreviewV1 native);
 
 // ----- The apply request -----
 

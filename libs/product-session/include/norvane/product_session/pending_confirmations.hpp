@@ -38,20 +38,18 @@ struct AgentCheckConfirmation {
   std::string message() const;
 };
 
-// Saving a model connection whose keys were handed to the daemon beforehand as protected inputs.
+// A compute save the daemon previewed. The key a confirmed save is sent under, its digest, its plan id and
+// its intent are all read from the request; the candidate references are the protected inputs the save uses.
 struct ModelSaveConfirmation {
+  // Sent unchanged as the payload of the apply.
   norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1 request;
-  std::vector<norvane_application_api::compute_change::ComputeCandidateRefV2> inputs;
-  std::string idempotency_key;
-  norvane_domain::change::CanonicalDigest accept_digest;
-  std::optional<std::string> plan_id;
-  // What the user asked for, as the area digested it from the apply request.
-  std::optional<operation_observation::IntentEvidence> intent;
+  // The input of every added and replaced key, in the order of the key edits.
+  std::vector<norvane_application_api::compute_change::ComputeCandidateRefV2> candidate_references;
   std::string language;
   std::string message;
-  bool dialog = true;
-  std::optional<std::uint64_t> preview_revision;
   confirmation::ConfirmationPermit permit;
+  // Some edit replaces, removes, enables or disables a key the source already has.
+  bool requires_confirmation = false;
 };
 
 // Checking that an agent subscription can serve as a compute source. Never shown in a dialog, so it has no

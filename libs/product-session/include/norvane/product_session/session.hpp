@@ -14,6 +14,9 @@
 #include "norvane/application_api/client_access/plan_catalog.hpp"
 #include "norvane/application_api/client_access/service_status.hpp"
 #include "norvane/application_api/compute_change/candidate_ref.hpp"
+#include "norvane/application_api/compute_change/management_change.hpp"
+#include "norvane/application_api/compute_read_model/key_masks.hpp"
+#include "norvane/application_api/compute_scan/connection_options.hpp"
 #include "norvane/client_core/client.hpp"
 #include "norvane/client_core/client_access.hpp"
 #include "norvane/client_core/named_calls.hpp"
@@ -148,6 +151,7 @@ NORVANE_JSON_RECORD(MutationOutcome, "MutationOutcome", codec::strict,
 using ApplyReply = std::expected<MachineEnvelope, ClientFailure>;
 
 struct SubscriptionCheckConfirmation;
+struct ModelSaveConfirmation;
 struct AgentCheckConfirmation;
 struct PriceConfirmation;
 struct Confirmation;
@@ -174,7 +178,9 @@ class ProductSession {
   void invalidate_confirmation() { confirmation.invalidate(); }
   void reset_observation();
 
-  // The daemon's view of `pending`; once that operation has ended, its protected inputs are released.
+  // The daemon's view of `pending`; once that operation has ended, its protected inputs are released. A
+  // release the host refuses does not fail the lookup: the entry stays for a later lookup or the session's
+  // end.
   Result<std::optional<ClientOperationViewV1>> find_pending();
   // The key a repeated preview of the same intent may send again: none when a fresh key is to be drawn.
   Result<std::optional<std::string>> retry_key(const IntentEvidence& intent);
@@ -220,6 +226,16 @@ class ProductSession {
   Result<void> apply_subscription_close_policy(const ComputeSubscriptionCheckResultV2& result);
   Result<void> request_subscription_cancel(const std::string& operation_id);
   Result<ComputeSubscriptionCheckResultV2> release_subscription_validation(ComputeValidationRefV2 validation);
+
+  // ----- the compute save (model_save.cpp) -----
+  // The language, the change inside the request and its shape, the question with a line for every existing
+  // key the save touches, and the gate opened last. The masks are read only when some edit touches a key.
+  Result<ModelSaveConfirmation> prepare_model_save_confirmation(
+      norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1 request, std::string language);
+  // The daemon's masks of the keys of the saved source a change is for; none for a candidate, and none when
+  // any read fails: a missing mask only makes a label plainer.
+  std::optional<norvane_application_api::compute_read_model::ComputeKeyMasksViewV1> confirmation_key_masks(
+      const norvane_application_api::compute_change::ComputeManagementChangeV2& change);
 
   // ----- prices (prices.cpp) -----
   // The gate, the language, the change, its intent and retry key, the daemon's preview, the apply request under

@@ -45,6 +45,9 @@ struct ComputeKeyMasksViewV1 {
   // The mask that belongs to a key edit: the entry whose key id and generation both equal the edit's key
   // id and expected generation, or none. A mask of the same key at another generation shows another secret.
   const ComputeKeyMaskViewV1* mask_for(std::string_view key_id, std::uint64_t expected_generation) const;
+  // The first entry of the key at whatever generation, or none: for naming a key whose generation the
+  // caller does not know, such as one in a new key order.
+  const ComputeKeyMaskViewV1* first_mask_of(std::string_view key_id) const;
 
   friend bool operator==(const ComputeKeyMasksViewV1&, const ComputeKeyMasksViewV1&) = default;
 };
