@@ -90,14 +90,9 @@ Result<AgentPreparation> preview_agent_settings_registered(
   if (!consistent(*preview, input.spec)) return std::unexpected(DesktopFailure::from(agent_preview_invalid));
   if (!preview->applicable) return AgentPreparation(std::move(*preview));
 
-  std::string key;
-  if (*retry) {
-    key = std::move(**retry);
-  } else {
-    auto fresh = random_id();
-    if (!fresh) return std::unexpected(DesktopFailure::from(fresh.error()));
-    key = std::move(*fresh);
-  }
+  auto drawn = reused_or_fresh_key(std::move(*retry));
+  if (!drawn) return std::unexpected(DesktopFailure::from(drawn.error()));
+  std::string key = std::move(*drawn);
   agent_settings::AgentSettingsApplyV2 apply{
       .expected_revisions = preview->expected_revisions,
       .spec = preview->spec,

@@ -229,15 +229,10 @@ Result<Confirmation> ProductSession::preview_editor(const EditorInput& input) {
 
   auto permit = confirmation.begin();
   if (!permit) return fail(permit.error());
-  std::string key;
-  if (*retry) {
-    key = std::move(**retry);
-  } else {
-    // A failure here drops the permit, which closes the gate again.
-    auto fresh = random_id();
-    if (!fresh) return fail(fresh.error());
-    key = std::move(*fresh);
-  }
+  // A failure here drops the permit, which closes the gate again.
+  auto drawn = reused_or_fresh_key(std::move(*retry));
+  if (!drawn) return fail(drawn.error());
+  std::string key = std::move(*drawn);
 
   const auto* schema = change->is_object() ? change->get_object().if_contains("schema") : nullptr;
   const bool content_change = schema != nullptr && schema->is_string() &&

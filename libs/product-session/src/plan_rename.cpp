@@ -65,14 +65,9 @@ Result<Confirmation> ProductSession::preview(const RenameInput& input) {
       plan_authoring::accept_content_preview(*data, status->editable_route_digest, &compiled_route_digest);
   if (!accepted) return fail(accepted.error());
 
-  std::string key;
-  if (*retry) {
-    key = std::move(**retry);
-  } else {
-    auto fresh = random_id();
-    if (!fresh) return fail(fresh.error());
-    key = std::move(*fresh);
-  }
+  auto drawn = reused_or_fresh_key(std::move(*retry));
+  if (!drawn) return fail(drawn.error());
+  std::string key = std::move(*drawn);
   auto permit = confirmation.begin();
   if (!permit) return fail(permit.error());
 
