@@ -203,7 +203,7 @@ class PlanCommandsTest : public ::testing::Test {
 
   norvane_desktop::testing::ScopedEnvironment environment{
       {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG"}};
+       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_CHANNEL"}};
   TemporaryDirectory home;
   TemporaryDirectory data;
   norvane_client_core::testing::CapturedDiagnostics diagnostics;
@@ -320,13 +320,17 @@ TEST_F(PlanCommandsTest, AClosedWindowLeavesTheObservationGoing) {
 }
 
 TEST_F(PlanCommandsTest, AFinishedOperationIsAnsweredWhenItsInputsCannotBeReleased) {
+  // The host takes the input, then refuses its release.
+  ::setenv("NORVANE_STANDIN_CHANNEL", "accept,refuse", 1);
   start(R"({"replies":{"FindOperationByIdempotency":[)" + lookup_reply(7, "succeeded") + "]}}");
   set_pending();
-  const norvane_application_api::compute_change::ComputeCandidateRefV2 never_registered{
+  const norvane_application_api::compute_change::ComputeCandidateRefV2 registered{
       "candidate/native/" + std::string(64, 'c'), 1};
   {
     auto lock = frame->lock_session();
-    lock->session()->pending_model_inputs[pending_key] = {never_registered};
+    ASSERT_TRUE(lock->session()->authority->register_input(
+        registered, norvane_product_session::authority::SecretText("secret")));
+    lock->session()->pending_model_inputs[pending_key] = {registered};
   }
   const auto answer = call("observe_operation");
   ASSERT_TRUE(answer.succeeded) << text(answer);
