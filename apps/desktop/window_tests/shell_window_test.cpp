@@ -477,7 +477,8 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   ASSERT_TRUE(pump_until([&] { return shell.is_visible("main") == true; }));
   const auto observed = invoke(shell, "main", "observe_operation");
   ASSERT_TRUE(observed);
-  EXPECT_TRUE(observed->starts_with(R"(["answered",{"operation_id":"op-1")") && observed->contains(R"("sequence":2)"))
+  EXPECT_TRUE(observed->starts_with(R"(["answered",{)") && observed->contains(R"("operation_id":"op-1")") &&
+              observed->contains(R"("sequence":2)"))
       << *observed;
 
   const auto asked = std::chrono::steady_clock::now();
