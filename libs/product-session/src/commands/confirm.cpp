@@ -248,7 +248,8 @@ Result<std::variant<AgentCheckCompletion, PendingAgentCheck>> begin_agent_check(
 
 Result<NativeOutcome> confirm(NativeConfirmation pending, const context::ClientContext& context,
                               const confirmation::SessionScope& scope, std::uint64_t captured, ActionOperation operation) {
-  return confirm(std::move(pending), context, scope, captured, ActionDiagnostics::begin(scope.diagnostics, operation));
+  return confirm(std::move(pending), context, scope, captured,
+                 ActionDiagnostics::begin(scope.diagnostics, operation));
 }
 
 Result<NativeOutcome> confirm(NativeConfirmation pending, const context::ClientContext& context,
