@@ -415,6 +415,17 @@ TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTabl
 // ready, closing the window lets the session's open interaction go, and quitting stops the daemon before
 // the process's loop ends.
 TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) {
+  struct StateCleared {
+    ~StateCleared() { unsetenv("NORVANE_STANDIN_STATE"); }
+  } cleared;
+  // An operation the daemon runs under a key the session will wait on.
+  const std::string key(64, 'k');
+  const std::string digest = "sha256:" + std::string(64, 'a');
+  const std::string standin_state =
+      R"({"operations":[{"principal_kind":"interactive_user","operation_kind":"ApplyAgentPlanChange",)"
+      R"("idempotency_key":")" + key + R"(","view":{"operation_id":"op-1","state":"running","sequence":2,)"
+      R"("cancellable":false,"accepted_digest":")" + digest + R"(","safe_error_code":null}}]})";
+  setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
   auto application = Application::create({.resident_start = resident_session::start_beside_self});
   Shell& shell = application->shell();
   startup::DesktopState& state = application->state();
@@ -447,9 +458,28 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   shell.request_close_for_testing("main");
   ASSERT_TRUE(pump_until([&] {
     const auto lock = startup::SlotLock::try_take(*state.session);
-    return lock && session->subscription_closed->load() && session->observation.stopped;
+    return lock && session->subscription_closed->load();
   }));
   EXPECT_EQ(shell.is_visible("main"), false);
+
+  // Reopened, the page follows the session's pending operation as before the close.
+  {
+    auto lock = startup::SlotLock::try_take(*state.session);
+    ASSERT_TRUE(lock);
+    norvane_product_session::operation_observation::SubmittedOperation pending;
+    pending.plan_id = "plan-a";
+    pending.operation_kind = "ApplyAgentPlanChange";
+    pending.idempotency_key = key;
+    pending.accepted_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest);
+    session->pending = pending;
+  }
+  ASSERT_TRUE(shell.show_window("main", false));
+  ASSERT_TRUE(pump_until([&] { return shell.is_visible("main") == true; }));
+  const auto observed = invoke(shell, "main", "observe_operation");
+  ASSERT_TRUE(observed);
+  EXPECT_TRUE(observed->starts_with(R"(["answered",{)") && observed->contains(R"("operation_id":"op-1")") &&
+              observed->contains(R"("sequence":2)"))
+      << *observed;
 
   const auto asked = std::chrono::steady_clock::now();
   application->request_exit(0);

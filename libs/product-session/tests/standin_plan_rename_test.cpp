@@ -65,6 +65,7 @@ TEST(PlanRename, TheStandInPreviewsEachKindOfPlanChange) {
            {"norvane.plan-content-change/v2", "norvane.plan-content-preview/v2"},
            {"norvane.plan-draft-change/v1", "norvane.plan-draft-preview/v1"},
            {"norvane.plan-lifecycle-change/v1", "norvane.plan-lifecycle-preview/v1"},
+           {"norvane.publication-checkpoint-change/v1", "norvane.publication-checkpoint-preview/v1"},
            {"norvane.plan-content-change/v3", "INVALID_ARGUMENTS"},
        }) {
     auto preview =

@@ -3,6 +3,7 @@
 #include "confirmation_handlers.hpp"
 #include "norvane/application_api/plan_authoring/change_previews.hpp"
 #include "norvane/domain/agent_plan/draft.hpp"
+#include "norvane/domain/operation/publication_checkpoint.hpp"
 
 namespace norvane_standin {
 
@@ -54,6 +55,7 @@ std::string_view preview_variant(const json::Value& change) {
   if (text == plan_authoring::plan_content_change_schema) return "content";
   if (text == norvane_domain::agent_plan::plan_draft_change_schema) return "draft";
   if (text == plan_authoring::plan_lifecycle_change_schema) return "lifecycle";
+  if (text == norvane_domain::operation::publication_checkpoint_change_schema) return "checkpoint";
   return {};
 }
 

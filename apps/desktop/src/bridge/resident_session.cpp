@@ -29,7 +29,6 @@ class ProductSessionHolder final : public startup::Session {
 
   void on_window_closed() override {
     session_->invalidate_confirmation();
-    session_->observation.stopped = true;
     // A check the user can no longer see is let go; how that went matters to no one any more.
     static_cast<void>(session_->close_subscription_check());
   }

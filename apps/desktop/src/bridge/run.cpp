@@ -17,6 +17,7 @@
 #include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
+#include "norvane/desktop/commands/plan_commands.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/desktop/commands/update_commands.hpp"
 #include "norvane/desktop/commands/worker_task_commands.hpp"
@@ -66,6 +67,7 @@ class DesktopApplication final : public Application {
     set_up();
     frame_ = commands::CommandFrame::create(state_, commands::shell_windows(*shell_), diagnostics_->runtime().handle());
     commands::bind_session_commands(dispatcher_, frame_);
+    commands::bind_plan_commands(dispatcher_, frame_);
     commands::bind_worker_task_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,

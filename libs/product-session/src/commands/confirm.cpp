@@ -248,7 +248,13 @@ Result<std::variant<AgentCheckCompletion, PendingAgentCheck>> begin_agent_check(
 
 Result<NativeOutcome> confirm(NativeConfirmation pending, const context::ClientContext& context,
                               const confirmation::SessionScope& scope, std::uint64_t captured, ActionOperation operation) {
-  const auto diagnostics = ActionDiagnostics::begin(scope.diagnostics, operation);
+  return confirm(std::move(pending), context, scope, captured,
+                 ActionDiagnostics::begin(scope.diagnostics, operation));
+}
+
+Result<NativeOutcome> confirm(NativeConfirmation pending, const context::ClientContext& context,
+                              const confirmation::SessionScope& scope, std::uint64_t captured,
+                              const ActionDiagnostics& diagnostics) {
   if (!window_still_there(context, scope, captured)) return window_gone(scope, captured, diagnostics);
   const auto revision = pending.preview_revision();
 

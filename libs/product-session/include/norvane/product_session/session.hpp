@@ -205,6 +205,12 @@ class ProductSession {
   // gate last. Nothing is changed when it fails.
   Result<Confirmation> preview_editor(const EditorInput& input);
 
+  // ----- the route references (route_references.cpp) -----
+  // Has the daemon preview a publication checkpoint, which brings the references of the published routes up
+  // to date, and opens the gate; applied as a change of the plan "publication/current", never asked in a
+  // dialog. Nothing is changed when it fails.
+  Result<Confirmation> preview_reference_refresh(std::string_view language);
+
   // ----- the subscription check (subscription.cpp) -----
   // The flag of the current check interaction; a closed interaction is replaced by a fresh one first.
   std::shared_ptr<std::atomic<bool>> resume_subscription_interaction();

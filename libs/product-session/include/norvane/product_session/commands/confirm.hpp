@@ -45,6 +45,14 @@ std::optional<std::expected<NativeOutcome, failure::DesktopFailure>> finish_chan
 // The dialog of a plan change or an agent-settings change; none for every other kind.
 std::optional<WebConfirmationPrompt> change_prompt(const NativeConfirmation& pending);
 
+// Continues the command's own action record, begun before its preview, so that the action's elapsed time
+// counts from the command's start.
+std::expected<NativeOutcome, failure::DesktopFailure> confirm(NativeConfirmation confirmation,
+                                                              const context::ClientContext& context,
+                                                              const confirmation::SessionScope& scope,
+                                                              std::uint64_t captured_generation,
+                                                              const ActionDiagnostics& diagnostics);
+// For a change without a preview of its own (the compute save): the hub begins the action record itself.
 std::expected<NativeOutcome, failure::DesktopFailure> confirm(NativeConfirmation confirmation,
                                                               const context::ClientContext& context,
                                                               const confirmation::SessionScope& scope,
