@@ -32,7 +32,7 @@ using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
 using norvane_desktop::testing::TemporaryDirectory;
 
-const std::string digest_a = "sha256:" + std::string(64, 'a');
+const std::string operation_digest = "sha256:" + std::string(64, 'a');
 const std::string pending_key(64, 'k');
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
@@ -72,7 +72,7 @@ std::string state_with_plan(std::string_view more = "") {
 std::string lookup_reply(std::uint64_t sequence, std::string_view state = "running") {
   return R"({"data":{"operation":{"operation_id":"op-1","state":")" + std::string(state) +
          R"(","sequence":)" + std::to_string(sequence) + R"(,"cancellable":false,"accepted_digest":")" +
-         digest_a + R"(","safe_error_code":null},"digest_matches":true}})";
+         operation_digest + R"(","safe_error_code":null},"digest_matches":true}})";
 }
 
 class PlanCommandsTest : public ::testing::Test {
@@ -159,7 +159,7 @@ class PlanCommandsTest : public ::testing::Test {
     pending.plan_id = "plan-a";
     pending.operation_kind = "ApplyAgentPlanChange";
     pending.idempotency_key = pending_key;
-    pending.accepted_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(digest_a);
+    pending.accepted_digest = norvane_domain::change::CanonicalDigest::from_unchecked_text(operation_digest);
     lock->session()->pending = pending;
   }
 
@@ -291,7 +291,7 @@ TEST_F(PlanCommandsTest, PollsFollowThePendingOperationUntilStoppedAndASnapshotR
       } else {
         ASSERT_TRUE(answer.succeeded) << text(answer);
         EXPECT_EQ(text(answer), R"({"operation_id":"op-1","state":"running","sequence":)" + row.expected +
-                                    R"(,"cancellable":false,"accepted_digest":")" + digest_a +
+                                    R"(,"cancellable":false,"accepted_digest":")" + operation_digest +
                                     R"(","safe_error_code":null})");
       }
     } else if (row.step == "stop") {
