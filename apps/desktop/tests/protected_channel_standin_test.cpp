@@ -14,6 +14,7 @@
 #include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/parse.hpp"
 #include "norvane/platform/random_id.hpp"
 #include "norvane/product_session/decision_services.hpp"
 
@@ -113,6 +114,12 @@ TEST_F(ProtectedChannelStandinTest, AGrantAdmitsThePayloadItWasRegisteredFor) {
   const auto accepted = "sha256:" + std::string(64, 'e');
   const json::Value check =
       json::Object{{"idempotency_key", std::string(64, 'c')}, {"accept_digest", accepted}};
+  const json::Value search =
+      json::parse(R"({"schema":"norvane.observation.query/v2","intent":{"view":"search","query":)"
+                  R"({"from_ms":0,"to_ms":0,"keyword":"k","limit":1}}})")
+          .value();
+  const json::Value sessions =
+      json::parse(R"({"schema":"norvane.observation.query/v2","intent":{"view":"status","query":{}}})").value();
   using norvane_domain::change::CanonicalDigest;
   const struct {
     std::string name;
@@ -134,6 +141,15 @@ TEST_F(ProtectedChannelStandinTest, AGrantAdmitsThePayloadItWasRegisteredFor) {
        "ApplySubscriptionCheck", check, true},
       {"subscription check of another digest", "ApplySubscriptionCheck", CanonicalDigest::of(check),
        "ApplySubscriptionCheck", check, false},
+      // An observation read only under the kind its view registers, though its operation serves others.
+      {"search", "SearchSessionContentV2", CanonicalDigest::of(search), "ListSessions", search, true},
+      {"search under the session list's kind", "ListSessionsV2", CanonicalDigest::of(search), "ListSessions",
+       search, false},
+      {"search of another digest", "SearchSessionContentV2", CanonicalDigest::of(sessions), "ListSessions",
+       search, false},
+      {"session list", "ListSessionsV2", CanonicalDigest::of(sessions), "ListSessions", sessions, true},
+      {"session list sent as a session read", "ListSessionsV2", CanonicalDigest::of(sessions), "GetSession",
+       sessions, false},
   };
   Resident resident = open();
   for (const auto& each : cases) {
@@ -144,6 +160,13 @@ TEST_F(ProtectedChannelStandinTest, AGrantAdmitsThePayloadItWasRegisteredFor) {
     const bool denied = reply->error && reply->error->code == protocol::ErrorCode::capability_denied;
     EXPECT_EQ(!denied, each.admitted) << each.name;
   }
+  // An observation read that carries no grant at all.
+  auto bare = check_request("ListSessions", "", sessions);
+  bare.protected_grant.reset();
+  auto reply = resident.control->call_wire(bare);
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->error);
+  EXPECT_EQ(reply->error->code, protocol::ErrorCode::capability_denied);
 }
 
 TEST_F(ProtectedChannelStandinTest, AProtectedInputIsRegisteredThenReleased) {

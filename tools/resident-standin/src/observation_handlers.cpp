@@ -2,6 +2,8 @@
 
 #include "norvane/application_api/observation_read/capacity.hpp"
 #include "norvane/application_api/observation_read/deletion.hpp"
+#include "norvane/application_api/observation_read/operations.hpp"
+#include "norvane/application_api/observation_read/request.hpp"
 #include "norvane/domain/json/codec.hpp"
 
 namespace norvane_standin {
@@ -114,15 +116,56 @@ protocol::MachineEnvelope set_observation_capacity(ProductState& state,
   return with_data(request, status);
 }
 
+constexpr std::string_view observation_reads[] = {
+    "ListSessions",          "GetSession",   "GetRoutingTimeline", "GetRoutingReceipt",       "GetValue",
+    "GetPlanQualitySamples", "GetPlanTrust", "GetPlanTrustReplay", "GetPlanTrustSuggestions",
+};
+
+// The grant was checked before the handler runs; a read that came without one is refused here.
+protocol::MachineEnvelope read_observations(ProductState& state,
+                                            const protocol::LocalControlWireRequestV2& request) {
+  if (!request.protected_grant) return capability_denied(request);
+  if (!codec::from_value<observation_read::ObservationReadRequestV2>(request.payload)) {
+    return invalid_arguments(request);
+  }
+  {
+    std::lock_guard lock(state.mutex);
+    const json::Value* data = state.values.if_contains("data");
+    if (const json::Value* given = data ? member(*data, request.operation_id) : nullptr) {
+      return with_data(request, *given);
+    }
+  }
+  return with_data(request, json::Object{{"items", json::Array()}, {"next_cursor", nullptr}});
+}
+
 }  // namespace
 
+bool is_observation_read(std::string_view operation) {
+  for (std::string_view each : observation_reads) {
+    if (each == operation) return true;
+  }
+  return false;
+}
+
+std::optional<std::string_view> observation_read_kind(const protocol::LocalControlWireRequestV2& request) {
+  auto read = codec::from_value<observation_read::ObservationReadRequestV2>(request.payload);
+  if (!read) return std::nullopt;
+  const auto row = observation_read::observation_operation(read->intent);
+  if (row.operation != request.operation_id) return std::nullopt;
+  return row.kind;
+}
+
 const std::vector<std::pair<std::string, Handler>>& observation_handlers() {
-  static const std::vector<std::pair<std::string, Handler>> rows = {
-      {"PreviewSessionDeletion", &preview_session_deletion},
-      {"ApplySessionDeletion", &apply_session_deletion},
-      {"GetObservationCapacity", &get_observation_capacity},
-      {"SetObservationCapacity", &set_observation_capacity},
-  };
+  static const std::vector<std::pair<std::string, Handler>> rows = [] {
+    std::vector<std::pair<std::string, Handler>> all = {
+        {"PreviewSessionDeletion", &preview_session_deletion},
+        {"ApplySessionDeletion", &apply_session_deletion},
+        {"GetObservationCapacity", &get_observation_capacity},
+        {"SetObservationCapacity", &set_observation_capacity},
+    };
+    for (std::string_view each : observation_reads) all.emplace_back(std::string(each), &read_observations);
+    return all;
+  }();
   return rows;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "handlers.hpp"
+#include "observation_handlers.hpp"
 #include "norvane/application_api/observation_read/operations.hpp"
 #include "norvane/application_api/protocol/protected_channel.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
@@ -120,7 +121,9 @@ std::optional<protocol::MachineEnvelope> ProtectedChannel::refusal(
     std::lock_guard lock(mutex_);
     auto found = grants_.find(request.protected_grant->capability.view());
     if (found != grants_.end() &&
-        observation_read::grant_admits(request.operation_id, found->second.operation_kind) &&
+        (is_observation_read(request.operation_id)
+             ? observation_read_kind(request) == found->second.operation_kind
+             : observation_read::grant_admits(request.operation_id, found->second.operation_kind)) &&
         found->second.accepted_digest == accepted_digest_of(request) &&
         now_unix() < found->second.expires_at_unix) {
       return std::nullopt;

@@ -53,8 +53,9 @@ class ProtectedChannel {
 
   // A refusal for a control request whose grant was never registered, has expired, admits another operation
   // or was registered for another payload; none when the request carries no grant or its own one. A grant
-  // admits the operations its kind pairs with in the desktop's table of observation operations, every other
-  // operation under its own name. Its accepted digest is the canonical digest of the payload, except for
+  // admits the operations its kind pairs with in the desktop's table of observation operations (an observation
+  // read only under the kind the table gives for the view of the request it carries), every other operation
+  // under its own name. Its accepted digest is the canonical digest of the payload, except for
   // "ApplySubscriptionCheck", whose grant carries the payload's own "accept_digest".
   std::optional<protocol::MachineEnvelope> refusal(const protocol::LocalControlWireRequestV2& request) const;
 

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <glib-unix.h>
 #include <openssl/crypto.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,19 @@ std::mutex release_observer_mutex;
 FrameBuffer::ReleaseObserver release_observer;
 
 
+// Waits at most one `poll` for the descriptor to become readable. On the operating system's clock the wait
+// ends as soon as a byte arrives, so an acknowledgement is read when it is written and not a poll later;
+// on any other clock (tests script the peer on its sleeps) it is a sleep on that clock.
+void wait_readable(int descriptor, const Clock& clock, std::chrono::nanoseconds poll) {
+  if (&clock != norvane_diagnostics::clock::system_clock().get()) {
+    clock.sleep(poll);
+    return;
+  }
+  pollfd readable{.fd = descriptor, .events = POLLIN, .revents = 0};
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(poll).count();
+  (void)::poll(&readable, 1, static_cast<int>(milliseconds));
+}
+
 // Reads one line into `buffer` one byte per call, so no byte of a later line is taken. The buffer keeps what
 // was read when the deadline passes, so that a later call can finish the same line.
 std::expected<void, std::string> read_line(int descriptor, std::string& buffer, std::size_t limit,
@@ -41,7 +55,7 @@ std::expected<void, std::string> read_line(int descriptor, std::string& buffer, 
     if (count < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        clock.sleep(poll);
+        wait_readable(descriptor, clock, poll);
         continue;
       }
       return failure("PROTECTED_CHANNEL_UNAVAILABLE");

@@ -1,5 +1,6 @@
 #include "norvane/product_session/commands/read_context.hpp"
 
+#include "norvane/application_api/observation_read/operations.hpp"
 #include "norvane/product_session/session.hpp"
 
 namespace norvane_product_session::commands::read_context {
@@ -31,7 +32,8 @@ std::expected<ReadContext, DesktopFailure> ReadContext::capture(const SessionSco
     return std::unexpected(DesktopFailure::from(recorded ? *recorded : std::string(resident_unavailable)));
   }
   if (reset) session->reset_observation();
-  ReadContext context(session->client, session->authority, generation, session->authority->native_connection());
+  ReadContext context(session->client, session->authority, generation,
+                      session->authority->native_connection());
   return context;
 }
 
@@ -46,12 +48,26 @@ std::expected<SessionLock, DesktopFailure> ReadContext::finish(const SessionScop
   auto current = session::query<ClientServiceStatusV1>(session->client, "GetClientServiceStatus",
                                                        norvane_client_core::ClientEmptyRequestV1{});
   if (!current) return std::unexpected(std::move(current.error()));
-  if (scope.generation() != generation_) return std::unexpected(DesktopFailure::from(confirmation::confirmation_stale));
+  if (scope.generation() != generation_)
+    return std::unexpected(DesktopFailure::from(confirmation::confirmation_stale));
   if (!norvane_application_api::client_access::same_service_state(service, *current) ||
       session->authority->native_connection() != native_connection_) {
     return std::unexpected(DesktopFailure::from(read_snapshot_changed));
   }
   return std::move(*lock);
+}
+
+std::expected<std::optional<norvane_domain::json::Value>, DesktopFailure> ReadContext::read_observation(
+    const norvane_application_api::observation_read::ObservationReadRequestV2& request,
+    const ClientServiceStatusV1& service) const {
+  namespace observation_read = norvane_application_api::observation_read;
+  auto grant = authority_->register_observation(request, service.revisions);
+  if (!grant) return std::unexpected(DesktopFailure::from(grant.error()));
+  auto reply = session::protected_query<norvane_domain::json::Value>(
+      client_, observation_read::observation_operation(request.intent).operation, request, std::move(*grant));
+  if (!reply) return std::unexpected(std::move(reply).error());
+  if (reply->error) return std::unexpected(DesktopFailure::backend(std::move(*reply)));
+  return std::move(reply->data);
 }
 
 }  // namespace norvane_product_session::commands::read_context

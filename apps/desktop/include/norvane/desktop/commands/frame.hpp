@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <boost/json/value.hpp>
@@ -101,7 +102,10 @@ class CommandFrame {
 
   // An optimistic read: a consistent view of the daemon read mostly without the session lock.
   //   read(client) -> Result<R>: the command's own reads on a copy of the session's client, without the lock;
-  //   build(session, status, R&&) -> T: the result, built with the lock held after the daemon was found unchanged.
+  //     or read(context, status) -> Result<R> for reads that need the captured context (its authority) and
+  //     the first status read;
+  //   build(session, status, R&&) -> T or Result<T>: the result, built with the lock held after the daemon
+  //     was found unchanged and the window still answers.
   // Emits one `product_read_end` event for `operation`, whatever ended the read.
   template <class T, class Read, class Build>
   Result<T> optimistic_read(std::string_view label, norvane_diagnostics::event::control::ControlOperation operation,
@@ -223,7 +227,13 @@ Result<T> CommandFrame::optimistic_read(std::string_view label,
     auto first = norvane_product_session::session::query<ClientServiceStatusV1>(
         captured->client(), "GetClientServiceStatus", norvane_client_core::ClientEmptyRequestV1{});
     if (!first) return std::unexpected(std::move(first).error());
-    auto reads = read(captured->client());
+    auto reads = [&] {
+      if constexpr (std::is_invocable_v<Read&, const read_context::ReadContext&, const ClientServiceStatusV1&>) {
+        return read(std::as_const(*captured), std::as_const(*first));
+      } else {
+        return read(captured->client());
+      }
+    }();
     if (!reads) return std::unexpected(std::move(reads).error());
     auto lock = captured->finish(session_scope, *first);
     if (!lock) return std::unexpected(std::move(lock).error());

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "norvane/application_api/client_access/service_status.hpp"
+#include "norvane/application_api/observation_read/request.hpp"
+#include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/client_core/client.hpp"
 #include "norvane/product_session/confirmation/session_lock.hpp"
 #include "norvane/product_session/native_connection.hpp"
@@ -45,6 +47,15 @@ class ReadContext {
   // over the same session, or the reason the read does not stand.
   std::expected<SessionLock, DesktopFailure> finish(const SessionScope& scope,
                                                     const ClientServiceStatusV1& service) const;
+
+  // One observation read between the two status reads: registered with this context's authority under the
+  // digest of exactly `request` and `service`'s revisions, then sent with that grant on this context's client
+  // as the operation its view names. Answers the reply's data (none when it carried none); a reply with an
+  // error is the backend failure. The grant's text is wiped on every path once it was registered; the
+  // registration itself is left to lapse.
+  std::expected<std::optional<norvane_domain::json::Value>, DesktopFailure> read_observation(
+      const norvane_application_api::observation_read::ObservationReadRequestV2& request,
+      const ClientServiceStatusV1& service) const;
 
   const norvane_client_core::Client& client() const { return client_; }
   std::uint64_t generation() const { return generation_; }
