@@ -59,7 +59,7 @@ std::string read_request(std::string_view view, std::string_view query) {
 
 // The windows as the frame sees them. A window may stop answering after a number of visibility queries
 // (it was destroyed meanwhile); confirmations shown in the page are answered with `accept`.
-class FakeWindows {
+class AnsweringWindows {
  public:
   WindowAccess access() {
     return WindowAccess{
@@ -230,7 +230,7 @@ class ObservationCommandsTest : public ::testing::Test {
   TemporaryDirectory home;
   TemporaryDirectory data;
   norvane_client_core::testing::CapturedDiagnostics diagnostics;
-  FakeWindows windows;
+  AnsweringWindows windows;
   std::vector<std::thread> threads;
   std::shared_ptr<startup::DesktopState> state;
   std::shared_ptr<CommandFrame> frame;
