@@ -17,6 +17,7 @@
 
 #include "captured_diagnostics.hpp"
 #include "desktop_test_support.hpp"
+#include "standin_start.hpp"
 #include "norvane/application_api/observation_read/request.hpp"
 #include "norvane/application_api/testing/secret_wipes.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
@@ -139,13 +140,7 @@ class ObservationCommandsTest : public ::testing::Test {
     auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
     state = startup::start_session(
         std::move(arguments),
-        [](startup::StartArguments& start_arguments) -> startup::StartResult {
-          auto resident = norvane_desktop::bootstrap::open_resident(
-              *start_arguments.root, norvane_desktop::testing::standin, start_arguments.exit_requested,
-              norvane_desktop::native_diagnostics::NativeDiagnostics{}, std::nullopt);
-          if (!resident) return std::unexpected(resident.error());
-          return norvane_desktop::bridge::resident_session::session_from_resident(std::move(*resident));
-        },
+        norvane_desktop::testing::standin_start(),
         run);
     frame = CommandFrame::create(state, windows.access(), diagnostics.context().handle());
     answer_confirmations(false);

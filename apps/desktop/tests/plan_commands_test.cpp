@@ -13,6 +13,7 @@
 
 #include "captured_diagnostics.hpp"
 #include "desktop_test_support.hpp"
+#include "standin_start.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
@@ -99,13 +100,7 @@ class PlanCommandsTest : public ::testing::Test {
     auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
     state = startup::start_session(
         std::move(arguments),
-        [](startup::StartArguments& start_arguments) -> startup::StartResult {
-          auto resident = norvane_desktop::bootstrap::open_resident(
-              *start_arguments.root, norvane_desktop::testing::standin, start_arguments.exit_requested,
-              norvane_desktop::native_diagnostics::NativeDiagnostics{}, std::nullopt);
-          if (!resident) return std::unexpected(resident.error());
-          return norvane_desktop::bridge::resident_session::session_from_resident(std::move(*resident));
-        },
+        norvane_desktop::testing::standin_start(),
         run);
     frame = CommandFrame::create(
         state,

@@ -15,6 +15,7 @@
 
 #include "captured_diagnostics.hpp"
 #include "desktop_test_support.hpp"
+#include "standin_start.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -109,14 +110,10 @@ class SessionCommandsTest : public ::testing::Test {
     auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
     state = startup::start_session(
         std::move(arguments),
-        [hold](startup::StartArguments& start_arguments)
+        [hold, start = norvane_desktop::testing::standin_start()](startup::StartArguments& start_arguments)
             -> startup::StartResult {
           if (hold != nullptr) hold->acquire();
-          auto resident = norvane_desktop::bootstrap::open_resident(
-              *start_arguments.root, standin, start_arguments.exit_requested,
-              norvane_desktop::native_diagnostics::NativeDiagnostics{}, std::nullopt);
-          if (!resident) return std::unexpected(resident.error());
-          return norvane_desktop::bridge::resident_session::session_from_resident(std::move(*resident));
+          return start(start_arguments);
         },
         run);
     frame = CommandFrame::create(state, windows.access(), diagnostics.context().handle());

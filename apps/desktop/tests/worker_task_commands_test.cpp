@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "desktop_test_support.hpp"
+#include "standin_start.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -70,13 +71,7 @@ class WorkerTaskCommandsTest : public ::testing::Test {
     auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
     state = startup::start_session(
         std::move(arguments),
-        [](startup::StartArguments& start_arguments) -> startup::StartResult {
-          auto resident = norvane_desktop::bootstrap::open_resident(
-              *start_arguments.root, norvane_desktop::testing::standin, start_arguments.exit_requested,
-              norvane_desktop::native_diagnostics::NativeDiagnostics{}, std::nullopt);
-          if (!resident) return std::unexpected(resident.error());
-          return norvane_desktop::bridge::resident_session::session_from_resident(std::move(*resident));
-        },
+        norvane_desktop::testing::standin_start(),
         run);
     frame = CommandFrame::create(state, WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}});
     dispatcher = std::make_unique<bridge::Dispatcher>(
