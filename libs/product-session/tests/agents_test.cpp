@@ -8,7 +8,7 @@
 #include "norvane/product_session/agents.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 
-// The agent records as the daemon and the page send them, the trust in a previewed spec, and the text of a
+// The agent records as the daemon and the page send them, the trust in previewed settings, and the text of a
 // restoring change's dialog.
 namespace norvane_product_session::session::agents {
 namespace {

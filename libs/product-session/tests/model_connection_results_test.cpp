@@ -150,7 +150,7 @@ TEST(WebComputeResults, AnAbsentRecoveredCheckIsWrittenAsNull) {
   EXPECT_EQ(json::codec::to_compact(std::optional<WebComputeSubscriptionCheckResultV2>()), "null");
 }
 
-// A save preview whose spec holds `document`, in the daemon's form.
+// A save preview whose `spec` holds `document`, in the daemon's form.
 std::string result_preview(std::string_view document, std::string_view tail) {
   return R"({"candidate":)" + result_candidate_ref +
          R"(,"spec":{"schema_version":{"major":1,"minor":0},"command_id":"compute.save","resource_id":"source-1",)"

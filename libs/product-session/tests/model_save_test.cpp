@@ -402,7 +402,7 @@ TEST(ApplyComputeSave, AddsAndANewOrderAreAppliedWithoutADialog) {
   EXPECT_FALSE(fixture.desktop.session->confirmation.is_open());
   EXPECT_EQ(saved->operation.operation_id, "op-1");
   EXPECT_EQ(saved->result.state, "running");
-  // The request goes out as converted: the page's spec, digest, revisions and key.
+  // The request goes out as converted: the page's `spec`, digest, revisions and key.
   const auto native = model_connection_web::to_native(request_of(desired));
   ASSERT_TRUE(native);
   EXPECT_EQ(norvane_domain::json::codec::to_compact(fixture.daemon->requests().at(0).payload),

@@ -169,7 +169,7 @@ std::string listed_agent(std::string_view agent_id, std::string_view context_id)
          R"("context_id":")" + std::string(context_id) + R"("})";
 }
 
-// Each row: the resident's state, the spec and language asked for, and what comes of it: a failure code,
+// Each row: the resident's state, the agent settings and language asked for, and what comes of it: a failure code,
 // "preview" (nothing can be applied) or "confirmation:<display name>:<whether a status was read>", with the
 // operations the resident received in order.
 TEST(StandinAgentPreview, EachRoadOfThePreview) {
@@ -267,7 +267,7 @@ TEST(StandinAgentPreview, APreparedRestoreCarriesThePreviewAndAsksForTheFullStat
   EXPECT_EQ(prepared.apply.idempotency_key.size(), 64U);
   EXPECT_FALSE(prepared.apply.login_item);
   EXPECT_EQ(prepared.intent.schema, "norvane.desktop-agent-settings-intent/v2");
-  // The spec as the page asked for it, each facet written out.
+  // The agent settings as the page asked for them, each facet written out.
   EXPECT_EQ(prepared.intent.digest.text(),
             norvane_domain::change::CanonicalDigest::of(
                 testing::json_of(R"({"access_token":{"intent":"keep"},"model":{"intent":"keep"},)" +

@@ -11,7 +11,7 @@
 //   "agent_preview": members that replace those of the preview, which otherwise echoes the requested spec
 //     on the preview reply file: "blockers" (then `applicable` is true exactly when they are empty, unless
 //     "applicable" is given too), "schema", "resident_service", ...; its "spec" holds members that replace
-//     those of the echoed spec, so that the preview differs from the request;
+//     those of the echoed settings, so that the preview differs from the request;
 //   "agent_status": {"<context id>": status}: what "GetAgentConnectionStatus" answers for the context;
 //     by default the status reply file of the projection asked for (a request without one asks the full);
 //   "agent_scan": how "ScanAgents" answers: "agents", the entries scanned (by default those of its reply

@@ -7,7 +7,7 @@ namespace norvane_standin {
 namespace {
 
 // The preview of the change sent: its reply data file with the target's currency and valuation, the quote after
-// the change carrying the rates that were set, the change itself as the spec's desired state, sealed by its
+// the change carrying the rates that were set, the change itself as the desired price setting, sealed by its
 // canonical digest, and the override revision it expects.
 protocol::MachineEnvelope preview_price_override_change(ProductState&,
                                                         const protocol::LocalControlWireRequestV2& request) {

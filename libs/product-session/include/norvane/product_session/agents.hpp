@@ -74,7 +74,7 @@ NORVANE_JSON_RECORD(AgentResidentServicePreview, "AgentResidentServicePreview", 
                           &AgentResidentServicePreview::login_item_removal_required)
                         .or_default());
 
-// The daemon's preview of a settings change. Its spec, digests and revisions go into the apply unchanged;
+// The daemon's preview of a settings change. Its `spec`, digests and revisions go into the apply unchanged;
 // `blockers` and `model_effect` are the daemon's own (a null effect is a value, a missing one is not).
 struct AgentPreview {
   std::string schema;
@@ -128,7 +128,7 @@ struct Scan {
 };
 NORVANE_JSON_SHAPE(Scan, agent_list_shape<Scan>("Scan"));
 
-// Whether the spec the daemon previewed may stand for the one the user asked for. Everything must match,
+// Whether the settings the daemon previewed may stand for those the user asked for. Everything must match,
 // except that a Codex default model may come back offering further fixed models, in any order. The native
 // model members are not compared.
 bool trusted_preview_spec(const AgentSettingsSpecV2& requested, const AgentSettingsSpecV2& previewed);

@@ -345,7 +345,7 @@ WebComputeSubscriptionCheckResultV2 to_web(ComputeSubscriptionCheckResultV2 nati
 WebComputeSaveResultV2 to_web(ComputeSaveResultV2 native);
 WebComputeConnectionPointV2 to_web(ComputeConnectionPointV2 native);
 WebComputeScanResultV2 to_web(ComputeScanResultV2 native);
-// Fails with the code change_for_web gives for the spec's change document; nothing partial is returned.
+// Fails with the code change_for_web gives for the preview's change document; nothing partial is returned.
 Converted<WebComputeSavePreviewV2> to_web(ComputeSavePreviewV2 native);
 
 // The daemon's preview of a saved source's network policy: the compute save preview in the page's form (see
@@ -366,7 +366,7 @@ Converted<WebNativeNetworkSavePreviewV1> to_web(
 
 // ----- The apply request -----
 
-// A previewed compute save handed back by the page to be applied: the preview's spec (its change document
+// A previewed compute save handed back by the page to be applied: the preview's `spec` (its change document
 // in the page's form), accept digest and expected revisions (JSON numbers), and an idempotency key. Only
 // read; strict, four elements in the positional form.
 struct WebComputeConnectionApplyRequestV1 {

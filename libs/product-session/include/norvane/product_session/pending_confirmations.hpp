@@ -57,7 +57,7 @@ struct ModelSaveConfirmation {
 // confirmation still on its way.
 struct SubscriptionCheckConfirmation {
   // The apply: the change, its accept digest, expected revisions and idempotency key. The submission's plan
-  // id is the spec's resource id; the revision the hub reports is the expected target revision.
+  // id is the change's resource id; the revision the hub reports is the expected target revision.
   norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1 request;
   operation_observation::IntentEvidence intent;
   std::string language;
@@ -117,7 +117,7 @@ struct AgentConfirmation {
   std::optional<norvane_application_api::agent_settings::AgentSettingsStatusV2> status;
   // Empty for a configuring change.
   std::string display_name;
-  // Its spec is the preview's.
+  // Its `spec` is the preview's.
   agents::AgentSettingsInput input;
   agents::AgentPreview preview;
   // Its change is the preview's; `login_item` is filled by the hub.
