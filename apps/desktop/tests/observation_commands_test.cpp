@@ -17,7 +17,7 @@
 
 #include "captured_diagnostics.hpp"
 #include "desktop_test_support.hpp"
-#include "standin_start.hpp"
+#include "command_test_support.hpp"
 #include "norvane/application_api/observation_read/request.hpp"
 #include "norvane/application_api/testing/secret_wipes.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
@@ -166,15 +166,7 @@ class ObservationCommandsTest : public ::testing::Test {
 
   bridge::Answer call(const std::string& command, boost::json::object arguments = {},
                       const std::string& label = "main") {
-    auto promise = std::make_shared<std::promise<bridge::Answer>>();
-    auto answer = promise->get_future();
-    bridge::Invocation invocation{command, std::move(arguments), label, [promise](bridge::Answer answer) {
-                                    promise->set_value(std::move(answer));
-                                  }};
-    EXPECT_TRUE(dispatcher->dispatch(invocation)) << command;
-    if (answer.wait_for(30s) != std::future_status::ready)
-      throw std::runtime_error(command + " did not answer");
-    return answer.get();
+    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
   }
   bridge::Answer read(const std::string& request) {
     return call("observation_read", {{"request", json::parse(request).value()}});

@@ -13,7 +13,7 @@
 
 #include "captured_diagnostics.hpp"
 #include "desktop_test_support.hpp"
-#include "standin_start.hpp"
+#include "command_test_support.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
@@ -122,15 +122,7 @@ class PlanCommandsTest : public ::testing::Test {
 
   bridge::Answer call(const std::string& command, boost::json::object arguments = {},
                       const std::string& label = "main") {
-    auto promise = std::make_shared<std::promise<bridge::Answer>>();
-    auto answer = promise->get_future();
-    bridge::Invocation invocation{command, std::move(arguments), label, [promise](bridge::Answer answer) {
-                                    promise->set_value(std::move(answer));
-                                  }};
-    EXPECT_TRUE(dispatcher->dispatch(invocation)) << command;
-    if (answer.wait_for(30s) != std::future_status::ready)
-      throw std::runtime_error(command + " did not answer");
-    return answer.get();
+    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
   }
   static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
   static std::string native(std::string_view code) {

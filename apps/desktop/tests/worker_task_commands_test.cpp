@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "desktop_test_support.hpp"
-#include "standin_start.hpp"
+#include "command_test_support.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -81,13 +81,8 @@ class WorkerTaskCommandsTest : public ::testing::Test {
 
   // Invokes a command as the shell does, with its record under "input", and waits for the answer.
   bridge::Answer call(std::string_view command, std::string_view input, const std::string& label = "main") {
-    auto promise = std::make_shared<std::promise<bridge::Answer>>();
-    auto answer = promise->get_future();
-    bridge::Invocation invocation{std::string(command), {{"input", json::parse(input).value()}}, label,
-                                  [promise](bridge::Answer answer) { promise->set_value(std::move(answer)); }};
-    EXPECT_TRUE(dispatcher->dispatch(invocation)) << command;
-    if (answer.wait_for(30s) != std::future_status::ready) throw std::runtime_error("no answer");
-    return answer.get();
+    return norvane_desktop::testing::call_command(*dispatcher, std::string(command),
+                                                  {{"input", json::parse(input).value()}}, label);
   }
   static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the command tests share: the desktop's own resident start spawning the stand-in daemon built beside
+// the tests, and invoking a command as the shell does.
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "desktop_test_support.hpp"
+#include "norvane/desktop/bootstrap/resident_start.hpp"
+#include "norvane/desktop/bridge/dispatcher.hpp"
+#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bridge/startup.hpp"
+
+namespace norvane_desktop::testing {
+
+inline bridge::startup::ResidentStart standin_start() {
+  return [](bridge::startup::StartArguments& arguments) -> bridge::startup::StartResult {
+    auto resident = bootstrap::open_resident(*arguments.root, standin, arguments.exit_requested,
+                                             native_diagnostics::NativeDiagnostics{}, std::nullopt);
+    if (!resident) return std::unexpected(resident.error());
+    return bridge::resident_session::session_from_resident(std::move(*resident));
+  };
+}
+
+// Invokes a command as the shell does; the answer comes from the command's own thread.
+inline std::future<bridge::Answer> invoke_command(bridge::Dispatcher& dispatcher, const std::string& command,
+                                                  boost::json::object arguments, const std::string& label) {
+  auto promise = std::make_shared<std::promise<bridge::Answer>>();
+  auto answer = promise->get_future();
+  bridge::Invocation invocation{command, std::move(arguments), label,
+                                [promise](bridge::Answer answer) { promise->set_value(std::move(answer)); }};
+  EXPECT_TRUE(dispatcher.dispatch(invocation)) << command;
+  return answer;
+}
+
+// The same, waiting at most 30 s for the answer.
+inline bridge::Answer call_command(bridge::Dispatcher& dispatcher, const std::string& command,
+                                   boost::json::object arguments, const std::string& label) {
+  auto answer = invoke_command(dispatcher, command, std::move(arguments), label);
+  if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    throw std::runtime_error(command + " did not answer");
+  }
+  return answer.get();
+}
+
+}  // namespace norvane_desktop::testing
