@@ -3,61 +3,19 @@
 #include <string>
 #include <utility>
 
-#include "norvane/product_session/commands.hpp"
-#include "norvane/product_session/commands/confirm.hpp"
+#include "norvane/desktop/commands/confirmed_change.hpp"
 #include "norvane/product_session/pending_confirmations.hpp"
 #include "norvane/product_session/plan_editor.hpp"
 
 namespace norvane_desktop::commands {
 
 namespace control = norvane_diagnostics::event::control;
-namespace hub = norvane_product_session::commands;
 namespace session = norvane_product_session::session;
 using norvane_application_api::client_access::ClientOperationViewV1;
 
 namespace {
 
 constexpr char observation_stopped[] = "OBSERVATION_STOPPED";
-
-// A confirmed change: the action record begun before the session is locked, the session's preview with the
-// slot held, then the confirm hub with the same record. A failed preview ends the command with no further
-// action event.
-template <class Preview>
-Result<session::MutationOutcome> confirmed_change(const CommandFrame& frame, const bridge::CommandCall& call,
-                                                  control::ActionOperation operation, Preview&& preview) {
-  auto context = frame.live_client_context(call.window_label);
-  if (!context) return std::unexpected(std::move(context).error());
-  const SessionScope scope = frame.scope();
-  const std::uint64_t captured = scope.generation();
-  const auto diagnostics = hub::ActionDiagnostics::begin(scope.diagnostics, operation);
-  diagnostics.preview(control::PreviewPhase::begin, std::nullopt);
-
-  auto previewed = [&]() -> Result<session::Confirmation> {
-    auto lock = hub::confirmation_session(scope, captured);
-    if (!lock) return std::unexpected(std::move(lock).error());
-    if (lock->session() == nullptr) return std::unexpected(DesktopFailure::from(resident_unavailable));
-    return preview(*lock->session());
-  }();
-  if (!previewed) return std::unexpected(std::move(previewed).error());
-  diagnostics.preview(control::PreviewPhase::end, previewed->preview_revision);
-
-  auto outcome = hub::confirm(std::make_unique<session::Confirmation>(std::move(*previewed)), *context, scope,
-                              captured, diagnostics);
-  if (!outcome) return std::unexpected(std::move(outcome).error());
-  return std::move(*outcome).mutation();
-}
-
-// The input record first (an unreadable one is the shell's argument error, whoever calls), then the caller.
-template <class Input, class Preview>
-bridge::Answer serve_change(const CommandFrame& frame, const bridge::CommandCall& call, std::string_view key,
-                            control::ActionOperation operation, Preview&& preview) {
-  auto input = argument<Input>(call, key);
-  if (!input) return std::move(input).error();
-  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
-  return answer_of(call, confirmed_change(frame, call, operation, [&](ProductSession& product_session) {
-                     return preview(product_session, *input);
-                   }));
-}
 
 }  // namespace
 

@@ -111,6 +111,13 @@ class CommandFrame {
   Result<T> optimistic_read(std::string_view label, norvane_diagnostics::event::control::ControlOperation operation,
                             bool renew, Read&& read, Build&& build) const;
 
+  // The same read, untimed: no `product_read_end` event, and the result is built without asking again
+  // whether the window answers (a hidden main window is still served).
+  template <class T, class Read, class Build>
+  Result<T> untimed_read(std::string_view label, bool renew, Read&& read, Build&& build) const {
+    return consistent_read<T>(label, renew, false, std::forward<Read>(read), std::forward<Build>(build));
+  }
+
  private:
   CommandFrame(std::shared_ptr<bridge::startup::DesktopState> state, std::shared_ptr<ConfirmationBroker> broker,
                std::shared_ptr<WorkerDependencyConfirmationState> worker_dependencies, WindowAccess windows,
@@ -120,6 +127,12 @@ class CommandFrame {
         worker_dependencies_(std::move(worker_dependencies)),
         windows_(std::move(windows)),
         diagnostics_(std::move(diagnostics)) {}
+
+  // The two status reads around the command's own reads; `recheck_window` asks once more, with the lock
+  // held, whether the window still answers before the result is built.
+  template <class T, class Read, class Build>
+  Result<T> consistent_read(std::string_view label, bool renew, bool recheck_window, Read&& read,
+                            Build&& build) const;
 
   void read_ended(norvane_diagnostics::event::control::ControlOperation operation,
                   std::chrono::steady_clock::time_point started, const DesktopFailure* failure) const;
@@ -215,35 +228,39 @@ template <class T, class Read, class Build>
 Result<T> CommandFrame::optimistic_read(std::string_view label,
                                         norvane_diagnostics::event::control::ControlOperation operation, bool renew,
                                         Read&& read, Build&& build) const {
-  namespace read_context = norvane_product_session::commands::read_context;
-  using norvane_application_api::client_access::ClientServiceStatusV1;
   const auto started = std::chrono::steady_clock::now();
-  Result<T> outcome = [&]() -> Result<T> {
-    auto context = live_client_context(label);
-    if (!context) return std::unexpected(std::move(context).error());
-    const SessionScope session_scope = scope();
-    auto captured = read_context::ReadContext::capture(session_scope, renew);
-    if (!captured) return std::unexpected(std::move(captured).error());
-    auto first = norvane_product_session::session::query<ClientServiceStatusV1>(
-        captured->client(), "GetClientServiceStatus", norvane_client_core::ClientEmptyRequestV1{});
-    if (!first) return std::unexpected(std::move(first).error());
-    auto reads = [&] {
-      if constexpr (std::is_invocable_v<Read&, const read_context::ReadContext&, const ClientServiceStatusV1&>) {
-        return read(std::as_const(*captured), std::as_const(*first));
-      } else {
-        return read(captured->client());
-      }
-    }();
-    if (!reads) return std::unexpected(std::move(reads).error());
-    auto lock = captured->finish(session_scope, *first);
-    if (!lock) return std::unexpected(std::move(lock).error());
-    if (!context->is_active()) {
-      return std::unexpected(DesktopFailure::from(norvane_product_session::commands::context::client_context_invalid));
-    }
-    return build(*lock->session(), std::move(*first), std::move(*reads));
-  }();
+  Result<T> outcome = consistent_read<T>(label, renew, true, std::forward<Read>(read), std::forward<Build>(build));
   read_ended(operation, started, outcome ? nullptr : &outcome.error());
   return outcome;
+}
+
+template <class T, class Read, class Build>
+Result<T> CommandFrame::consistent_read(std::string_view label, bool renew, bool recheck_window, Read&& read,
+                                        Build&& build) const {
+  namespace read_context = norvane_product_session::commands::read_context;
+  using norvane_application_api::client_access::ClientServiceStatusV1;
+  auto context = live_client_context(label);
+  if (!context) return std::unexpected(std::move(context).error());
+  const SessionScope session_scope = scope();
+  auto captured = read_context::ReadContext::capture(session_scope, renew);
+  if (!captured) return std::unexpected(std::move(captured).error());
+  auto first = norvane_product_session::session::query<ClientServiceStatusV1>(
+      captured->client(), "GetClientServiceStatus", norvane_client_core::ClientEmptyRequestV1{});
+  if (!first) return std::unexpected(std::move(first).error());
+  auto reads = [&] {
+    if constexpr (std::is_invocable_v<Read&, const read_context::ReadContext&, const ClientServiceStatusV1&>) {
+      return read(std::as_const(*captured), std::as_const(*first));
+    } else {
+      return read(captured->client());
+    }
+  }();
+  if (!reads) return std::unexpected(std::move(reads).error());
+  auto lock = captured->finish(session_scope, *first);
+  if (!lock) return std::unexpected(std::move(lock).error());
+  if (recheck_window && !context->is_active()) {
+    return std::unexpected(DesktopFailure::from(norvane_product_session::commands::context::client_context_invalid));
+  }
+  return build(*lock->session(), std::move(*first), std::move(*reads));
 }
 
 }  // namespace norvane_desktop::commands
