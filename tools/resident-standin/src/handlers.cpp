@@ -10,6 +10,7 @@
 #include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
 #include "confirmation_handlers.hpp"
+#include "decision_handlers.hpp"
 #include "price_handlers.hpp"
 #include "observation_handlers.hpp"
 #include "subscription_handlers.hpp"
@@ -45,6 +46,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(price_handlers().begin(), price_handlers().end());
     rows.insert(agent_handlers().begin(), agent_handlers().end());
     rows.insert(observation_handlers().begin(), observation_handlers().end());
+    rows.insert(decision_handlers().begin(), decision_handlers().end());
     return rows;
   }();
   return table;
