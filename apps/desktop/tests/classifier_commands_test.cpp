@@ -36,47 +36,47 @@ using norvane_diagnostics::event::protected_channel::ProtectedExchange;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangeKind;
 using norvane_domain::change::CanonicalDigest;
 
-const std::string hex64 = "[0-9a-f]{64}";
+const std::string judge_hex = "[0-9a-f]{64}";
 
 // ----- the page's records -----
 
 constexpr std::string_view judge_endpoint = R"("endpoint":"https://judge.example/v1","timeout_ms":5000)";
 
-std::string kestrion_connection() {
+std::string judge_kestrion() {
   return R"({"kind":"kestrion","provider":"p","model":"m",)" + std::string(judge_endpoint) +
          R"(,"auth_header":{"name":"x-old","value_secret_ref":"old"}})";
 }
-std::string custom_connection() {
+std::string judge_custom() {
   return R"({"kind":"custom",)" + std::string(judge_endpoint) +
          R"(,"auth_header":{"name":"X-Judge-Key","value_secret_ref":"old"}})";
 }
-std::string native_connection() {
+std::string judge_native() {
   return R"({"kind":"native","provider":"p","wire_protocol":"kestrion","model":"m",)" +
          std::string(judge_endpoint) +
          R"(,"authentication":{"kind":"independent","auth_header":{"name":"x-old","value_secret_ref":"old"}}})";
 }
-std::string service_v1(std::uint64_t revision, const std::string& connection) {
+std::string judge_service_v1(std::uint64_t revision, const std::string& connection) {
   return R"({"id":"judge","revision":)" + std::to_string(revision) + R"(,"name":"Judge","connection":)" +
          connection + "}";
 }
 // The service "judge" saved from revision 4 to `revision` (5 is valid).
-std::string change_v1(const std::string& connection, std::uint64_t revision = 5) {
-  return R"({"id":"judge","expected_revision":4,"service":)" + service_v1(revision, connection) + "}";
+std::string judge_change_v1(const std::string& connection, std::uint64_t revision = 5) {
+  return R"({"id":"judge","expected_revision":4,"service":)" + judge_service_v1(revision, connection) + "}";
 }
-std::string change_later(int version, const std::string& connection, std::uint64_t revision = 5) {
+std::string judge_change_later(int version, const std::string& connection, std::uint64_t revision = 5) {
   return R"({"id":"judge","expected_revision":4,"service":{"schema":)"
          R"("norvane.decision-service/v)" +
          std::to_string(version) + R"(","id":"judge","revision":)" + std::to_string(revision) +
          R"(,"name":"Judge","connection":)" + connection + R"(},"expected_source_revisions":[]})";
 }
-std::string save_input(const std::string& change, const std::optional<std::string>& secret) {
+std::string judge_save_input(const std::string& change, const std::optional<std::string>& secret) {
   return R"({"change":)" + change + (secret ? R"(,"secret":)" + json::to_compact(json::Value(*secret)) : "") +
          "}";
 }
 
 // What the stand-in's journal noted, in order: "request <operation>", "protected-input <reference> <digest>",
 // "release <reference>[ refused]" and "grant <kind> <digest>".
-std::vector<std::string> journal_lines(const std::filesystem::path& file) {
+std::vector<std::string> classifier_journal_lines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
   std::istringstream text(norvane_desktop::testing::read_file(file));
   const std::regex request(R"(^request (\S+) \S+$)");
@@ -170,7 +170,7 @@ class ClassifierCommandsTest : public ::testing::Test {
     }
     return found;
   }
-  std::vector<std::string> channel_lines() const { return journal_lines(journal()); }
+  std::vector<std::string> channel_lines() const { return classifier_journal_lines(journal()); }
   std::vector<std::string> session_inputs() {
     auto lock = frame->lock_session();
     EXPECT_TRUE(lock);
@@ -207,16 +207,16 @@ TEST_F(ClassifierCommandsTest, ASecretIsBoundToAProtectedInputThatLivesFromBefor
     std::string header;  // the header name the daemon receives
   };
   const Case cases[] = {
-      {"save_decision_service_v2", change_later(2, native_connection()), "  pass-word  ",
+      {"save_decision_service_v2", judge_change_later(2, judge_native()), "  pass-word  ",
        "ApplyDecisionServiceV2", "decision.connections.apply", "decision-connection-", "Bearer pass-word",
        "Authorization"},
-      {"save_decision_service_v3", change_later(3, custom_connection()), "\tpass-word ",
+      {"save_decision_service_v3", judge_change_later(3, judge_custom()), "\tpass-word ",
        "ApplyDecisionServiceV3", "decision.connections.apply", "decision-connection-", "\tpass-word ",
        "X-Judge-Key"},
-      {"save_decision_service_v2", change_later(2, custom_connection()), " pass-word ",
+      {"save_decision_service_v2", judge_change_later(2, judge_custom()), " pass-word ",
        "ApplyDecisionServiceV2", "decision.connections.apply", "decision-connection-", " pass-word ",
        "X-Judge-Key"},
-      {"save_decision_service", change_v1(kestrion_connection()), "  pass-word  ", "ApplyDecisionService",
+      {"save_decision_service", judge_change_v1(judge_kestrion()), "  pass-word  ", "ApplyDecisionService",
        "decision.services.apply", "decision-service-", "Bearer pass-word", "Authorization"},
   };
   bool started = false;
@@ -225,7 +225,7 @@ TEST_F(ClassifierCommandsTest, ASecretIsBoundToAProtectedInputThatLivesFromBefor
     started ? restart("{}") : start();
     started = true;
     SecretWipes wipes;
-    const auto answer = call(each.command, save_input(each.change, each.secret));
+    const auto answer = call(each.command, judge_save_input(each.change, each.secret));
     ASSERT_TRUE(answer.succeeded) << text(answer);
 
     const auto sent = payloads(each.operation);
@@ -240,7 +240,7 @@ TEST_F(ClassifierCommandsTest, ASecretIsBoundToAProtectedInputThatLivesFromBefor
     const bool first = each.operation == "ApplyDecisionService";
     const json::Object& change = first ? desired : desired.at("change").as_object();
     const std::string slot(desired.at("input_slot").as_string());
-    EXPECT_TRUE(std::regex_match(slot, std::regex("candidate/native/" + hex64))) << slot;
+    EXPECT_TRUE(std::regex_match(slot, std::regex("candidate/native/" + judge_hex))) << slot;
     const json::Object& connection = change.at("service").as_object().at("connection").as_object();
     const json::Object& header =
         (connection.contains("authentication") ? connection.at("authentication").as_object() : connection)
@@ -248,7 +248,7 @@ TEST_F(ClassifierCommandsTest, ASecretIsBoundToAProtectedInputThatLivesFromBefor
             .as_object();
     EXPECT_EQ(header.at("name"), json::Value(each.header));
     const std::string reference(header.at("value_secret_ref").as_string());
-    EXPECT_TRUE(std::regex_match(reference, std::regex("decision/judge/" + hex64))) << reference;
+    EXPECT_TRUE(std::regex_match(reference, std::regex("decision/judge/" + judge_hex))) << reference;
     if (each.operation == "ApplyDecisionServiceV3") {
       EXPECT_EQ(desired.at("schema"), json::Value("norvane.decision-service-operation-input/v3"));
     }
@@ -261,7 +261,7 @@ TEST_F(ClassifierCommandsTest, ASecretIsBoundToAProtectedInputThatLivesFromBefor
     EXPECT_EQ(apply.at("accept_digest"), json::Value(CanonicalDigest::of(preview.at("spec")).text()));
     EXPECT_EQ(json::to_compact(apply.at("expected_revisions")), R"({"target":1})");
     const std::string key(apply.at("idempotency_key").as_string());
-    EXPECT_TRUE(std::regex_match(key, std::regex(each.key_prefix + hex64))) << key;
+    EXPECT_TRUE(std::regex_match(key, std::regex(each.key_prefix + judge_hex))) << key;
     EXPECT_FALSE(apply.contains("apply_capability"));
 
     // Registered before the preview, released after the apply; the value as the header sends it.
@@ -288,14 +288,14 @@ TEST_F(ClassifierCommandsTest, ASecretIsBoundToAProtectedInputThatLivesFromBefor
 TEST_F(ClassifierCommandsTest, ABearerSecretMayFillTheProtectedInputToItsLimitAndNoFurther) {
   start();
   const std::string fits(32761, 'k');
-  const auto accepted =
-      call("save_decision_service_v2", save_input(change_later(2, native_connection()), " " + fits + " "));
+  const auto accepted = call("save_decision_service_v2",
+                             judge_save_input(judge_change_later(2, judge_native()), " " + fits + " "));
   ASSERT_TRUE(accepted.succeeded) << text(accepted).substr(0, 200);
   EXPECT_EQ(payloads("ApplyDecisionServiceV2").size(), 2u);
 
   restart("{}");
   const auto refused =
-      call("save_decision_service_v2", save_input(change_later(2, native_connection()), fits + "k"));
+      call("save_decision_service_v2", judge_save_input(judge_change_later(2, judge_native()), fits + "k"));
   EXPECT_EQ(text(refused), native("PROTECTED_INPUT_INVALID"));
   EXPECT_TRUE(payloads("ApplyDecisionServiceV2").empty());
   EXPECT_TRUE(channel_lines().empty());
@@ -303,8 +303,8 @@ TEST_F(ClassifierCommandsTest, ABearerSecretMayFillTheProtectedInputToItsLimitAn
 
 TEST_F(ClassifierCommandsTest, WithoutASecretTheChangeGoesAsSentAndNoInputIsCreated) {
   start();
-  const std::string change = change_later(3, custom_connection());
-  const auto answer = call("save_decision_service_v3", save_input(change, std::nullopt));
+  const std::string change = judge_change_later(3, judge_custom());
+  const auto answer = call("save_decision_service_v3", judge_save_input(change, std::nullopt));
   ASSERT_TRUE(answer.succeeded) << text(answer);
   const auto sent = payloads("ApplyDecisionServiceV3");
   ASSERT_EQ(sent.size(), 2u);
@@ -315,8 +315,8 @@ TEST_F(ClassifierCommandsTest, WithoutASecretTheChangeGoesAsSentAndNoInputIsCrea
             (std::vector<std::string>{"request ApplyDecisionServiceV3", "request ApplyDecisionServiceV3"}));
 
   // The first version's change likewise, its header untouched.
-  const std::string first = change_v1(kestrion_connection());
-  ASSERT_TRUE(call("save_decision_service", save_input(first, std::nullopt)).succeeded);
+  const std::string first = judge_change_v1(judge_kestrion());
+  ASSERT_TRUE(call("save_decision_service", judge_save_input(first, std::nullopt)).succeeded);
   const auto first_sent = payloads("ApplyDecisionService");
   ASSERT_EQ(first_sent.size(), 2u);
   EXPECT_EQ(json::to_compact(first_sent[0].as_object().at("spec").as_object().at("desired_state")),
@@ -329,15 +329,16 @@ TEST_F(ClassifierCommandsTest, AnInvalidChangeWithASecretReleasesTheInputItCreat
     std::string change;
     std::string operation;
   } cases[] = {
-      {"save_decision_service", change_v1(kestrion_connection(), 9), "ApplyDecisionService"},
-      {"save_decision_service_v2", change_later(2, native_connection(), 9), "ApplyDecisionServiceV2"},
-      {"save_decision_service_v3", change_later(3, custom_connection(), 9), "ApplyDecisionServiceV3"},
+      {"save_decision_service", judge_change_v1(judge_kestrion(), 9), "ApplyDecisionService"},
+      {"save_decision_service_v2", judge_change_later(2, judge_native(), 9), "ApplyDecisionServiceV2"},
+      {"save_decision_service_v3", judge_change_later(3, judge_custom(), 9), "ApplyDecisionServiceV3"},
   };
   start();
   for (const auto& each : cases) {
     SCOPED_TRACE(each.command);
     const std::size_t before = channel_lines().size();
-    EXPECT_EQ(text(call(each.command, save_input(each.change, "abc"))), native("DECISION_SERVICE_INVALID"));
+    EXPECT_EQ(text(call(each.command, judge_save_input(each.change, "abc"))),
+              native("DECISION_SERVICE_INVALID"));
     EXPECT_TRUE(payloads(each.operation).empty());
     auto lines = channel_lines();
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
@@ -352,7 +353,7 @@ TEST_F(ClassifierCommandsTest, APreviewWithBlockersIsStillApplied) {
   start(R"({"decision_preview":{"blockers":[{"code":"SERVICE_IN_USE","details_schema":"none"}],)"
         R"("expected_revisions":{"target":7,"dependencies":{"plan":2}}}})");
   const auto answer =
-      call("save_decision_service_v2", save_input(change_later(2, native_connection()), "abc"));
+      call("save_decision_service_v2", judge_save_input(judge_change_later(2, judge_native()), "abc"));
   ASSERT_TRUE(answer.succeeded) << text(answer);
   const auto sent = payloads("ApplyDecisionServiceV2");
   ASSERT_EQ(sent.size(), 2u);
@@ -367,11 +368,11 @@ TEST_F(ClassifierCommandsTest, RefusedSecretsRegisterNothingAndSendNothing) {
     std::string input;
     std::string expected;
   } cases[] = {
-      {"save_decision_service", save_input(change_v1(kestrion_connection()), "   "),
+      {"save_decision_service", judge_save_input(judge_change_v1(judge_kestrion()), "   "),
        "DECISION_CREDENTIAL_INVALID"},
-      {"save_decision_service", save_input(change_v1(kestrion_connection()), "ab\n"),
+      {"save_decision_service", judge_save_input(judge_change_v1(judge_kestrion()), "ab\n"),
        "DECISION_CREDENTIAL_INVALID"},
-      {"save_decision_service_v2", save_input(change_later(2, native_connection()), " \t "),
+      {"save_decision_service_v2", judge_save_input(judge_change_later(2, judge_native()), " \t "),
        "DECISION_CREDENTIAL_INVALID"},
       {"save_classifier_header_secret", R"({"secret_id":"header-1","secret":"a\rb"})",
        "CLASSIFIER_SECRET_INVALID"},
@@ -391,7 +392,7 @@ TEST_F(ClassifierCommandsTest, AReleaseFailingAfterTheApplyLeavesTheResultAndThe
   // The channel acknowledges the registration and refuses the release.
   start("{}", "accept,refuse");
   const auto answer =
-      call("save_decision_service_v2", save_input(change_later(2, native_connection()), "abc"));
+      call("save_decision_service_v2", judge_save_input(judge_change_later(2, judge_native()), "abc"));
   ASSERT_TRUE(answer.succeeded) << text(answer);
   EXPECT_EQ(answer.body.as_object().at("state"), json::Value("succeeded"));
   const auto lines = channel_lines();
@@ -450,7 +451,7 @@ TEST_F(ClassifierCommandsTest, TheHeaderSecretSaveAnswersInItsOrder) {
     EXPECT_EQ(json::to_compact(desired),
               R"({"secret_id":"header-1","input_slot":")" + slot + R"(","expected_generation":0})");
     EXPECT_TRUE(std::regex_match(std::string(sent[1].as_object().at("idempotency_key").as_string()),
-                                 std::regex("classifier-secret-" + hex64)));
+                                 std::regex("classifier-secret-" + judge_hex)));
     const auto lines = channel_lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "protected-input " + slot + " " +
@@ -461,13 +462,13 @@ TEST_F(ClassifierCommandsTest, TheHeaderSecretSaveAnswersInItsOrder) {
 
 // ----- the classifier test -----
 
-const std::string decision_classifier =
-    R"({"kind":"decision_service","service":)" + service_v1(5, kestrion_connection()) + "}";
+const std::string judge_classifier =
+    R"({"kind":"decision_service","service":)" + judge_service_v1(5, judge_kestrion()) + "}";
 
 TEST_F(ClassifierCommandsTest, AValidTestPassesTheGrantCheckAndAnswersTheDaemonsResult) {
   start();
   SecretWipes wipes;
-  const auto answer = call("test_classifier_decision", R"({"classifier":)" + decision_classifier + "}");
+  const auto answer = call("test_classifier_decision", R"({"classifier":)" + judge_classifier + "}");
   ASSERT_TRUE(answer.succeeded) << text(answer);
   EXPECT_EQ(text(answer), json::to_compact(json::parse(norvane_desktop::testing::read_file(
                                                            std::filesystem::path(NORVANE_STANDIN_FIXTURES) /
@@ -482,7 +483,7 @@ TEST_F(ClassifierCommandsTest, AValidTestPassesTheGrantCheckAndAnswersTheDaemons
                                                        "request TestClassifierDecision"}));
   // The grant, a capability of 64 hex digits, was wiped.
   bool grant_wiped = false;
-  for (const auto& wiped : wipes.texts()) grant_wiped |= std::regex_match(wiped, std::regex(hex64));
+  for (const auto& wiped : wipes.texts()) grant_wiped |= std::regex_match(wiped, std::regex(judge_hex));
   EXPECT_TRUE(grant_wiped);
 }
 
@@ -497,12 +498,11 @@ TEST_F(ClassifierCommandsTest, ATestThatMayNotBeSentOrWhoseStatusReadFailsRegist
       "test_classifier_decision",
       R"({"classifier":{"kind":"decision_service","service":{"id":"bad..id","revision":5,"name":"Judge",)"
       R"("connection":)" +
-          kestrion_connection() + "}}}");
+          judge_kestrion() + "}}}");
   EXPECT_EQ(text(invalid_service), native("CLASSIFIER_TEST_INVALID"));
   EXPECT_TRUE(channel_lines().empty());
 
-  const auto status_failed =
-      call("test_classifier_decision", R"({"classifier":)" + decision_classifier + "}");
+  const auto status_failed = call("test_classifier_decision", R"({"classifier":)" + judge_classifier + "}");
   EXPECT_EQ(source_of(status_failed), "backend") << text(status_failed);
   EXPECT_EQ(channel_lines(), std::vector<std::string>{"request GetClientServiceStatus"});
 }
@@ -517,12 +517,13 @@ TEST_F(ClassifierCommandsTest, AnotherWindowIsRefusedWithTheSecretWipedAndNothin
     std::string input;
     std::string secret;
   } cases[] = {
-      {"save_decision_service", save_input(change_v1(kestrion_connection()), "wipe-one"), "wipe-one"},
-      {"save_decision_service_v2", save_input(change_later(2, native_connection()), "wipe-two"), "wipe-two"},
-      {"save_decision_service_v3", save_input(change_later(3, custom_connection()), "wipe-three"),
+      {"save_decision_service", judge_save_input(judge_change_v1(judge_kestrion()), "wipe-one"), "wipe-one"},
+      {"save_decision_service_v2", judge_save_input(judge_change_later(2, judge_native()), "wipe-two"),
+       "wipe-two"},
+      {"save_decision_service_v3", judge_save_input(judge_change_later(3, judge_custom()), "wipe-three"),
        "wipe-three"},
       {"save_classifier_header_secret", R"({"secret_id":"header-1","secret":"wipe-four"})", "wipe-four"},
-      {"test_classifier_decision", R"({"classifier":)" + decision_classifier + "}", ""},
+      {"test_classifier_decision", R"({"classifier":)" + judge_classifier + "}", ""},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.command);

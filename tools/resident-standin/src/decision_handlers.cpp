@@ -12,7 +12,8 @@ constexpr char apply_decision_service_v2[] = "ApplyDecisionServiceV2";
 constexpr char apply_decision_service_v3[] = "ApplyDecisionServiceV3";
 constexpr char apply_classifier_header_secret[] = "ApplyClassifierHeaderSecret";
 
-protocol::MachineEnvelope preview(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+protocol::MachineEnvelope preview_decision_change(ProductState& state,
+                                                  const protocol::LocalControlWireRequestV2& request) {
   const json::Value* spec = member(request.payload, "spec");
   if (spec == nullptr || !spec->is_object()) return invalid_arguments(request);
   json::Value revisions = json::Object{{"target", 1u}};
@@ -38,7 +39,7 @@ protocol::MachineEnvelope preview_or_apply(ProductState& state,
                                            const protocol::LocalControlWireRequestV2& request) {
   if (member(request.payload, "idempotency_key") != nullptr)
     return apply_scripted_change(state, request, Operation);
-  return preview(state, request);
+  return preview_decision_change(state, request);
 }
 
 protocol::MachineEnvelope test_classifier_decision(ProductState&,
