@@ -6,6 +6,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -21,11 +22,14 @@
 
 namespace norvane_desktop::testing {
 
-inline bridge::startup::ResidentStart standin_start() {
-  return [](bridge::startup::StartArguments& arguments) -> bridge::startup::StartResult {
+// `adjust`, when given, sees the spawned resident before the session takes it (to observe its channel).
+inline bridge::startup::ResidentStart standin_start(std::function<void(bootstrap::Resident&)> adjust = {}) {
+  return [adjust =
+              std::move(adjust)](bridge::startup::StartArguments& arguments) -> bridge::startup::StartResult {
     auto resident = bootstrap::open_resident(*arguments.root, standin, arguments.exit_requested,
                                              native_diagnostics::NativeDiagnostics{}, std::nullopt);
     if (!resident) return std::unexpected(resident.error());
+    if (adjust) adjust(*resident);
     return bridge::resident_session::session_from_resident(std::move(*resident));
   };
 }

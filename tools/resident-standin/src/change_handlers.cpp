@@ -23,28 +23,7 @@ std::string fault_for(ProductState& state, std::string_view operation) {
 
 template <const char* Operation>
 protocol::MachineEnvelope apply_change(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
-  const std::string fault = fault_for(state, Operation);
-  if (fault == "reject") {
-    return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict,
-                          protocol::ErrorCategory::conflict);
-  }
-  if (fault == "lose") {
-    reply_dropped = true;
-    return error_envelope(request.request_id, protocol::ErrorCode::internal, protocol::ErrorCategory::internal);
-  }
-  protocol::MachineEnvelope envelope = apply_recorded(state, request, Operation);
-  if (!envelope.data || !envelope.data->is_object()) return envelope;
-  json::Object& result = envelope.data->get_object();
-  if (fault == "drop") {
-    reply_dropped = true;
-  } else if (fault == "other_id") {
-    result["operation_id"] = "op-standin-other";
-  } else if (fault == "other_state") {
-    result["state"] = "running-elsewhere";
-  } else if (fault == "other_digest") {
-    result["accepted_digest"] = "sha256:" + std::string(64, '0');
-  }
-  return envelope;
+  return apply_scripted_change(state, request, Operation);
 }
 
 // The reply file of a plan change's preview, by the schema of the change document.
@@ -87,6 +66,32 @@ constexpr char apply_agent_connection_restore[] = "ApplyAgentConnectionRestore";
 constexpr char apply_compute_save[] = "ApplyComputeSave";
 
 }  // namespace
+
+protocol::MachineEnvelope apply_scripted_change(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+                                                std::string_view operation) {
+  const std::string fault = fault_for(state, operation);
+  if (fault == "reject") {
+    return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict,
+                          protocol::ErrorCategory::conflict);
+  }
+  if (fault == "lose") {
+    reply_dropped = true;
+    return error_envelope(request.request_id, protocol::ErrorCode::internal, protocol::ErrorCategory::internal);
+  }
+  protocol::MachineEnvelope envelope = apply_recorded(state, request, operation);
+  if (!envelope.data || !envelope.data->is_object()) return envelope;
+  json::Object& result = envelope.data->get_object();
+  if (fault == "drop") {
+    reply_dropped = true;
+  } else if (fault == "other_id") {
+    result["operation_id"] = "op-standin-other";
+  } else if (fault == "other_state") {
+    result["state"] = "running-elsewhere";
+  } else if (fault == "other_digest") {
+    result["accepted_digest"] = "sha256:" + std::string(64, '0');
+  }
+  return envelope;
+}
 
 bool take_dropped_reply() { return std::exchange(reply_dropped, false); }
 

@@ -26,6 +26,10 @@ namespace norvane_standin {
 
 const std::vector<std::pair<std::string, Handler>>& change_handlers();
 
+// An apply recorded under `operation`, with the fault "change_faults" scripts for that name.
+protocol::MachineEnvelope apply_scripted_change(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+                                                std::string_view operation);
+
 // True once after a handler on this thread asked for its reply to be dropped; the connection then closes
 // without answering.
 bool take_dropped_reply();

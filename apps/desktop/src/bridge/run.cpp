@@ -18,6 +18,7 @@
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
 #include "norvane/desktop/commands/catalog_commands.hpp"
+#include "norvane/desktop/commands/classifier_commands.hpp"
 #include "norvane/desktop/commands/plan_commands.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/desktop/commands/observation_commands.hpp"
@@ -73,6 +74,7 @@ class DesktopApplication final : public Application {
     commands::bind_worker_task_commands(dispatcher_, frame_);
     commands::bind_observation_commands(dispatcher_, frame_);
     commands::bind_catalog_commands(dispatcher_, frame_);
+    commands::bind_classifier_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
