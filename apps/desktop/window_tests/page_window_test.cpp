@@ -303,6 +303,19 @@ TEST_F(PageFixture, TheTitleBarAndTheQuitButtonReachTheirCommands) {
   EXPECT_EQ(application_->run(), 0);
 }
 
+// The file chooser dialog on screen, if any.
+GtkWidget* shown_file_chooser() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* each = windows; each != nullptr; each = each->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(each->data) && gtk_widget_get_visible(GTK_WIDGET(each->data))) {
+      found = GTK_WIDGET(each->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
 // The save dialog of the decision API contract, as the page opens it: the shell's own file chooser over the
 // main window, suggesting the contract's file name under its one filter; closing it writes nothing.
 TEST_F(PageFixture, TheContractsSaveDialogIsTheRealChooserAndClosingItCancels) {
@@ -312,16 +325,7 @@ TEST_F(PageFixture, TheContractsSaveDialogIsTheRealChooserAndClosingItCancels) {
            "(value) => { window.__saved = ['answered', value]; }, "
            "(value) => { window.__saved = ['failed', value]; }); null");
   GtkWidget* chooser = nullptr;
-  ASSERT_TRUE(pump_until([&] {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* each = windows; each != nullptr; each = each->next) {
-      if (GTK_IS_FILE_CHOOSER_DIALOG(each->data) && gtk_widget_get_visible(GTK_WIDGET(each->data))) {
-        chooser = GTK_WIDGET(each->data);
-      }
-    }
-    g_list_free(windows);
-    return chooser != nullptr;
-  }));
+  ASSERT_TRUE(pump_until([&] { return (chooser = shown_file_chooser()) != nullptr; }));
   GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
   EXPECT_EQ(gtk_file_chooser_get_action(file_chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
   gchar* name = gtk_file_chooser_get_current_name(file_chooser);
@@ -341,6 +345,16 @@ TEST_F(PageFixture, TheContractsSaveDialogIsTheRealChooserAndClosingItCancels) {
   EXPECT_EQ(wait_for_value(shell(), "window.__saved", R"(["answered","cancelled"])"),
             R"(["answered","cancelled"])");
   EXPECT_FALSE(std::filesystem::exists(base_ / "home" / "norvane-decision.openapi.json"));
+}
+
+// Quitting with the dialog still open closes it: the waiting command ends, and so does the application.
+TEST_F(PageFixture, AnOpenSaveDialogDoesNotHoldTheApplicationsEnd) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  evaluate(shell(), "window.__NORVANE__.invoke('save_classifier_openapi'); null");
+  ASSERT_TRUE(pump_until([] { return shown_file_chooser() != nullptr; }));
+  application_->request_exit(0);
+  EXPECT_EQ(application_->run(), 0);
+  application_.reset();
 }
 
 // The page's own check of a request, run in the page: exactly the six members, the schema, the id's shape

@@ -98,6 +98,8 @@ class DesktopApplication final : public Application {
     for (guint source : signal_sources_) g_source_remove(source);
     reopen_listener_.reset();
     closing_ = true;
+    // A command waiting for the user's answer in a dialog gets none, so that its task can end.
+    shell_->close_dialogs();
     // A task may wait for an answer from the main loop, so the loop keeps turning while the pools finish;
     // what the tasks queued for it last then runs while everything it refers to still exists.
     std::atomic<bool> joined = false;

@@ -348,6 +348,10 @@ class GtkShell final : public Shell {
 
   void choose_save_file(std::string_view parent, const SaveFileDialog& dialog,
                         std::function<void(std::optional<SaveFileChoice>)> done) override {
+    if (dialogs_closed_) {
+      done(std::nullopt);
+      return;
+    }
     Window* owner = find(parent);
     GtkWidget* chooser = gtk_file_chooser_dialog_new(
         nullptr, owner ? GTK_WINDOW(owner->window) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
@@ -383,6 +387,16 @@ class GtkShell final : public Shell {
                      G_CALLBACK(+[](GtkWidget* self, gpointer) { answer_save(self, std::nullopt); }),
                      nullptr);
     gtk_widget_show(chooser);
+  }
+
+  void close_dialogs() override {
+    dialogs_closed_ = true;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* each = windows; each != nullptr; each = each->next) {
+      if (g_object_get_data(G_OBJECT(each->data), save_answer_key) != nullptr)
+        gtk_widget_destroy(GTK_WIDGET(each->data));
+    }
+    g_list_free(windows);
   }
 
   void evaluate_for_testing(std::string_view label, std::string_view script,
@@ -698,6 +712,7 @@ class GtkShell final : public Shell {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::map<std::string, Window> windows_;
+  bool dialogs_closed_ = false;
 };
 
 }  // namespace

@@ -91,6 +91,9 @@ class Shell {
   // without one (or went with its window).
   virtual void choose_save_file(std::string_view parent, const SaveFileDialog& dialog,
                                 std::function<void(std::optional<SaveFileChoice>)> done) = 0;
+  // Closes every save-file dialog still open, each answering none, and answers later ones none at once:
+  // the application is ending, and a command waiting for the user must not hold it.
+  virtual void close_dialogs() = 0;
 
   // Runs a script in a window's page; the callback gets the result as JSON text, or none on failure.
   virtual void evaluate_for_testing(std::string_view label, std::string_view script,
