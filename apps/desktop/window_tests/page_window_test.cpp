@@ -303,6 +303,60 @@ TEST_F(PageFixture, TheTitleBarAndTheQuitButtonReachTheirCommands) {
   EXPECT_EQ(application_->run(), 0);
 }
 
+// The file chooser dialog on screen, if any.
+GtkWidget* shown_file_chooser() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* each = windows; each != nullptr; each = each->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(each->data) && gtk_widget_get_visible(GTK_WIDGET(each->data))) {
+      found = GTK_WIDGET(each->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// The save dialog of the decision API contract, as the page opens it: the shell's own file chooser over the
+// main window, suggesting the contract's file name under its one filter; closing it writes nothing.
+TEST_F(PageFixture, TheContractsSaveDialogIsTheRealChooserAndClosingItCancels) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  evaluate(shell(),
+           "window.__saved = null; window.__NORVANE__.invoke('save_classifier_openapi').then("
+           "(value) => { window.__saved = ['answered', value]; }, "
+           "(value) => { window.__saved = ['failed', value]; }); null");
+  GtkWidget* chooser = nullptr;
+  ASSERT_TRUE(pump_until([&] { return (chooser = shown_file_chooser()) != nullptr; }));
+  GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
+  EXPECT_EQ(gtk_file_chooser_get_action(file_chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
+  gchar* name = gtk_file_chooser_get_current_name(file_chooser);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "norvane-decision.openapi.json");
+  g_free(name);
+  GSList* filters = gtk_file_chooser_list_filters(file_chooser);
+  ASSERT_EQ(g_slist_length(filters), 1u);
+  EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "OpenAPI JSON");
+  g_slist_free(filters);
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(chooser)));
+  EXPECT_NE(gtk_window_get_transient_for(GTK_WINDOW(chooser)), nullptr);
+  // The page still waits for its answer while the dialog is open.
+  EXPECT_EQ(evaluate(shell(), "window.__saved"), "null");
+
+  gtk_window_close(GTK_WINDOW(chooser));
+  EXPECT_EQ(wait_for_value(shell(), "window.__saved", R"(["answered","cancelled"])"),
+            R"(["answered","cancelled"])");
+  EXPECT_FALSE(std::filesystem::exists(base_ / "home" / "norvane-decision.openapi.json"));
+}
+
+// Quitting with the dialog still open closes it: the waiting command ends, and so does the application.
+TEST_F(PageFixture, AnOpenSaveDialogDoesNotHoldTheApplicationsEnd) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  evaluate(shell(), "window.__NORVANE__.invoke('save_classifier_openapi'); null");
+  ASSERT_TRUE(pump_until([] { return shown_file_chooser() != nullptr; }));
+  application_->request_exit(0);
+  EXPECT_EQ(application_->run(), 0);
+  application_.reset();
+}
+
 // The page's own check of a request, run in the page: exactly the six members, the schema, the id's shape
 // and the lengths of the texts in UTF-16 code units.
 TEST_F(PageFixture, OnlyARequestOfTheKnownShapeIsTaken) {

@@ -19,6 +19,7 @@
 #include "norvane/desktop/bridge/task_pool.hpp"
 #include "norvane/desktop/commands/catalog_commands.hpp"
 #include "norvane/desktop/commands/classifier_commands.hpp"
+#include "norvane/desktop/commands/decision_commands.hpp"
 #include "norvane/desktop/commands/plan_commands.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/desktop/commands/observation_commands.hpp"
@@ -75,6 +76,7 @@ class DesktopApplication final : public Application {
     commands::bind_observation_commands(dispatcher_, frame_);
     commands::bind_catalog_commands(dispatcher_, frame_);
     commands::bind_classifier_commands(dispatcher_, frame_);
+    commands::bind_decision_commands(dispatcher_, frame_, commands::shell_save_file_dialog(*shell_));
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
@@ -100,6 +102,8 @@ class DesktopApplication final : public Application {
     for (guint source : signal_sources_) g_source_remove(source);
     reopen_listener_.reset();
     closing_ = true;
+    // A command waiting for the user's answer in a dialog gets none, so that its task can end.
+    shell_->close_dialogs();
     // A task may wait for an answer from the main loop, so the loop keeps turning while the pools finish;
     // what the tasks queued for it last then runs while everything it refers to still exists.
     std::atomic<bool> joined = false;

@@ -28,6 +28,18 @@ namespace {
 // The arguments of the window plugins (a clipboard text, a theme) are read on the main loop, so they stay short.
 constexpr std::size_t plugin_body_limit = 65536;
 constexpr char label_key[] = "norvane-window-label";
+constexpr char save_answer_key[] = "norvane-save-answer";
+
+using SaveDone = std::function<void(std::optional<SaveFileChoice>)>;
+
+// Answers the save dialog `widget` held: once, by its response or by its end, whichever comes first.
+void answer_save(GtkWidget* widget, std::optional<SaveFileChoice> choice) {
+  auto* pending = static_cast<SaveDone*>(g_object_get_data(G_OBJECT(widget), save_answer_key));
+  if (pending == nullptr || !*pending) return;
+  SaveDone once = std::move(*pending);
+  *pending = nullptr;
+  once(std::move(choice));
+}
 
 struct Window {
   GtkWidget* window = nullptr;
@@ -332,6 +344,59 @@ class GtkShell final : public Shell {
 
   void minimize(std::string_view label) override {
     if (Window* window = find(label)) gtk_window_iconify(GTK_WINDOW(window->window));
+  }
+
+  void choose_save_file(std::string_view parent, const SaveFileDialog& dialog,
+                        std::function<void(std::optional<SaveFileChoice>)> done) override {
+    if (dialogs_closed_) {
+      done(std::nullopt);
+      return;
+    }
+    Window* owner = find(parent);
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(
+        nullptr, owner ? GTK_WINDOW(owner->window) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(chooser), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.suggested_name.c_str());
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, dialog.filter_name.c_str());
+    gtk_file_filter_add_pattern(filter, dialog.filter_pattern.c_str());
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    // The answer lives as long as the dialog; whichever of its answer and its end comes first answers.
+    g_object_set_data_full(G_OBJECT(chooser), save_answer_key, new SaveDone(std::move(done)),
+                           [](gpointer data) { delete static_cast<SaveDone*>(data); });
+    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer) {
+                       std::optional<SaveFileChoice> choice;
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         choice.emplace();
+                         if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(self))) {
+                           if (char* path = g_file_get_path(file)) {
+                             choice->path = std::filesystem::path(path);
+                             g_free(path);
+                           }
+                           g_object_unref(file);
+                         }
+                       }
+                       answer_save(GTK_WIDGET(self), std::move(choice));
+                       gtk_widget_destroy(GTK_WIDGET(self));
+                     }),
+                     nullptr);
+    g_signal_connect(chooser, "destroy",
+                     G_CALLBACK(+[](GtkWidget* self, gpointer) { answer_save(self, std::nullopt); }),
+                     nullptr);
+    gtk_widget_show(chooser);
+  }
+
+  void close_dialogs() override {
+    dialogs_closed_ = true;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* each = windows; each != nullptr; each = each->next) {
+      if (g_object_get_data(G_OBJECT(each->data), save_answer_key) != nullptr)
+        gtk_widget_destroy(GTK_WIDGET(each->data));
+    }
+    g_list_free(windows);
   }
 
   void evaluate_for_testing(std::string_view label, std::string_view script,
@@ -647,6 +712,7 @@ class GtkShell final : public Shell {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::map<std::string, Window> windows_;
+  bool dialogs_closed_ = false;
 };
 
 }  // namespace

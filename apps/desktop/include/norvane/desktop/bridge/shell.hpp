@@ -50,6 +50,20 @@ class PageReloadBudget {
 // without query or fragment): only the query and the fragment may differ.
 bool is_page_document(std::string_view uri, std::string_view document);
 
+// A save-file dialog: the file name it suggests and its one file-type filter. It sets no title and no
+// starting folder.
+struct SaveFileDialog {
+  std::string suggested_name;
+  std::string filter_name;
+  // A glob pattern, such as "*.json".
+  std::string filter_pattern;
+};
+
+// Where the user chose to save: the location's local path, or none when the location is not a local file.
+struct SaveFileChoice {
+  std::optional<std::filesystem::path> path;
+};
+
 class Shell {
  public:
   // Needs GTK initialised. `assets` must outlive the shell. The web engine keeps what pages store, and its
@@ -72,6 +86,14 @@ class Shell {
   virtual bool emit(std::string_view label, std::string_view event, const boost::json::value& payload) = 0;
   virtual void zoom(std::string_view label) = 0;
   virtual void minimize(std::string_view label) = 0;
+  // Shows a modal save-file dialog over the window `parent` (with no parent when there is no such window)
+  // and answers `done` exactly once, on the main loop: the choice, or none when the dialog was closed
+  // without one (or went with its window).
+  virtual void choose_save_file(std::string_view parent, const SaveFileDialog& dialog,
+                                std::function<void(std::optional<SaveFileChoice>)> done) = 0;
+  // Closes every save-file dialog still open, each answering none, and answers later ones none at once:
+  // the application is ending, and a command waiting for the user must not hold it.
+  virtual void close_dialogs() = 0;
 
   // Runs a script in a window's page; the callback gets the result as JSON text, or none on failure.
   virtual void evaluate_for_testing(std::string_view label, std::string_view script,
