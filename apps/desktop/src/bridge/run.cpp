@@ -17,6 +17,7 @@
 #include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
+#include "norvane/desktop/commands/compute_save_commands.hpp"
 #include "norvane/desktop/commands/plan_commands.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/desktop/commands/observation_commands.hpp"
@@ -71,6 +72,7 @@ class DesktopApplication final : public Application {
     commands::bind_plan_commands(dispatcher_, frame_);
     commands::bind_worker_task_commands(dispatcher_, frame_);
     commands::bind_observation_commands(dispatcher_, frame_);
+    commands::bind_compute_save_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
