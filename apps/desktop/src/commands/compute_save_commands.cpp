@@ -28,12 +28,12 @@ using norvane_product_session::model_connections::envelope_data;
 
 namespace {
 
-constexpr char credential_input_invalid[] = "CREDENTIAL_INPUT_INVALID";
+constexpr char key_id_refused[] = "CREDENTIAL_INPUT_INVALID";
 
 // The caller, a window that still answers, and a copy of the session's client; the slot is held only while
 // it is copied.
-Result<norvane_client_core::Client> session_client(const CommandFrame& frame,
-                                                   const bridge::CommandCall& call) {
+Result<norvane_client_core::Client> compute_save_client(const CommandFrame& frame,
+                                                        const bridge::CommandCall& call) {
   auto context = frame.live_client_context(call.window_label);
   if (!context) return std::unexpected(std::move(context).error());
   auto lock = frame.lock_session();
@@ -43,7 +43,7 @@ Result<norvane_client_core::Client> session_client(const CommandFrame& frame,
 
 // A fresh request id, then the named call; its reply's data, or the failure.
 template <class Call>
-auto named_call(Call&& call) -> decltype(envelope_data(std::move(*call(std::string_view{})))) {
+auto compute_save_call(Call&& call) -> decltype(envelope_data(std::move(*call(std::string_view{})))) {
   auto request_id = norvane_product_session::random_id();
   if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
   auto reply = call(std::string_view(*request_id));
@@ -51,9 +51,9 @@ auto named_call(Call&& call) -> decltype(envelope_data(std::move(*call(std::stri
   return envelope_data(std::move(*reply));
 }
 
-Result<web::WebComputeSaveResultV2> save_result(const norvane_client_core::Client& client,
-                                                OperationReferenceV1 operation) {
-  auto result = named_call([&](std::string_view request_id) {
+Result<web::WebComputeSaveResultV2> compute_save_result_of(const norvane_client_core::Client& client,
+                                                           OperationReferenceV1 operation) {
+  auto result = compute_save_call([&](std::string_view request_id) {
     return norvane_client_core::get_compute_save_result(
         client, request_id, compute_scan::ComputeSaveResultQueryV2{std::move(operation)});
   });
@@ -69,7 +69,7 @@ Result<ProtectedModelInputRegistration> model_input_registration(
   if (source_id) {
     auto key_id = norvane_domain::compute::managed_identity::managed_key_id(
         *source_id, registration.input_candidate.candidate_ref);
-    if (!key_id) return std::unexpected(DesktopFailure::from(credential_input_invalid));
+    if (!key_id) return std::unexpected(DesktopFailure::from(key_id_refused));
     registration.key_id = std::move(*key_id);
   }
   return registration;
@@ -120,11 +120,11 @@ bridge::Answer preview_compute_save(const CommandFrame& frame, const bridge::Com
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto preview = [&]() -> Result<web::WebComputeSavePreviewV2> {
     // The slot first: an empty one answers the same whatever the change holds.
-    auto client = session_client(frame, call);
+    auto client = compute_save_client(frame, call);
     if (!client) return std::unexpected(std::move(client).error());
     auto converted = web::to_native(std::move(*change));
     if (!converted) return std::unexpected(DesktopFailure::from(converted.error()));
-    auto previewed = named_call([&](std::string_view request_id) {
+    auto previewed = compute_save_call([&](std::string_view request_id) {
       return norvane_client_core::preview_compute_save(
           *client, request_id, compute_scan::ComputeSavePreviewRequestV2{std::move(*converted)});
     });
@@ -158,19 +158,19 @@ bridge::Answer get_compute_save_result(const CommandFrame& frame, const bridge::
   if (!key) return std::move(key).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto result = [&]() -> Result<web::WebComputeSaveResultV2> {
-    auto client = session_client(frame, call);
+    auto client = compute_save_client(frame, call);
     if (!client) return std::unexpected(std::move(client).error());
     if (operation->has_value() == key->has_value())
       return std::unexpected(DesktopFailure::from(request_invalid));
-    if (*operation) return save_result(*client, std::move(**operation));
+    if (*operation) return compute_save_result_of(*client, std::move(**operation));
     // A lost answer: the daemon is asked which operation it holds under the key, never sent the save again.
     // The lookup's digest is a fixed one, so whether it matches says nothing.
     auto found = session::query<client_access::OperationIdempotencyResultV1>(
         *client, "FindOperationByIdempotency", client_access::compute_save_lookup(std::move(**key)));
     if (!found) return std::unexpected(std::move(found).error());
     if (!found->operation) return web::to_web(ComputeSaveResultV2::operation_not_found());
-    return save_result(*client,
-                       norvane_product_session::model_connections::operation_reference(*found->operation));
+    return compute_save_result_of(
+        *client, norvane_product_session::model_connections::operation_reference(*found->operation));
   }();
   return answer_of(call, result);
 }
