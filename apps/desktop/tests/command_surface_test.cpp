@@ -102,6 +102,22 @@ TEST(CommandTable, ArgumentKeysFollowTheirGroups) {
   }
 }
 
+// The keys a call may leave out, each marked on its own.
+TEST(CommandTable, OptionalKeysAreMarkedOneByOne) {
+  std::set<std::pair<std::string_view, std::string_view>> optional;
+  for (const CommandSpec& spec : command_table()) {
+    for (std::string_view key : spec.argument_keys) {
+      if (spec.is_optional(key)) optional.emplace(spec.name, key);
+    }
+  }
+  EXPECT_EQ(optional, (std::set<std::pair<std::string_view, std::string_view>>{
+                          {"register_protected_model_input", "sourceId"},
+                          {"get_compute_save_result", "operation"},
+                          {"get_compute_save_result", "idempotencyKey"},
+                      }));
+  EXPECT_FALSE(find_command("register_protected_model_input")->is_optional(""));
+}
+
 TEST(CommandTable, EightCommandsAnswerBareCodesAndTwoRunInline) {
   std::set<std::string_view> bare;
   std::set<std::string_view> inline_commands;
@@ -187,6 +203,37 @@ TEST(Dispatcher, AMissingArgumentAnswersTheArgumentErrorWithoutRunningTheBody) {
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0].succeeded);
   EXPECT_EQ(answers[0].body, boost::json::value(missing_argument_text("check_subscription", "language")));
+}
+
+// A call without an optional key runs its body; one without a required key gets the shell's text.
+TEST(Dispatcher, OnlyARequiredKeyMustBePresent) {
+  struct Case {
+    std::string command;
+    boost::json::object arguments;
+    std::string missing;  // the required key missing, or empty when the body runs
+  };
+  for (const Case& c : std::vector<Case>{{"get_compute_save_result", {}, ""},
+                                         {"get_compute_save_result", {{"operation", 1}}, ""},
+                                         {"register_protected_model_input", {{"secret", "s"}}, ""},
+                                         {"register_protected_model_input", {{"sourceId", "s"}}, "secret"},
+                                         {"apply_compute_save", {{"request", 1}}, "language"}}) {
+    Tasks tasks;
+    Dispatcher dispatcher(tasks.runner());
+    bool ran = false;
+    dispatcher.bind(c.command, [&ran](const CommandCall&) {
+      ran = true;
+      return Answer{true, nullptr};
+    });
+    std::vector<Answer> answers;
+    auto call = invocation(c.command, c.arguments, answers);
+    ASSERT_TRUE(dispatcher.dispatch(call));
+    tasks.started.at(0)();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(ran, c.missing.empty()) << c.command;
+    if (!c.missing.empty()) {
+      EXPECT_EQ(answers[0].body, boost::json::value(missing_argument_text(c.command, c.missing)));
+    }
+  }
 }
 
 // The body as the shell collects it, piece by piece.

@@ -1,4 +1,5 @@
 #include "norvane/client_core/named_calls.hpp"
+#include "norvane/client_core/compute_save_calls.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
 namespace norvane_client_core {
@@ -30,6 +31,18 @@ TypedReply<compute_read_model::ComputeManagementSnapshotV3> compute_management_s
   std::string_view operation = query_record.source_id ? "GetComputeV3" : "ListComputeV3";
   return query<compute_read_model::ComputeManagementQueryV2, compute_read_model::ComputeManagementSnapshotV3>(
       client, request_id, operation, query_record);
+}
+
+TypedReply<compute_change::ComputeSavePreviewV2> preview_compute_save(
+    const Client& client, std::string_view request_id, const compute_scan::ComputeSavePreviewRequestV2& request) {
+  return query<compute_scan::ComputeSavePreviewRequestV2, compute_change::ComputeSavePreviewV2>(
+      client, request_id, "PreviewComputeSave", request);
+}
+
+TypedReply<compute_change::ComputeSaveResultV2> get_compute_save_result(
+    const Client& client, std::string_view request_id, const compute_scan::ComputeSaveResultQueryV2& query_record) {
+  return query<compute_scan::ComputeSaveResultQueryV2, compute_change::ComputeSaveResultV2>(
+      client, request_id, "GetComputeSaveResult", query_record);
 }
 
 TypedReply<worker::WorkerDependenciesViewV1> worker_dependencies_discover(

@@ -18,6 +18,7 @@
 #include "norvane/application_api/decision_connection/services.hpp"
 #include "norvane/application_api/decision_connection/sources.hpp"
 #include "norvane/client_core/client_access.hpp"
+#include "norvane/client_core/compute_save_calls.hpp"
 #include "norvane/client_core/named_calls.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
@@ -91,6 +92,9 @@ class ClientAccessTest : public ::testing::Test {
 };
 
 TEST_F(ClientAccessTest, NamedCallsSendExactlyTheirPayloads) {
+  const std::string save_change =
+      R"({"change":{"schema":"norvane.compute-management-change/v2","subject":{"kind":"saved_source",)"
+      R"("source_id":"src-1"},"expected_revisions":{"target":5},"selected_model_refs":[],"intent":"save_ready"}})";
   start();
   const Client client = this->client();
   struct Case {
@@ -123,6 +127,21 @@ TEST_F(ClientAccessTest, NamedCallsSendExactlyTheirPayloads) {
          return query<ClientEmptyRequestV1, json::Value>(client, id("r8"), "GetClientServiceStatus", {}).has_value();
        },
        line(id("r8"), "GetClientServiceStatus", "{}")},
+      // The stand-in's reply data files read as the calls' records.
+      {[&] {
+         return preview_compute_save(client, id("r9"),
+                                     json::codec::from_text<compute_scan::ComputeSavePreviewRequestV2>(save_change)
+                                         .value())
+             .has_value();
+       },
+       line(id("r9"), "PreviewComputeSave", save_change)},
+      {[&] {
+         return get_compute_save_result(client, id("r10"),
+                                        {protocol::OperationReferenceV1{"op-save-1", "running", 3, true}})
+             .has_value();
+       },
+       line(id("r10"), "GetComputeSaveResult",
+            R"({"operation":{"operation_id":"op-save-1","state":"running","sequence":3,"cancellable":true}})")},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(c.call()) << c.expected;
