@@ -304,6 +304,21 @@ TEST_F(ChannelTest, BusyGrantIsFollowedByANormalGrant) {
   EXPECT_EQ(peer->lines().size(), 2u);
 }
 
+// The acknowledgement descriptor is read a chunk at a time: bytes that arrive after the end of one
+// acknowledgement are the start of the next one, and the next exchange finishes that line.
+TEST_F(ChannelTest, BytesAfterAnAcknowledgementStartTheNextOne) {
+  const std::size_t head = std::string_view(R"({"schema":"norvane.protected-apply-ack/v2",)").size();
+  int answered = 0;
+  peer->respond([&](const std::string& line) {
+    const std::string answer = ack(member(line, "registration_id"), true);
+    return answered++ == 0 ? answer + answer.substr(0, head) : answer.substr(head);
+  });
+  EXPECT_TRUE(resident.register_operation(digest, revisions, "ApplyComputeSave"));
+  EXPECT_TRUE(resident.register_operation(digest, revisions, "ApplyComputeSave"));
+  EXPECT_TRUE(resident.owned->authority_available);
+  EXPECT_TRUE(resident.owned->ack_carry.empty());
+}
+
 TEST_F(ChannelTest, HalfReadAcknowledgementIsFinishedByRecoveryWhichReleasesInputsInAscendingOrder) {
   ASSERT_TRUE(register_input("candidate/native/b"));
   ASSERT_TRUE(register_input("candidate/native/a"));

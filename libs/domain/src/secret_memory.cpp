@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
+#include <mutex>
 #include <new>
 
 namespace norvane_domain::json {
@@ -15,10 +17,40 @@ std::size_t whole_pages(std::size_t size) {
   return (wanted + page - 1) / page * page;
 }
 
+// Single pages given back are kept, zeroed and still left out of dumps, for the next block: most secret blocks are one page, and mapping
+// and unmapping one for each control call costs a TLB flush on every processor the process runs on.
+class SparePages {
+ public:
+  char* take() {
+    std::lock_guard lock(mutex_);
+    return count_ == 0 ? nullptr : pages_[--count_];
+  }
+  bool keep(char* page) {
+    std::lock_guard lock(mutex_);
+    if (count_ == pages_.size()) return false;
+    pages_[count_++] = page;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<char*, 32> pages_{};
+  std::size_t count_ = 0;
+};
+
+// Never destroyed, so a block released while the process exits still finds it.
+SparePages& spare_pages() {
+  static auto* pages = new SparePages;
+  return *pages;
+}
+
 }  // namespace
 
 char* allocate_secret_block(std::size_t size) {
   const std::size_t length = whole_pages(size);
+  if (length == whole_pages(1)) {
+    if (char* page = spare_pages().take()) return page;
+  }
   void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   // Only a dump is affected: a kernel without the advice still gets a usable block.
@@ -30,6 +62,7 @@ void release_secret_block(char* block, std::size_t size) noexcept {
   if (block == nullptr) return;
   const std::size_t length = whole_pages(size);
   OPENSSL_cleanse(block, length);
+  if (length == whole_pages(1) && spare_pages().keep(block)) return;
   ::munmap(block, length);
 }
 

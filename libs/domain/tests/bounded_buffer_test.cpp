@@ -3,6 +3,11 @@
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/domain/json/bounded_buffer.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/secret_memory.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace norvane_domain::json {
 namespace {
@@ -41,6 +46,23 @@ TEST(BoundedBuffer, AnAppendPastTheBoundIsRefusedWhole) {
   BoundedBuffer moved(std::move(buffer));
   EXPECT_EQ(moved.view(), "abc");
   EXPECT_TRUE(moved.overflowed());
+}
+
+// Released single pages are kept for the next blocks; whatever a block held is gone before it is handed
+// out again.
+TEST(SecretBlocks, AReusedBlockComesBackZeroed) {
+  std::vector<char*> blocks;
+  for (int index = 0; index < 40; ++index) {
+    char* block = allocate_secret_block(100);
+    std::memset(block, 'k', 4096);
+    blocks.push_back(block);
+  }
+  for (char* block : blocks) release_secret_block(block, 100);
+  for (char*& block : blocks) {
+    block = allocate_secret_block(4096);
+    EXPECT_TRUE(std::all_of(block, block + 4096, [](char byte) { return byte == 0; }));
+  }
+  for (char* block : blocks) release_secret_block(block, 4096);
 }
 
 }  // namespace

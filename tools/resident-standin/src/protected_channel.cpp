@@ -134,25 +134,34 @@ std::optional<protocol::MachineEnvelope> ProtectedChannel::refusal(
 }
 
 void ProtectedChannel::run() {
+  // Frames are read a chunk at a time; the bytes after a newline are the start of the next frame.
+  std::string pending;
   std::string line;
   for (;;) {
-    char byte = 0;
-    const ssize_t got = ::read(frames_, &byte, 1);
+    const std::size_t newline = pending.find('\n');
+    if (newline != std::string::npos) {
+      line.assign(pending, 0, newline);
+      pending.erase(0, newline + 1);
+      handle(line);
+      wipe(line);
+      continue;
+    }
+    // The line can be no frame of the desktop's: nothing more will be answered.
+    if (pending.size() > frame_line_limit) break;
+    char chunk[4096];
+    const ssize_t got = ::read(frames_, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd wait{.fd = frames_, .events = POLLIN, .revents = 0};
       ::poll(&wait, 1, 100);
       continue;
     }
-    // The desktop closed its end, or the line can be no frame of its: nothing more will be answered.
-    if (got <= 0 || line.size() >= frame_line_limit) break;
-    if (byte != '\n') {
-      line.push_back(byte);
-      continue;
-    }
-    handle(line);
-    wipe(line);
+    // The desktop closed its end.
+    if (got <= 0) break;
+    pending.append(chunk, static_cast<std::size_t>(got));
+    ::explicit_bzero(chunk, sizeof chunk);
   }
+  wipe(pending);
   wipe(line);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -44,14 +45,31 @@ void wait_readable(int descriptor, const Clock& clock, std::chrono::nanoseconds 
   (void)::poll(&readable, 1, static_cast<int>(milliseconds));
 }
 
-// Reads one line into `buffer` one byte per call, so no byte of a later line is taken. The buffer keeps what
-// was read when the deadline passes, so that a later call can finish the same line.
-std::expected<void, std::string> read_line(int descriptor, std::string& buffer, std::size_t limit,
+constexpr std::size_t read_chunk = 512;
+
+// Moves the bytes of `carry` up to its first newline onto `buffer`. Answers whether the line is complete (the
+// newline is dropped); what follows the newline stays in `carry` for the next line.
+std::expected<bool, std::string> take_line(std::string& carry, std::string& buffer, std::size_t limit) {
+  const std::size_t newline = carry.find('\n');
+  const std::size_t length = newline == std::string::npos ? carry.size() : newline;
+  if (length > limit - std::min(limit, buffer.size())) return failure("PROTECTED_CHANNEL_OVERSIZED");
+  buffer.append(carry, 0, length);
+  carry.erase(0, newline == std::string::npos ? length : length + 1);
+  return newline != std::string::npos;
+}
+
+// Reads one line into `buffer`, a chunk per call. Bytes past the line's end stay in `carry`, so no byte of a
+// later line is lost. The buffer keeps what was read when the deadline passes, so that a later call can
+// finish the same line.
+std::expected<void, std::string> read_line(int descriptor, std::string& carry, std::string& buffer, std::size_t limit,
                                            Monotonic deadline, const Clock& clock, std::chrono::nanoseconds poll) {
   for (;;) {
+    auto taken = take_line(carry, buffer, limit);
+    if (!taken) return std::unexpected(std::move(taken).error());
+    if (*taken) return {};
     if (clock.monotonic() >= deadline) return failure("PROTECTED_CHANNEL_TIMEOUT");
-    char byte = 0;
-    const ssize_t count = ::read(descriptor, &byte, 1);
+    char chunk[read_chunk];
+    const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
     if (count < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -61,9 +79,7 @@ std::expected<void, std::string> read_line(int descriptor, std::string& buffer, 
       return failure("PROTECTED_CHANNEL_UNAVAILABLE");
     }
     if (count == 0) return failure("PROTECTED_CHANNEL_CLOSED");
-    if (byte == '\n') return {};
-    if (buffer.size() >= limit) return failure("PROTECTED_CHANNEL_OVERSIZED");
-    buffer.push_back(byte);
+    carry.append(chunk, static_cast<std::size_t>(count));
   }
 }
 
@@ -155,7 +171,8 @@ std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame
 std::expected<bool, std::string> OwnedChild::finish_pending_ack() {
   if (!pending_ack) return failure("AUTHORITY_RECOVERY_UNAVAILABLE");
   const Monotonic deadline = clock->monotonic() + timing.acknowledgement;
-  auto line = read_line(ack_reader.get(), pending_ack->buffer, ack_line_limit, deadline, *clock, timing.read_poll);
+  auto line = read_line(ack_reader.get(), ack_carry, pending_ack->buffer, ack_line_limit, deadline, *clock,
+                        timing.read_poll);
   if (!line && line.error() == "PROTECTED_CHANNEL_TIMEOUT") return std::unexpected(std::move(line).error());
   const PendingAck pending = std::move(*pending_ack);
   pending_ack.reset();
@@ -200,8 +217,8 @@ std::expected<LauncherUpgradeStatus, std::string> OwnedChild::upgrade_exchange(U
   } else {
     written = true;
     std::string line;
-    auto read = read_line(ack_reader.get(), line, upgrade_status_line_limit, clock->monotonic() + timing.upgrade_reply,
-                          *clock, timing.read_poll);
+    auto read = read_line(ack_reader.get(), ack_carry, line, upgrade_status_line_limit,
+                          clock->monotonic() + timing.upgrade_reply, *clock, timing.read_poll);
     if (!read) {
       outcome = std::unexpected(std::move(read).error());
     } else if (auto status = codec::from_text<LauncherUpgradeStatus>(line);

@@ -135,6 +135,8 @@ struct OwnedChild {
   norvane_platform::FileDescriptor frame_writer;
   norvane_platform::FileDescriptor ack_reader;
   std::optional<PendingAck> pending_ack;
+  // Bytes read from `ack_reader` past the end of the last line, the start of the next one.
+  std::string ack_carry;
   // Byte-wise order: recovery releases them in this order.
   std::set<std::string> registered_inputs;
   bool authority_available = true;
