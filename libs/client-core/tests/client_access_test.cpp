@@ -123,6 +123,11 @@ TEST_F(ClientAccessTest, NamedCallsSendExactlyTheirPayloads) {
          return query<ClientEmptyRequestV1, json::Value>(client, id("r8"), "GetClientServiceStatus", {}).has_value();
        },
        line(id("r8"), "GetClientServiceStatus", "{}")},
+      {[&] {
+         return preview_subscription_check(client, id("r11"), {{"candidate/subscription/7", 4}}).has_value();
+       },
+       line(id("r11"), "PreviewSubscriptionCheck",
+            R"({"candidate":{"candidate_ref":"candidate/subscription/7","candidate_revision":4}})")},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(c.call()) << c.expected;

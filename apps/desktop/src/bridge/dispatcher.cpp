@@ -21,8 +21,9 @@ constexpr Keys none{};
 constexpr Keys input{"input"};
 constexpr Keys request{"request"};
 
-constexpr CommandSpec object_failing(std::string_view name, Keys keys) {
-  return CommandSpec{name, keys, FailureForm::desktop_failure, Execution::task};
+// `optional` names the keys of `keys` that a call may leave out.
+constexpr CommandSpec object_failing(std::string_view name, Keys keys, Keys optional = none) {
+  return CommandSpec{name, keys, FailureForm::desktop_failure, Execution::task, optional};
 }
 constexpr CommandSpec code_failing(std::string_view name, Keys keys, Execution execution = Execution::task) {
   return CommandSpec{name, keys, FailureForm::failure_code, execution};
@@ -69,7 +70,8 @@ constexpr std::array<CommandSpec, 122> table{{
     object_failing("check_subscription", {"candidate", "language"}),
     object_failing("submit_subscription_login_callback", {"loginRef", "callback"}),
     object_failing("manage_subscription_login", request),
-    object_failing("compute_subscriptions", {"sourceId", "expectedSourceRevision", "nativeOnly"}),
+    object_failing("compute_subscriptions", {"sourceId", "expectedSourceRevision", "nativeOnly"},
+                   {"sourceId", "expectedSourceRevision", "nativeOnly"}),
     object_failing("get_compute_save_result", {"operation", "idempotencyKey"}),
     object_failing("apply_compute_save", {"request", "language"}),
     object_failing("preview_compute_save", {"change"}),
@@ -160,6 +162,20 @@ constexpr std::array<CommandSpec, 122> table{{
     code_failing("update_check", none),
     code_failing("update_status", none, Execution::inline_on_dispatcher),
 }};
+
+// An optional key must be one of its row's keys.
+constexpr bool optional_keys_are_keys() {
+  for (const CommandSpec& spec : table) {
+    for (const std::string_view& optional : spec.optional_keys) {
+      if (optional.empty()) continue;
+      bool found = false;
+      for (const std::string_view& key : spec.argument_keys) found = found || key == optional;
+      if (!found) return false;
+    }
+  }
+  return true;
+}
+static_assert(optional_keys_are_keys());
 
 std::size_t index_of(std::string_view name) {
   if (name.size() < shortest_command_name || name.size() > longest_command_name) {
@@ -276,6 +292,10 @@ std::size_t CommandSpec::argument_count() const {
       std::ranges::count_if(argument_keys, [](std::string_view key) { return !key.empty(); }));
 }
 
+bool CommandSpec::is_optional(std::string_view key) const {
+  return !key.empty() && std::ranges::find(optional_keys, key) != optional_keys.end();
+}
+
 std::span<const CommandSpec> command_table() { return table; }
 
 const CommandSpec* find_command(std::string_view name) {
@@ -314,12 +334,12 @@ bool Dispatcher::is_bound(std::string_view name) const {
 
 namespace {
 
-// Arguments are read inside the command's own task: a missing key is the shell's argument error and the
-// body does not run.
+// Arguments are read inside the command's own task: a missing required key is the shell's argument error
+// and the body does not run; a missing optional key is the body's to read as absent.
 Answer run_with(const CommandSpec& spec, const CommandBody& body, const boost::json::object& arguments,
                 const norvane_domain::json::Document* document, std::string_view window_label) {
   for (std::string_view key : spec.argument_keys) {
-    if (!key.empty() && !arguments.contains(key)) {
+    if (!key.empty() && !spec.is_optional(key) && !arguments.contains(key)) {
       return Answer{false, boost::json::string(missing_argument_text(spec.name, key))};
     }
   }

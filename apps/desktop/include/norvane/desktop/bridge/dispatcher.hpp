@@ -33,8 +33,11 @@ struct CommandSpec {
   std::array<std::string_view, 4> argument_keys{};
   FailureForm failure_form = FailureForm::desktop_failure;
   Execution execution = Execution::task;
+  // The argument keys a call may leave out: the body runs without them and reads them as absent.
+  std::array<std::string_view, 4> optional_keys{};
 
   std::size_t argument_count() const;
+  bool is_optional(std::string_view key) const;
 };
 
 inline constexpr std::size_t shortest_command_name = 12;
