@@ -10,6 +10,14 @@ TypedReply<compute_scan::ComputeSubscriptionCandidatesV2> compute_subscriptions(
       client, request_id, "ListComputeSubscriptions", ClientEmptyRequestV1{});
 }
 
+TypedReply<compute_change::ComputeSubscriptionCheckPreviewV2> preview_subscription_check(
+    const Client& client, std::string_view request_id,
+    const compute_scan::ComputeSubscriptionCheckPreviewRequestV2& request) {
+  return query<compute_scan::ComputeSubscriptionCheckPreviewRequestV2,
+               compute_change::ComputeSubscriptionCheckPreviewV2>(client, request_id,
+                                                                  "PreviewSubscriptionCheck", request);
+}
+
 TypedReply<subscription_login::ComputeSubscriptionLoginResultV1> manage_subscription_login(
     const Client& client, std::string_view request_id, subscription_login::ComputeSubscriptionLoginRequestV1 request) {
   return query<subscription_login::ComputeSubscriptionLoginRequestV1,

@@ -142,6 +142,11 @@ TEST_F(ClientAccessTest, NamedCallsSendExactlyTheirPayloads) {
        },
        line(id("r10"), "GetComputeSaveResult",
             R"({"operation":{"operation_id":"op-save-1","state":"running","sequence":3,"cancellable":true}})")},
+      {[&] {
+         return preview_subscription_check(client, id("r11"), {{"candidate/subscription/7", 4}}).has_value();
+       },
+       line(id("r11"), "PreviewSubscriptionCheck",
+            R"({"candidate":{"candidate_ref":"candidate/subscription/7","candidate_revision":4}})")},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(c.call()) << c.expected;

@@ -53,6 +53,13 @@ Result<SubscriptionCheckConfirmation> ProductSession::prepare_subscription_check
       pending_subscription->intent == intent) {
     idempotency_key = pending_subscription->idempotency_key;
   }
+  std::string message =
+      language == "zh"
+          ? "检查 " + preview.display_scope +
+                "\n\n允许 Norvane 使用这项订阅登录连接服务并读取可用模型？选择并保存后才会接入模型。"
+          : "Check " + preview.display_scope +
+                "\n\nAllow Norvane to use this subscription sign-in to connect and read the "
+                "available models? Models are added only after you select and save them.";
   auto permit = confirmation.begin();
   if (!permit) return std::unexpected(native(permit.error()));
 
@@ -63,6 +70,7 @@ Result<SubscriptionCheckConfirmation> ProductSession::prepare_subscription_check
   return SubscriptionCheckConfirmation{.request = std::move(request),
                                        .intent = std::move(intent),
                                        .language = std::move(language),
+                                       .message = std::move(message),
                                        .permit = std::move(*permit),
                                        .closed = std::move(closed)};
 }

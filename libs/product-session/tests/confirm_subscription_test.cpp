@@ -107,11 +107,31 @@ TEST(SubscriptionPrepare, BuildsTheApplyFromThePreviewAndAdmitsOneConfirmation) 
   EXPECT_EQ(made->request.spec.resource_id, std::nullopt);
   EXPECT_EQ(made->closed, flag);
   EXPECT_EQ(fixture.prepare_code("en", key_b, false), "CONFIRMATION_ALREADY_OPEN");
-  // The hub reports the expected target revision as the preview's, with no text.
+  // The hub reports the expected target revision as the preview's, and shows no dialog.
   const commands::NativeConfirmation pending(std::make_unique<SubscriptionCheckConfirmation>(std::move(*made)));
   EXPECT_EQ(pending.preview_revision(), 9U);
   EXPECT_FALSE(pending.requires_confirmation());
-  EXPECT_EQ(pending.message(), "");
+  EXPECT_EQ(pending.message(),
+            "检查 Codex\n\n允许 Norvane 使用这项订阅登录连接服务并读取可用模型？选择并保存后才会接入模型。");
+}
+
+// The message names what the preview says the check covers, in the language asked for.
+TEST(SubscriptionPrepare, TheMessageNamesTheScopeInTheLanguage) {
+  struct Case {
+    std::string language;
+    std::string message;
+  };
+  for (const Case& each : std::vector<Case>{
+           {"en",
+            "Check Codex\n\nAllow Norvane to use this subscription sign-in to connect and read the available "
+            "models? Models are added only after you select and save them."},
+           {"zh",
+            "检查 Codex\n\n允许 Norvane "
+            "使用这项订阅登录连接服务并读取可用模型？选择并保存后才会接入模型。"}}) {
+    SubscriptionFixture fixture;
+    ASSERT_EQ(fixture.prepare_code(each.language, key_a, false), "ok");
+    EXPECT_EQ(fixture.prepared->message, each.message) << each.language;
+  }
 }
 
 TEST(SubscriptionInteraction, AClosedInteractionIsReplacedAnOpenOneKept) {

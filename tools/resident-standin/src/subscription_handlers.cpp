@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
 
 namespace norvane_standin {
@@ -149,6 +150,23 @@ protocol::MachineEnvelope applied_check(ProductState& state,
   return envelope;
 }
 
+// The preview of checking the candidate sent, built on the reply data file: the candidate stands in the
+// record and in the change it asks for, and the accept digest is that change's, so the same candidate
+// previews the same change under the same digest and another candidate another one.
+protocol::MachineEnvelope preview_subscription_check(ProductState&,
+                                                     const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* candidate = member(request.payload, "candidate");
+  if (!candidate || !candidate->is_object()) return refused(request, protocol::ErrorCode::invalid_arguments);
+  auto preview = reply_data_file("PreviewSubscriptionCheck");
+  if (!preview || !member(*preview, "spec")) return refused(request, protocol::ErrorCode::internal);
+  json::Object& record = preview->get_object();
+  record["candidate"] = *candidate;
+  json::Value& spec = record["spec"];
+  spec.get_object()["desired_state"] = json::Object{{"candidate", *candidate}};
+  record["accept_digest"] = norvane_domain::change::CanonicalDigest::of(spec).text();
+  return with_data(request, std::move(*preview));
+}
+
 protocol::MachineEnvelope apply_subscription_check(ProductState& state,
                                                    const protocol::LocalControlWireRequestV2& request) {
   // Protected: the control server has already refused a grant the channel never registered.
@@ -211,6 +229,7 @@ protocol::MachineEnvelope release_subscription_check(ProductState& state,
 
 const std::vector<std::pair<std::string, Handler>>& subscription_handlers() {
   static const std::vector<std::pair<std::string, Handler>> rows = {
+      {"PreviewSubscriptionCheck", &preview_subscription_check},
       {"ApplySubscriptionCheck", &apply_subscription_check},
       {"GetSubscriptionCheckResult", &get_subscription_check_result},
       {"ReleaseSubscriptionCheck", &release_subscription_check},

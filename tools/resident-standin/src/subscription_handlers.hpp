@@ -6,9 +6,11 @@
 
 #include "handlers.hpp"
 
-// Subscription checks: applied checks become operations in the state's "operations" (principal "desktop",
-// kind "ApplySubscriptionCheck"), each with the check it ran under "check", so that a lookup by the key and
-// a result read find them afterwards. A check's result names its operation as the approval operation and,
+// Subscription checks: "PreviewSubscriptionCheck" answers a preview of the candidate sent, built on its reply
+// data file, with the candidate in the change and that change's digest as the accept digest ("replies" script
+// other previews). Applied checks become operations in the state's "operations" (principal "desktop", kind
+// "ApplySubscriptionCheck"), each with the check it ran under "check", so that a lookup by the key and a result
+// read find them afterwards. A check's result names its operation as the approval operation and,
 // while verified, a validation "validation-<operation id>" at revision 1.
 //
 // The state's "subscription" object may set:

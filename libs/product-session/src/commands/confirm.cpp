@@ -204,7 +204,9 @@ bool NativeConfirmation::english() const {
 }
 
 std::string NativeConfirmation::message() const {
-  if (std::holds_alternative<std::unique_ptr<session::SubscriptionCheckConfirmation>>(*this)) return {};
+  if (const auto* check = std::get_if<std::unique_ptr<session::SubscriptionCheckConfirmation>>(this)) {
+    return (*check)->message;
+  }
   if (const auto* plan = std::get_if<std::unique_ptr<session::Confirmation>>(this)) {
     if ((*plan)->message) return *(*plan)->message;
     return rename_message(english(), (*plan)->previous_name, (*plan)->input.display_name);

@@ -27,6 +27,11 @@ using norvane_application_api::protocol::ProtectedClientGrantV2;
 TypedReply<compute_scan::ComputeSubscriptionCandidatesV2> compute_subscriptions(const Client& client,
                                                                                 std::string_view request_id);
 
+// "PreviewSubscriptionCheck": what checking the candidate would change, and its accept digest.
+TypedReply<compute_change::ComputeSubscriptionCheckPreviewV2> preview_subscription_check(
+    const Client& client, std::string_view request_id,
+    const compute_scan::ComputeSubscriptionCheckPreviewRequestV2& request);
+
 // "ManageSubscriptionLogin".
 TypedReply<subscription_login::ComputeSubscriptionLoginResultV1> manage_subscription_login(
     const Client& client, std::string_view request_id, subscription_login::ComputeSubscriptionLoginRequestV1 request);

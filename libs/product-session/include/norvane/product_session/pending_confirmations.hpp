@@ -61,6 +61,8 @@ struct SubscriptionCheckConfirmation {
   norvane_application_api::compute_scan::ComputeConnectionApplyRequestV1 request;
   operation_observation::IntentEvidence intent;
   std::string language;
+  // What the check will do, in `language`; never shown, since the page asked before the command ran.
+  std::string message;
   confirmation::ConfirmationPermit permit;
   std::shared_ptr<std::atomic<bool>> closed;
 };
