@@ -7,12 +7,12 @@ file(WRITE "${OUTPUT}" "// Generated from ${INPUT}.
 
 namespace norvane_desktop::bridge {
 namespace {
-constexpr unsigned char bytes[] = {
+constexpr unsigned char ${FUNCTION}_bytes[] = {
     ${bytes}
 };
 }  // namespace
 
-std::span<const unsigned char> ${FUNCTION}() { return bytes; }
+std::span<const unsigned char> ${FUNCTION}() { return ${FUNCTION}_bytes; }
 
 }  // namespace norvane_desktop::bridge
 ")

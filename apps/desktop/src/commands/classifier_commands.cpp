@@ -7,7 +7,7 @@
 namespace norvane_desktop::commands {
 
 namespace classifier = norvane_product_session::commands::classifier;
-namespace decision_services = norvane_product_session::session::decision_services;
+namespace decision_inputs = norvane_product_session::session::decision_services;
 
 namespace {
 
@@ -35,26 +35,26 @@ bridge::Answer serve_save(const CommandFrame& frame, const bridge::CommandCall& 
 }  // namespace
 
 bridge::Answer save_decision_service(const CommandFrame& frame, const bridge::CommandCall& call) {
-  return serve_save<decision_services::DecisionServiceSaveInput>(frame, call);
+  return serve_save<decision_inputs::DecisionServiceSaveInput>(frame, call);
 }
 
 bridge::Answer save_decision_service_v2(const CommandFrame& frame, const bridge::CommandCall& call) {
-  return serve_save<decision_services::DecisionServiceSaveInputV2>(frame, call);
+  return serve_save<decision_inputs::DecisionServiceSaveInputV2>(frame, call);
 }
 
 bridge::Answer save_decision_service_v3(const CommandFrame& frame, const bridge::CommandCall& call) {
-  return serve_save<decision_services::DecisionServiceSaveInputV3>(frame, call);
+  return serve_save<decision_inputs::DecisionServiceSaveInputV3>(frame, call);
 }
 
 bridge::Answer save_classifier_header_secret(const CommandFrame& frame, const bridge::CommandCall& call) {
-  using Input = decision_services::ClassifierHeaderSecretSaveInput;
+  using Input = decision_inputs::ClassifierHeaderSecretSaveInput;
   return serve_with_session<Input>(frame, call, [](ProductSession& session, Input input) {
     return classifier::save_classifier_header_secret(session, std::move(input));
   });
 }
 
 bridge::Answer test_classifier_decision(const CommandFrame& frame, const bridge::CommandCall& call) {
-  using Input = decision_services::ClassifierDecisionTestInput;
+  using Input = decision_inputs::ClassifierDecisionTestInput;
   return serve_with_session<Input>(frame, call, [](ProductSession& session, Input input) {
     return classifier::test_classifier_decision(session, input);
   });
