@@ -156,7 +156,7 @@ class ModelFeedCommandsTest : public ::testing::Test {
 TEST_F(ModelFeedCommandsTest, EachCommandSendsItsRecordAsReadAndAnswersTheDaemonsRecord) {
   const struct {
     std::string_view command;
-    std::string_view arguments;
+    std::string arguments;
     std::string_view operation;
     std::string payload;
   } cases[] = {
@@ -195,7 +195,7 @@ TEST_F(ModelFeedCommandsTest, EachCommandSendsItsRecordAsReadAndAnswersTheDaemon
   };
   start();
   for (const auto& each : cases) {
-    SCOPED_TRACE(std::string(each.command) + " " + std::string(each.arguments));
+    SCOPED_TRACE(std::string(each.command) + " " + each.arguments);
     const auto answer = call(each.command, each.arguments);
     ASSERT_TRUE(answer.succeeded) << text(answer);
     EXPECT_EQ(text(answer), fixture_data(each.operation));
@@ -390,12 +390,14 @@ TEST_F(ModelFeedCommandsTest, TheDaemonsAnswerIsReadStrictly) {
        R"({"request_id":"another"})",
        R"({"source":"transport","failure":{"code":"response_mismatch","submission":"may_have_reached_server"}})"},
   };
-  std::string replies;
+  // Each operation's replies, in the order of the cases.
+  boost::json::object replies;
   for (const auto& each : cases) {
-    replies +=
-        (replies.empty() ? "" : ",") + (R"(")" + std::string(each.operation) + R"(":[)" + each.reply + "]");
+    auto& queue = replies[each.operation];
+    if (!queue.is_array()) queue = boost::json::array();
+    queue.as_array().push_back(json::parse(each.reply).value());
   }
-  start(R"({"replies":{)" + replies + "}}");
+  start(R"({"replies":)" + json::to_compact(replies) + "}");
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
     const auto answer = call(each.command, each.arguments);
