@@ -33,7 +33,7 @@ using norvane_desktop::commands::WindowAccess;
 using norvane_desktop::testing::fixture_data;
 using norvane_desktop::testing::TemporaryDirectory;
 
-const std::string feed_digest = "sha256:" + std::string(64, 'e');
+const std::string accepted_feed_digest = "sha256:" + std::string(64, 'e');
 
 // Each command with arguments it accepts, and the operation it is sent as.
 const struct FeedCommand {
@@ -172,17 +172,17 @@ TEST_F(ModelFeedCommandsTest, EachCommandSendsItsRecordAsReadAndAnswersTheDaemon
       {"model_feed_remove_preview", R"({"input":{"cursor":"c-2","page_size":65535}})",
        "PreviewModelFeedRemoval", R"({"cursor":"c-2","page_size":65535})"},
       {"model_feed_remove_apply",
-       R"({"input":{"accepted_digest":")" + feed_digest + R"(","also_disable_retrieval":true}})",
+       R"({"input":{"accepted_digest":")" + accepted_feed_digest + R"(","also_disable_retrieval":true}})",
        "ApplyModelFeedRemoval",
-       R"({"accepted_digest":")" + feed_digest + R"(","also_disable_retrieval":true})"},
+       R"({"accepted_digest":")" + accepted_feed_digest + R"(","also_disable_retrieval":true})"},
       {"get_model_metadata", R"({"input":{"kind":"evidence_source","key":"atlas-docs"}})", "GetModelMetadata",
        R"({"kind":"evidence_source","key":"atlas-docs","snapshot":null})"},
       {"get_model_metadata",
        R"({"input":["model_metadata","atlas-7",{"generation":3,"data_revision":41,"data_digest":")" +
-           feed_digest + R"("}]})",
+           accepted_feed_digest + R"("}]})",
        "GetModelMetadata",
        R"({"kind":"model_metadata","key":"atlas-7","snapshot":{"generation":3,"data_revision":41,"data_digest":")" +
-           feed_digest + R"("}})"},
+           accepted_feed_digest + R"("}})"},
       {"list_model_metadata", R"({"input":{}})", "ListModelMetadata",
        R"({"kind":null,"search":null,"page_size":null,"cursor":null})"},
       {"list_model_metadata", R"({"input":{"search":"atlas","page_size":0}})", "ListModelMetadata",
