@@ -114,6 +114,7 @@ TEST(CommandTable, OptionalKeysAreMarkedOneByOne) {
                           {"register_protected_model_input", "sourceId"},
                           {"get_compute_save_result", "operation"},
                           {"get_compute_save_result", "idempotencyKey"},
+                          {"model_feed_remove_preview", "input"},
                       }));
   EXPECT_FALSE(find_command("register_protected_model_input")->is_optional(""));
 }
@@ -216,7 +217,9 @@ TEST(Dispatcher, OnlyARequiredKeyMustBePresent) {
                                          {"get_compute_save_result", {{"operation", 1}}, ""},
                                          {"register_protected_model_input", {{"secret", "s"}}, ""},
                                          {"register_protected_model_input", {{"sourceId", "s"}}, "secret"},
-                                         {"apply_compute_save", {{"request", 1}}, "language"}}) {
+                                         {"apply_compute_save", {{"request", 1}}, "language"},
+                                         {"model_feed_remove_preview", {}, ""},
+                                         {"model_feed_remove_apply", {}, "input"}}) {
     Tasks tasks;
     Dispatcher dispatcher(tasks.runner());
     bool ran = false;

@@ -103,7 +103,7 @@ constexpr std::array<CommandSpec, 122> table{{
     object_failing("list_model_metadata", input),
     object_failing("model_availability", none),
     object_failing("model_feed_remove_apply", input),
-    object_failing("model_feed_remove_preview", input),
+    object_failing("model_feed_remove_preview", input, input),
     object_failing("model_feed_settings_apply", input),
     object_failing("model_feed_refresh", none),
     object_failing("model_feed_status", none),
