@@ -23,7 +23,6 @@ using norvane_application_api::compute_change::ComputeSaveResultV2;
 using norvane_application_api::protocol::OperationReferenceV1;
 using norvane_application_api::protocol::SecretText;
 using norvane_product_session::commands::ProtectedModelInputRegistration;
-using norvane_product_session::failure::request_invalid;
 using norvane_product_session::model_connections::envelope_data;
 
 namespace {
@@ -161,7 +160,7 @@ bridge::Answer get_compute_save_result(const CommandFrame& frame, const bridge::
     auto client = compute_save_client(frame, call);
     if (!client) return std::unexpected(std::move(client).error());
     if (operation->has_value() == key->has_value())
-      return std::unexpected(DesktopFailure::from(request_invalid));
+      return std::unexpected(DesktopFailure::from(norvane_product_session::failure::request_invalid));
     if (*operation) return compute_save_result_of(*client, std::move(**operation));
     // A lost answer: the daemon is asked which operation it holds under the key, never sent the save again.
     // The lookup's digest is a fixed one, so whether it matches says nothing.

@@ -19,8 +19,6 @@ using norvane_domain::json::Value;
 
 namespace {
 
-constexpr char request_invalid[] = "REQUEST_INVALID";
-
 bridge::Answer capacity_call(const CommandFrame& frame, const bridge::CommandCall& call,
                              const std::optional<ObservationCapacityUpdateV1>& update) {
   const ClientContext context = frame.client_context(call.window_label);
@@ -39,7 +37,9 @@ bridge::Answer observation_capacity_set(const CommandFrame& frame, const bridge:
   if (!update) return std::move(update).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   // The reader refuses 0 already; an update made in the program can still hold it.
-  if (update->max_active_bytes.bytes == 0u) return failure_answer(call, request_invalid);
+  if (update->max_active_bytes.bytes == 0u) {
+    return failure_answer(call, norvane_product_session::failure::request_invalid);
+  }
   return capacity_call(frame, call, *update);
 }
 
