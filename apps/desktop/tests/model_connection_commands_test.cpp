@@ -140,6 +140,11 @@ class ModelConnectionCommandsTest : public ::testing::Test {
   }
 
   std::filesystem::path request_log() const { return home.path() / "requests.log"; }
+  // Empties both logs of a running stand-in, which keeps its journal open and appends to it.
+  void clear_logs() const {
+    for (const auto& file : {request_log(), journal()})
+      if (std::filesystem::exists(file)) std::filesystem::resize_file(file, 0);
+  }
   std::filesystem::path journal() const { return home.path() / "journal.log"; }
   // The requests of `operation` the daemon received, in order, each as its whole line.
   std::vector<boost::json::object> requests(std::string_view operation) const {
@@ -214,8 +219,7 @@ TEST_F(ModelConnectionCommandsTest, EachCheckIsRegisteredForExactlyTheRequestItS
   start();
   for (const auto& c : model_connection_check_cases()) {
     SCOPED_TRACE(c.command);
-    std::filesystem::remove(journal());
-    std::filesystem::remove(request_log());
+    clear_logs();
     SecretWipes wipes;
     const auto answer = call(c.command, {{"request", c.request}});
     ASSERT_TRUE(answer.succeeded) << text(answer);
@@ -252,7 +256,7 @@ TEST_F(ModelConnectionCommandsTest, TwoIdenticalChecksAreTwoRegistrationsOfOneDi
 
 TEST_F(ModelConnectionCommandsTest, ARegisteredCheckWithoutADisplayNameIsRefusedBeforeAnythingIsSent) {
   start();
-  for (const std::optional<std::string> display_name :
+  for (const std::optional<std::string>& display_name :
        {std::optional<std::string>(), std::optional<std::string>("null")}) {
     SCOPED_TRACE(display_name.value_or("missing"));
     const auto answer = call("check_registered_model_connection",
@@ -263,7 +267,7 @@ TEST_F(ModelConnectionCommandsTest, ARegisteredCheckWithoutADisplayNameIsRefused
 }
 
 // Nothing is registered when the status read fails, and nothing is sent when the registration is refused; a
-// call that fails in transport still wipes the command's capability.
+// capability once made is wiped whatever follows, a call that fails in transport included.
 TEST_F(ModelConnectionCommandsTest, AFailedStepEndsTheCheckWithWhatFollowsItUndone) {
   const auto request = model_connection_saved_request();
   const std::string digest(CanonicalDigest::of(request).text());
@@ -287,7 +291,7 @@ TEST_F(ModelConnectionCommandsTest, AFailedStepEndsTheCheckWithWhatFollowsItUndo
        "refuse",
        native("TRUSTED_AUTHORITY_BUSY"),
        {"request GetClientServiceStatus", "grant CheckSavedModelConnection " + digest + " refused"},
-       0},
+       1},
       {"reply undecodable",
        R"({"replies":{"CheckSavedModelConnection":[{"data":{"unexpected":1}}]}})",
        "",
@@ -363,7 +367,7 @@ TEST_F(ModelConnectionCommandsTest, TheScanSendsTheTargetOnlyWhenGivenAndAnswers
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
-    std::filesystem::remove(request_log());
+    clear_logs();
     boost::json::object arguments;
     if (c.target) arguments["nativeTarget"] = *c.target;
     const auto answer = call("compute_scan", std::move(arguments));
@@ -441,7 +445,7 @@ TEST_F(ModelConnectionCommandsTest, AReferenceThatIsNotCanonicalOrValidIsRefused
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reference + " " + c.revision);
-    std::filesystem::remove(journal());
+    clear_logs();
     const auto answer =
         call("prepare_discovered_model_connection",
              {{"discovery", {{"discovery_ref", c.reference}, {"discovery_revision", c.revision}}}});
@@ -485,7 +489,7 @@ TEST_F(ModelConnectionCommandsTest, TheOptionsAskForRequestModelIdsOnlyWhenTrue)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
-    std::filesystem::remove(request_log());
+    clear_logs();
     boost::json::object arguments;
     if (c.include) arguments["includeRequestModelIds"] = *c.include;
     const auto answer = call("compute_connection_options", std::move(arguments));

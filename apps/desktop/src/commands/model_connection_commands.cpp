@@ -35,14 +35,18 @@ using norvane_product_session::model_connections::envelope_data;
 
 namespace {
 
-// The caller, a window that still answers, and a copy of the session's client; the slot is held only while
-// it is copied.
-Result<Client> model_connection_client(const CommandFrame& frame, const bridge::CommandCall& call) {
-  auto context = frame.live_client_context(call.window_label);
-  if (!context) return std::unexpected(std::move(context).error());
+// A copy of the session's client; the slot is held only while it is copied.
+Result<Client> copied_client(const CommandFrame& frame) {
   auto lock = frame.lock_session();
   if (!lock) return std::unexpected(std::move(lock).error());
   return lock->session()->client;
+}
+
+// The caller, a window that still answers, then the copy.
+Result<Client> model_connection_client(const CommandFrame& frame, const bridge::CommandCall& call) {
+  auto context = frame.live_client_context(call.window_label);
+  if (!context) return std::unexpected(std::move(context).error());
+  return copied_client(frame);
 }
 
 // What a named call's envelope gives: its data, nothing for an empty result, or the failure.
@@ -105,7 +109,7 @@ bridge::Answer check_connection(const CommandFrame& frame, const bridge::Command
       // The daemon names the checked connection by it: a request without one is refused before the slot.
       if (!request->display_name) return std::unexpected(DesktopFailure::from(request_invalid));
     }
-    auto client = model_connection_client(frame, call);
+    auto client = copied_client(frame);
     if (!client) return std::unexpected(std::move(client).error());
     // The digest covers the tree the named call sends: both are the request's one written form.
     const auto written = scan_records::written_check_request(*request);
@@ -180,7 +184,7 @@ bridge::Answer prepare_discovered_model_connection(const CommandFrame& frame,
     if (!reference) return std::unexpected(DesktopFailure::from(request_invalid));
     auto request = scan_records::PrepareDiscoveredModelConnectionRequestV1::prepare(std::move(*reference));
     if (!request) return std::unexpected(DesktopFailure::from(request_invalid));
-    auto client = model_connection_client(frame, call);
+    auto client = copied_client(frame);
     if (!client) return std::unexpected(std::move(client).error());
     auto view = granted_call<norvane_application_api::compute_change::ComputeCandidateViewV2>(
         frame, *client, request->digest(), "PrepareDiscoveredModelConnection",
