@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <boost/json/serialize.hpp>
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <boost/json/serialize.hpp>
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
@@ -94,9 +95,8 @@ TEST(CommandTable, ArgumentKeysFollowTheirGroups) {
            {"desktop_snapshot", {}}}) {
     const CommandSpec* spec = find_command(c.name);
     ASSERT_NE(spec, nullptr) << c.name;
-    EXPECT_EQ(std::vector<std::string_view>(
-                  spec->argument_keys.begin(),
-                  spec->argument_keys.begin() + static_cast<long>(spec->argument_count())),
+    EXPECT_EQ(std::vector<std::string_view>(spec->argument_keys.begin(),
+                                            spec->argument_keys.begin() + static_cast<long>(spec->argument_count())),
               c.keys)
         << c.name;
   }
@@ -125,9 +125,9 @@ TEST(CommandTable, EightCommandsAnswerBareCodesAndTwoRunInline) {
     if (spec.failure_form == FailureForm::failure_code) bare.insert(spec.name);
     if (spec.execution == Execution::inline_on_dispatcher) inline_commands.insert(spec.name);
   }
-  EXPECT_EQ(bare, (std::set<std::string_view>{"stop_observing", "update_cancel", "update_install",
-                                              "update_download", "update_check", "update_status",
-                                              "startup_status", "open_startup_recovery_directory"}));
+  EXPECT_EQ(bare, (std::set<std::string_view>{"stop_observing", "update_cancel", "update_install", "update_download",
+                                               "update_check", "update_status", "startup_status",
+                                               "open_startup_recovery_directory"}));
   EXPECT_EQ(inline_commands, (std::set<std::string_view>{"update_status", "update_cancel"}));
   EXPECT_EQ(find_command("desktop_snapshot")->failure_form, FailureForm::desktop_failure);
 }
@@ -247,12 +247,8 @@ std::shared_ptr<const bootstrap::FrameBuffer> page_body(std::string_view text) {
 }
 
 Invocation page_invocation(std::string command, std::string_view body, std::vector<Answer>& answers) {
-  return Invocation{std::move(command),
-                    {},
-                    "main",
-                    [&answers](Answer answer) { answers.push_back(std::move(answer)); },
-                    nullptr,
-                    page_body(body)};
+  return Invocation{std::move(command), {}, "main", [&answers](Answer answer) { answers.push_back(std::move(answer)); },
+                    nullptr, page_body(body)};
 }
 
 // What the page sent reaches the command's task as bytes and is read there, within the command's limit: a
@@ -288,17 +284,17 @@ TEST(Dispatcher, APageBodyIsReadInTheTaskWithinTheCommandsLimit) {
     EXPECT_EQ(targets.size(), c.runs ? 1u : 0u);
     if (c.runs) continue;
     // An empty body is no arguments: the missing key's failure; anything else is the shell's refusal.
-    EXPECT_EQ(answers[0].body, c.body.empty() ? boost::json::value(missing_argument_text(
-                                                    "cancel_model_connection_check", "checkId"))
-                                              : boost::json::value(arguments_refused_text));
+    EXPECT_EQ(answers[0].body, c.body.empty()
+                                   ? boost::json::value(
+                                         missing_argument_text("cancel_model_connection_check", "checkId"))
+                                   : boost::json::value(arguments_refused_text));
   }
 }
 
 // A secret at its own bound fits its command's body even with every byte escaped.
 TEST(Dispatcher, ASecretAtItsBoundFitsItsCommandsBody) {
   std::string body = R"({"sourceId":"s","secret":")";
-  for (std::size_t index = 0; index < norvane_product_session::authority::secret_limit; ++index)
-    body += "\\u0001";
+  for (std::size_t index = 0; index < norvane_product_session::authority::secret_limit; ++index) body += "\\u0001";
   body += "\"}";
   EXPECT_LE(body.size(), body_limit(*find_command("register_protected_model_input")));
   EXPECT_TRUE(read_arguments(body, body_limit(*find_command("register_protected_model_input"))));
@@ -317,9 +313,7 @@ TEST(Dispatcher, NoFreedBlockKeepsTheBytesOfACommandBody) {
   {
     Tasks tasks;
     Dispatcher dispatcher(tasks.runner());
-    dispatcher.bind("compute_scan", [](const CommandCall& call) {
-      return Answer{true, call.arguments.at("nativeTarget")};
-    });
+    dispatcher.bind("compute_scan", [](const CommandCall& call) { return Answer{true, call.arguments.at("nativeTarget")}; });
     std::vector<Answer> answers;
     const std::string body = R"({"nativeTarget":")" + std::string(3000, 'S') + "\"}";
     auto bound = page_invocation("compute_scan", body, answers);
@@ -371,19 +365,19 @@ TEST(Permissions, RefusalsCarryTheKeyInTheRejectionText) {
     PermissionRequest request;
     std::string text;
   };
-  for (const Case& c :
-       std::vector<Case>{{{"desktop_snapshot", "second", "main", true, "norvane://localhost/"},
-                          "Command desktop_snapshot not allowed by ACL"},
-                         {{"desktop_snapshot", "main", "main", false, "https://example.invalid/"},
-                          "Command desktop_snapshot not allowed by ACL"},
-                         {{"desktop_snapshots", "main", "main", true, "norvane://localhost/"},
-                          "Command desktop_snapshots not allowed by ACL"},
-                         {{"plugin:event|listen", "main", "main", true, "norvane://localhost/"},
-                          "Command plugin:event|listen not allowed by ACL"},
-                         {{"plugin:dialog|open", "main", "main", true, "norvane://localhost/"},
-                          "Command plugin:dialog|open not allowed by ACL"},
-                         {{"startup_status", "mainx", "main", true, "norvane://localhost/"},
-                          "Command startup_status not allowed by ACL"}}) {
+  for (const Case& c : std::vector<Case>{
+           {{"desktop_snapshot", "second", "main", true, "norvane://localhost/"},
+            "Command desktop_snapshot not allowed by ACL"},
+           {{"desktop_snapshot", "main", "main", false, "https://example.invalid/"},
+            "Command desktop_snapshot not allowed by ACL"},
+           {{"desktop_snapshots", "main", "main", true, "norvane://localhost/"},
+            "Command desktop_snapshots not allowed by ACL"},
+           {{"plugin:event|listen", "main", "main", true, "norvane://localhost/"},
+            "Command plugin:event|listen not allowed by ACL"},
+           {{"plugin:dialog|open", "main", "main", true, "norvane://localhost/"},
+            "Command plugin:dialog|open not allowed by ACL"},
+           {{"startup_status", "mainx", "main", true, "norvane://localhost/"},
+            "Command startup_status not allowed by ACL"}}) {
     const auto result = check_permission(c.request);
     ASSERT_FALSE(result) << c.text;
     EXPECT_EQ(result.error(), c.text);
