@@ -13,10 +13,11 @@ using norvane_application_api::protocol::ProtectedClientGrantV2;
 namespace {
 
 template <class Request>
-TypedReply<compute_scan::ModelConnectionCheckViewV1> check(const Client& client, std::string_view operation,
-                                                           std::string_view request_id,
-                                                           const Request& request,
-                                                           ProtectedClientGrantV2 grant) {
+TypedReply<compute_scan::ModelConnectionCheckViewV1> granted_check(const Client& client,
+                                                                   std::string_view operation,
+                                                                   std::string_view request_id,
+                                                                   const Request& request,
+                                                                   ProtectedClientGrantV2 grant) {
   auto written = compute_scan::written_check_request(request);
   return call_typed<compute_scan::ModelConnectionCheckViewV1>(
       client, protected_request(operation, request_id, written.payload, std::move(grant)));
@@ -27,19 +28,19 @@ TypedReply<compute_scan::ModelConnectionCheckViewV1> check(const Client& client,
 TypedReply<compute_scan::ModelConnectionCheckViewV1> check_native_model_connection(
     const Client& client, std::string_view request_id,
     const compute_scan::NativeModelConnectionCheckRequestV1& request, ProtectedClientGrantV2 grant) {
-  return check(client, "CheckNativeModelConnection", request_id, request, std::move(grant));
+  return granted_check(client, "CheckNativeModelConnection", request_id, request, std::move(grant));
 }
 
 TypedReply<compute_scan::ModelConnectionCheckViewV1> check_registered_model_connection(
     const Client& client, std::string_view request_id,
     const compute_scan::RegisteredModelConnectionCheckRequestV1& request, ProtectedClientGrantV2 grant) {
-  return check(client, "CheckRegisteredModelConnection", request_id, request, std::move(grant));
+  return granted_check(client, "CheckRegisteredModelConnection", request_id, request, std::move(grant));
 }
 
 TypedReply<compute_scan::ModelConnectionCheckViewV1> check_saved_model_connection(
     const Client& client, std::string_view request_id,
     const compute_scan::SavedModelConnectionCheckRequestV1& request, ProtectedClientGrantV2 grant) {
-  return check(client, "CheckSavedModelConnection", request_id, request, std::move(grant));
+  return granted_check(client, "CheckSavedModelConnection", request_id, request, std::move(grant));
 }
 
 TypedReply<std::monostate> cancel_native_model_connection_check(const Client& client,
