@@ -114,6 +114,8 @@ TEST(CommandTable, OptionalKeysAreMarkedOneByOne) {
                           {"register_protected_model_input", "sourceId"},
                           {"get_compute_save_result", "operation"},
                           {"get_compute_save_result", "idempotencyKey"},
+                          {"compute_scan", "nativeTarget"},
+                          {"compute_connection_options", "includeRequestModelIds"},
                       }));
   EXPECT_FALSE(find_command("register_protected_model_input")->is_optional(""));
 }
