@@ -115,6 +115,11 @@ TEST(CommandTable, OptionalKeysAreMarkedOneByOne) {
                           {"get_compute_save_result", "operation"},
                           {"get_compute_save_result", "idempotencyKey"},
                           {"model_feed_remove_preview", "input"},
+                          {"compute_scan", "nativeTarget"},
+                          {"compute_connection_options", "includeRequestModelIds"},
+                          {"compute_subscriptions", "sourceId"},
+                          {"compute_subscriptions", "expectedSourceRevision"},
+                          {"compute_subscriptions", "nativeOnly"},
                       }));
   EXPECT_FALSE(find_command("register_protected_model_input")->is_optional(""));
 }
@@ -257,14 +262,14 @@ Invocation page_invocation(std::string command, std::string_view body, std::vect
 // What the page sent reaches the command's task as bytes and is read there, within the command's limit: a
 // longer body, or one that is no object, is the argument failure and the body does not run.
 TEST(Dispatcher, APageBodyIsReadInTheTaskWithinTheCommandsLimit) {
-  const std::string prefix = R"({"nativeTarget":")";
+  const std::string prefix = R"({"checkId":")";
   const std::string longest = prefix + std::string(small_body_limit - prefix.size() - 2, 'x') + "\"}";
   ASSERT_EQ(longest.size(), small_body_limit);
   struct Case {
     std::string body;
     bool runs;
   };
-  for (const Case& c : std::vector<Case>{{R"({"nativeTarget":"a"})", true},
+  for (const Case& c : std::vector<Case>{{R"({"checkId":"a"})", true},
                                          {longest, true},
                                          {longest + " ", false},
                                          {"[]", false},
@@ -272,13 +277,13 @@ TEST(Dispatcher, APageBodyIsReadInTheTaskWithinTheCommandsLimit) {
     Tasks tasks;
     Dispatcher dispatcher(tasks.runner());
     std::vector<std::string> targets;
-    dispatcher.bind("compute_scan", [&targets](const CommandCall& call) {
+    dispatcher.bind("cancel_model_connection_check", [&targets](const CommandCall& call) {
       EXPECT_NE(call.document, nullptr);
-      targets.emplace_back(call.arguments.at("nativeTarget").as_string());
+      targets.emplace_back(call.arguments.at("checkId").as_string());
       return Answer{true, nullptr};
     });
     std::vector<Answer> answers;
-    auto call = page_invocation("compute_scan", c.body, answers);
+    auto call = page_invocation("cancel_model_connection_check", c.body, answers);
     ASSERT_TRUE(dispatcher.dispatch(call));
     ASSERT_EQ(tasks.started.size(), 1u);
     tasks.started[0]();
@@ -288,7 +293,8 @@ TEST(Dispatcher, APageBodyIsReadInTheTaskWithinTheCommandsLimit) {
     if (c.runs) continue;
     // An empty body is no arguments: the missing key's failure; anything else is the shell's refusal.
     EXPECT_EQ(answers[0].body, c.body.empty()
-                                   ? boost::json::value(missing_argument_text("compute_scan", "nativeTarget"))
+                                   ? boost::json::value(
+                                         missing_argument_text("cancel_model_connection_check", "checkId"))
                                    : boost::json::value(arguments_refused_text));
   }
 }

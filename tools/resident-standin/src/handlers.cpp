@@ -11,6 +11,7 @@
 #include "client_access_handlers.hpp"
 #include "confirmation_handlers.hpp"
 #include "model_catalog_handlers.hpp"
+#include "model_connection_handlers.hpp"
 #include "decision_handlers.hpp"
 #include "price_handlers.hpp"
 #include "observation_handlers.hpp"
@@ -49,6 +50,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(observation_handlers().begin(), observation_handlers().end());
     rows.insert(model_catalog_handlers().begin(), model_catalog_handlers().end());
     rows.insert(decision_handlers().begin(), decision_handlers().end());
+    rows.insert(model_connection_handlers().begin(), model_connection_handlers().end());
     return rows;
   }();
   return table;

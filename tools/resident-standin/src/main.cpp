@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     arguments.push_back(control_flag);
     watch_shutdown(**daemon);
   }
+  // What the hello offers, for a daemon spawned without flags: a comma-separated list, empty for none.
+  const char* offered = *daemon ? std::getenv("NORVANE_STANDIN_CAPABILITIES") : nullptr;
+  const std::string capabilities_flag = offered != nullptr ? "--capabilities=" + std::string(offered) : "";
+  if (offered != nullptr) arguments.push_back(capabilities_flag);
   auto options = parse_options(arguments);
   if (!options) return fail(options.error());
   if (*daemon) options->gateway_listen = (*daemon)->listen;

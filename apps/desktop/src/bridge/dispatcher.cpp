@@ -81,9 +81,9 @@ constexpr std::array<CommandSpec, 122> table{{
     object_failing("check_model_connection", request),
     object_failing("release_protected_model_input", input),
     object_failing("register_protected_model_input", {"secret", "sourceId"}, {"sourceId"}),
-    object_failing("compute_connection_options", {"includeRequestModelIds"}),
+    object_failing("compute_connection_options", {"includeRequestModelIds"}, {"includeRequestModelIds"}),
     object_failing("prepare_discovered_model_connection", {"discovery"}),
-    object_failing("compute_scan", {"nativeTarget"}),
+    object_failing("compute_scan", {"nativeTarget"}, {"nativeTarget"}),
     object_failing("compute_key_masks", {"query"}),
     object_failing("compute_management_snapshot", none),
     // Source networks, connection checks, defaults, key budgets, metadata and the model feed.

@@ -22,6 +22,7 @@
 #include "norvane/desktop/commands/decision_commands.hpp"
 #include "norvane/desktop/commands/compute_save_commands.hpp"
 #include "norvane/desktop/commands/model_feed_commands.hpp"
+#include "norvane/desktop/commands/model_connection_commands.hpp"
 #include "norvane/desktop/commands/plan_commands.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/desktop/commands/observation_commands.hpp"
@@ -83,6 +84,7 @@ class DesktopApplication final : public Application {
     commands::bind_compute_save_commands(dispatcher_, frame_);
     commands::bind_subscription_commands(dispatcher_, frame_);
     commands::bind_model_feed_commands(dispatcher_, frame_);
+    commands::bind_model_connection_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
