@@ -407,7 +407,7 @@ TEST_F(SubscriptionFollowupCommandsTest, ALoginStepIsJudgedBeforeItIsSent) {
     const auto answered = call("manage_subscription_login", {{"request", request}});
     ASSERT_TRUE(answered.succeeded) << text(answered);
     EXPECT_EQ(answered.body.as_object().at("sessions").as_array().at(0).as_object().at("status"),
-              step.status);
+              boost::json::value(step.status));
   }
 }
 
@@ -455,7 +455,9 @@ TEST_F(SubscriptionFollowupCommandsTest, ACallbackIsRegisteredCompletedAndReleas
       EXPECT_EQ(text(answer), row.expected);
       EXPECT_EQ(steps.size(), 1u);
       EXPECT_TRUE(protected_frames().empty());
-      if (!row.callback.empty()) EXPECT_TRUE(wipes.saw(row.callback));
+      if (!row.callback.empty()) {
+        EXPECT_TRUE(wipes.saw(row.callback));
+      }
       continue;
     }
     ASSERT_TRUE(answer.succeeded) << text(answer);
