@@ -224,17 +224,21 @@ TEST_F(SubscriptionFollowupCommandsTest, TheResultQuerySendsTheIdAloneAndLeavesT
   ASSERT_TRUE(checked.succeeded) << text(checked);
   const std::string id(
       checked.body.as_object().at("approval_operation").as_object().at("operation_id").as_string());
+  const auto lookups = requests("FindOperationByIdempotency").size();
+  const auto results_read = requests("GetSubscriptionCheckResult").size();
   const auto answer = call(
       "get_subscription_check_result",
       {{"operation", {{"operation_id", id}, {"state", "failed"}, {"sequence", 7}, {"cancellable", false}}}});
   ASSERT_TRUE(answer.succeeded) << text(answer);
   EXPECT_EQ(answer.body.as_object().at("status"), "verified");
-  EXPECT_EQ(requests("GetSubscriptionCheckResult"),
-            std::vector<std::string>{R"({"operation":{"operation_id":")" + id +
-                                     R"(","state":"accepted","sequence":0,"cancellable":true}})"});
-  // Still waiting on the check: the query forgot nothing.
+  // The check read its result once already; the query adds one read of the id alone.
+  const auto reads = requests("GetSubscriptionCheckResult");
+  ASSERT_EQ(reads.size(), results_read + 1);
+  EXPECT_EQ(reads.back(), R"({"operation":{"operation_id":")" + id +
+                              R"(","state":"accepted","sequence":0,"cancellable":true}})");
+  // Still waiting on the check: the query neither looked the check up nor forgot it.
+  EXPECT_EQ(requests("FindOperationByIdempotency").size(), lookups);
   ASSERT_TRUE(product_session().pending_subscription);
-  EXPECT_TRUE(requests("FindOperationByIdempotency").size() <= 1u);
 }
 
 TEST_F(SubscriptionFollowupCommandsTest, RecoverAnswersTheCheckInFlightOrNull) {
