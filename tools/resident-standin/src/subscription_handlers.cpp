@@ -1,6 +1,8 @@
 #include "subscription_handlers.hpp"
 
 #include <atomic>
+#include <optional>
+#include <string>
 
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
@@ -225,6 +227,25 @@ protocol::MachineEnvelope release_subscription_check(ProductState& state,
   return with_data(request, result_of(*entry));
 }
 
+// Each login step answers its own reply data file ("status", and any step without one, the plain file); data
+// the state gives outright answers every step.
+protocol::MachineEnvelope manage_subscription_login(ProductState& state,
+                                                    const protocol::LocalControlWireRequestV2& request) {
+  {
+    std::lock_guard lock(state.mutex);
+    const json::Value* data = state.values.if_contains("data");
+    if (const json::Value* given = data ? member(*data, "ManageSubscriptionLogin") : nullptr) {
+      return with_data(request, *given);
+    }
+  }
+  const std::string action = text_of(member(request.payload, "action"), "");
+  std::optional<json::Value> reply;
+  if (!action.empty() && action != "status") reply = reply_data_file("ManageSubscriptionLogin", action);
+  if (!reply) reply = reply_data_file("ManageSubscriptionLogin");
+  if (!reply) return refused(request, protocol::ErrorCode::internal);
+  return with_data(request, std::move(*reply));
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, Handler>>& subscription_handlers() {
@@ -233,6 +254,7 @@ const std::vector<std::pair<std::string, Handler>>& subscription_handlers() {
       {"ApplySubscriptionCheck", &apply_subscription_check},
       {"GetSubscriptionCheckResult", &get_subscription_check_result},
       {"ReleaseSubscriptionCheck", &release_subscription_check},
+      {"ManageSubscriptionLogin", &manage_subscription_login},
   };
   return rows;
 }

@@ -27,6 +27,7 @@
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/desktop/commands/observation_commands.hpp"
 #include "norvane/desktop/commands/subscription_commands.hpp"
+#include "norvane/desktop/commands/subscription_followup_commands.hpp"
 #include "norvane/desktop/commands/update_commands.hpp"
 #include "norvane/desktop/commands/worker_task_commands.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
@@ -85,6 +86,7 @@ class DesktopApplication final : public Application {
     commands::bind_subscription_commands(dispatcher_, frame_);
     commands::bind_model_feed_commands(dispatcher_, frame_);
     commands::bind_model_connection_commands(dispatcher_, frame_);
+    commands::bind_subscription_followup_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
