@@ -114,6 +114,8 @@ TEST(CommandTable, OptionalKeysAreMarkedOneByOne) {
                           {"register_protected_model_input", "sourceId"},
                           {"get_compute_save_result", "operation"},
                           {"get_compute_save_result", "idempotencyKey"},
+                          {"preview_compute_save_v3", "apiLink"},
+                          {"preview_compute_key_budgets", "networkEdit"},
                       }));
   EXPECT_FALSE(find_command("register_protected_model_input")->is_optional(""));
 }
