@@ -309,7 +309,7 @@ TEST_F(ComputeBudgetCommandsTest, ArgumentsAreReadFirstThenTheWindowThenTheChang
       {"preview_compute_key_budgets",
        R"({"change":)" + change + R"(,"defaultPreferences":{},"keyBudgetEdits":{}})", "keyBudgetEdits"},
       {"preview_compute_save_v4",
-       R"({"change":)" + change + R"(,"defaultPreferences":{},"networkEdit":null})", "networkEdit", true},
+       R"({"change":)" + change + R"(,"defaultPreferences":{},"networkEdit":null})", "networkEdit"},
       {"preview_compute_save_v4", R"({"change":)" + unconvertible + R"(,"defaultPreferences":{}})",
        "networkEdit", true},
       {"preview_compute_save_v3",
@@ -425,7 +425,9 @@ TEST_F(ComputeBudgetCommandsTest, TheDaemonsAnswerIsReadStrictlyAndGivenItsPageF
   const std::string inner_v5 =
       R"({"schema":"norvane.compute-management-change/v4","change":{"schema":"norvane.compute-management-change/v5",)"
       R"("change":)" +
-      budget_v3("{}") + R"(,"api_link":{"intent":"remove"}},"network_edit":)" + budget_network_edit + "}";
+      budget_v3("{}") +
+      R"(,"api_link":{"intent":"remove"}},"network":{"schema":"norvane.native-network-mutation/v1",)"
+      R"("before":null,"after":null}})";
   const std::string unreadable =
       R"({"schema":"norvane.compute-management-change/v3","default_preferences":{}})";
   const std::string refusal =

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace norvane_standin {
@@ -12,6 +13,26 @@ constexpr std::string_view v3_schema = "norvane.compute-management-change/v3";
 constexpr std::string_view v4_schema = "norvane.compute-management-change/v4";
 constexpr std::string_view v5_schema = "norvane.compute-management-change/v5";
 constexpr std::string_view v6_schema = "norvane.compute-management-change/v6";
+
+// A version 3 change saved with a network edit, as the daemon holds it: the version 4 envelope whose
+// network member is the mutation the edit makes, from no record to the edited policy at the next revision.
+json::Value saved_network(json::Value change, const json::Value& network_edit) {
+  const json::Value* inner = member(change, "change");
+  const json::Value* subject = inner ? member(*inner, "subject") : nullptr;
+  const json::Value* source_id = subject ? member(*subject, "source_id") : nullptr;
+  const json::Value* revision = member(network_edit, "expected_network_revision");
+  const json::Value* policy = member(network_edit, "policy");
+  json::Object after{{"schema", "norvane.native-source-network/v1"},
+                     {"source_id", source_id && source_id->is_string() ? *source_id : json::Value("source")},
+                     {"lineage_digest", "sha256:" + std::string(64, '0')},
+                     {"network_revision", revision && revision->is_uint64() ? revision->get_uint64() + 1 : 1},
+                     {"policy", policy ? *policy : json::Value(nullptr)}};
+  return json::Object{{"schema", v4_schema},
+                      {"change", std::move(change)},
+                      {"network", json::Object{{"schema", "norvane.native-network-mutation/v1"},
+                                               {"before", nullptr},
+                                               {"after", std::move(after)}}}};
+}
 
 // The state's data for the request's operation, when the state gives one.
 std::optional<json::Value> given_data(ProductState& state,
@@ -52,8 +73,10 @@ protocol::MachineEnvelope preview_v3(ProductState& state,
 protocol::MachineEnvelope preview_v4(ProductState& state,
                                      const protocol::LocalControlWireRequestV2& request) {
   if (auto data = given_data(state, request)) return succeeded(request, std::move(*data));
-  if (member(request.payload, "change") == nullptr) return invalid_arguments(request);
-  return preview_of(request, request.payload);
+  const json::Value* change = member(request.payload, "change");
+  const json::Value* network_edit = member(request.payload, "network_edit");
+  if (change == nullptr || network_edit == nullptr) return invalid_arguments(request);
+  return preview_of(request, saved_network(*change, *network_edit));
 }
 
 protocol::MachineEnvelope preview_key_budgets(ProductState& state,
@@ -65,7 +88,7 @@ protocol::MachineEnvelope preview_key_budgets(ProductState& state,
   if (change == nullptr || edits == nullptr || network_edit == nullptr) return invalid_arguments(request);
   json::Value held = *change;
   if (!network_edit->is_null()) {
-    held = json::Object{{"schema", v4_schema}, {"change", std::move(held)}, {"network_edit", *network_edit}};
+    held = saved_network(std::move(held), *network_edit);
   }
   return preview_of(
       request,
