@@ -40,7 +40,7 @@ constexpr std::string_view budget_operations[] = {"PreviewComputeSaveV3", "Previ
                                                   "GetComputeDefaults"};
 
 // A change of a saved source in the page's form, validated at `revision` (a text); without a validation
-// when none is given. `revision_member` is the member as the daemon receives it.
+// when none is given. In the daemon's form the revision is written as a number.
 std::string budget_change(std::optional<std::string_view> revision, bool daemon_form = false) {
   std::string change =
       R"({"schema":"norvane.compute-management-change/v2","subject":{"kind":"saved_source",)"

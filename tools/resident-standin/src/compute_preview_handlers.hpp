@@ -13,7 +13,7 @@
 // were sent, as a daemon keeps it: a version 3 envelope that carries a link is held as the version 5
 // envelope around it (the link outside), the version 4 payload as a saved-network change
 // (its network edit held as the mutation from no record to the edited policy at the next revision), and the
-// key-budget request as the version 6 envelope around its change (inside a version 4 one when it carries a
+// key-budget request as the version 6 envelope around its change (its saved-network form when it carries a
 // network edit) with its key-budget edits. A payload without the member the operation needs is refused as
 // invalid arguments.
 //
