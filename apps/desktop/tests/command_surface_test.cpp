@@ -120,6 +120,8 @@ TEST(CommandTable, OptionalKeysAreMarkedOneByOne) {
                           {"compute_subscriptions", "sourceId"},
                           {"compute_subscriptions", "expectedSourceRevision"},
                           {"compute_subscriptions", "nativeOnly"},
+                          {"preview_compute_save_v3", "apiLink"},
+                          {"preview_compute_key_budgets", "networkEdit"},
                       }));
   EXPECT_FALSE(find_command("register_protected_model_input")->is_optional(""));
 }

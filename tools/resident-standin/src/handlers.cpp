@@ -9,6 +9,7 @@
 #include "agent_handlers.hpp"
 #include "change_handlers.hpp"
 #include "client_access_handlers.hpp"
+#include "compute_preview_handlers.hpp"
 #include "confirmation_handlers.hpp"
 #include "model_catalog_handlers.hpp"
 #include "model_connection_handlers.hpp"
@@ -51,6 +52,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(model_catalog_handlers().begin(), model_catalog_handlers().end());
     rows.insert(decision_handlers().begin(), decision_handlers().end());
     rows.insert(model_connection_handlers().begin(), model_connection_handlers().end());
+    rows.insert(compute_preview_handlers().begin(), compute_preview_handlers().end());
     return rows;
   }();
   return table;

@@ -20,6 +20,7 @@
 #include "norvane/desktop/commands/catalog_commands.hpp"
 #include "norvane/desktop/commands/classifier_commands.hpp"
 #include "norvane/desktop/commands/decision_commands.hpp"
+#include "norvane/desktop/commands/compute_budget_commands.hpp"
 #include "norvane/desktop/commands/compute_save_commands.hpp"
 #include "norvane/desktop/commands/model_feed_commands.hpp"
 #include "norvane/desktop/commands/model_connection_commands.hpp"
@@ -87,6 +88,7 @@ class DesktopApplication final : public Application {
     commands::bind_model_feed_commands(dispatcher_, frame_);
     commands::bind_model_connection_commands(dispatcher_, frame_);
     commands::bind_subscription_followup_commands(dispatcher_, frame_);
+    commands::bind_compute_budget_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
