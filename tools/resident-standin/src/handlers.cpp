@@ -15,6 +15,7 @@
 #include "price_handlers.hpp"
 #include "observation_handlers.hpp"
 #include "subscription_handlers.hpp"
+#include "worker_handlers.hpp"
 #include "norvane/domain/json/parse.hpp"
 
 namespace norvane_standin {
@@ -49,6 +50,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(observation_handlers().begin(), observation_handlers().end());
     rows.insert(model_catalog_handlers().begin(), model_catalog_handlers().end());
     rows.insert(decision_handlers().begin(), decision_handlers().end());
+    rows.insert(worker_handlers().begin(), worker_handlers().end());
     return rows;
   }();
   return table;
