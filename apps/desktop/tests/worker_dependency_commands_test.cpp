@@ -303,7 +303,7 @@ TEST_F(WorkerDependencyCommandsTest, EveryDaemonAnswerDecidesTheSubmissionRecord
       EXPECT_EQ(text(answer), each.expected);
     } else {
       ASSERT_TRUE(answer.succeeded) << text(answer);
-      EXPECT_EQ(answer.body.as_object().at("error").at("code"), each.expected);
+      EXPECT_EQ(std::string(answer.body.as_object().at("error").at("code").as_string()), each.expected);
       EXPECT_FALSE(answer.body.as_object().contains("data"));
     }
     EXPECT_EQ(product_session().pending.has_value(), each.record_kept);

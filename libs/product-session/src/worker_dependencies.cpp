@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "norvane/client_core/named_calls.hpp"
-#include "norvane/client_core/worker_calls.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/text/hex.hpp"
 #include "norvane/domain/text/path.hpp"
@@ -185,70 +184,6 @@ ProductSession::recovered_worker_dependency_selection(
     return std::unexpected(DesktopFailure::from(failure::response_data_invalid));
   reply->status = norvane_application_api::protocol::MachineStatus::accepted;
   reply->operation = model_connections::operation_reference(operation);
-  return std::move(*reply);
-}
-
-namespace {
-
-namespace protocol = norvane_application_api::protocol;
-
-constexpr std::string_view select_operation = "SelectWorkerDependencies";
-
-// The daemon's codes that refuse the selection itself: nothing was or will be applied under its key.
-bool refuses_selection(protocol::ErrorCode code) {
-  using protocol::ErrorCode;
-  return code == ErrorCode::invalid_arguments || code == ErrorCode::revision_conflict ||
-         code == ErrorCode::change_preview_stale || code == ErrorCode::idempotency_key_reused ||
-         code == ErrorCode::capability_denied;
-}
-
-}  // namespace
-
-Result<protocol::MachineEnvelopeV2<norvane_application_api::worker::WorkerDependenciesViewV1>>
-ProductSession::select_worker_dependencies(
-    const norvane_application_api::worker::WorkerDependenciesSelectRequestV1& selection) {
-  using norvane_application_api::worker::WorkerDependenciesViewV1;
-  auto plan = norvane_application_api::worker::plan_worker_dependency_selection(selection);
-  if (!plan) return std::unexpected(DesktopFailure::from(failure::request_invalid));
-  const IntentEvidence intent = IntentEvidence::worker_dependency_selection(selection);
-
-  // The same selection was sent before and its outcome may be unknown: the daemon's record decides.
-  if (pending && pending->operation_kind == select_operation && pending->idempotency_key == plan->idempotency_key &&
-      pending->accepted_digest == plan->change_digest && pending->intent == intent) {
-    auto found = find_pending();
-    if (!found) return std::unexpected(std::move(found).error());
-    if (*found) return recovered_worker_dependency_selection(selection, **found);
-  }
-
-  pending = SubmittedOperation{.plan_id = plan->change.resource_id.value_or(std::string()),
-                               .principal_kind = protocol::PrincipalKind::interactive_user,
-                               .operation_kind = std::string(select_operation),
-                               .idempotency_key = plan->idempotency_key,
-                               .accepted_digest = plan->change_digest,
-                               .operation_id = std::nullopt,
-                               .after_sequence = 0,
-                               .intent = intent,
-                               .latest_edit_not_applied = false};
-  auto request_id = random_id();
-  if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
-  auto reply = norvane_client_core::worker_call<WorkerDependenciesViewV1>(client, select_operation, *request_id,
-                                                                          selection);
-  if (!reply) {
-    // Whether the request arrived is unknown: only the daemon's record of the key can tell.
-    auto found = find_pending();
-    if (!found) return std::unexpected(std::move(found).error());
-    if (*found) return recovered_worker_dependency_selection(selection, **found);
-    return std::unexpected(DesktopFailure::transport(reply.error()));
-  }
-  if (reply->operation && pending) {
-    pending->operation_id = reply->operation->operation_id;
-    pending->after_sequence = reply->operation->sequence;
-  }
-  if (!reply->error && (!reply->operation || !reply->data || !reply->data->valid())) {
-    return std::unexpected(DesktopFailure::from(failure::response_data_invalid));
-  }
-  if (reply->error && refuses_selection(reply->error->code)) pending.reset();
-  reset_observation();
   return std::move(*reply);
 }
 

@@ -272,13 +272,6 @@ class ProductSession {
   recovered_worker_dependency_selection(
       const norvane_application_api::worker::WorkerDependenciesSelectRequestV1& selection,
       const ClientOperationViewV1& operation);
-  // Sends a confirmed selection as "SelectWorkerDependencies", remembered in `pending` first; an earlier
-  // submission of the same selection, or a lost answer, is looked up by its key instead of being trusted or
-  // sent blind. The daemon's envelope is the result, a refusal included; a refusal of the selection itself
-  // forgets the submission, and every answer restarts the observation.
-  Result<norvane_application_api::protocol::MachineEnvelopeV2<
-      norvane_application_api::worker::WorkerDependenciesViewV1>>
-  select_worker_dependencies(const norvane_application_api::worker::WorkerDependenciesSelectRequestV1& selection);
 
   std::shared_ptr<SessionAuthority> authority;
   Client client;

@@ -13,6 +13,23 @@
 #include "norvane/product_session/failure.hpp"
 #include "norvane/product_session/worker_dependencies.hpp"
 
+namespace norvane_product_session::session {
+
+class ProductSession;
+
+// Sends a confirmed selection as "SelectWorkerDependencies", remembered in the session's `pending` first; an
+// earlier submission of the same selection, or a lost answer, is looked up by its key instead of being sent
+// blind. The daemon's envelope is the result, a refusal included; a refusal of the selection itself forgets
+// the submission, and every answer restarts the session's observation.
+std::expected<norvane_application_api::protocol::MachineEnvelopeV2<
+                  norvane_application_api::worker::WorkerDependenciesViewV1>,
+              failure::DesktopFailure>
+select_worker_dependencies(
+    ProductSession& session,
+    const norvane_application_api::worker::WorkerDependenciesSelectRequestV1& selection);
+
+}  // namespace norvane_product_session::session
+
 // The session's side of the worker configuration commands: choosing a harness's programs through a
 // confirmation the page asks for twice, and the dependency view, executor availability, work plans and
 // worker settings. Each checks the caller's context first.
