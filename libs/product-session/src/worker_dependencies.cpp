@@ -182,6 +182,7 @@ ProductSession::recovered_worker_dependency_selection(
   if (reply->error) return std::move(*reply);
   if (!reply->data || !reply->data->valid())
     return std::unexpected(DesktopFailure::from(failure::response_data_invalid));
+  reply->status = norvane_application_api::protocol::MachineStatus::accepted;
   reply->operation = model_connections::operation_reference(operation);
   return std::move(*reply);
 }

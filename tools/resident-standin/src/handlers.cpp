@@ -17,6 +17,7 @@
 #include "price_handlers.hpp"
 #include "observation_handlers.hpp"
 #include "subscription_handlers.hpp"
+#include "worker_handlers.hpp"
 #include "norvane/domain/json/parse.hpp"
 
 namespace norvane_standin {
@@ -53,6 +54,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
     rows.insert(decision_handlers().begin(), decision_handlers().end());
     rows.insert(model_connection_handlers().begin(), model_connection_handlers().end());
     rows.insert(compute_preview_handlers().begin(), compute_preview_handlers().end());
+    rows.insert(worker_handlers().begin(), worker_handlers().end());
     return rows;
   }();
   return table;

@@ -30,6 +30,7 @@
 #include "norvane/desktop/commands/subscription_commands.hpp"
 #include "norvane/desktop/commands/subscription_followup_commands.hpp"
 #include "norvane/desktop/commands/update_commands.hpp"
+#include "norvane/desktop/commands/worker_dependency_commands.hpp"
 #include "norvane/desktop/commands/worker_task_commands.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
 #include "norvane/desktop/host_commands/host_commands.hpp"
@@ -79,6 +80,7 @@ class DesktopApplication final : public Application {
     commands::bind_session_commands(dispatcher_, frame_);
     commands::bind_plan_commands(dispatcher_, frame_);
     commands::bind_worker_task_commands(dispatcher_, frame_);
+    commands::bind_worker_dependency_commands(dispatcher_, frame_);
     commands::bind_observation_commands(dispatcher_, frame_);
     commands::bind_catalog_commands(dispatcher_, frame_);
     commands::bind_classifier_commands(dispatcher_, frame_);
