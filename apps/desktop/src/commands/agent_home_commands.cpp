@@ -10,6 +10,7 @@
 #include "norvane/desktop/commands/confirmed_change.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/product_session/agent_checks.hpp"
+#include "norvane/product_session/agent_discovery.hpp"
 #include "norvane/product_session/agent_home.hpp"
 #include "norvane/product_session/agent_results.hpp"
 #include "norvane/product_session/trial_agents.hpp"
@@ -179,9 +180,7 @@ bridge::Answer trial_agent_model(const CommandFrame& frame, const bridge::Comman
   if (!context_id) return std::move(context_id).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   // Tested before the session is touched.
-  if (context_id->empty() || context_id->size() > agent_settings::summary_request_max_context_bytes) {
-    return failure_answer(call, agent_input_invalid);
-  }
+  if (!agents::valid_context_id(*context_id)) return failure_answer(call, agent_input_invalid);
   struct Read {
     agent_settings::AgentModelSettingsStatusV2 settings;
     norvane_application_api::client_access::AgentPlanCatalogViewV2 plans;
