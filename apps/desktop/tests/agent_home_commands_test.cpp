@@ -362,6 +362,33 @@ TEST_F(AgentHomeCommandsTest, AReadSpanningTheMainWindowsCloseIsStale) {
   EXPECT_EQ(text(answer.get()), native("CONFIRMATION_STALE"));
 }
 
+// A daemon another desktop spawned and left running is no trusted authority; the reads still answer.
+TEST_F(AgentHomeCommandsTest, AnUntrustedAuthorityIsReportedNotRefused) {
+  // The daemon that answers is the earlier one, started with this state.
+  const std::string standin_state =
+      R"({"data":{"GetAgentSettingsSummary":{"entries":[]}},"agent_status":{"ctx-a":)" +
+      json::to_compact(agent_home_status("ctx-a", "restored")) + "}}";
+  ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
+  auto earlier = norvane_desktop::bootstrap::open_resident(
+      data.path() / "ai.norvane.desktop", norvane_desktop::testing::standin,
+      std::make_shared<std::atomic<bool>>(false), norvane_desktop::native_diagnostics::NativeDiagnostics{},
+      std::nullopt);
+  ASSERT_TRUE(earlier) << earlier.error();
+  earlier->host_lock.reset();
+  start(standin_state);
+  const std::pair<std::string, boost::json::object> commands[] = {
+      {"agent_home_summary", {}},
+      {"trial_agent_choices", {}},
+      {"trial_agent_model", {{"contextId", "ctx-a"}}},
+  };
+  for (const auto& [command, arguments] : commands) {
+    SCOPED_TRACE(command);
+    const auto answer = call(command, arguments);
+    ASSERT_TRUE(answer.succeeded) << text(answer);
+    EXPECT_EQ(answer.body.as_object().at("trusted_authority"), false);
+  }
+}
+
 TEST_F(AgentHomeCommandsTest, TheHomeSummaryAsksEachContextOnceAndListsEveryChoice) {
   const std::string claude = json::to_compact(agent_home_agent("agent_claude_default", "ctx-claude"));
   const std::string codex = json::to_compact(agent_home_agent("agent_codex_default", "ctx-codex"));
