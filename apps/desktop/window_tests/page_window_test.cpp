@@ -195,6 +195,40 @@ TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   EXPECT_FALSE(*second);
 }
 
+// A live agent check invoked from the page asks there first; the page's answer decides whether it runs.
+TEST_F(PageFixture, ALiveAgentCheckAsksInThePageAndAnswersItsCompletion) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const struct {
+    const char* button;
+    const char* expected;
+  } cases[] = {
+      {"confirmation-confirm",
+       R"(["answered",{"accepted":true,"scope":"live","model_call":true,"state":"passed","call_count":2,)"
+       R"("requested_call_count":2}])"},
+      {"confirmation-cancel",
+       R"(["answered",{"accepted":false,"scope":"live","model_call":false,"call_count":0,)"
+       R"("requested_call_count":0}])"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.button);
+    evaluate(
+        shell(),
+        "window.__checked = null; window.__NORVANE__.invoke('check_agent_live', {input: {agent_id: "
+        "'agent_claude_default', language: 'en', scope: 'live', target: {context_id: 'ctx-claude', surface: "
+        "'claude_cli', expected_applied_revision: 12, client_model_ids: ['model-a', 'model-b']}}}).then("
+        "(value) => { window.__checked = ['answered', value]; }, "
+        "(value) => { window.__checked = ['failed', value]; }); null");
+    ASSERT_TRUE(shows_confirmation("Norvane · Verify model access"));
+    EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm').textContent"),
+              "\"Run live check\"");
+    EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-cancel').textContent"), "\"Cancel\"");
+    evaluate(shell(), "document.getElementById('" + std::string(row.button) + "').click()");
+    EXPECT_EQ(wait_for_value(shell(), "window.__checked", row.expected), row.expected);
+    EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"),
+              "true");
+  }
+}
+
 // The web process killed while a confirmation waits: the page is loaded again at once, reads the
 // confirmation still pending, and its answer reaches the change that asked.
 TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {

@@ -12,16 +12,11 @@ using norvane_application_api::client_access::AgentPlanCatalogViewV2;
 using norvane_application_api::client_access::ClientServiceStatusV1;
 using norvane_product_session::session::DesktopSnapshot;
 
-namespace {
-
-// The whole catalogue, page by page; its failure is part of the snapshot, never the snapshot's failure.
 Result<AgentPlanCatalogViewV2> read_plan_catalog(const norvane_client_core::Client& client) {
   auto catalog = norvane_client_core::read_agent_plan_catalog(client);
   if (!catalog) return std::unexpected(norvane_product_session::session::failure_of(std::move(catalog).error()));
   return std::move(*catalog);
 }
-
-}  // namespace
 
 bridge::Answer desktop_snapshot(const CommandFrame& frame, const bridge::CommandCall& call) {
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);

@@ -44,7 +44,7 @@ Result<NativeOutcome> run_agent_check(PendingAgentCheck pending) {
   if (!request_id) return std::unexpected(native(request_id.error()));
   auto wire = norvane_client_core::protected_request(
       "CheckAgentConnection", *request_id, pending.request,
-      protocol::ProtectedClientGrantV2{protocol::PrincipalKind::interactive_user, std::move(pending.grant)});
+      protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(pending.grant)});
   auto reply = pending.client.call_wire(std::move(wire));
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
   if (reply->error) return std::unexpected(DesktopFailure::backend(std::move(*reply)));

@@ -14,9 +14,10 @@
 // record. A failed preview ends the command with no further action event.
 namespace norvane_desktop::commands {
 
-// `preview(session)` answers the pending confirmation of one of the hub's kinds, or the failure.
+// `preview(session)` answers the pending confirmation of one of the hub's kinds, or the failure; the
+// answer is the hub's outcome of whatever kind.
 template <class Preview>
-Result<norvane_product_session::session::MutationOutcome> confirmed_change(
+Result<norvane_product_session::commands::NativeOutcome> confirmed_outcome(
     const CommandFrame& frame, const bridge::CommandCall& call,
     norvane_diagnostics::event::control::ActionOperation operation, Preview&& preview) {
   namespace control = norvane_diagnostics::event::control;
@@ -39,7 +40,15 @@ Result<norvane_product_session::session::MutationOutcome> confirmed_change(
   hub::NativeConfirmation pending(std::make_unique<Pending>(std::move(*previewed)));
   diagnostics.preview(control::PreviewPhase::end, pending.preview_revision());
 
-  auto outcome = hub::confirm(std::move(pending), *context, scope, captured, diagnostics);
+  return hub::confirm(std::move(pending), *context, scope, captured, diagnostics);
+}
+
+// The same for a change whose outcome is a mutation.
+template <class Preview>
+Result<norvane_product_session::session::MutationOutcome> confirmed_change(
+    const CommandFrame& frame, const bridge::CommandCall& call,
+    norvane_diagnostics::event::control::ActionOperation operation, Preview&& preview) {
+  auto outcome = confirmed_outcome(frame, call, operation, std::forward<Preview>(preview));
   if (!outcome) return std::unexpected(std::move(outcome).error());
   return std::move(*outcome).mutation();
 }

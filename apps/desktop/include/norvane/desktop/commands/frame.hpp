@@ -118,6 +118,13 @@ class CommandFrame {
     return consistent_read<T>(label, renew, false, std::forward<Read>(read), std::forward<Build>(build));
   }
 
+  // The same read without the `product_read_end` event, still asking with the lock held whether the window
+  // answers before the result is built; the observation state is left as it is.
+  template <class T, class Read, class Build>
+  Result<T> unrecorded_read(std::string_view label, Read&& read, Build&& build) const {
+    return consistent_read<T>(label, false, true, std::forward<Read>(read), std::forward<Build>(build));
+  }
+
  private:
   CommandFrame(std::shared_ptr<bridge::startup::DesktopState> state, std::shared_ptr<ConfirmationBroker> broker,
                std::shared_ptr<WorkerDependencyConfirmationState> worker_dependencies, WindowAccess windows,

@@ -2,11 +2,17 @@
 
 #include <memory>
 
+#include "norvane/application_api/client_access/plan_catalog.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 
 // The home page's snapshot of the daemon and the session, and the page's side of in-page confirmations.
 namespace norvane_desktop::commands {
+
+// The whole plan catalogue, page by page, through `client`. The desktop snapshot shows its failure inside;
+// other reads fail with it.
+Result<norvane_application_api::client_access::AgentPlanCatalogViewV2> read_plan_catalog(
+    const norvane_client_core::Client& client);
 
 // "desktop_snapshot": the service status, the plan catalogue (a failed catalogue read is shown inside, not
 // answered), the trusted authority's state, the pending operation and the restore names, read consistently.
