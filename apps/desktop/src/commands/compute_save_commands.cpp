@@ -15,7 +15,7 @@
 namespace norvane_desktop::commands {
 
 namespace client_access = norvane_application_api::client_access;
-namespace compute_scan = norvane_application_api::compute_scan;
+namespace scan_records = norvane_application_api::compute_scan;
 namespace session = norvane_product_session::session;
 namespace web = norvane_product_session::model_connection_web;
 using norvane_application_api::compute_change::ComputeCandidateRefV2;
@@ -54,7 +54,7 @@ Result<web::WebComputeSaveResultV2> compute_save_result_of(const norvane_client_
                                                            OperationReferenceV1 operation) {
   auto result = compute_save_call([&](std::string_view request_id) {
     return norvane_client_core::get_compute_save_result(
-        client, request_id, compute_scan::ComputeSaveResultQueryV2{std::move(operation)});
+        client, request_id, scan_records::ComputeSaveResultQueryV2{std::move(operation)});
   });
   if (!result) return std::unexpected(std::move(result).error());
   return web::to_web(std::move(*result));
@@ -125,7 +125,7 @@ bridge::Answer preview_compute_save(const CommandFrame& frame, const bridge::Com
     if (!converted) return std::unexpected(DesktopFailure::from(converted.error()));
     auto previewed = compute_save_call([&](std::string_view request_id) {
       return norvane_client_core::preview_compute_save(
-          *client, request_id, compute_scan::ComputeSavePreviewRequestV2{std::move(*converted)});
+          *client, request_id, scan_records::ComputeSavePreviewRequestV2{std::move(*converted)});
     });
     if (!previewed) return std::unexpected(std::move(previewed).error());
     auto shown = web::to_web(std::move(*previewed));
