@@ -17,6 +17,7 @@
 #include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
+#include "norvane/desktop/commands/agent_commands.hpp"
 #include "norvane/desktop/commands/catalog_commands.hpp"
 #include "norvane/desktop/commands/classifier_commands.hpp"
 #include "norvane/desktop/commands/decision_commands.hpp"
@@ -79,6 +80,7 @@ class DesktopApplication final : public Application {
     commands::bind_classifier_commands(dispatcher_, frame_);
     commands::bind_decision_commands(dispatcher_, frame_, commands::shell_save_file_dialog(*shell_));
     commands::bind_compute_save_commands(dispatcher_, frame_);
+    commands::bind_agent_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
