@@ -59,7 +59,7 @@ std::string agent_service_status(std::uint64_t target, std::string_view gateway 
 }
 
 class AgentCommandsTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ::setenv("HOME", home.path().c_str(), 1);
     ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
@@ -183,6 +183,7 @@ class AgentCommandsTest : public ::testing::Test {
   std::mutex hook_mutex;
   int hook_at = 0;
   std::function<void()> on_query;
+  std::optional<norvane_product_session::confirmation::ConfirmationPermit> held_permit;
   std::optional<bool> answer = false;
   std::function<void()> before_answer;
   std::vector<std::string> shown_payloads;
@@ -230,7 +231,9 @@ TEST_F(AgentCommandsTest, AUserTokenIsTakenOnlyInItsFormForAChangeThatKeepsTheTo
       EXPECT_EQ(text(answer_got), native("AGENT_TOKEN_INVALID")) << each.name;
       EXPECT_TRUE(previews.empty()) << each.name;
       EXPECT_TRUE(token_lines().empty()) << each.name;
-      if (each.token) EXPECT_TRUE(wipes.saw(*each.token)) << each.name;
+      if (each.token) {
+        EXPECT_TRUE(wipes.saw(*each.token)) << each.name;
+      }
       continue;
     }
     // Applied without a question; the daemon sees only the input's name, and the input goes once settled.
@@ -274,7 +277,7 @@ TEST_F(AgentCommandsTest, TheTokenInputIsReleasedOnEveryRoadThatLeavesNoApplyPen
       {"a confirmation already open", "{}",
        [](AgentCommandsTest& test) {
          auto lock = test.frame->lock_session();
-         (void)lock->session()->confirmation.begin();
+         test.held_permit.emplace(lock->session()->confirmation.begin().value());
        },
        "CONFIRMATION_ALREADY_OPEN", released},
       {"not applicable", R"({"agent_preview":{"blockers":[{"code":"busy"}]}})", {}, "null", released},
@@ -412,7 +415,7 @@ TEST_F(AgentCommandsTest, TheSnapshotReadsOneUnchangedStateOfTheDaemon) {
        "AGENT_SNAPSHOT_CHANGED"},
       {"only the gateway moved",
        R"({"replies":{"GetClientServiceStatus":[)" + agent_service_status(1) + "," +
-           agent_service_status(1, "degraded") + "]}}",
+           agent_service_status(1, "unavailable") + "]}}",
        {{"contextId", "ctx-claude"}},
        "agents:1"},
   };
@@ -434,16 +437,38 @@ TEST_F(AgentCommandsTest, TheSnapshotReadsOneUnchangedStateOfTheDaemon) {
   }
 }
 
-TEST_F(AgentCommandsTest, TheMainWindowClosedWhileTheSnapshotReadsMakesItStale) {
-  start(R"({"delays":{"ListAgentPlanCatalog":600}})");
-  auto pending = norvane_desktop::testing::invoke_command(*dispatcher, "agent_snapshot",
-                                                          {{"contextId", "ctx-claude"}}, "main");
-  for (int i = 0; i < 400 && requests("ListAgentPlanCatalog").empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// What happens to the desktop while the snapshot reads without the lock.
+TEST_F(AgentCommandsTest, TheSnapshotRefusesAStateThatMovedWhileItRead) {
+  struct Case {
+    std::string name;
+    bool close_main_window;
+    bool replace_session;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the main window closed", true, false, "CONFIRMATION_STALE"},
+      {"another session", false, true, "RESIDENT_UNAVAILABLE"},
+      {"another session and the window closed", true, true, "CONFIRMATION_STALE"},
+  };
+  for (const auto& each : cases) {
+    TearDown();
+    std::filesystem::remove(request_log());
+    start(R"({"delays":{"ListAgentPlanCatalog":600}})");
+    auto pending = norvane_desktop::testing::invoke_command(*dispatcher, "agent_snapshot",
+                                                            {{"contextId", "ctx-claude"}}, "main");
+    for (int i = 0; i < 400 && requests("ListAgentPlanCatalog").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (each.replace_session) {
+      auto lock = frame->lock_slot();
+      ASSERT_NE(lock.session(), nullptr);
+      auto* held = lock.session();
+      *held = norvane_product_session::session::ProductSession(held->client, held->authority->host());
+    }
+    if (each.close_main_window) startup::expire_window_confirmations(*state, "main");
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(30)), std::future_status::ready) << each.name;
+    EXPECT_EQ(text(pending.get()), native(each.expected)) << each.name;
   }
-  startup::expire_window_confirmations(*state, "main");
-  ASSERT_EQ(pending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  EXPECT_EQ(text(pending.get()), native("CONFIRMATION_STALE"));
 }
 
 // ----- the retry -----

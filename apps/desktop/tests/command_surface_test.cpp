@@ -114,6 +114,8 @@ TEST(CommandTable, OptionalKeysAreMarkedOneByOne) {
                           {"register_protected_model_input", "sourceId"},
                           {"get_compute_save_result", "operation"},
                           {"get_compute_save_result", "idempotencyKey"},
+                          {"agent_snapshot", "nativeTargets"},
+                          {"agent_snapshot", "contextId"},
                       }));
   EXPECT_FALSE(find_command("register_protected_model_input")->is_optional(""));
 }
