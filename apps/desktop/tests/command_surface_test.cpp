@@ -122,6 +122,8 @@ TEST(CommandTable, OptionalKeysAreMarkedOneByOne) {
                           {"compute_subscriptions", "nativeOnly"},
                           {"preview_compute_save_v3", "apiLink"},
                           {"preview_compute_key_budgets", "networkEdit"},
+                          {"agent_snapshot", "nativeTargets"},
+                          {"agent_snapshot", "contextId"},
                       }));
   EXPECT_FALSE(find_command("register_protected_model_input")->is_optional(""));
 }

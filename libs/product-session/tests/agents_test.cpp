@@ -129,7 +129,8 @@ TEST(AgentRecords, SettingsInputRefusesUnknownMembersAndTakesANullToken) {
 
   auto by_position = codec::from_value<AgentSettingsInput>(agents_json("[" + spec + R"(,"zh","secret"])"));
   ASSERT_TRUE(by_position) << by_position.error().message;
-  EXPECT_EQ(by_position->custom_token, "secret");
+  ASSERT_TRUE(by_position->custom_token);
+  EXPECT_EQ(by_position->custom_token->view(), "secret");
 
   auto extra = codec::from_value<AgentSettingsInput>(
       agents_json(R"({"spec":)" + spec + R"(,"language":"en","custom_token":null,"workspace":"w"})"));

@@ -65,6 +65,20 @@ constexpr char apply_agent_connection_change[] = "ApplyAgentConnectionChange";
 constexpr char apply_agent_connection_restore[] = "ApplyAgentConnectionRestore";
 constexpr char apply_compute_save[] = "ApplyComputeSave";
 
+// A retry of an agent-settings operation names the operation and nothing else: it is answered with the
+// operation resubmitted, without a grant and without the change handler's checks.
+protocol::MachineEnvelope apply_agent_connection_change_or_retry(ProductState& state,
+                                                                 const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* operation = member(request.payload, "operation_id");
+  if (operation == nullptr || member(request.payload, "idempotency_key") != nullptr) {
+    return apply_scripted_change(state, request, apply_agent_connection_change);
+  }
+  json::Object data;
+  data["operation_id"] = *operation;
+  data["state"] = "submitted";
+  return succeeded(request, json::Value(std::move(data)));
+}
+
 }  // namespace
 
 protocol::MachineEnvelope apply_scripted_change(ProductState& state, const protocol::LocalControlWireRequestV2& request,
@@ -100,7 +114,7 @@ const std::vector<std::pair<std::string, Handler>>& change_handlers() {
       {"PreviewAgentPlanChange", &preview_agent_plan_change},
       {apply_agent_plan_change, &apply_change<apply_agent_plan_change>},
       {apply_price_override_change, &apply_change<apply_price_override_change>},
-      {apply_agent_connection_change, &apply_change<apply_agent_connection_change>},
+      {apply_agent_connection_change, &apply_agent_connection_change_or_retry},
       {apply_agent_connection_restore, &apply_change<apply_agent_connection_restore>},
       {apply_compute_save, &apply_change<apply_compute_save>},
   };

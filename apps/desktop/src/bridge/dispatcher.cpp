@@ -109,7 +109,7 @@ constexpr std::array<CommandSpec, 122> table{{
     object_failing("model_feed_refresh", none),
     object_failing("model_feed_status", none),
     // Agents, agent checks, trial setup and the Codex launch.
-    object_failing("agent_snapshot", {"nativeTargets", "contextId"}),
+    object_failing("agent_snapshot", {"nativeTargets", "contextId"}, {"nativeTargets", "contextId"}),
     object_failing("preview_agent_settings", input),
     object_failing("retry_agent_settings", input),
     object_failing("check_agent_authentication", input),

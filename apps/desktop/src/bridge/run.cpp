@@ -18,6 +18,7 @@
 #include "norvane/desktop/bridge/shutdown.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
 #include "norvane/desktop/commands/agent_home_commands.hpp"
+#include "norvane/desktop/commands/agent_commands.hpp"
 #include "norvane/desktop/commands/catalog_commands.hpp"
 #include "norvane/desktop/commands/classifier_commands.hpp"
 #include "norvane/desktop/commands/decision_commands.hpp"
@@ -93,6 +94,7 @@ class DesktopApplication final : public Application {
     commands::bind_subscription_followup_commands(dispatcher_, frame_);
     commands::bind_compute_budget_commands(dispatcher_, frame_);
     commands::bind_agent_home_commands(dispatcher_, frame_);
+    commands::bind_agent_commands(dispatcher_, frame_);
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),

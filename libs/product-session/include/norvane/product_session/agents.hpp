@@ -8,6 +8,7 @@
 #include "norvane/application_api/agent_discovery/codex_desktop.hpp"
 #include "norvane/application_api/agent_settings/facets.hpp"
 #include "norvane/application_api/agent_settings/status.hpp"
+#include "norvane/application_api/protocol/secret_text.hpp"
 #include "norvane/domain/agent_vocabulary/model_check.hpp"
 #include "norvane/domain/agents/native_target.hpp"
 #include "norvane/domain/agents/settings_spec.hpp"
@@ -98,11 +99,12 @@ NORVANE_JSON_RECORD(AgentPreview, "AgentPreview", codec::lenient, field("schema"
                     field("resident_service", &AgentPreview::resident_service).or_default());
 
 // The page's request to preview a settings change. The preview command takes the user's own token out and
-// registers it before the session sees the input, so the session's copy never holds one. Never written.
+// registers it before the session sees the input, so the session's copy never holds one; the token is held
+// as text that wipes itself from its first reading. Never written.
 struct AgentSettingsInput {
   AgentSettingsSpecV2 spec;
   std::string language;
-  std::optional<std::string> custom_token;
+  std::optional<norvane_application_api::protocol::SecretText> custom_token;
 };
 NORVANE_JSON_RECORD(AgentSettingsInput, "AgentSettingsInput", codec::strict,
                     field("spec", &AgentSettingsInput::spec), field("language", &AgentSettingsInput::language),
