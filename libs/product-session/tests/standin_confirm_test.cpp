@@ -36,7 +36,7 @@ struct StandinHub {
     process = std::make_unique<StandinProcess>(
         std::vector<std::string>{"--state=" + file.string(), "--request-log=" + requests().string()});
     session.emplace(norvane_client_core::Client("norvane-desktop-test",
-                                                norvane_client_core::LocalEndpoint{process->socket_path()}),
+                                                norvane_client_core::LocalEndpoint(process->socket_path(), process->pid())),
                     host);
   }
   std::filesystem::path requests() const { return directory.path() / "requests.log"; }

@@ -5,11 +5,11 @@
 
 // Every daemon operation this desktop sends, by the name its requests carry. The stand-in resident must
 // answer each of them, and each gets the diagnostic label its calls are logged under; a command group that
-// sends a new operation adds it here, together with the stand-in's answer to it. (The plan previews and the
-// model view, whose answers depend on the request, join with their command groups.)
+// sends a new operation adds it here, together with the stand-in's answer to it. (The plan previews,
+// whose answers depend on the request, join with their command group.)
 namespace norvane_client_core {
 
-inline constexpr std::array<std::string_view, 74> desktop_operations = {
+inline constexpr std::array<std::string_view, 78> desktop_operations = {
     "ApplyAgentConnectionChange",
     "ApplyAgentConnectionRestore",
     "ApplyAgentPlanChange",
@@ -48,6 +48,7 @@ inline constexpr std::array<std::string_view, 74> desktop_operations = {
     "ListComputeV3",
     "ListConnectionOptions",
     "ListDecisionConnectionSourcesV1",
+    "ListDecisionServices",
     "ListDecisionServicesV2",
     "ListDecisionServicesV3",
     "ListModelMetadata",
@@ -57,6 +58,8 @@ inline constexpr std::array<std::string_view, 74> desktop_operations = {
     "PreviewAgentPreviousRouting",
     "PreviewComputeKeyBudgets",
     "PreviewComputeSave",
+    "PreviewComputeSaveV3",
+    "PreviewComputeSaveV4",
     "PreviewDecisionContextV1",
     "PreviewModelFeedRemoval",
     "PreviewNativeNetworkRouteV1",
@@ -68,6 +71,7 @@ inline constexpr std::array<std::string_view, 74> desktop_operations = {
     "ScanAgents",
     "ScanCompute",
     "SelectWorkerDependencies",
+    "ShowModel",
     "TestClassifierDecision",
     "TestDecisionServiceV2",
     "TestDecisionServiceV3",
