@@ -29,17 +29,6 @@ namespace {
 
 constexpr char key_id_refused[] = "CREDENTIAL_INPUT_INVALID";
 
-// The caller, a window that still answers, and a copy of the session's client; the slot is held only while
-// it is copied.
-Result<norvane_client_core::Client> compute_save_client(const CommandFrame& frame,
-                                                        const bridge::CommandCall& call) {
-  auto context = frame.live_client_context(call.window_label);
-  if (!context) return std::unexpected(std::move(context).error());
-  auto lock = frame.lock_session();
-  if (!lock) return std::unexpected(std::move(lock).error());
-  return lock->session()->client;
-}
-
 // A fresh request id, then the named call; its reply's data, or the failure.
 template <class Call>
 auto compute_save_call(Call&& call) -> decltype(envelope_data(std::move(*call(std::string_view{})))) {
@@ -119,7 +108,7 @@ bridge::Answer preview_compute_save(const CommandFrame& frame, const bridge::Com
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto preview = [&]() -> Result<web::WebComputeSavePreviewV2> {
     // The slot first: an empty one answers the same whatever the change holds.
-    auto client = compute_save_client(frame, call);
+    auto client = frame.live_session_client(call.window_label);
     if (!client) return std::unexpected(std::move(client).error());
     auto converted = web::to_native(std::move(*change));
     if (!converted) return std::unexpected(DesktopFailure::from(converted.error()));
@@ -157,7 +146,7 @@ bridge::Answer get_compute_save_result(const CommandFrame& frame, const bridge::
   if (!key) return std::move(key).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto result = [&]() -> Result<web::WebComputeSaveResultV2> {
-    auto client = compute_save_client(frame, call);
+    auto client = frame.live_session_client(call.window_label);
     if (!client) return std::unexpected(std::move(client).error());
     if (operation->has_value() == key->has_value())
       return std::unexpected(DesktopFailure::from(norvane_product_session::failure::request_invalid));

@@ -121,6 +121,18 @@ Result<SessionLock> CommandFrame::lock_session() const {
   return lock;
 }
 
+Result<norvane_client_core::Client> CommandFrame::session_client() const {
+  auto lock = lock_session();
+  if (!lock) return std::unexpected(std::move(lock).error());
+  return lock->session()->client;
+}
+
+Result<norvane_client_core::Client> CommandFrame::live_session_client(std::string_view label) const {
+  auto context = live_client_context(label);
+  if (!context) return std::unexpected(std::move(context).error());
+  return session_client();
+}
+
 std::optional<std::string> CommandFrame::startup_failure() const { return state_->startup->failure.get(); }
 
 void CommandFrame::read_ended(control::ControlOperation operation, std::chrono::steady_clock::time_point started,

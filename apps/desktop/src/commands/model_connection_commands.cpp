@@ -35,20 +35,6 @@ using norvane_product_session::model_connections::envelope_data;
 
 namespace {
 
-// A copy of the session's client; the slot is held only while it is copied.
-Result<Client> copied_client(const CommandFrame& frame) {
-  auto lock = frame.lock_session();
-  if (!lock) return std::unexpected(std::move(lock).error());
-  return lock->session()->client;
-}
-
-// The caller, a window that still answers, then the copy.
-Result<Client> model_connection_client(const CommandFrame& frame, const bridge::CommandCall& call) {
-  auto context = frame.live_client_context(call.window_label);
-  if (!context) return std::unexpected(std::move(context).error());
-  return copied_client(frame);
-}
-
 // What a named call's envelope gives: its data, nothing for an empty result, or the failure.
 template <class Data>
 using CallOutcome =
@@ -109,7 +95,7 @@ bridge::Answer check_connection(const CommandFrame& frame, const bridge::Command
       // The daemon names the checked connection by it: a request without one is refused before the slot.
       if (!request->display_name) return std::unexpected(DesktopFailure::from(request_invalid));
     }
-    auto client = copied_client(frame);
+    auto client = frame.session_client();
     if (!client) return std::unexpected(std::move(client).error());
     // The digest covers the tree the named call sends: both are the request's one written form.
     const auto written = scan_records::written_check_request(*request);
@@ -143,7 +129,7 @@ bridge::Answer cancel_model_connection_check(const CommandFrame& frame, const br
   if (!check_id) return std::move(check_id).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto cancelled = [&]() -> Result<void> {
-    auto client = model_connection_client(frame, call);
+    auto client = frame.live_session_client(call.window_label);
     if (!client) return std::unexpected(std::move(client).error());
     // Any id is sent as given, the empty one included: the daemon knows which checks run.
     return model_connection_call<std::monostate>([&](std::string_view request_id) {
@@ -159,7 +145,7 @@ bridge::Answer compute_scan(const CommandFrame& frame, const bridge::CommandCall
   if (!target) return std::move(target).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto scanned = [&]() -> Result<web::WebComputeScanResultV2> {
-    auto client = model_connection_client(frame, call);
+    auto client = frame.live_session_client(call.window_label);
     if (!client) return std::unexpected(std::move(client).error());
     auto result = model_connection_call<scan_records::ComputeScanResultV2>([&](std::string_view request_id) {
       return norvane_client_core::scan_compute_points(
@@ -184,7 +170,7 @@ bridge::Answer prepare_discovered_model_connection(const CommandFrame& frame,
     if (!reference) return std::unexpected(DesktopFailure::from(request_invalid));
     auto request = scan_records::PrepareDiscoveredModelConnectionRequestV1::prepare(std::move(*reference));
     if (!request) return std::unexpected(DesktopFailure::from(request_invalid));
-    auto client = copied_client(frame);
+    auto client = frame.session_client();
     if (!client) return std::unexpected(std::move(client).error());
     auto view = granted_call<norvane_application_api::compute_change::ComputeCandidateViewV2>(
         frame, *client, request->digest(), "PrepareDiscoveredModelConnection",
@@ -203,7 +189,7 @@ bridge::Answer compute_connection_options(const CommandFrame& frame, const bridg
   if (!include) return std::move(include).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto options = [&]() -> Result<scan_records::ComputeConnectionOptionsResultV1> {
-    auto client = model_connection_client(frame, call);
+    auto client = frame.live_session_client(call.window_label);
     if (!client) return std::unexpected(std::move(client).error());
     // Never a candidate: the options of the whole catalogue.
     return session::query<scan_records::ComputeConnectionOptionsResultV1>(
@@ -219,7 +205,7 @@ bridge::Answer compute_key_masks(const CommandFrame& frame, const bridge::Comman
   if (!query) return std::move(query).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto masks = [&]() -> Result<compute_read_model::ComputeKeyMasksViewV1> {
-    auto client = model_connection_client(frame, call);
+    auto client = frame.live_session_client(call.window_label);
     if (!client) return std::unexpected(std::move(client).error());
     // Neither member is checked here: a stale revision or an unknown source is the daemon's to refuse.
     return session::query<compute_read_model::ComputeKeyMasksViewV1>(*client, "GetComputeKeyMasksV1", *query);
@@ -230,7 +216,7 @@ bridge::Answer compute_key_masks(const CommandFrame& frame, const bridge::Comman
 bridge::Answer compute_management_snapshot(const CommandFrame& frame, const bridge::CommandCall& call) {
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
   auto snapshot = [&]() -> Result<compute_read_model::ComputeManagementSnapshotV3> {
-    auto client = model_connection_client(frame, call);
+    auto client = frame.live_session_client(call.window_label);
     if (!client) return std::unexpected(std::move(client).error());
     return model_connection_call<compute_read_model::ComputeManagementSnapshotV3>(
         [&](std::string_view request_id) {

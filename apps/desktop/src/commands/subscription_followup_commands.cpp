@@ -28,15 +28,6 @@ using norvane_product_session::model_connections::login_data;
 
 namespace {
 
-// The caller's window must still answer; then a copy of the session's client, the slot held only for that.
-Result<Client> followup_client(const CommandFrame& frame, const bridge::CommandCall& call) {
-  auto context = frame.live_client_context(call.window_label);
-  if (!context) return std::unexpected(std::move(context).error());
-  auto lock = frame.lock_session();
-  if (!lock) return std::unexpected(std::move(lock).error());
-  return lock->session()->client;
-}
-
 // The caller's window must still answer; then the slot's lock over a session, for a command that holds it
 // across all its daemon calls.
 Result<SessionLock> followup_session(const CommandFrame& frame, const bridge::CommandCall& call) {
@@ -58,7 +49,7 @@ Result<login::ComputeSubscriptionLoginResultV1> login_step(const Client& client,
 Result<web::WebComputeSubscriptionCheckResultV2> check_result(const CommandFrame& frame,
                                                               const bridge::CommandCall& call,
                                                               OperationReferenceV1 operation) {
-  auto client = followup_client(frame, call);
+  auto client = frame.live_session_client(call.window_label);
   if (!client) return std::unexpected(std::move(client).error());
   auto request_id = random_id();
   if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
@@ -108,7 +99,7 @@ Result<login::ComputeSubscriptionLoginResultV1> submitted_callback(const Command
                                                                    const bridge::CommandCall& call,
                                                                    const std::string& login_ref,
                                                                    SecretText callback) {
-  auto client = followup_client(frame, call);
+  auto client = frame.live_session_client(call.window_label);
   if (!client) return std::unexpected(std::move(client).error());
   // The page's reference goes as it came: the daemon's listing decides whether it names a login.
   auto status = login_step(*client, login::login_step::Status{login_ref});

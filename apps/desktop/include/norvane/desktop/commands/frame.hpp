@@ -97,6 +97,10 @@ class CommandFrame {
   SessionLock lock_slot() const;
   // The slot's lock over a session; "RESIDENT_UNAVAILABLE", with the lock released, when the slot is empty.
   Result<SessionLock> lock_session() const;
+  // A copy of the session's client; the slot is held only while it is copied.
+  Result<norvane_client_core::Client> session_client() const;
+  // The calling window must still answer; then `session_client`.
+  Result<norvane_client_core::Client> live_session_client(std::string_view label) const;
   // The code the session start recorded when it failed. Only meaningful once the start has ended.
   std::optional<std::string> startup_failure() const;
 
