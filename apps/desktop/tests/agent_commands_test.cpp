@@ -437,6 +437,20 @@ TEST_F(AgentCommandsTest, TheSnapshotReadsOneUnchangedStateOfTheDaemon) {
   }
 }
 
+// A daemon another desktop spawned and left running is no trusted authority: the snapshot says so and
+// still answers.
+TEST_F(AgentCommandsTest, TheSnapshotReportsAnUntrustedAuthorityAndStillAnswers) {
+  // The daemon that answers is the earlier one, started with this state.
+  ::setenv("NORVANE_STANDIN_STATE", "{}", 1);
+  const auto earlier = norvane_desktop::testing::adopted_standin(data.path() / "ai.norvane.desktop");
+  ASSERT_TRUE(earlier) << earlier.error();
+  start();
+  const auto got = call("agent_snapshot", {{"contextId", "ctx-claude"}});
+  ASSERT_TRUE(got.succeeded) << text(got);
+  EXPECT_EQ(got.body.as_object().at("agents").as_array().size(), 1u) << text(got);
+  EXPECT_EQ(got.body.as_object().at("trusted_authority"), false) << text(got);
+}
+
 // What happens to the desktop while the snapshot reads without the lock.
 TEST_F(AgentCommandsTest, TheSnapshotRefusesAStateThatMovedWhileItRead) {
   struct Case {

@@ -369,12 +369,8 @@ TEST_F(AgentHomeCommandsTest, AnUntrustedAuthorityIsReportedNotRefused) {
       R"({"data":{"GetAgentSettingsSummary":{"entries":[]}},"agent_status":{"ctx-a":)" +
       json::to_compact(agent_home_status("ctx-a", "restored")) + "}}";
   ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-  auto earlier = norvane_desktop::bootstrap::open_resident(
-      data.path() / "ai.norvane.desktop", norvane_desktop::testing::standin,
-      std::make_shared<std::atomic<bool>>(false), norvane_desktop::native_diagnostics::NativeDiagnostics{},
-      std::nullopt);
+  const auto earlier = norvane_desktop::testing::adopted_standin(data.path() / "ai.norvane.desktop");
   ASSERT_TRUE(earlier) << earlier.error();
-  earlier->host_lock.reset();
   start(standin_state);
   const std::pair<std::string, boost::json::object> commands[] = {
       {"agent_home_summary", {}},

@@ -3,6 +3,7 @@
 // What the command tests share: the desktop's own resident start spawning the stand-in daemon built beside
 // the tests, and invoking a command as the shell does.
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -32,6 +33,17 @@ inline bridge::startup::ResidentStart standin_start(std::function<void(bootstrap
     if (adjust) adjust(*resident);
     return bridge::resident_session::session_from_resident(std::move(*resident));
   };
+}
+
+// Spawns the stand-in under `root` as another desktop would and lets go of its host lock, leaving the daemon
+// running: a desktop started on `root` afterwards adopts it, and an adopted daemon is no trusted authority.
+// The daemon answers from the stand-in state set at this call; keep the result alive while the test runs.
+inline std::expected<bootstrap::Resident, bootstrap::StartFailure> adopted_standin(
+    const std::filesystem::path& root) {
+  auto earlier = bootstrap::open_resident(root, standin, std::make_shared<std::atomic<bool>>(false),
+                                          native_diagnostics::NativeDiagnostics{}, std::nullopt);
+  if (earlier) earlier->host_lock.reset();
+  return earlier;
 }
 
 // Invokes a command as the shell does; the answer comes from the command's own thread.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -227,6 +228,38 @@ TEST_F(PageFixture, ALiveAgentCheckAsksInThePageAndAnswersItsCompletion) {
     EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"),
               "true");
   }
+}
+
+// A restore of the agent's settings is asked in the page; cancelling it ends the preview before anything
+// reaches the daemon's apply.
+TEST_F(PageFixture, ARestoreOfAgentSettingsIsAskedInThePageAndCancellingAppliesNothing) {
+  const auto request_log = base_ / "requests.log";
+  setenv("NORVANE_STANDIN_REQUEST_LOG", request_log.c_str(), 1);
+  struct LogCleared {
+    ~LogCleared() { unsetenv("NORVANE_STANDIN_REQUEST_LOG"); }
+  } cleared;
+  ASSERT_NO_FATAL_FAILURE(open());
+  evaluate(
+      shell(),
+      "window.__previewed = null; window.__NORVANE__.invoke('preview_agent_settings', {input: {language: "
+      "'en', spec: {schema_version: {major: 2, minor: 0}, context_id: 'ctx-claude', model: {intent: "
+      "'restore', restore_point_ref: 'rp-3'}, collaboration: {intent: 'keep'}, access_token: {intent: "
+      "'keep'}}}}).then("
+      "(value) => { window.__previewed = ['answered', value.mutation?.state ?? null]; }, "
+      "(value) => { window.__previewed = ['failed', value]; }); null");
+  ASSERT_TRUE(shows_confirmation("Norvane · Confirm change"));
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm').textContent"),
+            "\"Apply change\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-cancel').textContent"), "\"Cancel\"");
+  evaluate(shell(), "document.getElementById('confirmation-cancel').click()");
+  const std::string expected = R"(["answered","cancelled_before_apply"])";
+  EXPECT_EQ(wait_for_value(shell(), "window.__previewed", expected), expected);
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
+  std::ifstream log(request_log);
+  const std::string requests{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  EXPECT_NE(requests.find("\"PreviewAgentConnectionRestore\""), std::string::npos) << requests;
+  EXPECT_EQ(requests.find("\"ApplyAgentConnectionChange\""), std::string::npos) << requests;
+  EXPECT_EQ(requests.find("\"ApplyAgentConnectionRestore\""), std::string::npos) << requests;
 }
 
 // The web process killed while a confirmation waits: the page is loaded again at once, reads the
