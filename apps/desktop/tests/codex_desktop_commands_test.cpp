@@ -164,11 +164,24 @@ TEST_F(CodexLaunchCommandTest, PreparesTheInstanceReadsTwiceAndStartsTheApp) {
   EXPECT_TRUE(fs::is_directory(user_data()));
   EXPECT_TRUE(fs::is_symlink(codex_home() / "skills/review"));
   EXPECT_TRUE(fs::exists(codex_home() / "skills/review/SKILL.md"));
-  // Two reads, each with both service reads, the scan of the context and its model status.
-  EXPECT_EQ(journal_count("ScanAgents"), 2u);
-  EXPECT_EQ(journal_count("GetAgentConnectionStatus"), 2u);
-  EXPECT_NE(journal_text().find(R"("context_id":"ctx-codex","projection":"model")"), std::string::npos)
-      << journal_text();
+  // Two reads, each: the service, the scan of the context, its model status, the service again.
+  const std::string journal = journal_text();
+  std::vector<std::string> sequence;
+  for (std::size_t at = journal.find("\"operation_id\":\""); at != std::string::npos;
+       at = journal.find("\"operation_id\":\"", at + 1)) {
+    const std::size_t from = at + 16;
+    sequence.push_back(journal.substr(from, journal.find('"', from) - from));
+  }
+  const std::vector<std::string> one_read{"GetClientServiceStatus", "ScanAgents", "GetAgentConnectionStatus",
+                                          "GetClientServiceStatus"};
+  std::vector<std::string> two_reads = one_read;
+  two_reads.insert(two_reads.end(), one_read.begin(), one_read.end());
+  EXPECT_EQ(sequence, two_reads);
+  EXPECT_NE(journal.find(R"("payload":{"context_id":"ctx-codex"})"), std::string::npos);
+  EXPECT_NE(journal.find(R"("operation_id":"GetAgentConnectionStatus","payload":{"projection":"model",)"
+                         R"("schema_version":{"major":2,"minor":0},"context_id":"ctx-codex"}})"),
+            std::string::npos)
+      << journal;
 }
 
 TEST_F(CodexLaunchCommandTest, RefusedBeforeAnyDaemonRequest) {
