@@ -112,12 +112,14 @@ class CodexLaunchCommandTest : public ::testing::Test {
            model_status("op-11") + "}" + extra + "}";
   }
 
-  void start(const std::string& standin_state_text, CodexLaunchSteps steps = {}) {
+  void start(const std::string& standin_state_text, CodexLaunchSteps steps = {},
+             std::function<void(norvane_desktop::bootstrap::Resident&)> adjust = {}) {
     ::setenv("NORVANE_STANDIN_STATE", standin_state_text.c_str(), 1);
     startup::StartArguments arguments;
     arguments.root = data.path() / "ai.norvane.desktop";
     auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
+    state = startup::start_session(std::move(arguments),
+                                   norvane_desktop::testing::standin_start(std::move(adjust)), run);
     frame = CommandFrame::create(
         state,
         WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}});
@@ -220,13 +222,43 @@ TEST_F(CodexLaunchCommandTest, AScanThatDoesNotProveTheOneEntryIsUnverified) {
   }
 }
 
-TEST_F(CodexLaunchCommandTest, AConfigurationChangedDuringThePreparationIsNeverLaunched) {
-  const std::string changed = R"(,"replies":{"GetAgentConnectionStatus":[{"data":)" + model_status("op-11") +
-                              R"(},{"data":)" + model_status("op-12") + "}]}";
-  start(standin_state(scan_entry("ctx-codex"), changed));
+TEST_F(CodexLaunchCommandTest, ANativeConnectionNotReadyIsUnverified) {
+  // The spawned daemon runs, but its authority is gone: the connection needs recovery or a restart.
+  start(standin_state(scan_entry("ctx-codex")), {}, [](norvane_desktop::bootstrap::Resident& resident) {
+    if (resident.owned) resident.owned->authority_available = false;
+  });
   EXPECT_EQ(text(launch("ctx-codex")), codex_launch_native("AGENT_STATUS_UNVERIFIED"));
-  // Prepared, and left so.
-  EXPECT_TRUE(fs::is_symlink(codex_home() / "skills/review"));
+  EXPECT_FALSE(fs::exists(codex_home()));
+}
+
+TEST_F(CodexLaunchCommandTest, AChangeBetweenTheReadsIsNeverLaunched) {
+  auto service = [](int revision) {
+    return R"({"data":{"schema":"norvane.client-service-status/v1","daemon_role":"standin","recovery_ready":true,)"
+           R"("mutation_available":true,"gateway":"ready","active_publication":null,"revisions":{"target":)" +
+           std::to_string(revision) + "}}}";
+  };
+  std::string moved_entry = scan_entry("ctx-codex");
+  moved_entry.replace(moved_entry.find("/shared\""), 8, "/shared-moved\"");
+  const std::pair<const char*, std::string> cases[] = {
+      {"another operation id", R"(,"replies":{"GetAgentConnectionStatus":[{"data":)" + model_status("op-11") +
+                                   R"(},{"data":)" + model_status("op-12") + "}]}"},
+      {"another shared-skills folder", R"(,"replies":{"ScanAgents":[{"data":{"agents":[)" +
+                                           scan_entry("ctx-codex") + R"(]}},{"data":{"agents":[)" +
+                                           moved_entry + "]}}]}"},
+      {"the service moved during the second read", R"(,"replies":{"GetClientServiceStatus":[)" + service(3) +
+                                                       "," + service(3) + "," + service(3) + "," +
+                                                       service(4) + "]}"},
+  };
+  for (const auto& [name, replies] : cases) {
+    SCOPED_TRACE(name);
+    start(standin_state(scan_entry("ctx-codex"), replies));
+    EXPECT_EQ(text(launch("ctx-codex")), codex_launch_native("AGENT_STATUS_UNVERIFIED"));
+    EXPECT_EQ(journal_count("ScanAgents"), 2u);
+    // Prepared, and left so.
+    EXPECT_TRUE(fs::is_symlink(codex_home() / "skills/review"));
+    TearDown();
+    fs::remove(journal());
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(record()));
 }
