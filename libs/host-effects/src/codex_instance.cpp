@@ -11,6 +11,8 @@
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/try.hpp"
+#include "norvane/host_effects/codex_launch.hpp"
+#include "norvane/host_effects/host_tools/platform.hpp"
 #include "norvane/platform/directory_link.hpp"
 #include "norvane/platform/durable.hpp"
 #include "norvane/platform/file_descriptor.hpp"
@@ -288,7 +290,12 @@ namespace norvane_desktop_host_effects {
 
 std::expected<void, std::string_view> launch_codex_instance(const std::filesystem::path& codex_home,
                                                             const std::filesystem::path& user_data) {
-  return codex_instance::launch(codex_home, user_data, workspace::Lookup::from_environment());
+  if constexpr (host_tools::build_platform == host_tools::Platform::macos) {
+    return codex_instance::launch_bundle(codex_home, user_data, workspace::Lookup::from_environment(),
+                                         *host_tools::macos_backend());
+  } else {
+    return codex_instance::launch(codex_home, user_data, workspace::Lookup::from_environment());
+  }
 }
 
 std::optional<std::filesystem::path> codex_desktop_engine() {

@@ -20,6 +20,7 @@
 #include "norvane/desktop/commands/agent_home_commands.hpp"
 #include "norvane/desktop/commands/agent_commands.hpp"
 #include "norvane/desktop/commands/catalog_commands.hpp"
+#include "norvane/desktop/commands/codex_desktop_commands.hpp"
 #include "norvane/desktop/commands/classifier_commands.hpp"
 #include "norvane/desktop/commands/decision_commands.hpp"
 #include "norvane/desktop/commands/compute_budget_commands.hpp"
@@ -95,6 +96,8 @@ class DesktopApplication final : public Application {
     commands::bind_compute_budget_commands(dispatcher_, frame_);
     commands::bind_agent_home_commands(dispatcher_, frame_);
     commands::bind_agent_commands(dispatcher_, frame_);
+    commands::bind_codex_desktop_commands(
+        dispatcher_, frame_, {.blocking = [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
                       host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
