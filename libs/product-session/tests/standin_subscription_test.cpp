@@ -544,7 +544,8 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
 }
 
 TEST(StandinSubscription, AWindowClosedWhileTheCheckRunsReleasesItsValidationOnce) {
-  Desk desk(R"({"delays":{"ApplySubscriptionCheck":500}})");
+  // Long enough that a loaded machine still closes the window while the apply is out.
+  Desk desk(R"({"delays":{"ApplySubscriptionCheck":2000}})");
   auto prepared = desk.prepare();
   ASSERT_TRUE(prepared);
   auto running =
