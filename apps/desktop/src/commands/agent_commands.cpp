@@ -124,7 +124,7 @@ Result<void> check_custom_token(const AgentSettingsSpecV2& spec, const std::opti
 }
 
 // Registers the token (when there is one) with the session's authority, synchronously on this task with
-// the session held, and names its input in the spec.
+// the session held, and names that input in the settings change it goes with.
 Result<TokenInput> register_custom_token(ProductSession& product_session, AgentSettingsSpecV2& spec,
                                          std::optional<SecretText> token) {
   if (auto checked = check_custom_token(spec, token); !checked)
