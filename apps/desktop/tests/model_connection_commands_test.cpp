@@ -180,6 +180,15 @@ class ModelConnectionCommandsTest : public ::testing::Test {
     }
     return lines;
   }
+  // The revisions each grant frame expected, as "<kind> <revisions>", in order.
+  std::vector<std::string> grant_revisions() const {
+    std::vector<std::string> lines;
+    if (!std::filesystem::exists(journal())) return lines;
+    std::istringstream text(norvane_desktop::testing::read_file(journal()));
+    for (std::string line; std::getline(text, line);)
+      if (line.starts_with("grant-revisions ")) lines.push_back(line.substr(16));
+    return lines;
+  }
   // The distinct capabilities (64 hex digits) that were held as wiping texts and wiped.
   static std::set<std::string> wiped_capabilities(const SecretWipes& wipes) {
     std::set<std::string> found;
@@ -236,6 +245,58 @@ TEST_F(ModelConnectionCommandsTest, EachCheckIsRegisteredForExactlyTheRequestItS
                   "grant " + c.operation + " " + std::string(CanonicalDigest::of(c.request).text()),
                   "request " + c.operation}));
     EXPECT_EQ(wiped_capabilities(wipes).size(), 1u);
+  }
+}
+
+// Each grant expects the revisions the daemon's status read reported just before it.
+TEST_F(ModelConnectionCommandsTest, EveryGrantExpectsTheRevisionsOfTheStatusRead) {
+  const std::string revisions =
+      R"({"target":41,"dependencies":{"plan/main":7,"source/src-alpha":18446744073709551615}})";
+  start(R"({"service_status":{"schema":"norvane.client-service-status/v1","daemon_role":"standin",)"
+        R"("recovery_ready":true,"mutation_available":true,"gateway":"ready","active_publication":null,)"
+        R"("revisions":)" +
+        revisions + "}}");
+  std::vector<std::string> expected;
+  for (const auto& c : model_connection_check_cases()) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(call(c.command, {{"request", c.request}}).succeeded);
+    expected.push_back(c.operation + " " + revisions);
+  }
+  const auto prepared = call(
+      "prepare_discovered_model_connection",
+      {{"discovery", {{"discovery_ref", "discovery/" + std::string(64, 'a')}, {"discovery_revision", "1"}}}});
+  ASSERT_TRUE(prepared.succeeded) << text(prepared);
+  expected.push_back("PrepareDiscoveredModelConnection " + revisions);
+  EXPECT_EQ(grant_revisions(), expected);
+}
+
+// The session leaves the slot while the status read is out: the registration finds the slot empty and the
+// command ends there, with nothing registered.
+TEST_F(ModelConnectionCommandsTest, ASessionGoneBeforeTheRegistrationEndsTheCheckUnregistered) {
+  const std::pair<std::string, boost::json::object> cases[] = {
+      {"check_saved_model_connection", {{"request", model_connection_saved_request()}}},
+      {"prepare_discovered_model_connection",
+       {{"discovery",
+         {{"discovery_ref", "discovery/" + std::string(64, 'a')}, {"discovery_revision", "1"}}}}},
+  };
+  start();
+  for (const auto& [command, arguments] : cases) {
+    SCOPED_TRACE(command);
+    restart(R"({"delays":{"GetClientServiceStatus":400}})");
+    SecretWipes wipes;
+    auto pending = norvane_desktop::testing::invoke_command(*dispatcher, command, arguments, "main");
+    for (int attempt = 0; attempt < 1000 && requests("GetClientServiceStatus").empty(); ++attempt)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Out of the slot but still running, so the status read is answered.
+    std::unique_ptr<startup::Session> taken;
+    {
+      startup::SlotLock lock(*state->session);
+      taken = std::move(state->session->session);
+    }
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(text(pending.get()), native("RESIDENT_UNAVAILABLE"));
+    EXPECT_EQ(channel_lines(), std::vector<std::string>{"request GetClientServiceStatus"});
+    EXPECT_TRUE(wiped_capabilities(wipes).empty());
   }
 }
 

@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "handlers.hpp"
-#include "observation_handlers.hpp"
 #include "norvane/application_api/observation_read/operations.hpp"
 #include "norvane/application_api/protocol/protected_channel.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "observation_handlers.hpp"
 
 namespace norvane_standin {
 
@@ -40,15 +40,24 @@ std::optional<ProtectedChannel::Step> parse_step(std::string_view text) {
     if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) return std::nullopt;
   }
   using Kind = ProtectedChannel::StepKind;
-  if (name == "accept") step.kind = Kind::accept;
-  else if (name == "refuse") step.kind = Kind::refuse;
-  else if (name == "delay") step.kind = Kind::delay;
-  else if (name == "half") step.kind = Kind::half;
-  else if (name == "oversized") step.kind = Kind::oversized;
-  else if (name == "mismatch") step.kind = Kind::mismatch;
-  else if (name == "close") step.kind = Kind::close;
-  else if (name == "busy") step.kind = Kind::busy;
-  else return std::nullopt;
+  if (name == "accept")
+    step.kind = Kind::accept;
+  else if (name == "refuse")
+    step.kind = Kind::refuse;
+  else if (name == "delay")
+    step.kind = Kind::delay;
+  else if (name == "half")
+    step.kind = Kind::half;
+  else if (name == "oversized")
+    step.kind = Kind::oversized;
+  else if (name == "mismatch")
+    step.kind = Kind::mismatch;
+  else if (name == "close")
+    step.kind = Kind::close;
+  else if (name == "busy")
+    step.kind = Kind::busy;
+  else
+    return std::nullopt;
   return step;
 }
 
@@ -103,7 +112,10 @@ std::uint64_t now_unix() {
 }  // namespace
 
 ProtectedChannel::ProtectedChannel(int frames, int acknowledgements, Journal& journal)
-    : frames_(frames), acknowledgements_(acknowledgements), journal_(journal), steps_(steps_from_environment()) {}
+    : frames_(frames),
+      acknowledgements_(acknowledgements),
+      journal_(journal),
+      steps_(steps_from_environment()) {}
 
 ProtectedChannel::~ProtectedChannel() {
   if (frames_ >= 0) ::close(frames_);
@@ -174,16 +186,21 @@ void ProtectedChannel::handle(const std::string& line) {
   const Step step = next_step();
   const bool refused = step.kind == StepKind::refuse;
   auto acknowledge = [&](const std::string& registration_id, bool registered) {
-    protocol::Ack ack{.schema = std::string(protocol::ack_schema),
-                    .registration_id = step.kind == StepKind::mismatch ? registration_id + "0" : registration_id,
-                    .registered = registered};
+    protocol::Ack ack{
+        .schema = std::string(protocol::ack_schema),
+        .registration_id = step.kind == StepKind::mismatch ? registration_id + "0" : registration_id,
+        .registered = registered};
     answer(codec::to_compact(ack), step);
   };
 
   const std::string outcome = refused ? " refused" : "";
-  if (auto grant = codec::from_text<protocol::GrantFrame>(line); grant && grant->schema == protocol::grant_schema) {
+  if (auto grant = codec::from_text<protocol::GrantFrame>(line);
+      grant && grant->schema == protocol::grant_schema) {
     journal_.note("grant " + grant->operation_kind + " " + grant->registration_id + " " +
                   grant->accepted_digest.text() + outcome);
+    // The revisions the grant expects, on a line of their own so that readers of the grant line keep it.
+    journal_.note("grant-revisions " + grant->operation_kind + " " +
+                  codec::to_compact(grant->expected_revisions));
     if (!refused) {
       std::lock_guard lock(mutex_);
       grants_.insert_or_assign(
@@ -221,12 +238,13 @@ void ProtectedChannel::handle(const std::string& line) {
     if (request->action == protocol::UpgradeAction::prepare) paused_ = true;
     if (request->action == protocol::UpgradeAction::cancel) paused_ = false;
     const bool busy = step.kind == StepKind::busy;
-    protocol::LauncherUpgradeStatus status{
-        .schema = std::string(protocol::upgrade_status_schema),
-        .registration_id = step.kind == StepKind::mismatch ? request->registration_id + "0" : request->registration_id,
-        .paused = paused_,
-        .active_calls = busy ? 1u : 0u,
-        .active_tasks = busy ? 1u : 0u};
+    protocol::LauncherUpgradeStatus status{.schema = std::string(protocol::upgrade_status_schema),
+                                           .registration_id = step.kind == StepKind::mismatch
+                                                                  ? request->registration_id + "0"
+                                                                  : request->registration_id,
+                                           .paused = paused_,
+                                           .active_calls = busy ? 1u : 0u,
+                                           .active_tasks = busy ? 1u : 0u};
     answer(codec::to_compact(status), step);
     return;
   }
