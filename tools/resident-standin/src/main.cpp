@@ -16,6 +16,7 @@
 #include "protected_channel.hpp"
 #include "shared_log.hpp"
 #include "startup_channel.hpp"
+#include "upgrade_preflight.hpp"
 
 namespace {
 
@@ -29,6 +30,7 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
   using namespace norvane_standin;
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (auto status = run_upgrade_preflight_if_asked(argv[0], arguments)) return *status;
   auto daemon = take_daemon_arguments(arguments);
   if (!daemon) return fail(daemon.error());
   const std::string control_flag = *daemon ? "--control-socket=" + (*daemon)->control_socket().string() : "";
