@@ -102,13 +102,28 @@ bool PlatformLayout::image_top_level_valid(const fs::path& mount_point) const {
 }
 
 std::string PlatformLayout::staging_folder_name(std::string_view id) const {
-  return (is_macos(*this) ? ".Norvane-update-" : ".norvane-update-") + std::string(id);
+  return std::string(staging_folder_prefix()) + std::string(id);
 }
 
 std::string PlatformLayout::previous_copy_name(std::string_view revision, std::string_view id) const {
-  std::string name = (is_macos(*this) ? ".Norvane-previous-" : ".norvane-previous-") +
-                     std::string(revision.substr(0, 12)) + "-" + std::string(id);
-  return is_macos(*this) ? name + ".app" : name;
+  return std::string(previous_copy_prefix()) + std::string(revision.substr(0, 12)) + "-" + std::string(id) +
+         std::string(previous_copy_suffix());
+}
+
+std::string_view PlatformLayout::staging_folder_prefix() const {
+  return is_macos(*this) ? ".Norvane-update-" : ".norvane-update-";
+}
+
+std::string_view PlatformLayout::previous_copy_prefix() const {
+  return is_macos(*this) ? ".Norvane-previous-" : ".norvane-previous-";
+}
+
+std::string_view PlatformLayout::previous_copy_suffix() const {
+  return is_macos(*this) ? ".app" : "";
+}
+
+std::size_t PlatformLayout::executable_depth() const {
+  return is_macos(*this) ? 3 : 2;
 }
 
 fs::path PlatformLayout::link_target(const fs::path& folder) const {

@@ -77,6 +77,12 @@ class PlatformLayout {
   // The staging folder beside the installed copy, and the name the previous copy is kept under.
   std::string staging_folder_name(std::string_view id) const;
   std::string previous_copy_name(std::string_view revision, std::string_view id) const;
+  // What every staging folder's name begins with, and what the previous copy's name begins and ends with.
+  std::string_view staging_folder_prefix() const;
+  std::string_view previous_copy_prefix() const;
+  std::string_view previous_copy_suffix() const;
+  // How many directories lie between an executable and its copy (`Contents/MacOS`, `bin`), plus one.
+  std::size_t executable_depth() const;
   // The command-line link's owned target in an application folder.
   std::filesystem::path link_target(const std::filesystem::path& folder) const;
   // The package file and the mount point in an update's staging directory.
