@@ -101,41 +101,8 @@ releases::DesktopRelease self_signed_release(std::string version, std::string fi
 
 // ----- macOS application bundles against the strict fake tools -----
 
-// A small bundle with the macOS layout, its record listing every file the inventory takes.
 fs::path make_macos_bundle(const fs::path& directory, std::string_view distribution) {
-  const fs::path bundle = directory / "Norvane.app";
-  write_text(bundle / "Contents/Info.plist", "<plist/>");
-  write_text(bundle / "Contents/Resources/icon.icns", "icon");
-  write_text(bundle / "Contents/_CodeSignature/CodeResources", "seal");
-  json::Object binaries;
-  for (const auto name : {"norvane-desktop", "norvaned", "norvane", "cliproxyapi"}) {
-    const std::string contents = "executable " + std::string(name);
-    write_text(bundle / "Contents/MacOS" / name, contents);
-    json::Object member;
-    member["architecture"] = "arm64";
-    member["sha256"] = digest_of_text(contents);
-    member["size"] = contents.size();
-    binaries[name] = std::move(member);
-  }
-  json::Object files;
-  for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
-    const std::string key = entry.path().lexically_relative(bundle).generic_string();
-    if (entry.is_regular_file() && !macos_layout.left_out_of_inventory(key))
-      files[key] = digest_of_text(read_text(entry.path()));
-  }
-  json::Object artifact;
-  artifact["sha256"] = binaries["cliproxyapi"].as_object()["sha256"];
-  json::Object record;
-  record["version"] = "1.4.0";
-  record["revision"] = revision;
-  record["architecture"] = "arm64";
-  record["distribution"] = distribution;
-  record["target"] = "aarch64-apple-darwin";
-  record["files"] = std::move(files);
-  record["binaries"] = std::move(binaries);
-  record["cpa"] = json::Object{{"artifacts", json::Array{json::Value(std::move(artifact))}}};
-  write_text(bundle / macos_layout.installation_record(), json::to_pretty(json::Value(std::move(record))));
-  return bundle;
+  return testing_support::make_macos_test_bundle(directory, distribution);
 }
 
 struct MacosFakes {

@@ -14,7 +14,7 @@ namespace norvane_platform {
 
 namespace {
 
-using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 std::string finish(EVP_MD_CTX* context) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -26,7 +26,7 @@ std::string finish(EVP_MD_CTX* context) {
 }  // namespace
 
 std::expected<std::string, IoError> file_sha256_hex(int descriptor) {
-  Context context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
     return std::unexpected(IoError::bare(IoErrorKind::Other));
   }
@@ -46,10 +46,28 @@ std::expected<std::string, IoError> file_sha256_hex(int descriptor) {
 }
 
 std::string sha256_hex(std::string_view bytes) {
-  Context context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-  EVP_DigestUpdate(context.get(), bytes.data(), bytes.size());
-  return finish(context.get());
+  Sha256 digest;
+  digest.update(bytes);
+  return digest.finish();
+}
+
+struct Sha256::Context {
+  DigestContext state{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) {
+  EVP_DigestInit_ex(context_->state.get(), EVP_sha256(), nullptr);
+}
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+  EVP_DigestUpdate(context_->state.get(), bytes.data(), bytes.size());
+}
+
+std::string Sha256::finish() {
+  return norvane_platform::finish(context_->state.get());
 }
 
 }  // namespace norvane_platform

@@ -25,5 +25,15 @@ TEST(Sha256, BytesAndWholeFilesAsBareLowerHex) {
   EXPECT_FALSE(file_sha256_hex(-1));
 }
 
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+  const std::string bytes(100000, 'q');
+  Sha256 pieces;
+  for (std::size_t offset = 0; offset < bytes.size(); offset += 777)
+    pieces.update(std::string_view(bytes).substr(offset, 777));
+  pieces.update("");
+  EXPECT_EQ(pieces.finish(), sha256_hex(bytes));
+  EXPECT_EQ(Sha256().finish(), sha256_hex(""));
+}
+
 }  // namespace
 }  // namespace norvane_platform

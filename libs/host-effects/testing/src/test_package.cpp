@@ -5,7 +5,14 @@
 #include <openssl/pem.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+
+#include "norvane/domain/json/value.hpp"
+#include "norvane/domain/json/write.hpp"
+#include "norvane/host_effects/host_tools/platform.hpp"
+#include "norvane/platform/sha256.hpp"
 
 namespace norvane_desktop_host_effects::testing {
 
@@ -42,6 +49,59 @@ void make_test_bundle(const TestBundleOptions& options, const fs::path& tree) {
   fs::create_directories(tree.parent_path());
   const auto made = host_tools::packaging::bundle(input, tree);
   ASSERT_TRUE(made) << made.error();
+}
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace
+
+fs::path make_macos_test_bundle(const fs::path& directory, std::string_view distribution) {
+  namespace json = norvane_domain::json;
+  using norvane_platform::sha256_hex;
+  const fs::path bundle = directory / "Norvane.app";
+  write_text(bundle / "Contents/Info.plist", "<plist/>");
+  write_text(bundle / "Contents/Resources/icon.icns", "icon");
+  write_text(bundle / "Contents/_CodeSignature/CodeResources", "seal");
+  json::Object binaries;
+  for (const auto name : {"norvane-desktop", "norvaned", "norvane", "cliproxyapi"}) {
+    const std::string contents = "executable " + std::string(name);
+    write_text(bundle / "Contents/MacOS" / name, contents);
+    json::Object member;
+    member["architecture"] = "arm64";
+    member["sha256"] = sha256_hex(contents);
+    member["size"] = contents.size();
+    binaries[name] = std::move(member);
+  }
+  json::Object files;
+  for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
+    const std::string key = entry.path().lexically_relative(bundle).generic_string();
+    if (entry.is_regular_file() && !host_tools::macos_layout.left_out_of_inventory(key))
+      files[key] = sha256_hex(read_text(entry.path()));
+  }
+  json::Object artifact;
+  artifact["sha256"] = binaries["cliproxyapi"].as_object()["sha256"];
+  json::Object record;
+  record["version"] = "1.4.0";
+  record["revision"] = "0123456789abcdef0123456789abcdef01234567";
+  record["architecture"] = "arm64";
+  record["distribution"] = distribution;
+  record["target"] = "aarch64-apple-darwin";
+  record["files"] = std::move(files);
+  record["binaries"] = std::move(binaries);
+  record["cpa"] = json::Object{{"artifacts", json::Array{json::Value(std::move(artifact))}}};
+  write_text(bundle / host_tools::macos_layout.installation_record(),
+             json::to_pretty(json::Value(std::move(record))));
+  return bundle;
 }
 
 host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs::path& directory) {

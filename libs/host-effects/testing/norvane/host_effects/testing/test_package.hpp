@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "norvane/host_effects/host_tools.hpp"
 #include "norvane/host_effects/host_tools/packaging.hpp"
@@ -32,6 +33,12 @@ struct TestBundleOptions {
 
 // Writes an installed tree at `tree` (a path ending in "norvane"); fails the test on error.
 void make_test_bundle(const TestBundleOptions& options, const std::filesystem::path& tree);
+
+// Writes a small macOS application bundle `Norvane.app` into `directory` (version 1.4.0, arm64, revision
+// "0123456789abcdef0123456789abcdef01234567") whose installation record lists every file the inventory
+// takes; the strict fake tools answer for the rest. Returns the bundle.
+std::filesystem::path make_macos_test_bundle(const std::filesystem::path& directory,
+                                             std::string_view distribution);
 
 // Writes the package of a tree into `directory`; fails the test on error.
 host_tools::packaging::Artifact make_test_package(const std::filesystem::path& tree,
