@@ -63,4 +63,36 @@ TypedReply<worker::WorkerDependenciesViewV1> worker_dependencies_discover(
 
 namespace norvane_client_core {
 NORVANE_JSON_DEFINE(OperationCancelRequestV1);
+namespace {
+
+using ModelConnectionCheckViewV2 = norvane_application_api::decision_connection::ModelConnectionCheckViewV2;
+
+TypedReply<ModelConnectionCheckViewV2> network_check(const Client& client, std::string_view operation,
+                                                     std::string_view request_id,
+                                                     const compute_scan::WrittenCheckRequest& request,
+                                                     ProtectedClientGrantV2 grant) {
+  return call_typed<ModelConnectionCheckViewV2>(
+      client, protected_request(operation, request_id, request.payload, std::move(grant)));
+}
+
+}  // namespace
+
+TypedReply<ModelConnectionCheckViewV2> check_saved_model_connection_v2(
+    const Client& client, std::string_view request_id, const compute_scan::WrittenCheckRequest& request,
+    ProtectedClientGrantV2 grant) {
+  return network_check(client, "CheckSavedModelConnectionV2", request_id, request, std::move(grant));
+}
+
+TypedReply<ModelConnectionCheckViewV2> check_registered_model_connection_v2(
+    const Client& client, std::string_view request_id, const compute_scan::WrittenCheckRequest& request,
+    ProtectedClientGrantV2 grant) {
+  return network_check(client, "CheckRegisteredModelConnectionV2", request_id, request, std::move(grant));
+}
+
+TypedReply<ModelConnectionCheckViewV2> check_native_model_connection_v2(
+    const Client& client, std::string_view request_id, const compute_scan::WrittenCheckRequest& request,
+    ProtectedClientGrantV2 grant) {
+  return network_check(client, "CheckNativeModelConnectionV2", request_id, request, std::move(grant));
+}
+
 }  // namespace norvane_client_core

@@ -40,6 +40,9 @@ const std::vector<std::pair<std::string, Handler>>& model_connection_handlers() 
       {"CheckNativeModelConnection", &granted_only},
       {"CheckRegisteredModelConnection", &granted_only},
       {"CheckSavedModelConnection", &granted_only},
+      {"CheckNativeModelConnectionV2", &granted_only},
+      {"CheckRegisteredModelConnectionV2", &granted_only},
+      {"CheckSavedModelConnectionV2", &granted_only},
       {"PrepareDiscoveredModelConnection", &granted_only},
       {"CancelNativeModelConnectionCheck", &cancel_check},
   };

@@ -27,6 +27,7 @@
 #include "norvane/desktop/commands/compute_save_commands.hpp"
 #include "norvane/desktop/commands/model_feed_commands.hpp"
 #include "norvane/desktop/commands/model_connection_commands.hpp"
+#include "norvane/desktop/commands/native_network_commands.hpp"
 #include "norvane/desktop/commands/plan_commands.hpp"
 #include "norvane/desktop/commands/session_commands.hpp"
 #include "norvane/desktop/commands/observation_commands.hpp"
@@ -94,6 +95,7 @@ class DesktopApplication final : public Application {
     commands::bind_model_connection_commands(dispatcher_, frame_);
     commands::bind_subscription_followup_commands(dispatcher_, frame_);
     commands::bind_compute_budget_commands(dispatcher_, frame_);
+    commands::bind_native_network_commands(dispatcher_, frame_);
     commands::bind_agent_home_commands(dispatcher_, frame_);
     commands::bind_agent_commands(dispatcher_, frame_);
     commands::bind_codex_desktop_commands(

@@ -10,6 +10,7 @@
 #include "norvane/application_api/compute_defaults/defaults.hpp"
 #include "norvane/application_api/compute_defaults/key_budgets.hpp"
 #include "norvane/application_api/native_network/save_preview.hpp"
+#include "norvane/desktop/commands/model_feed_commands.hpp"
 #include "norvane/product_session/commands/model_feed.hpp"
 #include "norvane/product_session/model_connection_web.hpp"
 
@@ -64,17 +65,6 @@ Result<web::WebComputeSavePreviewV2> previewed(const CommandFrame& frame, const 
   return std::move(*shown);
 }
 
-// A read whose "input" is the request, sent as read; the daemon's record is the answer.
-template <class Response, class Request>
-bridge::Answer read_input(const CommandFrame& frame, const bridge::CommandCall& call,
-                          std::string_view operation) {
-  auto input = argument<Request>(call, "input");
-  if (!input) return std::move(input).error();
-  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
-  const ClientContext context = frame.client_context(call.window_label);
-  return answer_of(call, model_feed::query<Response>(context, frame.scope(), operation, *input));
-}
-
 }  // namespace
 
 bridge::Answer preview_compute_save_v3(const CommandFrame& frame, const bridge::CommandCall& call) {
@@ -125,11 +115,11 @@ bridge::Answer preview_compute_key_budgets(const CommandFrame& frame, const brid
 }
 
 bridge::Answer compute_defaults(const CommandFrame& frame, const bridge::CommandCall& call) {
-  return read_input<ComputeDefaultsResultV1, ComputeDefaultsQueryV1>(frame, call, defaults_operation);
+  return send_input<ComputeDefaultsResultV1, ComputeDefaultsQueryV1>(frame, call, defaults_operation);
 }
 
 bridge::Answer compute_key_budgets(const CommandFrame& frame, const bridge::CommandCall& call) {
-  return read_input<ComputeKeyBudgetsResultV1, ComputeKeyBudgetsQueryV1>(frame, call, key_budgets_operation);
+  return send_input<ComputeKeyBudgetsResultV1, ComputeKeyBudgetsQueryV1>(frame, call, key_budgets_operation);
 }
 
 void bind_compute_budget_commands(bridge::Dispatcher& dispatcher, std::shared_ptr<const CommandFrame> frame) {

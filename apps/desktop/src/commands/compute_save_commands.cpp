@@ -130,13 +130,18 @@ bridge::Answer apply_compute_save(const CommandFrame& frame, const bridge::Comma
   auto language = argument<std::string>(call, "language");
   if (!language) return std::move(language).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
+  return confirmed_compute_save(frame, call, std::move(*request), std::move(*language));
+}
+
+bridge::Answer confirmed_compute_save(const CommandFrame& frame, const bridge::CommandCall& call,
+                                      web::WebComputeConnectionApplyRequestV1 request, std::string language) {
   // The session checks the window, prepares the confirmation with the slot held and hands it to the confirm
   // hub, which keeps the action's record; the page's idempotency key is sent as given.
   const SessionScope scope = frame.scope();
   const std::uint64_t captured = scope.generation();
   return answer_of(call, norvane_product_session::commands::apply_compute_save(
-                             frame.client_context(call.window_label), scope, captured, std::move(*request),
-                             std::move(*language)));
+                             frame.client_context(call.window_label), scope, captured, std::move(request),
+                             std::move(language)));
 }
 
 bridge::Answer get_compute_save_result(const CommandFrame& frame, const bridge::CommandCall& call) {

@@ -37,16 +37,6 @@ bridge::Answer send(const CommandFrame& frame, const bridge::CommandCall& call, 
   return answer_of(call, model_feed::query<Response>(context, frame.scope(), operation, request));
 }
 
-// A command whose "input" is the request, sent as read.
-template <class Response, class Request>
-bridge::Answer send_input(const CommandFrame& frame, const bridge::CommandCall& call,
-                          std::string_view operation) {
-  auto input = argument<Request>(call, "input");
-  if (!input) return std::move(input).error();
-  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
-  return send<Response>(frame, call, operation, *input);
-}
-
 bridge::Answer feed_status(const CommandFrame& frame, const bridge::CommandCall& call,
                            std::string_view operation) {
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);

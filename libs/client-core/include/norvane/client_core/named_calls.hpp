@@ -5,7 +5,9 @@
 
 #include "norvane/application_api/compute_change/subscription_check.hpp"
 #include "norvane/application_api/compute_read_model/management.hpp"
+#include "norvane/application_api/compute_scan/check_requests.hpp"
 #include "norvane/application_api/compute_scan/records.hpp"
+#include "norvane/application_api/decision_connection/model_connection_check.hpp"
 #include "norvane/application_api/protocol/handshake.hpp"
 #include "norvane/application_api/subscription_login/records.hpp"
 #include "norvane/application_api/worker/records.hpp"
@@ -69,5 +71,21 @@ LocalControlWireRequestV2 protected_request(std::string_view operation, std::str
   request.protected_grant = std::move(grant);
   return request;
 }
+
+// "CheckSavedModelConnectionV2", "CheckRegisteredModelConnectionV2" and "CheckNativeModelConnectionV2": the
+// check request as written once (its payload is the tree whose digest the grant was registered for), sent
+// under that grant. Data that does not read as the view is the client's "frame_invalid".
+TypedReply<norvane_application_api::decision_connection::ModelConnectionCheckViewV2>
+check_saved_model_connection_v2(const Client& client, std::string_view request_id,
+                                const compute_scan::WrittenCheckRequest& request,
+                                ProtectedClientGrantV2 grant);
+TypedReply<norvane_application_api::decision_connection::ModelConnectionCheckViewV2>
+check_registered_model_connection_v2(const Client& client, std::string_view request_id,
+                                     const compute_scan::WrittenCheckRequest& request,
+                                     ProtectedClientGrantV2 grant);
+TypedReply<norvane_application_api::decision_connection::ModelConnectionCheckViewV2>
+check_native_model_connection_v2(const Client& client, std::string_view request_id,
+                                 const compute_scan::WrittenCheckRequest& request,
+                                 ProtectedClientGrantV2 grant);
 
 }  // namespace norvane_client_core

@@ -27,6 +27,13 @@ bridge::Answer preview_compute_save(const CommandFrame& frame, const bridge::Com
 bridge::Answer apply_compute_save(const CommandFrame& frame, const bridge::CommandCall& call);
 bridge::Answer get_compute_save_result(const CommandFrame& frame, const bridge::CommandCall& call);
 
+// The confirmed compute save of a request and language already read, for a caller found to be the main
+// window: the session checks the window, converts the request and asks the page when saved keys change.
+bridge::Answer confirmed_compute_save(
+    const CommandFrame& frame, const bridge::CommandCall& call,
+    norvane_product_session::model_connection_web::WebComputeConnectionApplyRequestV1 request,
+    std::string language);
+
 // The answer of a registration: the reference, and with a source id (any text, the empty one included) the
 // managed key id of the new key within that source; "CREDENTIAL_INPUT_INVALID" when it cannot be derived.
 Result<norvane_product_session::commands::ProtectedModelInputRegistration> model_input_registration(

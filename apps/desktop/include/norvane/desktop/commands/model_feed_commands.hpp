@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/commands/frame.hpp"
+#include "norvane/product_session/commands/model_feed.hpp"
 
 // The models area's plain daemon reads and feed actions, and the agents area's previous-routing preview: each
 // is one daemon operation whose request is the page's record as read (or the empty request), sent without
@@ -35,6 +38,20 @@ bridge::Answer model_availability(const CommandFrame& frame, const bridge::Comma
 // "preview_agent_previous_routing" ("input": agent, presets): the agent settings change that would restore
 // the agent's previous routing, or why none would. Either is a successful answer.
 bridge::Answer preview_agent_previous_routing(const CommandFrame& frame, const bridge::CommandCall& call);
+
+// A read whose "input" is its request: the record is read (the shell's argument error when it does not read),
+// the caller must be the main window, then `operation` is sent with the record as read and the daemon's data
+// is answered as Response.
+template <class Response, class Request>
+bridge::Answer send_input(const CommandFrame& frame, const bridge::CommandCall& call,
+                          std::string_view operation) {
+  auto input = argument<Request>(call, "input");
+  if (!input) return std::move(input).error();
+  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
+  const ClientContext context = frame.client_context(call.window_label);
+  return answer_of(call, norvane_product_session::commands::model_feed::query<Response>(
+                             context, frame.scope(), operation, *input));
+}
 
 // Binds the nine bodies above.
 void bind_model_feed_commands(bridge::Dispatcher& dispatcher, std::shared_ptr<const CommandFrame> frame);
