@@ -19,7 +19,7 @@ struct RunOptions {
   const AssetTable* assets = nullptr;  // the embedded front end when none
   // Starts the program again in place of this process, after a restart's shutdown has run; returns only
   // when that failed. None: a restart ends the process as an exit does.
-  std::function<void()> restart;
+  std::function<void()> restart = nullptr;
 };
 
 class Application {
