@@ -5,14 +5,18 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
 #include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bridge/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/desktop/updates/helper.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
   if (const auto helper = norvane_desktop::updates::installer::finish_update_if_requested(argc, argv)) {
     return *helper ? 0 : 1;
   }
+  // As the process was started, before the toolkit takes its own arguments out: what a restart runs again.
+  auto restart = norvane_desktop::bridge::restart::reexecution(argc, argv, environ);
   const bool background = norvane_desktop::bridge::launch_presentation::background_requested(argc, argv);
   if (const int status = build_context(); status != 0) {
     return status;
@@ -75,6 +81,10 @@ int main(int argc, char** argv) {
   }
   auto application = norvane_desktop::bridge::Application::create(
       {.background = background,
-       .resident_start = norvane_desktop::bridge::resident_session::start_beside_self});
+       .resident_start = norvane_desktop::bridge::resident_session::start_beside_self,
+       .restart = std::move(restart)});
+#ifdef NORVANE_TEST_SWITCHES
+  norvane_desktop::bridge::restart::watch_restart_switch(*application, argc, argv);
+#endif
   return application->run();
 }

@@ -52,9 +52,11 @@ class FakeWindow final : public HostWindow {
     return answers;
   }
   void request_exit(int status) override { exits.push_back(status); }
+  void request_restart() override { ++restarts; }
 
   std::vector<std::string> calls;
   std::vector<int> exits;
+  int restarts = 0;
   bool answers = true;
 };
 

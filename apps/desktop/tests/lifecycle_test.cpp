@@ -161,6 +161,33 @@ TEST(ExitControl, TheShutdownTasksOwnRequestGoesThroughWhileACommandHoldsTheSlot
   EXPECT_EQ(control.on_exit_requested(startup, slot, 0), shutdown::ExitDecision::let_through);
 }
 
+// Only the first request says whether the process starts again: a restart asked for while a quit is under
+// way does not turn the quit into a restart, and a quit after a restart leaves the restart in place.
+TEST(ExitControl, TheFirstRequestDecidesWhetherTheProgramStartsAgain) {
+  struct Case {
+    std::string name;
+    bool first_restarts;
+    bool restart_expected;
+  };
+  for (const Case& c : {Case{"a restart, then a quit", true, true}, Case{"a quit, then a restart", false, false}}) {
+    std::atomic<int> closes = 0, drops = 0;
+    StartupState startup;
+    SessionSlot slot;
+    slot.session = std::make_unique<CountingSession>(closes, drops);
+    shutdown::ExitControl control;
+    EXPECT_EQ(control.on_exit_requested(startup, slot, 0, c.first_restarts),
+              shutdown::ExitDecision::hold_and_start_shutdown)
+        << c.name;
+    EXPECT_EQ(control.on_exit_requested(startup, slot, 0, !c.first_restarts), shutdown::ExitDecision::hold) << c.name;
+    shutdown::drop_session(slot);
+    EXPECT_EQ(drops, 1) << c.name;
+    control.shutdown_finished();
+    EXPECT_EQ(control.on_exit_requested(startup, slot, 0), shutdown::ExitDecision::let_through) << c.name;
+    EXPECT_EQ(control.restart_requested(), c.restart_expected) << c.name;
+    EXPECT_EQ(control.exit_status(), 0) << c.name;
+  }
+}
+
 TEST(ExitControl, ShutdownDropsTheSessionUnderTheLock) {
   std::atomic<int> closes = 0, drops = 0;
   SessionSlot slot;

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <sys/stat.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,7 +33,9 @@
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bridge/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/gateway_address.hpp"
 #include "norvane/product_session/session.hpp"
 #include "window_test_support.hpp"
 
@@ -764,6 +768,85 @@ TEST_F(ApplicationFixture, ACtrlCDuringTheStartEndsTheDesktopCleanly) {
     std::filesystem::remove(base_ / "standin-record");
     std::filesystem::remove(base_ / "standin-journal");
   }
+}
+
+// A port the system hands out and nobody holds at the moment.
+std::uint16_t free_loopback_port() {
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  std::uint16_t port = 0;
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(socket);
+  return port;
+}
+
+// A restart asked for while the desktop runs: the same process runs its program again, having stopped the
+// daemon it spawned through its descriptor, and the new image starts a daemon with the listener the store
+// asks for now.
+TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredListener) {
+  struct HistoryCleared {
+    ~HistoryCleared() { unsetenv("NORVANE_STANDIN_HISTORY"); }
+  } cleared;
+  const auto history = base_ / "standin-history";
+  setenv("NORVANE_STANDIN_HISTORY", history.c_str(), 1);
+  const auto logs = scratch("logs");
+  const auto trigger = base_ / "restart-now";
+  const pid_t desktop = spawn_desktop(
+      {NORVANE_DESKTOP_EXECUTABLE, std::string(restart::restart_trigger_switch) + trigger.string()},
+      logs / "desktop.err");
+  ASSERT_GT(desktop, 0);
+  // The first start has recorded the listener it applied.
+  const auto applied_port = [&]() -> std::optional<std::uint16_t> {
+    auto config = gateway_address::status(data_root());
+    if (!config || !config->applied) return std::nullopt;
+    return config->applied->port;
+  };
+  const bool started = pump_until([&] { return daemon_process() && applied_port(); }, std::chrono::seconds(60));
+  if (!started) kill(desktop, SIGKILL);
+  ASSERT_TRUE(started);
+  const pid_t first = *daemon_process();
+
+  const std::uint16_t port = free_loopback_port();
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(gateway_address::configure(
+      data_root(), {.address = "127.0.0.1",
+                    .port_mode = norvane_host_runtime::gateway_listener::GatewayPortModeV1::fixed,
+                    .port = port}));
+  std::ofstream(trigger) << "restart";
+  const bool restarted = pump_until(
+      [&] {
+        const auto daemon = daemon_process();
+        return daemon && *daemon != first && applied_port() == port;
+      },
+      std::chrono::seconds(60));
+  int status = 0;
+  const bool same_process = waitpid(desktop, &status, WNOHANG) == 0;
+  if (!restarted) kill(desktop, SIGKILL);
+  ASSERT_TRUE(restarted);
+  EXPECT_TRUE(same_process);
+  EXPECT_FALSE(std::filesystem::exists(trigger));
+  EXPECT_TRUE(process_gone(first));
+  const pid_t second = *daemon_process();
+  std::ifstream in(history);
+  std::stringstream lines;
+  lines << in.rdbuf();
+  EXPECT_EQ(lines.str(), "start " + std::to_string(first) + "\nstopped shutdown-fd " + std::to_string(first) +
+                             "\nstart " + std::to_string(second) + "\n");
+  EXPECT_EQ(daemon_argument("--listen"), "127.0.0.1:" + std::to_string(port));
+  const auto config = gateway_address::status(data_root());
+  ASSERT_TRUE(config && config->operation);
+  EXPECT_EQ(config->operation->state, norvane_host_runtime::gateway_listener::GatewayListenerOperationStateV1::succeeded);
+
+  kill(desktop, SIGTERM);
+  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+  EXPECT_EQ(finished.status, 0) << finished.error_output;
+  EXPECT_TRUE(process_gone(second));
 }
 
 TEST_F(ApplicationFixture, AnUpgradeHelperStartShowsNothingAndFails) {

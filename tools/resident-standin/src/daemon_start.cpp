@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "norvane/host_runtime/subscription_proxy.hpp"
 #include "startup_channel.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
@@ -77,8 +78,18 @@ std::expected<void, std::string> listen_on(const std::filesystem::path& path) {
   return {};
 }
 
+// One line appended to the file NORVANE_STANDIN_HISTORY names, which outlives the starts that write it.
+void append_history(const std::string& path, const std::string& line) {
+  if (path.empty()) return;
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  [[maybe_unused]] ssize_t written = ::write(file, line.data(), line.size());
+  ::close(file);
+}
+
 // Taken before the stand-in opens anything of its own, so that the list is what the parent handed down.
 void record_start(const std::vector<std::string_view>& arguments) {
+  append_history(environment("NORVANE_STANDIN_HISTORY"), "start " + std::to_string(::getpid()) + "\n");
   const std::string path = environment("NORVANE_STANDIN_RECORD");
   if (path.empty()) return;
   std::string text = "pid " + std::to_string(::getpid()) + "\n";
@@ -114,6 +125,20 @@ bool bind_gateway(const std::string& listen) {
   ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   return socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
          ::listen(socket, 16) == 0;
+}
+
+// As the daemon does at its start: the desired subscription proxy record of the data root (the default one
+// when there is none) is taken up and written down as applied. NORVANE_STANDIN_PROXY "skip" writes nothing,
+// "other" writes a record of another revision.
+void apply_subscription_proxy(const DaemonStart& start) {
+  namespace proxy = norvane_host_runtime::subscription_proxy;
+  const std::string mode = environment("NORVANE_STANDIN_PROXY");
+  if (mode == "skip") return;
+  const std::filesystem::path root = start.storage_root.parent_path();
+  auto config = proxy::SubscriptionProxyStore(root).load();
+  if (!config) return;
+  if (mode == "other") config->revision = proxy::nonce().value_or(std::string(32, '0'));
+  static_cast<void>(proxy::SubscriptionProxyStore::write(root, proxy::applied_file_name, *config));
 }
 
 }  // namespace
@@ -202,6 +227,7 @@ bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
     const int port = std::atoi(gateway_listen.c_str() + colon + 1);
     ready.gateway_listen = gateway_listen.substr(0, colon + 1) + std::to_string(port == 65535 ? 1 : port + 1);
   }
+  apply_subscription_proxy(start);
   write_startup_frame(codec::to_compact(ready));
   return true;
 }
@@ -209,7 +235,7 @@ bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
 void watch_shutdown(const DaemonStart& start) {
   const bool ignore = environment("NORVANE_STANDIN_SHUTDOWN") == "ignore";
   std::thread([descriptor = start.shutdown_fd, ignore, record = environment("NORVANE_STANDIN_RECORD"),
-               sockets = std::array{start.control_socket(), start.agent_grant_socket()}] {
+               history = environment("NORVANE_STANDIN_HISTORY"), sockets = std::array{start.control_socket(), start.agent_grant_socket()}] {
     char byte = 0;
     for (;;) {
       const ssize_t got = ::read(descriptor, &byte, 1);
@@ -230,6 +256,7 @@ void watch_shutdown(const DaemonStart& start) {
         ::close(file);
       }
     }
+    append_history(history, "stopped shutdown-fd " + std::to_string(::getpid()) + "\n");
     std::_Exit(0);
   }).detach();
 }

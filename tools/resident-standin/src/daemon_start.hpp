@@ -18,6 +18,10 @@
 //   NORVANE_STANDIN_SHUTDOWN  "ignore" to keep running after descriptor 3 closes
 //   NORVANE_STANDIN_RECORD    a file that receives "pid <n>", one "arg <text>" per argument and one
 //                             "fd <n> <target>" per descriptor the process was started with
+//   NORVANE_STANDIN_HISTORY   a file that each start appends "start <pid>" to, and each stop through
+//                             descriptor 3 "stopped shutdown-fd <pid>"
+//   NORVANE_STANDIN_PROXY     "skip" leaves "subscription-proxy-applied.json" unwritten, "other" writes it
+//                             with another revision than the desired record's
 namespace norvane_standin {
 
 struct DaemonStart {

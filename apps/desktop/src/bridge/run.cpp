@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -102,7 +103,9 @@ class DesktopApplication final : public Application {
         dispatcher_, frame_, {.blocking = [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_,
-                      host_commands::shell_window(*shell_, [this](int status) { request_exit(status); }),
+                      host_commands::shell_window(
+                          *shell_, [this](int status) { request_exit(status); }, [this] { request_restart(); },
+                          ended_.get_future().share()),
                       [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
     commands::bind_update_commands(dispatcher_, {updates::UpdateState::create(version_text, root_)});
     // A refused start never shows a window; loading a page would only contend with the running instance
@@ -125,6 +128,8 @@ class DesktopApplication final : public Application {
     for (guint source : signal_sources_) g_source_remove(source);
     reopen_listener_.reset();
     closing_ = true;
+    // A command still waiting in a restart request is let go: this process does not run its program again.
+    ended_.set_value();
     // A command waiting for the user's answer in a dialog gets none, so that its task can end.
     shell_->close_dialogs();
     // A task may wait for an answer from the main loop, so the loop keeps turning while the pools finish;
@@ -155,8 +160,11 @@ class DesktopApplication final : public Application {
   const launch_presentation::LaunchPresentation& presentation() const override { return presentation_; }
   Dispatcher& dispatcher() override { return dispatcher_; }
 
-  void request_exit(int status) override {
-    switch (exit_control_.on_exit_requested(*state_->startup, *state_->session, status)) {
+  void request_exit(int status) override { exit_requested(status, false); }
+  void request_restart() override { exit_requested(0, true); }
+
+  void exit_requested(int status, bool restart) {
+    switch (exit_control_.on_exit_requested(*state_->startup, *state_->session, status, restart)) {
       case shutdown::ExitDecision::hold_and_start_shutdown:
         command_pool_.post([this] {
           shutdown::drop_session(*state_->session);
@@ -177,6 +185,10 @@ class DesktopApplication final : public Application {
     if (!exiting_) gtk_main();
     // The final exit: what the log still has queued goes to disk.
     diagnostics_->shutdown();
+    if (exit_control_.restart_requested() && options_.restart) {
+      options_.restart();
+      std::fputs("norvane-desktop: the restart failed\n", stderr);
+    }
     return exit_status();
   }
 
@@ -274,6 +286,7 @@ class DesktopApplication final : public Application {
   shutdown::ExitControl exit_control_;
   std::unique_ptr<launch_presentation::ReopenListener> reopen_listener_;
   bool exiting_ = false;
+  std::promise<void> ended_;
   // Set while the application is being destroyed: the page's calls and close requests are no longer taken.
   bool closing_ = false;
   guint ready_source_ = 0;

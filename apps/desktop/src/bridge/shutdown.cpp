@@ -2,9 +2,11 @@
 
 namespace norvane_desktop::bridge::shutdown {
 
-ExitDecision ExitControl::on_exit_requested(startup::StartupState& startup, startup::SessionSlot& slot, int status) {
+ExitDecision ExitControl::on_exit_requested(startup::StartupState& startup, startup::SessionSlot& slot, int status,
+                                            bool restart) {
   if (!startup.exit_requested.exchange(true)) {
     first_status_.store(status);
+    restart_.store(restart);
     return ExitDecision::hold_and_start_shutdown;
   }
   if (shutdown_finished_.load()) return ExitDecision::let_through;

@@ -18,4 +18,14 @@ bridge::Answer startup_status(const HostServices& services, const bridge::Comman
 bridge::Answer open_startup_recovery_directory(const HostServices& services, const bridge::CommandCall& call);
 bridge::Answer recover_native_connection(const HostServices& services, const bridge::CommandCall& call);
 
+bridge::Answer gateway_listener_status(const HostServices& services, const bridge::CommandCall& call);
+bridge::Answer gateway_listener_apply(const HostServices& services, const bridge::CommandCall& call);
+bridge::Answer gateway_listener_recover(const HostServices& services, const bridge::CommandCall& call);
+bridge::Answer subscription_proxy_status(const HostServices& services, const bridge::CommandCall& call);
+bridge::Answer subscription_proxy_apply(const HostServices& services, const bridge::CommandCall& call);
+
+bridge::Answer cli_entry_status(const HostServices& services, const bridge::CommandCall& call);
+bridge::Answer cli_entry_install(const HostServices& services, const bridge::CommandCall& call);
+bridge::Answer cli_entry_remove(const HostServices& services, const bridge::CommandCall& call);
+
 }  // namespace norvane_desktop::host_commands

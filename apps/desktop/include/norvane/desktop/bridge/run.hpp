@@ -17,6 +17,9 @@ struct RunOptions {
   bool background = false;
   startup::ResidentStart resident_start = startup::resident_start_unavailable;
   const AssetTable* assets = nullptr;  // the embedded front end when none
+  // Starts the program again in place of this process, after a restart's shutdown has run; returns only
+  // when that failed. None: a restart ends the process as an exit does.
+  std::function<void()> restart = nullptr;
 };
 
 class Application {
@@ -32,6 +35,8 @@ class Application {
 
   // An exit request with the status it asks for; the first one is held until the session is dropped.
   virtual void request_exit(int status) = 0;
+  // An exit request that starts the program again once the shutdown has run (when it is the first request).
+  virtual void request_restart() = 0;
   // Runs the GTK main loop until an exit goes through; answers the process's exit status.
   virtual int run() = 0;
 

@@ -1,0 +1,77 @@
+#include "norvane/desktop/bridge/restart.hpp"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "norvane/desktop/bridge/run.hpp"
+
+namespace norvane_desktop::bridge::restart {
+
+namespace {
+
+// The image this process runs, even when its file has been replaced or removed since.
+constexpr char own_executable[] = "/proc/self/exe";
+
+std::vector<std::string> copied(const char* const* list, int count) {
+  std::vector<std::string> copy;
+  for (int index = 0; list != nullptr && (count < 0 || index < count) && list[index] != nullptr; ++index) {
+    copy.emplace_back(list[index]);
+  }
+  return copy;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  list.reserve(texts.size() + 1);
+  for (auto& text : texts) list.push_back(text.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+}  // namespace
+
+std::function<void()> reexecution(int argc, const char* const* argv, const char* const* environment) {
+  auto arguments = std::make_shared<std::vector<std::string>>(copied(argv, argc));
+  auto variables = std::make_shared<std::vector<std::string>>(copied(environment, -1));
+  return [arguments, variables] {
+    std::vector<char*> argument_list = pointers(*arguments);
+    std::vector<char*> variable_list = pointers(*variables);
+    ::execve(own_executable, argument_list.data(), variable_list.data());
+  };
+}
+
+void watch_restart_switch(Application& application, int argc, const char* const* argv) {
+  std::filesystem::path trigger;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument.starts_with(restart_trigger_switch))
+      trigger = argument.substr(restart_trigger_switch.size());
+  }
+  if (trigger.empty()) return;
+  struct Watch {
+    Application* application;
+    std::filesystem::path trigger;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 50,
+      [](gpointer data) -> gboolean {
+        auto* watch = static_cast<Watch*>(data);
+        startup::DesktopState& state = watch->application->state();
+        {
+          const auto lock = startup::SlotLock::try_take(*state.session);
+          if (!lock || state.session->session == nullptr) return G_SOURCE_CONTINUE;
+        }
+        std::error_code error;
+        if (!std::filesystem::remove(watch->trigger, error)) return G_SOURCE_CONTINUE;
+        watch->application->request_restart();
+        return G_SOURCE_REMOVE;
+      },
+      new Watch{&application, std::move(trigger)}, [](gpointer data) { delete static_cast<Watch*>(data); });
+}
+
+}  // namespace norvane_desktop::bridge::restart

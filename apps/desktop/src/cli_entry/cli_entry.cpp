@@ -1,0 +1,281 @@
+#include "norvane/desktop/cli_entry.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "norvane/desktop/random_id.hpp"
+#include "norvane/domain/json/codec/define.hpp"
+#include "norvane/host_effects/host_tools/platform.hpp"
+
+namespace norvane_desktop::cli_entry {
+
+NORVANE_JSON_DEFINE(CliEntryState);
+NORVANE_JSON_DEFINE(CliEntryView);
+
+namespace {
+
+using norvane_desktop_host_effects::host_tools::build_layout;
+
+constexpr char program_name[] = "norvane";
+constexpr char entry_directory_name[] = ".local/bin";
+constexpr char local_directory_name[] = ".local";
+
+std::vector<fs::path> components(const fs::path& path) {
+  std::vector<fs::path> parts;
+  for (const auto& part : path) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  return parts;
+}
+
+fs::path entry_directory(const fs::path& home) {
+  return home / entry_directory_name;
+}
+fs::path entry_path(const fs::path& home) {
+  return entry_directory(home) / program_name;
+}
+
+bool in_an_application_folder(const fs::path& bundle, const Folders& folders) {
+  const fs::path parent = bundle.parent_path();
+  return same_path(parent, folders[0]) || same_path(parent, folders[1]);
+}
+
+// The link's target as written; none when it cannot be read (also when it is no link).
+std::optional<fs::path> link_target(const fs::path& link) {
+  std::error_code error;
+  fs::path target = fs::read_symlink(link, error);
+  if (error) return std::nullopt;
+  return target;
+}
+
+std::optional<fs::path> resolved_path(const fs::path& path) {
+  std::error_code error;
+  fs::path resolved = fs::canonical(path, error);
+  if (error) return std::nullopt;
+  return resolved;
+}
+
+std::vector<std::string> path_elements(const std::optional<std::string>& value) {
+  std::vector<std::string> elements;
+  if (!value) return elements;
+  std::string_view rest = *value;
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    elements.emplace_back(rest.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return elements;
+}
+
+}  // namespace
+
+CliEntryView view_of(CliEntryStatus status, bool daemon_available) {
+  return CliEntryView{.state = status.state,
+                      .entry_path = std::move(status.entry_path),
+                      .app_cli_path = std::move(status.app_cli_path),
+                      .path_contains_entry_directory = status.path_contains_entry_directory,
+                      .resolved_command = std::move(status.resolved_command),
+                      .command_resolves_to_app_cli = status.command_resolves_to_app_cli,
+                      .daemon_available = daemon_available};
+}
+
+bool same_path(const fs::path& a, const fs::path& b) {
+  if (a.is_absolute() != b.is_absolute()) return false;
+  return components(a) == components(b);
+}
+
+std::expected<fs::path, std::string> absolute_home() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || !fs::path(home).is_absolute()) return std::unexpected(std::string(home_invalid));
+  return fs::path(home);
+}
+
+std::optional<fs::path> app_bundle_for_cli(const fs::path& program) {
+  // The owned target's shape below an application folder: the copy's name, then the program inside it.
+  const std::vector<fs::path> shape = components(build_layout.link_target(fs::path()));
+  const std::vector<fs::path> parts = components(program);
+  if (shape.empty() || parts.size() < shape.size() || !program.is_absolute()) return std::nullopt;
+  const std::size_t first = parts.size() - shape.size();
+  for (std::size_t index = 0; index < shape.size(); ++index) {
+    if (parts[first + index] != shape[index]) return std::nullopt;
+  }
+  fs::path bundle = program.root_path();
+  for (std::size_t index = 0; index <= first; ++index) bundle /= parts[index];
+  return bundle;
+}
+
+std::expected<fs::path, std::string> validate_app_cli(const fs::path& program, const Folders& folders) {
+  const auto refused = std::unexpected(std::string(app_not_installed));
+  if (!program.is_absolute()) return refused;
+  auto resolved = resolved_path(program);
+  if (!resolved) return refused;
+  struct stat status {};
+  if (::stat(resolved->c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+    return refused;
+  }
+  const auto bundle = app_bundle_for_cli(*resolved);
+  if (!bundle || !in_an_application_folder(*bundle, folders)) return refused;
+  return std::move(*resolved);
+}
+
+bool owned_link_target(const fs::path& target, const Folders& folders) {
+  if (!target.is_absolute()) return false;
+  const auto bundle = app_bundle_for_cli(target);
+  return bundle && in_an_application_folder(*bundle, folders);
+}
+
+std::expected<void, std::string> ensure_owned_directory(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return {};
+    return std::unexpected(std::string(directory_unsafe));
+  }
+  if (errno != ENOENT || ::mkdir(path.c_str(), 0777) != 0 || ::chmod(path.c_str(), 0755) != 0) {
+    return std::unexpected(std::string(directory_unavailable));
+  }
+  return {};
+}
+
+std::expected<CliEntryStatus, std::string> inspect(const fs::path& home, const fs::path& program,
+                                                   const Folders& folders,
+                                                   const std::optional<std::string>& path_value) {
+  if (!home.is_absolute()) return std::unexpected(std::string(home_invalid));
+  CliEntryStatus status;
+  const fs::path link = entry_path(home);
+  status.entry_path = link.string();
+  std::optional<fs::path> app_cli;
+  if (auto valid = validate_app_cli(program, folders)) app_cli = std::move(*valid);
+  if (app_cli) status.app_cli_path = app_cli->string();
+
+  struct stat found {};
+  if (::lstat(link.c_str(), &found) != 0) {
+    if (errno != ENOENT) return std::unexpected(std::string(entry_unavailable));
+    status.state = CliEntryState::missing;
+  } else if (!S_ISLNK(found.st_mode)) {
+    status.state = CliEntryState::conflict;
+  } else {
+    const auto target = link_target(link);
+    if (!target) return std::unexpected(std::string(entry_unavailable));
+    if (!owned_link_target(*target, folders)) {
+      status.state = CliEntryState::conflict;
+    } else {
+      const auto resolved = resolved_path(link);
+      status.state =
+          resolved && app_cli && *resolved == *app_cli ? CliEntryState::valid : CliEntryState::broken;
+    }
+  }
+
+  const fs::path directory = entry_directory(home);
+  for (const std::string& element : path_elements(path_value)) {
+    if (same_path(element, directory)) status.path_contains_entry_directory = true;
+  }
+  for (const std::string& element : path_elements(path_value)) {
+    const fs::path candidate = fs::path(element) / program_name;
+    struct stat any {};
+    if (::lstat(candidate.c_str(), &any) != 0) continue;
+    status.resolved_command = candidate.string();
+    const auto resolved = resolved_path(candidate);
+    status.command_resolves_to_app_cli = app_cli && resolved && *resolved == *app_cli;
+    break;
+  }
+  return status;
+}
+
+std::expected<CliEntryStatus, std::string> install(const Preparation& preparation) {
+  auto program = validate_app_cli(preparation.program, preparation.folders);
+  if (!program) return std::unexpected(std::move(program).error());
+  auto before = inspect(preparation.home, *program, preparation.folders, preparation.path_value);
+  if (!before) return before;
+  if (before->state == CliEntryState::valid) return before;
+  if (before->state == CliEntryState::conflict) return std::unexpected(std::string(entry_conflict));
+
+  const fs::path directory = entry_directory(preparation.home);
+  if (auto made = ensure_owned_directory(preparation.home / local_directory_name); !made) {
+    return std::unexpected(std::move(made).error());
+  }
+  if (auto made = ensure_owned_directory(directory); !made) return std::unexpected(std::move(made).error());
+
+  // The link path may have changed since the inspection: only an owned link may be replaced.
+  const fs::path link = entry_path(preparation.home);
+  struct stat found {};
+  if (::lstat(link.c_str(), &found) == 0) {
+    const auto target = link_target(link);
+    if (!target || !owned_link_target(*target, preparation.folders)) {
+      return std::unexpected(std::string(entry_conflict));
+    }
+  }
+
+  auto id = random_id();
+  if (!id) return std::unexpected(std::move(id).error());
+  const fs::path temporary = directory / (".norvane-" + *id + ".tmp");
+  if (::symlink(program->c_str(), temporary.c_str()) != 0)
+    return std::unexpected(std::string(install_failed));
+  if (::rename(temporary.c_str(), link.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return std::unexpected(std::string(install_failed));
+  }
+
+  auto after = inspect(preparation.home, *program, preparation.folders, preparation.path_value);
+  if (!after) return after;
+  if (after->state != CliEntryState::valid) return std::unexpected(std::string(install_failed));
+  return after;
+}
+
+std::expected<CliEntryStatus, std::string> remove(const Preparation& preparation) {
+  auto before = inspect(preparation.home, preparation.program, preparation.folders, preparation.path_value);
+  if (!before) return before;
+  if (before->state == CliEntryState::missing) return before;
+  if (before->state == CliEntryState::conflict) return std::unexpected(std::string(entry_conflict));
+
+  const fs::path link = entry_path(preparation.home);
+  const auto target = link_target(link);
+  if (!target || !owned_link_target(*target, preparation.folders)) {
+    return std::unexpected(std::string(entry_conflict));
+  }
+  if (::unlink(link.c_str()) != 0) return std::unexpected(std::string(remove_failed));
+  return inspect(preparation.home, preparation.program, preparation.folders, preparation.path_value);
+}
+
+std::expected<Preparation, std::string> prepare_current() {
+  auto home = absolute_home();
+  if (!home) return std::unexpected(std::move(home).error());
+  std::error_code error;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  if (error || !executable.is_absolute()) return std::unexpected(std::string(app_unavailable));
+  const char* path_value = std::getenv("PATH");
+  return Preparation{
+      .home = *home,
+      .program = executable.parent_path() / program_name,
+      .folders = build_layout.application_folders({.root = "/", .home = *home}),
+      .path_value = path_value == nullptr ? std::nullopt : std::optional<std::string>(path_value),
+  };
+}
+
+std::expected<CliEntryStatus, std::string> inspect_current() {
+  auto preparation = prepare_current();
+  if (!preparation) return std::unexpected(std::move(preparation).error());
+  return inspect(preparation->home, preparation->program, preparation->folders, preparation->path_value);
+}
+
+std::expected<CliEntryStatus, std::string> install_current() {
+  auto preparation = prepare_current();
+  if (!preparation) return std::unexpected(std::move(preparation).error());
+  return install(*preparation);
+}
+
+std::expected<CliEntryStatus, std::string> remove_current() {
+  auto preparation = prepare_current();
+  if (!preparation) return std::unexpected(std::move(preparation).error());
+  return remove(*preparation);
+}
+
+}  // namespace norvane_desktop::cli_entry
