@@ -1,8 +1,11 @@
 // Decoding a large compute management snapshot (200 sources of 50 models each) from the text of its reply,
-// as the client's typed call does (envelope read, data decoded into the record), beside the bare parse of
-// the same bytes.
+// as the client's typed call does (the reply parsed once, the envelope read from it, the data decoded into
+// the record), beside the bare parse of the same bytes, the parse that keeps repeated members, and
+// Boost.JSON's own parse.
 
 #include <benchmark/benchmark.h>
+
+#include <boost/json/parse.hpp>
 
 #include <cstdint>
 #include <string>
@@ -74,15 +77,28 @@ const std::string& snapshot_reply_text() {
 }
 
 bool decode_snapshot_reply(const std::string& text) {
-  auto envelope = protocol::read_envelope(text);
-  if (!envelope) return false;
-  auto typed = protocol::to_typed<ComputeManagementSnapshotV3>(std::move(*envelope));
+  auto reply = protocol::read_reply(text);
+  if (!reply) return false;
+  auto typed = protocol::to_typed<ComputeManagementSnapshotV3>(std::move(*reply));
   return typed && typed->data && typed->data->sources.size() == snapshot_sources;
 }
 
 void BM_SnapshotReplyBareParse(benchmark::State& state) {
   const auto& text = snapshot_reply_text();
   for (auto _ : state) benchmark::DoNotOptimize(json::parse(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// The parse every record read starts from: every member occurrence kept, in document order.
+void BM_SnapshotReplyKeepingParse(benchmark::State& state) {
+  const auto& text = snapshot_reply_text();
+  for (auto _ : state) benchmark::DoNotOptimize(json::parse_document(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_SnapshotReplyBoostParse(benchmark::State& state) {
+  const auto& text = snapshot_reply_text();
+  for (auto _ : state) benchmark::DoNotOptimize(boost::json::parse(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
@@ -93,8 +109,7 @@ void BM_SnapshotReplyDecode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// The two halves of the decode: the envelope read alone (its data collapsed into a value), and the snapshot
-// read from that value.
+// The wire form's read (its data collapsed into a value), and the snapshot read from that value.
 void BM_SnapshotReplyEnvelopeOnly(benchmark::State& state) {
   const auto& text = snapshot_reply_text();
   for (auto _ : state) benchmark::DoNotOptimize(protocol::read_envelope(text));
@@ -114,6 +129,8 @@ void BM_SnapshotDataFromValue(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SnapshotReplyBareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotReplyKeepingParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotReplyBoostParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotReplyDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotReplyEnvelopeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotDataFromValue)->Unit(benchmark::kMillisecond);

@@ -4,9 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
+#include "norvane/domain/json/codec/node.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 
@@ -41,6 +44,52 @@ void check_tape(const json::Document& document) {
   }
 }
 
+// Whether a record reader sees the same thing through both nodes: kinds, sizes, member names and order,
+// and scalars.
+bool same_reading(const json::codec::Node& a, const json::codec::Node& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case json::Kind::null:
+      return true;
+    case json::Kind::boolean:
+      return a.boolean() == b.boolean();
+    case json::Kind::unsigned_integer:
+      return a.unsigned_integer() == b.unsigned_integer();
+    case json::Kind::negative_integer:
+      return a.negative_integer() == b.negative_integer();
+    case json::Kind::floating:
+      return json::equal(json::Value(a.floating()), json::Value(b.floating()));
+    case json::Kind::string:
+      return a.string() == b.string();
+    case json::Kind::array:
+    case json::Kind::object:
+      break;
+  }
+  if (a.size() != b.size()) return false;
+  std::vector<std::pair<std::string_view, json::codec::Node>> left;
+  auto collect = [](const json::codec::Node& node, auto& out) {
+    if (node.kind() == json::Kind::array) {
+      node.each_element([&](const json::codec::Node& element) {
+        out.emplace_back(std::string_view(), element);
+        return true;
+      });
+    } else {
+      node.each_member([&](std::string_view name, const json::codec::Node& member) {
+        out.emplace_back(name, member);
+        return true;
+      });
+    }
+  };
+  collect(a, left);
+  std::vector<std::pair<std::string_view, json::codec::Node>> right;
+  collect(b, right);
+  if (left.size() != right.size() || left.size() != a.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (left[i].first != right[i].first || !same_reading(left[i].second, right[i].second)) return false;
+  }
+  return true;
+}
+
 bool check(std::string_view text) {
   auto value = json::parse(text);
   auto document = json::parse_document(text);
@@ -73,6 +122,8 @@ bool check(std::string_view text) {
   require(json::equal(collapsed, *value), "parse_document's tree differs from parse's");
   // equal() ignores member order; the compact text does not.
   require_equal_text(json::to_compact(collapsed), compact, "parse_document's tree has another member order");
+  require(same_reading(json::codec::Node::collapsed(*document, 0), json::codec::Node(*value)),
+          "a collapsed read of the document differs from a read of the tree");
 
   const std::string pretty = json::to_pretty(*value);
   auto pretty_parsed = json::parse(pretty);

@@ -12,10 +12,29 @@ codec::Result<ServerHelloV1> read_server_hello(std::string_view line) {
   return codec::from_text<ServerHelloV1>(line, control_frame);
 }
 
+codec::Result<ParsedReply> read_reply(std::string_view body) {
+  auto document = json::parse_document(body, control_frame);
+  if (!document) return std::unexpected(std::move(document).error());
+  ParsedReply reply{std::make_unique<const json::Document>(std::move(*document)), {}};
+  auto envelope = codec::from_parsed<MachineEnvelopeV2<ReplyData>>(*reply.document, body);
+  if (!envelope) return std::unexpected(std::move(envelope).error());
+  reply.envelope = std::move(*envelope);
+  return reply;
+}
+
+MachineEnvelope to_wire(ParsedReply reply) {
+  auto wire = envelope_detail::without_data<json::Value>(std::move(reply.envelope));
+  if (reply.envelope.data) wire.data = reply.document->to_value(reply.envelope.data->node);
+  return wire;
+}
+
 codec::Result<MachineEnvelope> read_envelope(std::string_view body) {
-  return codec::from_text<MachineEnvelope>(body, control_frame);
+  auto reply = read_reply(body);
+  if (!reply) return std::unexpected(std::move(reply).error());
+  return to_wire(std::move(*reply));
 }
 
 template const codec::RecordTable& norvane_json_codec(std::type_identity<MachineEnvelope>);
+template const codec::RecordTable& norvane_json_codec(std::type_identity<MachineEnvelopeV2<ReplyData>>);
 
 }  // namespace norvane_application_api::protocol

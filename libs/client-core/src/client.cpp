@@ -63,6 +63,11 @@ EventErrorCode event_error(protocol::ErrorCategory category) {
   return EventErrorCode::internal;
 }
 
+const std::optional<protocol::ErrorV1>& envelope_error(const CallReply& reply) {
+  if (const auto* parsed = std::get_if<protocol::ParsedReply>(&reply)) return parsed->envelope.error;
+  return std::get<MachineEnvelope>(reply).error;
+}
+
 // What one call writes to the diagnostic log. Without a span nothing is written.
 class CallReport {
  public:
@@ -79,8 +84,7 @@ class CallReport {
     span_->emit(control::ControlStage{.stage = kind, .ok = ok, .elapsed_ms = elapsed_milliseconds(began), .sent = sent});
   }
 
-  void end(const std::expected<MachineEnvelope, ClientFailure>& result, bool dispatched,
-           Clock::time_point started) const {
+  void end(const std::expected<CallReply, ClientFailure>& result, bool dispatched, Clock::time_point started) const {
     if (!span_) return;
     control::ControlCallEnd end{.client_name = std::nullopt,
                                 .operation = operation_,
@@ -94,8 +98,8 @@ class CallReport {
                            ? control::SubmissionState::not_sent
                            : control::SubmissionState::unknown;
       end.error = event_error(result.error().code);
-    } else if (result->error) {
-      end.error = event_error(result->error->category);
+    } else if (const auto& error = envelope_error(*result)) {
+      end.error = event_error(error->category);
     }
     end.elapsed_ms = elapsed_milliseconds(started);
     span_->emit(std::move(end));
@@ -164,10 +168,9 @@ std::expected<norvane_platform::FileDescriptor, FailureCode> connect_socket(cons
   std::memcpy(address.sun_path, native.data(), native.size());
   norvane_platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return std::unexpected(FailureCode::transport_unavailable);
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-      errno != EINPROGRESS && errno != EINTR) {
-    return std::unexpected(FailureCode::transport_unavailable);
-  }
+  // A local connect mostly completes at once; only one still in progress is waited for and its outcome read.
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
+  if (errno != EINPROGRESS && errno != EINTR) return std::unexpected(FailureCode::transport_unavailable);
   NORVANE_TRY_VOID(wait_ready(socket.get(), POLLOUT, deadline));
   int pending = 0;
   socklen_t length = sizeof pending;
@@ -184,7 +187,7 @@ class LocalConversation {
                     Deadline deadline, const CallReport& report)
       : client_(client), endpoint_(endpoint), request_(request), deadline_(deadline), report_(report) {}
 
-  std::expected<MachineEnvelope, FailureCode> run() {
+  std::expected<CallReply, FailureCode> run() {
     NORVANE_TRY_VOID(stage(ControlStageKind::endpoint_validate, [&] { return endpoint_.validate_path(); }));
     auto socket = NORVANE_TRY(stage(ControlStageKind::peer_verify, [&] { return connect_to_peer(); }));
     FrameReader reader(socket.get(), deadline_);
@@ -244,16 +247,17 @@ class LocalConversation {
     return write_frame(socket, frame, deadline_);
   }
 
-  std::expected<MachineEnvelope, FailureCode> read_response(FrameReader& reader) {
+  // The reply is parsed once; its data stays in the parsed text for the caller to decode.
+  std::expected<CallReply, FailureCode> read_response(FrameReader& reader) {
     auto line = NORVANE_TRY(reader.read());
     if (reader.has_unread()) return std::unexpected(FailureCode::frame_invalid);
-    auto envelope = protocol::read_envelope(line.view());
-    if (!envelope) return std::unexpected(FailureCode::frame_invalid);
-    if (envelope->schema_version != protocol::control_schema_version) {
+    auto reply = protocol::read_reply(line.view());
+    if (!reply) return std::unexpected(FailureCode::frame_invalid);
+    if (reply->envelope.schema_version != protocol::control_schema_version) {
       return std::unexpected(FailureCode::schema_incompatible);
     }
-    if (envelope->request_id != request_.request_id) return std::unexpected(FailureCode::response_mismatch);
-    return std::move(*envelope);
+    if (reply->envelope.request_id != request_.request_id) return std::unexpected(FailureCode::response_mismatch);
+    return std::move(*reply);
   }
 
   const Client& client_;
@@ -320,6 +324,13 @@ Client Client::with_deadline(std::chrono::nanoseconds deadline) const& {
 }
 
 std::expected<MachineEnvelope, ClientFailure> Client::call_wire(LocalControlWireRequestV2 request) const {
+  auto reply = call(std::move(request));
+  if (!reply) return std::unexpected(reply.error());
+  if (auto* parsed = std::get_if<protocol::ParsedReply>(&*reply)) return protocol::to_wire(std::move(*parsed));
+  return std::move(std::get<MachineEnvelope>(*reply));
+}
+
+std::expected<CallReply, ClientFailure> Client::call(LocalControlWireRequestV2 request) const {
   Clock::time_point started = Clock::now();
   CallReport report(diagnostics_, request);
   PrivateRequest held(std::move(request));
@@ -327,7 +338,7 @@ std::expected<MachineEnvelope, ClientFailure> Client::call_wire(LocalControlWire
   if (timeout > Clock::time_point::max() - started) return std::unexpected(failure(FailureCode::deadline, false));
   Deadline deadline = started + timeout;
 
-  std::expected<MachineEnvelope, ClientFailure> result;
+  std::expected<CallReply, ClientFailure> result;
   const bool dispatched = std::holds_alternative<std::shared_ptr<ControlDispatch>>(transport_);
   if (dispatched) {
     // The copy is what the dispatcher may act on: from here on the request may have reached it.

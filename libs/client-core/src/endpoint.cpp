@@ -50,13 +50,16 @@ std::expected<void, FailureCode> LocalEndpoint::validate_path() const {
     // Joined as written: resolving links or ".." here would hide the very links the walk looks for.
     parent = working / parent;
   }
-  for (fs::path directory = parent;; directory = directory.parent_path()) {
-    auto status = status_without_following(directory);
+  // The walk starts at the parent, whose status is already at hand.
+  std::optional<struct stat> status = parent_status;
+  for (fs::path directory = parent;;) {
     if (!status) return std::unexpected(FailureCode::locator_unavailable);
     if (S_ISLNK(status->st_mode) && !accepted_system_link(directory)) {
       return std::unexpected(FailureCode::peer_rejected);
     }
     if (directory == directory.root_path() || directory.parent_path() == directory) break;
+    directory = directory.parent_path();
+    status = status_without_following(directory);
   }
   return {};
 }

@@ -51,18 +51,26 @@ std::expected<void, FailureCode> write_frame(int socket, const Frame& frame, Dea
 FrameReader::~FrameReader() { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
 
 std::expected<void, FailureCode> FrameReader::fill() {
+  // The peer's answer seldom waits already: wait first, unless the last read filled the buffer and more of a
+  // long line is likely there. A read that finds nothing would only cost a call.
+  bool wait_first = !filled_whole_;
   while (true) {
+    if (wait_first) {
+      if (auto ready = wait_ready(socket_, POLLIN, deadline_); !ready) return ready;
+    }
     ssize_t received = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
     if (received > 0) {
       begin_ = 0;
       end_ = static_cast<std::size_t>(received);
+      filled_whole_ = end_ == buffer_.size();
       return {};
     }
     // The peer closed before the line was whole.
     if (received == 0) return std::unexpected(FailureCode::frame_invalid);
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(FailureCode::transport_unavailable);
-    if (auto ready = wait_ready(socket_, POLLIN, deadline_); !ready) return ready;
+    wait_first = errno != EINTR;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return std::unexpected(FailureCode::transport_unavailable);
+    }
   }
 }
 

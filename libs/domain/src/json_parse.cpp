@@ -1,9 +1,10 @@
+#include <algorithm>
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
-#include <cmath>
-#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "norvane/domain/json/parse.hpp"
 
@@ -174,6 +175,33 @@ class ValueHandler : public HandlerBase {
 
 }  // namespace parse_internal
 
+namespace {
+
+// A member name reduced to a word for the repeat check: texts that are equal always give the same word,
+// so only names with equal words need comparing.
+std::uint64_t key_word(std::string_view key) {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  const std::size_t size = key.size();
+  if (size >= 8) {
+    std::memcpy(&head, key.data(), 8);
+    std::memcpy(&tail, key.data() + size - 8, 8);
+  } else if (size >= 4) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, key.data(), 4);
+    std::memcpy(&last, key.data() + size - 4, 4);
+    head = first;
+    tail = last;
+  } else {
+    for (char c : key) head = (head << 8) | static_cast<unsigned char>(c);
+  }
+  std::uint64_t word = (head ^ (tail * 0x9e3779b97f4a7c15ULL) ^ (size << 56)) * 0xff51afd7ed558ccdULL;
+  return word ^ (word >> 32);
+}
+
+}  // namespace
+
 class DocumentBuilder : public parse_internal::HandlerBase {
   using error_code = boost::json::error_code;
   using string_view = boost::json::string_view;
@@ -181,16 +209,29 @@ class DocumentBuilder : public parse_internal::HandlerBase {
  public:
   Document document;
 
+  // Room for a text of `size` bytes, so that a large reply is not copied as it grows: its strings never take
+  // more than the text, and a reply's records hold about one node for every twenty bytes.
+  void reserve(std::size_t size) {
+    document.strings_.reserve(size);
+    document.nodes_.reserve(size / 16 + 1);
+  }
+
   bool on_array_begin(error_code& ec) { return open(Kind::array, ec); }
   bool on_object_begin(error_code& ec) { return open(Kind::object, ec); }
   bool on_array_end(std::size_t n, error_code&) { return close(n); }
-  bool on_object_end(std::size_t n, error_code&) { return close(n); }
+  bool on_object_end(std::size_t n, error_code&) {
+    const std::uint32_t index = open_.back().node;
+    const std::size_t first = open_.back().first_key;
+    if (n > 1 && has_equal_words(first)) document.nodes_[index].repeats = repeats(index);
+    key_words_.resize(first);
+    return close(n);
+  }
 
   bool on_string(string_view s, std::size_t, error_code&) {
     auto text = whole(s);
     auto& node = add(Kind::string);
-    node.string_begin = static_cast<std::uint32_t>(document.strings_.size());
-    node.string_size = static_cast<std::uint32_t>(text.size());
+    node.string.begin = static_cast<std::uint32_t>(document.strings_.size());
+    node.string.size = static_cast<std::uint32_t>(text.size());
     document.strings_.insert(document.strings_.end(), text.begin(), text.end());
     part.clear();
     return true;
@@ -200,6 +241,7 @@ class DocumentBuilder : public parse_internal::HandlerBase {
     key_begin_ = static_cast<std::uint32_t>(document.strings_.size());
     key_size_ = static_cast<std::uint32_t>(text.size());
     document.strings_.insert(document.strings_.end(), text.begin(), text.end());
+    key_words_.push_back(key_word(text));
     part.clear();
     return true;
   }
@@ -207,9 +249,7 @@ class DocumentBuilder : public parse_internal::HandlerBase {
     return parse_internal::integer(i, s, [this](auto v) { return number(v); });
   }
   bool on_uint64(std::uint64_t u, string_view, error_code&) { return number(u); }
-  bool on_double(double d, string_view s, error_code& ec) {
-    return to_double(s, d, ec) && number(d);
-  }
+  bool on_double(double d, string_view s, error_code& ec) { return to_double(s, d, ec) && number(d); }
   bool on_bool(bool b, error_code&) {
     add(Kind::boolean).boolean = b;
     return true;
@@ -220,6 +260,11 @@ class DocumentBuilder : public parse_internal::HandlerBase {
   }
 
  private:
+  struct Open {
+    std::uint32_t node;
+    std::uint32_t first_key;  // where the object's member words start
+  };
+
   Document::Node& add(Kind kind) {
     auto& node = document.nodes_.emplace_back();
     node.kind = kind;
@@ -232,34 +277,68 @@ class DocumentBuilder : public parse_internal::HandlerBase {
 
   bool open(Kind kind, error_code& ec) {
     if (!enter(ec)) return false;
-    open_.push_back(static_cast<std::uint32_t>(document.nodes_.size()));
+    open_.push_back(
+        {static_cast<std::uint32_t>(document.nodes_.size()), static_cast<std::uint32_t>(key_words_.size())});
     add(kind);
     return true;
   }
 
   bool close(std::size_t n) {
     --depth;
-    auto& node = document.nodes_[open_.back()];
+    auto& node = document.nodes_[open_.back().node];
     open_.pop_back();
     node.count = static_cast<std::uint32_t>(n);
     node.end = static_cast<std::uint32_t>(document.nodes_.size());
     return true;
   }
 
+  // Whether two members of the object whose words start at `first` have equal words. A small object
+  // compares every pair; a large one sorts a copy.
+  bool has_equal_words(std::size_t first) {
+    const std::uint64_t* words = key_words_.data() + first;
+    const std::size_t count = key_words_.size() - first;
+    if (count <= 32) {
+      for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (words[i] == words[j]) return true;
+        }
+      }
+      return false;
+    }
+    sorted_.assign(words, words + count);
+    std::sort(sorted_.begin(), sorted_.end());
+    return std::adjacent_find(sorted_.begin(), sorted_.end()) != sorted_.end();
+  }
+
+  // Whether a member name of the object at `index` occurs twice, comparing the names themselves.
+  bool repeats(std::uint32_t index) {
+    const auto& nodes = document.nodes_;
+    const std::uint32_t end = static_cast<std::uint32_t>(nodes.size());
+    names_.clear();
+    for (std::uint32_t child = index + 1; child < end; child = nodes[child].end) {
+      names_.push_back(document.key(nodes[child]));
+    }
+    std::sort(names_.begin(), names_.end());
+    return std::adjacent_find(names_.begin(), names_.end()) != names_.end();
+  }
+
   bool number(std::uint64_t u) {
-    add(Kind::unsigned_integer).number.unsigned_integer = u;
+    add(Kind::unsigned_integer).unsigned_integer = u;
     return true;
   }
   bool number(std::int64_t i) {
-    add(Kind::negative_integer).number.negative_integer = i;
+    add(Kind::negative_integer).negative_integer = i;
     return true;
   }
   bool number(double d) {
-    add(Kind::floating).number.floating = d;
+    add(Kind::floating).floating = d;
     return true;
   }
 
-  std::vector<std::uint32_t> open_;
+  std::vector<Open> open_;
+  std::vector<std::uint64_t> key_words_;
+  std::vector<std::uint64_t> sorted_;
+  std::vector<std::string_view> names_;
   std::uint32_t key_begin_ = 0;
   std::uint32_t key_size_ = 0;
 };
@@ -268,7 +347,9 @@ namespace {
 
 using boost::json::error_code;
 
-bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 const char* describe(const error_code& ec) {
   using boost::json::error;
@@ -301,6 +382,7 @@ auto parse_with(std::string_view text, const ParseOptions& options, Finish finis
 
   boost::json::basic_parser<Handler> parser(boost_options);
   parser.handler().max_depth = options.max_depth;
+  if constexpr (requires { parser.handler().reserve(text.size()); }) parser.handler().reserve(text.size());
   error_code ec;
   std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
   if (ec == boost::json::error::extra_data) ec = {};
@@ -321,7 +403,8 @@ auto parse_with(std::string_view text, const ParseOptions& options, Finish finis
 }  // namespace
 
 std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options) {
-  return parse_with<parse_internal::ValueHandler>(text, options, [](parse_internal::ValueHandler& handler) { return handler.result(); });
+  return parse_with<parse_internal::ValueHandler>(
+      text, options, [](parse_internal::ValueHandler& handler) { return handler.result(); });
 }
 
 std::expected<Document, JsonError> parse_document(std::string_view text, const ParseOptions& options) {
@@ -329,39 +412,76 @@ std::expected<Document, JsonError> parse_document(std::string_view text, const P
                                      [](DocumentBuilder& builder) { return std::move(builder.document); });
 }
 
+// One walk in document order, the way the parser feeds its own tree: a container's members go on the stack
+// as they come and are gathered when its subtree ends, a repeated name keeping its first position and its
+// last value. The stack's own memory comes from `storage` too, so that a wiping resource sees every copy.
 Value Document::to_value(std::uint32_t index, const boost::json::storage_ptr& storage) const {
-  const Node& node = nodes_[index];
-  switch (node.kind) {
-    case Kind::null:
-      return Value(nullptr, storage);
-    case Kind::boolean:
-      return Value(node.boolean, storage);
-    case Kind::unsigned_integer:
-      return Value(node.number.unsigned_integer, storage);
-    case Kind::negative_integer:
-      return Value(node.number.negative_integer, storage);
-    case Kind::floating:
-      return Value(node.number.floating, storage);
-    case Kind::string:
-      return Value(boost::json::string_view(string(node)), storage);
-    case Kind::array: {
-      Array array(storage);
-      array.reserve(node.count);
-      for (std::uint32_t child = index + 1; child < node.end; child = nodes_[child].end) {
-        array.push_back(to_value(child, storage));
-      }
-      return Value(std::move(array));
+  boost::json::value_stack stack(storage);
+  stack.reset(storage);
+  std::vector<std::uint32_t> open;  // the containers entered and not yet gathered, innermost last
+  const std::uint32_t last = nodes_[index].end;
+  for (std::uint32_t at = index; at < last; ++at) {
+    const Node& node = nodes_[at];
+    if (!open.empty() && nodes_[open.back()].kind == Kind::object) {
+      stack.push_key(boost::json::string_view(key(node)));
     }
-    case Kind::object: {
-      Object object(storage);
-      object.reserve(node.count);
-      for (std::uint32_t child = index + 1; child < node.end; child = nodes_[child].end) {
-        object.insert_or_assign(key(nodes_[child]), to_value(child, storage));
+    switch (node.kind) {
+      case Kind::null:
+        stack.push_null();
+        break;
+      case Kind::boolean:
+        stack.push_bool(node.boolean);
+        break;
+      case Kind::unsigned_integer:
+        stack.push_uint64(node.unsigned_integer);
+        break;
+      case Kind::negative_integer:
+        stack.push_int64(node.negative_integer);
+        break;
+      case Kind::floating:
+        stack.push_double(node.floating);
+        break;
+      case Kind::string:
+        stack.push_string(boost::json::string_view(string(node)));
+        break;
+      case Kind::array:
+      case Kind::object:
+        open.push_back(at);
+        break;
+    }
+    // Every container whose subtree ends here is complete.
+    while (!open.empty() && nodes_[open.back()].end == at + 1) {
+      const Node& container = nodes_[open.back()];
+      open.pop_back();
+      if (container.kind == Kind::object) {
+        stack.push_object(container.count);
+      } else {
+        stack.push_array(container.count);
       }
-      return Value(std::move(object));
     }
   }
-  return Value(nullptr, storage);
+  return stack.release();
+}
+
+std::vector<std::uint32_t> Document::collapsed_members(std::uint32_t index) const {
+  const Node& object = nodes_[index];
+  std::vector<std::uint32_t> members;
+  members.reserve(object.count);
+  for (std::uint32_t child = index + 1; child < object.end; child = nodes_[child].end)
+    members.push_back(child);
+  if (!object.repeats) return members;
+  // Each name once: the first occurrence's place, the last occurrence's node.
+  std::vector<std::uint32_t> collapsed;
+  std::unordered_map<std::string_view, std::size_t> place;  // a name's position in `collapsed`
+  for (std::uint32_t member : members) {
+    auto [at, first] = place.try_emplace(key(nodes_[member]), collapsed.size());
+    if (first) {
+      collapsed.push_back(member);
+    } else {
+      collapsed[at->second] = member;
+    }
+  }
+  return collapsed;
 }
 
 }  // namespace norvane_domain::json

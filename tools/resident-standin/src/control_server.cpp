@@ -251,42 +251,45 @@ std::expected<void, std::string> ControlServer::listen() {
 }
 
 void ControlServer::serve() {
-  // Workers wait ready before the first connection: a thread started per connection costs a scheduling
-  // delay on a busy machine that would dwarf the conversation itself.
-  for (int worker = 0; worker < idle_workers_wanted; ++worker) {
-    std::thread([this] {
-      while (true) {
-        int socket = -1;
-        {
-          std::unique_lock lock(pending_mutex_);
-          ++idle_workers_;
-          pending_ready_.wait(lock, [&] { return !pending_.empty(); });
-          --idle_workers_;
-          socket = pending_.front();
-          pending_.pop_front();
-        }
-        Connection(socket, options_, state_, journal_, protected_channel_).run();
-      }
-    }).detach();
+  {
+    std::lock_guard lock(workers_mutex_);
+    idle_workers_ = idle_workers_wanted;
   }
+  for (std::size_t worker = 0; worker < idle_workers_wanted; ++worker) std::thread([this] { work(); }).detach();
+  while (true) ::pause();
+}
+
+// Workers wait ready before the first connection, and the one that accepts a connection serves it: a thread
+// started per connection, or a connection handed from the accepting thread to another, costs a scheduling
+// delay on a busy machine that would dwarf the conversation itself. A worker that takes the last idle place
+// starts another, so that a stalled connection never keeps the next one waiting; a worker that finds enough
+// others idle when it is done ends.
+void ControlServer::work() {
   while (true) {
-    int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int socket = -1;
+    {
+      // One worker accepts at a time, and notes the connection in accept order, so that a journal read
+      // after a later call has seen every earlier one.
+      std::lock_guard accepting(accept_mutex_);
+      socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (socket >= 0) journal_.note("connection");
+    }
     if (socket < 0) {
       // Out of descriptors: give the open connections time to end rather than spin.
       if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    // Noted here, in accept order, so that a journal read after a later call has seen every earlier one.
-    journal_.note("connection");
-    std::unique_lock lock(pending_mutex_);
-    if (idle_workers_ > pending_.size()) {
-      pending_.push_back(socket);
-      pending_ready_.notify_one();
-      continue;
+    bool none_idle = false;
+    {
+      std::lock_guard lock(workers_mutex_);
+      none_idle = --idle_workers_ == 0;
+      if (none_idle) ++idle_workers_;
     }
-    lock.unlock();
-    // Every worker is busy, say with stalled connections: this one gets a thread of its own.
-    std::thread([socket, this] { Connection(socket, options_, state_, journal_, protected_channel_).run(); }).detach();
+    if (none_idle) std::thread([this] { work(); }).detach();
+    Connection(socket, options_, state_, journal_, protected_channel_).run();
+    std::lock_guard lock(workers_mutex_);
+    if (idle_workers_ >= idle_workers_wanted) return;
+    ++idle_workers_;
   }
 }
 

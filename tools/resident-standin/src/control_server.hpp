@@ -1,8 +1,6 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <expected>
 #include <mutex>
 #include <string>
@@ -39,10 +37,12 @@ class ControlServer {
   const ProtectedChannel* protected_channel_ = nullptr;
   int listener_ = -1;
 
-  static constexpr int idle_workers_wanted = 4;
-  std::mutex pending_mutex_;
-  std::condition_variable pending_ready_;
-  std::deque<int> pending_;
+  // Accepts and serves connections on the calling thread until enough other workers are idle.
+  void work();
+
+  static constexpr std::size_t idle_workers_wanted = 4;
+  std::mutex accept_mutex_;
+  std::mutex workers_mutex_;
   std::size_t idle_workers_ = 0;
 };
 

@@ -32,6 +32,8 @@ inline constexpr std::string_view compute_discovery_capability = "compute-discov
 
 inline constexpr std::chrono::seconds call_timeout{30};
 
+using CallReply = std::variant<norvane_application_api::protocol::ParsedReply, MachineEnvelope>;
+
 // The dispatcher did not produce an envelope.
 struct DispatchFailed {};
 
@@ -63,6 +65,9 @@ class Client {
   // carries an error is the daemon's answer and comes back like any other; a transport failure says
   // whether the daemon may have seen the request.
   std::expected<MachineEnvelope, ClientFailure> call_wire(LocalControlWireRequestV2 request) const;
+  // The same call, its reply as it came: one read off the socket with its data left in the parsed text,
+  // or an envelope (a dispatcher's answer, or the daemon's refusal of the hello).
+  std::expected<CallReply, ClientFailure> call(LocalControlWireRequestV2 request) const;
 
   const std::string& name() const { return name_; }
   const Transport& transport() const { return transport_; }

@@ -79,6 +79,7 @@ class FrameReader {
   std::array<char, read_buffer_size> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  bool filled_whole_ = false;  // the last read took as much as the buffer holds
 };
 
 // Writes the whole frame: "transport_unavailable" when the socket fails or takes nothing, "deadline" when

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/client_core/client.hpp"
@@ -27,14 +28,17 @@ NORVANE_JSON_RECORD(ClientEmptyRequestV1, "ClientEmptyRequestV1", codec::strict)
 
 // Sends a request the caller built. Data that does not read as T drops the envelope, error and all: the
 // daemon has seen the request, so the failure says it may have reached it.
+// The data is decoded straight from the reply's parsed text, with the rules of a decode from its value.
 template <class T>
 TypedReply<T> call_typed(const Client& client, LocalControlWireRequestV2 request) {
-  auto reply = client.call_wire(std::move(request));
-  if (!reply) return std::unexpected(reply.error());
   if constexpr (std::is_same_v<T, norvane_domain::json::Value>) {
-    return std::move(*reply);
+    return client.call_wire(std::move(request));
   } else {
-    auto typed = norvane_application_api::protocol::to_typed<T>(std::move(*reply));
+    auto reply = client.call(std::move(request));
+    if (!reply) return std::unexpected(reply.error());
+    auto typed = std::visit(
+        [](auto&& answer) { return norvane_application_api::protocol::to_typed<T>(std::move(answer)); },
+        std::move(*reply));
     if (!typed) {
       return std::unexpected(ClientFailure{norvane_application_api::protocol::FailureCode::frame_invalid,
                                            norvane_application_api::protocol::SubmissionState::may_have_reached_server});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/codec/define.hpp"
+#include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/value.hpp"
 
 // The daemon's reply to every control operation, over the type of its data: the wire form holds the data as
@@ -68,18 +71,75 @@ extern template const codec::RecordTable& norvane_json_codec(std::type_identity<
 // the envelope's own object counting as the first; only white space may follow the object.
 codec::Result<MachineEnvelope> read_envelope(std::string_view body);
 
+// The data of a reply read in one pass: its place in the parsed text, decoded only when the caller knows
+// its record. Written as the value it holds.
+struct ReplyData {
+  const json::Document* document = nullptr;
+  std::uint32_t node = 0;
+};
+
+}  // namespace norvane_application_api::protocol
+
+template <>
+struct norvane_domain::json::codec::Codec<norvane_application_api::protocol::ReplyData> {
+  static Result<norvane_application_api::protocol::ReplyData> read(const Node& node, const ReadContext&) {
+    if (node.document() == nullptr) return std::unexpected(invalid_type(node, "a parsed reply"));
+    return norvane_application_api::protocol::ReplyData{node.document(), node.index()};
+  }
+  static void write(const norvane_application_api::protocol::ReplyData& data, Writer& writer) {
+    writer.value(data.document->to_value(data.node));
+  }
+};
+
+namespace norvane_application_api::protocol {
+
+// A reply frame's body read in one pass: the envelope's own members decoded with every rule of
+// read_envelope, the data left in the parsed text it points into.
+struct ParsedReply {
+  std::unique_ptr<const json::Document> document;
+  MachineEnvelopeV2<ReplyData> envelope;
+};
+extern template const codec::RecordTable& norvane_json_codec(
+    std::type_identity<MachineEnvelopeV2<ReplyData>>);
+
+codec::Result<ParsedReply> read_reply(std::string_view body);
+
+// The wire form of a parsed reply: its data collapsed into a value (a repeated member keeps its last value).
+MachineEnvelope to_wire(ParsedReply reply);
+
+namespace envelope_detail {
+// Every member but the data, moved into an envelope of another data type.
+template <class Data>
+MachineEnvelopeV2<Data> without_data(auto&& envelope) {
+  return MachineEnvelopeV2<Data>{std::move(envelope.schema_version),
+                                 std::move(envelope.request_id),
+                                 envelope.status,
+                                 std::nullopt,
+                                 std::move(envelope.operation),
+                                 std::move(envelope.warnings),
+                                 std::move(envelope.next_actions),
+                                 std::move(envelope.error)};
+}
+}  // namespace envelope_detail
+
+// The typed form straight from the parsed text: the same result as to_typed of its wire form, without the
+// value tree in between.
+template <class Data>
+codec::Result<MachineEnvelopeV2<Data>> to_typed(ParsedReply reply) {
+  auto typed = envelope_detail::without_data<Data>(std::move(reply.envelope));
+  if (reply.envelope.data) {
+    auto data = codec::from_collapsed<Data>(*reply.document, reply.envelope.data->node);
+    if (!data) return std::unexpected(std::move(data).error());
+    typed.data = std::move(*data);
+  }
+  return typed;
+}
+
 // The typed form: the data decoded as `Data` (from a value, so repeats there were already collapsed); every
 // other member carried over unchanged. A reply without data gives a typed envelope without data.
 template <class Data>
 codec::Result<MachineEnvelopeV2<Data>> to_typed(MachineEnvelope envelope) {
-  MachineEnvelopeV2<Data> typed{std::move(envelope.schema_version),
-                                std::move(envelope.request_id),
-                                envelope.status,
-                                std::nullopt,
-                                std::move(envelope.operation),
-                                std::move(envelope.warnings),
-                                std::move(envelope.next_actions),
-                                std::move(envelope.error)};
+  auto typed = envelope_detail::without_data<Data>(std::move(envelope));
   if (envelope.data) {
     auto data = codec::from_value<Data>(*envelope.data);
     if (!data) return std::unexpected(std::move(data).error());
@@ -92,14 +152,7 @@ codec::Result<MachineEnvelopeV2<Data>> to_typed(MachineEnvelope envelope) {
 // data, exactly as reading the written envelope back would give.
 template <class Data>
 MachineEnvelope to_generic(MachineEnvelopeV2<Data> envelope) {
-  MachineEnvelope generic{std::move(envelope.schema_version),
-                          std::move(envelope.request_id),
-                          envelope.status,
-                          std::nullopt,
-                          std::move(envelope.operation),
-                          std::move(envelope.warnings),
-                          std::move(envelope.next_actions),
-                          std::move(envelope.error)};
+  auto generic = envelope_detail::without_data<json::Value>(std::move(envelope));
   if (envelope.data) {
     json::Value value = codec::to_value(*envelope.data);
     if (!value.is_null()) generic.data = std::move(value);

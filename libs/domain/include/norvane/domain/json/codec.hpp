@@ -35,6 +35,8 @@
 // Entry points:
 //   from_value<T>(value)        a collapsed tree (reply data, command arguments); messages carry no position
 //   from_text<T>(text, limits)  one document or line, repeated members refused; messages carry a position
+//   from_parsed<T>(document, text)    the same, over a document parse_document gave
+//   from_collapsed<T>(document, index)  a parsed subtree read as from_value reads its collapsed tree
 //   to_value(record)            the record as a value tree
 //   write_compact(record, out)  compact text appended to `out` (a string, or a bounded or zeroizing buffer)
 //   to_compact(record)          compact text
@@ -538,18 +540,31 @@ Result<T> from_value(const Value& value, const ReadContext& context = {}) {
 // Where a failed text read is reported: the last byte of the document that is not white space.
 TextPosition end_position(std::string_view text);
 
-// Reads one document from text. A member given twice is refused; a failure carries its position.
+// Reads a document already parsed from `text`, as from_text does.
 template <class T>
-Result<T> from_text(std::string_view text, const ParseOptions& options = {}) {
-  auto document = parse_document(text, options);
-  if (!document) return std::unexpected(std::move(document).error());
-  auto result = Codec<T>::read(Node(*document, 0), ReadContext{});
+Result<T> from_parsed(const Document& document, std::string_view text) {
+  auto result = Codec<T>::read(Node(document, 0), ReadContext{});
   if (!result) {
     JsonError error = std::move(result).error();
     error.position = end_position(text);
     return std::unexpected(std::move(error));
   }
   return result;
+}
+
+// Reads one document from text. A member given twice is refused; a failure carries its position.
+template <class T>
+Result<T> from_text(std::string_view text, const ParseOptions& options = {}) {
+  auto document = parse_document(text, options);
+  if (!document) return std::unexpected(std::move(document).error());
+  return from_parsed<T>(*document, text);
+}
+
+// Reads the subtree at `index` exactly as from_value reads its collapsed tree (a repeated member keeps its
+// first position and its last value; messages carry no position), without building that tree.
+template <class T>
+Result<T> from_collapsed(const Document& document, std::uint32_t index) {
+  return Codec<T>::read(Node::collapsed(document, index), ReadContext{});
 }
 
 template <class T>

@@ -31,30 +31,39 @@ inline constexpr std::size_t default_depth = 128;
 std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options = {});
 
 // A parsed text that keeps every member occurrence in document order, so that record readers can refuse a
-// repeated member. Nodes are stored in document order; a node's subtree ends at `end`. The text of its strings
-// and keys may be a secret the page or a peer sent: their storage is zeroed whenever it is released.
+// repeated member. Nodes are stored in document order; a node's subtree ends at `end`. The text of its
+// strings and keys may be a secret the page or a peer sent: their storage is zeroed whenever it is released.
 class Document {
  public:
   struct Node {
+    struct Text {
+      std::uint32_t begin;
+      std::uint32_t size;
+    };
     Kind kind = Kind::null;
-    bool boolean = false;
-    std::uint32_t count = 0;         // elements or members
-    std::uint32_t end = 0;           // index one past the last node of this subtree
-    std::uint32_t key_begin = 0;     // member name, when the node is an object member's value
+    bool repeats = false;         // an object some member name of which occurs more than once
+    std::uint32_t end = 0;        // index one past the last node of this subtree
+    std::uint32_t key_begin = 0;  // member name, when the node is an object member's value
     std::uint32_t key_size = 0;
-    std::uint32_t string_begin = 0;  // string content
-    std::uint32_t string_size = 0;
+    // What the kind holds; a container's count takes every occurrence of a member.
     union {
-      std::uint64_t unsigned_integer;
+      std::uint64_t unsigned_integer = 0;
       std::int64_t negative_integer;
       double floating;
-    } number{};
+      bool boolean;
+      Text string;
+      std::uint32_t count;  // elements or members
+    };
   };
 
   const Node& node(std::uint32_t index) const { return nodes_[index]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
   std::string_view key(const Node& node) const { return text(node.key_begin, node.key_size); }
-  std::string_view string(const Node& node) const { return text(node.string_begin, node.string_size); }
+  std::string_view string(const Node& node) const { return text(node.string.begin, node.string.size); }
+
+  // The members of the object at `index` as its collapsed value tree holds them: each name once, at the
+  // position of its first occurrence, with the node of its last. For an object without repeats, every member.
+  std::vector<std::uint32_t> collapsed_members(std::uint32_t index) const;
 
   // The subtree at `index` as a collapsed value tree, held in `storage`.
   Value to_value(std::uint32_t index = 0, const boost::json::storage_ptr& storage = {}) const;

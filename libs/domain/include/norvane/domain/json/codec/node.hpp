@@ -23,22 +23,37 @@ class Node {
   Node(const Document& document, std::uint32_t index)
       : document_(&document), node_(&document.node(index)), index_(index) {}
 
+  // The subtree at `index` read as its collapsed value tree would be, without building it: of a member
+  // name given twice, the first position with the last value.
+  static Node collapsed(const Document& document, std::uint32_t index) {
+    Node node(document, index);
+    node.collapse_ = true;
+    return node;
+  }
+
+  // The parsed text the node stands in, and its place there; null for a node of a value tree.
+  const Document* document() const { return document_; }
+  std::uint32_t index() const { return index_; }
+
   Kind kind() const { return document_ != nullptr ? node_->kind : kind_of(*value_); }
   bool boolean() const { return document_ != nullptr ? node_->boolean : value_->get_bool(); }
   std::uint64_t unsigned_integer() const {
-    if (document_ != nullptr) return node_->number.unsigned_integer;
+    if (document_ != nullptr) return node_->unsigned_integer;
     return value_->is_uint64() ? value_->get_uint64() : static_cast<std::uint64_t>(value_->get_int64());
   }
   std::int64_t negative_integer() const {
-    return document_ != nullptr ? node_->number.negative_integer : value_->get_int64();
+    return document_ != nullptr ? node_->negative_integer : value_->get_int64();
   }
-  double floating() const { return document_ != nullptr ? node_->number.floating : value_->get_double(); }
+  double floating() const { return document_ != nullptr ? node_->floating : value_->get_double(); }
   std::string_view string() const {
     if (document_ != nullptr) return document_->string(*node_);
     return value_->get_string();
   }
   std::size_t size() const {
-    if (document_ != nullptr) return node_->count;
+    if (document_ != nullptr) {
+      if (collapse_ && node_->repeats) return document_->collapsed_members(index_).size();
+      return node_->count;
+    }
     return value_->is_array() ? value_->get_array().size() : value_->get_object().size();
   }
   Value to_value() const { return document_ != nullptr ? document_->to_value(index_) : *value_; }
@@ -48,7 +63,7 @@ class Node {
   bool each_element(F&& f) const {
     if (document_ != nullptr) {
       for (std::uint32_t child = index_ + 1; child < node_->end; child = document_->node(child).end) {
-        if (!f(Node(*document_, child))) return false;
+        if (!f(child_at(child))) return false;
       }
       return true;
     }
@@ -61,8 +76,14 @@ class Node {
   template <class F>
   bool each_member(F&& f) const {
     if (document_ != nullptr) {
+      if (collapse_ && node_->repeats) {
+        for (std::uint32_t child : document_->collapsed_members(index_)) {
+          if (!f(document_->key(document_->node(child)), child_at(child))) return false;
+        }
+        return true;
+      }
       for (std::uint32_t child = index_ + 1; child < node_->end; child = document_->node(child).end) {
-        if (!f(document_->key(document_->node(child)), Node(*document_, child))) return false;
+        if (!f(document_->key(document_->node(child)), child_at(child))) return false;
       }
       return true;
     }
@@ -73,10 +94,17 @@ class Node {
   }
 
  private:
+  Node child_at(std::uint32_t index) const {
+    Node child(*document_, index);
+    child.collapse_ = collapse_;
+    return child;
+  }
+
   const Value* value_ = nullptr;
   const Document* document_ = nullptr;
   const Document::Node* node_ = nullptr;
   std::uint32_t index_ = 0;
+  bool collapse_ = false;
 };
 
 }  // namespace norvane_domain::json::codec

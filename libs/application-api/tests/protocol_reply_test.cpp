@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "norvane/application_api/protocol/envelope.hpp"
+#include "norvane/application_api/protocol/handshake.hpp"
+#include "norvane/application_api/protocol/operation.hpp"
+
+namespace norvane_application_api::protocol {
+namespace {
+
+// A read's outcome as one line: the written record, or the message with the position it carries.
+template <class T>
+std::string reply_outcome(const codec::Result<T>& result) {
+  if (result) return codec::to_compact(*result);
+  std::string text = "error: " + result.error().message;
+  if (result.error().position) text += " (positioned)";
+  return text;
+}
+
+// The reply decoded in one pass from its parsed text.
+template <class Data>
+std::string one_pass(std::string_view body) {
+  auto reply = read_reply(body);
+  if (!reply) return reply_outcome(codec::Result<MachineEnvelope>(std::unexpected(reply.error())));
+  return reply_outcome(to_typed<Data>(std::move(*reply)));
+}
+
+// The reply read into its wire form, then its data decoded from the value.
+template <class Data>
+std::string through_value(std::string_view body) {
+  auto envelope = read_envelope(body);
+  if (!envelope) return reply_outcome(envelope);
+  return reply_outcome(to_typed<Data>(std::move(*envelope)));
+}
+
+struct ReplyCase {
+  std::string_view body;
+  std::string_view expected;
+};
+
+constexpr std::string_view reply_head = R"({"schema_version":{"major":2,"minor":0},"status":"accepted",)";
+
+TEST(ProtocolReply, OnePassDecodesAsTheValueDoes) {
+  const std::string head(reply_head);
+  const std::string written_head = R"({"schema_version":{"major":2,"minor":0},"status":"accepted","data":)";
+  const std::string written_tail = R"(,"warnings":[],"next_actions":[]})";
+  const ReplyCase cases[] = {
+      // Inside the data a repeated member keeps its last value: an unfit first value is never read.
+      {R"("data":{"state":5,"operation_id":"op","accepted_digest":"d","state":"accepted"}})",
+       R"({"operation_id":"op","accepted_digest":"d","state":"accepted"})"},
+      {R"("data":{"operation_id":"a","accepted_digest":"d","state":"s","operation_id":"b","operation_id":"c"}})",
+       R"({"operation_id":"c","accepted_digest":"d","state":"s"})"},
+      // A fit first value does not hide an unfit last one.
+      {R"("data":{"operation_id":"op","accepted_digest":"d","state":"s","state":[]}})",
+       "error: invalid type: sequence, expected a string"},
+      {R"("data":{"operation_id":"op"}})", "error: missing field `accepted_digest`"},
+      {R"("data":null})", ""},
+      // The envelope's own records still refuse a repeat, with the text and position of a text read.
+      {R"("status":"accepted","data":{}})", "error: duplicate field `status` (positioned)"},
+      {R"("warnings":[{"code":"w","code":"w","details_schema":"s"}]})",
+       "error: duplicate field `code` (positioned)"},
+      {R"("data":{})", "error: unexpected end of input (positioned)"},
+  };
+  for (const auto& row : cases) {
+    const std::string body = head + std::string(row.body);
+    const std::string outcome = one_pass<ApplyResultV1>(body);
+    EXPECT_EQ(outcome, through_value<ApplyResultV1>(body)) << body;
+    if (row.expected.empty()) {
+      EXPECT_EQ(outcome, R"({"schema_version":{"major":2,"minor":0},"status":"accepted")" + written_tail)
+          << body;
+    } else if (row.expected.starts_with("error")) {
+      EXPECT_EQ(outcome, row.expected) << body;
+    } else {
+      EXPECT_EQ(outcome, written_head + std::string(row.expected) + written_tail) << body;
+    }
+  }
+}
+
+TEST(ProtocolReply, StrictDataCollapsesRepeatsAtEveryLevel) {
+  // A record that refuses unknown members and reads an array form: repeats at two levels collapse, and the
+  // collapsed object counts each name once.
+  const std::string body =
+      std::string(reply_head) +
+      R"("data":{"api_version":{"major":1,"minor":0,"major":2},"machine_schema_version":[2,0],)"
+      R"("daemon_version":"x","release_version":"r","capabilities":["c"],"daemon_version":"d"}})";
+  const std::string outcome = one_pass<ServerHelloV1>(body);
+  EXPECT_EQ(outcome, through_value<ServerHelloV1>(body));
+  EXPECT_NE(outcome.find(R"("api_version":{"major":2,"minor":0})"), std::string::npos) << outcome;
+  EXPECT_NE(outcome.find(R"("daemon_version":"d")"), std::string::npos) << outcome;
+}
+
+TEST(ProtocolReply, WireFormHoldsTheCollapsedData) {
+  const std::string body =
+      std::string(reply_head) + R"("x":1,"x":2,"data":{"a":1,"b":{"c":1,"c":2},"a":[3,{"d":4,"d":5}]}})";
+  auto reply = read_reply(body);
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply->envelope.data);
+  const std::string wire = codec::to_compact(to_wire(std::move(*reply)));
+  EXPECT_EQ(wire, R"({"schema_version":{"major":2,"minor":0},"status":"accepted","data":{"a":[3,{"d":5}],)"
+                  R"("b":{"c":2}},"warnings":[],"next_actions":[]})");
+  EXPECT_EQ(wire, codec::to_compact(*read_envelope(body)));
+}
+
+}  // namespace
+}  // namespace norvane_application_api::protocol
