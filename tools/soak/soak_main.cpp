@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "norvane/client_core/client.hpp"
+#include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bootstrap/startup_progress.hpp"
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/product_session/session.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
 #include "soak_checks.hpp"
 #include "window_test_support.hpp"
@@ -59,6 +61,8 @@ constexpr std::string_view install_script = R"JS((() => {
   if (window.__soak) return true;
   const soak = { done: [] };
   soak.run = (id, command, args, keep) => {
+    // A page still loading has no bridge yet: the call is not made, and says so.
+    if (typeof window.__NORVANE__?.invoke !== 'function') { soak.done.push([id, false, { unsent: true }]); return; }
     let promise;
     try { promise = window.__NORVANE__.invoke(command, args); } catch (thrown) { promise = Promise.reject(thrown); }
     promise.then(
@@ -128,6 +132,7 @@ struct Tally {
   std::size_t answered = 0;
   std::size_t succeeded = 0;
   std::size_t abandoned = 0;  // in the page when its web process was killed
+  std::size_t unsent = 0;     // asked of a page that had no bridge yet
   std::map<std::string, std::size_t> faults;
   std::size_t accepted = 0;
   std::size_t declined = 0;
@@ -150,7 +155,8 @@ class Soak {
       : settings_(settings),
         base_(std::move(base)),
         mix_(settings.seed, "soak-secret-" + std::to_string(settings.seed) + "-a7f3c91e"),
-        secret_("soak-secret-" + std::to_string(settings.seed) + "-a7f3c91e") {}
+        secret_("soak-secret-" + std::to_string(settings.seed) + "-a7f3c91e"),
+        fault_random_(settings.seed ^ 0x5eed'f417'0000'0000ULL) {}
 
   int run() {
     request_log_ = base_ / "requests.log";
@@ -259,8 +265,13 @@ class Soak {
       if (found == in_flight_.end()) continue;
       InFlight flight = std::move(found->second);
       in_flight_.erase(found);
-      ++tally_.answered;
       const bool ok = row.at(1).as_bool();
+      if (!ok && row.at(2).is_object() && row.at(2).as_object().contains("unsent")) {
+        ++tally_.unsent;
+        answered(flight, false, nullptr);
+        continue;
+      }
+      ++tally_.answered;
       if (ok) ++tally_.succeeded;
       if (!ok && !failure_has_command_form(flight.call.spec, row.at(2))) {
         ++tally_.wrong_forms;
@@ -298,18 +309,20 @@ class Soak {
     if (!gated_ && now >= next_gated_ && end_ - now > 5s) {
       gated_ = true;
       prompt_seen_ = false;
-      log_offset_ = std::filesystem::exists(request_log_) ? std::filesystem::file_size(request_log_) : 0;
       // Expiry takes a minute: chosen only when the run has that long left.
       const std::size_t choices =
           end_ - now > norvane_product_session::web_confirmation::answer_window + 10s ? 3 : 2;
       decision_ = static_cast<Decision>(mix_.below(choices));
-      restore_ = mix_.below(2) == 0;
-      send(restore_
-               ? named(
-                     "preview_agent_settings",
-                     R"({input: {language: 'en', spec: {schema_version: {major: 2, minor: 0}, context_id: )"
-                     R"('ctx-claude', model: {intent: 'restore', restore_point_ref: 'rp-3'}, collaboration: )"
-                     R"({intent: 'keep'}, access_token: {intent: 'keep'}}}})")
+      // Each restore names a restore point of its own, so that its apply is told from any other's in the
+      // daemon's request log, whatever order they arrive in.
+      restore_point_ = "rp-soak-" + std::to_string(next_id_);
+      log_offset_ = std::filesystem::exists(request_log_) ? std::filesystem::file_size(request_log_) : 0;
+      send(mix_.below(2) == 0
+               ? named("preview_agent_settings",
+                       R"({input: {language: 'en', spec: {schema_version: {major: 2, minor: 0}, context_id: )"
+                       R"('ctx-claude', model: {intent: 'restore', restore_point_ref: ')" +
+                           restore_point_ +
+                           R"('}, collaboration: {intent: 'keep'}, access_token: {intent: 'keep'}}}})")
                : named("check_agent_live",
                        R"({input: {agent_id: 'agent_claude_default', language: 'en', scope: 'live', target: )"
                        R"({context_id: 'ctx-claude', surface: 'claude_cli', expected_applied_revision: 12, )"
@@ -354,10 +367,17 @@ class Soak {
                 (call_count != nullptr && *call_count != 0);
     }
     if (flight.call.command == "preview_agent_settings") {
+      // Its apply may still be on its way: the daemon's log is read a moment later.
+      window_test::pump_until([] { return false; }, 300ms);
       std::ifstream log(request_log_, std::ios::binary);
       log.seekg(static_cast<std::streamoff>(log_offset_));
-      const std::string since((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-      applied = since.find(R"("operation_id":"ApplyAgentConnectionRestore")") != std::string::npos;
+      std::string line;
+      const std::string point = "\"" + restore_point_ + "\"";
+      while (std::getline(log, line)) {
+        applied =
+            applied || (line.find(R"("operation_id":"ApplyAgentConnectionRestore")") != std::string::npos &&
+                        line.find(point) != std::string::npos);
+      }
     }
     if (applied) {
       ++tally_.applied_without_accept;
@@ -377,7 +397,7 @@ class Soak {
     if (fault_order_.empty()) {
       fault_order_ = {Fault::daemon_killed, Fault::daemon_slow, Fault::daemon_refusing,
                       Fault::web_process_killed};
-      std::shuffle(fault_order_.begin(), fault_order_.end(), mix_.random());
+      std::shuffle(fault_order_.begin(), fault_order_.end(), fault_random_);
     }
     const Fault fault = fault_order_.back();
     fault_order_.pop_back();
@@ -397,7 +417,8 @@ class Soak {
     boost::json::object state;
     if (fault == Fault::daemon_slow) {
       boost::json::object delays;
-      for (std::string_view read : reads) delays[read] = 200 + mix_.below(2300);
+      for (std::string_view read : reads)
+        delays[read] = std::uniform_int_distribution<int>(200, 2500)(fault_random_);
       state["delays"] = std::move(delays);
     }
     if (fault == Fault::daemon_refusing) {
@@ -426,9 +447,14 @@ class Soak {
       return;
     }
     write_state(state_for(fault));
-    for (pid_t daemon : window_test::children_named("norvaned")) ::kill(daemon, SIGKILL);
+    const auto daemons = window_test::children_named("norvaned");
+    for (pid_t daemon : daemons) ::kill(daemon, SIGKILL);
     // Asked once the daemon is surely gone, so that its answer can be judged.
-    window_test::pump_until([] { return window_test::children_named("norvaned").empty(); }, 5000ms);
+    const bool gone =
+        window_test::pump_until([] { return window_test::children_named("norvaned").empty(); }, 5000ms);
+    std::string killed;
+    for (pid_t daemon : daemons) killed += " " + std::to_string(daemon);
+    std::fprintf(stderr, "soak: daemons killed:%s%s\n", killed.c_str(), gone ? "" : ", still there after 5s");
     recovering_ = true;
     send(named("recover_native_connection", "{}"), Lane::recovery, recovery_limit, true);
   }
@@ -448,6 +474,22 @@ class Soak {
     if (ok || outcome == "AUTHORITY_RECOVERY_NOT_NEEDED") {
       ++tally_.recoveries_misreported;
       std::fprintf(stderr, "soak: the recovery of a killed daemon answered %s\n", outcome.c_str());
+      {
+        auto& slot = *application_->state().session;
+        if (auto lock = norvane_desktop::bridge::startup::SlotLock::try_take(slot); lock && slot.session) {
+          if (auto* product = slot.session->product_session()) {
+            if (auto access = norvane_desktop::bootstrap::authority::resident(*product->authority)) {
+              const auto& resident = access->resident();
+              std::fprintf(stderr, "soak: the session's daemon: %d\n",
+                           resident.owned ? static_cast<int>(resident.owned->process) : -1);
+            }
+          }
+        } else {
+          std::fprintf(stderr, "soak: the session is busy\n");
+        }
+      }
+      std::fprintf(stderr, "soak: my pid %d, children now %zu\n", ::getpid(),
+                   window_test::children_named("norvaned").size());
     }
     // The recovery finishes an exchange with a daemon that still runs; a daemon that is gone needs the
     // desktop started again, as its snapshot then says.
@@ -508,22 +550,30 @@ class Soak {
         std::chrono::duration_cast<std::chrono::milliseconds>(limit));
   }
 
+  // Whether the start has not failed. While any command holds the session the start-up report reads as
+  // still starting, so a start that keeps reading so is taken as running: the calls that follow wait for it,
+  // and a start that never ends shows as their hangs.
   bool wait_until_ready() {
-    run_script(
+    const std::string ask =
         "window.__ready = null; window.__NORVANE__.invoke('startup_status').then((v) => { window.__ready = "
-        "v?.state ?? null; }, () => { window.__ready = 'failed'; });\n");
-    const auto deadline = Clock::now() + recovery_limit;
+        "v ?? null; }, (v) => { window.__ready = {failed: v ?? null}; });\n";
+    run_script(ask);
+    const auto deadline = Clock::now() + 15s;
     while (Clock::now() < deadline) {
       window_test::pump_until([] { return false; }, 100ms);
-      const auto state = window_test::evaluate(shell(), main_window_label, "window.__ready");
-      if (state == "\"ready\"") return true;
-      if (state && *state != "null") {
-        run_script(
-            "window.__ready = null; window.__NORVANE__.invoke('startup_status').then((v) => { window.__ready "
-            "= v?.state ?? null; }, () => { window.__ready = 'failed'; });\n");
+      const auto answer = window_test::evaluate(shell(), main_window_label, "window.__ready");
+      if (!answer || *answer == "null") continue;
+      const auto report = boost::json::parse(*answer);
+      const auto* object = report.if_object();
+      const auto* state = object ? object->if_contains("state") : nullptr;
+      if (state != nullptr && *state == "ready") return true;
+      if (state == nullptr || *state != "starting") {
+        std::fprintf(stderr, "soak: the start ended with %s\n", answer->c_str());
+        return false;
       }
+      run_script(ask);
     }
-    return false;
+    return true;
   }
 
   // Every file the run left: no secret in any line, and every diagnostic log line a record.
@@ -569,16 +619,18 @@ class Soak {
     const std::string faults = listed(tally_.faults);
     const std::string recoveries = listed(tally_.recoveries);
     std::printf(
-        "soak %s seed=%llu minutes=%g commands=%zu answered=%zu succeeded=%zu abandoned=%zu faults=%s "
+        "soak %s seed=%llu minutes=%g commands=%zu answered=%zu succeeded=%zu abandoned=%zu unsent=%zu "
+        "faults=%s "
         "confirmations=accepted:%zu,declined:%zu,expired:%zu hangs=%zu wrong_forms=%zu "
         "applied_without_accept=%zu "
         "recoveries=%s restarts=%zu page_not_back=%zu secret_lines=%zu log_lines=%zu invalid_log_lines=%zu "
         "private_kb=%llu/%llu/%llu descriptors=%zu/%zu/%zu%s%s\n",
         passed ? "passed" : "FAILED", static_cast<unsigned long long>(settings_.seed), settings_.minutes,
-        tally_.sent, tally_.answered, tally_.succeeded, tally_.abandoned, faults.c_str(), tally_.accepted,
-        tally_.declined, tally_.expired, tally_.hangs, tally_.wrong_forms, tally_.applied_without_accept,
-        recoveries.c_str(), tally_.restarts, tally_.page_not_back, tally_.secret_lines, tally_.log_lines,
-        tally_.invalid_log_lines, static_cast<unsigned long long>(initial_.private_kb),
+        tally_.sent, tally_.answered, tally_.succeeded, tally_.abandoned, tally_.unsent, faults.c_str(),
+        tally_.accepted, tally_.declined, tally_.expired, tally_.hangs, tally_.wrong_forms,
+        tally_.applied_without_accept, recoveries.c_str(), tally_.restarts, tally_.page_not_back,
+        tally_.secret_lines, tally_.log_lines, tally_.invalid_log_lines,
+        static_cast<unsigned long long>(initial_.private_kb),
         static_cast<unsigned long long>(warm.private_kb),
         static_cast<unsigned long long>(end_resources_.private_kb), initial_.descriptors, warm.descriptors,
         end_resources_.descriptors, stopped.empty() ? "" : " stopped=", stopped.c_str());
@@ -607,14 +659,16 @@ class Soak {
   Clock::time_point start_, end_, warm_at_, next_fault_;
   Resources initial_, end_resources_;
   std::optional<Resources> warm_;
+  // Its own stream, so that a seed always gives the same faults in the same order, whatever the timing.
+  std::mt19937_64 fault_random_;
   std::vector<Fault> fault_order_;
   // The confirmation lane.
   bool gated_ = false;
-  bool restore_ = false;
+  std::string restore_point_;
+  std::uintmax_t log_offset_ = 0;
   bool prompt_seen_ = false;
   bool snapshot_in_flight_ = false;
   Decision decision_ = Decision::accept;
-  std::uintmax_t log_offset_ = 0;
   Clock::time_point next_gated_{}, next_snapshot_{};
   // The recovery after a daemon fault, and the restart that follows it.
   bool recovering_ = false;
