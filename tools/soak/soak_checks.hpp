@@ -1,0 +1,95 @@
+#pragma once
+
+// The soak run's own logic, apart from the window it drives: the seeded mix of calls, the checks of what
+// comes back and of what the desktop leaves in its logs, and the figures of the process itself.
+#include <boost/json/value.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "norvane/desktop/bridge/dispatcher.hpp"
+
+namespace norvane_soak {
+
+// How a call's arguments were made.
+enum class ArgumentForm : std::uint8_t {
+  valid,          // arguments the command reads, taken from its samples
+  well_keyed,     // every key present, each an empty object: the body's reader decides
+  wrong_types,    // every key present with a value of the wrong type
+  missing_keys,   // no keys at all
+  oversized,      // a body longer than the command takes
+  not_an_object,  // a body that is no JSON object
+  unknown_name,   // a command that does not exist
+};
+
+std::string_view form_name(ArgumentForm form);
+
+struct PlannedCall {
+  std::string command;
+  // A script expression that evaluates to the arguments.
+  std::string arguments;
+  ArgumentForm form = ArgumentForm::valid;
+  // None for a name that is no command.
+  const norvane_desktop::bridge::CommandSpec* spec = nullptr;
+};
+
+// Commands the random mix sends only arguments that never reach their bodies: bodies that end the
+// application, open other programs or dialogs, reach the network, or that the fault schedule and the
+// confirmation lane drive themselves.
+bool body_is_kept_out(std::string_view command);
+
+// The seeded stream of calls. One seed always gives the same stream, so a failing run can be replayed.
+class Mix {
+ public:
+  // `secret` is put only where a command takes a secret; it must never show in a log.
+  Mix(std::uint64_t seed, std::string secret);
+
+  PlannedCall next();
+  std::mt19937_64& random() { return random_; }
+  // A uniform draw in [0, bound).
+  std::size_t below(std::size_t bound);
+
+ private:
+  PlannedCall with_form(const norvane_desktop::bridge::CommandSpec& spec, ArgumentForm form);
+
+  std::mt19937_64 random_;
+  std::string secret_;
+};
+
+// Whether `failure` is a failure the desktop may answer for `spec` (none for a name that is no command): a
+// DesktopFailure object, or a bare text (the shell's own argument and lookup refusals, or the command's
+// failure code where it answers codes).
+bool failure_has_command_form(const norvane_desktop::bridge::CommandSpec* spec,
+                              const boost::json::value& failure);
+
+// Whether `value` is a DesktopFailure object: its source and exactly that source's member.
+bool is_desktop_failure(const boost::json::value& value);
+
+// The lines of `text` that hold `secret`.
+std::size_t lines_holding(std::string_view text, std::string_view secret);
+
+// The lines of a diagnostic log that do not read as records. An unended last line is one still being
+// written and is not counted.
+std::size_t invalid_record_lines(std::string_view text);
+
+// Every regular file under `folder`, or `folder` itself when it is one.
+std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder);
+std::string read_file(const std::filesystem::path& file);
+
+struct Resources {
+  std::uint64_t private_kb = 0;  // private memory, clean and dirty
+  std::size_t descriptors = 0;
+};
+
+// This process's figures.
+Resources sample_resources();
+
+// Whether `end` stays within `tolerance` of `start`, memory and descriptors both. A handful of descriptors
+// is allowed whatever the tolerance, for a start with very few.
+bool stays_flat(const Resources& start, const Resources& end, double tolerance = 0.10);
+
+}  // namespace norvane_soak

@@ -1,0 +1,132 @@
+#include "soak_checks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <string>
+
+namespace norvane_soak {
+namespace {
+
+using norvane_desktop::bridge::find_command;
+
+// The first record of the log that the stand-in leaves as the daemon's own: a line the desktop's reader
+// takes.
+const std::string soak_record_line =
+    R"({"schema":"norvane.diagnostic-event/v1","timestamp_ms":1700000000000,"monotonic_ms":1000,"component":"daemon",)"
+    R"("boot_id":"00112233445566778899aabbccddeeff","sequence":1,"level":"debug","level_revision":1,"event":)"
+    R"({"agent_read_timing":{"category":"model","stage":"total","elapsed_us":5,"counts":{"operations":1,)"
+    R"("operation_bytes":2,"payloads":3,"payload_bytes":4,"grant_authentications":5}}}})";
+
+TEST(SoakChecks, AFailureHasTheFormOfItsCommand) {
+  const struct {
+    const char* command;  // empty: a name that is no command
+    const char* failure;
+    bool expected;
+  } cases[] = {
+      {"preview_rename", R"({"source":"native","code":"RESIDENT_UNAVAILABLE"})", true},
+      {"preview_rename", R"({"source":"transport","failure":"peer_rejected"})", true},
+      {"preview_rename", R"({"source":"backend","envelope":{"status":"unavailable"}})", true},
+      {"preview_rename", R"("invalid args `input` for command `preview_rename`: missing field")", true},
+      {"preview_rename", R"("invalid command arguments: a JSON object is required")", true},
+      {"update_check", R"("UPDATE_FEED_UNAVAILABLE")", true},
+      {"update_check", R"({"source":"native","code":"UPDATE_FEED_UNAVAILABLE"})", true},
+      {"", R"("command soak_x not found")", true},
+      {"preview_rename", R"("command preview_rename not found")", true},
+      {"preview_rename", R"("command preview_plan_editor not found")", false},
+      // A code where the command answers objects, another command's argument text, and broken objects.
+      {"preview_rename", R"("RESIDENT_UNAVAILABLE")", false},
+      {"preview_rename", R"("invalid args `input` for command `preview_plan_editor`: missing field")", false},
+      {"preview_rename", R"({"source":"native","code":"X","detail":1})", false},
+      {"preview_rename", R"({"source":"native","code":""})", false},
+      {"preview_rename", R"({"source":"backend","envelope":"text"})", false},
+      {"preview_rename", R"({"source":"elsewhere","code":"X"})", false},
+      {"preview_rename", R"({"thrown":"TypeError: Load failed"})", false},
+      {"update_check", R"("a failure in words")", false},
+      {"update_check", "null", false},
+      {"", "null", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.command) + " " + row.failure);
+    const auto* spec = *row.command == '\0' ? nullptr : find_command(row.command);
+    EXPECT_EQ(failure_has_command_form(spec, boost::json::parse(row.failure)), row.expected);
+  }
+}
+
+TEST(SoakChecks, OneSeedGivesOneStreamAndKeptOutBodiesAreNeverReached) {
+  const std::string secret = "soak-test-secret";
+  Mix first(42, secret);
+  Mix second(42, secret);
+  bool other_seed_differs = false;
+  Mix other(43, secret);
+  for (int n = 0; n < 5000; ++n) {
+    const PlannedCall call = first.next();
+    const PlannedCall again = second.next();
+    ASSERT_EQ(call.command, again.command);
+    ASSERT_EQ(call.arguments, again.arguments);
+    other_seed_differs = other_seed_differs || other.next().arguments != call.arguments;
+    SCOPED_TRACE(call.command + " " + call.arguments.substr(0, 200));
+    if (call.form == ArgumentForm::unknown_name) {
+      EXPECT_EQ(call.spec, nullptr);
+      EXPECT_EQ(find_command(call.command), nullptr);
+      continue;
+    }
+    ASSERT_NE(call.spec, nullptr);
+    if (body_is_kept_out(call.command)) {
+      EXPECT_TRUE(call.form == ArgumentForm::not_an_object || call.form == ArgumentForm::oversized);
+    }
+    // The secret goes only where a command takes one.
+    if (call.arguments.find(secret) != std::string::npos) {
+      EXPECT_EQ(call.command, "register_protected_model_input");
+    }
+  }
+  EXPECT_TRUE(other_seed_differs);
+}
+
+TEST(SoakChecks, LogLinesAreCountedLineByLine) {
+  const std::string secret = "hunter2-soak";
+  const struct {
+    std::string text;
+    std::size_t holding;
+    std::size_t invalid;
+  } cases[] = {
+      {soak_record_line + "\n" + soak_record_line + "\n", 0, 0},
+      {soak_record_line + "\n{\"schema\":\"norvane.diagnostic-event/v1\"}\n", 0, 1},
+      {"not json\n" + soak_record_line + "\n[]\n", 0, 2},
+      // A last line still being written is not judged yet.
+      {soak_record_line + "\n{\"schema\":", 0, 0},
+      {"key=" + secret + "\n" + soak_record_line + "\nagain " + secret, 2, 1},
+      {soak_record_line.substr(0, soak_record_line.size() - 2) + "\"" + secret + "\"}}\n", 1, 1},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(lines_holding(row.text, secret), row.holding);
+    EXPECT_EQ(invalid_record_lines(row.text), row.invalid);
+  }
+}
+
+TEST(SoakChecks, GrowthPastATenthIsNotFlat) {
+  const struct {
+    Resources start;
+    Resources end;
+    bool flat;
+  } cases[] = {
+      {{100000, 40}, {110000, 44}, true},
+      {{100000, 40}, {90000, 30}, true},
+      {{100000, 40}, {110001, 40}, false},
+      {{100000, 40}, {100000, 49}, false},
+      // A few descriptors more count for nothing when there were few to start with.
+      {{100000, 10}, {100000, 14}, true},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(stays_flat(row.start, row.end), row.flat)
+        << row.start.private_kb << "/" << row.start.descriptors << " -> " << row.end.private_kb << "/"
+        << row.end.descriptors;
+  }
+  const Resources now = sample_resources();
+  EXPECT_GT(now.private_kb, 0u);
+  EXPECT_GT(now.descriptors, 2u);
+}
+
+}  // namespace
+}  // namespace norvane_soak
