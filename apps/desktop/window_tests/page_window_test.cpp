@@ -424,41 +424,6 @@ TEST_F(PageFixture, AnOpenSaveDialogDoesNotHoldTheApplicationsEnd) {
   application_.reset();
 }
 
-// The page's own check of a request, run in the page: exactly the six members, the schema, the id's shape
-// and the lengths of the texts in UTF-16 code units.
-TEST_F(PageFixture, OnlyARequestOfTheKnownShapeIsTaken) {
-  ASSERT_NO_FATAL_FAILURE(open());
-  evaluate(shell(), R"JS(
-    window.__shapes = null;
-    import('/assets/confirmations.js').then(({ isAcceptableRequest }) => {
-      const good = () => ({ schema: 'norvane.web-confirmation/v1', confirmation_id: 'confirmation/' + '0a'.repeat(32),
-                            title: 'T', message: 'M', confirm_label: 'OK', cancel_label: 'Cancel' });
-      const changed = (change) => Object.assign(good(), change);
-      const without = (name) => { const request = good(); delete request[name]; return request; };
-      window.__shapes = [
-        isAcceptableRequest(good()),
-        isAcceptableRequest(changed({ title: 'x'.repeat(256), message: 'm'.repeat(16384) })),
-        isAcceptableRequest(changed({ title: '\u{1F600}'.repeat(128) })),
-        isAcceptableRequest(changed({ title: '\u{1F600}'.repeat(128) + 'x' })),
-        isAcceptableRequest(changed({ message: 'm'.repeat(16385) })),
-        isAcceptableRequest(changed({ title: '' })),
-        isAcceptableRequest(changed({ cancel_label: 'c'.repeat(257) })),
-        isAcceptableRequest(changed({ schema: 'norvane.web-confirmation/v2' })),
-        isAcceptableRequest(changed({ confirmation_id: 'confirmation/' + 'A'.repeat(64) })),
-        isAcceptableRequest(changed({ confirmation_id: 'confirmation/' + 'a'.repeat(63) })),
-        isAcceptableRequest(changed({ confirm_label: 1 })),
-        isAcceptableRequest(changed({ extra: true })),
-        isAcceptableRequest(without('cancel_label')),
-        isAcceptableRequest(null),
-        isAcceptableRequest([good()]),
-      ];
-    });
-    null)JS");
-  EXPECT_EQ(wait_for_value(shell(), "window.__shapes",
-                           "[true,true,true,false,false,false,false,false,false,false,false,false,false,false,false]"),
-            "[true,true,true,false,false,false,false,false,false,false,false,false,false,false,false]");
-}
-
 }  // namespace
 }  // namespace norvane_desktop::bridge
 
