@@ -33,11 +33,6 @@ export interface DesktopSnapshot {
   catalog_error?: unknown;
 }
 
-type View =
-  | { status: 'loading' }
-  | { status: 'ready'; value: DesktopSnapshot }
-  | { status: 'failed'; failure: unknown };
-
 // Reads the snapshot; when the service changed while it was read, a fresh read gives one consistent view.
 export async function readSnapshot(
   read: () => Promise<Result<DesktopSnapshot>> = () => call<DesktopSnapshot>('desktop_snapshot'),
@@ -111,9 +106,21 @@ function Catalog({ snapshot }: { snapshot: DesktopSnapshot }) {
   );
 }
 
-// `active` turns true once the start-up settled; nothing is read before.
-export function ServiceSection({ active }: { active: boolean }) {
-  const [view, setView] = useState<View>({ status: 'loading' });
+export type SnapshotView =
+  | { status: 'loading' }
+  | { status: 'ready'; value: DesktopSnapshot }
+  | { status: 'failed'; failure: unknown };
+
+export interface SnapshotState {
+  view: SnapshotView;
+  busy: boolean;
+  reload: () => void;
+}
+
+// The snapshot the shell shares with its areas: read once the start-up settled (`active`), then again
+// quietly every few seconds while the window is shown.
+export function useSnapshot(active: boolean): SnapshotState {
+  const [view, setView] = useState<SnapshotView>({ status: 'loading' });
   const [shownBusy, setShownBusy] = useState(false);
   const busy = useRef(false);
 
@@ -135,13 +142,18 @@ export function ServiceSection({ active }: { active: boolean }) {
     return () => window.clearInterval(timer);
   }, [active]);
 
+  return { view, busy: shownBusy, reload: () => void load(false) };
+}
+
+export function ServiceSection({ snapshot: state }: { snapshot: SnapshotState }) {
+  const { view, busy: shownBusy } = state;
   const snapshot = view.status === 'ready' ? view.value : null;
   const service = snapshot?.service ?? {};
   const restoreNames = Array.isArray(snapshot?.restore_names) ? snapshot.restore_names : [];
   return (
     <section id="service" class="card" data-status={view.status}>
       <CardHeading text={t('service_heading')}>
-        <button id="refresh" type="button" disabled={shownBusy} onClick={() => void load(false)}>
+        <button id="refresh" type="button" disabled={shownBusy} onClick={state.reload}>
           {t('refresh')}
         </button>
       </CardHeading>
@@ -155,7 +167,7 @@ export function ServiceSection({ active }: { active: boolean }) {
             <Fact term={t('recovery_ready')} name="recovery-ready">{yesNo(service.recovery_ready === true)}</Fact>
             <Fact term={t('mutation_available')} name="mutation-available">{yesNo(service.mutation_available === true)}</Fact>
             <Fact term={t('active_publication')} name="publication">{publicationText(service.active_publication)}</Fact>
-            <Fact term={t('revisions')} name="revisions">{revisionsText(service.revisions)}</Fact>
+            <Fact term={t('revisions')} name="revisions" supplied>{revisionsText(service.revisions)}</Fact>
             <Fact term={t('trusted_authority')} name="trusted-authority">{authorityText(snapshot)}</Fact>
             <Fact term={t('pending_operation')} name="pending">{pendingText(snapshot.pending)}</Fact>
             {restoreNames.length > 0 ? (

@@ -26,10 +26,42 @@ export interface StartupReport {
   recovery_available?: boolean;
 }
 
-type View =
+export type StartupView =
   | { status: 'loading' }
   | { status: 'ready'; value: StartupReport }
   | { status: 'failed'; failure: unknown };
+
+// Whether the areas can be shown: the service no longer starts and did not fail to start. A start-up state
+// that cannot be read leaves the areas to tell what fails.
+export function startupSettled(view: StartupView): boolean {
+  if (view.status === 'failed') return true;
+  return view.status === 'ready' && view.value.state !== 'starting';
+}
+
+export function startupFailed(view: StartupView): boolean {
+  return view.status === 'ready' && view.value.state === 'failed';
+}
+
+// The start-up state, read again every second while the service starts.
+export function useStartup(): StartupView {
+  const [view, setView] = useState<StartupView>({ status: 'loading' });
+  useEffect(() => {
+    let timer: number | undefined;
+    let stopped = false;
+    const load = async () => {
+      const answer = await call<StartupReport>('startup_status');
+      if (stopped) return;
+      setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
+      if (answer.ok && answer.value?.state === 'starting') timer = window.setTimeout(() => void load(), startupPollInterval);
+    };
+    void load();
+    return () => {
+      stopped = true;
+      window.clearTimeout(timer);
+    };
+  }, []);
+  return view;
+}
 
 function RecoveryAdvice({ recovery }: { recovery: StorageRecovery | null | undefined }) {
   if (!recovery || typeof recovery !== 'object') return null;
@@ -51,34 +83,9 @@ function RecoveryAdvice({ recovery }: { recovery: StorageRecovery | null | undef
   );
 }
 
-// `settled` is called once, when the service is no longer starting (or its state cannot be read).
-export function StartupSection({ settled }: { settled: () => void }) {
-  const [view, setView] = useState<View>({ status: 'loading' });
+// The start-up screen: shown in place of the areas while the service starts or after it failed to start.
+export function StartupSection({ view }: { view: StartupView }) {
   const [folderFailure, setFolderFailure] = useState<unknown>(null);
-
-  useEffect(() => {
-    let timer: number | undefined;
-    let done = false;
-    let stopped = false;
-    const load = async () => {
-      const answer = await call<StartupReport>('startup_status');
-      if (stopped) return;
-      setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
-      if (answer.ok && answer.value?.state === 'starting') {
-        timer = window.setTimeout(() => void load(), startupPollInterval);
-        return;
-      }
-      if (!done) {
-        done = true;
-        settled();
-      }
-    };
-    void load();
-    return () => {
-      stopped = true;
-      window.clearTimeout(timer);
-    };
-  }, []);
 
   const openRecoveryFolder = async () => {
     const answer = await call('open_startup_recovery_directory');

@@ -4,12 +4,39 @@ import { useState } from 'preact/hooks';
 
 import { plugins } from '../bridge';
 import { call } from '../client/call';
-import { t } from '../texts';
+import type { SnapshotView } from '../areas/service';
+import { failureMessage } from '../failure-messages';
+import { t, tValue } from '../texts';
 import { FailureView } from './common';
+
+// The service state chip: the daemon's role and its gateway, or why the snapshot could not be read.
+function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
+  if (snapshot.status === 'loading') {
+    return (
+      <span id="service-chip" class="chip" data-state="loading">
+        {t('service_connecting')}
+      </span>
+    );
+  }
+  if (snapshot.status === 'failed') {
+    const message = failureMessage(snapshot.failure);
+    return (
+      <span id="service-chip" class="chip failed" data-state="failed" data-code={message.code ?? ''} title={message.text}>
+        {message.code ?? t('unavailable')}
+      </span>
+    );
+  }
+  const service = snapshot.value.service ?? {};
+  return (
+    <span id="service-chip" class="chip" data-state="ready">
+      <span data-supplied>{String(service.daemon_role ?? '')}</span> · {tValue('gateway', service.gateway)}
+    </span>
+  );
+}
 
 const controls = 'button, select, input, a, [data-no-drag]';
 
-export function TitleBar() {
+export function TitleBar({ snapshot }: { snapshot: SnapshotView }) {
   const [failure, setFailure] = useState<unknown>(null);
 
   const press = (event: MouseEvent) => {
@@ -37,6 +64,7 @@ export function TitleBar() {
   return (
     <header id="title-bar" onMouseDown={press}>
       <span class="app-name">{t('app_name')}</span>
+      <ServiceChip snapshot={snapshot} />
       {failure !== null ? <FailureView failure={failure} /> : null}
       <button id="quit" type="button" onClick={() => void quit()}>
         {t('quit')}
