@@ -60,6 +60,28 @@ std::string fact_text(std::string_view section, std::string_view fact) {
          "\"]')?.textContent ?? null";
 }
 
+// Follows the navigation column's link to an area, as a click does.
+void go_to(Shell& shell, std::string_view area) {
+  evaluate(shell, "document.querySelector('#navigation a[data-area=\"" + std::string(area) + "\"]').click()");
+  wait_for_value(shell, "document.getElementById('content')?.dataset.area ?? null",
+                 "\"" + std::string(area) + "\"");
+}
+
+// Chooses a value in a select of the page, as the user does.
+void choose(Shell& shell, std::string_view select, std::string_view value) {
+  evaluate(shell, "(() => { const select = document.querySelector('" + std::string(select) +
+                      "'); select.value = '" + std::string(value) +
+                      "'; select.dispatchEvent(new Event('change')); return true; })()");
+}
+
+// Switches the page's language in Settings, then goes back to the area shown before.
+void switch_language(Shell& shell, std::string_view language) {
+  const auto area = evaluate(shell, "document.getElementById('content').dataset.area");
+  go_to(shell, "settings");
+  choose(shell, "#language", language);
+  if (area) go_to(shell, area->substr(1, area->size() - 2));
+}
+
 class PageFixture : public window_test::PrivateHomeFixture {
  protected:
   PageFixture() : PrivateHomeFixture("/tmp/np-XXXXXX") {}
@@ -104,7 +126,7 @@ class PageFixture : public window_test::PrivateHomeFixture {
 
 TEST_F(PageFixture, ShowsTheStartAndTheSnapshotOfTheStandIn) {
   ASSERT_NO_FATAL_FAILURE(open());
-  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"ready\""),
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('content')?.dataset.startup ?? null", "\"ready\""),
             "\"ready\"");
   EXPECT_EQ(wait_for_value(shell(), fact_text("service", "role"), "\"standin\""), "\"standin\"");
   EXPECT_EQ(evaluate(shell(), fact_text("service", "gateway")), "\"Ready\"");
@@ -126,10 +148,10 @@ TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
             "\"The stored data is in use by another process.\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('open-recovery-folder')?.disabled ?? null"), "false");
   // The snapshot answers the recorded code rather than a generic one.
-  EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#service .failure')?.dataset.code ?? null",
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('service-chip')?.dataset.code ?? null",
                            "\"DAEMON_STORAGE_LOCKED\""),
             "\"DAEMON_STORAGE_LOCKED\"");
-  evaluate(shell(), "document.documentElement.lang = 'zh-CN'");
+  switch_language(shell(), "zh");
   EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#startup [data-fact=cause]')?.textContent ?? null",
                            "\"存储数据正被其他进程使用。\""),
             "\"存储数据正被其他进程使用。\"");
@@ -155,11 +177,10 @@ TEST_F(PageFixture, ASocketPathTooLongIsShownWithItsCause) {
 
 TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
   ASSERT_NO_FATAL_FAILURE(open());
+  go_to(shell(), "settings");
   ASSERT_EQ(wait_for_value(shell(), fact_text("diagnostics", "revision"), "\"0\""), "\"0\"");
   ASSERT_EQ(evaluate(shell(), "document.getElementById('diagnostic-level').value"), "\"info\"");
-  evaluate(shell(),
-           "(() => { const select = document.getElementById('diagnostic-level');"
-           " select.value = 'debug'; select.dispatchEvent(new Event('change')); return true; })()");
+  choose(shell(), "#diagnostic-level", "debug");
   EXPECT_EQ(wait_for_value(shell(), fact_text("diagnostics", "revision"), "\"1\""), "\"1\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('diagnostic-level').value"), "\"debug\"");
 
@@ -337,7 +358,7 @@ TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguag
                            "\"This confirmation expired. Return to the original action and try again.\""),
             "\"This confirmation expired. Return to the original action and try again.\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm') === null"), "true");
-  evaluate(shell(), "document.documentElement.lang = 'zh-CN'");
+  switch_language(shell(), "zh");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-message').textContent",
                            "\"这项确认已失效，请返回原操作后重试。\""),
             "\"这项确认已失效，请返回原操作后重试。\"");
@@ -424,39 +445,80 @@ TEST_F(PageFixture, AnOpenSaveDialogDoesNotHoldTheApplicationsEnd) {
   application_.reset();
 }
 
-// The page's own check of a request, run in the page: exactly the six members, the schema, the id's shape
-// and the lengths of the texts in UTF-16 code units.
-TEST_F(PageFixture, OnlyARequestOfTheKnownShapeIsTaken) {
+// Text of the page outside the program's and the daemon's own strings that reads as English: words of
+// Latin letters other than the names kept in every language.
+constexpr std::string_view english_outside_supplied = R"JS((() => {
+  const kept = new Set(['Norvane', 'Agent', 'English']);
+  const found = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  while (walker.nextNode()) {
+    const node = walker.currentNode;
+    const owner = node.parentElement;
+    if (!owner || owner.closest('[data-supplied], .failure-code, [hidden]')) continue;
+    const words = (node.textContent.match(/[A-Za-z]{2,}/g) ?? []).filter((word) => !kept.has(word));
+    if (words.length > 0) found.push(node.textContent.trim());
+  }
+  return found;
+})())JS";
+
+// The shell: the navigation column moves between areas through the History API without loading the page
+// again and the history goes back; the language and the theme switch in place; the content policy refuses
+// nothing on the way.
+TEST_F(PageFixture, TheNavigationColumnMovesBetweenAreasWithoutALoad) {
   ASSERT_NO_FATAL_FAILURE(open());
-  evaluate(shell(), R"JS(
-    window.__shapes = null;
-    import('/assets/confirmations.js').then(({ isAcceptableRequest }) => {
-      const good = () => ({ schema: 'norvane.web-confirmation/v1', confirmation_id: 'confirmation/' + '0a'.repeat(32),
-                            title: 'T', message: 'M', confirm_label: 'OK', cancel_label: 'Cancel' });
-      const changed = (change) => Object.assign(good(), change);
-      const without = (name) => { const request = good(); delete request[name]; return request; };
-      window.__shapes = [
-        isAcceptableRequest(good()),
-        isAcceptableRequest(changed({ title: 'x'.repeat(256), message: 'm'.repeat(16384) })),
-        isAcceptableRequest(changed({ title: '\u{1F600}'.repeat(128) })),
-        isAcceptableRequest(changed({ title: '\u{1F600}'.repeat(128) + 'x' })),
-        isAcceptableRequest(changed({ message: 'm'.repeat(16385) })),
-        isAcceptableRequest(changed({ title: '' })),
-        isAcceptableRequest(changed({ cancel_label: 'c'.repeat(257) })),
-        isAcceptableRequest(changed({ schema: 'norvane.web-confirmation/v2' })),
-        isAcceptableRequest(changed({ confirmation_id: 'confirmation/' + 'A'.repeat(64) })),
-        isAcceptableRequest(changed({ confirmation_id: 'confirmation/' + 'a'.repeat(63) })),
-        isAcceptableRequest(changed({ confirm_label: 1 })),
-        isAcceptableRequest(changed({ extra: true })),
-        isAcceptableRequest(without('cancel_label')),
-        isAcceptableRequest(null),
-        isAcceptableRequest([good()]),
-      ];
-    });
-    null)JS");
-  EXPECT_EQ(wait_for_value(shell(), "window.__shapes",
-                           "[true,true,true,false,false,false,false,false,false,false,false,false,false,false,false]"),
-            "[true,true,true,false,false,false,false,false,false,false,false,false,false,false,false]");
+  ASSERT_EQ(
+      wait_for_value(shell(), "document.getElementById('service')?.dataset.status ?? null", "\"ready\""),
+      "\"ready\"");
+  evaluate(shell(), "window.__kept = true");
+  const std::string current =
+      "document.querySelector('#navigation a[aria-current=page]')?.dataset.area ?? null";
+  EXPECT_EQ(evaluate(shell(), current), "\"home\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('service-chip')?.textContent ?? null"),
+            "\"standin · Ready\"");
+  window_test::keep_screenshot(shell(), main_window_label, "shell-home-en.png");
+
+  go_to(shell(), "settings");
+  EXPECT_EQ(evaluate(shell(), "[location.pathname, document.getElementById('diagnostics') !== null]"),
+            R"(["/settings",true])");
+  EXPECT_EQ(evaluate(shell(), current), "\"settings\"");
+  choose(shell(), "#theme", "dark");
+  EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.theme"), "\"dark\"");
+  choose(shell(), "#language", "zh");
+  EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#navigation a[data-area=settings]').textContent",
+                           "\"设置\""),
+            "\"设置\"");
+  EXPECT_EQ(evaluate(shell(), "document.documentElement.lang"), "\"zh-CN\"");
+  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  window_test::keep_screenshot(shell(), main_window_label, "shell-settings-zh.png");
+
+  evaluate(shell(), "history.back()");
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('content').dataset.area", "\"home\""),
+            "\"home\"");
+  EXPECT_EQ(evaluate(shell(), "[window.__kept ?? false, location.pathname]"), R"([true,"/index.html"])");
+  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  window_test::keep_screenshot(shell(), main_window_label, "shell-home-zh.png");
+  EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
+}
+
+// The page's own settings are kept in the private web data folder: set, the application ended and created
+// again on the same data root, they apply from the start.
+TEST_F(PageFixture, TheLanguageAndThemeSurviveARestart) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const std::string applied =
+      "[document.documentElement.lang, document.documentElement.dataset.theme ?? null]";
+  EXPECT_EQ(evaluate(shell(), applied), R"(["en","system"])");
+  go_to(shell(), "settings");
+  choose(shell(), "#theme", "dark");
+  choose(shell(), "#language", "zh");
+  ASSERT_EQ(evaluate(shell(), applied), R"(["zh-CN","dark"])");
+  application_->request_exit(0);
+  application_->run();
+  application_.reset();
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(evaluate(shell(), applied), R"(["zh-CN","dark"])");
+  EXPECT_EQ(evaluate(shell(), "document.querySelector('#navigation a[data-area=home]').textContent"),
+            "\"首页\"");
 }
 
 }  // namespace

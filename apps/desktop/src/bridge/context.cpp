@@ -29,23 +29,32 @@ constexpr std::string_view policy =
 constexpr std::string_view bridge_script_body = R"JS(
   const tooLong = (body) =>
     body.length > bodyLimit || (body.length * 3 > bodyLimit && new TextEncoder().encode(body).length > bodyLimit);
-  const invoke = async (command, args = {}) => {
-    const body = JSON.stringify(args);
-    if (typeof body === 'string' && tooLong(body)) throw argumentsRefused;
+  const post = async (command, body) => {
     const response = await fetch('ipc://localhost/' + encodeURIComponent(command), {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body,
     });
-    const text = await response.text();
+    return { ok: response.ok, text: await response.text() };
+  };
+  const invoke = async (command, args = {}) => {
+    const body = JSON.stringify(args);
+    if (typeof body === 'string' && tooLong(body)) throw argumentsRefused;
+    const { ok, text } = await post(command, body);
     const answer = text.length === 0 ? null : JSON.parse(text);
-    if (response.ok) return answer;
+    if (ok) return answer;
     throw answer;
+  };
+  // The same road for a page that writes and reads the JSON text itself, so that numbers beyond a double's
+  // exact range pass unchanged: the arguments go as given, the answer comes back as its raw text.
+  const invokeText = async (command, argumentsText = '{}') => {
+    if (tooLong(argumentsText)) return { ok: false, text: JSON.stringify(argumentsRefused) };
+    return post(command, argumentsText);
   };
   const emit = (event, payload) => {
     window.dispatchEvent(new CustomEvent(event, { detail: payload }));
   };
-  Object.defineProperty(window, '__NORVANE__', { value: Object.freeze({ invoke, emit }) });
+  Object.defineProperty(window, '__NORVANE__', { value: Object.freeze({ invoke, invokeText, emit }) });
 })();
 )JS";
 

@@ -1,11 +1,11 @@
-// Every text of the page in English and Simplified Chinese. The language follows the document's:
-// Chinese when it begins with "zh", English otherwise.
+// Every text of the page in English and Simplified Chinese, one table per language with the same keys: a
+// key missing from either table does not compile.
+
 const english = {
   app_name: 'Norvane',
   quit: 'Quit',
   loading: 'Loading…',
   unavailable: 'Unavailable',
-  failed_with: 'Failed: {code}',
   yes: 'Yes',
   no: 'No',
   none: 'None',
@@ -79,14 +79,64 @@ const english = {
 
   close: 'Close',
   confirmation_expired: 'This confirmation expired. Return to the original action and try again.',
+
+  nav_label: 'Areas',
+  nav_home: 'Home',
+  nav_trial: 'Try a model',
+  nav_models: 'Models',
+  nav_routing: 'Smart routing',
+  nav_agents: 'Agents',
+  nav_sessions: 'Sessions',
+  nav_settings: 'Settings',
+
+  language: 'Language',
+  language_en: 'English',
+  language_zh: '简体中文',
+  theme: 'Theme',
+  theme_system: 'System',
+  theme_light: 'Light',
+  theme_dark: 'Dark',
+  updates: 'Updates',
+  retry: 'Retry',
+  cancel: 'Cancel',
+  save: 'Save',
+  check: 'Check',
+  copy: 'Copy',
+  service_connecting: 'Connecting…',
+  banner_recovery_required: 'The connection to the local service must be recovered before changes can be made.',
+  banner_restart_required: 'The local service was replaced. Quit and start Norvane again.',
+  banner_not_owned: 'The local service belongs to another copy of Norvane. Quit and start Norvane again.',
+  recover: 'Recover',
+  appearance_heading: 'Language and theme',
+
+  failure_service_unavailable: 'The local service is not running.',
+  failure_changed_while_read: 'The data changed while it was read. Refresh to see the current state.',
+  failure_may_have_applied: 'The change may have been applied. Check its result before trying again.',
+  failure_interrupted: 'This request was interrupted. Start it again.',
+  failure_unknown_code: 'The action failed ({code}).',
+  failure_page_fault: 'Norvane could not handle this request. Reload the window.',
+  failure_code_label: 'Code',
+  transport_locator_unavailable: 'The local service could not be found.',
+  transport_transport_unavailable: 'The connection to the local service failed.',
+  transport_deadline: 'The local service did not answer in time.',
+  transport_peer_rejected: 'The local service is not the one Norvane trusts.',
+  transport_schema_incompatible: 'The local service speaks another version of the protocol.',
+  transport_frame_invalid: 'The local service sent an answer that could not be read.',
+  transport_frame_too_large: 'The answer of the local service was too large.',
+  transport_response_mismatch: 'The local service answered another request.',
+  transport_protected_input_unavailable: 'The protected input is no longer available. Enter it again.',
+  transport_observation_stopped: 'The observation has ended.',
+  transport_unsupported_platform: 'This system does not support the local service.',
 };
 
-const chinese = {
+export type TextKey = keyof typeof english;
+export type Language = 'en' | 'zh';
+
+const chinese: Record<TextKey, string> = {
   app_name: 'Norvane',
   quit: '退出',
   loading: '正在加载…',
   unavailable: '不可用',
-  failed_with: '失败：{code}',
   yes: '是',
   no: '否',
   none: '无',
@@ -143,8 +193,8 @@ const chinese = {
   connection_recovery_required: '需要恢复',
   pending_operation: '等待中的操作',
   restore_names: '以前的方案名称',
-  plans_heading: '智能体方案',
-  plans_empty: '还没有智能体方案。',
+  plans_heading: 'Agent 方案',
+  plans_empty: '还没有 Agent 方案。',
   drafts_heading: '草稿',
   catalog_error: '无法读取方案列表：{code}',
 
@@ -160,22 +210,78 @@ const chinese = {
 
   close: '关闭',
   confirmation_expired: '这项确认已失效，请返回原操作后重试。',
+
+  nav_label: '区域',
+  nav_home: '首页',
+  nav_trial: '试用模型',
+  nav_models: '模型',
+  nav_routing: '智能路由',
+  nav_agents: 'Agent',
+  nav_sessions: '会话',
+  nav_settings: '设置',
+
+  language: '语言',
+  language_en: 'English',
+  language_zh: '简体中文',
+  theme: '主题',
+  theme_system: '跟随系统',
+  theme_light: '浅色',
+  theme_dark: '深色',
+  updates: '更新',
+  retry: '重试',
+  cancel: '取消',
+  save: '保存',
+  check: '检查',
+  copy: '复制',
+  service_connecting: '正在连接…',
+  banner_recovery_required: '需要先恢复与本地服务的连接，才能进行更改。',
+  banner_restart_required: '本地服务已被替换，请退出并重新启动 Norvane。',
+  banner_not_owned: '本地服务属于另一个 Norvane 副本，请退出并重新启动 Norvane。',
+  recover: '恢复',
+  appearance_heading: '语言和主题',
+
+  failure_service_unavailable: '本地服务未运行。',
+  failure_changed_while_read: '读取时数据已变化，请刷新以查看当前状态。',
+  failure_may_have_applied: '更改可能已生效，请先查看结果再重试。',
+  failure_interrupted: '此请求已中断，请重新开始。',
+  failure_unknown_code: '操作失败（{code}）。',
+  failure_page_fault: 'Norvane 无法处理此请求，请重新加载窗口。',
+  failure_code_label: '代码',
+  transport_locator_unavailable: '找不到本地服务。',
+  transport_transport_unavailable: '与本地服务的连接失败。',
+  transport_deadline: '本地服务未及时响应。',
+  transport_peer_rejected: '本地服务不是 Norvane 信任的服务。',
+  transport_schema_incompatible: '本地服务使用的协议版本不同。',
+  transport_frame_invalid: '本地服务发送的响应无法读取。',
+  transport_frame_too_large: '本地服务的响应过大。',
+  transport_response_mismatch: '本地服务响应了另一个请求。',
+  transport_protected_input_unavailable: '受保护的输入已不可用，请重新输入。',
+  transport_observation_stopped: '观察已结束。',
+  transport_unsupported_platform: '此系统不支持本地服务。',
 };
 
-export function isChinese() {
-  return (document.documentElement.lang || '').toLowerCase().startsWith('zh');
+export const messageTables: Record<Language, Record<TextKey, string>> = { en: english, zh: chinese };
+
+// The page's language follows the document's: Chinese when it begins with "zh", English otherwise.
+export function currentLanguage(): Language {
+  const lang = typeof document === 'undefined' ? '' : document.documentElement.lang || '';
+  return lang.toLowerCase().startsWith('zh') ? 'zh' : 'en';
 }
 
-// The text for `key` with each "{name}" replaced by params[name]; the key itself when it has no text.
-export function t(key, params = {}) {
-  const table = isChinese() ? chinese : english;
-  const text = Object.hasOwn(table, key) ? table[key] : Object.hasOwn(english, key) ? english[key] : key;
-  return text.replace(/\{(\w+)\}/g, (whole, name) => (Object.hasOwn(params, name) ? String(params[name]) : whole));
+export function format(text: string, params: Record<string, unknown> = {}): string {
+  return text.replace(/\{(\w+)\}/g, (whole, name: string) =>
+    Object.hasOwn(params, name) ? String(params[name]) : whole,
+  );
+}
+
+// The text for `key` with each "{name}" replaced by params[name].
+export function t(key: TextKey, params: Record<string, unknown> = {}): string {
+  return format(messageTables[currentLanguage()][key], params);
 }
 
 // A text chosen by a value the desktop sent, or the value itself when the page has no text for it.
-export function tValue(prefix, value) {
-  const key = `${prefix}_${value}`;
-  const table = isChinese() ? chinese : english;
-  return Object.hasOwn(table, key) ? table[key] : String(value);
+export function tValue(prefix: string, value: unknown): string {
+  const key = `${prefix}_${String(value)}`;
+  const table = messageTables[currentLanguage()];
+  return Object.hasOwn(table, key) ? table[key as TextKey] : String(value);
 }

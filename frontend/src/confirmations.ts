@@ -1,57 +1,80 @@
 // In-page confirmations. The desktop holds a change until the user answers here; the page learns of a
 // request by asking for the oldest pending one every 750 ms and answers it by its id.
-import { call } from './commands.js';
+import { call } from './client/call';
 
 export const confirmationEvent = 'norvane-web-confirmation';
 export const pollInterval = 750;
 
 const schema = 'norvane.web-confirmation/v1';
-const members = ['schema', 'confirmation_id', 'title', 'message', 'confirm_label', 'cancel_label'];
+const members = ['schema', 'confirmation_id', 'title', 'message', 'confirm_label', 'cancel_label'] as const;
 const idShape = /^confirmation\/[0-9a-f]{64}$/;
 
+export interface ConfirmationRequest {
+  schema: string;
+  confirmation_id: string;
+  title: string;
+  message: string;
+  confirm_label: string;
+  cancel_label: string;
+}
+
+export interface HeldConfirmation {
+  request: ConfirmationRequest;
+  answering: boolean;
+  expired: boolean;
+}
+
 // Lengths are counted as the page counts them, in UTF-16 code units.
-const textOfLength = (value, longest) => typeof value === 'string' && value.length >= 1 && value.length <= longest;
+const textOfLength = (value: unknown, longest: number) =>
+  typeof value === 'string' && value.length >= 1 && value.length <= longest;
 
 // Only a request of exactly the known shape is shown; anything else is left to time out on the desktop.
-export function isAcceptableRequest(value) {
+export function isAcceptableRequest(value: unknown): value is ConfirmationRequest {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
   const keys = Object.keys(value);
   if (keys.length !== members.length || !members.every((name) => Object.hasOwn(value, name))) return false;
+  const request = value as Record<string, unknown>;
   return (
-    value.schema === schema &&
-    typeof value.confirmation_id === 'string' &&
-    idShape.test(value.confirmation_id) &&
-    textOfLength(value.title, 256) &&
-    textOfLength(value.message, 16384) &&
-    textOfLength(value.confirm_label, 256) &&
-    textOfLength(value.cancel_label, 256)
+    request['schema'] === schema &&
+    typeof request['confirmation_id'] === 'string' &&
+    idShape.test(request['confirmation_id']) &&
+    textOfLength(request['title'], 256) &&
+    textOfLength(request['message'], 16384) &&
+    textOfLength(request['confirm_label'], 256) &&
+    textOfLength(request['cancel_label'], 256)
   );
 }
 
 export class Confirmations {
-  // `changed` is called whenever the request in front, or its state, changes.
-  constructor(changed) {
-    this.changed = changed;
-    this.held = [];
-    // Every id ever taken: a request already answered or dismissed is not shown again when a snapshot
-    // that was under way while it was answered still carries it.
-    this.taken = new Set();
-    this.asking = false;
-    this.timer = null;
-  }
+  private held: HeldConfirmation[] = [];
+  // Every id ever taken: a request already answered or dismissed is not shown again when a snapshot
+  // that was under way while it was answered still carries it.
+  private readonly taken = new Set<string>();
+  private asking = false;
+  private timer: number | null = null;
+  private readonly listener = (event: Event) => this.offer((event as CustomEvent).detail);
 
-  // The request shown: { request, answering, expired }, or null.
-  current() {
+  // `changed` is called whenever the request in front, or its state, changes.
+  constructor(private readonly changed: () => void) {}
+
+  // The request shown, or null.
+  current(): HeldConfirmation | null {
     return this.held[0] ?? null;
   }
 
-  start() {
-    window.addEventListener(confirmationEvent, (event) => this.offer(event.detail));
-    this.ask();
-    this.timer = window.setInterval(() => this.ask(), pollInterval);
+  start(): void {
+    window.addEventListener(confirmationEvent, this.listener);
+    void this.ask();
+    this.timer = window.setInterval(() => void this.ask(), pollInterval);
   }
 
-  async ask() {
+  stop(): void {
+    window.removeEventListener(confirmationEvent, this.listener);
+    if (this.timer !== null) window.clearInterval(this.timer);
+    this.timer = null;
+  }
+
+  async ask(): Promise<void> {
     if (this.asking) return;
     this.asking = true;
     try {
@@ -62,14 +85,14 @@ export class Confirmations {
     }
   }
 
-  offer(value) {
+  offer(value: unknown): void {
     if (!isAcceptableRequest(value) || this.taken.has(value.confirmation_id)) return;
     this.taken.add(value.confirmation_id);
     this.held.push({ request: value, answering: false, expired: false });
     if (this.held.length === 1) this.changed();
   }
 
-  async answer(accepted) {
+  async answer(accepted: boolean): Promise<void> {
     const entry = this.current();
     if (entry === null || entry.answering || entry.expired) return;
     entry.answering = true;
@@ -84,14 +107,14 @@ export class Confirmations {
   }
 
   // Closes an expired request without answering it again.
-  dismiss() {
+  dismiss(): void {
     const entry = this.current();
     if (entry === null || !entry.expired) return;
     this.drop(entry);
     this.changed();
   }
 
-  drop(entry) {
+  private drop(entry: HeldConfirmation): void {
     this.held = this.held.filter((held) => held !== entry);
   }
 }

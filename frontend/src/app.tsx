@@ -1,0 +1,62 @@
+// The page: the title bar over the navigation column and the areas, the service banner above the area,
+// and the program's confirmations over everything. While the service starts, or after it failed to start,
+// the start-up screen takes the place of every area but Settings.
+import { useEffect, useState } from 'preact/hooks';
+
+import { ServiceSection, useSnapshot } from './areas/service';
+import { SettingsArea } from './areas/settings';
+import { StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
+import { ConfirmationDialog } from './components/confirmation-dialog';
+import { Navigation } from './components/navigation';
+import { ServiceBanner } from './components/service-banner';
+import { TitleBar } from './components/title-bar';
+import { type PageSettings, applySettings, saveSettings } from './page-settings';
+import { useArea } from './router';
+
+// Draws everything again when the document's language changes, from the settings or from outside.
+function useDocumentLanguage(): void {
+  const [, setVersion] = useState(0);
+  useEffect(() => {
+    const observer = new MutationObserver(() => setVersion((version) => version + 1));
+    observer.observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
+    return () => observer.disconnect();
+  }, []);
+}
+
+export function App({ initialSettings }: { initialSettings: PageSettings }) {
+  useDocumentLanguage();
+  const [settings, setSettings] = useState(initialSettings);
+  const startup = useStartup();
+  const snapshot = useSnapshot(startupSettled(startup));
+  const area = useArea();
+
+  const changeSettings = (next: PageSettings) => {
+    setSettings(next);
+    saveSettings(next);
+    applySettings(next);
+  };
+
+  const startupState = startup.status === 'ready' ? String(startup.value.state ?? '') : startup.status;
+  const areasShown = startupSettled(startup) && !startupFailed(startup);
+  return (
+    <>
+      <TitleBar snapshot={snapshot.view} />
+      <div id="frame">
+        <Navigation current={area} />
+        <main id="content" data-area={area} data-startup={startupState}>
+          <ServiceBanner snapshot={snapshot} />
+          {area === 'settings' ? (
+            <SettingsArea settings={settings} change={changeSettings} />
+          ) : areasShown ? (
+            <div class="area" data-area="home">
+              <ServiceSection snapshot={snapshot} />
+            </div>
+          ) : (
+            <StartupSection view={startup} />
+          )}
+        </main>
+      </div>
+      <ConfirmationDialog />
+    </>
+  );
+}

@@ -1,0 +1,184 @@
+// The desktop snapshot: the service's state, the plan catalogue with its drafts, the trusted authority
+// and the pending operation. Read again quietly every few seconds while the window is shown, so that a
+// daemon that went away shows without a manual refresh; a hidden window reads nothing.
+import { useEffect, useRef, useState } from 'preact/hooks';
+
+import { call } from '../client/call';
+import { failureCode } from '../client/failure';
+import type { Result } from '../client/failure';
+import { type Json, numberText } from '../client/json';
+import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
+import { t, tValue } from '../texts';
+
+export const snapshotRereads = 3;
+export const snapshotWatchInterval = 5000;
+
+export interface DesktopSnapshot {
+  service?: {
+    daemon_role?: string;
+    gateway?: string;
+    recovery_ready?: boolean;
+    mutation_available?: boolean;
+    active_publication?: { revision: Json } | null;
+    revisions?: Record<string, Json> | null;
+  };
+  native_connection?: string | null;
+  trusted_authority?: boolean;
+  pending?: { operation_kind?: string; plan_id?: string } | null;
+  restore_names?: { plan_id: string; previous_name: string }[];
+  catalog?: {
+    plans?: { model_alias?: string; agent_plan_id?: string }[];
+    drafts?: { draft_id?: string }[];
+  } | null;
+  catalog_error?: unknown;
+}
+
+// Reads the snapshot; when the service changed while it was read, a fresh read gives one consistent view.
+export async function readSnapshot(
+  read: () => Promise<Result<DesktopSnapshot>> = () => call<DesktopSnapshot>('desktop_snapshot'),
+): Promise<Result<DesktopSnapshot>> {
+  let answer = await read();
+  for (let reread = 0; !answer.ok && failureCode(answer.failure) === 'READ_SNAPSHOT_CHANGED' && reread < snapshotRereads; reread += 1) {
+    answer = await read();
+  }
+  return answer;
+}
+
+function publicationText(publication: { revision: Json } | null | undefined) {
+  if (!publication || typeof publication !== 'object') return t('none');
+  return t('publication_revision', { revision: numberText(publication.revision) });
+}
+
+function revisionsText(revisions: Record<string, Json> | null | undefined) {
+  if (!revisions || typeof revisions !== 'object') return '';
+  return Object.entries(revisions)
+    .map(([name, value]) => `${name} ${numberText(value)}`)
+    .join(', ');
+}
+
+function authorityText(snapshot: DesktopSnapshot) {
+  const trusted = yesNo(snapshot.trusted_authority === true);
+  if (!snapshot.native_connection) return trusted;
+  return `${trusted} (${tValue('connection', snapshot.native_connection)})`;
+}
+
+function pendingText(pending: DesktopSnapshot['pending']) {
+  if (!pending || typeof pending !== 'object') return t('none');
+  return [pending.operation_kind, pending.plan_id].filter((part) => typeof part === 'string' && part).join(' · ');
+}
+
+function Catalog({ snapshot }: { snapshot: DesktopSnapshot }) {
+  const catalog = snapshot.catalog ?? {};
+  const plans = Array.isArray(catalog.plans) ? catalog.plans : [];
+  const drafts = Array.isArray(catalog.drafts) ? catalog.drafts : [];
+  return (
+    <>
+      <h3>{t('plans_heading')}</h3>
+      {snapshot.catalog_error ? (
+        <p class="failure" id="catalog-error">
+          {t('catalog_error', { code: failureCode(snapshot.catalog_error) ?? t('unavailable') })}
+        </p>
+      ) : null}
+      {plans.length === 0 ? (
+        <p class="muted">{t('plans_empty')}</p>
+      ) : (
+        <ul id="plans">
+          {plans.map((plan) => (
+            <li key={plan.agent_plan_id}>
+              <strong data-supplied>{String(plan.model_alias ?? '')}</strong> <code data-supplied>{String(plan.agent_plan_id ?? '')}</code>
+            </li>
+          ))}
+        </ul>
+      )}
+      {drafts.length > 0 ? (
+        <>
+          <h3>{t('drafts_heading')}</h3>
+          <ul id="drafts">
+            {drafts.map((draft) => (
+              <li key={draft.draft_id}>
+                <code data-supplied>{String(draft.draft_id ?? '')}</code>
+              </li>
+            ))}
+          </ul>
+        </>
+      ) : null}
+    </>
+  );
+}
+
+export type SnapshotView =
+  | { status: 'loading' }
+  | { status: 'ready'; value: DesktopSnapshot }
+  | { status: 'failed'; failure: unknown };
+
+export interface SnapshotState {
+  view: SnapshotView;
+  busy: boolean;
+  reload: () => void;
+}
+
+// The snapshot the shell shares with its areas: read once the start-up settled (`active`), then again
+// quietly every few seconds while the window is shown.
+export function useSnapshot(active: boolean): SnapshotState {
+  const [view, setView] = useState<SnapshotView>({ status: 'loading' });
+  const [shownBusy, setShownBusy] = useState(false);
+  const busy = useRef(false);
+
+  const load = async (quiet: boolean) => {
+    busy.current = true;
+    if (!quiet) setShownBusy(true);
+    const answer = await readSnapshot();
+    busy.current = false;
+    setShownBusy(false);
+    setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
+  };
+
+  useEffect(() => {
+    if (!active) return;
+    void load(false);
+    const timer = window.setInterval(() => {
+      if (!document.hidden && !busy.current) void load(true);
+    }, snapshotWatchInterval);
+    return () => window.clearInterval(timer);
+  }, [active]);
+
+  return { view, busy: shownBusy, reload: () => void load(false) };
+}
+
+export function ServiceSection({ snapshot: state }: { snapshot: SnapshotState }) {
+  const { view, busy: shownBusy } = state;
+  const snapshot = view.status === 'ready' ? view.value : null;
+  const service = snapshot?.service ?? {};
+  const restoreNames = Array.isArray(snapshot?.restore_names) ? snapshot.restore_names : [];
+  return (
+    <section id="service" class="card" data-status={view.status}>
+      <CardHeading text={t('service_heading')}>
+        <button id="refresh" type="button" disabled={shownBusy} onClick={state.reload}>
+          {t('refresh')}
+        </button>
+      </CardHeading>
+      {view.status === 'loading' ? <p>{t('loading')}</p> : null}
+      {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
+      {snapshot ? (
+        <>
+          <dl>
+            <Fact term={t('daemon_role')} name="role" supplied>{String(service.daemon_role ?? '')}</Fact>
+            <Fact term={t('gateway')} name="gateway">{tValue('gateway', service.gateway)}</Fact>
+            <Fact term={t('recovery_ready')} name="recovery-ready">{yesNo(service.recovery_ready === true)}</Fact>
+            <Fact term={t('mutation_available')} name="mutation-available">{yesNo(service.mutation_available === true)}</Fact>
+            <Fact term={t('active_publication')} name="publication">{publicationText(service.active_publication)}</Fact>
+            <Fact term={t('revisions')} name="revisions" supplied>{revisionsText(service.revisions)}</Fact>
+            <Fact term={t('trusted_authority')} name="trusted-authority">{authorityText(snapshot)}</Fact>
+            <Fact term={t('pending_operation')} name="pending">{pendingText(snapshot.pending)}</Fact>
+            {restoreNames.length > 0 ? (
+              <Fact term={t('restore_names')} name="restore-names" supplied>
+                {restoreNames.map((entry) => `${entry.plan_id}: ${entry.previous_name}`).join(', ')}
+              </Fact>
+            ) : null}
+          </dl>
+          <Catalog snapshot={snapshot} />
+        </>
+      ) : null}
+    </section>
+  );
+}

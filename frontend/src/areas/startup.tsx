@@ -1,0 +1,145 @@
+// Whether the local service started: polled every second while it starts, with the recovery advice and
+// the recovery folder after a failed start.
+import { useEffect, useState } from 'preact/hooks';
+
+import { call } from '../client/call';
+import type { Json } from '../client/json';
+import { CardHeading, Fact, FailureView } from '../components/common';
+import { formatBytes } from '../format';
+import { t, tValue } from '../texts';
+
+export const startupPollInterval = 1000;
+
+export interface StorageRecovery {
+  cause?: string | null;
+  action?: string | null;
+  storage_space?: { required_bytes: Json; available_bytes: Json } | null;
+}
+
+export interface StartupReport {
+  state?: 'starting' | 'ready' | 'failed' | string;
+  code?: string | null;
+  cause?: string | null;
+  upgrade_phase?: string | null;
+  backup_directory?: string | null;
+  storage_recovery?: StorageRecovery | null;
+  recovery_available?: boolean;
+}
+
+export type StartupView =
+  | { status: 'loading' }
+  | { status: 'ready'; value: StartupReport }
+  | { status: 'failed'; failure: unknown };
+
+// Whether the areas can be shown: the service no longer starts and did not fail to start. A start-up state
+// that cannot be read leaves the areas to tell what fails.
+export function startupSettled(view: StartupView): boolean {
+  if (view.status === 'failed') return true;
+  return view.status === 'ready' && view.value.state !== 'starting';
+}
+
+export function startupFailed(view: StartupView): boolean {
+  return view.status === 'ready' && view.value.state === 'failed';
+}
+
+// The start-up state, read again every second while the service starts.
+export function useStartup(): StartupView {
+  const [view, setView] = useState<StartupView>({ status: 'loading' });
+  useEffect(() => {
+    let timer: number | undefined;
+    let stopped = false;
+    const load = async () => {
+      const answer = await call<StartupReport>('startup_status');
+      if (stopped) return;
+      setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
+      if (answer.ok && answer.value?.state === 'starting') timer = window.setTimeout(() => void load(), startupPollInterval);
+    };
+    void load();
+    return () => {
+      stopped = true;
+      window.clearTimeout(timer);
+    };
+  }, []);
+  return view;
+}
+
+function RecoveryAdvice({ recovery }: { recovery: StorageRecovery | null | undefined }) {
+  if (!recovery || typeof recovery !== 'object') return null;
+  const space = recovery.storage_space;
+  return (
+    <div class="advice">
+      <h3>{t('recovery_heading')}</h3>
+      {recovery.cause ? <p data-fact="cause">{tValue('cause', recovery.cause)}</p> : null}
+      {recovery.action ? <p data-fact="action">{tValue('action', recovery.action)}</p> : null}
+      {space && typeof space === 'object' ? (
+        <p>
+          {t('storage_space', {
+            required: formatBytes(space.required_bytes),
+            available: formatBytes(space.available_bytes),
+          })}
+        </p>
+      ) : null}
+    </div>
+  );
+}
+
+// The start-up screen: shown in place of the areas while the service starts or after it failed to start.
+export function StartupSection({ view }: { view: StartupView }) {
+  const [folderFailure, setFolderFailure] = useState<unknown>(null);
+
+  const openRecoveryFolder = async () => {
+    const answer = await call('open_startup_recovery_directory');
+    setFolderFailure(answer.ok ? null : answer.failure);
+  };
+
+  const report = view.status === 'ready' ? view.value : null;
+  const failed = report?.state === 'failed';
+  return (
+    <section id="startup" class="card" data-status={view.status} data-state={report ? String(report.state ?? '') : undefined}>
+      <CardHeading text={t('startup_heading')} />
+      {view.status === 'loading' ? <p>{t('loading')}</p> : null}
+      {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
+      {report ? (
+        <>
+          <p class={`startup-${String(report.state)}`}>{tValue('startup', report.state)}</p>
+          <StartupFacts report={report} />
+          {failed ? (
+            <>
+              <RecoveryAdvice recovery={report.storage_recovery} />
+              <div class="actions">
+                <button
+                  id="open-recovery-folder"
+                  type="button"
+                  disabled={report.recovery_available !== true}
+                  onClick={() => void openRecoveryFolder()}
+                >
+                  {t('open_recovery_folder')}
+                </button>
+              </div>
+              {folderFailure !== null ? <FailureView failure={folderFailure} /> : null}
+            </>
+          ) : null}
+        </>
+      ) : null}
+    </section>
+  );
+}
+
+function StartupFacts({ report }: { report: StartupReport }) {
+  const failed = report.state === 'failed';
+  const facts = [
+    failed ? <Fact term={t('startup_code')} name="code">{String(report.code ?? '')}</Fact> : null,
+    failed && report.cause ? (
+      <Fact term={t('startup_cause')} name="failure-cause" supplied>
+        {String(report.cause)}
+      </Fact>
+    ) : null,
+    report.upgrade_phase ? <Fact term={t('startup_phase')} name="phase">{tValue('phase', report.upgrade_phase)}</Fact> : null,
+    report.backup_directory ? (
+      <Fact term={t('backup_directory')} name="backup" supplied>
+        {String(report.backup_directory)}
+      </Fact>
+    ) : null,
+  ].filter((fact) => fact !== null);
+  return facts.length > 0 ? <dl>{facts}</dl> : null;
+}

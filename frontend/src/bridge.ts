@@ -1,0 +1,28 @@
+// What the window shell puts into every page before it loads: the command road and the window's plug-ins.
+
+export interface TextAnswer {
+  ok: boolean;
+  text: string;
+}
+
+export interface NorvaneBridge {
+  invoke(command: string, args?: unknown): Promise<unknown>;
+  invokeText(command: string, argumentsText?: string): Promise<TextAnswer>;
+  emit(event: string, payload: unknown): void;
+}
+
+export interface NorvanePlugins {
+  writeText(text: string): Promise<unknown>;
+  startDragging(): Promise<unknown>;
+  setTheme(theme: string): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    __NORVANE__?: NorvaneBridge;
+    __NORVANE_PLUGINS__?: NorvanePlugins;
+  }
+}
+
+export const bridge = (): NorvaneBridge | undefined => window.__NORVANE__;
+export const plugins = (): NorvanePlugins | undefined => window.__NORVANE_PLUGINS__;

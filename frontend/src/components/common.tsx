@@ -1,0 +1,50 @@
+// Small pieces every area uses. Every text goes in as a text node: what the desktop or the daemon
+// answers is shown exactly as written and never becomes part of the page's markup.
+import type { ComponentChildren } from 'preact';
+
+import { failureDetail } from '../client/failure';
+import { failureMessage } from '../failure-messages';
+import { t } from '../texts';
+
+// A term and its description, for the fact lists of each section.
+// `supplied` marks a description that shows the program's or the daemon's own text.
+export function Fact(props: { term: string; name?: string; supplied?: boolean; children: ComponentChildren }) {
+  const { term, name, supplied, children } = props;
+  return (
+    <>
+      <dt>{term}</dt>
+      <dd data-fact={name} data-supplied={supplied ? '' : undefined}>
+        {children}
+      </dd>
+    </>
+  );
+}
+
+// A failed command: the text for its kind, with its code small beside it, and the whole failure kept in
+// the element's data for whoever needs the detail.
+export function FailureView({ failure, change = false }: { failure: unknown; change?: boolean }) {
+  const message = failureMessage(failure, change);
+  const detail = failureDetail(failure);
+  return (
+    <p class="failure" title={detail} data-code={message.code ?? ''} data-kind={message.kind} data-detail={detail}>
+      {message.text}
+      {message.code !== null ? (
+        <>
+          {' '}
+          <small class="failure-code">{message.code}</small>
+        </>
+      ) : null}
+    </p>
+  );
+}
+
+export function CardHeading({ text, children }: { text: string; children?: ComponentChildren }) {
+  return (
+    <div class="card-heading">
+      <h2>{text}</h2>
+      {children}
+    </div>
+  );
+}
+
+export const yesNo = (value: boolean) => (value ? t('yes') : t('no'));

@@ -1,0 +1,74 @@
+// The window's own title bar: pressing on its free area moves the window, a double press does what the
+// user's system does for a title bar.
+import { useState } from 'preact/hooks';
+
+import { plugins } from '../bridge';
+import { call } from '../client/call';
+import type { SnapshotView } from '../areas/service';
+import { failureMessage } from '../failure-messages';
+import { t, tValue } from '../texts';
+import { FailureView } from './common';
+
+// The service state chip: the daemon's role and its gateway, or why the snapshot could not be read.
+function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
+  if (snapshot.status === 'loading') {
+    return (
+      <span id="service-chip" class="chip" data-state="loading">
+        {t('service_connecting')}
+      </span>
+    );
+  }
+  if (snapshot.status === 'failed') {
+    const message = failureMessage(snapshot.failure);
+    return (
+      <span id="service-chip" class="chip failed" data-state="failed" data-code={message.code ?? ''} title={message.text}>
+        {message.code ?? t('unavailable')}
+      </span>
+    );
+  }
+  const service = snapshot.value.service ?? {};
+  return (
+    <span id="service-chip" class="chip" data-state="ready">
+      <span data-supplied>{String(service.daemon_role ?? '')}</span> · {tValue('gateway', service.gateway)}
+    </span>
+  );
+}
+
+const controls = 'button, select, input, a, [data-no-drag]';
+
+export function TitleBar({ snapshot }: { snapshot: SnapshotView }) {
+  const [failure, setFailure] = useState<unknown>(null);
+
+  const press = (event: MouseEvent) => {
+    const target = event.target as Element | null;
+    if (event.button !== 0 || target?.closest(controls)) return;
+    if (event.detail === 2) {
+      void call('perform_titlebar_double_click').then((answer) => {
+        if (!answer.ok) setFailure(answer.failure);
+      });
+      return;
+    }
+    if (event.detail === 1) {
+      // The shell moves the window from the press it has just seen; a refusal leaves the window where it is.
+      plugins()
+        ?.startDragging()
+        .catch(() => {});
+    }
+  };
+
+  const quit = async () => {
+    const answer = await call('quit_desktop');
+    setFailure(answer.ok ? null : answer.failure);
+  };
+
+  return (
+    <header id="title-bar" onMouseDown={press}>
+      <span class="app-name">{t('app_name')}</span>
+      <ServiceChip snapshot={snapshot} />
+      {failure !== null ? <FailureView failure={failure} /> : null}
+      <button id="quit" type="button" onClick={() => void quit()}>
+        {t('quit')}
+      </button>
+    </header>
+  );
+}

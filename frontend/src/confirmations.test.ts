@@ -1,0 +1,42 @@
+import { describe, expect, test } from 'vitest';
+
+import { isAcceptableRequest } from './confirmations';
+
+// The page's own check of a request: exactly the six members, the schema, the id's shape and the lengths
+// of the texts in UTF-16 code units.
+describe('isAcceptableRequest', () => {
+  const good = (): Record<string, unknown> => ({
+    schema: 'norvane.web-confirmation/v1',
+    confirmation_id: 'confirmation/' + '0a'.repeat(32),
+    title: 'T',
+    message: 'M',
+    confirm_label: 'OK',
+    cancel_label: 'Cancel',
+  });
+  const changed = (change: Record<string, unknown>) => Object.assign(good(), change);
+  const without = (name: string) => {
+    const request = good();
+    delete request[name];
+    return request;
+  };
+  const cases: [string, unknown, boolean][] = [
+    ['well formed', good(), true],
+    ['longest texts', changed({ title: 'x'.repeat(256), message: 'm'.repeat(16384) }), true],
+    ['a title of 256 UTF-16 units in surrogate pairs', changed({ title: '\u{1F600}'.repeat(128) }), true],
+    ['a title one unit too long', changed({ title: '\u{1F600}'.repeat(128) + 'x' }), false],
+    ['a message too long', changed({ message: 'm'.repeat(16385) }), false],
+    ['an empty title', changed({ title: '' }), false],
+    ['a cancel label too long', changed({ cancel_label: 'c'.repeat(257) }), false],
+    ['another schema', changed({ schema: 'norvane.web-confirmation/v2' }), false],
+    ['an id in upper case', changed({ confirmation_id: 'confirmation/' + 'A'.repeat(64) }), false],
+    ['an id too short', changed({ confirmation_id: 'confirmation/' + 'a'.repeat(63) }), false],
+    ['a label that is not text', changed({ confirm_label: 1 }), false],
+    ['a member too many', changed({ extra: true }), false],
+    ['a member missing', without('cancel_label'), false],
+    ['null', null, false],
+    ['an array', [good()], false],
+  ];
+  test.each(cases)('%s', (_name, request, expected) => {
+    expect(isAcceptableRequest(request)).toBe(expected);
+  });
+});

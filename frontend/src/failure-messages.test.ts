@@ -1,0 +1,69 @@
+import { afterEach, describe, expect, test, vi } from 'vitest';
+
+import { type FailureKind, failureMessage } from './failure-messages';
+
+const envelope = (code: string, retryable: boolean) => ({
+  source: 'backend',
+  envelope: { schema_version: 2, status: 'failed', error: { code, category: 'x', retryable } },
+});
+const transport = (code: string, submission: string) => ({ source: 'transport', failure: { code, submission } });
+
+describe('failure messages', () => {
+  // One row per failure form: [name, failure, a change?, kind, text, code, retryable].
+  const cases: [string, unknown, boolean, FailureKind, string, string | null, boolean][] = [
+    ['a native code of its own', { source: 'native', code: 'AGENT_INPUT_INVALID' }, false, 'code',
+      'The action failed (AGENT_INPUT_INVALID).', 'AGENT_INPUT_INVALID', false],
+    ['the service away', { source: 'native', code: 'RESIDENT_UNAVAILABLE' }, false, 'service_unavailable',
+      'The local service is not running.', 'RESIDENT_UNAVAILABLE', false],
+    ['a snapshot changed while read', { source: 'native', code: 'READ_SNAPSHOT_CHANGED' }, false, 'changed_while_read',
+      'The data changed while it was read. Refresh to see the current state.', 'READ_SNAPSHOT_CHANGED', false],
+    ['a lower-case diagnostics code', { source: 'native', code: 'window_denied' }, false, 'page_fault',
+      'Norvane could not handle this request. Reload the window.', 'window_denied', false],
+    ['a bare code string', 'UPDATE_CHECK_FAILED', false, 'code', 'The action failed (UPDATE_CHECK_FAILED).',
+      'UPDATE_CHECK_FAILED', false],
+    ['an expired confirmation', 'CONFIRMATION_EXPIRED', true, 'interrupted',
+      'This request was interrupted. Start it again.', 'CONFIRMATION_EXPIRED', false],
+    ['a read that never left', transport('transport_unavailable', 'not_sent'), false, 'transport',
+      'The connection to the local service failed.', 'transport_unavailable', false],
+    ['a read that may have reached the service', transport('deadline', 'may_have_reached_server'), false, 'transport',
+      'The local service did not answer in time.', 'deadline', false],
+    ['a change that may have reached the service', transport('deadline', 'may_have_reached_server'), true,
+      'may_have_applied', 'The change may have been applied. Check its result before trying again.', 'deadline', false],
+    ['a change that never left', transport('peer_rejected', 'not_sent'), true, 'transport',
+      'The local service is not the one Norvane trusts.', 'peer_rejected', false],
+    ['a backend failure to retry', envelope('WORKER_CAPACITY_EXCEEDED', true), false, 'code',
+      'The action failed (WORKER_CAPACITY_EXCEEDED).', 'WORKER_CAPACITY_EXCEEDED', true],
+    ['a backend revision conflict', envelope('REVISION_CONFLICT', false), true, 'changed_while_read',
+      'The data changed while it was read. Refresh to see the current state.', 'REVISION_CONFLICT', false],
+    ['an unknown command', 'command frobnicate not found', false, 'page_fault',
+      'Norvane could not handle this request. Reload the window.', null, false],
+    ['arguments that are not a record', 'invalid command arguments: a JSON object is required', false, 'page_fault',
+      'Norvane could not handle this request. Reload the window.', null, false],
+    ['an argument refused by the shell', 'invalid args `input` for command `update_check`: missing field', true,
+      'page_fault', 'Norvane could not handle this request. Reload the window.', null, false],
+    ['a command refused by the ACL', 'Command quit_desktop not allowed by ACL', true, 'page_fault',
+      'Norvane could not handle this request. Reload the window.', null, false],
+    ['a broken bridge', new Error('Load failed'), false, 'page_fault',
+      'Norvane could not handle this request. Reload the window.', null, false],
+  ];
+  test.each(cases)('%s', (_name, failure, change, kind, text, code, retryable) => {
+    expect(failureMessage(failure, change)).toEqual({ kind, text, code, retryable });
+  });
+});
+
+describe('failure messages in Chinese', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  test('follow the document language, with the code beside', () => {
+    vi.stubGlobal('document', { documentElement: { lang: 'zh-CN' } });
+    expect(failureMessage('NOT_A_KNOWN_CODE')).toEqual({
+      kind: 'code',
+      text: '操作失败（NOT_A_KNOWN_CODE）。',
+      code: 'NOT_A_KNOWN_CODE',
+      retryable: false,
+    });
+    expect(failureMessage(transport('deadline', 'may_have_reached_server'), true).text).toBe(
+      '更改可能已生效，请先查看结果再重试。',
+    );
+  });
+});

@@ -1,0 +1,82 @@
+// What the user reads for a failed command: one text per kind of failure, with the code shown small
+// beside it. Native codes and bare code strings go through the code table; a transport failure has a text
+// per client failure code, or says that a change may have been applied; a backend failure is told by its
+// envelope's error code; the window shell's own texts mean the page itself asked wrongly.
+import { failureCode } from './client/failure';
+import { type TextKey, t, tValue } from './texts';
+
+export type FailureKind =
+  | 'service_unavailable'
+  | 'changed_while_read'
+  | 'may_have_applied'
+  | 'interrupted'
+  | 'page_fault'
+  | 'transport'
+  | 'code';
+
+export interface FailureMessage {
+  kind: FailureKind;
+  text: string;
+  // The code shown beside the text; null for the shell's own texts.
+  code: string | null;
+  // Whether trying again may help (the daemon's own judgement, for its failures).
+  retryable: boolean;
+}
+
+// Codes whose meaning is shared by every area.
+const sharedCodes: Record<string, Exclude<FailureKind, 'transport' | 'code'>> = {
+  RESIDENT_UNAVAILABLE: 'service_unavailable',
+  DAEMON_UNAVAILABLE: 'service_unavailable',
+  READ_SNAPSHOT_CHANGED: 'changed_while_read',
+  AGENT_SNAPSHOT_CHANGED: 'changed_while_read',
+  REVISION_CONFLICT: 'changed_while_read',
+  CONFIRMATION_EXPIRED: 'interrupted',
+  OPERATION_SNAPSHOT_STALE: 'interrupted',
+  SUBSCRIPTION_LOGIN_STALE: 'interrupted',
+  WINDOW_DENIED: 'page_fault',
+  window_denied: 'page_fault',
+  CLIENT_CONTEXT_INVALID: 'page_fault',
+  client_context_invalid: 'page_fault',
+};
+
+const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
+  service_unavailable: 'failure_service_unavailable',
+  changed_while_read: 'failure_changed_while_read',
+  may_have_applied: 'failure_may_have_applied',
+  interrupted: 'failure_interrupted',
+  page_fault: 'failure_page_fault',
+};
+
+function byCode(code: string, retryable: boolean): FailureMessage {
+  const kind = sharedCodes[code];
+  if (kind !== undefined) return { kind, text: t(kindTexts[kind]), code, retryable };
+  return { kind: 'code', text: t('failure_unknown_code', { code }), code, retryable };
+}
+
+function pageFault(): FailureMessage {
+  return { kind: 'page_fault', text: t('failure_page_fault'), code: null, retryable: false };
+}
+
+function record(value: unknown): Record<string, unknown> | null {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+}
+
+// `change` says whether the command asked for a change: only then may a sent request have done something.
+export function failureMessage(failure: unknown, change = false): FailureMessage {
+  const body = record(failure);
+  if (body?.['source'] === 'transport') {
+    const inner = record(body['failure']);
+    const code = typeof inner?.['code'] === 'string' ? inner['code'] : 'transport_unavailable';
+    if (change && inner?.['submission'] === 'may_have_reached_server') {
+      return { kind: 'may_have_applied', text: t('failure_may_have_applied'), code, retryable: false };
+    }
+    return { kind: 'transport', text: tValue('transport', code), code, retryable: false };
+  }
+  if (body?.['source'] === 'backend') {
+    const error = record(record(body['envelope'])?.['error']);
+    const code = typeof error?.['code'] === 'string' ? error['code'] : 'INTERNAL';
+    return byCode(code, error?.['retryable'] === true);
+  }
+  const code = failureCode(failure);
+  return code === null ? pageFault() : byCode(code, false);
+}

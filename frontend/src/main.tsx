@@ -1,0 +1,22 @@
+import './styles/app.css';
+
+import { render } from 'preact';
+
+import { App } from './app';
+import { applySettings, loadSettings } from './page-settings';
+
+// Every refusal of the page's content policy is counted where the window tests read it.
+function countPolicyViolations(): void {
+  const root = document.documentElement;
+  root.dataset['policyViolations'] = '0';
+  document.addEventListener('securitypolicyviolation', () => {
+    root.dataset['policyViolations'] = String(Number(root.dataset['policyViolations'] ?? '0') + 1);
+  });
+}
+
+countPolicyViolations();
+const settings = loadSettings();
+applySettings(settings);
+const container = document.getElementById('root');
+if (container !== null) render(<App initialSettings={settings} />, container);
+document.documentElement.dataset['started'] = 'true';

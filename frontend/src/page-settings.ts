@@ -1,0 +1,79 @@
+// The page's own settings, language and theme, kept in the web view's local storage (which the desktop
+// keeps in its private data folder, or forgets at the end when that folder is not private).
+import { plugins } from './bridge';
+import type { Language } from './texts';
+
+export type Theme = 'system' | 'light' | 'dark';
+
+export interface PageSettings {
+  language: Language;
+  theme: Theme;
+}
+
+export const settingsKey = 'norvane.page-settings';
+
+const languages: readonly string[] = ['en', 'zh'];
+const themes: readonly string[] = ['system', 'light', 'dark'];
+
+// The system's language decides when nothing was chosen: Chinese for a "zh" language, English otherwise.
+export function systemLanguage(preferred: string | undefined): Language {
+  return (preferred ?? '').toLowerCase().startsWith('zh') ? 'zh' : 'en';
+}
+
+// The stored settings as far as they are valid; anything else takes its default.
+export function readSettings(stored: string | null, preferredLanguage: string | undefined): PageSettings {
+  const settings: PageSettings = { language: systemLanguage(preferredLanguage), theme: 'system' };
+  if (stored === null) return settings;
+  try {
+    const value: unknown = JSON.parse(stored);
+    if (typeof value !== 'object' || value === null) return settings;
+    const { language, theme } = value as Record<string, unknown>;
+    if (typeof language === 'string' && languages.includes(language)) settings.language = language as Language;
+    if (typeof theme === 'string' && themes.includes(theme)) settings.theme = theme as Theme;
+  } catch {
+    // A damaged entry counts as none.
+  }
+  return settings;
+}
+
+function storage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function loadSettings(): PageSettings {
+  let stored: string | null = null;
+  try {
+    stored = storage()?.getItem(settingsKey) ?? null;
+  } catch {
+    stored = null;
+  }
+  return readSettings(stored, navigator.language);
+}
+
+export function saveSettings(settings: PageSettings): void {
+  try {
+    storage()?.setItem(settingsKey, JSON.stringify(settings));
+  } catch {
+    // Without storage the choice holds until the window closes.
+  }
+}
+
+export const documentLanguage = (language: Language) => (language === 'zh' ? 'zh-CN' : 'en');
+
+const prefersDark = () => window.matchMedia?.('(prefers-color-scheme: dark)').matches === true;
+
+// Shows the settings in the document, and tells the window which theme its own parts take.
+export function applySettings(settings: PageSettings): void {
+  const root = document.documentElement;
+  const lang = documentLanguage(settings.language);
+  if (root.lang !== lang) root.lang = lang;
+  root.dataset['theme'] = settings.theme;
+  const effective = settings.theme === 'system' ? (prefersDark() ? 'dark' : 'light') : settings.theme;
+  plugins()
+    ?.setTheme(effective)
+    .catch(() => {});
+}

@@ -1,0 +1,24 @@
+import preact from '@preact/preset-vite';
+import { defineConfig } from 'vitest/config';
+
+// The page is served from the desktop's own asset table: every file under "assets/" with a content-hashed
+// name, the styles in a file of their own, no preload helper injected into the page, no source maps, and
+// absolute paths so that a reload on a deep route still finds them.
+export default defineConfig({
+  base: '/',
+  publicDir: false,
+  plugins: [preact({ prerender: { enabled: false } })],
+  build: {
+    assetsDir: 'assets',
+    cssCodeSplit: false,
+    manifest: false,
+    sourcemap: false,
+    modulePreload: { polyfill: false },
+    target: 'es2022',
+    reportCompressedSize: false,
+  },
+  test: {
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    environment: 'node',
+  },
+});
