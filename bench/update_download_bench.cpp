@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
 
   // The host runs in a child of its own, so that its buffers stay out of the resident memory measured here.
   const std::string path = "/releases/1.4.0/" + release.filename;
+  const std::string sum = "sha256sum " + package.native() + " > /dev/null";
   int channel[2];
   if (::pipe(channel) != 0) return 1;
   const pid_t child = ::fork();
@@ -101,8 +103,11 @@ int main(int argc, char** argv) {
   updates::Updates state(view, directory / "opt/norvane", directory / "data");
   std::atomic<bool> running = true;
   std::vector<long> samples;
+  // The test host prepares the whole body before it answers: the figures count from the first byte.
+  std::optional<Clock::time_point> first_byte;
   std::thread sampler([&] {
     while (running) {
+      if (!first_byte && state.view()->downloaded_bytes > 0) first_byte = Clock::now();
       samples.push_back(resident_kib());
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -113,7 +118,7 @@ int main(int argc, char** argv) {
       {{origin, fs::path(ca_file)}, {}, download::system_staging_host(), [](std::function<void()> task) {
          task();
        }});
-  const double ours = seconds_since(started);
+  const double ours = std::chrono::duration<double>(Clock::now() - first_byte.value_or(started)).count();
   running = false;
   sampler.join();
   const auto seen = state.view();
@@ -123,11 +128,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::string curl = "curl -s --cacert " + ca_file + " -o /dev/null " + origin + path;
-  const std::string sum = "sha256sum " + package.native() + " > /dev/null";
-  const auto tools_started = Clock::now();
-  if (std::system(curl.c_str()) != 0 || std::system(sum.c_str()) != 0) return 1;
-  const double tools = seconds_since(tools_started);
+  const std::string curl = "curl -s -w '%{time_starttransfer} %{time_total}' --cacert " + ca_file +
+                           " -o /dev/null " + origin + path;
+  FILE* timing = ::popen(curl.c_str(), "r");
+  double start_transfer = 0;
+  double total = 0;
+  if (timing == nullptr || std::fscanf(timing, "%lf %lf", &start_transfer, &total) != 2 ||
+      ::pclose(timing) != 0)
+    return 1;
+  const auto sum_started = Clock::now();
+  if (std::system(sum.c_str()) != 0) return 1;
+  const double tools = (total - start_transfer) + seconds_since(sum_started);
 
   const auto [low, high] =
       std::minmax_element(samples.begin() + std::min<std::size_t>(samples.size(), 2), samples.end());
