@@ -107,7 +107,9 @@ class DesktopApplication final : public Application {
                           *shell_, [this](int status) { request_exit(status); }, [this] { request_restart(); },
                           ended_.get_future().share()),
                       [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
-    commands::bind_update_commands(dispatcher_, {updates::UpdateState::create(version_text, root_)});
+    commands::bind_update_commands(
+        dispatcher_, {.state = updates::UpdateState::create(version_text, root_),
+                      .blocking = [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
     if (!presentation_.refused) shell_->create_window(main_window_config());

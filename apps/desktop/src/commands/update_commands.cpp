@@ -63,12 +63,53 @@ bridge::Answer update_check(const UpdateServices& services, const bridge::Comman
   return view_answer(call, state.view());
 }
 
+bridge::Answer update_download(const UpdateServices& services, const bridge::CommandCall& call) {
+  namespace download = updates::download;
+  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
+  updates::Updates& state = *services.state;
+  // The test and the change of phase are one lock hold, so two downloads cannot both start.
+  auto started = state.locked([&](UpdateInner& inner) -> updates::Result<updates::DesktopRelease> {
+    const UpdatePhase phase = inner.view.phase;
+    if ((phase != UpdatePhase::available && phase != UpdatePhase::failed) || inner.prepared)
+      return std::unexpected(download::not_ready);
+    if (!inner.view.available) return std::unexpected(download::not_available);
+    inner.view.phase = UpdatePhase::downloading;
+    inner.view.error.reset();
+    inner.view.downloaded_bytes = 0;
+    state.cancel_requested() = false;
+    return *inner.view.available;
+  });
+  if (!started) return failure_answer(call, started.error());
+  if (!*started) return failure_answer(call, started->error());
+
+  const bridge::startup::BlockingRunner inline_runner = [](std::function<void()> task) { task(); };
+  auto prepared = download::prepare(**started, state,
+                                    {services.endpoint(), services.limits, services.staging(),
+                                     services.blocking ? services.blocking : inline_runner});
+  if (prepared) {
+    const auto stored = state.edit([&](UpdateInner& inner) {
+      inner.prepared = std::move(*prepared);
+      inner.view.phase = UpdatePhase::ready;
+      inner.view.package_ready = true;
+    });
+    if (!stored) return failure_answer(call, stored.error());
+  } else if (prepared.error() == download::cancelled) {
+    // The progress stays as it was when the cancel was seen.
+    const auto back = state.edit([](UpdateInner& inner) { inner.view.phase = UpdatePhase::available; });
+    if (!back) return failure_answer(call, back.error());
+  } else {
+    state.fail(prepared.error());
+  }
+  return view_answer(call, state.view());
+}
+
 void bind_update_commands(bridge::Dispatcher& dispatcher, UpdateServices services) {
   using Body = bridge::Answer (*)(const UpdateServices&, const bridge::CommandCall&);
   const std::pair<std::string_view, Body> bodies[] = {
       {"update_status", update_status},
       {"update_cancel", update_cancel},
       {"update_check", update_check},
+      {"update_download", update_download},
   };
   auto shared = std::make_shared<const UpdateServices>(std::move(services));
   for (const auto& [name, body] : bodies) {

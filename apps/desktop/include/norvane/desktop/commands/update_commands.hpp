@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
+#include "norvane/desktop/bridge/startup.hpp"
 #include "norvane/desktop/updates/download.hpp"
 #include "norvane/desktop/updates/updates.hpp"
 
@@ -14,6 +15,10 @@ struct UpdateServices {
   updates::UpdateState state;
   // The release host a check asks, looked up at each check.
   std::function<updates::download::ReleaseEndpoint()> endpoint = updates::download::built_in_endpoint;
+  // What a download stages with, and the pool its staging runs on (none: on the command's own task).
+  std::function<updates::download::StagingHost()> staging = updates::download::system_staging_host;
+  bridge::startup::BlockingRunner blocking{};
+  updates::download::ClientLimits limits{};
 };
 
 // "update_status": the view.
@@ -23,7 +28,10 @@ bridge::Answer update_cancel(const UpdateServices& services, const bridge::Comma
 // "update_check": fetches the release feed and records what it offers.
 bridge::Answer update_check(const UpdateServices& services, const bridge::CommandCall& call);
 
-// Binds the three bodies above.
+// "update_download": fetches, checks and stages the release the last check found.
+bridge::Answer update_download(const UpdateServices& services, const bridge::CommandCall& call);
+
+// Binds the four bodies above.
 void bind_update_commands(bridge::Dispatcher& dispatcher, UpdateServices services);
 
 }  // namespace norvane_desktop::commands

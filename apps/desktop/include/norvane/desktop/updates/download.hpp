@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "norvane/desktop/updates/updates.hpp"
+#include "norvane/host_effects/host_tools.hpp"
+#include "norvane/host_effects/host_tools/platform.hpp"
 #include "norvane/host_runtime/update/releases.hpp"
 
 // The update's HTTP client and the check of the release feed. The client speaks HTTPS only, to the release
@@ -85,5 +88,55 @@ std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint =
 // otherwise the first failing step's code.
 std::expected<std::optional<norvane_host_runtime::releases::DesktopRelease>, std::string_view> check(
     const ReleaseEndpoint& endpoint, std::string_view current_version);
+
+// ----- Downloading an update and staging its package -----
+
+inline constexpr std::string_view not_ready = "UPGRADE_DOWNLOAD_NOT_READY";
+inline constexpr std::string_view not_available = "UPGRADE_NOT_AVAILABLE";
+inline constexpr std::string_view download_failed = "UPGRADE_DOWNLOAD_FAILED";
+inline constexpr std::string_view size_mismatch = "UPGRADE_DOWNLOAD_SIZE_MISMATCH";
+inline constexpr std::string_view write_failed = "UPGRADE_DOWNLOAD_WRITE_FAILED";
+inline constexpr std::string_view digest_mismatch = "UPGRADE_DOWNLOAD_DIGEST_MISMATCH";
+inline constexpr std::string_view verify_failed = "UPGRADE_VERIFY_FAILED";
+inline constexpr std::string_view image_invalid = "UPGRADE_DMG_INVALID";
+inline constexpr std::string_view detach_failed = "UPGRADE_DMG_DETACH_FAILED";
+inline constexpr std::string_view cancelled = "UPGRADE_CANCELLED";
+inline constexpr std::string_view installed_app_required = "UPGRADE_INSTALLED_APP_REQUIRED";
+inline constexpr std::string_view app_path_invalid = "UPGRADE_APP_PATH_INVALID";
+inline constexpr std::string_view private_path_unavailable = "PRIVATE_PATH_UNAVAILABLE";
+
+// The tools and platform a package is staged with, and the signing team a "developer-id" copy must carry.
+struct StagingHost {
+  norvane_desktop_host_effects::host_tools::HostTools& tools;
+  const norvane_desktop_host_effects::host_tools::PlatformLayout& layout;
+  std::optional<std::string> signing_team;
+};
+// This build's tools, platform and configured team.
+StagingHost system_staging_host();
+
+// Checks the package at `image`, opens it read-only at `mount_point`, checks that its top level is exactly
+// the platform's, verifies the copy in it against `release`, copies it to `destination` and verifies the
+// copy, whose identity is the result. Once opened the package is always closed again, and a failure to
+// close it is the result whatever came before.
+Result<DesktopPackageIdentity> stage_dmg(const std::filesystem::path& image,
+                                         const std::filesystem::path& mount_point,
+                                         const std::filesystem::path& destination,
+                                         const DesktopRelease& release, const StagingHost& host);
+
+// Everything a download reaches beyond the update state.
+struct DownloadHost {
+  ReleaseEndpoint endpoint;
+  ClientLimits limits;
+  StagingHost staging;
+  // Runs one task on the blocking pool.
+  std::function<void(std::function<void()>)> blocking;
+};
+
+// The body of a download once it has started: fetches the release's package into a new staging directory
+// of the data root while its size and digest are checked, publishing the progress in `state`, then stages
+// it beside the installed copy (on the blocking pool). Any failure after the directories were made removes
+// both. "UPGRADE_CANCELLED" when a cancel was seen before a chunk or after the staging.
+std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release, Updates& state,
+                                                   const DownloadHost& host);
 
 }  // namespace norvane_desktop::updates::download

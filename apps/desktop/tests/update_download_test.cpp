@@ -1,0 +1,716 @@
+// The update download through the dispatcher: a signed package of the test's own from a local HTTPS release
+// host, staged with the Linux tools beside an installed tree in a temporary HOME; and the staging steps
+// against the strict fakes of the macOS tools.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <boost/json/serialize.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "desktop_test_support.hpp"
+#include "norvane/desktop/commands/update_commands.hpp"
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/write.hpp"
+#include "norvane/host_effects/testing/fake_tools.hpp"
+#include "norvane/host_effects/testing/release_host.hpp"
+#include "norvane/host_effects/testing/test_package.hpp"
+#include "norvane/platform/sha256.hpp"
+
+namespace norvane_desktop::commands {
+namespace {
+
+namespace fs = std::filesystem;
+namespace releases = norvane_host_runtime::releases;
+namespace host_tools = norvane_desktop_host_effects::host_tools;
+namespace host_testing = norvane_desktop_host_effects::testing;
+namespace download = updates::download;
+namespace json_codec = norvane_domain::json::codec;
+using bridge::Answer;
+using host_testing::HostedAnswer;
+using norvane_desktop::testing::read_file;
+using norvane_desktop::testing::ScopedEnvironment;
+using norvane_desktop::testing::TemporaryDirectory;
+using updates::UpdateInner;
+using updates::UpdatePhase;
+using updates::UpdateView;
+using namespace std::chrono_literals;
+
+constexpr std::string_view download_revision = "0123456789abcdef0123456789abcdef01234567";
+
+// The Linux tools, with a hook that holds the package check until the test lets it go.
+class GatedTools final : public host_tools::HostTools {
+ public:
+  explicit GatedTools(std::unique_ptr<host_tools::HostTools> inner) : inner_(std::move(inner)) {}
+
+  void close_gate() {
+    std::lock_guard lock(mutex_);
+    gated_ = true;
+  }
+  void wait_until_held() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return held_; });
+  }
+  void open_gate() {
+    std::lock_guard lock(mutex_);
+    gated_ = false;
+    changed_.notify_all();
+  }
+
+  bool open(const std::string& target) override { return inner_->open(target); }
+  host_tools::ToolResult<std::string> title_bar_setting() override { return inner_->title_bar_setting(); }
+  host_tools::ToolResult<void> launch_codex(const host_tools::CodexLaunch& launch) override {
+    return inner_->launch_codex(launch);
+  }
+  bool relaunch(const fs::path& installed) override { return inner_->relaunch(installed); }
+  host_tools::ToolResult<void> verify_image(const fs::path& image) override {
+    std::unique_lock lock(mutex_);
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !gated_; });
+    held_ = false;
+    lock.unlock();
+    return inner_->verify_image(image);
+  }
+  host_tools::ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point) override {
+    return inner_->attach_image(image, mount_point);
+  }
+  host_tools::ToolResult<void> detach_image(const fs::path& mount_point) override {
+    return inner_->detach_image(mount_point);
+  }
+  host_tools::ToolResult<void> copy_bundle(const fs::path& source, const fs::path& destination) override {
+    return inner_->copy_bundle(source, destination);
+  }
+  host_tools::ToolResult<std::string> read_property(const fs::path& bundle, std::string_view key) override {
+    return inner_->read_property(bundle, key);
+  }
+  host_tools::ToolResult<void> check_seal(const fs::path& path) override { return inner_->check_seal(path); }
+  host_tools::ToolResult<std::string> architectures(const fs::path& executable) override {
+    return inner_->architectures(executable);
+  }
+  std::expected<void, std::string_view> check_signer(const fs::path& bundle, std::string_view distribution,
+                                                     const std::optional<std::string>& team) override {
+    return inner_->check_signer(bundle, distribution, team);
+  }
+
+ private:
+  std::unique_ptr<host_tools::HostTools> inner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool gated_ = false;
+  bool held_ = false;
+};
+
+std::string download_bare(std::string_view code) {
+  return "\"" + std::string(code) + "\"";
+}
+
+class UpdateDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("HOME", home().c_str(), 1);
+    key = host_testing::make_test_key(directory.path() / "keys");
+    host_testing::make_test_bundle({.version = "1.3.0", .private_key = key.private_pem}, installed());
+    host_testing::make_test_bundle(
+        {.version = "1.4.0", .revision = std::string(download_revision), .private_key = key.private_pem},
+        directory.path() / "build/norvane");
+    artifact =
+        host_testing::make_test_package(directory.path() / "build/norvane", directory.path() / "packages");
+    package = read_file(directory.path() / "packages" / artifact.filename);
+    release = {"1.4.0",           {"说明", "notes"}, "x86_64",     "self-signed",
+               artifact.filename, artifact.sha256,   artifact.size};
+    tools = std::make_shared<GatedTools>(host_tools::linux_backend({.release_key = key.raw, .limits = {}}));
+    state = updates::UpdateState::create_for_testing(
+        "0.5.3", data(), {installed() / "bin/norvane-desktop", host_tools::linux_layout, *tools});
+    ASSERT_TRUE(state->app_bundle());
+    bind_update_commands(dispatcher,
+                         {.state = state,
+                          .endpoint =
+                              [this] {
+                                return download::ReleaseEndpoint{host.origin(), host.ca_file()};
+                              },
+                          .staging = [this] { return staging_host(); },
+                          .blocking = [this](std::function<void()> task) { blocking(std::move(task)); },
+                          .limits = {}});
+  }
+
+  fs::path home() const { return directory.path() / "home"; }
+  fs::path applications() const { return home() / ".local/opt"; }
+  fs::path installed() const { return applications() / "norvane"; }
+  fs::path data() const { return directory.path() / "data"; }
+  std::string package_path() const { return "/releases/1.4.0/" + release.filename; }
+
+  download::StagingHost staging_host() { return {*tools, host_tools::linux_layout, std::nullopt}; }
+
+  // The release is the one the last check found.
+  void offer(const releases::DesktopRelease& offered) {
+    ASSERT_TRUE(state->edit([&](UpdateInner& inner) {
+      inner.view.phase = UpdatePhase::available;
+      inner.view.available = offered;
+      inner.view.error.reset();
+    }));
+  }
+
+  Answer call(std::string_view command, std::string_view label = "main") {
+    std::optional<Answer> answered;
+    bridge::Invocation invocation{
+        std::string(command), {}, std::string(label), [&](Answer answer) { answered = std::move(answer); }};
+    EXPECT_TRUE(dispatcher.dispatch(invocation)) << command;
+    return answered.value_or(Answer{false, "unanswered"});
+  }
+
+  UpdateView view_of(std::string_view command) {
+    const Answer answer = call(command);
+    EXPECT_TRUE(answer.succeeded) << command << ": " << boost::json::serialize(answer.body);
+    return json_codec::from_value<UpdateView>(answer.body).value_or(UpdateView{});
+  }
+
+  std::optional<updates::PreparedUpdate> prepared() {
+    std::optional<updates::PreparedUpdate> held;
+    EXPECT_TRUE(state->edit([&](UpdateInner& inner) { held = inner.prepared; }));
+    return held;
+  }
+
+  // What the downloads left: the staging directories in the data root and the staging folders beside the
+  // installed tree.
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(data() / "updates", ignored))
+      found.push_back(entry.path().filename().native());
+    for (const auto& entry : fs::directory_iterator(applications())) {
+      if (entry.path().filename() != "norvane") found.push_back(entry.path().filename().native());
+    }
+    return found;
+  }
+
+  void expect_failed_and_clean(const UpdateView& view, std::string_view code, const std::string& name) {
+    EXPECT_EQ(view.phase, UpdatePhase::failed) << name;
+    EXPECT_EQ(view.error, std::string(code)) << name;
+    EXPECT_FALSE(view.package_ready) << name;
+    EXPECT_EQ(prepared(), std::nullopt) << name;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << name;
+  }
+
+  ScopedEnvironment environment{"HOME"};
+  TemporaryDirectory directory;
+  host_testing::ReleaseHost host{directory.path() / "host"};
+  host_testing::TestKey key;
+  host_tools::packaging::Artifact artifact;
+  std::string package;
+  releases::DesktopRelease release;
+  std::shared_ptr<GatedTools> tools;
+  updates::UpdateState state = updates::UpdateState::create_for_testing(
+      "0.5.3", std::nullopt, {fs::path(), host_tools::linux_layout, host_tools::system_host_tools()});
+  std::function<void(std::function<void()>)> blocking = [](std::function<void()> task) { task(); };
+  bridge::Dispatcher dispatcher{[](std::function<void()> task) { task(); }};
+};
+
+TEST_F(UpdateDownloadTest, ACheckThenADownloadLeavesTheStagedTreeReady) {
+  releases::DesktopArtifact feed_artifact{"Linux",       "x86_64",          "tar.gz",        "debian-12",
+                                          "self-signed", artifact.filename, artifact.sha256, artifact.size};
+  const releases::WebsiteReleasesV2 feed{
+      std::string(releases::feed_schema),
+      {releases::WebsiteReleaseV2{
+          "1.4.0", "stable", "2026-12-01T10:00:00Z", {"说明", "notes"}, {feed_artifact}}}};
+  host.serve("/releases.json", {.body = norvane_domain::json::to_compact(json_codec::to_value(feed))});
+  host.serve(package_path(), {.body = package});
+  ASSERT_EQ(view_of("update_check").phase, UpdatePhase::available);
+
+  const UpdateView view = view_of("update_download");
+  EXPECT_EQ(view.phase, UpdatePhase::ready);
+  EXPECT_TRUE(view.package_ready);
+  EXPECT_EQ(view.error, std::nullopt);
+  EXPECT_EQ(view.downloaded_bytes, artifact.size);
+  EXPECT_EQ(host.requests(), (std::vector<std::string>{"GET /releases.json", "GET " + package_path()}));
+
+  const auto held = prepared();
+  ASSERT_TRUE(held);
+  const auto updates_folder = fs::directory_iterator(data() / "updates");
+  ASSERT_NE(updates_folder, fs::directory_iterator());
+  const fs::path staging_dir = updates_folder->path();
+  const std::string id = staging_dir.filename().native();
+  EXPECT_EQ(id.size(), 64u);
+  const fs::path staged = fs::canonical(applications()) / (".norvane-update-" + id) / "norvane";
+  EXPECT_EQ(held->release, *view.available);
+  EXPECT_EQ(held->current_app, fs::canonical(installed()));
+  EXPECT_EQ(held->staged_app, staged);
+  EXPECT_EQ(held->staging_dir, staging_dir);
+  EXPECT_EQ(held->current_identity.app_path, fs::canonical(installed()).native());
+  EXPECT_EQ(held->current_identity.version, "1.3.0");
+  EXPECT_EQ(held->staged_identity.app_path, staged.native());
+  EXPECT_EQ(held->staged_identity.version, "1.4.0");
+  EXPECT_EQ(held->staged_identity.revision, download_revision);
+  // The package stays, 0600, beside its emptied unpack folder.
+  EXPECT_EQ(read_file(staging_dir / "package.tar.gz"), package);
+  EXPECT_EQ(fs::status(staging_dir / "package.tar.gz").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(fs::is_directory(staging_dir / "unpacked"));
+  EXPECT_TRUE(fs::is_empty(staging_dir / "unpacked"));
+  EXPECT_TRUE(held->revalidate({*tools, host_tools::linux_layout}));
+
+  // A prepared update refuses another download, also once the view has failed.
+  for (const UpdatePhase phase : {UpdatePhase::ready, UpdatePhase::failed, UpdatePhase::available}) {
+    ASSERT_TRUE(state->edit([&](UpdateInner& inner) { inner.view.phase = phase; }));
+    const Answer again = call("update_download");
+    EXPECT_FALSE(again.succeeded);
+    EXPECT_EQ(boost::json::serialize(again.body), download_bare("UPGRADE_DOWNLOAD_NOT_READY"));
+    EXPECT_EQ(state->view()->phase, phase);
+  }
+  EXPECT_EQ(host.requests().size(), 2u);
+}
+
+TEST_F(UpdateDownloadTest, TheStartRefusesAndLeavesTheStateAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(UpdateInner&)> setup;
+    std::string_view label;
+    std::string_view code;
+  };
+  const auto with_phase = [this](UpdatePhase phase) {
+    return [this, phase](UpdateInner& inner) {
+      inner.view.phase = phase;
+      inner.view.available = release;
+    };
+  };
+  for (const Case& c : std::vector<Case>{
+           {"another window", with_phase(UpdatePhase::available), "settings", "WINDOW_DENIED"},
+           {"no release found", [](UpdateInner& inner) { inner.view.phase = UpdatePhase::available; }, "main",
+            "UPGRADE_NOT_AVAILABLE"},
+           {"idle", with_phase(UpdatePhase::idle), "main", "UPGRADE_DOWNLOAD_NOT_READY"},
+           {"current", with_phase(UpdatePhase::current), "main", "UPGRADE_DOWNLOAD_NOT_READY"},
+           {"checking", with_phase(UpdatePhase::checking), "main", "UPGRADE_DOWNLOAD_NOT_READY"},
+           {"downloading", with_phase(UpdatePhase::downloading), "main", "UPGRADE_DOWNLOAD_NOT_READY"},
+           {"verifying", with_phase(UpdatePhase::verifying), "main", "UPGRADE_DOWNLOAD_NOT_READY"},
+           {"installing", with_phase(UpdatePhase::installing), "main", "UPGRADE_DOWNLOAD_NOT_READY"},
+       }) {
+    ASSERT_TRUE(state->edit([&](UpdateInner& inner) {
+      inner.view = UpdateView{};
+      inner.view.error = "UPGRADE_DOWNLOAD_FAILED";
+      inner.view.downloaded_bytes = 9;
+      c.setup(inner);
+    }));
+    state->cancel_requested() = true;
+    const auto before = state->view();
+    const Answer answer = call("update_download", c.label);
+    EXPECT_FALSE(answer.succeeded) << c.name;
+    EXPECT_EQ(boost::json::serialize(answer.body), download_bare(c.code)) << c.name;
+    EXPECT_EQ(state->view(), before) << c.name;
+    EXPECT_TRUE(state->cancel_requested()) << c.name;
+  }
+  state->poison_for_testing();
+  EXPECT_EQ(boost::json::serialize(call("update_download").body), download_bare("UPGRADE_STATE_UNAVAILABLE"));
+  EXPECT_TRUE(host.requests().empty());
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Every answer but the package's own fails after the start: the command succeeds with the failed view and
+// both folders are gone.
+TEST_F(UpdateDownloadTest, AnswersThatAreNotThePackageFailTheDownloadAndLeaveNothing) {
+  host.serve("/moved", {.body = package});
+  struct Case {
+    const char* name;
+    HostedAnswer answer;
+    std::string_view code;
+  };
+  std::string longer = package + "x";
+  std::string wrong = package;
+  wrong.back() = static_cast<char>(wrong.back() ^ 1);
+  for (const Case& c : std::vector<Case>{
+           {"a redirection",
+            {.status = 302, .headers = {{"Location", "/moved"}}, .body = ""},
+            "UPGRADE_DOWNLOAD_SIZE_MISMATCH"},
+           {"not found", {.status = 404, .body = "missing"}, "UPGRADE_DOWNLOAD_SIZE_MISMATCH"},
+           {"a server failure", {.status = 500, .body = package}, "UPGRADE_DOWNLOAD_SIZE_MISMATCH"},
+           {"a false length",
+            {.length = HostedAnswer::Length::given, .given_length = artifact.size + 1, .body = package},
+            "UPGRADE_DOWNLOAD_SIZE_MISMATCH"},
+           {"one byte more",
+            {.length = HostedAnswer::Length::absent, .body = longer},
+            "UPGRADE_DOWNLOAD_SIZE_MISMATCH"},
+           {"one byte less",
+            {.length = HostedAnswer::Length::absent, .body = package.substr(1)},
+            "UPGRADE_DOWNLOAD_DIGEST_MISMATCH"},
+           {"another byte",
+            {.length = HostedAnswer::Length::absent, .body = wrong},
+            "UPGRADE_DOWNLOAD_DIGEST_MISMATCH"},
+           {"a connection that breaks",
+            {.length = HostedAnswer::Length::declared, .body = package, .close_after = artifact.size / 2},
+            "UPGRADE_DOWNLOAD_FAILED"},
+       }) {
+    host.serve(package_path(), c.answer);
+    offer(release);
+    const std::size_t requests = host.requests().size();
+    const UpdateView view = view_of("update_download");
+    expect_failed_and_clean(view, c.code, c.name);
+    EXPECT_LE(view.downloaded_bytes, artifact.size) << c.name;
+    // Nothing but the package was asked for: no redirection was followed.
+    EXPECT_EQ(host.requests().size(), requests + 1) << c.name;
+    EXPECT_EQ(host.requests().back(), "GET " + package_path()) << c.name;
+  }
+}
+
+TEST_F(UpdateDownloadTest, APackageWithoutALengthIsAcceptedFromAFailedView) {
+  host.serve(package_path(), {.length = HostedAnswer::Length::absent, .body = package});
+  offer(release);
+  ASSERT_TRUE(state->edit([](UpdateInner& inner) {
+    inner.view.phase = UpdatePhase::failed;
+    inner.view.error = "UPGRADE_DOWNLOAD_FAILED";
+  }));
+  const UpdateView view = view_of("update_download");
+  EXPECT_EQ(view.phase, UpdatePhase::ready);
+  EXPECT_EQ(view.error, std::nullopt);
+  EXPECT_TRUE(prepared());
+}
+
+// Failures before anything is fetched.
+TEST_F(UpdateDownloadTest, TheReleaseAndTheFoldersAreCheckedBeforeTheFetch) {
+  host.serve(package_path(), {.body = package});
+  releases::DesktopRelease misnamed = release;
+  misnamed.filename = "Norvane-1.4.0-0123456789ab-macos-x86_64-trial.dmg";
+  struct Case {
+    const char* name;
+    releases::DesktopRelease offered;
+    std::optional<fs::path> executable;
+    std::optional<fs::path> data_root;
+    std::string_view code;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a file name of another platform", misnamed, installed() / "bin/norvane-desktop", data(),
+            "UPGRADE_ARTIFACT_INVALID"},
+           {"not run from an installed tree", release, std::nullopt, data(),
+            "UPGRADE_INSTALLED_APP_REQUIRED"},
+           {"no data root", release, installed() / "bin/norvane-desktop", std::nullopt,
+            "PRIVATE_PATH_UNAVAILABLE"},
+       }) {
+    state = updates::UpdateState::create_for_testing(
+        "0.5.3", c.data_root, {c.executable.value_or(fs::path()), host_tools::linux_layout, *tools});
+    bind_update_commands(dispatcher, {.state = state,
+                                      .endpoint =
+                                          [this] {
+                                            return download::ReleaseEndpoint{host.origin(), host.ca_file()};
+                                          },
+                                      .staging = [this] { return staging_host(); },
+                                      .blocking = {},
+                                      .limits = {}});
+    offer(c.offered);
+    expect_failed_and_clean(view_of("update_download"), c.code, c.name);
+  }
+  EXPECT_TRUE(host.requests().empty());
+}
+
+TEST_F(UpdateDownloadTest, StagingRefusesWhatIsNotTheReleasedTreeAndCleansUp) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::string_view code;
+  };
+  const auto repackage = [this](const host_testing::TestBundleOptions& options) {
+    fs::remove_all(directory.path() / "build");
+    fs::remove_all(directory.path() / "packages");
+    host_testing::make_test_bundle(options, directory.path() / "build/norvane");
+    artifact =
+        host_testing::make_test_package(directory.path() / "build/norvane", directory.path() / "packages");
+    package = read_file(directory.path() / "packages" / artifact.filename);
+    // Served under the release's own name, whatever version the package holds.
+    release.sha256 = artifact.sha256;
+    release.size = artifact.size;
+  };
+  const auto other_key = host_testing::make_test_key(directory.path() / "keys", "other");
+  for (const Case& c : std::vector<Case>{
+           {"signed with another key",
+            [&] {
+              repackage({.version = "1.4.0",
+                         .revision = std::string(download_revision),
+                         .private_key = other_key.private_pem});
+            },
+            "PACKAGE_SIGNATURE_IDENTITY_MISMATCH"},
+           {"another version than the release",
+            [&] {
+              repackage({.version = "1.4.1",
+                         .revision = std::string(download_revision),
+                         .private_key = key.private_pem});
+            },
+            "UPGRADE_PACKAGE_IDENTITY_MISMATCH"},
+           {"not a package at all",
+            [&] {
+              package = std::string(4096, 'z');
+              release.sha256 = norvane_platform::sha256_hex(package);
+              release.size = package.size();
+            },
+            "UPGRADE_VERIFY_FAILED"},
+       }) {
+    c.setup();
+    host.serve(package_path(), {.body = package});
+    offer(release);
+    expect_failed_and_clean(view_of("update_download"), c.code, c.name);
+  }
+}
+
+// The running tree is verified first: without a release key built in nothing of the package is opened.
+TEST_F(UpdateDownloadTest, ARunningTreeWithoutAReleaseKeyFailsBeforeThePackageIsOpened) {
+  auto keyless = host_tools::linux_backend({});
+  host.serve(package_path(), {.body = package});
+  offer(release);
+  bind_update_commands(dispatcher,
+                       {.state = state,
+                        .endpoint =
+                            [this] {
+                              return download::ReleaseEndpoint{host.origin(), host.ca_file()};
+                            },
+                        .staging =
+                            [&] {
+                              return download::StagingHost{*keyless, host_tools::linux_layout, std::nullopt};
+                            },
+                        .blocking = {},
+                        .limits = {}});
+  expect_failed_and_clean(view_of("update_download"), "UPGRADE_SIGNATURE_IDENTITY_UNCONFIGURED", "no key");
+}
+
+TEST_F(UpdateDownloadTest, AStagingTaskThePoolDropsIsAVerifyFailure) {
+  host.serve(package_path(), {.body = package});
+  offer(release);
+  blocking = [](std::function<void()> dropped) { static_cast<void>(dropped); };
+  expect_failed_and_clean(view_of("update_download"), "UPGRADE_VERIFY_FAILED", "dropped");
+}
+
+// A cancel during the transfer is seen at the next chunk; one during staging once staging has ended. Either
+// way the view is back at "available" with no error, and nothing is left.
+TEST_F(UpdateDownloadTest, ACancelReturnsToAvailableAndLeavesNothing) {
+  // The host holds the body back long enough for the cancel to come first, even on a loaded machine.
+  host.serve(package_path(), {.body = package, .stall = 1000ms});
+  offer(release);
+  std::optional<UpdateView> ended;
+  std::thread transfer([&] { ended = view_of("update_download"); });
+  while (state->view()->phase != UpdatePhase::downloading) std::this_thread::yield();
+  const Answer second = call("update_download");
+  EXPECT_EQ(boost::json::serialize(second.body), download_bare("UPGRADE_DOWNLOAD_NOT_READY"));
+  EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::downloading);
+  transfer.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->phase, UpdatePhase::available);
+  EXPECT_EQ(ended->error, std::nullopt);
+  EXPECT_EQ(ended->downloaded_bytes, 0u);
+  EXPECT_EQ(prepared(), std::nullopt);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+  host.serve(package_path(), {.body = package});
+  tools->close_gate();
+  std::thread staging([&] { ended = view_of("update_download"); });
+  tools->wait_until_held();
+  EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::verifying);
+  EXPECT_EQ(boost::json::serialize(call("update_download").body),
+            download_bare("UPGRADE_DOWNLOAD_NOT_READY"));
+  tools->open_gate();
+  staging.join();
+  EXPECT_EQ(ended->phase, UpdatePhase::available);
+  EXPECT_EQ(ended->error, std::nullopt);
+  EXPECT_EQ(ended->downloaded_bytes, artifact.size);
+  EXPECT_EQ(prepared(), std::nullopt);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// ----- The staging steps against the fakes of the macOS tools -----
+
+// One staging against fresh fakes whose attached image holds a verifiable bundle and the Applications link.
+struct MacosStagingBench {
+  MacosStagingBench() {
+    fakes.answer("plutil-CFBundleIdentifier", {.standard_output = "ai.norvane.desktop\n"});
+    fakes.answer("plutil-CFBundleShortVersionString", {.standard_output = "1.4.0\n"});
+    fakes.answer("plutil-LSMinimumSystemVersion", {.standard_output = "15.0\n"});
+    fakes.answer("lipo", {.standard_output = "arm64\n"});
+    fakes.answer("codesign-display",
+                 {.standard_error = "Executable=x\nSignature=adhoc\nTeamIdentifier=not set\n"});
+    host_testing::make_macos_test_bundle(fakes.attach_tree(), host_tools::controlled_trial);
+    fs::create_directory_symlink("/Applications", fakes.attach_tree() / "Applications");
+    fs::create_directories(staging_dir());
+    fs::create_directories(staging_folder());
+    norvane_desktop::testing::write_file(image(), "image");
+  }
+
+  fs::path staging_dir() const { return directory.path() / "updates/id"; }
+  fs::path staging_folder() const { return directory.path() / "Applications/.Norvane-update-id"; }
+  fs::path image() const { return staging_dir() / "package.dmg"; }
+  fs::path mount_point() const { return staging_dir() / "volume"; }
+  fs::path destination() const { return staging_folder() / "Norvane.app"; }
+
+  std::unique_ptr<host_tools::HostTools> tools() const {
+    host_tools::ToolLimits limits;
+    limits.poll = 10ms;
+    return host_tools::macos_backend(
+        {.tool_root = fakes.root(), .search_path = std::nullopt, .limits = limits});
+  }
+
+  updates::Result<updates::DesktopPackageIdentity> stage() const {
+    const auto backend = tools();
+    return download::stage_dmg(image(), mount_point(), destination(), release,
+                               {*backend, host_tools::macos_layout, std::nullopt});
+  }
+
+  // The verification's tool lines for a copy, in order.
+  static std::vector<std::string> verification_lines(const fs::path& copy) {
+    const std::string app = fs::weakly_canonical(copy).native();
+    std::vector<std::string> lines;
+    for (const auto key : {"CFBundleIdentifier", "CFBundleShortVersionString", "LSMinimumSystemVersion"})
+      lines.push_back("/usr/bin/plutil\t-extract\t" + std::string(key) + "\traw\t-o\t-\t" + app +
+                      "/Contents/Info.plist");
+    for (const auto name : {"norvane-desktop", "norvaned", "norvane", "cliproxyapi"}) {
+      lines.push_back("/usr/bin/codesign\t--verify\t--strict\t" + app + "/Contents/MacOS/" + name);
+      lines.push_back("/usr/bin/lipo\t-archs\t" + app + "/Contents/MacOS/" + name);
+    }
+    lines.push_back("/usr/bin/codesign\t--verify\t--strict\t" + app);
+    lines.push_back("/usr/bin/codesign\t--display\t--verbose=4\t" + app);
+    return lines;
+  }
+
+  std::string attach_line() const {
+    return "/usr/bin/hdiutil\tattach\t-readonly\t-nobrowse\t-mountpoint\t" + mount_point().native() + "\t" +
+           image().native();
+  }
+  std::string detach_line() const { return "/usr/bin/hdiutil\tdetach\t" + mount_point().native(); }
+
+  TemporaryDirectory directory;
+  host_testing::FakeTools fakes{directory.path() / "fakes"};
+  releases::DesktopRelease release{"1.4.0",
+                                   {"说明", "notes"},
+                                   "arm64",
+                                   "self-signed",
+                                   "Norvane-1.4.0-0123456789ab-macos-arm64-trial.dmg",
+                                   std::string(64, 'a'),
+                                   5};
+};
+
+TEST(MacosStagingTest, RunsTheToolsInOrderAndDetachesTheImage) {
+  const MacosStagingBench bench;
+  // A hidden entry at the top level is passed over.
+  norvane_desktop::testing::write_file(bench.fakes.attach_tree() / ".VolumeIcon.icns", "icon");
+  const auto identity = bench.stage();
+  ASSERT_TRUE(identity) << identity.error();
+  EXPECT_EQ(identity->app_path, fs::canonical(bench.destination()).native());
+  std::vector<std::string> expected{"/usr/bin/hdiutil\tverify\t" + bench.image().native(),
+                                    bench.attach_line()};
+  for (auto& line : MacosStagingBench::verification_lines(bench.mount_point() / "Norvane.app"))
+    expected.push_back(std::move(line));
+  expected.push_back("/usr/bin/ditto\t" + (bench.mount_point() / "Norvane.app").native() + "\t" +
+                     bench.destination().native());
+  for (auto& line : MacosStagingBench::verification_lines(bench.destination()))
+    expected.push_back(std::move(line));
+  expected.push_back(bench.detach_line());
+  EXPECT_EQ(bench.fakes.calls(), expected);
+  EXPECT_TRUE(fs::is_empty(bench.mount_point()));
+}
+
+TEST(MacosStagingTest, TheFirstFailureWinsAndAnOpenedImageIsAlwaysClosed) {
+  struct Case {
+    const char* name;
+    std::function<void(const MacosStagingBench&)> setup;
+    std::string_view code;
+    bool attached;
+  };
+  const auto tree_of = [](const MacosStagingBench& bench) { return bench.fakes.attach_tree(); };
+  for (const Case& c : std::vector<Case>{
+           {"the image does not verify",
+            [](const auto& bench) { bench.fakes.answer("hdiutil-verify", {.status = 1}); },
+            "UPGRADE_VERIFY_FAILED", false},
+           {"the attach fails",
+            [](const auto& bench) { bench.fakes.answer("hdiutil-attach", {.status = 1}); },
+            "UPGRADE_VERIFY_FAILED", false},
+           {"a visible file beside the bundle",
+            [&](const auto& bench) {
+              norvane_desktop::testing::write_file(tree_of(bench) / "README", "read me");
+            },
+            "UPGRADE_DMG_INVALID", true},
+           {"Applications is a folder",
+            [&](const auto& bench) {
+              fs::remove(tree_of(bench) / "Applications");
+              fs::create_directory(tree_of(bench) / "Applications");
+            },
+            "UPGRADE_DMG_INVALID", true},
+           {"Applications links elsewhere",
+            [&](const auto& bench) {
+              fs::remove(tree_of(bench) / "Applications");
+              fs::create_directory_symlink("/Applications/Other", tree_of(bench) / "Applications");
+            },
+            "UPGRADE_DMG_INVALID", true},
+           {"the bundle's seal is broken",
+            [](const auto& bench) { bench.fakes.answer("codesign-verify", {.status = 1}); },
+            "PACKAGE_VERIFY_FAILED", true},
+           {"the copy fails", [](const auto& bench) { bench.fakes.answer("ditto", {.status = 1}); },
+            "UPGRADE_VERIFY_FAILED", true},
+           {"the detach fails after a good staging",
+            [](const auto& bench) { bench.fakes.answer("hdiutil-detach", {.status = 1}); },
+            "UPGRADE_DMG_DETACH_FAILED", true},
+           {"the detach fails after a bad image",
+            [&](const auto& bench) {
+              norvane_desktop::testing::write_file(tree_of(bench) / "README", "read me");
+              bench.fakes.answer("hdiutil-detach", {.status = 1});
+            },
+            "UPGRADE_DMG_DETACH_FAILED", true},
+       }) {
+    const MacosStagingBench bench;
+    c.setup(bench);
+    const auto staged = bench.stage();
+    ASSERT_FALSE(staged) << c.name;
+    EXPECT_EQ(staged.error(), c.code) << c.name;
+    const auto calls = bench.fakes.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), bench.detach_line()), c.attached ? 1 : 0) << c.name;
+    EXPECT_EQ(!calls.empty() && calls.back() == bench.detach_line(), c.attached) << c.name;
+  }
+}
+
+// The running bundle is verified before the image is touched: a "developer-id" one needs a configured team.
+TEST(MacosStagingTest, ADeveloperIdRunningBundleWithoutATeamFailsBeforeTheImageIsOpened) {
+  const MacosStagingBench bench;
+  const fs::path folder = bench.directory.path() / "installed";
+  const fs::path bundle = host_testing::make_macos_test_bundle(folder, host_tools::developer_id);
+  const auto tools = bench.tools();
+  const updates::UpdateState state = updates::UpdateState::create_for_testing(
+      "0.5.3", bench.directory.path() / "data",
+      {bundle / "Contents/MacOS/norvane-desktop", host_tools::macos_layout, *tools});
+  ASSERT_TRUE(state->app_bundle());
+  host_testing::ReleaseHost host(bench.directory.path() / "host");
+  const std::string image = "image bytes";
+  releases::DesktopRelease release = bench.release;
+  release.sha256 = norvane_platform::sha256_hex(image);
+  release.size = image.size();
+  host.serve("/releases/1.4.0/" + release.filename, {.body = image});
+  ASSERT_TRUE(state->edit([&](UpdateInner& inner) {
+    inner.view.phase = UpdatePhase::available;
+    inner.view.available = release;
+  }));
+  bridge::Dispatcher dispatcher{[](std::function<void()> task) { task(); }};
+  bind_update_commands(dispatcher,
+                       {.state = state,
+                        .endpoint =
+                            [&] {
+                              return download::ReleaseEndpoint{host.origin(), host.ca_file()};
+                            },
+                        .staging =
+                            [&] {
+                              return download::StagingHost{*tools, host_tools::macos_layout, std::nullopt};
+                            },
+                        .blocking = {},
+                        .limits = {}});
+  std::optional<Answer> answered;
+  bridge::Invocation invocation{
+      "update_download", {}, "main", [&](Answer answer) { answered = std::move(answer); }};
+  ASSERT_TRUE(dispatcher.dispatch(invocation));
+  ASSERT_TRUE(answered && answered->succeeded);
+  const auto view = json_codec::from_value<UpdateView>(answered->body);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->phase, UpdatePhase::failed);
+  EXPECT_EQ(view->error, "UPGRADE_SIGNATURE_IDENTITY_UNCONFIGURED");
+  EXPECT_EQ(host.requests().size(), 1u);
+  for (const std::string& line : bench.fakes.calls()) {
+    EXPECT_FALSE(line.starts_with("/usr/bin/hdiutil")) << line;
+    EXPECT_FALSE(line.starts_with("/usr/bin/ditto")) << line;
+  }
+  EXPECT_TRUE(fs::is_empty(bench.directory.path() / "data/updates"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace norvane_desktop::commands
