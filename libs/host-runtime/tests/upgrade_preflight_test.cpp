@@ -25,8 +25,8 @@ class PreflightScript {
     ::setenv("NORVANE_STANDIN_PREFLIGHT_RECORD", record.c_str(), 1);
   }
   ~PreflightScript() {
-    for (const char* name :
-         {"NORVANE_STANDIN_PREFLIGHT_REPORT", "NORVANE_STANDIN_PREFLIGHT_EXIT", "NORVANE_STANDIN_PREFLIGHT_RECORD"}) {
+    for (const char* name : {"NORVANE_STANDIN_PREFLIGHT_REPORT", "NORVANE_STANDIN_PREFLIGHT_EXIT",
+                             "NORVANE_STANDIN_PREFLIGHT_RECORD"}) {
       ::unsetenv(name);
     }
   }
@@ -54,7 +54,9 @@ class UpgradePreflightTest : public ::testing::Test {
 };
 
 // No child of this process is left, running or unreaped.
-bool preflight_test_no_children() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+bool preflight_test_no_children() {
+  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
 
 TEST_F(UpgradePreflightTest, AcceptsAValidReportAndPassesTheExactCommandLine) {
   PreflightScript script("valid", "0", root_ / "arguments");
@@ -87,20 +89,22 @@ TEST_F(UpgradePreflightTest, EveryStepAndCauseEndsWithItsCode) {
   } cases[] = {
       {"exit 1 with a valid report", "valid", "1", refused, quick},
       {"never exits", "valid", "hang", unavailable, deadline},
-      {"a report larger than the pipe holds", "length:70000", "0", unavailable, deadline},
+      // Long enough for the daemon to fill the pipe and block, as the deadline would find it.
+      {"a report larger than the pipe holds", "length:70000", "0", unavailable,
+       std::chrono::milliseconds(1000)},
       {"a report of 16,384 bytes", "length:16384", "0", "", quick},
       {"a report of 16,385 bytes", "length:16385", "0", invalid, quick},
       {"no output", "none", "0", unavailable, quick},
       {"not JSON", "text:ready", "0", unavailable, quick},
       {"an extra member", "extra", "0", unavailable, quick},
       {"a missing member",
-       R"(text:{"schema":"norvane.upgrade-preflight/v1","history_cutover_required":false,"available_bytes":1})", "0",
-       unavailable, quick},
+       R"(text:{"schema":"norvane.upgrade-preflight/v1","history_cutover_required":false,"available_bytes":1})",
+       "0", unavailable, quick},
       {"another schema", "schema:norvane.upgrade-preflight/v2", "0", invalid, quick},
       {"a null recovery", "text:" + recovery_text + "null}", "0", "", quick},
       {"a recovery of another schema",
-       "text:" + recovery_text + R"({"schema":"other","cause":"locked","action":"retry_current"}})", "0", invalid,
-       quick},
+       "text:" + recovery_text + R"({"schema":"other","cause":"locked","action":"retry_current"}})", "0",
+       invalid, quick},
       {"a recovery that resumes", "recovery:insufficient_space:resume_current", "0", invalid, quick},
       {"a recovery that restores", "recovery:locked:restore_complete_group", "0", invalid, quick},
       {"a recovery naming a backup", "recovery:missing_package:retry_current:backup", "0", invalid, quick},
@@ -110,7 +114,8 @@ TEST_F(UpgradePreflightTest, EveryStepAndCauseEndsWithItsCode) {
            R"("backup_batch":"b"}})",
        "0", invalid, quick},
       {"missing_package", "recovery:missing_package:retry_current", "0", recovery_package_missing, quick},
-      {"invalid_package", "recovery:invalid_package:preserve_and_diagnose", "0", recovery_package_invalid, quick},
+      {"invalid_package", "recovery:invalid_package:preserve_and_diagnose", "0", recovery_package_invalid,
+       quick},
       {"insufficient_space", "recovery:insufficient_space:retry_current", "0", insufficient_space, quick},
       {"access_denied", "recovery:access_denied:retry_current", "0", refused, quick},
       {"locked", "recovery:locked:retry_current", "0", refused, quick},
@@ -123,8 +128,9 @@ TEST_F(UpgradePreflightTest, EveryStepAndCauseEndsWithItsCode) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     PreflightScript script(row.report, row.ending, root_ / "arguments");
-    auto result = checked_upgrade_preflight_for_testing(NORVANE_STANDIN_PATH, root_ / "storage", root_ / "app",
-                                                        PreflightTiming{row.limit, std::chrono::milliseconds(5)});
+    auto result =
+        checked_upgrade_preflight_for_testing(NORVANE_STANDIN_PATH, root_ / "storage", root_ / "app",
+                                              PreflightTiming{row.limit, std::chrono::milliseconds(5)});
     if (row.expected.empty()) {
       EXPECT_TRUE(result) << result.error().code;
     } else {
