@@ -366,7 +366,7 @@ TEST_F(UpdateHelperTest, TheSwapPutsTheOldTreeBackOrStillRelaunchesOnceBothRenam
       h.rename = [this, restore](const fs::path& from, const fs::path& to) {
         if (from == trees.staged()) return false;
         if (from == trees.previous() && !restore) return false;
-        return rename_without_replacing(from, to);
+        return rename_if_free(from, to);
       };
     };
   };
