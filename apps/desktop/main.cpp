@@ -25,10 +25,9 @@ constexpr int status_fatal = 101;
 // The constants the shell is built from are checked once, on a thread of their own with a large stack,
 // before anything else runs; a failure there is a programming error and ends the process with 101.
 void* check_context(void* result) {
-  const bool valid =
-      norvane_desktop::bridge::parse_version(norvane_desktop::bridge::version_text).has_value() &&
-      norvane_desktop::bridge::glob_matches("main", norvane_desktop::bridge::main_window_label) &&
-      norvane_desktop::bridge::permission_keys().size() == 125;
+  const bool valid = norvane_desktop::bridge::parse_version(norvane_desktop::bridge::version_text).has_value() &&
+                     norvane_desktop::bridge::glob_matches("main", norvane_desktop::bridge::main_window_label) &&
+                     norvane_desktop::bridge::permission_keys().size() == 125;
   *static_cast<bool*>(result) = valid;
   return nullptr;
 }
@@ -59,8 +58,7 @@ int build_context() {
 int main(int argc, char** argv) {
   // First of all: before any thread or helper starts, and before any byte of the page can reach the heap.
   norvane_desktop::bridge::process_guard::hold_terminal_signals();
-  const char* allow_core_dump =
-      std::getenv(norvane_desktop::bridge::process_guard::allow_core_dump_variable.data());
+  const char* allow_core_dump = std::getenv(norvane_desktop::bridge::process_guard::allow_core_dump_variable.data());
   if (!norvane_desktop::bridge::process_guard::keep_out_of_core_dumps(
           allow_core_dump == nullptr ? std::nullopt : std::optional<std::string_view>(allow_core_dump))) {
     std::perror("norvane-desktop: PR_SET_DUMPABLE");

@@ -136,7 +136,7 @@ void report(std::FILE* error_output, std::string_view code) {
 
 }  // namespace
 
-bool rename_without_replacing(const fs::path& from, const fs::path& to) {
+bool rename_if_free(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   // A file system that cannot promise "no replace" still renames; nothing was at `to` when the handoff was
   // accepted.

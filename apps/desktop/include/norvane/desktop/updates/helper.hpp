@@ -63,7 +63,7 @@ struct HelperTimings {
 };
 
 // Renames a path in place, never over an existing entry; false on failure.
-bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+bool rename_if_free(const std::filesystem::path& from, const std::filesystem::path& to);
 // Opens a directory read-only and flushes it to stable storage; false on failure.
 bool flush_directory(const std::filesystem::path& directory);
 
@@ -78,7 +78,7 @@ struct HelperHost {
   pid_t parent_id = 0;
   HelperTimings timings{};
   std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)> rename =
-      rename_without_replacing;
+      rename_if_free;
   std::function<bool(const std::filesystem::path& directory)> sync_directory = flush_directory;
 };
 HelperHost system_helper_host();

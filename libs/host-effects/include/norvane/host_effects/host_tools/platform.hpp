@@ -81,7 +81,7 @@ class PlatformLayout {
   std::string_view staging_folder_prefix() const;
   std::string_view previous_copy_prefix() const;
   std::string_view previous_copy_suffix() const;
-  // How many directories lie between an executable and its copy (`Contents/MacOS`, `bin`), plus one.
+  // How many levels above an executable its copy lies (3 under `Contents/MacOS`, 2 under `bin`).
   std::size_t executable_depth() const;
   // The command-line link's owned target in an application folder.
   std::filesystem::path link_target(const std::filesystem::path& folder) const;
