@@ -13,12 +13,12 @@ namespace {
 
 constexpr std::string_view preflight_flag = "--upgrade-preflight";
 
-std::string environment(const char* name) {
+std::string preflight_environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
 }
 
-void write_all(int descriptor, std::string_view bytes) {
+void preflight_write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -28,13 +28,13 @@ void write_all(int descriptor, std::string_view bytes) {
 }
 
 void record(std::string_view program, const std::vector<std::string_view>& arguments) {
-  const std::string path = environment("NORVANE_STANDIN_PREFLIGHT_RECORD");
+  const std::string path = preflight_environment("NORVANE_STANDIN_PREFLIGHT_RECORD");
   if (path.empty()) return;
   std::string text = std::string(program) + "\n";
   for (std::string_view argument : arguments) text += std::string(argument) + "\n";
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (file < 0) return;
-  write_all(file, text);
+  preflight_write_all(file, text);
   ::close(file);
 }
 
@@ -84,8 +84,8 @@ std::optional<int> run_upgrade_preflight_if_asked(std::string_view program,
                stderr);
     return 2;
   }
-  write_all(STDOUT_FILENO, report_for(environment("NORVANE_STANDIN_PREFLIGHT_REPORT")));
-  const std::string ending = environment("NORVANE_STANDIN_PREFLIGHT_EXIT");
+  preflight_write_all(STDOUT_FILENO, report_for(preflight_environment("NORVANE_STANDIN_PREFLIGHT_REPORT")));
+  const std::string ending = preflight_environment("NORVANE_STANDIN_PREFLIGHT_EXIT");
   if (ending == "hang") {
     while (true) ::pause();
   }
