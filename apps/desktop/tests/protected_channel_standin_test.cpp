@@ -120,6 +120,10 @@ TEST_F(ProtectedChannelStandinTest, AGrantAdmitsThePayloadItWasRegisteredFor) {
           .value();
   const json::Value sessions =
       json::parse(R"({"schema":"norvane.observation.query/v2","intent":{"view":"status","query":{}}})").value();
+  const json::Value network_check =
+      json::parse(R"({"request":{"source_id":"s","expected_source_revision":1,"edit_revision":1,"check_id":"c"},)"
+                  R"("network_edit":null})")
+          .value();
   using norvane_domain::change::CanonicalDigest;
   const struct {
     std::string name;
@@ -150,6 +154,12 @@ TEST_F(ProtectedChannelStandinTest, AGrantAdmitsThePayloadItWasRegisteredFor) {
       {"session list", "ListSessionsV2", CanonicalDigest::of(sessions), "ListSessions", sessions, true},
       {"session list sent as a session read", "ListSessionsV2", CanonicalDigest::of(sessions), "GetSession",
        sessions, false},
+      {"network check", "CheckSavedModelConnectionV2", CanonicalDigest::of(network_check),
+       "CheckSavedModelConnectionV2", network_check, true},
+      {"network check of another digest", "CheckSavedModelConnectionV2", CanonicalDigest::of(sessions),
+       "CheckSavedModelConnectionV2", network_check, false},
+      {"network check under another check's kind", "CheckNativeModelConnectionV2", CanonicalDigest::of(network_check),
+       "CheckSavedModelConnectionV2", network_check, false},
   };
   Resident resident = open();
   for (const auto& each : cases) {
@@ -160,13 +170,17 @@ TEST_F(ProtectedChannelStandinTest, AGrantAdmitsThePayloadItWasRegisteredFor) {
     const bool denied = reply->error && reply->error->code == protocol::ErrorCode::capability_denied;
     EXPECT_EQ(!denied, each.admitted) << each.name;
   }
-  // An observation read that carries no grant at all.
-  auto bare = check_request("ListSessions", "", sessions);
-  bare.protected_grant.reset();
-  auto reply = resident.control->call_wire(bare);
-  ASSERT_TRUE(reply);
-  ASSERT_TRUE(reply->error);
-  EXPECT_EQ(reply->error->code, protocol::ErrorCode::capability_denied);
+  // An observation read and a network check that carry no grant at all.
+  for (const auto& [operation, payload] : {std::pair{"ListSessions", &sessions},
+                                          std::pair{"CheckSavedModelConnectionV2", &network_check},
+                                          std::pair{"CheckNativeModelConnectionV2", &network_check}}) {
+    auto bare = check_request(operation, "", *payload);
+    bare.protected_grant.reset();
+    auto reply = resident.control->call_wire(bare);
+    ASSERT_TRUE(reply) << operation;
+    ASSERT_TRUE(reply->error) << operation;
+    EXPECT_EQ(reply->error->code, protocol::ErrorCode::capability_denied) << operation;
+  }
 }
 
 TEST_F(ProtectedChannelStandinTest, AProtectedInputIsRegisteredThenReleased) {
