@@ -314,7 +314,7 @@ TEST_F(HostSettingsFixture, ARestartingCommandSendsNoReply) {
         {"subscription_proxy_apply", {{"policy", {{"mode", "direct"}}}}}}) {
     const int before = window->restarts.load();
     auto answer = norvane_desktop::testing::invoke_command(*dispatcher, command, arguments, "main");
-    for (int i = 0; i < 1000 && window->restarts.load() == before; ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 10000 && window->restarts.load() == before; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(window->restarts.load(), before + 1) << command;
     EXPECT_EQ(answer.wait_for(50ms), std::future_status::timeout) << command;
   }

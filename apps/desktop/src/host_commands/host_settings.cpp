@@ -124,8 +124,9 @@ using commands::refuse_other_windows;
 
 namespace {
 
-// The restart never comes back in a running application: the command's thread waits for the process to end
-// and the page gets no answer. Only a window without a shell (a test's) returns here.
+// The restart never comes back in the running program: the command's thread waits until the process image
+// is replaced, and the page gets no answer. It returns only for an application taken down without running
+// its program again (tests make such applications), or for a test's own window.
 Answer restart(const HostServices& services) {
   services.window->request_restart();
   return commands::success_answer(nullptr);
