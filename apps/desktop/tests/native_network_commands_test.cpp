@@ -33,7 +33,7 @@ namespace {
 namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::bridge::startup;
 namespace json = norvane_domain::json;
-namespace authority = norvane_product_session::authority;
+namespace network_authority = norvane_product_session::authority;
 using namespace std::chrono_literals;
 using norvane_application_api::testing::SecretWipes;
 using norvane_desktop::commands::CommandFrame;
@@ -110,7 +110,7 @@ boost::json::value network_apply_request(std::string_view desired_state) {
 }
 
 // The host the session's authority wraps, with each registration noted on its way through.
-class NativeNetworkRecordingHost final : public authority::HostAuthority {
+class NativeNetworkRecordingHost final : public network_authority::HostAuthority {
  public:
   struct Registration {
     std::string digest;
@@ -118,7 +118,7 @@ class NativeNetworkRecordingHost final : public authority::HostAuthority {
     std::string kind;
   };
 
-  explicit NativeNetworkRecordingHost(std::shared_ptr<authority::HostAuthority> host)
+  explicit NativeNetworkRecordingHost(std::shared_ptr<network_authority::HostAuthority> host)
       : host_(std::move(host)) {}
 
   std::vector<Registration> registrations() const {
@@ -126,14 +126,13 @@ class NativeNetworkRecordingHost final : public authority::HostAuthority {
     return registrations_;
   }
 
-  authority::AnyAuthority as_any() override { return host_->as_any(); }
+  network_authority::AnyAuthority as_any() override { return host_->as_any(); }
   bool has_authority() override { return host_->has_authority(); }
-  std::optional<authority::NativeConnectionStatus> native_connection() override {
+  std::optional<network_authority::NativeConnectionStatus> native_connection() override {
     return host_->native_connection();
   }
-  authority::Result<authority::SecretText> register_operation(const CanonicalDigest& digest,
-                                                              const RevisionSetV1& revisions,
-                                                              std::string_view kind) override {
+  network_authority::Result<network_authority::SecretText> register_operation(
+      const CanonicalDigest& digest, const RevisionSetV1& revisions, std::string_view kind) override {
     {
       std::lock_guard lock(mutex_);
       registrations_.push_back(
@@ -141,22 +140,24 @@ class NativeNetworkRecordingHost final : public authority::HostAuthority {
     }
     return host_->register_operation(digest, revisions, kind);
   }
-  authority::Result<void> register_input(const authority::ComputeCandidateRefV2& candidate,
-                                         authority::SecretText secret) override {
+  network_authority::Result<void> register_input(const network_authority::ComputeCandidateRefV2& candidate,
+                                                 network_authority::SecretText secret) override {
     return host_->register_input(candidate, std::move(secret));
   }
-  authority::Result<void> release_model_input(const authority::ComputeCandidateRefV2& candidate) override {
+  network_authority::Result<void> release_model_input(
+      const network_authority::ComputeCandidateRefV2& candidate) override {
     return host_->release_model_input(candidate);
   }
-  authority::Result<authority::AgentLoginItemDeclarationV2> remove_resident_login_item() override {
+  network_authority::Result<network_authority::AgentLoginItemDeclarationV2> remove_resident_login_item()
+      override {
     return host_->remove_resident_login_item();
   }
-  authority::LoginItemCompensation compensate_resident_login_item_removal() override {
+  network_authority::LoginItemCompensation compensate_resident_login_item_removal() override {
     return host_->compensate_resident_login_item_removal();
   }
 
  private:
-  std::shared_ptr<authority::HostAuthority> host_;
+  std::shared_ptr<network_authority::HostAuthority> host_;
   mutable std::mutex mutex_;
   std::vector<Registration> registrations_;
 };
@@ -204,7 +205,7 @@ class NativeNetworkCommandsTest : public ::testing::Test {
     auto lock = frame->lock_slot();
     if (auto* session = lock.session()) {
       host = std::make_shared<NativeNetworkRecordingHost>(session->authority->host());
-      session->authority = std::make_shared<authority::SessionAuthority>(host);
+      session->authority = std::make_shared<network_authority::SessionAuthority>(host);
     }
   }
   void restart(const std::string& standin_state = "", const std::string& channel = "") {
@@ -477,7 +478,7 @@ TEST_F(NativeNetworkCommandsTest, AnAnswerAfterTheSessionMovedOnIsDropped) {
       ASSERT_TRUE(lock) << lock.error().to_compact();
       auto& session = *lock->session();
       if (c.replace) {
-        session.authority = std::make_shared<authority::SessionAuthority>(session.authority->host());
+        session.authority = std::make_shared<network_authority::SessionAuthority>(session.authority->host());
       } else {
         taken = std::move(state->session->session);
       }
