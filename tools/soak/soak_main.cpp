@@ -449,12 +449,19 @@ class Soak {
     write_state(state_for(fault));
     const auto daemons = window_test::children_named("norvaned");
     for (pid_t daemon : daemons) ::kill(daemon, SIGKILL);
-    // Asked once the daemon is surely gone, so that its answer can be judged.
-    const bool gone =
-        window_test::pump_until([] { return window_test::children_named("norvaned").empty(); }, 5000ms);
+    // Asked once the daemon is surely gone, so that its answer can be judged: reaped by the desktop, not
+    // merely a zombie, whose other threads may still be ending and which no wait can collect yet.
+    const bool gone = window_test::pump_until(
+        [&] {
+          return std::ranges::none_of(daemons, [](pid_t daemon) {
+            return std::filesystem::exists("/proc/" + std::to_string(daemon));
+          });
+        },
+        5000ms);
     std::string killed;
     for (pid_t daemon : daemons) killed += " " + std::to_string(daemon);
-    std::fprintf(stderr, "soak: daemons killed:%s%s\n", killed.c_str(), gone ? "" : ", still there after 5s");
+    std::fprintf(stderr, "soak: daemons killed:%s%s\n", killed.c_str(),
+                 gone ? "" : ", not yet reaped after 5s");
     recovering_ = true;
     send(named("recover_native_connection", "{}"), Lane::recovery, recovery_limit, true);
   }
@@ -488,8 +495,6 @@ class Soak {
           std::fprintf(stderr, "soak: the session is busy\n");
         }
       }
-      std::fprintf(stderr, "soak: my pid %d, children now %zu\n", ::getpid(),
-                   window_test::children_named("norvaned").size());
     }
     // The recovery finishes an exchange with a daemon that still runs; a daemon that is gone needs the
     // desktop started again, as its snapshot then says.
