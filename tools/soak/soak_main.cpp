@@ -53,6 +53,12 @@ namespace window_test = norvane_desktop::bridge::window_test;
 constexpr auto call_limit = 2 * norvane_client_core::call_timeout + 15s;
 constexpr auto confirmation_limit = norvane_product_session::web_confirmation::answer_window + call_limit;
 constexpr auto recovery_limit = norvane_desktop::bootstrap::startup_progress::first_frame_budget + 30s;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitized = true;
+#else
+constexpr bool address_sanitized = false;
+#endif
+
 // Calls in flight from the random mix at once.
 constexpr std::size_t mix_width = 6;
 
@@ -610,7 +616,10 @@ class Soak {
       application_.reset();
     }
     const Resources warm = warm_.value_or(initial_);
-    const bool flat = stays_flat(warm, end_resources_);
+    Resources judged_end = end_resources_;
+    // Under the address sanitizer its quarantine and shadow memory grow on their own: only descriptors count.
+    if (address_sanitized) judged_end.private_kb = warm.private_kb;
+    const bool flat = stays_flat(warm, judged_end);
     const bool passed = stopped.empty() && tally_.hangs == 0 && tally_.wrong_forms == 0 &&
                         tally_.applied_without_accept == 0 && tally_.recoveries_misreported == 0 &&
                         tally_.page_not_back == 0 && tally_.secret_lines == 0 &&
