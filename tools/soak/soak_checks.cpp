@@ -1,6 +1,7 @@
 #include "soak_checks.hpp"
 
 #include <dirent.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>
@@ -268,6 +269,8 @@ std::string read_file(const std::filesystem::path& file) {
 }
 
 Resources sample_resources() {
+  // Memory freed but still held by the allocator is handed back first: only memory in use counts.
+  ::malloc_trim(0);
   Resources resources;
   std::ifstream rollup("/proc/self/smaps_rollup");
   std::string line;

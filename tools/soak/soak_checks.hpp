@@ -85,7 +85,7 @@ struct Resources {
   std::size_t descriptors = 0;
 };
 
-// This process's figures.
+// This process's figures, after the allocator has given back what it holds unused.
 Resources sample_resources();
 
 // Whether `end` stays within `tolerance` of `start`, memory and descriptors both. A handful of descriptors

@@ -53,6 +53,12 @@ namespace window_test = norvane_desktop::bridge::window_test;
 constexpr auto call_limit = 2 * norvane_client_core::call_timeout + 15s;
 constexpr auto confirmation_limit = norvane_product_session::web_confirmation::answer_window + call_limit;
 constexpr auto recovery_limit = norvane_desktop::bootstrap::startup_progress::first_frame_budget + 30s;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitized = true;
+#else
+constexpr bool address_sanitized = false;
+#endif
+
 // Calls in flight from the random mix at once.
 constexpr std::size_t mix_width = 6;
 
@@ -449,12 +455,19 @@ class Soak {
     write_state(state_for(fault));
     const auto daemons = window_test::children_named("norvaned");
     for (pid_t daemon : daemons) ::kill(daemon, SIGKILL);
-    // Asked once the daemon is surely gone, so that its answer can be judged.
-    const bool gone =
-        window_test::pump_until([] { return window_test::children_named("norvaned").empty(); }, 5000ms);
+    // Asked once the daemon is surely gone, so that its answer can be judged: reaped by the desktop, not
+    // merely a zombie, whose other threads may still be ending and which no wait can collect yet.
+    const bool gone = window_test::pump_until(
+        [&] {
+          return std::ranges::none_of(daemons, [](pid_t daemon) {
+            return std::filesystem::exists("/proc/" + std::to_string(daemon));
+          });
+        },
+        5000ms);
     std::string killed;
     for (pid_t daemon : daemons) killed += " " + std::to_string(daemon);
-    std::fprintf(stderr, "soak: daemons killed:%s%s\n", killed.c_str(), gone ? "" : ", still there after 5s");
+    std::fprintf(stderr, "soak: daemons killed:%s%s\n", killed.c_str(),
+                 gone ? "" : ", not yet reaped after 5s");
     recovering_ = true;
     send(named("recover_native_connection", "{}"), Lane::recovery, recovery_limit, true);
   }
@@ -488,8 +501,6 @@ class Soak {
           std::fprintf(stderr, "soak: the session is busy\n");
         }
       }
-      std::fprintf(stderr, "soak: my pid %d, children now %zu\n", ::getpid(),
-                   window_test::children_named("norvaned").size());
     }
     // The recovery finishes an exchange with a daemon that still runs; a daemon that is gone needs the
     // desktop started again, as its snapshot then says.
@@ -605,7 +616,10 @@ class Soak {
       application_.reset();
     }
     const Resources warm = warm_.value_or(initial_);
-    const bool flat = stays_flat(warm, end_resources_);
+    Resources judged_end = end_resources_;
+    // Under the address sanitizer its quarantine and shadow memory grow on their own: only descriptors count.
+    if (address_sanitized) judged_end.private_kb = warm.private_kb;
+    const bool flat = stays_flat(warm, judged_end);
     const bool passed = stopped.empty() && tally_.hangs == 0 && tally_.wrong_forms == 0 &&
                         tally_.applied_without_accept == 0 && tally_.recoveries_misreported == 0 &&
                         tally_.page_not_back == 0 && tally_.secret_lines == 0 &&
