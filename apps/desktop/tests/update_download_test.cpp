@@ -16,6 +16,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/host_effects/testing/fake_tools.hpp"
+#include "norvane/host_effects/testing/forwarding_tools.hpp"
 #include "norvane/host_effects/testing/release_host.hpp"
 #include "norvane/host_effects/testing/test_package.hpp"
 #include "norvane/platform/sha256.hpp"
@@ -42,9 +43,9 @@ using namespace std::chrono_literals;
 constexpr std::string_view download_revision = "0123456789abcdef0123456789abcdef01234567";
 
 // The Linux tools, with a hook that holds the package check until the test lets it go.
-class GatedTools final : public host_tools::HostTools {
+class GatedTools final : public norvane_desktop_host_effects::testing::ForwardingTools {
  public:
-  explicit GatedTools(std::unique_ptr<host_tools::HostTools> inner) : inner_(std::move(inner)) {}
+  using ForwardingTools::ForwardingTools;
 
   void close_gate() {
     std::lock_guard lock(mutex_);
@@ -60,12 +61,6 @@ class GatedTools final : public host_tools::HostTools {
     changed_.notify_all();
   }
 
-  bool open(const std::string& target) override { return inner_->open(target); }
-  host_tools::ToolResult<std::string> title_bar_setting() override { return inner_->title_bar_setting(); }
-  host_tools::ToolResult<void> launch_codex(const host_tools::CodexLaunch& launch) override {
-    return inner_->launch_codex(launch);
-  }
-  bool relaunch(const fs::path& installed) override { return inner_->relaunch(installed); }
   host_tools::ToolResult<void> verify_image(const fs::path& image) override {
     std::unique_lock lock(mutex_);
     held_ = true;
@@ -73,31 +68,10 @@ class GatedTools final : public host_tools::HostTools {
     changed_.wait(lock, [&] { return !gated_; });
     held_ = false;
     lock.unlock();
-    return inner_->verify_image(image);
-  }
-  host_tools::ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point) override {
-    return inner_->attach_image(image, mount_point);
-  }
-  host_tools::ToolResult<void> detach_image(const fs::path& mount_point) override {
-    return inner_->detach_image(mount_point);
-  }
-  host_tools::ToolResult<void> copy_bundle(const fs::path& source, const fs::path& destination) override {
-    return inner_->copy_bundle(source, destination);
-  }
-  host_tools::ToolResult<std::string> read_property(const fs::path& bundle, std::string_view key) override {
-    return inner_->read_property(bundle, key);
-  }
-  host_tools::ToolResult<void> check_seal(const fs::path& path) override { return inner_->check_seal(path); }
-  host_tools::ToolResult<std::string> architectures(const fs::path& executable) override {
-    return inner_->architectures(executable);
-  }
-  std::expected<void, std::string_view> check_signer(const fs::path& bundle, std::string_view distribution,
-                                                     const std::optional<std::string>& team) override {
-    return inner_->check_signer(bundle, distribution, team);
+    return inner().verify_image(image);
   }
 
  private:
-  std::unique_ptr<host_tools::HostTools> inner_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool gated_ = false;

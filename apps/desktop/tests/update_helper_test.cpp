@@ -18,6 +18,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/host_effects/testing/forwarding_tools.hpp"
 #include "update_helper_trees.hpp"
 
 namespace norvane_desktop::updates::installer {
@@ -33,48 +34,17 @@ using norvane_desktop::testing::write_file;
 using namespace std::chrono_literals;
 
 // The Linux backend for everything, but the relaunch is only written down.
-class HelperTestTools : public host_tools::HostTools {
+class HelperTestTools : public norvane_desktop_host_effects::testing::ForwardingTools {
  public:
-  explicit HelperTestTools(std::unique_ptr<host_tools::HostTools> inner) : inner_(std::move(inner)) {}
+  using ForwardingTools::ForwardingTools;
 
-  bool open(const std::string& target) override { return inner_->open(target); }
-  host_tools::ToolResult<std::string> title_bar_setting() override { return inner_->title_bar_setting(); }
-  host_tools::ToolResult<void> launch_codex(const host_tools::CodexLaunch& launch) override {
-    return inner_->launch_codex(launch);
-  }
   bool relaunch(const fs::path& installed) override {
     relaunched.push_back(installed);
     return relaunch_starts;
   }
-  host_tools::ToolResult<void> verify_image(const fs::path& image) override {
-    return inner_->verify_image(image);
-  }
-  host_tools::ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point) override {
-    return inner_->attach_image(image, mount_point);
-  }
-  host_tools::ToolResult<void> detach_image(const fs::path& mount_point) override {
-    return inner_->detach_image(mount_point);
-  }
-  host_tools::ToolResult<void> copy_bundle(const fs::path& source, const fs::path& destination) override {
-    return inner_->copy_bundle(source, destination);
-  }
-  host_tools::ToolResult<std::string> read_property(const fs::path& bundle, std::string_view key) override {
-    return inner_->read_property(bundle, key);
-  }
-  host_tools::ToolResult<void> check_seal(const fs::path& path) override { return inner_->check_seal(path); }
-  host_tools::ToolResult<std::string> architectures(const fs::path& executable) override {
-    return inner_->architectures(executable);
-  }
-  std::expected<void, std::string_view> check_signer(const fs::path& bundle, std::string_view distribution,
-                                                     const std::optional<std::string>& team) override {
-    return inner_->check_signer(bundle, distribution, team);
-  }
 
   std::vector<fs::path> relaunched;
   bool relaunch_starts = true;
-
- private:
-  std::unique_ptr<host_tools::HostTools> inner_;
 };
 
 // A process id that no process has any more: a child that ended and was reaped.
