@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
@@ -141,8 +142,14 @@ struct ReleaseHost::State {
 
   std::string body_of(const HostedAnswer& answer) const {
     if (answer.body_file) {
-      std::ifstream in(*answer.body_file, std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), {});
+      // Read in one piece: a large artifact read byte by byte keeps the first byte back for longer than a
+      // client's read guard waits.
+      std::ifstream in(*answer.body_file, std::ios::binary | std::ios::ate);
+      std::string body(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+      in.seekg(0);
+      in.read(body.data(), static_cast<std::streamsize>(body.size()));
+      body.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+      return body;
     }
     if (answer.generated_size) {
       std::string body(*answer.generated_size, '\0');
