@@ -11,15 +11,19 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "desktop_test_support.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/domain/json/parse.hpp"
 
 namespace norvane_desktop::testing {
 
@@ -65,6 +69,38 @@ inline bridge::Answer call_command(bridge::Dispatcher& dispatcher, const std::st
     throw std::runtime_error(command + " did not answer");
   }
   return answer.get();
+}
+
+// The requests of `operation` the stand-in wrote to its request log, in order, each as its whole line.
+inline std::vector<boost::json::object> standin_requests(const std::filesystem::path& request_log,
+                                                         std::string_view operation) {
+  std::vector<boost::json::object> found;
+  if (!std::filesystem::exists(request_log)) return found;
+  std::istringstream lines(read_file(request_log));
+  for (std::string line; std::getline(lines, line);) {
+    auto request = norvane_domain::json::parse(line).value().as_object();
+    if (request.at("operation_id").as_string() == operation) found.push_back(std::move(request));
+  }
+  return found;
+}
+
+// The stand-in journal's requests and grant frames, in order: "request <operation>" and "grant <kind>
+// <digest>[ refused]".
+inline std::vector<std::string> journal_channel_lines(const std::filesystem::path& journal) {
+  std::vector<std::string> lines;
+  if (!std::filesystem::exists(journal)) return lines;
+  std::istringstream text(read_file(journal));
+  const std::regex request(R"(^request (\S+) \S+$)");
+  const std::regex grant(R"(^grant (\S+) \S+ (\S+)( refused)?$)");
+  for (std::string line; std::getline(text, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, request)) {
+      lines.push_back("request " + match[1].str());
+    } else if (std::regex_match(line, match, grant)) {
+      lines.push_back("grant " + match[1].str() + " " + match[2].str() + match[3].str());
+    }
+  }
+  return lines;
 }
 
 }  // namespace norvane_desktop::testing

@@ -148,37 +148,16 @@ class ModelConnectionCommandsTest : public ::testing::Test {
   std::filesystem::path journal() const { return home.path() / "journal.log"; }
   // The requests of `operation` the daemon received, in order, each as its whole line.
   std::vector<boost::json::object> requests(std::string_view operation) const {
-    std::vector<boost::json::object> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value().as_object();
-      if (request.at("operation_id").as_string() == operation) found.push_back(std::move(request));
-    }
-    return found;
+    return norvane_desktop::testing::standin_requests(request_log(), operation);
   }
   std::vector<std::string> payloads(std::string_view operation) const {
     std::vector<std::string> found;
     for (const auto& request : requests(operation)) found.push_back(json::to_compact(request.at("payload")));
     return found;
   }
-  // The journal's requests and grant frames, in order: "request <operation>" and "grant <kind> <digest>[
-  // refused]".
+  // The journal's requests and grant frames, in order.
   std::vector<std::string> channel_lines() const {
-    std::vector<std::string> lines;
-    if (!std::filesystem::exists(journal())) return lines;
-    std::istringstream text(norvane_desktop::testing::read_file(journal()));
-    const std::regex request(R"(^request (\S+) \S+$)");
-    const std::regex grant(R"(^grant (\S+) \S+ (\S+)( refused)?$)");
-    for (std::string line; std::getline(text, line);) {
-      std::smatch match;
-      if (std::regex_match(line, match, request)) {
-        lines.push_back("request " + match[1].str());
-      } else if (std::regex_match(line, match, grant)) {
-        lines.push_back("grant " + match[1].str() + " " + match[2].str() + match[3].str());
-      }
-    }
-    return lines;
+    return norvane_desktop::testing::journal_channel_lines(journal());
   }
   // The revisions each grant frame expected, as "<kind> <revisions>", in order.
   std::vector<std::string> grant_revisions() const {
