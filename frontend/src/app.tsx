@@ -3,15 +3,32 @@
 // the start-up screen takes the place of every area but Settings.
 import { useEffect, useState } from 'preact/hooks';
 
-import { ServiceSection, useSnapshot } from './areas/service';
+import { AgentsArea } from './areas/agents';
+import type { AreaProps } from './areas/area-props';
+import { HomeArea } from './areas/home';
+import { ModelsArea } from './areas/models';
+import { RoutingArea } from './areas/routing';
+import { useSnapshot } from './areas/service';
+import { SessionsArea } from './areas/sessions';
 import { SettingsArea } from './areas/settings';
 import { StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
+import { TrialArea } from './areas/trial';
 import { ConfirmationDialog } from './components/confirmation-dialog';
 import { Navigation } from './components/navigation';
 import { ServiceBanner } from './components/service-banner';
 import { TitleBar } from './components/title-bar';
 import { type PageSettings, applySettings, saveSettings } from './page-settings';
-import { useArea } from './router';
+import { type Area, useArea } from './router';
+
+// The area components but Settings, which the shell draws itself (it stays reachable during start-up).
+const areaViews: Record<Exclude<Area, 'settings'>, (props: AreaProps) => preact.JSX.Element> = {
+  home: HomeArea,
+  trial: TrialArea,
+  models: ModelsArea,
+  routing: RoutingArea,
+  agents: AgentsArea,
+  sessions: SessionsArea,
+};
 
 // Draws everything again when the document's language changes, from the settings or from outside.
 function useDocumentLanguage(): void {
@@ -48,9 +65,10 @@ export function App({ initialSettings }: { initialSettings: PageSettings }) {
           {area === 'settings' ? (
             <SettingsArea settings={settings} change={changeSettings} />
           ) : areasShown ? (
-            <div class="area" data-area="home">
-              <ServiceSection snapshot={snapshot} />
-            </div>
+            (() => {
+              const View = areaViews[area];
+              return <View snapshot={snapshot} />;
+            })()
           ) : (
             <StartupSection view={startup} />
           )}

@@ -2,11 +2,19 @@
 // same page, which shows the area again. The document's own path ("/" or "/index.html") is the home area.
 import { useEffect, useState } from 'preact/hooks';
 
-export type Area = 'home' | 'settings';
+export type Area = 'home' | 'trial' | 'models' | 'routing' | 'agents' | 'sessions' | 'settings';
 
-export const areas: readonly Area[] = ['home', 'settings'];
+export const areas: readonly Area[] = ['home', 'trial', 'models', 'routing', 'agents', 'sessions', 'settings'];
 
-export const areaPath: Record<Area, string> = { home: '/home', settings: '/settings' };
+export const areaPath: Record<Area, string> = {
+  home: '/home',
+  trial: '/trial',
+  models: '/models',
+  routing: '/routing',
+  agents: '/agents',
+  sessions: '/sessions',
+  settings: '/settings',
+};
 
 // The area a path shows: its first segment when it names one, home otherwise.
 export function areaOf(pathname: string): Area {
@@ -22,11 +30,16 @@ export function navigate(path: string): void {
   window.dispatchEvent(new Event(routeEvent));
 }
 
-// The area shown now, following the page's own moves and the history's back and forward.
-export function useArea(): Area {
-  const [area, setArea] = useState<Area>(() => areaOf(window.location.pathname));
+// The rest of a path after its area, one entry per segment: "/models/sources/s1" gives ["sources", "s1"].
+export function subpathOf(pathname: string): string[] {
+  return pathname.split('/').filter((part) => part !== '').slice(1);
+}
+
+// The path shown now, following the page's own moves and the history's back and forward.
+export function usePathname(): string {
+  const [pathname, setPathname] = useState<string>(() => window.location.pathname);
   useEffect(() => {
-    const follow = () => setArea(areaOf(window.location.pathname));
+    const follow = () => setPathname(window.location.pathname);
     window.addEventListener('popstate', follow);
     window.addEventListener(routeEvent, follow);
     return () => {
@@ -34,5 +47,15 @@ export function useArea(): Area {
       window.removeEventListener(routeEvent, follow);
     };
   }, []);
-  return area;
+  return pathname;
+}
+
+// The area shown now.
+export function useArea(): Area {
+  return areaOf(usePathname());
+}
+
+// The segments after the area shown now (an area's own pages).
+export function useSubpath(): string[] {
+  return subpathOf(usePathname());
 }

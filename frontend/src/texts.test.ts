@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
-import { messageTables } from './texts';
+import { areaMessages } from './messages';
+import { messageTables, sharedMessages } from './texts';
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
 
@@ -17,5 +18,18 @@ describe('message tables', () => {
     expect(english.trim()).not.toBe('');
     expect(chinese.trim()).not.toBe('');
     expect(placeholders(chinese)).toEqual(placeholders(english));
+  });
+});
+
+describe('area tables', () => {
+  test('no key is written twice, and each area keeps to its own prefix', () => {
+    const seen = new Map<string, string>(Object.keys(sharedMessages.en).map((key) => [key, 'shared']));
+    for (const [area, table] of Object.entries(areaMessages)) {
+      for (const key of Object.keys(table.en)) {
+        expect(seen.get(key), key).toBeUndefined();
+        expect(key.startsWith(`${area}_`), key).toBe(true);
+        seen.set(key, area);
+      }
+    }
   });
 });

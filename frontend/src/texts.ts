@@ -1,7 +1,9 @@
 // Every text of the page in English and Simplified Chinese, one table per language with the same keys: a
 // key missing from either table does not compile.
 
-const english = {
+import { areaMessages } from './messages';
+
+const sharedEnglish = {
   app_name: 'Norvane',
   quit: 'Quit',
   loading: 'Loading…',
@@ -129,10 +131,21 @@ const english = {
   transport_unsupported_platform: 'This system does not support the local service.',
 };
 
+const english = {
+  ...sharedEnglish,
+  ...areaMessages.home.en,
+  ...areaMessages.trial.en,
+  ...areaMessages.models.en,
+  ...areaMessages.routing.en,
+  ...areaMessages.agents.en,
+  ...areaMessages.sessions.en,
+  ...areaMessages.settings.en,
+};
+
 export type TextKey = keyof typeof english;
 export type Language = 'en' | 'zh';
 
-const chinese: Record<TextKey, string> = {
+const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   app_name: 'Norvane',
   quit: '退出',
   loading: '正在加载…',
@@ -259,6 +272,19 @@ const chinese: Record<TextKey, string> = {
   transport_observation_stopped: '观察已结束。',
   transport_unsupported_platform: '此系统不支持本地服务。',
 };
+
+const chinese: Record<TextKey, string> = {
+  ...sharedChinese,
+  ...areaMessages.home.zh,
+  ...areaMessages.trial.zh,
+  ...areaMessages.models.zh,
+  ...areaMessages.routing.zh,
+  ...areaMessages.agents.zh,
+  ...areaMessages.sessions.zh,
+  ...areaMessages.settings.zh,
+};
+
+export const sharedMessages = { en: sharedEnglish, zh: sharedChinese };
 
 export const messageTables: Record<Language, Record<TextKey, string>> = { en: english, zh: chinese };
 

@@ -1,11 +1,13 @@
 // The first page in the real window under Xvfb, against the stand-in daemon started as the desktop starts
 // it: what the page shows, what its controls change on disk, and its in-page confirmations.
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <expected>
@@ -20,13 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
-
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
+#include "page_fixture.hpp"
 #include "window_test_support.hpp"
 
 namespace norvane_desktop::bridge {
@@ -37,97 +37,14 @@ const std::chrono::seconds window_test::default_wait{30};
 namespace {
 
 using norvane_product_session::web_confirmation::WebConfirmationPrompt;
-using window_test::pump_until;
 
-// The JSON answer of a script run in the main window's page.
-std::optional<std::string> evaluate(Shell& shell, std::string_view script) {
-  return window_test::evaluate(shell, main_window_label, script);
-}
-
-// The script's JSON answer once it equals `expected`; the last answer otherwise.
-std::optional<std::string> wait_for_value(Shell& shell, std::string_view script, std::string_view expected) {
-  std::optional<std::string> answer;
-  pump_until([&] {
-    answer = evaluate(shell, script);
-    return answer == expected;
-  });
-  return answer;
-}
-
-// A fact of a section, as the page shows it; null while the section has none.
-std::string fact_text(std::string_view section, std::string_view fact) {
-  return "document.querySelector('#" + std::string(section) + " [data-fact=\"" + std::string(fact) +
-         "\"]')?.textContent ?? null";
-}
-
-// Follows the navigation column's link to an area, as a click does.
-void go_to(Shell& shell, std::string_view area) {
-  evaluate(shell, "document.querySelector('#navigation a[data-area=\"" + std::string(area) + "\"]').click()");
-  wait_for_value(shell, "document.getElementById('content')?.dataset.area ?? null",
-                 "\"" + std::string(area) + "\"");
-}
-
-// Chooses a value in a select of the page, as the user does.
-void choose(Shell& shell, std::string_view select, std::string_view value) {
-  evaluate(shell, "(() => { const select = document.querySelector('" + std::string(select) +
-                      "'); select.value = '" + std::string(value) +
-                      "'; select.dispatchEvent(new Event('change')); return true; })()");
-}
-
-// Switches the page's language in Settings, then goes back to the area shown before.
-void switch_language(Shell& shell, std::string_view language) {
-  const auto area = evaluate(shell, "document.getElementById('content').dataset.area");
-  go_to(shell, "settings");
-  choose(shell, "#language", language);
-  if (area) go_to(shell, area->substr(1, area->size() - 2));
-}
-
-class PageFixture : public window_test::PrivateHomeFixture {
- protected:
-  PageFixture() : PrivateHomeFixture("/tmp/np-XXXXXX") {}
-
-  // The desktop as it starts, with its page loaded and started.
-  void open(startup::ResidentStart start = resident_session::start_beside_self) {
-    application_ = Application::create({.resident_start = std::move(start)});
-    ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }));
-    ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""), "\"true\"");
-  }
-
-  void TearDown() override {
-    // Quitting stops the spawned daemon before the loop ends.
-    if (application_) {
-      application_->request_exit(0);
-      application_->run();
-      application_.reset();
-    }
-    PrivateHomeFixture::TearDown();
-  }
-
-  std::filesystem::path root() const { return base_ / "data" / std::string(identifier); }
-  Shell& shell() { return application_->shell(); }
-
-  // Raises a confirmation as a change that needs consent does; the answer lands in `answer`.
-  void raise(WebConfirmationPrompt prompt, std::optional<bool>& answer) {
-    application_->request_web_confirmation_for_testing(std::move(prompt),
-                                                       [&answer](bool accepted) { answer = accepted; });
-  }
-
-  // Whether the page comes to show the confirmation titled `title`.
-  ::testing::AssertionResult shows_confirmation(const std::string& title) {
-    const std::string quoted = boost::json::serialize(boost::json::value(title));
-    const auto shown =
-        wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null", quoted);
-    if (shown == quoted) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the page shows " << shown.value_or("nothing");
-  }
-
-  std::unique_ptr<Application> application_;
-};
+using namespace page_test;
 
 TEST_F(PageFixture, ShowsTheStartAndTheSnapshotOfTheStandIn) {
   ASSERT_NO_FATAL_FAILURE(open());
-  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('content')?.dataset.startup ?? null", "\"ready\""),
-            "\"ready\"");
+  EXPECT_EQ(
+      wait_for_value(shell(), "document.getElementById('content')?.dataset.startup ?? null", "\"ready\""),
+      "\"ready\"");
   EXPECT_EQ(wait_for_value(shell(), fact_text("service", "role"), "\"standin\""), "\"standin\"");
   EXPECT_EQ(evaluate(shell(), fact_text("service", "gateway")), "\"Ready\"");
   EXPECT_EQ(evaluate(shell(), fact_text("service", "pending")), "\"None\"");
@@ -138,11 +55,13 @@ TEST_F(PageFixture, ShowsTheStartAndTheSnapshotOfTheStandIn) {
 }
 
 TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
-  ASSERT_NO_FATAL_FAILURE(open([](startup::StartArguments&) -> std::expected<std::unique_ptr<startup::Session>, std::string> {
-    return std::unexpected(std::string("DAEMON_STORAGE_LOCKED"));
-  }));
-  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
-            "\"failed\"");
+  ASSERT_NO_FATAL_FAILURE(
+      open([](startup::StartArguments&) -> std::expected<std::unique_ptr<startup::Session>, std::string> {
+        return std::unexpected(std::string("DAEMON_STORAGE_LOCKED"));
+      }));
+  EXPECT_EQ(
+      wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
+      "\"failed\"");
   EXPECT_EQ(evaluate(shell(), fact_text("startup", "code")), "\"DAEMON_STORAGE_LOCKED\"");
   EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=cause]')?.textContent ?? null"),
             "\"The stored data is in use by another process.\"");
@@ -152,9 +71,10 @@ TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
                            "\"DAEMON_STORAGE_LOCKED\""),
             "\"DAEMON_STORAGE_LOCKED\"");
   switch_language(shell(), "zh");
-  EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#startup [data-fact=cause]')?.textContent ?? null",
-                           "\"存储数据正被其他进程使用。\""),
-            "\"存储数据正被其他进程使用。\"");
+  EXPECT_EQ(
+      wait_for_value(shell(), "document.querySelector('#startup [data-fact=cause]')?.textContent ?? null",
+                     "\"存储数据正被其他进程使用。\""),
+      "\"存储数据正被其他进程使用。\"");
   window_test::keep_screenshot(shell(), main_window_label, "page-failed-start.png");
 }
 
@@ -166,8 +86,9 @@ TEST_F(PageFixture, ASocketPathTooLongIsShownWithItsCause) {
   const auto grant = data / identifier / "run" / "norvane" / "agent-grant-v1.sock";
   ASSERT_EQ(grant.native().size(), 126u);
   ASSERT_NO_FATAL_FAILURE(open());
-  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
-            "\"failed\"");
+  EXPECT_EQ(
+      wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
+      "\"failed\"");
   EXPECT_EQ(evaluate(shell(), fact_text("startup", "code")), "\"RESIDENT_ENDPOINT_INVALID\"");
   const auto cause = evaluate(shell(), fact_text("startup", "failure-cause"));
   ASSERT_TRUE(cause);
@@ -196,8 +117,8 @@ TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
 TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   ASSERT_NO_FATAL_FAILURE(open());
   std::optional<bool> first;
-  raise({"Replace the stored key?", "The key of \"work\" is replaced.\nRequests use the new key at once.", "Replace",
-         "Keep"},
+  raise({"Replace the stored key?", "The key of \"work\" is replaced.\nRequests use the new key at once.",
+         "Replace", "Keep"},
         first);
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-message').textContent"),
@@ -298,7 +219,8 @@ TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
   ASSERT_TRUE(pump_until(
       [&] {
         return shell().page_loaded(main_window_label) &&
-               evaluate(shell(), "[window.__before ?? false, document.documentElement.dataset.started ?? null]") ==
+               evaluate(shell(),
+                        "[window.__before ?? false, document.documentElement.dataset.started ?? null]") ==
                    "[false,\"true\"]";
       },
       std::chrono::seconds(5)));
@@ -322,7 +244,8 @@ TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
   EXPECT_EQ(evaluate(shell(), "document.hidden"), "false");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('service').dataset.status", "\"failed\""),
             "\"failed\"");
-  const auto detail = evaluate(shell(), "document.querySelector('#service .failure')?.dataset.detail ?? null");
+  const auto detail =
+      evaluate(shell(), "document.querySelector('#service .failure')?.dataset.detail ?? null");
   ASSERT_TRUE(detail);
   EXPECT_NE(detail->find("transport_unavailable"), std::string::npos) << *detail;
 }
@@ -331,7 +254,8 @@ TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
 // reach it.
 TEST_F(PageFixture, AConfirmationStillReachesThePageAfterItTriedToLeave) {
   ASSERT_NO_FATAL_FAILURE(open());
-  evaluate(shell(), "window.open('http://127.0.0.1:9/', '_blank'); location.href = 'http://127.0.0.1:9/'; null");
+  evaluate(shell(),
+           "window.open('http://127.0.0.1:9/', '_blank'); location.href = 'http://127.0.0.1:9/'; null");
   pump_until([] { return false; }, std::chrono::seconds(2));
   EXPECT_EQ(evaluate(shell(), "location.href.startsWith('norvane://localhost/')"), "true");
   std::optional<bool> answer;
@@ -346,12 +270,16 @@ TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguag
   ASSERT_NO_FATAL_FAILURE(open());
   const std::string id = "confirmation/" + std::string(64, 'a');
   // A request with a member too many is never shown; the well-formed one after it is.
-  evaluate(shell(), "window.__NORVANE__.emit('norvane-web-confirmation', {schema: 'norvane.web-confirmation/v1', "
-                    "confirmation_id: 'confirmation/" + std::string(64, 'b') +
-                        "', title: 'Extra', message: 'm', confirm_label: 'OK', cancel_label: 'No', extra: 1})");
-  evaluate(shell(), "window.__NORVANE__.emit('norvane-web-confirmation', {schema: 'norvane.web-confirmation/v1', "
-                    "confirmation_id: '" + id +
-                        "', title: 'Gone', message: 'Nobody waits.', confirm_label: 'OK', cancel_label: 'Close'})");
+  evaluate(shell(),
+           "window.__NORVANE__.emit('norvane-web-confirmation', {schema: 'norvane.web-confirmation/v1', "
+           "confirmation_id: 'confirmation/" +
+               std::string(64, 'b') +
+               "', title: 'Extra', message: 'm', confirm_label: 'OK', cancel_label: 'No', extra: 1})");
+  evaluate(shell(),
+           "window.__NORVANE__.emit('norvane-web-confirmation', {schema: 'norvane.web-confirmation/v1', "
+           "confirmation_id: '" +
+               id +
+               "', title: 'Gone', message: 'Nobody waits.', confirm_label: 'OK', cancel_label: 'Close'})");
   ASSERT_TRUE(shows_confirmation("Gone"));
   evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-message').textContent",
@@ -447,19 +375,6 @@ TEST_F(PageFixture, AnOpenSaveDialogDoesNotHoldTheApplicationsEnd) {
 
 // Text of the page outside the program's and the daemon's own strings that reads as English: words of
 // Latin letters other than the names kept in every language.
-constexpr std::string_view english_outside_supplied = R"JS((() => {
-  const kept = new Set(['Norvane', 'Agent', 'English']);
-  const found = [];
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  while (walker.nextNode()) {
-    const node = walker.currentNode;
-    const owner = node.parentElement;
-    if (!owner || owner.closest('[data-supplied], .failure-code, [hidden]')) continue;
-    const words = (node.textContent.match(/[A-Za-z]{2,}/g) ?? []).filter((word) => !kept.has(word));
-    if (words.length > 0) found.push(node.textContent.trim());
-  }
-  return found;
-})())JS";
 
 // The shell: the navigation column moves between areas through the History API without loading the page
 // again and the history goes back; the language and the theme switch in place; the content policy refuses

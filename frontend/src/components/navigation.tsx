@@ -2,7 +2,15 @@
 import { type Area, areaPath, areas, navigate } from '../router';
 import { type TextKey, t } from '../texts';
 
-const labels: Record<Area, TextKey> = { home: 'nav_home', settings: 'nav_settings' };
+const labels: Record<Area, TextKey> = {
+  home: 'nav_home',
+  trial: 'nav_trial',
+  models: 'nav_models',
+  routing: 'nav_routing',
+  agents: 'nav_agents',
+  sessions: 'nav_sessions',
+  settings: 'nav_settings',
+};
 
 export function Navigation({ current }: { current: Area }) {
   return (

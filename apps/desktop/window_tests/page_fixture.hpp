@@ -1,0 +1,174 @@
+// The page in the real window under Xvfb, against the stand-in daemon that the desktop starts beside
+// itself: the fixture that opens it, and the small driver the page tests and journeys act through (go to
+// an area, click, type, choose, wait for an element, read a text).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "norvane/desktop/bridge/context.hpp"
+#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/product_session/web_confirmation.hpp"
+#include "window_test_support.hpp"
+
+namespace norvane_desktop::bridge::page_test {
+
+using window_test::pump_until;
+
+// The JSON answer of a script run in the main window's page.
+inline std::optional<std::string> evaluate(Shell& shell, std::string_view script) {
+  return window_test::evaluate(shell, main_window_label, script);
+}
+
+// `text` as a script's string literal.
+inline std::string js_string(std::string_view text) {
+  return boost::json::serialize(boost::json::value(boost::json::string_view(text.data(), text.size())));
+}
+
+// The script's JSON answer once it equals `expected`; the last answer otherwise.
+inline std::optional<std::string> wait_for_value(Shell& shell, std::string_view script,
+                                                 std::string_view expected) {
+  std::optional<std::string> answer;
+  pump_until([&] {
+    answer = evaluate(shell, script);
+    return answer == expected;
+  });
+  return answer;
+}
+
+// A fact of a section, as the page shows it; null while the section has none.
+inline std::string fact_text(std::string_view section, std::string_view fact) {
+  return "document.querySelector('#" + std::string(section) + " [data-fact=\"" + std::string(fact) +
+         "\"]')?.textContent ?? null";
+}
+
+// Follows the navigation column's link to an area, as a click does.
+inline void go_to(Shell& shell, std::string_view area) {
+  evaluate(shell, "document.querySelector('#navigation a[data-area=\"" + std::string(area) + "\"]').click()");
+  wait_for_value(shell, "document.getElementById('content')?.dataset.area ?? null",
+                 "\"" + std::string(area) + "\"");
+}
+
+// Whether an element matching `selector` shows up in the page in time.
+inline bool wait_for(Shell& shell, std::string_view selector) {
+  return wait_for_value(shell, "document.querySelector(" + js_string(selector) + ") !== null", "true") ==
+         std::optional<std::string>("true");
+}
+
+// Clicks the element matching `selector` once it is there; false when it never showed up.
+inline bool click(Shell& shell, std::string_view selector) {
+  if (!wait_for(shell, selector)) return false;
+  return evaluate(shell, "(() => { const element = document.querySelector(" + js_string(selector) +
+                             "); element.click(); return true; })()") == std::optional<std::string>("true");
+}
+
+// Types `text` into the field matching `selector`, as the user does: the value, then an input event.
+inline bool type(Shell& shell, std::string_view selector, std::string_view text) {
+  if (!wait_for(shell, selector)) return false;
+  return evaluate(shell,
+                  "(() => { const field = document.querySelector(" + js_string(selector) +
+                      "); field.value = " + js_string(text) +
+                      "; field.dispatchEvent(new Event('input', { bubbles: true })); "
+                      "field.dispatchEvent(new Event('change', { bubbles: true })); return true; })()") ==
+         std::optional<std::string>("true");
+}
+
+// Chooses a value in a select of the page, as the user does.
+inline void choose(Shell& shell, std::string_view select, std::string_view value) {
+  evaluate(shell, "(() => { const select = document.querySelector(" + js_string(select) +
+                      "); select.value = " + js_string(value) +
+                      "; select.dispatchEvent(new Event('change')); return true; })()");
+}
+
+// The text of the element matching `selector` as a JSON string; null while there is none.
+inline std::optional<std::string> text_of(Shell& shell, std::string_view selector) {
+  return evaluate(shell, "document.querySelector(" + js_string(selector) + ")?.textContent ?? null");
+}
+
+// Waits until the element matching `selector` shows `text`; answers what it shows last.
+inline std::optional<std::string> wait_for_text(Shell& shell, std::string_view selector,
+                                                std::string_view text) {
+  return wait_for_value(shell, "document.querySelector(" + js_string(selector) + ")?.textContent ?? null",
+                        js_string(text));
+}
+
+// Switches the page's language in Settings, then goes back to the area shown before.
+inline void switch_language(Shell& shell, std::string_view language) {
+  const auto area = evaluate(shell, "document.getElementById('content').dataset.area");
+  go_to(shell, "settings");
+  choose(shell, "#language", language);
+  if (area) go_to(shell, area->substr(1, area->size() - 2));
+}
+
+// The texts of the page, outside the program's and the daemon's own (`data-supplied`) and the failure
+// codes, that hold Latin words: after a switch to Chinese, none should be left.
+constexpr std::string_view english_outside_supplied = R"JS((() => {
+  const kept = new Set(['Norvane', 'Agent', 'English']);
+  const found = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  while (walker.nextNode()) {
+    const node = walker.currentNode;
+    const owner = node.parentElement;
+    if (!owner || owner.closest('[data-supplied], .failure-code, [hidden]')) continue;
+    const words = (node.textContent.match(/[A-Za-z]{2,}/g) ?? []).filter((word) => !kept.has(word));
+    if (words.length > 0) found.push(node.textContent.trim());
+  }
+  return found;
+})())JS";
+
+class PageFixture : public window_test::PrivateHomeFixture {
+ protected:
+  PageFixture() : PrivateHomeFixture("/tmp/np-XXXXXX") {}
+
+  // The desktop as it starts, with its page loaded and started.
+  void open(startup::ResidentStart start = resident_session::start_beside_self) {
+    application_ = Application::create({.resident_start = std::move(start)});
+    ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }));
+    ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""),
+              "\"true\"");
+  }
+
+  void TearDown() override {
+    // Quitting stops the spawned daemon before the loop ends.
+    if (application_) {
+      application_->request_exit(0);
+      application_->run();
+      application_.reset();
+    }
+    PrivateHomeFixture::TearDown();
+  }
+
+  std::filesystem::path root() const { return base_ / "data" / std::string(identifier); }
+  Shell& shell() { return application_->shell(); }
+
+  // Raises a confirmation as a change that needs consent does; the answer lands in `answer`.
+  void raise(norvane_product_session::web_confirmation::WebConfirmationPrompt prompt,
+             std::optional<bool>& answer) {
+    application_->request_web_confirmation_for_testing(std::move(prompt),
+                                                       [&answer](bool accepted) { answer = accepted; });
+  }
+
+  // Whether the page comes to show the confirmation titled `title`.
+  ::testing::AssertionResult shows_confirmation(const std::string& title) {
+    const std::string quoted = js_string(title);
+    const auto shown =
+        wait_for_value(shell(), "document.getElementById('confirmation-title')?.textContent ?? null", quoted);
+    if (shown == quoted) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page shows " << shown.value_or("nothing");
+  }
+
+  std::unique_ptr<Application> application_;
+};
+
+}  // namespace norvane_desktop::bridge::page_test

@@ -1,0 +1,11 @@
+// The texts of the sessions area. Every key begins with "sessions_".
+import { defineMessages } from './define';
+
+export const sessionsMessages = defineMessages(
+  {
+    sessions_heading: 'Sessions',
+  },
+  {
+    sessions_heading: '会话',
+  },
+);

@@ -1,0 +1,11 @@
+// The texts of the settings area. Every key begins with "settings_".
+import { defineMessages } from './define';
+
+export const settingsMessages = defineMessages(
+  {
+    settings_heading: 'Settings',
+  },
+  {
+    settings_heading: '设置',
+  },
+);

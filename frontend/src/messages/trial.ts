@@ -1,0 +1,11 @@
+// The texts of the trial area. Every key begins with "trial_".
+import { defineMessages } from './define';
+
+export const trialMessages = defineMessages(
+  {
+    trial_heading: 'Try a model',
+  },
+  {
+    trial_heading: '试用模型',
+  },
+);
