@@ -3,7 +3,8 @@
 // per client failure code, or says that a change may have been applied; a backend failure is told by its
 // envelope's error code; the window shell's own texts mean the page itself asked wrongly.
 import { failureCode } from './client/failure';
-import { type TextKey, t, tValue } from './texts';
+import { codeTable } from './messages';
+import { type TextKey, currentLanguage, format, t, tValue } from './texts';
 
 export type FailureKind =
   | 'service_unavailable'
@@ -50,6 +51,8 @@ const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
 function byCode(code: string, retryable: boolean): FailureMessage {
   const kind = sharedCodes[code];
   if (kind !== undefined) return { kind, text: t(kindTexts[kind]), code, retryable };
+  const own = codeTable(currentLanguage())[code];
+  if (own !== undefined) return { kind: 'code', text: format(own, { code }), code, retryable };
   return { kind: 'code', text: t('failure_unknown_code', { code }), code, retryable };
 }
 

@@ -9,3 +9,6 @@ export const agentsMessages = defineMessages(
     agents_heading: 'Agent',
   },
 );
+
+// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
+export const agentsCodes = defineMessages({}, {});

@@ -9,3 +9,6 @@ export const homeMessages = defineMessages(
     home_heading: '首页',
   },
 );
+
+// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
+export const homeCodes = defineMessages({}, {});

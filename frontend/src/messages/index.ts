@@ -1,11 +1,11 @@
 // The areas' own text tables, joined into the page's one table per language by texts.ts.
-import { agentsMessages } from './agents';
-import { homeMessages } from './home';
-import { modelsMessages } from './models';
-import { routingMessages } from './routing';
-import { sessionsMessages } from './sessions';
-import { settingsMessages } from './settings';
-import { trialMessages } from './trial';
+import { agentsCodes, agentsMessages } from './agents';
+import { homeCodes, homeMessages } from './home';
+import { modelsCodes, modelsMessages } from './models';
+import { routingCodes, routingMessages } from './routing';
+import { sessionsCodes, sessionsMessages } from './sessions';
+import { settingsCodes, settingsMessages } from './settings';
+import { trialCodes, trialMessages } from './trial';
 
 export const areaMessages = {
   home: homeMessages,
@@ -16,3 +16,19 @@ export const areaMessages = {
   sessions: sessionsMessages,
   settings: settingsMessages,
 } as const;
+
+// The failure codes' texts, one table per area; a code is written in one table only.
+export const areaCodes = {
+  home: homeCodes,
+  trial: trialCodes,
+  models: modelsCodes,
+  routing: routingCodes,
+  agents: agentsCodes,
+  sessions: sessionsCodes,
+  settings: settingsCodes,
+} as const;
+
+// Every code's text in one language.
+export function codeTable(language: 'en' | 'zh'): Record<string, string> {
+  return Object.assign({}, ...Object.values(areaCodes).map((table) => table[language] as Record<string, string>));
+}

@@ -9,3 +9,6 @@ export const modelsMessages = defineMessages(
     models_heading: '模型',
   },
 );
+
+// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
+export const modelsCodes = defineMessages({}, {});

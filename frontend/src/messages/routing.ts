@@ -9,3 +9,6 @@ export const routingMessages = defineMessages(
     routing_heading: '智能路由',
   },
 );
+
+// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
+export const routingCodes = defineMessages({}, {});

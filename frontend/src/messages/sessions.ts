@@ -9,3 +9,6 @@ export const sessionsMessages = defineMessages(
     sessions_heading: '会话',
   },
 );
+
+// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
+export const sessionsCodes = defineMessages({}, {});

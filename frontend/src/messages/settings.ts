@@ -9,3 +9,6 @@ export const settingsMessages = defineMessages(
     settings_heading: '设置',
   },
 );
+
+// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
+export const settingsCodes = defineMessages({}, {});

@@ -9,3 +9,6 @@ export const trialMessages = defineMessages(
     trial_heading: '试用模型',
   },
 );
+
+// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
+export const trialCodes = defineMessages({}, {});
