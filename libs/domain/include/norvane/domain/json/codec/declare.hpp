@@ -327,21 +327,25 @@ struct TableFor<TextShape<T>> {
 //                       json::codec::field("major", &SchemaVersion::major), ...);
 // and, in one source file of the module, inside the same namespace: NORVANE_JSON_DEFINE(SchemaVersion);
 #define NORVANE_JSON_RECORD(Type, Name, Options, ...)                                              \
+  template <class NorvaneShaped = Type>                                                            \
   [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {                   \
-    return ::norvane_domain::json::codec::record<Type>(Name, Options __VA_OPT__(, ) __VA_ARGS__);  \
+    return ::norvane_domain::json::codec::record<NorvaneShaped>(Name, Options __VA_OPT__(, ) __VA_ARGS__);  \
   }                                                                                                \
   const ::norvane_domain::json::codec::RecordTable& norvane_json_codec(std::type_identity<Type>)
 
 #define NORVANE_JSON_ENUM(Type, Name, Options, ...)                                                  \
+  template <class NorvaneShaped = Type>                                                              \
   [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {                     \
-    using Case = ::norvane_domain::json::codec::EnumCase<Type>;                                      \
-    return ::norvane_domain::json::codec::enumeration<Type>(Name, Options, std::to_array<Case>({__VA_ARGS__})); \
+    using Case = ::norvane_domain::json::codec::EnumCase<NorvaneShaped>;                             \
+    return ::norvane_domain::json::codec::enumeration<NorvaneShaped>(Name, Options,                  \
+                                                                     std::to_array<Case>({__VA_ARGS__})); \
   }                                                                                                  \
   const ::norvane_domain::json::codec::EnumTable& norvane_json_codec(std::type_identity<Type>)
 
 #define NORVANE_JSON_UNION(Type, Name, Options, ...)                                     \
+  template <class NorvaneShaped = Type>                                                  \
   [[maybe_unused]] constexpr auto norvane_json_shape(std::type_identity<Type>) {         \
-    return ::norvane_domain::json::codec::union_of<Type>(Name, Options, __VA_ARGS__);    \
+    return ::norvane_domain::json::codec::union_of<NorvaneShaped>(Name, Options, __VA_ARGS__); \
   }                                                                                      \
   const ::norvane_domain::json::codec::UnionTable& norvane_json_codec(std::type_identity<Type>)
 
