@@ -167,7 +167,7 @@ export interface SavedCheckRequest {
 }
 
 // A typed draft: written by the form, member for member as the desktop registers it.
-export type NativeCheckRequest = { draft: JsonObject; input_candidate?: CandidateRef };
+export type NativeCheckRequest = { draft: { [key: string]: unknown }; input_candidate?: CandidateRef };
 
 export interface CheckIssue {
   code: string;
@@ -529,7 +529,7 @@ export function applyNativeSourceNetwork(request: ApplyRequest, language: 'en' |
   return call<SaveAccepted>('apply_native_source_network', { request, language });
 }
 
-export function previewNativeNetworkRoute(input: { target: JsonObject; policy: NetworkPolicy | null }) {
+export function previewNativeNetworkRoute(input: { target: { [key: string]: unknown }; policy: NetworkPolicy | null }) {
   return call<NetworkRouteView>('preview_native_network_route', { input });
 }
 

@@ -61,6 +61,7 @@ const addAnswers: Record<string, unknown> = {
   get_compute_save_result: { disposition: 'saved', source_id: 'source-1', saved_revision: 6 },
   release_protected_model_input: null,
 };
+addAnswers['check_model_connection_v2'] = addAnswers['check_registered_model_connection_v2'];
 
 let addSent: { command: string; text: string }[] = [];
 
@@ -166,5 +167,37 @@ describe('adding an API connection', () => {
     render(null, document.body);
     await vi.waitFor(() => expect(addSent.at(-1)?.command).toBe('release_protected_model_input'));
     expect(parseJson(addSent.at(-1)?.text ?? '')).toEqual({ input: { candidate_ref: 'input/1', candidate_revision: 1 } });
+  });
+
+  test('a service typed by hand is checked as a draft; without a key nothing is registered', async () => {
+    render(<AddConnectionPage />, document.body);
+    await vi.waitFor(() => addField('#connection-option option[value="__custom"]'));
+    addEnter('#connection-option', '__custom', 'change');
+    await vi.waitFor(() => addField('#custom-base-url'));
+    addEnter('#custom-name', 'Local box');
+    addEnter('#custom-base-url', ' http://127.0.0.1:8080 ');
+    addEnter('#custom-authentication', 'none', 'change');
+    addEnter('#custom-model-id', 'qwen3');
+    await vi.waitFor(() => expect((addField('[data-action="add-model"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    addClick('[data-action="add-model"]');
+    await vi.waitFor(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    expect(document.querySelector('#connection-key')).toBeNull();
+    addClick('[data-action="check-connection"]');
+    await vi.waitFor(() => addField('[data-stage="inference"]'));
+
+    expect(addSent.map((entry) => entry.command)).not.toContain('register_protected_model_input');
+    const sent = parseJson(addSent.find((entry) => entry.command === 'check_model_connection_v2')?.text ?? '') as {
+      request: { request: { draft: Record<string, unknown>; input_candidate?: unknown } };
+    };
+    expect(sent.request.request.input_candidate).toBeUndefined();
+    expect(sent.request.request.draft).toMatchObject({
+      inference_model_id: 'qwen3',
+      display_name: 'Local box',
+      base_url: 'http://127.0.0.1:8080',
+      base_kind: 'api_root',
+      protocol: 'chat_completions',
+      authentication: { kind: 'none' },
+      models: [{ upstream_model_id: 'qwen3', membership: 'user_declared', catalog_configuration_id: null }],
+    });
   });
 });

@@ -1,60 +1,42 @@
-// Adding an API connection: a connection option of the catalogue with its models prefilled, the models'
-// declared facts, the network form and the key; then the check in five stages and the save. The key text
-// stays in its field: just before a check it is registered as a protected input and the field is
-// emptied; from then on only the input's reference travels. An input that is not saved is released when
-// the key changes or the form is left.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+// Adding an API connection: a connection option of the catalogue with its models prefilled, or an
+// address typed by hand; the models' declared facts, the network form and the key; then the check in
+// five stages and the save. The key text stays in its field: just before a check it is registered as a
+// protected input and the field is emptied; from then on only the input's reference travels. An input
+// that is not saved is released when the key changes or the form is left.
+import { useMemo, useState } from 'preact/hooks';
 
-import { type CapabilityDeclaration, type FormModel, catalogModelList, endpointAddress, formModels } from '../../catalog-models';
-import type { CommandFailure } from '../../client/failure';
-import { failureCode } from '../../client/failure';
+import { type CapabilityDeclaration, type FormModel, catalogModelList, defaultDeclaration, endpointAddress, formModels } from '../../catalog-models';
+import type { Result } from '../../client/failure';
 import {
+  type CandidateRef,
   type ConnectionCheckViewV2,
   type ConnectionOption,
   type ConnectionOptions,
-  type NetworkEdit,
-  type ProtectedInputRegistration,
+  type NetworkPolicy,
+  type RevisionSet,
   type UserModelDeclaration,
-  applyComputeSave,
-  cancelModelConnectionCheck,
+  checkModelConnectionV2,
   checkRegisteredModelConnectionV2,
   computeConnectionOptions,
   computeManagementSnapshot,
-  previewComputeSaveV4,
-  registerProtectedModelInput,
-  releaseProtectedModelInput,
 } from '../../client/models';
 import { FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { t } from '../../texts';
 import { CapabilityEditor } from './capability-editor';
-import { CheckStages, NetworkEvidence } from './check-view';
+import { CheckAndSave } from './check-and-save';
 import { NetworkFormView, freshNetworkForm } from './network-form';
 import { freshId, useRead } from './read';
-import { type NetworkForm, type ReasoningCapability, capabilityProblem, keyTravelsInClear, networkPolicyOf } from './rules';
-import { SaveFlow } from './save-flow';
+import { type NetworkForm, type ReasoningCapability, capabilityProblem, networkPolicyOf } from './rules';
 
-type CheckState =
-  | { kind: 'idle' }
-  | { kind: 'running'; checkId: string }
-  | { kind: 'done'; view: ConnectionCheckViewV2 }
-  | { kind: 'failed'; failure: CommandFailure; view: ConnectionCheckViewV2 | null };
-
-// The check view a failed check carries in the daemon's envelope, when it carries one.
-function checkInFailure(failure: CommandFailure): ConnectionCheckViewV2 | null {
-  if (typeof failure !== 'object' || failure === null || failure.source !== 'backend') return null;
-  const data = (failure.envelope as { data?: unknown }).data;
-  if (typeof data !== 'object' || data === null || !('check' in data)) return null;
-  return data as ConnectionCheckViewV2;
-}
+const customOption = '__custom';
 
 function preferredEndpoint(option: ConnectionOption) {
   return [...(option.endpoints ?? [])].sort((a, b) => a.stable_preference - b.stable_preference)[0] ?? null;
 }
 
-// The models as the check and the save declare them.
-export function declaredModels(option: ConnectionOption, models: FormModel[]): UserModelDeclaration[] {
-  const configured = new Set((option['model_configuration_ids'] as string[] | undefined) ?? []);
+// The models as the check and the save declare them; those of `configured` come from the catalogue.
+export function declaredModels(models: FormModel[], configured: ReadonlySet<string>): UserModelDeclaration[] {
   return models.map((model) => {
     const capabilities = model.capabilities as CapabilityDeclaration;
     const fromCatalog = configured.has(model.upstream_model_id);
@@ -75,8 +57,8 @@ export function declaredModels(option: ConnectionOption, models: FormModel[]): U
   });
 }
 
-// The first model whose declared reasoning would be refused, with what is wrong.
-function firstCapabilityProblem(models: FormModel[]) {
+// The first model whose declared facts would be refused, with what is wrong.
+export function firstCapabilityProblem(models: FormModel[]) {
   for (const model of models) {
     const capabilities = model.capabilities;
     if (capabilities === null) continue;
@@ -96,16 +78,35 @@ function firstCapabilityProblem(models: FormModel[]) {
 export function AddConnectionPage() {
   const options = useRead(() => computeConnectionOptions(true), []);
   const sources = useRead(() => computeManagementSnapshot(), []);
+  const [optionId, setOptionId] = useState('');
+  const revisions = sources.state.kind === 'ready' ? sources.state.value.revisions : null;
+  const ready = options.state.kind === 'ready' ? options.state.value : null;
   return (
     <section class="card" id="add-connection">
       <h2>{t('models_add_heading')}</h2>
       {options.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
       {options.state.kind === 'failed' ? <FailureView failure={options.state.failure} /> : null}
-      {options.state.kind === 'ready' ? (
-        <ConnectionForm
-          options={options.state.value}
-          revisions={sources.state.kind === 'ready' ? sources.state.value.revisions : null}
-        />
+      {ready !== null ? (
+        <form class="connection-form" onSubmit={(event) => event.preventDefault()}>
+          <label>
+            {t('models_option_label')}
+            <select id="connection-option" value={optionId} onChange={(event) => setOptionId((event.currentTarget as HTMLSelectElement).value)}>
+              <option value="">{t('models_option_choose')}</option>
+              {ready.options.map((entry) => (
+                <option key={entry.connection_option_id} value={entry.connection_option_id} data-supplied>
+                  {entry.display_name}
+                </option>
+              ))}
+              <option value={customOption}>{t('models_option_custom')}</option>
+            </select>
+          </label>
+          {optionId === customOption ? <CustomConnection key={customOption} revisions={revisions} /> : null}
+          {ready.options
+            .filter((entry) => entry.connection_option_id === optionId)
+            .map((entry) => (
+              <OptionConnection key={entry.connection_option_id} options={ready} option={entry} revisions={revisions} />
+            ))}
+        </form>
       ) : null}
       <button type="button" data-action="back" onClick={() => navigate('/models/sources')}>
         {t('models_back_to_sources')}
@@ -114,259 +115,275 @@ export function AddConnectionPage() {
   );
 }
 
-function ConnectionForm({ options, revisions }: { options: ConnectionOptions; revisions: import('../../client/models').RevisionSet | null }) {
-  const [optionId, setOptionId] = useState<string>('');
-  const option = options.options.find((entry) => entry.connection_option_id === optionId) ?? null;
-  const [displayName, setDisplayName] = useState('');
-  const [models, setModels] = useState<FormModel[]>([]);
-  const [selected, setSelected] = useState<Set<string>>(new Set());
-  const [network, setNetwork] = useState<NetworkForm>(freshNetworkForm);
-  const [key, setKey] = useState('');
-  const [clearConfirmed, setClearConfirmed] = useState(false);
-  const [keyFailure, setKeyFailure] = useState<CommandFailure | null>(null);
-  const [check, setCheck] = useState<CheckState>({ kind: 'idle' });
-  const [saving, setSaving] = useState(false);
-  const [saved, setSaved] = useState(false);
-  const lineage = useMemo(() => freshId('lineage'), []);
-  const editRevision = useRef(0);
-  const input = useRef<ProtectedInputRegistration | null>(null);
-  const savedInput = useRef(false);
-
-  const release = () => {
-    const held = input.current;
-    input.current = null;
-    if (held !== null && !savedInput.current) void releaseProtectedModelInput(held.input_candidate);
-  };
-  // Leaving the form abandons whatever key was registered and not saved.
-  useEffect(() => release, []);
-
-  const choose = (id: string) => {
-    const next = options.options.find((entry) => entry.connection_option_id === id) ?? null;
-    setOptionId(id);
-    setCheck({ kind: 'idle' });
-    if (next === null) return setModels([]);
-    const list = formModels([], catalogModelList(next as never, options.metadata_catalog), false);
-    setModels(list);
-    setSelected(new Set(list.slice(0, 1).map((model) => model.upstream_model_id)));
-    setDisplayName(next.display_name);
-  };
-
-  const endpoint = option === null ? null : preferredEndpoint(option);
-  const address = endpoint === null ? '' : endpointAddress(endpoint.base_url, endpoint.request_path);
-  const inClear = endpoint !== null && keyTravelsInClear(endpoint.base_url);
+// The models of a connection, each chosen or not, with its declared facts.
+function ModelChoice(props: {
+  models: FormModel[];
+  selected: ReadonlySet<string>;
+  onModels: (models: FormModel[]) => void;
+  onSelected: (selected: Set<string>) => void;
+}) {
+  const { models, selected, onModels, onSelected } = props;
   const chosen = models.filter((model) => selected.has(model.upstream_model_id));
   const capability = firstCapabilityProblem(chosen);
-  const policy = networkPolicyOf(network);
-  const keyGiven = key !== '' || input.current !== null;
-  const ready =
-    option !== null &&
-    chosen.length > 0 &&
-    capability === null &&
-    'policy' in policy &&
-    keyGiven &&
-    (!inClear || clearConfirmed) &&
-    check.kind !== 'running';
+  return (
+    <fieldset class="connection-models">
+      <legend>{t('models_models_heading')}</legend>
+      {models.length === 0 ? <p>{t('models_models_none')}</p> : null}
+      {models.map((model, index) => (
+        <div class="connection-model" key={model.upstream_model_id} data-model={model.upstream_model_id}>
+          <label>
+            <input
+              type="checkbox"
+              checked={selected.has(model.upstream_model_id)}
+              onChange={(event) => {
+                const next = new Set(selected);
+                if ((event.currentTarget as HTMLInputElement).checked) next.add(model.upstream_model_id);
+                else next.delete(model.upstream_model_id);
+                onSelected(next);
+              }}
+            />
+            <span data-supplied>{model.display_name}</span> <small data-supplied>{model.upstream_model_id}</small>
+          </label>
+          {selected.has(model.upstream_model_id) && model.capabilities !== null ? (
+            <CapabilityEditor
+              declaration={model.capabilities}
+              onChange={(capabilities) => onModels(models.map((entry, position) => (position === index ? { ...entry, capabilities } : entry)))}
+            />
+          ) : null}
+        </div>
+      ))}
+      {capability !== null ? (
+        <p class="field-problem" data-problem={capability.problem}>
+          {t(`models_capability_${capability.problem}`)} <span data-supplied>{capability.model}</span>
+        </p>
+      ) : null}
+    </fieldset>
+  );
+}
 
-  const networkEdit = (view: ConnectionCheckViewV2 | null): NetworkEdit | null =>
-    'policy' in policy
-      ? { expected_network_revision: view?.network?.expected_network_revision ?? 0, policy: policy.policy }
-      : null;
+function usePolicy(network: NetworkForm): NetworkPolicy | null {
+  const checked = networkPolicyOf(network);
+  return 'policy' in checked ? checked.policy : null;
+}
 
-  const runCheck = async () => {
-    if (!ready || option === null || !('policy' in policy)) return;
-    setKeyFailure(null);
-    if (key !== '') {
-      // A new key replaces the input registered before it.
-      release();
-      const registered = await registerProtectedModelInput(key, null);
-      if (!registered.ok) {
-        const code = failureCode(registered.failure);
-        if (code === 'CREDENTIAL_INPUT_INVALID') return setKeyFailure(registered.failure);
-        return setCheck({ kind: 'failed', failure: registered.failure, view: null });
-      }
-      input.current = registered.value;
-      setKey('');
-    }
-    const held = input.current;
-    if (held === null) return;
-    const checkId = freshId('check');
-    editRevision.current += 1;
-    setCheck({ kind: 'running', checkId });
-    const answer = await checkRegisteredModelConnectionV2({
+function OptionConnection(props: { options: ConnectionOptions; option: ConnectionOption; revisions: RevisionSet | null }) {
+  const { options, option, revisions } = props;
+  const prefilled = useMemo(() => formModels([], catalogModelList(option as never, options.metadata_catalog), false), [option, options]);
+  const [models, setModels] = useState<FormModel[]>(prefilled);
+  const [selected, setSelected] = useState<Set<string>>(() => new Set(prefilled.slice(0, 1).map((model) => model.upstream_model_id)));
+  const [displayName, setDisplayName] = useState(option.display_name);
+  const [network, setNetwork] = useState<NetworkForm>(freshNetworkForm);
+  const lineage = useMemo(() => freshId('lineage'), []);
+  const endpoint = preferredEndpoint(option);
+  const configured = new Set((option['model_configuration_ids'] as string[] | undefined) ?? []);
+  const chosen = models.filter((model) => selected.has(model.upstream_model_id));
+  const policy = usePolicy(network);
+  const complete = chosen.length > 0 && firstCapabilityProblem(chosen) === null && policy !== null;
+
+  const check = (input: CandidateRef | null, checkId: string, editRevision: number): Promise<Result<ConnectionCheckViewV2>> =>
+    checkRegisteredModelConnectionV2({
       request: {
         inference_model_id: chosen[0]?.upstream_model_id ?? null,
-        models: declaredModels(option, chosen),
+        models: declaredModels(chosen, configured),
         connection_option_id: option.connection_option_id,
         display_name: displayName.trim() === '' ? option.display_name : displayName,
         expected_catalog: options.catalog,
         lineage_ref: lineage,
-        edit_revision: editRevision.current,
+        edit_revision: editRevision,
         check_id: checkId,
-        input_candidate: held.input_candidate,
+        input_candidate: input as CandidateRef,
       },
-      network_edit: { expected_network_revision: 0, policy: policy.policy },
+      network_edit: { expected_network_revision: 0, policy: policy as NetworkPolicy },
     });
-    if (answer.ok) return setCheck({ kind: 'done', view: answer.value });
-    if (failureCode(answer.failure) === 'CREDENTIAL_INPUT_INVALID') {
-      setKeyFailure(answer.failure);
-      return setCheck({ kind: 'idle' });
-    }
-    setCheck({ kind: 'failed', failure: answer.failure, view: checkInFailure(answer.failure) });
-  };
-
-  const cancelCheck = async () => {
-    if (check.kind !== 'running') return;
-    await cancelModelConnectionCheck(check.checkId);
-  };
-
-  const checked = check.kind === 'done' ? check.view : null;
-  const candidate = checked?.check?.candidate ?? null;
 
   return (
-    <form class="connection-form" onSubmit={(event) => event.preventDefault()}>
+    <>
+      <p class="endpoint">
+        {t('models_endpoint')} <span data-supplied>{endpoint === null ? '' : endpointAddress(endpoint.base_url, endpoint.request_path)}</span>
+      </p>
       <label>
-        {t('models_option_label')}
-        <select id="connection-option" value={optionId} onChange={(event) => choose((event.currentTarget as HTMLSelectElement).value)}>
-          <option value="">{t('models_option_choose')}</option>
-          {options.options.map((entry) => (
-            <option key={entry.connection_option_id} value={entry.connection_option_id} data-supplied>
-              {entry.display_name}
+        {t('models_display_name')}
+        <input id="connection-name" value={displayName} maxLength={128} onInput={(event) => setDisplayName((event.currentTarget as HTMLInputElement).value)} />
+      </label>
+      <ModelChoice models={models} selected={selected} onModels={setModels} onSelected={setSelected} />
+      <NetworkFormView
+        form={network}
+        onChange={setNetwork}
+        idPrefix="connection"
+        routeTarget={{ kind: 'registered', connection_option_id: option.connection_option_id, protocol: endpoint?.protocol ?? null }}
+      />
+      <CheckAndSave
+        complete={complete}
+        keyRequired
+        address={endpoint?.base_url ?? ''}
+        policy={policy}
+        revisions={revisions}
+        check={check}
+      />
+    </>
+  );
+}
+
+const protocols = ['chat_completions', 'messages', 'responses'] as const;
+type Protocol = (typeof protocols)[number];
+
+// The protocol profile a typed connection is checked with, by its protocol.
+const protocolProfiles: Record<Protocol, string> = {
+  chat_completions: 'openai-chat',
+  messages: 'anthropic-messages',
+  responses: 'openai-responses',
+};
+
+type Authentication = { kind: 'bearer' } | { kind: 'api_key_header'; header: string } | { kind: 'none' };
+
+// The draft of a connection typed by hand, as the check sends it.
+export function connectionDraft(fields: {
+  lineage: string;
+  name: string;
+  baseUrl: string;
+  protocol: Protocol;
+  authentication: Authentication;
+  models: UserModelDeclaration[];
+  editRevision: number;
+  checkId: string;
+}) {
+  return {
+    inference_model_id: fields.models[0]?.upstream_model_id ?? null,
+    candidate_ref: null,
+    lineage_ref: fields.lineage,
+    display_name: fields.name,
+    existing_source_id: null,
+    expected_source_revision: null,
+    edit_revision: fields.editRevision,
+    check_id: fields.checkId,
+    base_url: fields.baseUrl.trim(),
+    base_kind: 'api_root',
+    request_path_override: null,
+    inventory_path_override: null,
+    protocol: fields.protocol,
+    protocol_profile_id: protocolProfiles[fields.protocol],
+    protocol_profile_revision: 1,
+    authentication: fields.authentication,
+    additional_endpoints: [],
+    configuration_revision: 0,
+    models: fields.models,
+  };
+}
+
+// An http or https address with a host, as typed.
+function addressUsable(text: string): boolean {
+  try {
+    const url = new URL(text.trim());
+    return (url.protocol === 'http:' || url.protocol === 'https:') && url.hostname !== '';
+  } catch {
+    return false;
+  }
+}
+
+function CustomConnection({ revisions }: { revisions: RevisionSet | null }) {
+  const [name, setName] = useState('');
+  const [baseUrl, setBaseUrl] = useState('');
+  const [protocol, setProtocol] = useState<Protocol>('chat_completions');
+  const [authKind, setAuthKind] = useState<Authentication['kind']>('bearer');
+  const [header, setHeader] = useState('x-api-key');
+  const [modelId, setModelId] = useState('');
+  const [models, setModels] = useState<FormModel[]>([]);
+  const [selected, setSelected] = useState<Set<string>>(new Set());
+  const [network, setNetwork] = useState<NetworkForm>(freshNetworkForm);
+  const lineage = useMemo(() => freshId('lineage'), []);
+  const chosen = models.filter((model) => selected.has(model.upstream_model_id));
+  const policy = usePolicy(network);
+  const authentication: Authentication =
+    authKind === 'api_key_header' ? { kind: authKind, header: header.trim() } : { kind: authKind };
+  const complete =
+    name.trim() !== '' &&
+    addressUsable(baseUrl) &&
+    chosen.length > 0 &&
+    firstCapabilityProblem(chosen) === null &&
+    policy !== null &&
+    (authKind !== 'api_key_header' || header.trim() !== '');
+
+  const addModel = () => {
+    const id = modelId.trim();
+    if (id === '' || models.some((model) => model.upstream_model_id === id)) return;
+    setModels([...models, { upstream_model_id: id, display_name: id, capabilities: defaultDeclaration() }]);
+    setSelected(new Set([...selected, id]));
+    setModelId('');
+  };
+
+  const check = (input: CandidateRef | null, checkId: string, editRevision: number): Promise<Result<ConnectionCheckViewV2>> => {
+    const draft = connectionDraft({
+      lineage,
+      name,
+      baseUrl,
+      protocol,
+      authentication,
+      models: declaredModels(chosen, new Set()),
+      editRevision,
+      checkId,
+    });
+    return checkModelConnectionV2({
+      request: input === null ? { draft } : { draft, input_candidate: input },
+      network_edit: { expected_network_revision: 0, policy: policy as NetworkPolicy },
+    });
+  };
+
+  return (
+    <>
+      <label>
+        {t('models_display_name')}
+        <input id="custom-name" value={name} maxLength={128} onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)} />
+      </label>
+      <label>
+        {t('models_endpoint')}
+        <input id="custom-base-url" type="url" value={baseUrl} onInput={(event) => setBaseUrl((event.currentTarget as HTMLInputElement).value)} />
+      </label>
+      <label>
+        {t('models_protocol')}
+        <select id="custom-protocol" value={protocol} onChange={(event) => setProtocol((event.currentTarget as HTMLSelectElement).value as Protocol)}>
+          {protocols.map((entry) => (
+            <option key={entry} value={entry}>
+              {t(`models_protocol_${entry}`)}
             </option>
           ))}
         </select>
       </label>
-      {option !== null ? (
-        <>
-          <p class="endpoint">
-            {t('models_endpoint')} <span data-supplied>{address}</span>
-          </p>
-          <label>
-            {t('models_display_name')}
-            <input id="connection-name" value={displayName} maxLength={128} onInput={(event) => setDisplayName((event.currentTarget as HTMLInputElement).value)} />
-          </label>
-          <fieldset class="connection-models">
-            <legend>{t('models_models_heading')}</legend>
-            {models.length === 0 ? <p>{t('models_models_none')}</p> : null}
-            {models.map((model, index) => (
-              <div class="connection-model" key={model.upstream_model_id} data-model={model.upstream_model_id}>
-                <label>
-                  <input
-                    type="checkbox"
-                    checked={selected.has(model.upstream_model_id)}
-                    onChange={(event) => {
-                      const next = new Set(selected);
-                      if ((event.currentTarget as HTMLInputElement).checked) next.add(model.upstream_model_id);
-                      else next.delete(model.upstream_model_id);
-                      setSelected(next);
-                    }}
-                  />
-                  <span data-supplied>{model.display_name}</span> <small data-supplied>{model.upstream_model_id}</small>
-                </label>
-                {selected.has(model.upstream_model_id) && model.capabilities !== null ? (
-                  <CapabilityEditor
-                    declaration={model.capabilities}
-                    onChange={(capabilities) =>
-                      setModels(models.map((entry, position) => (position === index ? { ...entry, capabilities } : entry)))
-                    }
-                  />
-                ) : null}
-              </div>
-            ))}
-            {capability !== null ? (
-              <p class="field-problem" data-problem={capability.problem}>
-                {t(`models_capability_${capability.problem}`)} <span data-supplied>{capability.model}</span>
-              </p>
-            ) : null}
-          </fieldset>
-          <NetworkFormView
-            form={network}
-            onChange={setNetwork}
-            idPrefix="connection"
-            routeTarget={{ kind: 'registered', connection_option_id: option.connection_option_id, protocol: endpoint?.protocol ?? null }}
-          />
-          <label>
-            {t('models_key_label')}
-            <input
-              id="connection-key"
-              type="password"
-              autoComplete="off"
-              value={key}
-              aria-invalid={keyFailure !== null}
-              placeholder={input.current !== null ? t('models_key_registered') : ''}
-              onInput={(event) => setKey((event.currentTarget as HTMLInputElement).value)}
-            />
-          </label>
-          {keyFailure !== null ? <FailureView failure={keyFailure} /> : null}
-          {inClear ? (
-            <div class="plain-http-warning" role="alert">
-              <p>{t('models_plain_http_warning')}</p>
-              <label>
-                <input
-                  id="connection-plain-http"
-                  type="checkbox"
-                  checked={clearConfirmed}
-                  onChange={(event) => setClearConfirmed((event.currentTarget as HTMLInputElement).checked)}
-                />
-                {t('models_plain_http_confirm')}
-              </label>
-            </div>
-          ) : null}
-          <div class="actions">
-            <button type="button" class="primary" data-action="check-connection" disabled={!ready} onClick={() => void runCheck()}>
-              {t('check')}
-            </button>
-            {check.kind === 'running' ? (
-              <>
-                <span>{t('models_checking')}</span>
-                <button type="button" data-action="cancel-check" onClick={() => void cancelCheck()}>
-                  {t('cancel')}
-                </button>
-              </>
-            ) : null}
-          </div>
-          {check.kind === 'failed' ? <FailureView failure={check.failure} /> : null}
-          {(checked ?? (check.kind === 'failed' ? check.view : null))?.check ? (
-            <CheckStages check={(checked ?? (check as { view: ConnectionCheckViewV2 }).view).check!} />
-          ) : null}
-          {(checked ?? (check.kind === 'failed' ? check.view : null))?.network ? (
-            <NetworkEvidence network={(checked ?? (check as { view: ConnectionCheckViewV2 }).view).network!} />
-          ) : null}
-          {candidate !== null && !saving && !saved ? (
-            <button type="button" class="primary" data-action="save-connection" disabled={revisions === null} onClick={() => setSaving(true)}>
-              {t('models_save_connection')}
-            </button>
-          ) : null}
-          {candidate !== null && saving && input.current !== null && revisions !== null ? (
-            <SaveFlow
-              makePreview={() =>
-                previewComputeSaveV4(
-                  {
-                    schema: 'norvane.compute-management-change/v2',
-                    subject: { kind: 'candidate', candidate: candidate.candidate },
-                    expected_revisions: revisions,
-                    selected_model_refs: (candidate.models ?? [])
-                      .filter((model) => model.selectable !== false)
-                      .map((model) => model.model_ref),
-                    intent: 'save_ready',
-                    key_edits: [{ action: 'add', input_candidate: (input.current as ProtectedInputRegistration).input_candidate }],
-                  },
-                  {},
-                  networkEdit(checked) as NetworkEdit,
-                )
-              }
-              apply={(request, language) => {
-                savedInput.current = true;
-                return applyComputeSave(request, language).then((answer) => {
-                  if (!answer.ok && failureCode(answer.failure) === 'MODEL_SAVE_CANCELLED') savedInput.current = false;
-                  return answer;
-                });
-              }}
-              onDone={() => setSaved(true)}
-              onCancel={() => setSaving(false)}
-            />
-          ) : null}
-        </>
+      <label>
+        {t('models_authentication')}
+        <select id="custom-authentication" value={authKind} onChange={(event) => setAuthKind((event.currentTarget as HTMLSelectElement).value as Authentication['kind'])}>
+          <option value="bearer">{t('models_authentication_bearer')}</option>
+          <option value="api_key_header">{t('models_authentication_api_key_header')}</option>
+          <option value="none">{t('models_authentication_none')}</option>
+        </select>
+      </label>
+      {authKind === 'api_key_header' ? (
+        <label>
+          {t('models_authentication_header')}
+          <input id="custom-header" value={header} maxLength={128} onInput={(event) => setHeader((event.currentTarget as HTMLInputElement).value)} />
+        </label>
       ) : null}
-    </form>
+      <label>
+        {t('models_model_id')}
+        <input id="custom-model-id" value={modelId} maxLength={256} onInput={(event) => setModelId((event.currentTarget as HTMLInputElement).value)} />
+        <button type="button" data-action="add-model" disabled={modelId.trim() === ''} onClick={addModel}>
+          {t('models_add_model')}
+        </button>
+      </label>
+      <ModelChoice models={models} selected={selected} onModels={setModels} onSelected={setSelected} />
+      <NetworkFormView
+        form={network}
+        onChange={setNetwork}
+        idPrefix="custom"
+        routeTarget={addressUsable(baseUrl) ? { kind: 'draft', endpoint_url: baseUrl.trim() } : null}
+      />
+      <CheckAndSave
+        complete={complete}
+        keyRequired={authKind !== 'none'}
+        address={baseUrl}
+        policy={policy}
+        revisions={revisions}
+        check={check}
+      />
+    </>
   );
 }

@@ -29,7 +29,7 @@ export function NetworkFormView(props: {
     if (!('policy' in checked) || !routeTarget) return;
     setRoute(null);
     setFailure(null);
-    const answer = await previewNativeNetworkRoute({ target: routeTarget as never, policy: checked.policy });
+    const answer = await previewNativeNetworkRoute({ target: routeTarget, policy: checked.policy });
     if (answer.ok) setRoute(answer.value);
     else setFailure(answer.failure);
   };
