@@ -32,7 +32,8 @@ import { freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
 import { savedSourceChange } from './changes';
 import { SaveFlow } from './save-flow';
-import { BudgetsSection, DefaultsSection, PricesSection } from './source-money';
+import { DefaultsSection } from './defaults';
+import { BudgetsSection, PricesSection } from './source-money';
 import { ValueText } from './value-text';
 
 export function SourceDetailPage({ sourceId }: { sourceId: string }) {
@@ -67,7 +68,7 @@ export function SourceDetailPage({ sourceId }: { sourceId: string }) {
       <SavedCheckSection source={source} />
       <KeysSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
       <BudgetsSection snapshot={snapshot.state.value} source={source} />
-      <DefaultsSection source={source} />
+      <DefaultsSection snapshot={snapshot.state.value} source={source} />
       <PricesSection source={source} />
       <NetworkSection source={source} />
     </div>

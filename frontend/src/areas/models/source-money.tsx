@@ -1,10 +1,10 @@
-// A saved source's money side: the key budgets with their editor, the per-model defaults, and each model's
-// effective price with the override editor.
+// A saved source's money side: the key budgets with their editor, and each model's effective price with
+// the override editor.
 import { useState } from 'preact/hooks';
 
 import type { CommandFailure } from '../../client/failure';
 import { failureCode } from '../../client/failure';
-import { type Json, numberText, writeJson } from '../../client/json';
+import { type Json, numberText } from '../../client/json';
 import {
   type BudgetView,
   type ComputeManagementSnapshot,
@@ -14,7 +14,6 @@ import {
   type PriceAction,
   type PriceItem,
   applyComputeSave,
-  computeDefaults,
   computeKeyBudgets,
   effectivePriceQuery,
   previewComputeKeyBudgets,
@@ -245,56 +244,6 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
           onCancel={() => setEdit(null)}
         />
       ) : null}
-    </section>
-  );
-}
-
-// ----- Per-model defaults -----
-
-function valueText(value: Json | undefined): string {
-  if (value === null || value === undefined) return '—';
-  if (typeof value === 'boolean') return value ? t('yes') : t('no');
-  if (typeof value === 'object' && !Array.isArray(value) && typeof (value as { kind?: unknown }).kind === 'string') {
-    return writeJson(value);
-  }
-  return typeof value === 'object' ? writeJson(value) : numberText(value);
-}
-
-export function DefaultsSection({ source }: { source: ComputeSource }) {
-  const defaults = useRead(() => computeDefaults(source.source_id), [source.source_id]);
-  const names = new Map((source.models ?? []).map((model) => [model.binding_id ?? '', model.display_name]));
-  return (
-    <section class="card" id="source-defaults">
-      <CardHeading text={t('models_defaults_heading')} />
-      {defaults.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
-      {defaults.state.kind === 'failed' ? <FailureView failure={defaults.state.failure} /> : null}
-      {defaults.state.kind === 'ready'
-        ? defaults.state.value.models.map((model) => (
-            <div class="defaults-model" key={model.binding_id} data-binding={model.binding_id}>
-              <h3 data-supplied>{names.get(model.binding_id) ?? model.binding_id}</h3>
-              {Object.keys(model.fields).length === 0 ? <p>{t('models_defaults_none')}</p> : null}
-              <table>
-                <tbody>
-                  {Object.entries(model.fields).map(([name, field]) =>
-                    field === undefined ? null : (
-                      <tr key={name} data-field={name}>
-                        <th><ValueText prefix="models_default_field" value={name} /></th>
-                        <td data-supplied>{valueText(field.effective_value)}</td>
-                        <td><ValueText prefix="models_default_intent" value={field.intent} /></td>
-                        <td><ValueText prefix="models_default_origin" value={field.origin} /></td>
-                      </tr>
-                    ),
-                  )}
-                </tbody>
-              </table>
-              {model.native_reasoning_reference !== undefined && model.native_reasoning_reference !== null ? (
-                <p>
-                  {t('models_defaults_reference')} <span data-supplied>{writeJson(model.native_reasoning_reference)}</span>
-                </p>
-              ) : null}
-            </div>
-          ))
-        : null}
     </section>
   );
 }
