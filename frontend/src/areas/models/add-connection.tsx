@@ -27,7 +27,7 @@ import { CapabilityEditor } from './capability-editor';
 import { CheckAndSave } from './check-and-save';
 import { NetworkFormView, freshNetworkForm } from './network-form';
 import { freshId, useRead } from './read';
-import { type NetworkForm, type ReasoningCapability, capabilityProblem, networkPolicyOf } from './rules';
+import { type NetworkForm, type ReasoningCapability, capabilityProblem, displayNameLimit, displayNameUsable, networkPolicyOf } from './rules';
 
 const customOption = '__custom';
 
@@ -178,7 +178,11 @@ function OptionConnection(props: { options: ConnectionOptions; option: Connectio
   const configured = new Set((option['model_configuration_ids'] as string[] | undefined) ?? []);
   const chosen = models.filter((model) => selected.has(model.upstream_model_id));
   const policy = usePolicy(network);
-  const complete = chosen.length > 0 && firstCapabilityProblem(chosen) === null && policy !== null;
+  const complete =
+    chosen.length > 0 &&
+    firstCapabilityProblem(chosen) === null &&
+    policy !== null &&
+    (displayName.trim() === '' || displayNameUsable(displayName));
 
   const check = (input: CandidateRef | null, checkId: string, editRevision: number): Promise<Result<ConnectionCheckViewV2>> =>
     checkRegisteredModelConnectionV2({
@@ -203,7 +207,7 @@ function OptionConnection(props: { options: ConnectionOptions; option: Connectio
       </p>
       <label>
         {t('models_display_name')}
-        <input id="connection-name" value={displayName} maxLength={128} onInput={(event) => setDisplayName((event.currentTarget as HTMLInputElement).value)} />
+        <input id="connection-name" value={displayName} maxLength={displayNameLimit} onInput={(event) => setDisplayName((event.currentTarget as HTMLInputElement).value)} />
       </label>
       <ModelChoice models={models} selected={selected} onModels={setModels} onSelected={setSelected} />
       <NetworkFormView
@@ -296,7 +300,7 @@ function CustomConnection({ revisions }: { revisions: RevisionSet | null }) {
   const authentication: Authentication =
     authKind === 'api_key_header' ? { kind: authKind, header: header.trim() } : { kind: authKind };
   const complete =
-    name.trim() !== '' &&
+    displayNameUsable(name) &&
     addressUsable(baseUrl) &&
     chosen.length > 0 &&
     firstCapabilityProblem(chosen) === null &&
@@ -332,7 +336,7 @@ function CustomConnection({ revisions }: { revisions: RevisionSet | null }) {
     <>
       <label>
         {t('models_display_name')}
-        <input id="custom-name" value={name} maxLength={128} onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)} />
+        <input id="custom-name" value={name} maxLength={displayNameLimit} onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)} />
       </label>
       <label>
         {t('models_endpoint')}

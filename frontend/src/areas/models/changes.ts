@@ -3,7 +3,12 @@
 import type { ComputeManagementSnapshot, ComputeSource, KeyEdit, ManagementChange } from '../../client/models';
 
 // A change of a saved source's own record (its name, its state, its removal).
-export type SourceEdit = { kind: 'rename'; name: string } | { kind: 'delete' } | { kind: 'enable' } | { kind: 'disable' };
+export type SourceEdit =
+  | { kind: 'rename'; name: string }
+  | { kind: 'delete' }
+  | { kind: 'enable' }
+  | { kind: 'disable' }
+  | { kind: 'remove_models'; modelRefs: string[] };
 
 function unchanged(snapshot: ComputeManagementSnapshot, source: ComputeSource): ManagementChange {
   return {
@@ -18,10 +23,13 @@ function unchanged(snapshot: ComputeManagementSnapshot, source: ComputeSource): 
 export function sourceChange(snapshot: ComputeManagementSnapshot, source: ComputeSource, edit: SourceEdit): ManagementChange {
   const base = unchanged(snapshot, source);
   switch (edit.kind) {
+    // A saved source's own edits name no models, except the removal, which names those it removes.
     case 'rename':
-      return { ...base, edit: { action: 'rename', display_name: edit.name } };
+      return { ...base, selected_model_refs: [], edit: { action: 'rename', display_name: edit.name } };
     case 'delete':
-      return { ...base, edit: { action: 'delete' } };
+      return { ...base, selected_model_refs: [], edit: { action: 'delete' } };
+    case 'remove_models':
+      return { ...base, selected_model_refs: edit.modelRefs, edit: { action: 'remove_models' } };
     case 'enable':
       return { ...base, intent: 'save_ready' };
     case 'disable':

@@ -30,7 +30,6 @@ export function useRead<T>(
     return () => {
       if (latest.current === mine) latest.current += 1;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [...keys, round]);
   const reload = useCallback(() => setRound((value) => value + 1), []);
   return { state, reload };

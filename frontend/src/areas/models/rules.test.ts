@@ -6,6 +6,7 @@ import {
   type ReasoningCapability,
   budgetPolicyOf,
   capabilityProblem,
+  displayNameUsable,
   keyTravelsInClear,
   microsText,
   networkPolicyOf,
@@ -59,6 +60,24 @@ describe('network form', () => {
     [{ mode: 'manual', proxyUrl: 'http://p.example', noProxy: 'a'.repeat(4097) }, { problem: 'no_proxy_too_long' }],
   ] as const)('%j gives %j', (form, expected) => {
     expect(networkPolicyOf(form)).toEqual(expected);
+  });
+});
+
+describe('source names', () => {
+  test.each([
+    ['Atlas API', true],
+    [' padded ', true],
+    ['名'.repeat(60), true],
+    ['😀'.repeat(60), true],
+    ['x'.repeat(61), false],
+    ['', false],
+    ['   ', false],
+    ['\u3000\u0085', false],
+    ['tab\there', false],
+    ['bell\u0007', false],
+    ['c1\u0090', false],
+  ])('%j may be used: %s', (name, usable) => {
+    expect(displayNameUsable(name)).toBe(usable);
   });
 });
 

@@ -52,6 +52,17 @@ export function networkPolicyOf(form: NetworkForm): { policy: NetworkPolicy } | 
   return { policy: { mode: 'manual', proxy_url: proxy, no_proxy: form.noProxy } };
 }
 
+// ----- A source's name -----
+
+export const displayNameLimit = 60;
+
+// Whether a source may be given this name: not blank, at most 60 characters, no control character.
+export function displayNameUsable(name: string): boolean {
+  if (/^[\s\u0085]*$/.test(name)) return false;
+  if ([...name].length > displayNameLimit) return false;
+  return !/[\u0000-\u001f\u007f-\u009f]/.test(name);
+}
+
 // ----- Endpoints a key may travel to in the clear -----
 
 function isLoopbackHost(host: string): boolean {

@@ -53,7 +53,6 @@ export function SaveFlow({ makePreview, apply, onDone, onCancel }: SaveFlowProps
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [round]);
 
   const finish = async (accepted: SaveAccepted | null, key: string | null) => {

@@ -30,7 +30,7 @@ import { CheckStages, NetworkEvidence, RouteView } from './check-view';
 import { NetworkFormView } from './network-form';
 import { freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
-import { savedSourceChange } from './changes';
+import { savedSourceChange, sourceChange } from './changes';
 import { SaveFlow } from './save-flow';
 import { DefaultsSection } from './defaults';
 import { BudgetsSection, PricesSection } from './source-money';
@@ -64,7 +64,7 @@ export function SourceDetailPage({ sourceId }: { sourceId: string }) {
   return (
     <div class="source-detail" data-source={source.source_id}>
       {back}
-      <SourceOverview source={source} />
+      <SourceOverview snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
       <SavedCheckSection source={source} />
       <KeysSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
       <BudgetsSection snapshot={snapshot.state.value} source={source} />
@@ -75,8 +75,11 @@ export function SourceDetailPage({ sourceId }: { sourceId: string }) {
   );
 }
 
-function SourceOverview({ source }: { source: ComputeSource }) {
+function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
   const target = source.target;
+  const actions = Array.isArray(source.actions) ? source.actions : [];
+  const [removing, setRemoving] = useState<Set<string> | null>(null);
+  const [previewing, setPreviewing] = useState(false);
   return (
     <section class="card" id="source-overview">
       <CardHeading text={source.display_name} />
@@ -100,11 +103,49 @@ function SourceOverview({ source }: { source: ComputeSource }) {
       <ul class="source-models">
         {(source.models ?? []).map((model) => (
           <li key={model.model_ref} data-model={model.model_ref}>
+            {removing !== null ? (
+              <input
+                type="checkbox"
+                data-remove={model.model_ref}
+                checked={removing.has(model.model_ref)}
+                onChange={(event) => {
+                  const next = new Set(removing);
+                  if ((event.currentTarget as HTMLInputElement).checked) next.add(model.model_ref);
+                  else next.delete(model.model_ref);
+                  setRemoving(next);
+                }}
+              />
+            ) : null}
             <span data-supplied>{model.display_name}</span> <small data-supplied>{model.upstream_model_id}</small>{' '}
-            <span class="chip"><ValueText prefix="models_availability" value={model.presentation?.availability ?? 'unknown'} /></span>
+            <span class="chip">
+              <ValueText prefix="models_availability" value={model.presentation?.availability ?? 'unknown'} />
+            </span>
           </li>
         ))}
       </ul>
+      {actions.includes('remove_models') && removing === null ? (
+        <button type="button" data-action="remove-models" onClick={() => setRemoving(new Set())}>
+          {t('models_action_remove_models')}
+        </button>
+      ) : null}
+      {removing !== null && !previewing ? (
+        <div class="actions">
+          <button type="button" class="primary" data-action="preview-removal" disabled={removing.size === 0} onClick={() => setPreviewing(true)}>
+            {t('models_preview_change')}
+          </button>
+          <button type="button" onClick={() => setRemoving(null)}>
+            {t('cancel')}
+          </button>
+        </div>
+      ) : null}
+      {removing !== null && previewing ? (
+        <SaveFlow
+          makePreview={() => previewComputeSave(sourceChange(snapshot, source, { kind: 'remove_models', modelRefs: [...removing] }))}
+          apply={applyComputeSave}
+          onDone={() => reload()}
+          onCancel={() => setPreviewing(false)}
+        />
+      ) : null}
     </section>
   );
 }

@@ -19,6 +19,7 @@ import { AddConnectionPage } from './add-connection';
 import { SubscriptionProxySection } from './proxy';
 import { type SourceEdit, sourceActions, sourceChange } from './changes';
 import { useRead } from './read';
+import { displayNameLimit, displayNameUsable } from './rules';
 import { SaveFlow } from './save-flow';
 import { SourceDetailPage } from './source-detail';
 import { ValueText } from './value-text';
@@ -126,14 +127,14 @@ function SourceCard({ snapshot, source, reload }: { snapshot: ComputeManagementS
           <input
             class="rename-field"
             value={renaming}
-            maxLength={128}
+            maxLength={displayNameLimit}
             aria-label={t('models_display_name')}
             onInput={(event) => setRenaming((event.currentTarget as HTMLInputElement).value)}
           />
           <button
             type="button"
             data-action="preview-rename"
-            disabled={renaming.trim() === '' || renaming === source.display_name}
+            disabled={!displayNameUsable(renaming) || renaming === source.display_name}
             onClick={() => {
               setEdit({ kind: 'rename', name: renaming });
               setRenaming(null);
