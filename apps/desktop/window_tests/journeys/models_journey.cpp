@@ -70,11 +70,27 @@ TEST_F(ModelsJourney, AnApiConnectionIsAddedCheckedAndSavedWithATypedKey) {
   ASSERT_TRUE(wait_for(shell(), "[data-saved]"));
   EXPECT_EQ(evaluate(shell(), "document.querySelector('[data-saved]').dataset.saved"), "\"saved\"");
 
+  // A saved source's own page reads its keys, budgets, defaults, prices and network.
+  ASSERT_TRUE(click(shell(), "[data-action=\"back\"]"));
+  ASSERT_TRUE(click(shell(), "#sources .source[data-source=\"src-alpha\"] a"));
+  for (const std::string_view section :
+       {"#source-keys .key-list", "#source-budgets .budget-list li", "#source-defaults .defaults-model",
+        "#source-prices .rates", "#source-network dl"}) {
+    EXPECT_TRUE(wait_for(shell(), section)) << section;
+  }
+  EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('.source-detail .failure').length"), "0");
+  window_test::keep_screenshot(shell(), main_window_label, "models-source-en.png");
+
   switch_language(shell(), "zh");
   go_to(shell(), "models");
   ASSERT_TRUE(wait_for(shell(), "#sources .source"));
   EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "models-sources-zh.png");
+  ASSERT_TRUE(click(shell(), "#sources .source[data-source=\"src-alpha\"] a"));
+  ASSERT_TRUE(wait_for(shell(), "#source-network dl"));
+  ASSERT_TRUE(wait_for(shell(), "#source-prices .rates"));
+  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  window_test::keep_screenshot(shell(), main_window_label, "models-source-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 
   const std::string digest =

@@ -82,7 +82,7 @@ function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagem
   const [previewing, setPreviewing] = useState(false);
   return (
     <section class="card" id="source-overview">
-      <CardHeading text={source.display_name} />
+      <h2 data-supplied>{source.display_name}</h2>
       <dl>
         <Fact term={t('models_state_label')} name="state">
           <ValueText prefix="models_state" value={source.state ?? 'unknown'} />

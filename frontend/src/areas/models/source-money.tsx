@@ -126,13 +126,21 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
           return (
             <li key={view.definition.budget_id} data-budget={view.definition.budget_id}>
               <strong data-supplied>{view.definition.display_name}</strong>{' '}
-              {t('models_budget_figures', {
-                amount: money(policy.amount_micros, policy.currency),
-                available: money(view.available_micros, policy.currency),
-                reserved: money(view.reserved_micros, policy.currency),
-                spent: money(view.spent_micros, policy.currency),
-                keys: numberText(view.key_count),
-              })}
+              {(
+                [
+                  ['models_budget_amount', policy.amount_micros],
+                  ['models_budget_available', view.available_micros],
+                  ['models_budget_reserved', view.reserved_micros],
+                  ['models_budget_spent', view.spent_micros],
+                ] as const
+              ).map(([label, micros]) => (
+                <span class="budget-figure" key={label}>
+                  {' · '}
+                  {t(label)} <span data-supplied>{money(micros, policy.currency)}</span>
+                </span>
+              ))}
+              {' · '}
+              {t('models_budget_keys', { keys: numberText(view.key_count) })}
               {policy.renewal ? (
                 <>
                   {' · '}
