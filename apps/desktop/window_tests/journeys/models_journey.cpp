@@ -78,6 +78,11 @@ TEST_F(ModelsJourney, AnApiConnectionIsAddedCheckedAndSavedWithATypedKey) {
         "#source-prices .rates", "#source-network dl"}) {
     EXPECT_TRUE(wait_for(shell(), section)) << section;
   }
+  // The budgets' second page is read from the first page's cursor; it is the last.
+  ASSERT_TRUE(click(shell(), "[data-action=\"more-budgets\"]"));
+  EXPECT_EQ(
+      wait_for_value(shell(), "document.querySelector('[data-action=\"more-budgets\"]') === null", "true"),
+      "true");
   EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('.source-detail .failure').length"), "0");
   window_test::keep_screenshot(shell(), main_window_label, "models-source-en.png");
 

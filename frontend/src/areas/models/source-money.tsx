@@ -1,6 +1,6 @@
 // A saved source's money side: the key budgets with their editor, and each model's effective price with
 // the override editor.
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 
 import type { CommandFailure } from '../../client/failure';
 import { failureCode } from '../../client/failure';
@@ -94,7 +94,18 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
   const [name, setName] = useState('');
   const [form, setForm] = useState<BudgetForm>(freshBudget);
   const [edit, setEdit] = useState<KeyBudgetEdit | null>(null);
-  const views = budgets.state.kind === 'ready' ? budgets.state.value.budgets : [];
+  // Further pages, read on request from the cursor the last page gave; a fresh first page drops them.
+  const [more, setMore] = useState<{ views: BudgetView[]; cursor: string | null; failure: CommandFailure | null } | null>(null);
+  const first = budgets.state.kind === 'ready' ? budgets.state.value : null;
+  useEffect(() => setMore(null), [first]);
+  const views = [...(first?.budgets ?? []), ...(more?.views ?? [])];
+  const cursor = more === null ? (first?.next_cursor ?? null) : more.cursor;
+  const loadMore = async () => {
+    if (cursor === null) return;
+    const answer = await computeKeyBudgets({ source_id: source.source_id, cursor });
+    if (!answer.ok) return setMore({ views: more?.views ?? [], cursor, failure: answer.failure });
+    setMore({ views: [...(more?.views ?? []), ...answer.value.budgets], cursor: answer.value.next_cursor ?? null, failure: null });
+  };
   const shared = views.find((view) => view.definition.budget_id === sharedId) ?? null;
   const checked = budgetEditOf(keyId, assignment, shared, name, form);
   const field = (member: keyof BudgetForm, label: string, type = 'text') => (
@@ -153,6 +164,12 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
           );
         })}
       </ul>
+      {more?.failure ? <FailureView failure={more.failure} /> : null}
+      {cursor !== null ? (
+        <button type="button" data-action="more-budgets" onClick={() => void loadMore()}>
+          {t('models_load_more')}
+        </button>
+      ) : null}
       {editing && edit === null ? (
         <div class="budget-editor">
           <label>
