@@ -1,0 +1,6 @@
+// The models area's feed page.
+import type { AreaProps } from '../area-props';
+
+export function FeedPage(_props: AreaProps) {
+  return null;
+}
