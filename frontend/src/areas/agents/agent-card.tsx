@@ -100,7 +100,7 @@ function PreviousRoutingView(props: { entry: AgentEntry; load: (model: FacetInte
                   )
                 }
               />{' '}
-              {t(`agents_preset_${preset}`)}
+              <span data-supplied>{t(`agents_preset_${preset}`)}</span>
             </label>
           ))}
         </div>

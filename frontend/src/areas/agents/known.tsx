@@ -7,9 +7,10 @@ export function hasText(prefix: string, value: unknown): boolean {
   return Object.hasOwn(messageTables[currentLanguage()], `${prefix}_${String(value)}`);
 }
 
-export function Known({ prefix, value, name }: { prefix: string; value: unknown; name?: string }) {
+// `supplied` marks a value whose text is a product's own name, kept as written in every language.
+export function Known({ prefix, value, name, supplied }: { prefix: string; value: unknown; name?: string; supplied?: boolean }) {
   return (
-    <span data-value={name} data-supplied={hasText(prefix, value) ? undefined : ''}>
+    <span data-value={name} data-supplied={supplied || !hasText(prefix, value) ? '' : undefined}>
       {tValue(prefix, value)}
     </span>
   );

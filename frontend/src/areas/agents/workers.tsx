@@ -47,7 +47,7 @@ export function Executors() {
         {list.map((executor) => (
           <li key={executor.harness} data-executor={executor.harness} data-state={executor.state}>
             <strong>
-              <Known prefix="agents_harness" value={executor.harness} />
+              <Known prefix="agents_harness" value={executor.harness} supplied />
             </strong>{' '}
             <Known prefix="agents_availability" value={executor.state} />
             {executor.reason ? (
@@ -88,7 +88,7 @@ export function WorkPlans() {
             {plan.harness ? (
               <>
                 {' · '}
-                <Known prefix="agents_harness" value={plan.harness} />
+                <Known prefix="agents_harness" value={plan.harness} supplied />
               </>
             ) : null}
             {plan.purpose ? <div data-supplied>{plan.purpose}</div> : null}
@@ -242,7 +242,7 @@ export function Dependencies() {
             return (
               <div key={harness} class="harness" data-harness={harness}>
                 <h3>
-                  <Known prefix="agents_harness" value={harness} />
+                  <Known prefix="agents_harness" value={harness} supplied />
                 </h3>
                 <ul>
                   {candidates.map((candidate) => (
