@@ -85,8 +85,8 @@ export function homeValueQuery() {
 
 export type ObservationData = { [member: string]: Json };
 
-export function recentSessions(now: number) {
-  return call<ObservationData>('observation_read', { request: sessionsQuery(now, 7, 5) });
+export function recentSessions(now: number, limit: number) {
+  return call<ObservationData>('observation_read', { request: sessionsQuery(now, 7, limit) });
 }
 
 export function homeValue() {

@@ -53,8 +53,11 @@ export function valueFigures(data: Json | undefined, prefix = ''): [string, stri
   return figures;
 }
 
+// The home page asks for this many sessions and shows no more than that.
+export const recentShown = 5;
+
 export function RecentSessions({ view }: { view: ReadView<ObservationData> }) {
-  const lines = view.status === 'ready' ? sessionLines(view.value) : [];
+  const lines = view.status === 'ready' ? sessionLines(view.value).slice(0, recentShown) : [];
   return (
     <section id="recent-sessions" class="card" data-status={view.status}>
       <CardHeading text={t('home_sessions_heading')}>

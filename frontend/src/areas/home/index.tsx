@@ -8,7 +8,7 @@ import { t } from '../../texts';
 import { useRead } from '../agents/use-read';
 import type { AreaProps } from '../area-props';
 import { ServiceSection } from '../service';
-import { RecentSessions, WeekUsage } from './activity';
+import { RecentSessions, WeekUsage, recentShown } from './activity';
 import { AgentSummaries } from './agent-summaries';
 import { SetupChecklist, checklist } from './checklist';
 
@@ -16,7 +16,7 @@ export function HomeArea({ snapshot }: AreaProps) {
   const summary = useRead(agentHomeSummary, []);
   const associations = useRead(agentModelAssociations, []);
   const sources = useRead(computeManagementSnapshot, []);
-  const sessions = useRead(() => recentSessions(Date.now()), []);
+  const sessions = useRead(() => recentSessions(Date.now(), recentShown), []);
   const usage = useRead(homeValue, []);
   const refresh = () => {
     snapshot.reload();
