@@ -32,7 +32,7 @@ import {
 import { AgentChecks, CodexLaunch } from './checks';
 import { ConfirmStep } from './confirm-step';
 import { Known } from './known';
-import { OutcomeView } from './outcome';
+import { ChangeFailure, OutcomeView } from './outcome';
 
 export const retrySchema = 'norvane.agent-settings-retry/v1';
 const presets = ['opus', 'sonnet', 'haiku'] as const;
@@ -63,7 +63,7 @@ function useChange(reload: () => void) {
 
 function SentView({ sent }: { sent: Sent }) {
   if (sent.status === 'done') return <OutcomeView outcome={sent.outcome} />;
-  if (sent.status === 'failed') return <FailureView failure={sent.failure} change />;
+  if (sent.status === 'failed') return <ChangeFailure failure={sent.failure} />;
   return null;
 }
 

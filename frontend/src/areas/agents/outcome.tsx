@@ -5,7 +5,9 @@ import { useEffect } from 'preact/hooks';
 
 import type { AgentOutcome } from '../../client/agents';
 import { writeJson } from '../../client/json';
+import { FailureView } from '../../components/common';
 import { trackOperation } from '../../components/operation-tracker';
+import { failureMessage } from '../../failure-messages';
 import { t } from '../../texts';
 import { outcomeKind } from './agent-settings';
 
@@ -41,5 +43,21 @@ export function OutcomeView({ outcome }: { outcome: AgentOutcome }) {
     <p class="outcome" data-outcome={kind}>
       {t(texts[kind])}
     </p>
+  );
+}
+
+// A failed change. When the request may have reached the service, the change may have been applied: the
+// page offers to follow the service's operation instead of sending the change again.
+export function ChangeFailure({ failure }: { failure: unknown }) {
+  const mayHaveApplied = failureMessage(failure, true).kind === 'may_have_applied';
+  return (
+    <>
+      <FailureView failure={failure} change />
+      {mayHaveApplied ? (
+        <button type="button" class="follow-operation" onClick={() => trackOperation()}>
+          {t('agents_follow_operation')}
+        </button>
+      ) : null}
+    </>
   );
 }

@@ -2,29 +2,8 @@
 import { render } from 'preact';
 import { afterEach, expect, test } from 'vitest';
 
+import { fakeBridge, settle, until } from './fake-bridge';
 import { TaskDetail } from './tasks';
-
-// A bridge that answers each command from a table and keeps every argument text it was sent.
-function fakeBridge(answers: Record<string, string>) {
-  const sent: [string, string][] = [];
-  window.__NORVANE__ = {
-    invoke: async () => null,
-    emit: () => undefined,
-    invokeText: async (command: string, argumentsText = '{}') => {
-      sent.push([command, argumentsText]);
-      const text = answers[command];
-      return text === undefined ? { ok: false, text: `"command ${command} not found"` } : { ok: true, text };
-    },
-  };
-  return sent;
-}
-
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
-
-async function until(test: () => boolean) {
-  for (let tries = 0; tries < 50 && !test(); tries += 1) await settle();
-  expect(test()).toBe(true);
-}
 
 afterEach(() => {
   render(null, document.body);

@@ -13,7 +13,7 @@ import { currentLanguage, t, tValue } from '../../texts';
 import { type NativeModelMode, agentKind, keepSpec, nativeModelMode, planSelection, selectedPlan } from '../agents/agent-settings';
 import { AgentChecks, CodexLaunch } from '../agents/checks';
 import { Known } from '../agents/known';
-import { OutcomeView } from '../agents/outcome';
+import { ChangeFailure, OutcomeView } from '../agents/outcome';
 import { useRead } from '../agents/use-read';
 import type { AreaProps } from '../area-props';
 import { TrialOffers } from './offers';
@@ -125,7 +125,7 @@ function TrialModel({ choice }: { choice: TrialAgentChoice }) {
         </div>
       )}
       {outcome ? <OutcomeView outcome={outcome} /> : null}
-      {failure !== null ? <FailureView failure={failure} change /> : null}
+      {failure !== null ? <ChangeFailure failure={failure} /> : null}
       <h3>{t('trial_check_heading')}</h3>
       <AgentChecks agentId={choice.agent_id} targets={settings.live_check_targets} />
       <CodexLaunch agentId={choice.agent_id} contextId={choice.context_id} />
