@@ -1,6 +1,7 @@
 // One agent of the snapshot: its state and facets, and the forms that change it. Every change goes out
 // as a settings preview; a change that only restores is asked about by the program itself, any other is
 // applied at once. A failed operation can be tried again after the page's own confirm step.
+import { Fragment } from 'preact';
 import { useState } from 'preact/hooks';
 
 import {
@@ -202,12 +203,12 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload
             <Known prefix="agents_state" value={settings.management_skill?.state ?? ''} />
           </dd>
           {(settings.surface_results ?? []).map((result) => (
-            <>
+            <Fragment key={result.surface}>
               <dt data-supplied>{result.surface}</dt>
               <dd data-fact={`surface-${result.surface}`}>
                 <Known prefix="agents_surface_state" value={result.state} />
               </dd>
-            </>
+            </Fragment>
           ))}
         </dl>
       ) : null}
