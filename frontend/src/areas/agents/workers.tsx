@@ -14,6 +14,7 @@ import {
   workerExecutorAvailability,
   workerTaskPlans,
 } from '../../client/agents';
+import type { Json } from '../../client/json';
 import { CardHeading, FailureView } from '../../components/common';
 import { t } from '../../texts';
 import { Known } from './known';
@@ -104,7 +105,7 @@ export function WorkPlans() {
   );
 }
 
-type Prepared = { confirmation_id: string; selection: DependencySelectRequest; expires_at_ms: unknown };
+type Prepared = { confirmation_id: string; selection: DependencySelectRequest; expires_at_ms: Json };
 
 // The countdown of a prepared selection: seconds left, ticking once a second while shown.
 function useSecondsLeft(prepared: Prepared | null): number {
@@ -115,7 +116,7 @@ function useSecondsLeft(prepared: Prepared | null): number {
     const timer = window.setInterval(() => setNow(Date.now()), 1000);
     return () => window.clearInterval(timer);
   }, [prepared]);
-  return prepared ? secondsLeft(prepared.expires_at_ms as never, now) : 0;
+  return prepared ? secondsLeft(prepared.expires_at_ms, now) : 0;
 }
 
 function SelectionForm({ view, harness, changed }: { view: DependenciesView; harness: string; changed: (next: DependenciesView) => void }) {
