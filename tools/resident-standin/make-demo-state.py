@@ -82,14 +82,70 @@ for index in range(40):
         "estimated_cost": {"amount": f"{0.05 + index * 0.013:.2f}", "currency": "USD"},
     })
 
-status = fixture("GetAgentConnectionStatus.model")
-codex_status = dict(status, state="configured", current_selection={
-    "mode": "codex_default", "native_model_mode": "norvane_only", "fixed_models": [],
-    "allowed_plan_ids": ["plan-main"], "default_selection": {"kind": "plan", "plan_id": "plan-main"}},
-    restore_point_ref="rp-9")
-codex_status["live_check_targets"] = [
-    {"context_id": "ctx-codex", "surface": "codex_desktop", "expected_applied_revision": 17,
-     "client_model_ids": ["model-a", "model-b"]}]
+# The seven agents, each in a context of its own; four are set up with a plan, three are not.
+full_status = fixture("GetAgentConnectionStatus")
+full_status.pop("effective", None)
+scanned_desktop = next(entry for entry in fixture("ScanAgents")["agents"] if entry["agent_id"] == "agent_codex_desktop")
+agent_rows = [
+    # agent id, context, surface, version, the selection when set up
+    ("agent_codex_default", "ctx-codex-cli", "codex_cli", "0.98.0", "codex"),
+    ("agent_codex_desktop", "ctx-codex", "codex_desktop", "26.1.0", "codex"),
+    ("agent_claude_default", "ctx-claude", "claude_cli", "2.1.0", "claude"),
+    ("agent_opencode_default", "ctx-opencode", "opencode_cli", "1.4.2", "opencode"),
+    ("agent_qoder_default", "ctx-qoder", "qoder_cli", "0.9.1", None),
+    ("agent_pi_default", "ctx-pi", "pi_cli", "0.30.0", None),
+    ("agent_dsh_default", "ctx-dsh", "dsh_cli", "1.2.0", None),
+]
+
+
+def selection(kind, surface):
+    if kind == "codex":
+        return {"mode": "codex_default", "native_model_mode": "norvane_only", "fixed_models": [],
+                "allowed_plan_ids": ["plan-main"], "default_selection": {"kind": "plan", "plan_id": "plan-main"}}
+    if kind == "claude":
+        main = {"kind": "plan", "plan_id": "plan-main"}
+        return {"mode": "claude_launcher", "surfaces": [surface], "fixed_models": [],
+                "preset_mappings": {"opus": main, "sonnet": main, "haiku": {"kind": "plan", "plan_id": "plan-saver"}}}
+    return {"mode": "opencode_additional", "allowed_plan_ids": ["plan-main", "plan-saver"]}
+
+
+agents = []
+statuses = {}
+summaries = []
+for number, (agent_id, context, surface, version, kind) in enumerate(agent_rows):
+    configured = kind is not None
+    entry = {"agent_id": agent_id, "version": version,
+             "configuration_state": "configured" if configured else "not_configured",
+             "available_surfaces": [surface], "context_id": context}
+    if agent_id == "agent_codex_desktop":
+        entry["codex_desktop"] = scanned_desktop["codex_desktop"]
+    agents.append(entry)
+    status = json.loads(json.dumps(full_status))
+    status.update(context_id=context, state="configured" if configured else "not_configured",
+                  operation_id=f"op-{20 + number}" if configured else None,
+                  operation_state="succeeded" if configured else None,
+                  restore_point_ref=f"rp-{20 + number}" if configured else None,
+                  applied_revision=10 + number if configured else None,
+                  surface_results=[{"surface": surface, "applied_revision": 10 + number if configured else 0,
+                                    "state": "passed" if configured else "not_verified", "reason_code": None}],
+                  model_verified=configured)
+    if configured:
+        status["current_selection"] = selection(kind, surface)
+        status["live_check_targets"] = [{"context_id": context, "surface": surface,
+                                         "expected_applied_revision": 10 + number,
+                                         "client_model_ids": ["main", "saver"]}]
+    else:
+        status["collaboration"] = {"schema": "norvane.agent-collaboration-settings-status/v2", "state": "not_configured",
+                                   "operation_id": None, "operation_state": None, "restore_point_ref": None}
+    statuses[context] = status
+    summaries.append({
+        "context_id": context,
+        "model": {"state": "recorded", "coverage": "complete", "action": "restore", "native_checked": False}
+        if configured else {"state": "absent", "coverage": "complete", "action": None, "native_checked": False},
+        "collaboration": {"state": "recorded", "coverage": "complete", "action": "configure", "native_checked": False}
+        if configured else {"state": "absent", "coverage": "complete", "action": None, "native_checked": False},
+        "management_skill": {"state": "not_ready", "coverage": "not_ready", "action": None, "native_checked": False},
+    })
 
 state = {
     "catalog": {
@@ -99,8 +155,10 @@ state = {
             plan("plan-saver", "saver", "Saver", "Cheap models first", "atlas-mini", "b", 2),
         ],
     },
-    "agent_status": {"ctx-codex": codex_status},
+    "agents": agents,
+    "agent_status": statuses,
     "data": {
+        "GetAgentSettingsSummary": {"entries": summaries},
         "ListSessions": {"items": sessions[:20], "next_cursor": "page-2", "total": len(sessions)},
         "GetSession": {"session_id": sessions[0]["session_id"], "title": sessions[0]["title"],
                        "turns": [{"role": "user", "text": "The parser test fails one run in ten."},
