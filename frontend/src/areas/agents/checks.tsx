@@ -12,8 +12,9 @@ import {
 } from '../../client/agents';
 import { numberText } from '../../client/json';
 import { FailureView } from '../../components/common';
-import { currentLanguage, t, tValue } from '../../texts';
+import { currentLanguage, t } from '../../texts';
 import { type CheckScope, checkInput, checkScopes, codexDesktopAgent, liveTarget } from './agent-settings';
+import { Known } from './known';
 
 type Badge = { status: 'running' } | { status: 'passed' } | { status: 'failed' } | { status: 'error'; failure: unknown };
 
@@ -31,7 +32,7 @@ export function LiveCompletion({ completion }: { completion: AgentCheckCompletio
   if (!completion.accepted) return <p class="muted" data-live="declined">{t('agents_live_declined')}</p>;
   return (
     <p data-live={completion.state ?? ''}>
-      {tValue('agents_live_state', completion.state ?? 'unknown')}{' '}
+      <Known prefix="agents_live_state" value={completion.state ?? 'unknown'} />{' '}
       {t('agents_live_calls', {
         count: numberText(completion.call_count),
         requested: numberText(completion.requested_call_count),

@@ -5,14 +5,20 @@ import { CardHeading, FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { t, tValue } from '../../texts';
 import { selectedPlan } from '../agents/agent-settings';
+import { Known } from '../agents/known';
 import type { ReadView } from '../agents/use-read';
 
 function FacetLine({ name, facet }: { name: 'model' | 'collaboration' | 'management_skill'; facet: FacetSummary | undefined }) {
   if (!facet) return null;
   return (
     <li data-facet={name} data-state={facet.state ?? ''}>
-      {tValue('agents_facet', name)}: {tValue('agents_facet_state', facet.state ?? '')}
-      {facet.action ? ` · ${tValue('agents_facet_action', facet.action)}` : ''}
+      {tValue('agents_facet', name)}: <Known prefix="agents_facet_state" value={facet.state ?? ''} />
+      {facet.action ? (
+        <>
+          {' · '}
+          <Known prefix="agents_facet_action" value={facet.action} />
+        </>
+      ) : null}
     </li>
   );
 }
@@ -41,7 +47,9 @@ export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; ass
           return (
             <li key={agent.agent_id} data-agent={agent.agent_id}>
               <strong data-supplied>{tValue('agents_name', agent.agent_id)}</strong>{' '}
-              <span data-state={agent.configuration_state}>{tValue('agents_configuration', agent.configuration_state)}</span>
+              <span data-state={agent.configuration_state}>
+                <Known prefix="agents_configuration" value={agent.configuration_state} />
+              </span>
               <div class="muted" data-current-model>
                 {t('home_current_model')}: {plan !== null ? <code data-supplied>{plan}</code> : t('home_no_model')}
               </div>
