@@ -12,7 +12,7 @@ describe('failure messages', () => {
   // One row per failure form: [name, failure, a change?, kind, text, code, retryable].
   const cases: [string, unknown, boolean, FailureKind, string, string | null, boolean][] = [
     ['a native code of its own', { source: 'native', code: 'AGENT_INPUT_INVALID' }, false, 'code',
-      'The action failed (AGENT_INPUT_INVALID).', 'AGENT_INPUT_INVALID', false],
+      'The agent request was not valid.', 'AGENT_INPUT_INVALID', false],
     ['the service away', { source: 'native', code: 'RESIDENT_UNAVAILABLE' }, false, 'service_unavailable',
       'The local service is not running.', 'RESIDENT_UNAVAILABLE', false],
     ['a snapshot changed while read', { source: 'native', code: 'READ_SNAPSHOT_CHANGED' }, false, 'changed_while_read',

@@ -1,11 +1,39 @@
-// Home: the service's state first; the set-up checklist, recent sessions, usage and the agents' summaries
-// join it.
+// Home: the service's state, the set-up checklist, the agents with their settings and current models,
+// the most recent sessions and the week's usage. Every read runs once when the page opens and again on
+// Refresh; each section shows its own failure.
+import '../../styles/agent-areas.css';
+
+import { agentHomeSummary, agentModelAssociations, computeManagementSnapshot, homeValue, recentSessions } from '../../client/home';
+import { t } from '../../texts';
+import { useRead } from '../agents/use-read';
 import type { AreaProps } from '../area-props';
 import { ServiceSection } from '../service';
+import { RecentSessions, WeekUsage, recentShown } from './activity';
+import { AgentSummaries } from './agent-summaries';
+import { SetupChecklist, checklist } from './checklist';
 
 export function HomeArea({ snapshot }: AreaProps) {
+  const summary = useRead(agentHomeSummary, []);
+  const associations = useRead(agentModelAssociations, []);
+  const sources = useRead(computeManagementSnapshot, []);
+  const sessions = useRead(() => recentSessions(Date.now(), recentShown), []);
+  const usage = useRead(homeValue, []);
+  const refresh = () => {
+    snapshot.reload();
+    for (const read of [summary, associations, sources, sessions, usage]) read.reload();
+  };
   return (
     <div class="area" data-area="home">
+      <div class="area-heading">
+        <h1>{t('home_heading')}</h1>
+        <button id="home-refresh" type="button" onClick={refresh}>
+          {t('refresh')}
+        </button>
+      </div>
+      <SetupChecklist steps={checklist(snapshot.view, sources.view, summary.view)} />
+      <AgentSummaries summary={summary.view} associations={associations.view} />
+      <RecentSessions view={sessions.view} />
+      <WeekUsage view={usage.view} />
       <ServiceSection snapshot={snapshot} />
     </div>
   );

@@ -1,0 +1,100 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { afterEach, expect, test } from 'vitest';
+
+import type { AgentEntry } from '../../client/agents';
+import { parseJson } from '../../client/json';
+import { AgentCard } from './agent-card';
+import { fakeBridge, settle, until } from './fake-bridge';
+
+afterEach(() => {
+  render(null, document.body);
+  delete window.__NORVANE__;
+});
+
+const entry: AgentEntry = {
+  agent_id: 'agent_codex_desktop',
+  configuration_state: 'configured',
+  available_surfaces: ['codex_desktop'],
+  context_id: 'ctx-codex',
+  settings: {
+    state: 'configured',
+    restore_point_ref: 'rp-9',
+    current_selection: {
+      mode: 'codex_default',
+      native_model_mode: 'norvane_only',
+      fixed_models: [],
+      allowed_plan_ids: ['plan-main'],
+      default_selection: { kind: 'plan', plan_id: 'plan-main' },
+    },
+  },
+};
+const plans = [{ agent_plan_id: 'plan-main', model_alias: 'main' }, { agent_plan_id: 'plan-saver', model_alias: 'saver' }];
+const submitted = '{"preview":{"applicable":true,"blockers":[]},"mutation":{"state":"submitted","operation":{}}}';
+
+function previews(sent: [string, string][]) {
+  return sent.filter(([command]) => command === 'preview_agent_settings').map(([, text]) => parseJson(text) as { input: Record<string, any> });
+}
+
+function choose(selector: string, value: string) {
+  const select = document.querySelector(selector) as HTMLSelectElement;
+  select.value = value;
+  select.dispatchEvent(new Event('change'));
+}
+
+function type(selector: string, text: string) {
+  const field = document.querySelector(selector) as HTMLInputElement;
+  field.value = text;
+  field.dispatchEvent(new Event('input'));
+}
+
+test('the model mode, a restore and an own token each go out as the change they are', async () => {
+  const sent = fakeBridge({ preview_agent_settings: submitted });
+  render(<AgentCard entry={entry} plans={plans} reload={() => undefined} />, document.body);
+
+  choose('.agent-plan', 'plan-saver');
+  choose('.agent-native-mode', 'preserve_available');
+  await settle();
+  (document.querySelector('.agent-model-save') as HTMLButtonElement).click();
+  await until(() => previews(sent).length === 1);
+  expect(previews(sent)[0]?.input).toEqual({
+    spec: {
+      schema_version: { major: 2, minor: 0 },
+      context_id: 'ctx-codex',
+      model: {
+        intent: 'configure',
+        settings: {
+          mode: 'codex_default',
+          native_model_mode: 'preserve_available',
+          fixed_models: [],
+          allowed_plan_ids: ['plan-saver'],
+          default_selection: { kind: 'plan', plan_id: 'plan-saver' },
+        },
+      },
+      collaboration: { intent: 'keep' },
+      access_token: { intent: 'keep' },
+    },
+    language: 'en',
+  });
+  await until(() => document.querySelector('[data-outcome="submitted"]') !== null);
+
+  (document.querySelector('.agent-model-restore') as HTMLButtonElement).click();
+  await until(() => previews(sent).length === 2);
+  expect(previews(sent)[1]?.input['spec'].model).toEqual({ intent: 'restore', restore_point_ref: 'rp-9' });
+  expect(previews(sent)[1]?.input['spec'].access_token).toEqual({ intent: 'keep' });
+
+  // A token that breaks the rule is never sent; a good one goes beside the spec, whose token stays "keep".
+  type('.agent-token', 'short');
+  await settle();
+  expect((document.querySelector('.agent-token-save') as HTMLButtonElement).disabled).toBe(true);
+  expect(document.body.textContent).toContain('The token must be 16 to 128');
+  type('.agent-token', 'my-own-token.0123456789');
+  await settle();
+  (document.querySelector('.agent-token-save') as HTMLButtonElement).click();
+  await until(() => previews(sent).length === 3);
+  const withToken = previews(sent)[2]?.input ?? {};
+  expect(withToken['custom_token']).toBe('my-own-token.0123456789');
+  expect(withToken['spec'].access_token).toEqual({ intent: 'keep' });
+  expect(withToken['spec'].model.intent).toBe('configure');
+  expect((document.querySelector('.agent-token') as HTMLInputElement).value).toBe('');
+});

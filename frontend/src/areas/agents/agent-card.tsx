@@ -1,0 +1,355 @@
+// One agent of the snapshot: its state and facets, and the forms that change it. Every change goes out
+// as a settings preview; a change that only restores is asked about by the program itself, any other is
+// applied at once. A failed operation can be tried again after the page's own confirm step.
+import { Fragment } from 'preact';
+import { useState } from 'preact/hooks';
+
+import {
+  type AgentEntry,
+  type AgentOutcome,
+  type AgentSettingsSpec,
+  type AgentPlan,
+  type FacetIntent,
+  type ModelSelection,
+  type PreviousRouting,
+  previewAgentPreviousRouting,
+  previewAgentSettings,
+  retryAgentSettings,
+} from '../../client/agents';
+import { type Json, writeJson } from '../../client/json';
+import { FailureView } from '../../components/common';
+import { currentLanguage, t, tValue } from '../../texts';
+import {
+  type Facet,
+  type NativeModelMode,
+  agentKind,
+  keepSpec,
+  nativeModelMode,
+  planSelection,
+  restoreSpec,
+  selectedPlan,
+  validAgentToken,
+} from './agent-settings';
+import { AgentChecks, CodexLaunch } from './checks';
+import { ConfirmStep } from './confirm-step';
+import { Known } from './known';
+import { ChangeFailure, OutcomeView } from './outcome';
+
+export const retrySchema = 'norvane.agent-settings-retry/v1';
+const presets = ['opus', 'sonnet', 'haiku'] as const;
+
+// Whether an agent's last settings operation ended without finishing and may be tried again.
+export function retryable(entry: AgentEntry): boolean {
+  const settings = entry.settings;
+  if (!settings || typeof settings.operation_id !== 'string' || settings.operation_id === '') return false;
+  return settings.operation_state === 'failed' || settings.state === 'needs_attention';
+}
+
+type Sent = { status: 'idle' } | { status: 'busy' } | { status: 'done'; outcome: AgentOutcome } | { status: 'failed'; failure: unknown };
+
+function useChange(reload: () => void) {
+  const [sent, setSent] = useState<Sent>({ status: 'idle' });
+  const send = async (spec: AgentSettingsSpec, customToken?: string) => {
+    setSent({ status: 'busy' });
+    const answer = await previewAgentSettings({
+      spec,
+      language: currentLanguage(),
+      ...(customToken !== undefined ? { custom_token: customToken } : {}),
+    });
+    setSent(answer.ok ? { status: 'done', outcome: answer.value } : { status: 'failed', failure: answer.failure });
+    if (answer.ok) reload();
+  };
+  return { sent, send };
+}
+
+function SentView({ sent }: { sent: Sent }) {
+  if (sent.status === 'done') return <OutcomeView outcome={sent.outcome} />;
+  if (sent.status === 'failed') return <ChangeFailure failure={sent.failure} />;
+  return null;
+}
+
+function PreviousRoutingView(props: { entry: AgentEntry; load: (model: FacetIntent<ModelSelection>) => void }) {
+  const { entry } = props;
+  const claude = entry.agent_id === 'agent_claude_default';
+  const [chosen, setChosen] = useState<string[]>(['opus']);
+  const [preview, setPreview] = useState<{ status: 'idle' | 'busy' } | { status: 'done'; value: PreviousRouting } | { status: 'failed'; failure: unknown }>({
+    status: 'idle',
+  });
+  const ask = async () => {
+    setPreview({ status: 'busy' });
+    const answer = await previewAgentPreviousRouting({ agent: entry.agent_id, presets: claude ? chosen : [] });
+    if (!answer.ok) {
+      setPreview({ status: 'failed', failure: answer.failure });
+      return;
+    }
+    setPreview({ status: 'done', value: answer.value });
+    if (answer.value.status === 'available' && answer.value.spec.context_id === entry.context_id) props.load(answer.value.spec.model);
+  };
+  const value = preview.status === 'done' ? preview.value : null;
+  return (
+    <div class="previous-routing">
+      {claude ? (
+        <div class="form-row">
+          {presets.map((preset) => (
+            <label key={preset}>
+              <input
+                type="checkbox"
+                checked={chosen.includes(preset)}
+                onChange={(event) =>
+                  setChosen((current) =>
+                    (event.currentTarget as HTMLInputElement).checked ? [...current, preset] : current.filter((name) => name !== preset),
+                  )
+                }
+              />{' '}
+              <span data-supplied>{t(`agents_preset_${preset}`)}</span>
+            </label>
+          ))}
+        </div>
+      ) : null}
+      <button type="button" class="previous-routing-button" disabled={preview.status === 'busy' || (claude && chosen.length === 0)} onClick={() => void ask()}>
+        {t('agents_previous_routing')}
+      </button>
+      {preview.status === 'failed' ? <FailureView failure={preview.failure} /> : null}
+      {value?.status === 'available' ? (
+        <p data-previous="available">
+          {value.spec.context_id === entry.context_id ? t('agents_previous_loaded') : t('agents_previous_other_context')}
+        </p>
+      ) : null}
+      {value?.status === 'unavailable' ? (
+        <p data-previous="unavailable" class="muted">
+          {value.reason === 'no_previous_configuration' ? t('agents_previous_none') : t('agents_previous_unverified')}
+          {value.restore_is_separate ? ` ${t('agents_previous_restore_separate')}` : ''}
+        </p>
+      ) : null}
+    </div>
+  );
+}
+
+export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload: () => void }) {
+  const { entry, plans, reload } = props;
+  const settings = entry.settings ?? null;
+  const contextId = entry.context_id ?? null;
+  const kind = agentKind(entry.agent_id);
+  const current = selectedPlan(settings?.current_selection);
+  const [plan, setPlan] = useState<string | null>(null);
+  const [mode, setMode] = useState<NativeModelMode | null>(null);
+  const [loadedModel, setLoadedModel] = useState<FacetIntent<ModelSelection> | null>(null);
+  const [trigger, setTrigger] = useState<string | null>(null);
+  const [token, setToken] = useState('');
+  const [retry, setRetry] = useState<{ status: 'busy' } | { status: 'done'; value: Json } | { status: 'failed'; failure: unknown } | null>(null);
+  const change = useChange(reload);
+
+  const planIds = plans.map((entry) => entry.agent_plan_id).filter((id): id is string => typeof id === 'string');
+  const chosenPlan = plan ?? current ?? planIds[0] ?? null;
+  const chosenMode = mode ?? nativeModelMode(settings?.current_selection);
+  const chosenTrigger = trigger ?? String(settings?.collaboration?.current_selection && (settings.collaboration.current_selection as Record<string, Json>)['trigger_mode'] || 'explicit');
+  const base = contextId !== null ? keepSpec(contextId, entry.native_target) : null;
+  const busy = change.sent.status === 'busy';
+  const configured = (): FacetIntent<ModelSelection> | null => {
+    if (chosenPlan === null) return null;
+    const selection = planSelection(entry.agent_id, chosenPlan, entry.available_surfaces ?? [], chosenMode);
+    return selection === null ? null : { intent: 'configure', settings: selection };
+  };
+  const model = loadedModel ?? configured();
+  const tokenShown = token !== '';
+  const tokenValid = validAgentToken(token);
+
+  const restorePoint = (facet: Facet): string | null => {
+    const ref = facet === 'model' ? settings?.restore_point_ref : settings?.[facet]?.restore_point_ref;
+    return typeof ref === 'string' && ref !== '' ? ref : null;
+  };
+
+  const sendRetry = async () => {
+    if (!settings || contextId === null || typeof settings.operation_id !== 'string') return;
+    setRetry({ status: 'busy' });
+    const answer = await retryAgentSettings({ schema: retrySchema, context_id: contextId, operation_id: settings.operation_id });
+    setRetry(answer.ok ? { status: 'done', value: answer.value } : { status: 'failed', failure: answer.failure });
+    if (answer.ok) reload();
+  };
+
+  return (
+    <article class="card agent-card" data-agent={entry.agent_id} data-context={contextId ?? ''}>
+      <div class="card-heading">
+        <h2 data-supplied>{tValue('agents_name', entry.agent_id)}</h2>
+        <span>
+          <Known prefix="agents_configuration" value={entry.configuration_state ?? ''} name="configuration" />
+          {entry.version ? <small class="muted" data-supplied> {entry.version}</small> : null}
+        </span>
+      </div>
+      {entry.status_error ? (
+        <p class="failure" data-supplied>
+          {entry.status_error}
+        </p>
+      ) : null}
+      {contextId === null || kind === null ? <p class="muted">{t('agents_not_configurable')}</p> : null}
+      {settings ? (
+        <dl>
+          <dt>{t('agents_facet_model')}</dt>
+          <dd data-fact="model-state">
+            <Known prefix="agents_state" value={settings.state ?? ''} />
+            {current !== null ? (
+              <>
+                {' · '}
+                <code data-supplied>{current}</code>
+              </>
+            ) : null}
+          </dd>
+          <dt>{t('agents_facet_collaboration')}</dt>
+          <dd data-fact="collaboration-state">
+            <Known prefix="agents_state" value={settings.collaboration?.state ?? ''} />
+          </dd>
+          <dt>{t('agents_facet_management_skill')}</dt>
+          <dd data-fact="skill-state">
+            <Known prefix="agents_state" value={settings.management_skill?.state ?? ''} />
+          </dd>
+          {(settings.surface_results ?? []).map((result) => (
+            <Fragment key={result.surface}>
+              <dt data-supplied>{result.surface}</dt>
+              <dd data-fact={`surface-${result.surface}`}>
+                <Known prefix="agents_surface_state" value={result.state} />
+              </dd>
+            </Fragment>
+          ))}
+        </dl>
+      ) : null}
+      {base !== null && kind !== null ? (
+        <>
+          <h3>{t('agents_model_heading')}</h3>
+          {planIds.length === 0 ? <p class="muted">{t('trial_no_plans')}</p> : null}
+          <div class="form-row">
+            {planIds.length > 0 ? (
+              <label>
+                {t('trial_plan')}{' '}
+                <select
+                  class="agent-plan"
+                  value={chosenPlan ?? ''}
+                  onChange={(event) => {
+                    setLoadedModel(null);
+                    setPlan((event.currentTarget as HTMLSelectElement).value);
+                  }}
+                >
+                  {plans.map((entry) => (
+                    <option key={entry.agent_plan_id} value={entry.agent_plan_id} data-supplied>
+                      {String(entry.model_alias ?? entry.agent_plan_id)}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            ) : null}
+            {kind === 'codex' ? (
+              <label>
+                {t('agents_native_mode')}{' '}
+                <select
+                  class="agent-native-mode"
+                  value={chosenMode}
+                  onChange={(event) => {
+                    setLoadedModel(null);
+                    setMode((event.currentTarget as HTMLSelectElement).value as NativeModelMode);
+                  }}
+                >
+                  <option value="norvane_only">{t('agents_native_mode_norvane_only')}</option>
+                  <option value="preserve_available">{t('agents_native_mode_preserve_available')}</option>
+                </select>
+              </label>
+            ) : null}
+            <button
+              type="button"
+              class="agent-model-save"
+              disabled={busy || model === null}
+              onClick={() => model && void change.send({ ...base, model })}
+            >
+              {t('save')}
+            </button>
+            {restorePoint('model') !== null ? (
+              <button type="button" class="agent-model-restore" disabled={busy} onClick={() => void change.send(restoreSpec(base, 'model', restorePoint('model') ?? ''))}>
+                {t('agents_restore')}
+              </button>
+            ) : null}
+          </div>
+          {loadedModel !== null ? <p class="muted" data-loaded-model>{t('agents_previous_review')}</p> : null}
+          <PreviousRoutingView entry={entry} load={setLoadedModel} />
+
+          <h3>{t('agents_collaboration_heading')}</h3>
+          <div class="form-row">
+            <select class="agent-trigger" value={chosenTrigger} onChange={(event) => setTrigger((event.currentTarget as HTMLSelectElement).value)}>
+              <option value="explicit">{t('agents_trigger_explicit')}</option>
+              <option value="delegate_by_default">{t('agents_trigger_delegate_by_default')}</option>
+            </select>
+            <button
+              type="button"
+              class="agent-collaboration-save"
+              disabled={busy}
+              onClick={() => void change.send({ ...base, collaboration: { intent: 'configure', settings: { trigger_mode: chosenTrigger } } })}
+            >
+              {t('save')}
+            </button>
+            {restorePoint('collaboration') !== null ? (
+              <button type="button" disabled={busy} onClick={() => void change.send(restoreSpec(base, 'collaboration', restorePoint('collaboration') ?? ''))}>
+                {t('agents_restore')}
+              </button>
+            ) : null}
+          </div>
+
+          <h3>{t('agents_skill_heading')}</h3>
+          <div class="form-row">
+            <button type="button" class="agent-skill-install" disabled={busy} onClick={() => void change.send({ ...base, management_skill: { intent: 'configure', settings: {} } })}>
+              {t('agents_skill_install')}
+            </button>
+            {restorePoint('management_skill') !== null ? (
+              <button type="button" disabled={busy} onClick={() => void change.send(restoreSpec(base, 'management_skill', restorePoint('management_skill') ?? ''))}>
+                {t('agents_restore')}
+              </button>
+            ) : null}
+          </div>
+
+          <h3>{t('agents_token_heading')}</h3>
+          <p class="muted">{t('agents_token_note')}</p>
+          <div class="form-row">
+            <input
+              class="agent-token"
+              type="password"
+              autocomplete="off"
+              value={token}
+              aria-invalid={tokenShown && !tokenValid ? 'true' : undefined}
+              onInput={(event) => setToken((event.currentTarget as HTMLInputElement).value)}
+            />
+            <button
+              type="button"
+              class="agent-token-save"
+              disabled={busy || !tokenValid || model === null || model.intent !== 'configure'}
+              onClick={() => {
+                if (model === null) return;
+                const typed = token;
+                setToken('');
+                void change.send({ ...base, model }, typed);
+              }}
+            >
+              {t('save')}
+            </button>
+            <button type="button" class="agent-token-regenerate" disabled={busy} onClick={() => void change.send({ ...base, access_token: { intent: 'regenerate' } })}>
+              {t('agents_token_regenerate')}
+            </button>
+          </div>
+          {tokenShown && !tokenValid ? <p class="failure">{t('agents_token_invalid')}</p> : null}
+          <SentView sent={change.sent} />
+
+          {retryable(entry) ? (
+            <div class="agent-retry">
+              <ConfirmStep id={`retry-${contextId}`} label={t('agents_retry')} question={t('agents_retry_question')} disabled={retry?.status === 'busy'} onConfirm={() => void sendRetry()} />
+              {retry?.status === 'done' ? (
+                <p data-retried>
+                  {t('agents_retry_sent')} <code data-supplied>{writeJson(retry.value)}</code>
+                </p>
+              ) : null}
+              {retry?.status === 'failed' ? <FailureView failure={retry.failure} change /> : null}
+            </div>
+          ) : null}
+
+          <h3>{t('agents_checks_heading')}</h3>
+          <AgentChecks agentId={entry.agent_id} targets={settings?.live_check_targets} />
+          <CodexLaunch agentId={entry.agent_id} contextId={contextId} />
+        </>
+      ) : null}
+    </article>
+  );
+}

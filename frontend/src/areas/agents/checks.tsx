@@ -1,0 +1,117 @@
+// An agent's checks: each scope it takes answers passed or not passed; the live check makes real model
+// calls after the program's own question in the page, and tells how many of the asked calls passed. The
+// Codex desktop agent can also be started as its own instance.
+import { useState } from 'preact/hooks';
+
+import {
+  type AgentCheckCompletion,
+  type LiveCheckTarget,
+  checkAgentAuthentication,
+  checkAgentLive,
+  launchCodexDesktop,
+} from '../../client/agents';
+import { numberText } from '../../client/json';
+import { FailureView } from '../../components/common';
+import { currentLanguage, t } from '../../texts';
+import { type CheckScope, checkInput, checkScopes, codexDesktopAgent, liveTarget } from './agent-settings';
+import { Known } from './known';
+
+type Badge = { status: 'running' } | { status: 'passed' } | { status: 'failed' } | { status: 'error'; failure: unknown };
+
+function BadgeView({ badge }: { badge: Badge | undefined }) {
+  if (!badge) return null;
+  if (badge.status === 'error') return <FailureView failure={badge.failure} change />;
+  return (
+    <span class={`badge badge-${badge.status}`} data-badge={badge.status}>
+      {t(`agents_check_${badge.status}`)}
+    </span>
+  );
+}
+
+export function LiveCompletion({ completion }: { completion: AgentCheckCompletion }) {
+  if (!completion.accepted) return <p class="muted" data-live="declined">{t('agents_live_declined')}</p>;
+  return (
+    <p data-live={completion.state ?? ''}>
+      <Known prefix="agents_live_state" value={completion.state ?? 'unknown'} />{' '}
+      {t('agents_live_calls', {
+        count: numberText(completion.call_count),
+        requested: numberText(completion.requested_call_count),
+      })}
+    </p>
+  );
+}
+
+export function AgentChecks(props: { agentId: string; targets: readonly LiveCheckTarget[] | undefined }) {
+  const { agentId, targets } = props;
+  const [badges, setBadges] = useState<Partial<Record<CheckScope, Badge>>>({});
+  const [live, setLive] = useState<{ status: 'running' } | { status: 'done'; completion: AgentCheckCompletion } | { status: 'error'; failure: unknown } | null>(null);
+  const target = liveTarget(agentId, targets);
+  const scopes = checkScopes(agentId).filter((scope) => scope !== 'live');
+
+  const run = async (scope: CheckScope) => {
+    setBadges((current) => ({ ...current, [scope]: { status: 'running' } }));
+    const answer = await checkAgentAuthentication(checkInput(agentId, currentLanguage(), scope));
+    const badge: Badge = answer.ok ? { status: answer.value === true ? 'passed' : 'failed' } : { status: 'error', failure: answer.failure };
+    setBadges((current) => ({ ...current, [scope]: badge }));
+  };
+
+  const runLive = async () => {
+    if (!target) return;
+    setLive({ status: 'running' });
+    const answer = await checkAgentLive(checkInput(agentId, currentLanguage(), 'live', target));
+    setLive(answer.ok ? { status: 'done', completion: answer.value } : { status: 'error', failure: answer.failure });
+  };
+
+  return (
+    <div class="agent-checks" data-checks={agentId}>
+      <ul class="check-list">
+        {scopes.map((scope) => (
+          <li key={scope} data-scope={scope}>
+            <button type="button" class="check-button" disabled={badges[scope]?.status === 'running'} onClick={() => void run(scope)}>
+              {t(`agents_check_${scope}`)}
+            </button>{' '}
+            <BadgeView badge={badges[scope]} />
+          </li>
+        ))}
+        {checkScopes(agentId).includes('live') ? (
+          <li data-scope="live">
+            <button type="button" class="live-check" disabled={!target || live?.status === 'running'} onClick={() => void runLive()}>
+              {t('agents_check_live')}
+            </button>
+            {!target ? <span class="muted"> {t('agents_live_no_target')}</span> : null}
+            {live?.status === 'running' ? <span class="muted"> {t('agents_check_running')}</span> : null}
+            {live?.status === 'done' ? <LiveCompletion completion={live.completion} /> : null}
+            {live?.status === 'error' ? <FailureView failure={live.failure} change /> : null}
+          </li>
+        ) : null}
+      </ul>
+      <p class="muted">{t('agents_live_note')}</p>
+    </div>
+  );
+}
+
+// Starts the Codex desktop app as the instance Norvane prepared for this context.
+export function CodexLaunch({ agentId, contextId }: { agentId: string; contextId: string | null }) {
+  const [state, setState] = useState<{ status: 'idle' | 'running' } | { status: 'started'; preserved: string } | { status: 'failed'; failure: unknown }>({
+    status: 'idle',
+  });
+  if (agentId !== codexDesktopAgent || contextId === null) return null;
+  const launch = async () => {
+    setState({ status: 'running' });
+    const answer = await launchCodexDesktop(contextId);
+    setState(
+      answer.ok ? { status: 'started', preserved: numberText(answer.value.preserved_skills) } : { status: 'failed', failure: answer.failure },
+    );
+  };
+  return (
+    <div class="codex-launch">
+      <button type="button" id={`launch-${contextId}`} class="codex-launch-button" disabled={state.status === 'running'} onClick={() => void launch()}>
+        {t('agents_codex_launch')}
+      </button>
+      {state.status === 'started' ? (
+        <p data-launched="true">{t('agents_codex_started', { count: state.preserved })}</p>
+      ) : null}
+      {state.status === 'failed' ? <FailureView failure={state.failure} change /> : null}
+    </div>
+  );
+}

@@ -1,0 +1,42 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { afterEach, expect, test } from 'vitest';
+
+import { fakeBridge, settle, until } from './fake-bridge';
+import { TaskDetail } from './tasks';
+
+afterEach(() => {
+  render(null, document.body);
+  delete window.__NORVANE__;
+});
+
+const run =
+  '{"task_id":"task-3","run_id":"run-3a","state":"failed","state_revision":18446744073709551615,"cleanup":"residual","result_available":false}';
+
+test('a residue is cleaned up only after the explicit confirm, with the exact revision', async () => {
+  const sent = fakeBridge({
+    worker_task_status: `{"status":"ok","data":{"schema":"norvane.delegation-get/v1","task":{"task_id":"task-3","latest_run_id":"run-3a","run":${run}}}}`,
+    worker_task_read: '{"status":"ok","data":{"run_id":"run-3a","text":"","has_more":false}}',
+    worker_task_confirm_residual: `{"status":"ok","data":${run.replace('"residual"', '"residual_acknowledged"')}}`,
+  });
+  render(<TaskDetail taskId="task-3" />, document.body);
+  await until(() => document.querySelector('#clean-residual') !== null);
+
+  (document.querySelector('#clean-residual') as HTMLButtonElement).click();
+  await settle();
+  expect(sent.map(([command]) => command)).not.toContain('worker_task_confirm_residual');
+
+  (document.querySelector('#clean-residual-confirm') as HTMLButtonElement).click();
+  await until(() => sent.some(([command]) => command === 'worker_task_confirm_residual'));
+  const [, text] = sent.find(([command]) => command === 'worker_task_confirm_residual') ?? ['', ''];
+  expect(text).toMatch(/^\{"input":\{"run_id":"run-3a","expected_revision":18446744073709551615,"idempotency_key":"residual-[0-9a-f]{32}","user_confirmed":true\}\}$/);
+  await until(() => document.querySelector('#clean-residual') === null);
+});
+
+test('a refusal inside the envelope is shown by its code', async () => {
+  fakeBridge({
+    worker_task_status: '{"status":"error","data":null,"error":{"code":"WORKER_NOT_FOUND","retryable":false}}',
+  });
+  render(<TaskDetail taskId="task-9" />, document.body);
+  await until(() => document.querySelector('.failure[data-code="WORKER_NOT_FOUND"]') !== null);
+});

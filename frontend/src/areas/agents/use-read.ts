@@ -1,0 +1,45 @@
+// A read a section shows: loading, its value, or its failure. A read that found the service changing
+// under it is tried again up to three times before the changed-while-read text shows; an answer that
+// comes after the section went away, or after a newer read began, is dropped.
+import { useEffect, useRef, useState } from 'preact/hooks';
+
+import { failureCode } from '../../client/failure';
+import type { Result } from '../../client/failure';
+
+export type ReadView<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
+
+const changedWhileRead = new Set(['READ_SNAPSHOT_CHANGED', 'AGENT_SNAPSHOT_CHANGED']);
+export const readRetries = 3;
+
+export async function readSettled<T>(read: () => Promise<Result<T>>): Promise<Result<T>> {
+  let answer = await read();
+  for (let retry = 0; retry < readRetries && !answer.ok && changedWhileRead.has(failureCode(answer.failure) ?? ''); retry += 1) {
+    answer = await read();
+  }
+  return answer;
+}
+
+export function useRead<T>(read: (() => Promise<Result<T>>) | null, keys: readonly unknown[]) {
+  const [view, setView] = useState<ReadView<T>>({ status: 'loading' });
+  const generation = useRef(0);
+
+  // The first read shows that it loads; a later one keeps the shown value until its answer comes.
+  const load = async (quiet: boolean) => {
+    if (read === null) return;
+    generation.current += 1;
+    const mine = generation.current;
+    if (!quiet) setView({ status: 'loading' });
+    const answer = await readSettled(read);
+    if (generation.current !== mine) return;
+    setView(answer.ok ? { status: 'ready', value: answer.value } : { status: 'failed', failure: answer.failure });
+  };
+
+  useEffect(() => {
+    void load(false);
+    return () => {
+      generation.current += 1;
+    };
+  }, keys);
+
+  return { view, reload: () => void load(true) };
+}

@@ -1,0 +1,69 @@
+// Every agent on the home page: its configuration state, the state of each settings facet, and the
+// plan its model settings route through now.
+import type { AgentHomeSummary, AgentModelAssociations, FacetSummary } from '../../client/home';
+import { CardHeading, FailureView } from '../../components/common';
+import { navigate } from '../../router';
+import { t, tValue } from '../../texts';
+import { selectedPlan } from '../agents/agent-settings';
+import { Known } from '../agents/known';
+import type { ReadView } from '../agents/use-read';
+
+function FacetLine({ name, facet }: { name: 'model' | 'collaboration' | 'management_skill'; facet: FacetSummary | undefined }) {
+  if (!facet) return null;
+  return (
+    <li data-facet={name} data-state={facet.state ?? ''}>
+      {tValue('agents_facet', name)}: <Known prefix="agents_facet_state" value={facet.state ?? ''} />
+      {facet.action ? (
+        <>
+          {' · '}
+          <Known prefix="agents_facet_action" value={facet.action} />
+        </>
+      ) : null}
+    </li>
+  );
+}
+
+export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; associations: ReadView<AgentModelAssociations> }) {
+  const { summary, associations } = props;
+  const models = new Map(
+    associations.status === 'ready' ? (associations.value.agents ?? []).map((entry) => [entry.agent_id, entry.current_selection]) : [],
+  );
+  const agents = summary.status === 'ready' ? summary.value.agents ?? [] : [];
+  return (
+    <section id="home-agents" class="card" data-status={summary.status}>
+      <CardHeading text={t('home_agents_heading')}>
+        <button type="button" onClick={() => navigate('/agents')}>
+          {t('home_agents_open')}
+        </button>
+      </CardHeading>
+      {summary.status === 'loading' ? <p>{t('loading')}</p> : null}
+      {summary.status === 'failed' ? <FailureView failure={summary.failure} /> : null}
+      {associations.status === 'failed' ? <FailureView failure={associations.failure} /> : null}
+      {summary.status === 'ready' && agents.length === 0 ? <p class="muted">{t('home_agents_empty')}</p> : null}
+      {associations.status === 'ready' && !associations.value.complete ? <p class="muted">{t('home_models_incomplete')}</p> : null}
+      <ul class="agent-summaries">
+        {agents.map((agent) => {
+          const plan = models.has(agent.agent_id) ? selectedPlan(models.get(agent.agent_id)) : null;
+          return (
+            <li key={agent.agent_id} data-agent={agent.agent_id}>
+              <strong data-supplied>{tValue('agents_name', agent.agent_id)}</strong>{' '}
+              <span data-state={agent.configuration_state}>
+                <Known prefix="agents_configuration" value={agent.configuration_state} />
+              </span>
+              <div class="muted" data-current-model>
+                {t('home_current_model')}: {plan !== null ? <code data-supplied>{plan}</code> : t('home_no_model')}
+              </div>
+              {agent.facets ? (
+                <ul class="facets">
+                  <FacetLine name="model" facet={agent.facets.model} />
+                  <FacetLine name="collaboration" facet={agent.facets.collaboration} />
+                  <FacetLine name="management_skill" facet={agent.facets.management_skill} />
+                </ul>
+              ) : null}
+            </li>
+          );
+        })}
+      </ul>
+    </section>
+  );
+}

@@ -1,0 +1,79 @@
+// The set-up checklist: a service runs, a model source exists, an agent is configured, a plan is
+// published. Each step is told from the reads the home page already holds; a step whose read failed is
+// shown as unknown rather than as not done.
+import type { AgentHomeSummary, ComputeManagementSnapshot } from '../../client/home';
+import { CardHeading } from '../../components/common';
+import { navigate } from '../../router';
+import { type TextKey, t } from '../../texts';
+import type { ReadView } from '../agents/use-read';
+import type { SnapshotView } from '../service';
+
+export type StepState = 'done' | 'open' | 'unknown';
+
+export interface ChecklistStep {
+  name: 'service' | 'source' | 'agent' | 'plan';
+  state: StepState;
+}
+
+function known<T>(view: ReadView<T> | SnapshotView, test: (value: T) => boolean): StepState {
+  if (view.status === 'loading') return 'unknown';
+  if (view.status === 'failed') return 'unknown';
+  return test(view.value as T) ? 'done' : 'open';
+}
+
+export function checklist(
+  snapshot: SnapshotView,
+  sources: ReadView<ComputeManagementSnapshot>,
+  agents: ReadView<AgentHomeSummary>,
+): ChecklistStep[] {
+  const service: StepState =
+    snapshot.status === 'ready' ? (snapshot.value.service ? 'done' : 'open') : snapshot.status === 'failed' ? 'open' : 'unknown';
+  return [
+    { name: 'service', state: service },
+    { name: 'source', state: known(sources, (value) => Array.isArray(value.sources) && value.sources.length > 0) },
+    {
+      name: 'agent',
+      state: known(agents, (value) => (value.agents ?? []).some((agent) => agent.configuration_state === 'configured')),
+    },
+    {
+      name: 'plan',
+      state: known(snapshot, (value: { catalog?: { plans?: unknown[] } | null }) => (value.catalog?.plans ?? []).length > 0),
+    },
+  ];
+}
+
+const stepTexts: Record<ChecklistStep['name'], { text: TextKey; action: TextKey; path: string }> = {
+  service: { text: 'home_step_service', action: 'home_step_service_action', path: '/settings' },
+  source: { text: 'home_step_source', action: 'home_step_source_action', path: '/models' },
+  agent: { text: 'home_step_agent', action: 'home_step_agent_action', path: '/trial' },
+  plan: { text: 'home_step_plan', action: 'home_step_plan_action', path: '/routing' },
+};
+
+const stateTexts: Record<StepState, TextKey> = {
+  done: 'home_step_done',
+  open: 'home_step_open',
+  unknown: 'home_step_unknown',
+};
+
+export function SetupChecklist({ steps }: { steps: ChecklistStep[] }) {
+  return (
+    <section id="setup-checklist" class="card">
+      <CardHeading text={t('home_checklist_heading')} />
+      <ul class="checklist">
+        {steps.map((step) => (
+          <li key={step.name} data-step={step.name} data-state={step.state}>
+            <span class="step-state">{t(stateTexts[step.state])}</span> {t(stepTexts[step.name].text)}
+            {step.state === 'open' ? (
+              <>
+                {' '}
+                <button type="button" class="link-button" onClick={() => navigate(stepTexts[step.name].path)}>
+                  {t(stepTexts[step.name].action)}
+                </button>
+              </>
+            ) : null}
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}

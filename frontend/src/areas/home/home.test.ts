@@ -1,0 +1,68 @@
+import { describe, expect, test } from 'vitest';
+
+import type { AgentHomeSummary, ComputeManagementSnapshot } from '../../client/home';
+import { homeValueQuery, sessionsQuery } from '../../client/home';
+import { LosslessNumber } from '../../client/json';
+import type { ReadView } from '../agents/use-read';
+import type { SnapshotView } from '../service';
+import { sessionLines, valueFigures } from './activity';
+import { checklist } from './checklist';
+
+const ready = <T,>(value: T): ReadView<T> => ({ status: 'ready', value });
+const snapshot = (plans: number): SnapshotView => ({
+  status: 'ready',
+  value: { service: { daemon_role: 'resident' }, catalog: { plans: Array.from({ length: plans }, (_, i) => ({ agent_plan_id: `p${i}` })) } },
+});
+const sources = (count: number) => ready<ComputeManagementSnapshot>({ sources: Array.from({ length: count }, (_, i) => ({ source_id: `s${i}` })) });
+const agents = (...states: string[]) =>
+  ready<AgentHomeSummary>({ agents: states.map((state, i) => ({ agent_id: `a${i}`, configuration_state: state, context_id: null, facets: null })), trusted_authority: true });
+
+describe('the set-up checklist', () => {
+  test.each<[string, SnapshotView, ReadView<ComputeManagementSnapshot>, ReadView<AgentHomeSummary>, string[]]>([
+    ['everything set up', snapshot(1), sources(2), agents('not_configured', 'configured'), ['done', 'done', 'done', 'done']],
+    ['a fresh install', snapshot(0), sources(0), agents('not_configured'), ['done', 'open', 'open', 'open']],
+    ['reads still loading', { status: 'loading' }, { status: 'loading' }, { status: 'loading' }, ['unknown', 'unknown', 'unknown', 'unknown']],
+    ['the service away', { status: 'failed', failure: { source: 'native', code: 'RESIDENT_UNAVAILABLE' } }, { status: 'failed', failure: 'x' }, agents(), ['open', 'unknown', 'open', 'unknown']],
+  ])('%s', (_name, service, compute, summary, states) => {
+    expect(checklist(service, compute, summary).map((step) => step.state)).toEqual(states);
+  });
+});
+
+describe('recorded activity', () => {
+  test('the reads ask for the last seven days and the home value view', () => {
+    const query = sessionsQuery(1_000_000_000_000, 7, 5);
+    expect(query.intent.view).toBe('sessions');
+    expect(query.intent.query.to_ms - query.intent.query.from_ms).toBe(7 * 86_400_000);
+    expect(query.intent.query.limit).toBe(5);
+    expect(homeValueQuery().intent).toEqual({ view: 'home_value', query: { period: 'seven_days', session_id: null, currency: null } });
+  });
+
+  test('sessions are listed by title, else by id; items without an id are skipped', () => {
+    expect(
+      sessionLines({
+        items: [
+          { session_id: 's1', title: '<img src=x onerror=alert(1)>', agent_id: 'agent_claude_default', plan_id: 'p1' },
+          { session_id: 's2', title: null },
+          { title: 'no id' },
+          'not a record',
+        ],
+        next_cursor: null,
+      }),
+    ).toEqual([
+      { id: 's1', title: '<img src=x onerror=alert(1)>', detail: 'agent_claude_default · p1' },
+      { id: 's2', title: 's2', detail: '' },
+    ]);
+    expect(sessionLines(null)).toEqual([]);
+  });
+
+  test('value figures keep exact numbers and name nested members after their record', () => {
+    expect(
+      valueFigures({ requests: 41, cost: { amount: '3.20', currency: 'USD' }, revision: new LosslessNumber('18446744073709551615'), rows: [1] }),
+    ).toEqual([
+      ['requests', '41'],
+      ['cost.amount', '3.20'],
+      ['cost.currency', 'USD'],
+      ['revision', '18446744073709551615'],
+    ]);
+  });
+});

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes demo-state.json: a stand-in state under which every page of the desktop has content.
+
+The replies come from the reply data files in fixtures/ (sources with models and masked keys, the feed and
+the model directory, decision services, worker tasks, the agents); what the fixtures do not hold (plans with
+drafts, recorded sessions with their value, agent settings facets) is made here. Run it again after a
+fixture changes: python3 tools/resident-standin/make-demo-state.py
+"""
+import json
+import pathlib
+
+here = pathlib.Path(__file__).resolve().parent
+fixtures = here / "fixtures"
+
+
+def fixture(name):
+    return json.loads((fixtures / f"{name}.json").read_text(encoding="utf-8"))
+
+
+def digest(seed):
+    return "sha256:" + (seed * 64)[:64]
+
+
+def plan_authoring(name, purpose, binding):
+    return {
+        "schema": "norvane.plan-authoring/v2",
+        "display_name": name,
+        "purpose": purpose,
+        "mode": "fixed_model",
+        "requirements": {"tool": False, "vision": False, "streaming": False,
+                         "minimum_context_tokens": 0, "minimum_output_tokens": 0},
+        "limits": {"maximum_attempts": 3, "request_timeout_ms": 60000, "attempt_timeout_ms": 30000},
+        "strategy": {"mode": "custom", "candidates": [{"binding_id": binding}]},
+        "delegation_enabled": False,
+    }
+
+
+def plan(plan_id, alias, name, purpose, binding, seed, revision):
+    return {
+        "protocol_advice": {"supported": [], "native": []},
+        "agent_plan_id": plan_id,
+        "desired": plan_authoring(name, purpose, binding),
+        "head": {
+            "reference": {"workspace_id": "personal/default", "plan_id": plan_id,
+                          "content_revision": revision, "content_digest": digest(seed)},
+            "head_revision": revision,
+            "model_alias": alias,
+            "status": "enabled",
+        },
+        "editable_route_digest": digest(seed),
+        "agent_plan_revision": revision,
+        "model_alias": alias,
+        "materialized_route_digest": digest(seed),
+        "publication": {"revision": revision, "digest": digest(seed)},
+        "execution": "ready",
+        "revisions": {"target": revision},
+    }
+
+
+agents_seen = ["agent_claude_default", "agent_codex_desktop", "agent_codex_default", "agent_opencode_default"]
+titles = [
+    "Fix the flaky parser test", "Review the release notes", "Add a retry to the uploader",
+    "Explain the routing table", "Speed up the import", "Rename the settings keys",
+    "Write tests for the cache", "Find the memory leak", "Translate the error texts",
+    "Tidy the build scripts",
+]
+day = 86_400_000
+now = 1_765_900_000_000
+sessions = []
+for index in range(40):
+    started = now - index * (day // 6)
+    sessions.append({
+        "session_id": f"sess-{index + 1:03d}",
+        "title": titles[index % len(titles)],
+        "agent_id": agents_seen[index % len(agents_seen)],
+        "plan_id": "plan-main" if index % 3 else "plan-saver",
+        "native_model": "atlas-7" if index % 2 else "brook-2",
+        "started_at_ms": started,
+        "last_activity_ms": started + 600_000,
+        "request_count": 3 + index % 7,
+        "model_switches": index % 3,
+        "estimated_cost": {"amount": f"{0.05 + index * 0.013:.2f}", "currency": "USD"},
+    })
+
+# The seven agents, each in a context of its own; four are set up with a plan, three are not.
+full_status = fixture("GetAgentConnectionStatus")
+full_status.pop("effective", None)
+scanned_desktop = next(entry for entry in fixture("ScanAgents")["agents"] if entry["agent_id"] == "agent_codex_desktop")
+agent_rows = [
+    # agent id, context, surface, version, the selection when set up
+    ("agent_codex_default", "ctx-codex-cli", "codex_cli", "0.98.0", "codex"),
+    ("agent_codex_desktop", "ctx-codex", "codex_desktop", "26.1.0", "codex"),
+    ("agent_claude_default", "ctx-claude", "claude_cli", "2.1.0", "claude"),
+    ("agent_opencode_default", "ctx-opencode", "opencode_cli", "1.4.2", "opencode"),
+    ("agent_qoder_default", "ctx-qoder", "qoder_cli", "0.9.1", None),
+    ("agent_pi_default", "ctx-pi", "pi_cli", "0.30.0", None),
+    ("agent_dsh_default", "ctx-dsh", "dsh_cli", "1.2.0", None),
+]
+
+
+def selection(kind, surface):
+    if kind == "codex":
+        return {"mode": "codex_default", "native_model_mode": "norvane_only", "fixed_models": [],
+                "allowed_plan_ids": ["plan-main"], "default_selection": {"kind": "plan", "plan_id": "plan-main"}}
+    if kind == "claude":
+        main = {"kind": "plan", "plan_id": "plan-main"}
+        return {"mode": "claude_launcher", "surfaces": [surface], "fixed_models": [],
+                "preset_mappings": {"opus": main, "sonnet": main, "haiku": {"kind": "plan", "plan_id": "plan-saver"}}}
+    return {"mode": "opencode_additional", "allowed_plan_ids": ["plan-main", "plan-saver"]}
+
+
+agents = []
+statuses = {}
+summaries = []
+for number, (agent_id, context, surface, version, kind) in enumerate(agent_rows):
+    configured = kind is not None
+    entry = {"agent_id": agent_id, "version": version,
+             "configuration_state": "configured" if configured else "not_configured",
+             "available_surfaces": [surface], "context_id": context}
+    if agent_id == "agent_codex_desktop":
+        entry["codex_desktop"] = scanned_desktop["codex_desktop"]
+    agents.append(entry)
+    status = json.loads(json.dumps(full_status))
+    status.update(context_id=context, state="configured" if configured else "not_configured",
+                  operation_id=f"op-{20 + number}" if configured else None,
+                  operation_state="succeeded" if configured else None,
+                  restore_point_ref=f"rp-{20 + number}" if configured else None,
+                  applied_revision=10 + number if configured else None,
+                  surface_results=[{"surface": surface, "applied_revision": 10 + number if configured else 0,
+                                    "state": "passed" if configured else "not_verified", "reason_code": None}],
+                  model_verified=configured)
+    if configured:
+        status["current_selection"] = selection(kind, surface)
+        status["live_check_targets"] = [{"context_id": context, "surface": surface,
+                                         "expected_applied_revision": 10 + number,
+                                         "client_model_ids": ["main", "saver"]}]
+    else:
+        status["collaboration"] = {"schema": "norvane.agent-collaboration-settings-status/v2", "state": "not_configured",
+                                   "operation_id": None, "operation_state": None, "restore_point_ref": None}
+    statuses[context] = status
+    summaries.append({
+        "context_id": context,
+        "model": {"state": "recorded", "coverage": "complete", "action": "restore", "native_checked": False}
+        if configured else {"state": "absent", "coverage": "complete", "action": None, "native_checked": False},
+        "collaboration": {"state": "recorded", "coverage": "complete", "action": "configure", "native_checked": False}
+        if configured else {"state": "absent", "coverage": "complete", "action": None, "native_checked": False},
+        "management_skill": {"state": "not_ready", "coverage": "not_ready", "action": None, "native_checked": False},
+    })
+
+state = {
+    "catalog": {
+        "drafts": [],
+        "plans": [
+            plan("plan-main", "main", "Main", "Everyday coding", "atlas", "a", 4),
+            plan("plan-saver", "saver", "Saver", "Cheap models first", "atlas-mini", "b", 2),
+        ],
+    },
+    "agents": agents,
+    "agent_status": statuses,
+    "data": {
+        "GetAgentSettingsSummary": {"entries": summaries},
+        "ListSessions": {"items": sessions[:20], "next_cursor": "page-2", "total": len(sessions)},
+        "GetSession": {"session_id": sessions[0]["session_id"], "title": sessions[0]["title"],
+                       "turns": [{"role": "user", "text": "The parser test fails one run in ten."},
+                                 {"role": "assistant", "text": "It reads past the buffer's end; fixed."}]},
+        "GetValue": {"period": "seven_days", "requests": sum(s["request_count"] for s in sessions[:24]),
+                     "sessions": 24, "input_tokens": 1_284_000, "output_tokens": 212_500,
+                     "estimated_cost": {"amount": "4.87", "currency": "USD"},
+                     "saved_against_reference": {"amount": "2.15", "currency": "USD"}},
+    },
+}
+
+(here / "demo-state.json").write_text(json.dumps(state, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
