@@ -130,6 +130,7 @@ const sharedEnglish = {
   transport_observation_stopped: 'The observation has ended.',
   transport_unsupported_platform: 'This system does not support the local service.',
 
+  page_confirm: 'Confirm',
   tracker_heading: 'Change in progress',
   tracker_waiting: 'Waiting for the service…',
   tracker_close: 'Close',
@@ -289,6 +290,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   transport_observation_stopped: '观察已结束。',
   transport_unsupported_platform: '此系统不支持本地服务。',
 
+  page_confirm: '确认',
   tracker_heading: '正在应用更改',
   tracker_waiting: '正在等待服务…',
   tracker_close: '关闭',
