@@ -1,0 +1,44 @@
+import { expect, test } from 'vitest';
+
+import { parseJson } from '../../client/json';
+import { deletionResult, nextCursor, sessionRows, timelineWatermark, watermarkStale } from './sessions-rules';
+
+test.each<[string, string, string[], string | null]>([
+  ['items with a cursor', '{"items":[{"session_id":"s1"},{"session_id":"s2"}],"next_cursor":"c2"}', ['s1', 's2'], 'c2'],
+  ['the last page', '{"items":[{"session_id":"s1"}],"next_cursor":null}', ['s1'], null],
+  ['a bare list, the same session twice', '[{"id":"s1"},{"id":"s1"},{"title":"no id"}]', ['s1'], null],
+  ['sessions under their own key', '{"sessions":[{"session_id":"s3","title":"<img src=x>"}]}', ['s3'], null],
+  ['no rows at all', '{"items":[],"next_cursor":null}', [], null],
+  ['something else', '"text"', [], null],
+])('%s', (_name, reply, ids, cursor) => {
+  const data = parseJson(reply);
+  expect(sessionRows(data).map((row) => row.id)).toEqual(ids);
+  expect(nextCursor(data)).toBe(cursor);
+});
+
+test.each<[string, string | null, string | null, boolean]>([
+  ['a reply with its watermark', '{"entries":[],"watermark":"w2"}', null, false],
+  ['a reply that says the watermark is stale', '{"watermark_stale":true}', null, true],
+  ['a stale-watermark failure', 'null', 'ROUTING_TIMELINE_WATERMARK_STALE', true],
+  ['another failure', 'null', 'RESIDENT_UNAVAILABLE', false],
+])('%s', (_name, reply, code, stale) => {
+  expect(watermarkStale(parseJson(reply ?? 'null'), code)).toBe(stale);
+});
+
+test('the next timeline read starts after the reply\'s watermark', () => {
+  expect(timelineWatermark(parseJson('{"watermark":"w7","entries":[1]}'))).toBe('w7');
+  expect(timelineWatermark(parseJson('{"entries":[1]}'))).toBeNull();
+});
+
+test.each<[string, object | null, string]>([
+  ['a cancelled deletion', { cancelled: true }, 'cancelled'],
+  ['a finished deletion', { session: { new_store_revision: 8, garbage_collected_blobs: 0 }, managed_native_cleanup_pending: false,
+    managed_object_cleanup_pending: false, object_cleanup_pending: false }, 'deleted'],
+  ['managed objects still to clean up', { session: { new_store_revision: 8, garbage_collected_blobs: 0 },
+    managed_object_cleanup_pending: true }, 'hidden_until_cleanup'],
+  ['native objects still to clean up', { session: { new_store_revision: 8, garbage_collected_blobs: 0 },
+    managed_native_cleanup_pending: true }, 'hidden_until_cleanup'],
+  ['no answer', null, 'cancelled'],
+])('%s', (_name, outcome, result) => {
+  expect(deletionResult(outcome)).toBe(result);
+});
