@@ -303,7 +303,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   tracker_state_succeeded: '已完成',
   tracker_state_needs_attention: '需要处理',
   tracker_state_rolled_back: '已回滚',
-  tracker_budget_blocker: '{reason}：该路由声明的上下文为 {declared} 个 token，更改后将为 {proposed}。',
+  tracker_budget_blocker: '{reason}：该路由声明的上下文为 {declared} 个词元，更改后将为 {proposed}。',
   tracker_budget_reason_capacity_reduced: '容量减少',
   tracker_budget_reason_plan_missing: '方案缺失',
   tracker_budget_reason_budget_unavailable: '预算不可用',
