@@ -1,5 +1,6 @@
 // Reading the daemon's recorded sessions (one command, many views) and deleting one session.
 import { call } from './call';
+import { type Result, failureCode } from './failure';
 import type { Json } from './json';
 
 export const observationSchema = 'norvane.observation.query/v2';
@@ -66,8 +67,19 @@ export function readRequest(view: ObservationView, query: object): ObservationRe
   return { schema: observationSchema, intent: { view, query: query as Record<string, Json> } };
 }
 
+const readOnce = (request: ObservationReadRequest) => call<Json>('observation_read', { request });
+
+// Reads that the daemon's state changed under are read again, up to three times.
+export const observationRereads = 3;
+
 // The daemon's data for the view, handed on unchanged.
-export const observationRead = (request: ObservationReadRequest) => call<Json>('observation_read', { request });
+export async function observationRead(request: ObservationReadRequest): Promise<Result<Json>> {
+  let answer = await readOnce(request);
+  for (let reread = 0; !answer.ok && failureCode(answer.failure) === 'READ_SNAPSHOT_CHANGED' && reread < observationRereads; reread += 1) {
+    answer = await readOnce(request);
+  }
+  return answer;
+}
 
 export type DeletionDataClass = 'content_only' | 'facts_and_content';
 

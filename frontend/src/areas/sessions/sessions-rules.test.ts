@@ -1,4 +1,8 @@
-import { expect, test } from 'vitest';
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, test } from 'vitest';
+
+import { observationRead, readRequest, requestListQuery } from '../../client/sessions';
+import { answered, installScriptedBridge, refused } from '../../components/scripted-bridge';
 
 import { parseJson } from '../../client/json';
 import { deletionResult, nextCursor, sessionRows, timelineWatermark, watermarkStale } from './sessions-rules';
@@ -41,4 +45,21 @@ test.each<[string, object | null, string]>([
   ['no answer', null, 'cancelled'],
 ])('%s', (_name, outcome, result) => {
   expect(deletionResult(outcome)).toBe(result);
+});
+
+describe('reads the daemon changed under', () => {
+  afterEach(() => sessionsRoad?.remove());
+  let sessionsRoad: ReturnType<typeof installScriptedBridge> | null = null;
+
+  test.each<[string, number, boolean]>([
+    ['one change is read again', 1, true],
+    ['three changes are read again', 3, true],
+    ['a fourth change is shown', 4, false],
+  ])('%s', async (_name, changes, succeeds) => {
+    let left = changes;
+    sessionsRoad = installScriptedBridge(() => (left-- > 0 ? refused('READ_SNAPSHOT_CHANGED') : answered({ items: [] })));
+    const answer = await observationRead(readRequest('sessions', requestListQuery({ from_ms: 0, to_ms: 1 })));
+    expect(answer.ok).toBe(succeeds);
+    expect(sessionsRoad.calls).toHaveLength(Math.min(changes, 3) + 1);
+  });
 });
