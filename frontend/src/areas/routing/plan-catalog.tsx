@@ -6,13 +6,12 @@ import { failureCode } from '../../client/failure';
 import { numberText } from '../../client/json';
 import { agentModelAssociations, previewRename, previewRestoreName, refreshRouteReferences } from '../../client/routing';
 import { CardHeading, FailureView } from '../../components/common';
-import { RecordView } from '../../components/record-view';
 import { useCommandView } from '../../components/use-command';
 import { navigate } from '../../router';
 import { currentLanguage, t } from '../../texts';
 import type { DesktopSnapshot, SnapshotState } from '../service';
 import { ChangeResult, usePlanChange } from './change-result';
-import { type CatalogEntry, catalogEntries } from './routing-rules';
+import { type CatalogEntry, catalogEntries, selectionPlans } from './routing-rules';
 
 function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previousName: string | null; reload: () => void }) {
   const [renaming, setRenaming] = useState(false);
@@ -76,7 +75,7 @@ function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previou
   );
 }
 
-function AgentMapping() {
+function AgentMapping({ names }: { names: Map<string, string> }) {
   const { view } = useCommandView(agentModelAssociations);
   return (
     <section id="agent-mapping" class="card">
@@ -89,7 +88,11 @@ function AgentMapping() {
             {view.value.agents.map((agent) => (
               <li key={agent.agent_id}>
                 <strong data-supplied>{agent.agent_id}</strong>{' '}
-                {agent.current_selection === null ? <span class="muted">{t('routing_no_selection')}</span> : <RecordView value={agent.current_selection} />}
+                {selectionPlans(agent.current_selection).length === 0 ? (
+                  <span class="muted">{t('routing_no_selection')}</span>
+                ) : (
+                  <span data-supplied>{selectionPlans(agent.current_selection).map((id) => names.get(id) ?? id).join(', ')}</span>
+                )}
               </li>
             ))}
           </ul>
@@ -147,7 +150,7 @@ export function PlanCatalog({ snapshot }: { snapshot: SnapshotState }) {
         </div>
         <ChangeResult state={references.state} field="form" />
       </section>
-      <AgentMapping />
+      <AgentMapping names={new Map(entries.map((entry) => [entry.id, entry.name]))} />
     </>
   );
 }

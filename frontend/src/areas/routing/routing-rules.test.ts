@@ -10,6 +10,7 @@ import {
   failureField,
   modeLists,
   outcomeResult,
+  selectionPlans,
 } from './routing-rules';
 
 const routingCatalog = parseJson(`{
@@ -90,4 +91,15 @@ describe('the editor', () => {
     expect(latest.isLatest(first)).toBe(false);
     expect(latest.isLatest(second)).toBe(true);
   });
+});
+
+test.each<[string, unknown, string[]]>([
+  ['no selection', null, []],
+  ['a default plan', { mode: 'hermes_default', plan_id: 'plan-1', protocol: 'responses' }, ['plan-1']],
+  ['allowed plans and a default one', { mode: 'codex_default', allowed_plan_ids: ['plan-1', 'plan-2'],
+    default_selection: { kind: 'plan', plan_id: 'plan-2' } }, ['plan-1', 'plan-2']],
+  ['presets', { mode: 'claude_launcher', preset_mappings: { opus: { kind: 'plan', plan_id: 'plan-3' },
+    sonnet: { kind: 'preserve_native' }, haiku: { kind: 'plan', plan_id: 'plan-3' } } }, ['plan-3']],
+])('an agent with %s routes through %j', (_name, selection, plans) => {
+  expect(selectionPlans(selection)).toEqual(plans);
 });

@@ -235,3 +235,21 @@ export function budgetConflict(value: unknown): JsonRecord | null {
   const error = record(envelope?.['error']);
   return record(error?.['model_budget_conflict']) ?? record(record(error?.['details'])?.['model_budget_conflict']);
 }
+
+// The plans an agent's current selection routes through, in the order they appear: its allowed plans, its
+// default plan and the plans its presets point at.
+export function selectionPlans(selection: unknown): string[] {
+  const found: string[] = [];
+  const add = (value: unknown) => {
+    if (typeof value === 'string' && value !== '' && !found.includes(value)) found.push(value);
+  };
+  const body = record(selection);
+  if (body === null) return found;
+  add(body['plan_id']);
+  const allowed = body['allowed_plan_ids'];
+  if (Array.isArray(allowed)) allowed.forEach(add);
+  add(record(body['default_selection'])?.['plan_id']);
+  const presets = record(body['preset_mappings']);
+  if (presets !== null) for (const preset of Object.values(presets)) add(record(preset)?.['plan_id']);
+  return found;
+}
