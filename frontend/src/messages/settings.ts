@@ -189,6 +189,7 @@ export const settingsCodes = defineMessages(
     CLI_ENTRY_REMOVE_FAILED: 'The link could not be removed.',
     GATEWAY_LISTENER_CONFIG_INVALID: 'The stored listener setting is not valid. Reset the listener.',
     REMOTE_LISTENER_CONFIRMATION_REQUIRED: 'Confirm that other computers may connect.',
+    APP_DATA_UNAVAILABLE: 'Norvane’s data folder could not be found.',
   },
   {
     UPGRADE_STATE_UNAVAILABLE: '更新状态已不可用，请退出并重新启动 Norvane。',
@@ -223,5 +224,6 @@ export const settingsCodes = defineMessages(
     CLI_ENTRY_REMOVE_FAILED: '无法移除链接。',
     GATEWAY_LISTENER_CONFIG_INVALID: '已保存的监听设置无效，请重置监听。',
     REMOTE_LISTENER_CONFIRMATION_REQUIRED: '请确认允许其他计算机连接。',
+    APP_DATA_UNAVAILABLE: '找不到 Norvane 的数据文件夹。',
   },
 );
