@@ -121,13 +121,13 @@ function CandidateLists(props: { state: PlanEditorState; options: PlanEditorOpti
 function OptionsView({ options, failure }: { options: PlanEditorOptions | null; failure: unknown }) {
   if (failure !== null) return <FailureView failure={failure} />;
   if (options === null) return <p class="muted">{t('loading')}</p>;
-  const window = options.context_window?.maximum_tokens;
+  const contextWindow = options.context_window?.maximum_tokens;
   const unavailable = options.unavailable_candidates ?? [];
   return (
     <div id="editor-options">
       <p id="context-window">
         {t('routing_context_window')}{' '}
-        {window === undefined || window === null ? t('routing_not_yet_known') : t('routing_tokens', { tokens: numberText(window) })}
+        {contextWindow === undefined || contextWindow === null ? t('routing_not_yet_known') : t('routing_tokens', { tokens: numberText(contextWindow) })}
       </p>
       {options.suggested_alias ? (
         <p>

@@ -13,10 +13,10 @@ export const analysisViews = ['conversations', 'routing', 'switches', 'cost_rank
 export type AnalysisView = (typeof analysisViews)[number];
 
 export function analysisQuery(view: AnalysisView, now: number) {
-  const window = listWindow(now);
+  const span = listWindow(now);
   return readRequest('analysis', {
     view,
-    time: { from_ms: window.from_ms, to_ms: window.to_ms },
+    time: { from_ms: span.from_ms, to_ms: span.to_ms },
     analysis_scope: null,
     session_id: null,
     request_id: null,

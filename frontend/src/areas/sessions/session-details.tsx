@@ -173,9 +173,9 @@ function DeleteSession({ sessionId }: { sessionId: string }) {
 
 export function SessionDetails({ sessionId }: { sessionId: string }) {
   const [chosen, setChosen] = useState<string | null>(null);
-  const window = useRef(listWindow(Date.now()));
+  const span = useRef(listWindow(Date.now()));
   const { view } = useCommandView(
-    () => observationRead(readRequest('timeline', requestListQuery({ from_ms: 0, to_ms: window.current.to_ms }, { session_id: sessionId }))),
+    () => observationRead(readRequest('timeline', requestListQuery({ from_ms: 0, to_ms: span.current.to_ms }, { session_id: sessionId }))),
     [sessionId],
   );
   const requests = view.status === 'ready' ? requestIds(view.value) : [];

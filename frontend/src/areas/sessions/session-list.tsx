@@ -57,17 +57,17 @@ export function SessionList() {
     latest.current += 1;
     const mine = latest.current;
     setLoading(true);
-    const window = listWindow(Date.now());
+    const span = listWindow(Date.now());
     const request =
       word === ''
-        ? readRequest('sessions', requestListQuery(window, { limit: sessionsPage, cursor: from }))
+        ? readRequest('sessions', requestListQuery(span, { limit: sessionsPage, cursor: from }))
         : readRequest('session_search', {
             agent_id: null,
             plan_id: null,
             native_model: null,
             outcome: null,
             only_model_switch: false,
-            ...window,
+            ...span,
             session_id: null,
             keyword: word,
             limit: sessionsPage,
