@@ -2,7 +2,7 @@
 // routing timeline (read onward from the last watermark) and its deletion.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-import { failureCode } from '../../client/failure';
+import { type Result, failureCode } from '../../client/failure';
 import type { Json } from '../../client/json';
 import {
   type DeletionDataClass,
@@ -24,13 +24,14 @@ import {
   timelineLimit,
   timelinePollInterval,
   timelineWatermark,
+  transcriptRoot,
   watermarkStale,
 } from './sessions-rules';
 
 type RequestTab = 'content' | 'facts' | 'catalog' | 'ancestry';
 const requestTabs: readonly RequestTab[] = ['content', 'facts', 'catalog', 'ancestry'];
 
-function tabQuery(tab: RequestTab, requestId: string): ReturnType<typeof readRequest> {
+function tabQuery(tab: Exclude<RequestTab, 'ancestry'>, requestId: string): ReturnType<typeof readRequest> {
   switch (tab) {
     case 'content':
       return readRequest('content', { anchor_offset: null, request_id: requestId, content_id: '', cursor: null });
@@ -44,14 +45,24 @@ function tabQuery(tab: RequestTab, requestId: string): ReturnType<typeof readReq
         include_input_selection: false,
         include_semantic_metadata: true,
       });
-    case 'ancestry':
-      return readRequest('ancestry', { request_id: requestId, transcript_root: null });
   }
+}
+
+const catalogQuery = (requestId: string) => tabQuery('catalog', requestId);
+
+// A request's ancestry starts at the transcript root its catalogue names; without one there is none to read.
+async function readTab(tab: RequestTab, requestId: string): Promise<Result<Json | null>> {
+  if (tab !== 'ancestry') return observationRead(tabQuery(tab, requestId));
+  const catalog = await observationRead(catalogQuery(requestId));
+  if (!catalog.ok) return catalog;
+  const root = transcriptRoot(catalog.value);
+  if (root === null) return { ok: true, value: null };
+  return observationRead(readRequest('ancestry', { request_id: requestId, transcript_root: root }));
 }
 
 function RequestDetails({ requestId }: { requestId: string }) {
   const [tab, setTab] = useState<RequestTab>('content');
-  const { view } = useCommandView(() => observationRead(tabQuery(tab, requestId)), [tab, requestId]);
+  const { view } = useCommandView(() => readTab(tab, requestId), [tab, requestId]);
   return (
     <div class="request-details" data-request={requestId}>
       <div class="tabs" role="tablist">
@@ -70,7 +81,8 @@ function RequestDetails({ requestId }: { requestId: string }) {
       </div>
       {view.status === 'loading' ? <p>{t('loading')}</p> : null}
       {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
-      {view.status === 'ready' ? <RecordView value={view.value} /> : null}
+      {view.status === 'ready' && view.value === null ? <p class="muted">{t('sessions_no_ancestry')}</p> : null}
+      {view.status === 'ready' && view.value !== null ? <RecordView value={view.value} /> : null}
     </div>
   );
 }

@@ -5,7 +5,7 @@ import { observationRead, readRequest, requestListQuery } from '../../client/ses
 import { answered, installScriptedBridge, refused } from '../../components/scripted-bridge';
 
 import { parseJson } from '../../client/json';
-import { deletionResult, nextCursor, sessionRows, timelineWatermark, watermarkStale } from './sessions-rules';
+import { deletionResult, nextCursor, sessionRows, timelineWatermark, transcriptRoot, watermarkStale } from './sessions-rules';
 
 test.each<[string, string, string[], string | null]>([
   ['items with a cursor', '{"items":[{"session_id":"s1"},{"session_id":"s2"}],"next_cursor":"c2"}', ['s1', 's2'], 'c2'],
@@ -62,4 +62,12 @@ describe('reads the daemon changed under', () => {
     expect(answer.ok).toBe(succeeds);
     expect(sessionsRoad.calls).toHaveLength(Math.min(changes, 3) + 1);
   });
+});
+
+test.each<[string, string, string | null]>([
+  ['at the top of the reply', '{"transcript_root":"t-1","items":[]}', 't-1'],
+  ['in an entry', '{"items":[{"content_id":"c"},{"transcript_root":"t-2"}]}', 't-2'],
+  ['nowhere', '{"items":[{"content_id":"c"}]}', null],
+])('a catalogue naming its transcript root %s gives %s', (_name, reply, root) => {
+  expect(transcriptRoot(parseJson(reply))).toBe(root);
 });

@@ -124,3 +124,16 @@ export function deletionResult(outcome: ObservationDeleteOutcome | null | undefi
 export function listWindow(now: number): { from_ms: number; to_ms: number } {
   return { from_ms: now - listWindowDays * 24 * 60 * 60 * 1000, to_ms: now };
 }
+
+// The transcript root a catalogue reply names (at its top or in its first entry that has one): the ancestry
+// of a request is read from it.
+export function transcriptRoot(data: Json | undefined): string | null {
+  const body = record(data);
+  const own = body?.['transcript_root'];
+  if (typeof own === 'string' && own !== '') return own;
+  for (const item of replyItems(data)) {
+    const root = item['transcript_root'];
+    if (typeof root === 'string' && root !== '') return root;
+  }
+  return null;
+}
