@@ -158,6 +158,10 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
   );
 }
 
+// The workers a plan can delegate to, and the protocols they speak to the gateway.
+const workerHarnesses = ['codex_cli', 'claude_code', 'qoder_cli', 'pi', 'deepseek_harness', 'opencode'] as const;
+const workerProtocols = ['responses', 'messages', 'chat_completions'] as const;
+
 const confirmedActions = ['discard_draft', 'disable', 'delete'] as const;
 
 export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapshot: SnapshotState }) {
@@ -290,9 +294,30 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
           {t('routing_delegation_enabled')}
         </label>
         {state.delegation_enabled && state.work ? (
-          <p class="muted">
-            {t('routing_worker')} <code data-supplied>{`${state.work.harness} · ${state.work.protocol}`}</code>
-          </p>
+          <div class="worker-plan">
+            <label>
+              {t('routing_worker')}{' '}
+              <select id="worker-harness" value={state.work.harness}
+                onChange={(event) => setState({ ...state, work: { protocol: state.work?.protocol ?? 'responses', harness: (event.currentTarget as HTMLSelectElement).value } })}>
+                {workerHarnesses.map((harness) => (
+                  <option key={harness} value={harness} data-supplied>
+                    {harness}
+                  </option>
+                ))}
+              </select>
+            </label>{' '}
+            <label>
+              {t('routing_worker_protocol')}{' '}
+              <select id="worker-protocol" value={state.work.protocol}
+                onChange={(event) => setState({ ...state, work: { harness: state.work?.harness ?? 'codex_cli', protocol: (event.currentTarget as HTMLSelectElement).value } })}>
+                {workerProtocols.map((protocol) => (
+                  <option key={protocol} value={protocol} data-supplied>
+                    {protocol}
+                  </option>
+                ))}
+              </select>
+            </label>
+          </div>
         ) : null}
       </fieldset>
       <OptionsView options={options} failure={optionsFailure} />
