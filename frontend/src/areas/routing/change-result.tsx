@@ -22,7 +22,8 @@ export function usePlanChange() {
     setState({ busy: true, result: null, failure: null, field: null });
     const answer = await send();
     if (!answer.ok) {
-      setState({ busy: false, result: null, failure: answer.failure, field: failureField(answer.failure) ?? field });
+      // A refusal is told where the change was asked for, unless it concerns the whole form.
+      setState({ busy: false, result: null, failure: answer.failure, field: failureField(answer.failure) === 'form' ? 'form' : field });
       return;
     }
     const result = outcomeResult(answer.value);
