@@ -15,6 +15,7 @@ import { StartupSection, startupFailed, startupSettled, useStartup } from './are
 import { TrialArea } from './areas/trial';
 import { ConfirmationDialog } from './components/confirmation-dialog';
 import { Navigation } from './components/navigation';
+import { OperationTracker } from './components/operation-tracker';
 import { ServiceBanner } from './components/service-banner';
 import { TitleBar } from './components/title-bar';
 import { type PageSettings, applySettings, saveSettings } from './page-settings';
@@ -62,6 +63,7 @@ export function App({ initialSettings }: { initialSettings: PageSettings }) {
         <Navigation current={area} />
         <main id="content" data-area={area} data-startup={startupState}>
           <ServiceBanner snapshot={snapshot} />
+          <OperationTracker reload={snapshot.reload} />
           {area === 'settings' ? (
             <SettingsArea settings={settings} change={changeSettings} />
           ) : areasShown ? (

@@ -129,6 +129,24 @@ const sharedEnglish = {
   transport_protected_input_unavailable: 'The protected input is no longer available. Enter it again.',
   transport_observation_stopped: 'The observation has ended.',
   transport_unsupported_platform: 'This system does not support the local service.',
+
+  page_confirm: 'Confirm',
+  tracker_heading: 'Change in progress',
+  tracker_waiting: 'Waiting for the service…',
+  tracker_close: 'Close',
+  tracker_step: 'step {sequence}',
+  tracker_ended: 'The change has ended.',
+  tracker_state_submitted: 'Submitted',
+  tracker_state_queued: 'Queued',
+  tracker_state_running: 'In progress',
+  tracker_state_applying: 'Applying',
+  tracker_state_succeeded: 'Done',
+  tracker_state_needs_attention: 'Needs attention',
+  tracker_state_rolled_back: 'Rolled back',
+  tracker_budget_blocker: '{reason}: the route declares {declared} tokens of context, the change would give {proposed}.',
+  tracker_budget_reason_capacity_reduced: 'Capacity reduced',
+  tracker_budget_reason_plan_missing: 'Plan missing',
+  tracker_budget_reason_budget_unavailable: 'Budget unavailable',
 };
 
 const english = {
@@ -271,6 +289,24 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   transport_protected_input_unavailable: '受保护的输入已不可用，请重新输入。',
   transport_observation_stopped: '观察已结束。',
   transport_unsupported_platform: '此系统不支持本地服务。',
+
+  page_confirm: '确认',
+  tracker_heading: '正在应用更改',
+  tracker_waiting: '正在等待服务…',
+  tracker_close: '关闭',
+  tracker_step: '第 {sequence} 步',
+  tracker_ended: '更改已结束。',
+  tracker_state_submitted: '已提交',
+  tracker_state_queued: '排队中',
+  tracker_state_running: '进行中',
+  tracker_state_applying: '正在应用',
+  tracker_state_succeeded: '已完成',
+  tracker_state_needs_attention: '需要处理',
+  tracker_state_rolled_back: '已回滚',
+  tracker_budget_blocker: '{reason}：该路由声明的上下文为 {declared} 个词元，更改后将为 {proposed}。',
+  tracker_budget_reason_capacity_reduced: '容量减少',
+  tracker_budget_reason_plan_missing: '方案缺失',
+  tracker_budget_reason_budget_unavailable: '预算不可用',
 };
 
 const chinese: Record<TextKey, string> = {

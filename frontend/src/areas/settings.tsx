@@ -3,6 +3,11 @@ import { type PageSettings, type Theme } from '../page-settings';
 import { type Language, t } from '../texts';
 import { CardHeading, Fact } from '../components/common';
 import { DiagnosticsSection } from './diagnostics';
+import { CliSection } from './settings-cli';
+import { ListenerSection } from './settings-listener';
+import { StorageSection } from './settings-storage';
+import { UpdatesSection } from './settings-updates';
+import { WorkerSection } from './settings-worker';
 
 const languages: readonly Language[] = ['en', 'zh'];
 const themes: readonly Theme[] = ['system', 'light', 'dark'];
@@ -44,6 +49,11 @@ export function SettingsArea(props: { settings: PageSettings; change: (settings:
           </Fact>
         </dl>
       </section>
+      <UpdatesSection />
+      <ListenerSection />
+      <WorkerSection />
+      <CliSection />
+      <StorageSection />
       <DiagnosticsSection />
     </div>
   );

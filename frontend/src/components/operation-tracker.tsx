@@ -1,6 +1,17 @@
 // The operation tracker: after a change is submitted, the shell follows the daemon's operation with
 // `observe_operation` until it reaches a final state. Areas only announce that a change went in.
+import { useEffect, useRef, useState } from 'preact/hooks';
+
+import { failureCode } from '../client/failure';
+import type { Result } from '../client/failure';
+import { type ModelBudgetConflict, type OperationView, observeOperation, stopObserving } from '../client/operations';
+import { numberText } from '../client/json';
+import { t, tValue } from '../texts';
+import { FailureView } from './common';
+
 const trackEvent = 'norvane-track-operation';
+
+export const trackerInterval = 1000;
 
 // Tells the shell that a change was submitted and its operation should be followed.
 export function trackOperation(): void {
@@ -11,4 +22,159 @@ export function trackOperation(): void {
 export function onTrackOperation(follow: () => void): () => void {
   window.addEventListener(trackEvent, follow);
   return () => window.removeEventListener(trackEvent, follow);
+}
+
+export const finalStates: readonly string[] = ['succeeded', 'needs_attention', 'rolled_back'];
+
+// Failures after which the view the page holds no longer matches the daemon's: the user refreshes.
+const refreshCodes: readonly string[] = ['OPERATION_SNAPSHOT_STALE', 'OPERATION_IDENTITY_MISMATCH', 'IDEMPOTENCY_KEY_REUSED'];
+
+// What one answer of `observe_operation` means for the tracker: look again a second later, stop at a final
+// state (nothing pending any more counts as one), end quietly, or stop and show a failure.
+export type TrackerStep =
+  | { kind: 'running'; view: OperationView }
+  | { kind: 'final'; view: OperationView | null }
+  | { kind: 'quiet' }
+  | { kind: 'refresh'; failure: unknown }
+  | { kind: 'failed'; failure: unknown };
+
+export function trackerStep(answer: Result<OperationView | null>): TrackerStep {
+  if (answer.ok) {
+    const view = answer.value;
+    if (view === null || typeof view !== 'object') return { kind: 'final', view: null };
+    return finalStates.includes(view.state) ? { kind: 'final', view } : { kind: 'running', view };
+  }
+  const code = failureCode(answer.failure);
+  if (code === 'OBSERVATION_STOPPED') return { kind: 'quiet' };
+  if (code !== null && refreshCodes.includes(code)) return { kind: 'refresh', failure: answer.failure };
+  return { kind: 'failed', failure: answer.failure };
+}
+
+// The state in the page's words; a state the page has no text for is shown as the daemon wrote it.
+function StateText({ state }: { state: string }) {
+  const text = tValue('tracker_state', state);
+  return text === state ? <span data-supplied>{state}</span> : <span>{text}</span>;
+}
+
+type Shown =
+  | { kind: 'idle' }
+  | { kind: 'waiting' }
+  | { kind: 'running'; view: OperationView }
+  | { kind: 'final'; view: OperationView | null }
+  | { kind: 'refresh'; failure: unknown }
+  | { kind: 'failed'; failure: unknown };
+
+// The budget conflict a refused plan change reports: which agent's route would lose which capacity.
+export function BudgetConflict({ conflict }: { conflict: ModelBudgetConflict }) {
+  const blockers = Array.isArray(conflict.blockers) ? conflict.blockers : [];
+  return (
+    <ul class="budget-conflict" data-budget-conflict>
+      {blockers.map((blocker, index) => (
+        <li key={index}>
+          {t('tracker_budget_blocker', {
+            reason: tValue('tracker_budget_reason', blocker.reason),
+            declared: numberText(blocker.declared?.context_window_tokens),
+            proposed: blocker.proposed ? numberText(blocker.proposed.context_window_tokens) : '—',
+          })}{' '}
+          <span data-supplied>
+            {blocker.agent_kind} · {blocker.context_id} · {blocker.model_alias}
+          </span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+// Follows the operation an area announced; at its end tells the daemon to stop and has the snapshot read
+// again. Never two calls are outstanding: the next look is planned only once the last one answered.
+export function OperationTracker({ reload }: { reload: () => void }) {
+  const [shown, setShown] = useState<Shown>({ kind: 'idle' });
+  const generation = useRef(0);
+  const timer = useRef<number | undefined>(undefined);
+
+  useEffect(() => {
+    const stop = () => {
+      generation.current += 1;
+      window.clearTimeout(timer.current);
+    };
+    const look = async (mine: number) => {
+      const answer = await observeOperation();
+      if (mine !== generation.current) return;
+      const step = trackerStep(answer);
+      switch (step.kind) {
+        case 'running':
+          setShown(step);
+          timer.current = window.setTimeout(() => void look(mine), trackerInterval);
+          return;
+        case 'final':
+          setShown(step);
+          await stopObserving();
+          if (mine === generation.current) reload();
+          return;
+        case 'quiet':
+          setShown({ kind: 'idle' });
+          return;
+        default:
+          setShown(step);
+      }
+    };
+    const follow = () => {
+      stop();
+      setShown({ kind: 'waiting' });
+      void look(generation.current);
+    };
+    const unlisten = onTrackOperation(follow);
+    return () => {
+      unlisten();
+      stop();
+    };
+  }, []);
+
+  if (shown.kind === 'idle') return null;
+  const close = () => {
+    generation.current += 1;
+    window.clearTimeout(timer.current);
+    setShown({ kind: 'idle' });
+  };
+  const view = shown.kind === 'running' || shown.kind === 'final' ? shown.view : null;
+  return (
+    <section id="operation-tracker" class="card tracker" data-state={view?.state ?? shown.kind} aria-live="polite">
+      <div class="card-heading">
+        <h2>{t('tracker_heading')}</h2>
+        {shown.kind === 'running' || shown.kind === 'waiting' ? null : (
+          <button id="tracker-close" type="button" onClick={close}>
+            {t('tracker_close')}
+          </button>
+        )}
+      </div>
+      {shown.kind === 'waiting' ? <p>{t('tracker_waiting')}</p> : null}
+      {view !== null ? (
+        <p id="tracker-state">
+          <StateText state={view.state} />{' '}
+          <small>
+            {t('tracker_step', { sequence: numberText(view.sequence) })} · <code data-supplied>{view.operation_id}</code>
+          </small>
+        </p>
+      ) : null}
+      {shown.kind === 'running' ? <progress class="tracker-progress" /> : null}
+      {shown.kind === 'final' && view === null ? <p id="tracker-state">{t('tracker_ended')}</p> : null}
+      {view?.safe_error_code ? <FailureView failure={view.safe_error_code} change /> : null}
+      {view?.model_budget_conflict ? <BudgetConflict conflict={view.model_budget_conflict} /> : null}
+      {shown.kind === 'refresh' || shown.kind === 'failed' ? <FailureView failure={shown.failure} /> : null}
+      {shown.kind === 'refresh' ? (
+        <div class="actions">
+          <button
+            id="tracker-refresh"
+            type="button"
+            onClick={() => {
+              close();
+              reload();
+            }}
+          >
+            {t('refresh')}
+          </button>
+        </div>
+      ) : null}
+    </section>
+  );
 }

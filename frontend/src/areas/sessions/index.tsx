@@ -1,11 +1,32 @@
-// The sessions area.
+// The sessions area: the list with its search, one session's details, and the analysis views.
+import { navigate, useSubpath } from '../../router';
 import { t } from '../../texts';
 import type { AreaProps } from '../area-props';
+import { SessionAnalysis } from './session-analysis';
+import { SessionDetails } from './session-details';
+import { SessionList } from './session-list';
 
 export function SessionsArea(_props: AreaProps) {
+  const [first] = useSubpath();
+  const page = first === undefined ? 'list' : first === 'analysis' ? 'analysis' : 'details';
+  const go = (path: string) => (event: Event) => {
+    event.preventDefault();
+    navigate(path);
+  };
   return (
-    <div class="area" data-area="sessions">
+    <div class="area" data-area="sessions" data-page={page}>
       <h1>{t('sessions_heading')}</h1>
+      <nav class="area-tabs">
+        <a href="/sessions" id="sessions-tab-list" aria-current={page === 'list' ? 'page' : undefined} onClick={go('/sessions')}>
+          {t('sessions_list')}
+        </a>{' '}
+        <a href="/sessions/analysis" id="sessions-tab-analysis" aria-current={page === 'analysis' ? 'page' : undefined} onClick={go('/sessions/analysis')}>
+          {t('sessions_analysis')}
+        </a>
+      </nav>
+      {page === 'list' ? <SessionList /> : null}
+      {page === 'analysis' ? <SessionAnalysis /> : null}
+      {page === 'details' && first !== undefined ? <SessionDetails sessionId={decodeURIComponent(first)} /> : null}
     </div>
   );
 }

@@ -1,0 +1,55 @@
+// A plan change sent from this area: its outcome starts the tracker or is told in place, and a refusal is
+// shown at the field it belongs to.
+import { useState } from 'preact/hooks';
+
+import type { Result } from '../../client/failure';
+import type { MutationOutcome } from '../../client/operations';
+import { BudgetConflict, trackOperation } from '../../components/operation-tracker';
+import { FailureView } from '../../components/common';
+import { t } from '../../texts';
+import { type FormField, type OutcomeResult, budgetConflict, failureField, outcomeResult } from './routing-rules';
+
+export interface ChangeState {
+  busy: boolean;
+  result: OutcomeResult | null;
+  failure: unknown;
+  field: FormField | null;
+}
+
+export function usePlanChange() {
+  const [state, setState] = useState<ChangeState>({ busy: false, result: null, failure: null, field: null });
+  const run = async (send: () => Promise<Result<MutationOutcome>>, field: FormField, after?: () => void) => {
+    setState({ busy: true, result: null, failure: null, field: null });
+    const answer = await send();
+    if (!answer.ok) {
+      // A refusal is told where the change was asked for, unless it concerns the whole form.
+      setState({ busy: false, result: null, failure: answer.failure, field: failureField(answer.failure) === 'form' ? 'form' : field });
+      return;
+    }
+    const result = outcomeResult(answer.value);
+    setState({ busy: false, result, failure: null, field });
+    if (result === 'tracking') trackOperation();
+    if (result !== 'nothing') after?.();
+  };
+  return { state, run, clear: () => setState({ busy: false, result: null, failure: null, field: null }) };
+}
+
+// What came of the change, shown beside the field it was sent from.
+export function ChangeResult({ state, field }: { state: ChangeState; field: FormField }) {
+  if (state.field !== field) return null;
+  const conflict = state.failure !== null ? budgetConflict(state.failure) : null;
+  return (
+    <div class="change-result" data-field={field}>
+      {state.result === 'tracking' ? <p class="muted">{t('routing_change_submitted')}</p> : null}
+      {state.result === 'not_applied' ? <p class="failure">{t('routing_change_not_applied')}</p> : null}
+      {state.result === 'refresh' ? <p class="failure">{t('routing_change_unknown')}</p> : null}
+      {state.failure !== null ? <FailureView failure={state.failure} change /> : null}
+      {conflict !== null ? (
+        <>
+          <p class="failure">{t('routing_budget_conflict')}</p>
+          <BudgetConflict conflict={conflict as never} />
+        </>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,38 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, expect, test } from 'vitest';
+
+import { type ScriptedBridge, answered, installScriptedBridge } from '../../components/scripted-bridge';
+import type { SnapshotState } from '../service';
+import { PlanCatalog } from './plan-catalog';
+
+let catalogRoad: ScriptedBridge | null = null;
+const catalogHost = document.createElement('div');
+
+afterEach(() => {
+  render(null, catalogHost);
+  catalogRoad?.remove();
+});
+
+test('a plan named like markup is shown as its text, also in the name it can get back', async () => {
+  const name = '<img src=x onerror=alert(1)>';
+  catalogRoad = installScriptedBridge(() => answered({ agents: [], complete: true }));
+  const snapshot: SnapshotState = {
+    busy: false,
+    reload: () => undefined,
+    view: {
+      status: 'ready',
+      value: {
+        catalog: { plans: [{ agent_plan_id: 'plan-a', desired: { display_name: name }, head: { head_revision: 4 } } as never] },
+        restore_names: [{ plan_id: 'plan-a', previous_name: name }],
+      },
+    },
+  };
+  document.body.append(catalogHost);
+  await act(() => render(<PlanCatalog snapshot={snapshot} />, catalogHost));
+  expect(catalogHost.querySelector('.plan-name')?.textContent).toBe(name);
+  expect(catalogHost.querySelector('.plan-restore')?.textContent).toContain(name);
+  expect(catalogHost.querySelector('img')).toBeNull();
+  catalogHost.remove();
+});

@@ -1,0 +1,156 @@
+// The plan catalogue: every published plan with its draft, the drafts of new plans, renames and restored
+// names, "Update references", and the agents' current models.
+import { useState } from 'preact/hooks';
+
+import { failureCode } from '../../client/failure';
+import { numberText } from '../../client/json';
+import { agentModelAssociations, previewRename, previewRestoreName, refreshRouteReferences } from '../../client/routing';
+import { CardHeading, FailureView } from '../../components/common';
+import { useCommandView } from '../../components/use-command';
+import { navigate } from '../../router';
+import { currentLanguage, t } from '../../texts';
+import type { DesktopSnapshot, SnapshotState } from '../service';
+import { ChangeResult, usePlanChange } from './change-result';
+import { type CatalogEntry, catalogEntries, selectionPlans } from './routing-rules';
+
+function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previousName: string | null; reload: () => void }) {
+  const [renaming, setRenaming] = useState(false);
+  const [name, setName] = useState(entry.name);
+  const change = usePlanChange();
+  const language = currentLanguage();
+  const editPath = entry.kind === 'plan' ? `/routing/edit/${encodeURIComponent(entry.id)}` : `/routing/draft/${encodeURIComponent(entry.id)}`;
+  return (
+    <li class="plan-entry" data-plan={entry.id} data-kind={entry.kind}>
+      <div class="plan-heading">
+        <strong class="plan-name" data-supplied>{entry.name}</strong>{' '}
+        {entry.alias !== null ? <code data-supplied>{entry.alias}</code> : null}{' '}
+        <small>
+          {entry.kind === 'draft' ? t('routing_draft') : t('routing_published', { revision: numberText(entry.revision) })}
+          {entry.kind === 'plan' && entry.draftId !== null ? ` · ${t('routing_has_draft')}` : ''}
+        </small>
+      </div>
+      <div class="actions">
+        <button type="button" class="plan-edit" onClick={() => navigate(editPath)}>
+          {t('routing_edit')}
+        </button>
+        {entry.kind === 'plan' ? (
+          <>
+            <button type="button" class="plan-rename" onClick={() => setRenaming(!renaming)}>
+              {t('routing_rename')}
+            </button>
+            {previousName !== null ? (
+              <button
+                type="button"
+                class="plan-restore"
+                disabled={change.state.busy}
+                onClick={() => void change.run(() => previewRestoreName({ plan_id: entry.id, language }), 'restore', reload)}
+              >
+                {t('routing_restore_name', { name: previousName })}
+              </button>
+            ) : null}
+            <button type="button" class="plan-quality" onClick={() => navigate(`/routing/plan/${encodeURIComponent(entry.id)}`)}>
+              {t('routing_quality_trust')}
+            </button>
+          </>
+        ) : null}
+      </div>
+      {renaming ? (
+        <form
+          class="rename-form"
+          onSubmit={(event) => {
+            event.preventDefault();
+            void change.run(() => previewRename({ plan_id: entry.id, display_name: name.trim(), language }), 'name', () => setRenaming(false));
+          }}
+        >
+          <input class="rename-input" maxLength={80} value={name} onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)} />
+          <button type="submit" class="rename-go" disabled={change.state.busy || name.trim() === '' || name.trim() === entry.name}>
+            {t('routing_rename_preview')}
+          </button>
+        </form>
+      ) : null}
+      <ChangeResult state={change.state} field="name" />
+      <ChangeResult state={change.state} field="restore" />
+      <ChangeResult state={change.state} field="form" />
+    </li>
+  );
+}
+
+function AgentMapping({ names }: { names: Map<string, string> }) {
+  const { view } = useCommandView(agentModelAssociations);
+  return (
+    <section id="agent-mapping" class="card">
+      <CardHeading text={t('routing_agent_mapping')} />
+      {view.status === 'loading' ? <p>{t('loading')}</p> : null}
+      {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
+      {view.status === 'ready' ? (
+        <>
+          <ul>
+            {view.value.agents.map((agent) => (
+              <li key={agent.agent_id}>
+                <strong data-supplied>{agent.agent_id}</strong>{' '}
+                {selectionPlans(agent.current_selection).length === 0 ? (
+                  <span class="muted">{t('routing_no_selection')}</span>
+                ) : (
+                  <span data-supplied>{selectionPlans(agent.current_selection).map((id) => names.get(id) ?? id).join(', ')}</span>
+                )}
+              </li>
+            ))}
+          </ul>
+          {!view.value.complete ? <p class="muted">{t('routing_mapping_incomplete')}</p> : null}
+          <p>
+            <a href="/agents" onClick={(event) => {
+              event.preventDefault();
+              navigate('/agents');
+            }}>
+              {t('routing_change_in_agents')}
+            </a>
+          </p>
+        </>
+      ) : null}
+    </section>
+  );
+}
+
+export function PlanCatalog({ snapshot }: { snapshot: SnapshotState }) {
+  const references = usePlanChange();
+  const view = snapshot.view;
+  const value: DesktopSnapshot | null = view.status === 'ready' ? view.value : null;
+  const entries = value ? catalogEntries(value.catalog) : [];
+  const previous = new Map((value?.restore_names ?? []).map((entry) => [entry.plan_id, entry.previous_name]));
+  return (
+    <>
+      <section id="plan-catalog" class="card">
+        <CardHeading text={t('routing_plans')}>
+          <button id="plan-new" type="button" class="primary" onClick={() => navigate('/routing/new')}>
+            {t('routing_new_plan')}
+          </button>
+        </CardHeading>
+        {view.status === 'loading' ? <p>{t('loading')}</p> : null}
+        {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
+        {value?.catalog_error ? (
+          <p class="failure" id="routing-catalog-error">
+            {t('routing_catalog_error', { code: failureCode(value.catalog_error) ?? t('unavailable') })}
+          </p>
+        ) : null}
+        {value !== null && entries.length === 0 && !value.catalog_error ? <p class="muted">{t('routing_no_plans')}</p> : null}
+        <ul id="plan-list" class="plan-list">
+          {entries.map((entry) => (
+            <PlanRow key={`${entry.kind}:${entry.id}`} entry={entry} previousName={previous.get(entry.id) ?? null} reload={snapshot.reload} />
+          ))}
+        </ul>
+        <div class="actions">
+          <button
+            id="update-references"
+            type="button"
+            disabled={references.state.busy}
+            onClick={() => void references.run(() => refreshRouteReferences(currentLanguage()), 'form')}
+          >
+            {t('routing_update_references')}
+          </button>
+        </div>
+        <ChangeResult state={references.state} field="form" />
+      </section>
+      <AgentMapping names={new Map(entries.map((entry) => [entry.id, entry.name]))} />
+    </>
+  );
+}

@@ -1,0 +1,136 @@
+// The list of recorded sessions, newest first as the daemon orders them, with a keyword search and
+// "Load more" while the daemon has another page.
+import { useEffect, useRef, useState } from 'preact/hooks';
+
+import type { Json } from '../../client/json';
+import { observationRead, readRequest, requestListQuery } from '../../client/sessions';
+import { FailureView } from '../../components/common';
+import { navigate } from '../../router';
+import { t } from '../../texts';
+import { type SessionRow, listWindow, nextCursor, sessionRows, sessionsPage } from './sessions-rules';
+
+// One formatter for every row: making one per row is what a long list would spend most of its time on.
+let formatter: { language: string; format: Intl.DateTimeFormat } | null = null;
+function whenText(when: number | null): string {
+  if (when === null) return '';
+  const language = document.documentElement.lang || 'en';
+  if (formatter === null || formatter.language !== language) {
+    formatter = { language, format: new Intl.DateTimeFormat(language, { dateStyle: 'medium', timeStyle: 'short' }) };
+  }
+  return formatter.format.format(when);
+}
+
+// The rows alone, so that their drawing can be measured.
+export function SessionRows({ rows }: { rows: readonly SessionRow[] }) {
+  return (
+    <ul id="session-list" class="session-list">
+      {rows.map((row) => (
+        <li key={row.id} data-session={row.id}>
+          <a
+            href={`/sessions/${encodeURIComponent(row.id)}`}
+            class="session-link"
+            onClick={(event) => {
+              event.preventDefault();
+              navigate(`/sessions/${encodeURIComponent(row.id)}`);
+            }}
+          >
+            <strong data-supplied>{row.title ?? row.id}</strong>
+          </a>{' '}
+          <small data-supplied>{[row.agent, row.model, row.outcome].filter((part) => part !== null).join(' · ')}</small>{' '}
+          <small>{whenText(row.when)}</small>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+export function SessionList() {
+  const [keyword, setKeyword] = useState('');
+  const [searched, setSearched] = useState('');
+  const [rows, setRows] = useState<SessionRow[]>([]);
+  const [cursor, setCursor] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [failure, setFailure] = useState<unknown>(null);
+  const latest = useRef(0);
+
+  const load = async (word: string, from: string | null) => {
+    latest.current += 1;
+    const mine = latest.current;
+    setLoading(true);
+    const span = listWindow(Date.now());
+    const request =
+      word === ''
+        ? readRequest('sessions', requestListQuery(span, { limit: sessionsPage, cursor: from }))
+        : readRequest('session_search', {
+            agent_id: null,
+            plan_id: null,
+            native_model: null,
+            outcome: null,
+            only_model_switch: false,
+            ...span,
+            session_id: null,
+            keyword: word,
+            limit: sessionsPage,
+            cursor: from,
+          });
+    const answer = await observationRead(request);
+    if (mine !== latest.current) return;
+    setLoading(false);
+    if (!answer.ok) {
+      setFailure(answer.failure);
+      return;
+    }
+    setFailure(null);
+    const data: Json = answer.value;
+    const found = sessionRows(data);
+    setRows((shown) => {
+      if (from === null) return found;
+      const known = new Set(shown.map((row) => row.id));
+      return [...shown, ...found.filter((row) => !known.has(row.id))];
+    });
+    setCursor(nextCursor(data));
+  };
+
+  useEffect(() => {
+    void load('', null);
+    return () => {
+      latest.current += 1;
+    };
+  }, []);
+
+  const search = (event: Event) => {
+    event.preventDefault();
+    const word = keyword.trim();
+    setSearched(word);
+    void load(word, null);
+  };
+
+  return (
+    <section id="sessions" class="card">
+      <form class="search" onSubmit={search}>
+        <input
+          id="session-search"
+          type="search"
+          maxLength={256}
+          placeholder={t('sessions_search_placeholder')}
+          value={keyword}
+          onInput={(event) => setKeyword((event.currentTarget as HTMLInputElement).value)}
+        />
+        <button id="session-search-go" type="submit">
+          {t('sessions_search')}
+        </button>
+      </form>
+      {failure !== null ? <FailureView failure={failure} /> : null}
+      {!loading && failure === null && rows.length === 0 ? (
+        <p id="sessions-empty" class="muted">{searched === '' ? t('sessions_empty') : t('sessions_no_match')}</p>
+      ) : null}
+      <SessionRows rows={rows} />
+      {loading ? <p>{t('loading')}</p> : null}
+      {cursor !== null && !loading ? (
+        <button id="sessions-more" type="button" onClick={() => void load(searched, cursor)}>
+          {t('sessions_load_more')}
+        </button>
+      ) : null}
+    </section>
+  );
+}

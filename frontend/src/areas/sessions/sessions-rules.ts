@@ -1,0 +1,139 @@
+// How the daemon's session replies become what the Sessions area shows. The daemon owns their shape: the
+// page takes the members it knows and leaves the rest to the record view.
+import type { Json } from '../../client/json';
+import { LosslessNumber, numberText } from '../../client/json';
+import type { ObservationDeleteOutcome } from '../../client/sessions';
+
+export const sessionsPage = 50;
+export const timelineLimit = 50;
+export const timelinePollInterval = 2000;
+export const listWindowDays = 30;
+
+type JsonRecord = Record<string, Json>;
+
+function record(value: unknown): JsonRecord | null {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof LosslessNumber)
+    ? (value as JsonRecord)
+    : null;
+}
+
+function text(value: Json | undefined): string | null {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number' || value instanceof LosslessNumber) return numberText(value);
+  return null;
+}
+
+// The rows of a list reply: its "items" (or "sessions", "requests", "entries"), or the reply itself when it
+// is a list.
+export function replyItems(data: Json | undefined): JsonRecord[] {
+  if (Array.isArray(data)) return data.flatMap((item) => (record(item) ? [record(item) as JsonRecord] : []));
+  const body = record(data);
+  if (body === null) return [];
+  for (const key of ['items', 'sessions', 'requests', 'entries', 'results']) {
+    const list = body[key];
+    if (Array.isArray(list)) return replyItems(list);
+  }
+  return [];
+}
+
+export function nextCursor(data: Json | undefined): string | null {
+  const body = record(data);
+  const cursor = body?.['next_cursor'] ?? body?.['cursor'];
+  return typeof cursor === 'string' && cursor !== '' ? cursor : null;
+}
+
+export interface SessionRow {
+  id: string;
+  title: string | null;
+  agent: string | null;
+  model: string | null;
+  outcome: string | null;
+  when: number | null;
+}
+
+function first(item: JsonRecord, keys: readonly string[]): string | null {
+  for (const key of keys) {
+    const found = text(item[key]);
+    if (found !== null && found !== '') return found;
+  }
+  return null;
+}
+
+// One list row; an item without a session identifier is left out.
+export function sessionRow(item: JsonRecord): SessionRow | null {
+  const id = first(item, ['session_id', 'id']);
+  if (id === null) return null;
+  const when = Number(first(item, ['last_activity_ms', 'updated_at_ms', 'ended_at_ms', 'started_at_ms', 'created_at_ms']));
+  return {
+    id,
+    title: first(item, ['title', 'display_name', 'summary', 'first_prompt', 'preview']),
+    agent: first(item, ['agent_id', 'agent_kind', 'agent']),
+    model: first(item, ['native_model', 'model', 'model_alias']),
+    outcome: first(item, ['outcome', 'state']),
+    when: Number.isFinite(when) && when > 0 ? when : null,
+  };
+}
+
+export function sessionRows(data: Json | undefined): SessionRow[] {
+  const seen = new Set<string>();
+  const rows: SessionRow[] = [];
+  for (const item of replyItems(data)) {
+    const row = sessionRow(item);
+    if (row === null || seen.has(row.id)) continue;
+    seen.add(row.id);
+    rows.push(row);
+  }
+  return rows;
+}
+
+export function requestIds(data: Json | undefined): string[] {
+  return [...new Set(replyItems(data).flatMap((item) => {
+    const id = first(item, ['request_id', 'logical_request_id']);
+    return id === null ? [] : [id];
+  }))];
+}
+
+// The watermark the next timeline read starts after; null when the reply carries none (the same one is
+// sent again then).
+export function timelineWatermark(data: Json | undefined): string | null {
+  const body = record(data);
+  const mark = body?.['watermark'] ?? body?.['next_watermark'] ?? body?.['after_watermark'];
+  return typeof mark === 'string' && mark !== '' ? mark : null;
+}
+
+// Whether the daemon says the watermark sent is stale: the timeline is read from the start again.
+export function watermarkStale(data: Json | undefined, failureCode: string | null): boolean {
+  if (failureCode !== null) return failureCode.toUpperCase().includes('STALE');
+  const body = record(data);
+  return body?.['watermark_stale'] === true || body?.['stale'] === true;
+}
+
+export type DeletionResult = 'cancelled' | 'deleted' | 'hidden_until_cleanup';
+
+// What a deletion's answer tells the user.
+export function deletionResult(outcome: ObservationDeleteOutcome | null | undefined): DeletionResult {
+  if (!outcome || outcome.cancelled === true) return 'cancelled';
+  const pending =
+    outcome.managed_native_cleanup_pending === true ||
+    outcome.managed_object_cleanup_pending === true ||
+    outcome.object_cleanup_pending === true;
+  return pending ? 'hidden_until_cleanup' : 'deleted';
+}
+
+// The list's time window: the last 30 days up to now.
+export function listWindow(now: number): { from_ms: number; to_ms: number } {
+  return { from_ms: now - listWindowDays * 24 * 60 * 60 * 1000, to_ms: now };
+}
+
+// The transcript root a catalogue reply names (at its top or in its first entry that has one): the ancestry
+// of a request is read from it.
+export function transcriptRoot(data: Json | undefined): string | null {
+  const body = record(data);
+  const own = body?.['transcript_root'];
+  if (typeof own === 'string' && own !== '') return own;
+  for (const item of replyItems(data)) {
+    const root = item['transcript_root'];
+    if (typeof root === 'string' && root !== '') return root;
+  }
+  return null;
+}

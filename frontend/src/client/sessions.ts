@@ -1,0 +1,101 @@
+// Reading the daemon's recorded sessions (one command, many views) and deleting one session.
+import { call } from './call';
+import { type Result, failureCode } from './failure';
+import type { Json } from './json';
+
+export const observationSchema = 'norvane.observation.query/v2';
+
+export type ObservationView =
+  | 'analysis'
+  | 'status'
+  | 'sessions'
+  | 'timeline'
+  | 'routing_timeline'
+  | 'catalog'
+  | 'ancestry'
+  | 'content'
+  | 'facts'
+  | 'search'
+  | 'session_search'
+  | 'value'
+  | 'home_value'
+  | 'value_report'
+  | 'api_equivalent_value'
+  | 'plan_quality'
+  | 'plan_trust'
+  | 'plan_trust_replay'
+  | 'plan_trust_suggestions';
+
+export interface ObservationReadRequest {
+  schema: typeof observationSchema;
+  intent: { view: ObservationView; query: Record<string, Json | undefined> };
+  read_failure_details?: boolean;
+}
+
+// The list of recorded requests ("sessions" and "timeline"): every key always written.
+export interface RequestListQuery {
+  from_ms: number;
+  to_ms: number;
+  session_id: string | null;
+  request_id: string | null;
+  limit: number;
+  cursor: string | null;
+  agent_id: string | null;
+  plan_id: string | null;
+  native_model: string | null;
+  outcome: string | null;
+  only_model_switch: boolean;
+}
+
+export function requestListQuery(window: { from_ms: number; to_ms: number }, more: Partial<RequestListQuery> = {}): RequestListQuery {
+  return {
+    ...window,
+    session_id: null,
+    request_id: null,
+    limit: 50,
+    cursor: null,
+    agent_id: null,
+    plan_id: null,
+    native_model: null,
+    outcome: null,
+    only_model_switch: false,
+    ...more,
+  };
+}
+
+export function readRequest(view: ObservationView, query: object): ObservationReadRequest {
+  return { schema: observationSchema, intent: { view, query: query as Record<string, Json> } };
+}
+
+const readOnce = (request: ObservationReadRequest) => call<Json>('observation_read', { request });
+
+// Reads that the daemon's state changed under are read again, up to three times.
+export const observationRereads = 3;
+
+// The daemon's data for the view, handed on unchanged.
+export async function observationRead(request: ObservationReadRequest): Promise<Result<Json>> {
+  let answer = await readOnce(request);
+  for (let reread = 0; !answer.ok && failureCode(answer.failure) === 'READ_SNAPSHOT_CHANGED' && reread < observationRereads; reread += 1) {
+    answer = await readOnce(request);
+  }
+  return answer;
+}
+
+export type DeletionDataClass = 'content_only' | 'facts_and_content';
+
+export interface ObservationDeleteInput {
+  session_id: string;
+  data_class: DeletionDataClass;
+  language: 'en' | 'zh';
+}
+
+// What a deletion did, or {"cancelled": true} when the user did not accept the program's question.
+export interface ObservationDeleteOutcome {
+  cancelled?: boolean;
+  session?: { new_store_revision: Json; tombstone_reason?: string; garbage_collected_blobs: Json };
+  managed_native_cleanup_pending?: boolean;
+  managed_object_cleanup_pending?: boolean;
+  object_cleanup_pending?: boolean;
+}
+
+export const observationDelete = (input: ObservationDeleteInput) => call<ObservationDeleteOutcome>('observation_delete', { input });

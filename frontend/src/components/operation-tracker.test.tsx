@@ -1,0 +1,99 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+
+import type { Result } from '../client/failure';
+import type { OperationView } from '../client/operations';
+import { OperationTracker, trackOperation, trackerInterval, trackerStep } from './operation-tracker';
+import { type ScriptedBridge, answered, installScriptedBridge, refused } from './scripted-bridge';
+
+const trackerView = (state: string, sequence = 1): OperationView => ({
+  operation_id: 'op-1',
+  state,
+  sequence,
+  cancellable: false,
+  accepted_digest: 'sha256:a',
+});
+
+const native = (code: string): Result<OperationView | null> => ({ ok: false, failure: { source: 'native', code } });
+
+test.each<[string, Result<OperationView | null>, string]>([
+  ['a running operation is looked at again', { ok: true, value: trackerView('running') }, 'running'],
+  ['succeeded is final', { ok: true, value: trackerView('succeeded') }, 'final'],
+  ['needs_attention is final', { ok: true, value: trackerView('needs_attention') }, 'final'],
+  ['rolled_back is final', { ok: true, value: trackerView('rolled_back') }, 'final'],
+  ['nothing pending any more ends it', { ok: true, value: null }, 'final'],
+  ['a stopped observation ends quietly', native('OBSERVATION_STOPPED'), 'quiet'],
+  ['a stale snapshot asks to refresh', native('OPERATION_SNAPSHOT_STALE'), 'refresh'],
+  ['another operation asks to refresh', native('OPERATION_IDENTITY_MISMATCH'), 'refresh'],
+  ['a reused key asks to refresh', native('IDEMPOTENCY_KEY_REUSED'), 'refresh'],
+  ['any other failure is shown', native('RESIDENT_UNAVAILABLE'), 'failed'],
+])('%s', (_name, answer, kind) => {
+  expect(trackerStep(answer).kind).toBe(kind);
+});
+
+let trackerRoad: ScriptedBridge | null = null;
+let trackerHost: HTMLElement;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  trackerHost = document.createElement('div');
+  document.body.append(trackerHost);
+});
+
+afterEach(() => {
+  render(null, trackerHost);
+  trackerHost.remove();
+  trackerRoad?.remove();
+  vi.useRealTimers();
+});
+
+const settle = () => act(async () => {
+  await vi.advanceTimersByTimeAsync(0);
+});
+
+test('follows the operation once a second, one look at a time, and ends with stop_observing and a fresh snapshot', async () => {
+  const states = ['queued', 'running', 'succeeded'];
+  trackerRoad = installScriptedBridge((command) => {
+    if (command === 'observe_operation') {
+      const state = states.shift() ?? 'succeeded';
+      // The daemon takes longer than the interval to answer: no second look may start meanwhile.
+      return new Promise((resolve) => setTimeout(() => resolve(answered(trackerView(state, 3 - states.length))), 1500));
+    }
+    return answered(null);
+  });
+  const reload = vi.fn();
+  await act(() => render(<OperationTracker reload={reload} />, trackerHost));
+  await act(() => trackOperation());
+  for (let step = 0; step < 8; step += 1) {
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(trackerInterval);
+    });
+  }
+  const commands = trackerRoad.calls.map((entry) => entry.command);
+  expect(commands).toEqual(['observe_operation', 'observe_operation', 'observe_operation', 'stop_observing']);
+  expect(trackerRoad.mostOutstanding.get('observe_operation')).toBe(1);
+  expect(reload).toHaveBeenCalledTimes(1);
+  expect(trackerHost.querySelector('#operation-tracker')?.getAttribute('data-state')).toBe('succeeded');
+});
+
+test.each<[string, string, boolean]>([
+  ['OBSERVATION_STOPPED', 'nothing', false],
+  ['OPERATION_IDENTITY_MISMATCH', 'a refresh button', true],
+])('%s shows %s and stops looking', async (code, _shown, offersRefresh) => {
+  trackerRoad = installScriptedBridge(() => refused(code));
+  const reload = vi.fn();
+  await act(() => render(<OperationTracker reload={reload} />, trackerHost));
+  await act(() => trackOperation());
+  await settle();
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(3 * trackerInterval);
+  });
+  expect(trackerRoad.calls.map((entry) => entry.command)).toEqual(['observe_operation']);
+  const refresh = trackerHost.querySelector<HTMLButtonElement>('#tracker-refresh');
+  expect(refresh !== null).toBe(offersRefresh);
+  expect(trackerHost.querySelector('#operation-tracker') !== null).toBe(offersRefresh);
+  await act(() => refresh?.click());
+  expect(reload).toHaveBeenCalledTimes(offersRefresh ? 1 : 0);
+});
