@@ -55,7 +55,7 @@ export const catalogMessages = defineMessages(
     catalog_login_forget: 'Forget',
 
     catalog_scan_heading: 'Connections of your agents',
-    catalog_scan_hermes_folder: 'Hermes configuration folder (optional)',
+    catalog_scan_hermes_folder: 'configuration folder (optional)',
     catalog_scan_run: 'Scan',
     catalog_scan_folder_invalid: 'Enter the full path of the folder, beginning with “/”.',
     catalog_scan_empty: 'No agent connection was found.',
@@ -68,7 +68,7 @@ export const catalogMessages = defineMessages(
     catalog_scan_not_preparable: 'This connection cannot be prepared yet:',
     catalog_scan_action_registered_model_required: 'Its model is not in the catalogue yet.',
     catalog_scan_action_credential_import_required: 'No key that can be reused was found.',
-    catalog_scan_hermes_notice: 'Something in the default Hermes configuration could not be read; see the details below.',
+    catalog_scan_hermes_notice: 'Something in an agent’s default configuration could not be read; see the details below.',
     catalog_scan_diagnostics: 'Details ({count})',
 
     catalog_directory_heading: 'Model directory',
@@ -253,7 +253,7 @@ export const catalogMessages = defineMessages(
     catalog_login_forget: '忘记',
 
     catalog_scan_heading: '你的 Agent 的连接',
-    catalog_scan_hermes_folder: 'Hermes 配置文件夹（可选）',
+    catalog_scan_hermes_folder: '配置文件夹（可选）',
     catalog_scan_run: '扫描',
     catalog_scan_folder_invalid: '请输入文件夹的完整路径，以“/”开头。',
     catalog_scan_empty: '没有找到 Agent 连接。',
@@ -266,7 +266,7 @@ export const catalogMessages = defineMessages(
     catalog_scan_not_preparable: '此连接暂时无法准备：',
     catalog_scan_action_registered_model_required: '其模型尚未收录在目录中。',
     catalog_scan_action_credential_import_required: '没有找到可以复用的密钥。',
-    catalog_scan_hermes_notice: '默认 Hermes 配置中有内容无法读取，详见下方。',
+    catalog_scan_hermes_notice: '某个 Agent 的默认配置中有内容无法读取，详见下方。',
     catalog_scan_diagnostics: '详情（{count}）',
 
     catalog_directory_heading: '模型目录',

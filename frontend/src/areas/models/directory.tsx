@@ -1,6 +1,7 @@
 // The models area's directory page: the daemon's official model information, one kind at a time, 50
 // records per page with "load more". A model record opens its details with the related records, looked up
 // on the snapshot its page came from, and the model's reference view.
+import { Fragment } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import type { Result } from '../../client/failure';
@@ -192,9 +193,12 @@ export function ValueFacts({ value }: { value: Json }) {
   return (
     <dl>
       {Object.entries(value).map(([member, inner]) => (
-        <Fact key={member} term={member} supplied>
-          {typeof inner === 'string' && /^[a-z][a-z0-9+.-]*:/i.test(inner) ? <SuppliedLink url={inner} /> : plainText(inner)}
-        </Fact>
+        <Fragment key={member}>
+          <dt data-supplied>{member}</dt>
+          <dd data-supplied>
+            {typeof inner === 'string' && /^[a-z][a-z0-9+.-]*:/i.test(inner) ? <SuppliedLink url={inner} /> : plainText(inner)}
+          </dd>
+        </Fragment>
       ))}
     </dl>
   );

@@ -48,7 +48,7 @@ export function ScanPage(_props: AreaProps) {
           }}
         >
           <label>
-            {t('catalog_scan_hermes_folder')}{' '}
+            <span data-supplied>Hermes</span> {t('catalog_scan_hermes_folder')}{' '}
             <input
               type="text"
               data-field="hermes-folder"
