@@ -65,7 +65,9 @@ const called = (command: string) => catalogCalls.filter((entry) => entry.command
 const click = (selector: string) => {
   const element = host.querySelector<HTMLElement>(selector);
   expect(element, selector).not.toBeNull();
-  act(() => element?.click());
+  act(() => {
+    element?.click();
+  });
 };
 
 const candidate = {
@@ -177,7 +179,9 @@ describe('the subscriptions page', () => {
     const field = host.querySelector<HTMLInputElement>('[data-field="login-callback"]');
     if (field === null) throw new Error('no callback field');
     field.value = 'http://localhost:1455/cb?code=c';
-    act(() => field.dispatchEvent(new Event('input', { bubbles: true })));
+    act(() => {
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
     await settle();
     answerWith('submit_subscription_login_callback', ok({ schema: 's', sessions: [] }));
     click('[data-action="submit-callback"]');
