@@ -249,7 +249,9 @@ function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: Me
           {entry.qualification}
         </Fact>
       </dl>
-      <ValueFacts value={entry.value} />
+      <div data-record-value>
+        <ValueFacts value={entry.value} />
+      </div>
       {reference !== null ? (
         <div data-reference>
           <h3>{t('catalog_reference_heading')}</h3>
