@@ -15,6 +15,7 @@ import {
   nextRevision,
   plainRemoteEndpoint,
   removalOffered,
+  secretRefused,
   testStillApplies,
   tokenLimit,
 } from './catalog-rules';
@@ -142,6 +143,18 @@ describe('decision services', () => {
     expect(nextRevision(record.revision)).toBe('18446744073709551615');
     expect(nextRevision(4)).toBe('5');
     expect(writeJson({ revision: new LosslessNumber(nextRevision(record.revision)) })).toBe('{"revision":18446744073709551615}');
+  });
+
+  test.each([
+    ['key', 'v3', false],
+    ['  key  ', 'v2', false],
+    ['   ', 'v3', true],
+    ['   ', 'v1', false],
+    ['', 'v1', true],
+    ['line\nbreak', 'v1', true],
+    ['carriage\rreturn', 'v3', true],
+  ] as const)('the key %j for a %s service is refused: %s', (secret, version, refused) => {
+    expect(secretRefused(secret, version)).toBe(refused);
   });
 
   const view = { configuration_digest: 'sha256:c1', credential_state_revision: 'sha256:k1' } as DecisionServiceView;

@@ -158,6 +158,13 @@ export function plainRemoteEndpoint(endpoint: string): boolean {
   return !/^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(host);
 }
 
+// A new key the program would refuse before sending anything: empty (for the later versions, empty once
+// the white space around it is removed), or holding a line break.
+export function secretRefused(secret: string, version: 'v1' | 'v2' | 'v3'): boolean {
+  if (/[\r\n]/.test(secret)) return true;
+  return version === 'v1' ? secret === '' : secret.trim() === '';
+}
+
 // A test result applies only while the listed service still has the configuration and credential state
 // that were tested.
 export function testStillApplies(view: DecisionServiceView, check: DecisionTestCheck): boolean {

@@ -31,7 +31,7 @@ import {
 import { CardHeading, Fact, FailureView } from '../../components/common';
 import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
-import { nextRevision, plainRemoteEndpoint, testStillApplies, tokenLimit } from './catalog-rules';
+import { nextRevision, plainRemoteEndpoint, secretRefused, testStillApplies, tokenLimit } from './catalog-rules';
 import { ConfirmStep } from './confirm-step';
 
 type Version = 'v3' | 'v2' | 'v1';
@@ -278,6 +278,7 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
       </div>
       {editing ? (
         <ServiceEditor
+          version={version}
           service={service}
           busy={busy}
           submit={(next, secret) => void save(change(next), secret)}
@@ -291,12 +292,13 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
 // The editable parts of a service: its name, endpoint, model and timeout, and a new secret. The saved
 // record is the listed one with those parts replaced and its revision raised by one.
 function ServiceEditor(props: {
+  version: Version;
   service: ServiceRecord;
   busy: boolean;
   submit: (service: ServiceRecord, secret: string | null) => void;
   cancel: () => void;
 }) {
-  const { service, busy, submit, cancel } = props;
+  const { version, service, busy, submit, cancel } = props;
   const connection = connectionOf(service);
   const hasModel = typeof connection['model'] === 'string';
   const [name, setName] = useState(text(service['name']));
@@ -306,6 +308,7 @@ function ServiceEditor(props: {
   const [secret, setSecret] = useState('');
   const [plainAccepted, setPlainAccepted] = useState(false);
   const [invalid, setInvalid] = useState(false);
+  const [secretInvalid, setSecretInvalid] = useState(false);
 
   const warnPlain = secret !== '' && plainRemoteEndpoint(endpoint);
   const send = () => {
@@ -315,6 +318,9 @@ function ServiceEditor(props: {
       return;
     }
     setInvalid(false);
+    const refused = secret !== '' && secretRefused(secret, version);
+    setSecretInvalid(refused);
+    if (refused) return;
     const nextConnection: { [member: string]: Json } = { ...connection, endpoint: endpoint.trim(), timeout_ms: timeoutMs };
     if (hasModel) nextConnection['model'] = model.trim();
     submit(
@@ -360,6 +366,7 @@ function ServiceEditor(props: {
           onInput={(event) => setSecret((event.currentTarget as HTMLInputElement).value)}
         />
       </label>
+      {secretInvalid ? <FailureView failure="DECISION_CREDENTIAL_INVALID" /> : null}
       {warnPlain ? (
         <label class="advice" data-plain-warning>
           <input type="checkbox" checked={plainAccepted} onChange={(event) => setPlainAccepted((event.currentTarget as HTMLInputElement).checked)} />{' '}
