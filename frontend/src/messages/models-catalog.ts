@@ -173,6 +173,13 @@ export const catalogMessages = defineMessages(
     catalog_apply_state_running: 'in progress',
     catalog_apply_state_succeeded: 'done',
     catalog_apply_state_failed: 'failed',
+    catalog_new_service_heading: 'New decision service',
+    catalog_new_service: 'New service',
+    catalog_new_service_from_source: 'Uses the key of the source',
+    catalog_new_service_custom:
+      'A custom endpoint without authentication. To use a source’s key, choose “Use” on a ready source above.',
+    catalog_new_service_invalid:
+      'Enter an identifier (letters, digits, “-”, “.”, “/”, “:” and “_”, at most 128), a name, an endpoint, a model for a source, and a timeout in whole milliseconds.',
     catalog_sources_heading: 'Sources for decision services',
     catalog_sources_empty: 'No source can serve a decision service.',
     catalog_source_state_ready: 'Ready',
@@ -369,6 +376,12 @@ export const catalogMessages = defineMessages(
     catalog_apply_state_running: '进行中',
     catalog_apply_state_succeeded: '已完成',
     catalog_apply_state_failed: '失败',
+    catalog_new_service_heading: '新建决策服务',
+    catalog_new_service: '新建服务',
+    catalog_new_service_from_source: '使用此来源的密钥：',
+    catalog_new_service_custom: '不带认证的自定义端点。若要使用某个来源的密钥，请在上方就绪的来源上选择“使用”。',
+    catalog_new_service_invalid:
+      '请输入标识（字母、数字、“-”、“.”、“/”、“:”和“_”，最多 128 个）、名称、端点、来源所需的模型，以及以整毫秒计的超时。',
     catalog_sources_heading: '可用于决策服务的来源',
     catalog_sources_empty: '没有可用于决策服务的来源。',
     catalog_source_state_ready: '就绪',

@@ -16,6 +16,7 @@ import {
   plainRemoteEndpoint,
   removalOffered,
   secretRefused,
+  serviceIdValid,
   testStillApplies,
   tokenLimit,
 } from './catalog-rules';
@@ -155,6 +156,20 @@ describe('decision services', () => {
     ['carriage\rreturn', 'v3', true],
   ] as const)('the key %j for a %s service is refused: %s', (secret, version, refused) => {
     expect(secretRefused(secret, version)).toBe(refused);
+  });
+
+  test.each([
+    ['judge', true],
+    ['team/judge:v2_1.0', true],
+    ['x'.repeat(128), true],
+    ['x'.repeat(129), false],
+    ['', false],
+    ['a..b', false],
+    ['a//b', false],
+    ['with space', false],
+    ['评审', false],
+  ])('the identifier %j is valid: %s', (id, valid) => {
+    expect(serviceIdValid(id)).toBe(valid);
   });
 
   const view = { configuration_digest: 'sha256:c1', credential_state_revision: 'sha256:k1' } as DecisionServiceView;

@@ -165,6 +165,12 @@ export function secretRefused(secret: string, version: 'v1' | 'v2' | 'v3'): bool
   return version === 'v1' ? secret === '' : secret.trim() === '';
 }
 
+// A decision-service identifier: 1 to 128 letters, digits, "-", ".", "/", ":" and "_", without ".." or
+// "//".
+export function serviceIdValid(id: string): boolean {
+  return /^[A-Za-z0-9\-./:_]{1,128}$/.test(id) && !id.includes('..') && !id.includes('//');
+}
+
 // A test result applies only while the listed service still has the configuration and credential state
 // that were tested.
 export function testStillApplies(view: DecisionServiceView, check: DecisionTestCheck): boolean {

@@ -31,7 +31,14 @@ import {
 import { CardHeading, Fact, FailureView } from '../../components/common';
 import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
-import { nextRevision, plainRemoteEndpoint, secretRefused, testStillApplies, tokenLimit } from './catalog-rules';
+import {
+  nextRevision,
+  plainRemoteEndpoint,
+  secretRefused,
+  serviceIdValid,
+  testStillApplies,
+  tokenLimit,
+} from './catalog-rules';
 import { ConfirmStep } from './confirm-step';
 
 type Version = 'v3' | 'v2' | 'v1';
@@ -73,6 +80,7 @@ export function DecisionsPage(_props: AreaProps) {
   const [version, setVersion] = useState<Version>('v3');
   const [services, setServices] = useState<Loaded<Listed[]>>({ status: 'loading' });
   const [prefill, setPrefill] = useState<Partial<ContextPreviewRequest> | null>(null);
+  const [source, setSource] = useState<DecisionSourceSummary | null>(null);
 
   const load = async (which: Version) => {
     setServices({ status: 'loading' });
@@ -119,7 +127,17 @@ export function DecisionsPage(_props: AreaProps) {
           </ul>
         ) : null}
       </section>
-      <SourcesSection onUse={setPrefill} />
+      <SourcesSection
+        onUse={(chosen) => {
+          setSource(chosen);
+          setPrefill({
+            endpoint: chosen.suggestion?.endpoint ?? '',
+            model: chosen.suggestion?.model ?? '',
+            wire_protocol: chosen.suggestion?.wire_protocol === 'openai_decisions' ? 'openai_decisions' : 'kestrion',
+          });
+        }}
+      />
+      <NewService source={source} created={() => (version === 'v3' ? void load(version) : setVersion('v3'))} />
       <ContextPreview prefill={prefill} />
       <ClassifierSection />
     </div>
@@ -386,7 +404,139 @@ function ServiceEditor(props: {
   );
 }
 
-function SourcesSection({ onUse }: { onUse: (prefill: Partial<ContextPreviewRequest>) => void }) {
+// A new service (third version): drawing on a ready source chosen in the list of sources (its own key serves the
+// service), or a custom endpoint without authentication.
+function NewService({ source, created }: { source: DecisionSourceSummary | null; created: () => void }) {
+  const [open, setOpen] = useState(false);
+  const [id, setId] = useState('');
+  const [name, setName] = useState('');
+  const [endpoint, setEndpoint] = useState('');
+  const [model, setModel] = useState('');
+  const [wire, setWire] = useState<'kestrion' | 'openai_decisions'>('kestrion');
+  const [timeout, setTimeoutText] = useState('5000');
+  const [invalid, setInvalid] = useState(false);
+  const [failure, setFailure] = useState<unknown>(null);
+  const [saved, setSaved] = useState<ApplyResult | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    if (source === null) return;
+    setOpen(true);
+    setEndpoint(source.suggestion?.endpoint ?? '');
+    setModel(source.suggestion?.model ?? '');
+    if (source.suggestion?.wire_protocol === 'openai_decisions') setWire('openai_decisions');
+    setName((current) => (current === '' ? (source.display_name ?? source.source_id) : current));
+  }, [source]);
+
+  const native = source !== null && source.state === 'ready' ? source : null;
+  const create = async () => {
+    const timeoutMs = tokenLimit(timeout);
+    const complete = name.trim() !== '' && endpoint.trim() !== '' && (native === null || model.trim() !== '');
+    if (!serviceIdValid(id) || !complete || typeof timeoutMs !== 'number') {
+      setInvalid(true);
+      return;
+    }
+    setInvalid(false);
+    const connection: { [member: string]: Json } =
+      native !== null
+        ? {
+            kind: 'native',
+            provider: native.provider_label ?? native.display_name ?? native.source_id,
+            wire_protocol: wire,
+            model: model.trim(),
+            endpoint: endpoint.trim(),
+            timeout_ms: timeoutMs,
+            authentication: { kind: 'shared_source', source_id: native.source_id, source_lineage_digest: native.lineage_digest },
+          }
+        : { kind: 'custom', endpoint: endpoint.trim(), timeout_ms: timeoutMs, auth_header: null };
+    setBusy(true);
+    const answer = await saveDecisionServiceV3({
+      change: {
+        id,
+        expected_revision: 0,
+        service: { schema: 'norvane.decision-service/v3', id, revision: 1, name: name.trim(), connection },
+        expected_source_revisions:
+          native !== null && native.revision !== null ? [{ source_id: native.source_id, revision: native.revision }] : [],
+      },
+      secret: null,
+    });
+    setBusy(false);
+    setFailure(answer.ok ? null : answer.failure);
+    setSaved(answer.ok ? answer.value : null);
+    if (answer.ok) created();
+  };
+
+  const field = (value: string, set: (next: string) => void, key: string) => (
+    <input type="text" data-field={key} value={value} onInput={(event) => set((event.currentTarget as HTMLInputElement).value)} />
+  );
+
+  return (
+    <section class="card" id="new-decision-service">
+      <CardHeading text={t('catalog_new_service_heading')}>
+        <button type="button" data-action="new-service" onClick={() => setOpen(!open)}>
+          {t('catalog_new_service')}
+        </button>
+      </CardHeading>
+      {open ? (
+        <form
+          class="editor"
+          onSubmit={(event) => {
+            event.preventDefault();
+            void create();
+          }}
+        >
+          {native !== null ? (
+            <p class="muted">
+              {t('catalog_new_service_from_source')} <span data-supplied>{native.display_name ?? native.source_id}</span>
+            </p>
+          ) : (
+            <p class="muted">{t('catalog_new_service_custom')}</p>
+          )}
+          <label>
+            {t('catalog_service_id')} {field(id, setId, 'new-service-id')}
+          </label>
+          <label>
+            {t('catalog_service_name')} {field(name, setName, 'new-service-name')}
+          </label>
+          <label>
+            {t('catalog_service_endpoint')} {field(endpoint, setEndpoint, 'new-service-endpoint')}
+          </label>
+          {native !== null ? (
+            <>
+              <label>
+                {t('catalog_service_model')} {field(model, setModel, 'new-service-model')}
+              </label>
+              <label>
+                {t('catalog_context_wire')}{' '}
+                <select value={wire} onChange={(event) => setWire((event.currentTarget as HTMLSelectElement).value as typeof wire)}>
+                  <option value="kestrion" data-supplied>
+                    Kestrion
+                  </option>
+                  <option value="openai_decisions" data-supplied>
+                    OpenAI Decisions
+                  </option>
+                </select>
+              </label>
+            </>
+          ) : null}
+          <label>
+            {t('catalog_service_timeout')} {field(timeout, setTimeoutText, 'new-service-timeout')}
+          </label>
+          {invalid ? <p class="failure">{t('catalog_new_service_invalid')}</p> : null}
+          <div class="actions">
+            <button type="submit" data-action="create-service" disabled={busy}>
+              {t('save')}
+            </button>
+          </div>
+        </form>
+      ) : null}
+      <SavedNote result={saved} />
+      {failure !== null ? <FailureView failure={failure} change /> : null}
+    </section>
+  );
+}
+
+function SourcesSection({ onUse }: { onUse: (source: DecisionSourceSummary) => void }) {
   const [view, setView] = useState<Loaded<DecisionSourceSummary[]>>({ status: 'loading' });
   useEffect(() => {
     void decisionConnectionSources().then((answer) =>
@@ -410,13 +560,7 @@ function SourcesSection({ onUse }: { onUse: (prefill: Partial<ContextPreviewRequ
                 <button
                   type="button"
                   data-action="use-source"
-                  onClick={() =>
-                    onUse({
-                      endpoint: source.suggestion?.endpoint ?? '',
-                      model: source.suggestion?.model ?? '',
-                      wire_protocol: source.suggestion?.wire_protocol === 'openai_decisions' ? 'openai_decisions' : 'kestrion',
-                    })
-                  }
+                  onClick={() => onUse(source)}
                 >
                   {t('catalog_source_use')}
                 </button>
