@@ -5,7 +5,10 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { parseJson, writeJson } from '../../client/json';
 import type { AreaProps } from '../area-props';
+import { DecisionsPage } from './decisions';
 import { DirectoryPage } from './directory';
+import { FeedPage } from './feed';
+import { ScanPage } from './scan';
 import { SubscriptionsPage } from './subscriptions';
 
 // The command road stubbed: each command answers from `answers` in turn (the last one repeats); every call
@@ -243,5 +246,45 @@ describe('the directory page', () => {
     await settle();
     expect(called('list_model_metadata')).toHaveLength(3);
     expect(shown()).toEqual(['a']);
+  });
+});
+
+describe('in Chinese', () => {
+  // The stand-in daemon's reply data, as the page receives it for these pages.
+  // Each page's answers as the stand-in daemon gives them (its reply data in the page's form).
+  const standinAnswers = parseJson(String.raw`{"compute_subscriptions":{"candidates":[{"candidate":{"candidate_ref":"candidate/cpa/codex","candidate_revision":3},"correlation":{"candidate_ref":"candidate/cpa/codex","edit_revision":1,"check_id":"check-2","input_digest":"sha256:5555555555555555555555555555555555555555555555555555555555555555"},"producer":"cpa","provenance":"connector_owned","display_name":"Codex subscription","models":[],"input_state":"not_required","fact_state":"pending_approval"}],"discovery_state":"complete"},"manage_subscription_login":{"schema":"norvane.compute-subscription-login/v1","sessions":[{"provider":"claude","login_ref":"login-3","status":"authorized","account_ref":"acct-3","candidate":{"candidate_ref":"cand-3","candidate_revision":2}},{"provider":"claude","login_ref":"login-4","status":"expired","reason_code":"LOGIN_EXPIRED"}]},"compute_scan":{"connections":[{"connection_ref":"connection/hermes/1","context_ref":"context/hermes/default","connection_option_id":"atlas-api","endpoint_profile_id":"atlas-responses","target":{"scheme":"https","authority":"api.atlas.example.invalid","port":443,"request_path":"/v1/responses","upstream_protocol":"responses","protocol_profile_id":"responses-standard","protocol_profile_revision":2},"agent_id":"agent_hermes_default","display_name":"Atlas (Hermes)","native_provider_id":"atlas","protocol":"responses","declared_model_ids":["atlas-7","atlas-7-mini"],"default_model_id":"atlas-7","configuration_state":"ready","discovery":{"discovery_ref":"discovery/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef","discovery_revision":"1"},"actions_required":[]},{"connection_ref":"connection/hermes/2","context_ref":"context/hermes/default","connection_option_id":null,"endpoint_profile_id":null,"target":null,"agent_id":"agent_hermes_default","display_name":"Local gateway","native_provider_id":null,"protocol":null,"declared_model_ids":[],"default_model_id":null,"configuration_state":"incomplete","discovery":null,"actions_required":["registered_model_required","credential_import_required"]}],"diagnostics":[{"agent_id":"agent_hermes_default","reason":"provider_unrecognised","native_provider_id":"local-gateway","model_id":null}]},"list_model_metadata":{"snapshot":{"generation":3,"data_revision":41,"data_digest":"sha256:7d1a54127b222502f5b79b5fb0803061152a44f92b37e23c6527baf665d4da9a"},"records":[{"kind":"model_metadata","key":"atlas-7","origin":"website_cache","qualification":"qualified","value":{"display_name":"Atlas 7","publisher":"atlas-labs","context_tokens":200000}},{"kind":"model_metadata","key":"brook-2","origin":"embedded","qualification":"restricted","value":null}],"total":3,"next_cursor":"c2","complete":true},"model_feed_status":{"selected":{"generation":3,"data_revision":41,"data_digest":"sha256:7d1a54127b222502f5b79b5fb0803061152a44f92b37e23c6527baf665d4da9a"},"selected_origin":"feed","highest_accepted_data_revision":41,"last_success_at":1765886400000,"recovery_available":false,"retrieval_enabled":true,"held":{"sequence":12,"issued_at":"2026-12-15T08:00:00Z","retrieved_at":1765886400000},"highest_accepted_sequence":12,"last_attempt":{"at":1765886400000,"result":"ok","reason":null},"verification":{"kind":"validated"},"counts":{"descriptive_records":120,"qualified_models":84,"restricted_models":36},"next_automatic_attempt_at":1765972800000,"disclosure":"Model information is retrieved from the model feed; retrieval sends no account data.","disclosure_acknowledged":false},"model_availability":{"featured":[{"id":"ann-1","kind":"model_update","model_configuration_id":"atlas-7","headline":{"en":"Atlas 7 gets a larger context","zh":"Atlas 7 上下文更大"},"note":{"en":"The context window grows to 200k tokens.","zh":"上下文窗口增至 200k 词元。"},"links":["https://example.invalid/atlas-7"],"included_on":"2026-12-10"}],"models":[{"model_configuration_id":"atlas-7","display_name":"Atlas 7","origin":{"kind":"feed","sequence":12,"as_of":"2026-12-10"},"identity_stability":"pinned","availability":{"kind":"executable"},"binding_ids":["bind-1"],"published_plan_references":2,"facts":{"publisher_id":"atlas-labs","context_tokens":200000,"tool":true,"vision":true,"reasoning":{"kind":"profiles","profiles":["low","medium","high"]}}}]},"decision_services_v3":{"schema":"norvane.decision-services/v3","services":[{"service":{"schema":"norvane.decision-service/v2","id":"ext","revision":4,"name":"Ext","connection":{"kind":"native","provider":"Corvatel","wire_protocol":"kestrion","model":"judge-model","endpoint":"https://judge.example/v1/kestrion","timeout_ms":5000,"authentication":{"kind":"shared_source","source_id":"source-1","source_lineage_digest":"sha256:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}}},"configuration_digest":"sha256:1111111111111111111111111111111111111111111111111111111111111111","credential_state_revision":"sha256:2222222222222222222222222222222222222222222222222222222222222222","source":{"source_id":"source-1","lineage_digest":"sha256:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","revision":7,"display_name":"Team Corvatel","provider_label":"Corvatel","endpoint_host":"api.corvatel.com","auth_kind":"native_api_key","state":"ready","credential_state_revision":"sha256:2222222222222222222222222222222222222222222222222222222222222222","suggestion":{"model":"judge-model","endpoint":"https://api.corvatel.com/v1/kestrion","wire_protocol":"kestrion"}},"related_sources":[{"source_id":"source-2","lineage_digest":"sha256:bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","revision":3,"display_name":"Backup","provider_label":null,"endpoint_host":"judge.example","auth_kind":"native_api_key","state":"disabled","credential_state_revision":null,"suggestion":{"model":null,"endpoint":null,"wire_protocol":null}}]},{"service":{"id":"judge","revision":1,"name":"Judge","connection":{"kind":"kestrion","provider":"p","model":"m","endpoint":"https://judge.example/v1","timeout_ms":5000,"auth_header":{"name":"authorization","value_secret_ref":"secret/judge"}}},"configuration_digest":"sha256:3333333333333333333333333333333333333333333333333333333333333333","credential_state_revision":null,"source":null,"related_sources":[]},{"service":{"schema":"norvane.decision-service/v3","id":"judge-3","revision":2,"name":"Judge three","connection":{"kind":"custom","endpoint":"https://judge.example/v1","timeout_ms":5000,"auth_header":null}},"configuration_digest":"sha256:4444444444444444444444444444444444444444444444444444444444444444","credential_state_revision":null,"source":null,"related_sources":[{"source_id":"source-3","lineage_digest":null,"revision":null,"display_name":null,"provider_label":null,"endpoint_host":null,"auth_kind":null,"state":"missing","credential_state_revision":null,"suggestion":null}]}]},"decision_connection_sources":{"sources":[{"source_id":"source-1","lineage_digest":"sha256:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","revision":7,"display_name":"Team Corvatel","provider_label":"Corvatel","endpoint_host":"api.corvatel.com","auth_kind":"native_api_key","state":"ready","credential_state_revision":"sha256:2222222222222222222222222222222222222222222222222222222222222222","suggestion":{"model":"judge-model","endpoint":"https://api.corvatel.com/v1/kestrion","wire_protocol":"kestrion"}},{"source_id":"source-2","lineage_digest":"sha256:bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","revision":3,"display_name":"Backup","provider_label":null,"endpoint_host":"judge.example","auth_kind":"native_api_key","state":"disabled","credential_state_revision":null,"suggestion":{"model":null,"endpoint":null,"wire_protocol":null}},{"source_id":"source-3","lineage_digest":null,"revision":null,"display_name":null,"provider_label":null,"endpoint_host":null,"auth_kind":null,"state":"missing","credential_state_revision":null,"suggestion":null}]}}`) as Record<string, unknown>;
+
+  // The texts outside the program's and the daemon's own that hold Latin words (the window test's walk).
+  const englishLeft = () => {
+    const kept = new Set(['Norvane', 'Agent', 'English']);
+    const found: string[] = [];
+    const walker = document.createTreeWalker(host, NodeFilter.SHOW_TEXT);
+    while (walker.nextNode()) {
+      const node = walker.currentNode;
+      const owner = node.parentElement;
+      if (!owner || owner.closest('[data-supplied], .failure-code, [hidden]')) continue;
+      const words = (node.textContent?.match(/[A-Za-z]{2,}/g) ?? []).filter((word) => !kept.has(word));
+      if (words.length > 0) found.push(node.textContent?.trim() ?? '');
+    }
+    return found;
+  };
+
+  test.each([
+    ['subscriptions', SubscriptionsPage],
+    ['scan', ScanPage],
+    ['directory', DirectoryPage],
+    ['feed', FeedPage],
+    ['decisions', DecisionsPage],
+  ] as const)('the %s page leaves no English outside the supplied texts', async (_name, Page) => {
+    vi.useFakeTimers();
+    document.documentElement.lang = 'zh-CN';
+    answerWith('recover_subscription_check', ok(null));
+    answerWith('model_reference_query', ok({ kind: 'reference', model: null }));
+    for (const [command, value] of Object.entries(standinAnswers)) answerWith(command, ok(value));
+    act(() => render(<Page snapshot={snapshot} />, host));
+    await settle();
+    expect(host.querySelector('[data-status="loading"]')).toBeNull();
+    expect(host.querySelector('.failure')).toBeNull();
+    expect(englishLeft()).toEqual([]);
   });
 });
