@@ -3,6 +3,7 @@
 // is released or the whole check closed; a browser login brings in an account that was not signed in.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
+import { failureCode } from '../../client/failure';
 import { numberText } from '../../client/json';
 import {
   type CandidateView,
@@ -115,8 +116,11 @@ export function SubscriptionsPage(_props: AreaProps) {
     void load();
   };
 
-  // A check whose answer was lost may have started: the page looks it up instead of checking again.
-  const lost = checkFailure !== null && failureMessage(checkFailure, true).kind === 'may_have_applied';
+  // A check whose answer was lost may have started, and an earlier verified check blocks the next: the
+  // page looks the check up (to release or end it) instead of checking again.
+  const lost =
+    checkFailure !== null &&
+    (failureMessage(checkFailure, true).kind === 'may_have_applied' || failureCode(checkFailure) === 'SUBSCRIPTION_CHECK_ACTIVE');
 
   return (
     <div class="models-page" data-page="subscriptions">
