@@ -34,9 +34,9 @@ export interface DesktopSnapshot {
 }
 
 // Reads the snapshot; when the service changed while it was read, a fresh read gives one consistent view.
-export async function readSnapshot(
-  read: () => Promise<Result<DesktopSnapshot>> = () => call<DesktopSnapshot>('desktop_snapshot'),
-): Promise<Result<DesktopSnapshot>> {
+export async function readSnapshot<T = DesktopSnapshot>(
+  read: () => Promise<Result<T>> = () => call<T>('desktop_snapshot'),
+): Promise<Result<T>> {
   let answer = await read();
   for (let reread = 0; !answer.ok && failureCode(answer.failure) === 'READ_SNAPSHOT_CHANGED' && reread < snapshotRereads; reread += 1) {
     answer = await read();

@@ -8,6 +8,7 @@ import { FeedPage } from './feed';
 import { ScanPage } from './scan';
 import { SourcesPage } from './sources';
 import { SubscriptionsPage } from './subscriptions';
+import './models.css';
 
 type ModelsTab = 'sources' | 'subscriptions' | 'scan' | 'directory' | 'feed' | 'decisions';
 

@@ -1,6 +1,160 @@
-// The models area's sources page.
+// The models area's sources page: every saved compute source with its state, models and keys, and the
+// controls its `actions` offer; adding an API connection and a source's own page open under it
+// ("/models/sources/new", "/models/sources/<id>").
+import { useState } from 'preact/hooks';
+
+import { numberText } from '../../client/json';
+import {
+  type ComputeManagementSnapshot,
+  type ComputeSource,
+  applyComputeSave,
+  computeManagementSnapshot,
+  previewComputeSave,
+} from '../../client/models';
+import { CardHeading, FailureView } from '../../components/common';
+import { navigate, useSubpath } from '../../router';
+import { t } from '../../texts';
 import type { AreaProps } from '../area-props';
+import { AddConnectionPage } from './add-connection';
+import { SubscriptionProxySection } from './proxy';
+import { type SourceEdit, sourceActions, sourceChange } from './changes';
+import { useRead } from './read';
+import { displayNameLimit, displayNameUsable } from './rules';
+import { SaveFlow } from './save-flow';
+import { SourceDetailPage } from './source-detail';
+import { ValueText } from './value-text';
 
 export function SourcesPage(_props: AreaProps) {
-  return null;
+  const subpath = useSubpath();
+  const page = subpath[0] === 'sources' ? subpath[1] : undefined;
+  if (page === 'new') return <AddConnectionPage />;
+  if (page !== undefined) return <SourceDetailPage sourceId={decodeURIComponent(page)} />;
+  return <SourceList />;
+}
+
+function SourceList() {
+  const snapshot = useRead(() => computeManagementSnapshot(), []);
+  return (
+    <div class="sources">
+      <section class="card" id="sources">
+        <CardHeading text={t('models_sources_heading')}>
+          <button type="button" data-action="refresh-sources" onClick={snapshot.reload}>
+            {t('refresh')}
+          </button>
+          <button type="button" class="primary" data-action="add-connection" onClick={() => navigate('/models/sources/new')}>
+            {t('models_add_connection')}
+          </button>
+        </CardHeading>
+        {snapshot.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
+        {snapshot.state.kind === 'failed' ? <FailureView failure={snapshot.state.failure} /> : null}
+        {snapshot.state.kind === 'ready' ? <SourceCards snapshot={snapshot.state.value} reload={snapshot.reload} /> : null}
+      </section>
+      <SubscriptionProxySection />
+    </div>
+  );
+}
+
+function SourceCards({ snapshot, reload }: { snapshot: ComputeManagementSnapshot; reload: () => void }) {
+  if (snapshot.sources.length === 0) return <p id="sources-empty">{t('models_sources_empty')}</p>;
+  return (
+    <ul class="source-list">
+      {snapshot.sources.map((source) => (
+        <SourceCard key={source.source_id} snapshot={snapshot} source={source} reload={reload} />
+      ))}
+    </ul>
+  );
+}
+
+function SourceCard({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
+  const [edit, setEdit] = useState<SourceEdit | null>(null);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const actions = sourceActions(source);
+  const models = source.models ?? [];
+  const keys = Array.isArray(source['keys']) ? (source['keys'] as unknown[]) : [];
+  const open = () => navigate(`/models/sources/${encodeURIComponent(source.source_id)}`);
+  const onAction = (action: string) => {
+    switch (action) {
+      case 'rename':
+        return setRenaming(source.display_name);
+      case 'delete':
+      case 'enable':
+      case 'disable':
+        return setEdit({ kind: action });
+      case 'reauthorize':
+        return navigate('/models/subscriptions');
+      default:
+        return open();
+    }
+  };
+  return (
+    <li class="source" data-source={source.source_id} data-state={source.state ?? ''}>
+      <div class="source-heading">
+        <a
+          href={`/models/sources/${encodeURIComponent(source.source_id)}`}
+          onClick={(event) => {
+            event.preventDefault();
+            open();
+          }}
+        >
+          <strong data-supplied>{source.display_name}</strong>
+        </a>{' '}
+        <span class="chip" data-fact="state">
+          <ValueText prefix="models_state" value={source.state ?? 'unknown'} />
+        </span>{' '}
+        <span class="chip"><ValueText prefix="models_access" value={source.connection_identity?.access_kind ?? 'unknown'} /></span>
+      </div>
+      <p class="source-facts">
+        {t('models_source_counts', {
+          ready: numberText(source['ready_model_count'] ?? 0),
+          models: String(models.length),
+          keys: String(keys.length),
+        })}
+      </p>
+      {models.length > 0 ? (
+        <p class="source-models" data-supplied>
+          {models.map((model) => model.display_name).join(', ')}
+        </p>
+      ) : null}
+      <div class="actions source-actions">
+        {actions.map((action) => (
+          <button type="button" key={action} data-action={action} onClick={() => onAction(action)}>
+            <ValueText prefix="models_action" value={action} />
+          </button>
+        ))}
+      </div>
+      {renaming !== null ? (
+        <div class="rename">
+          <input
+            class="rename-field"
+            value={renaming}
+            maxLength={displayNameLimit}
+            aria-label={t('models_display_name')}
+            onInput={(event) => setRenaming((event.currentTarget as HTMLInputElement).value)}
+          />
+          <button
+            type="button"
+            data-action="preview-rename"
+            disabled={!displayNameUsable(renaming) || renaming === source.display_name}
+            onClick={() => {
+              setEdit({ kind: 'rename', name: renaming });
+              setRenaming(null);
+            }}
+          >
+            {t('models_preview_change')}
+          </button>
+          <button type="button" onClick={() => setRenaming(null)}>
+            {t('cancel')}
+          </button>
+        </div>
+      ) : null}
+      {edit !== null ? (
+        <SaveFlow
+          makePreview={() => previewComputeSave(sourceChange(snapshot, source, edit))}
+          apply={applyComputeSave}
+          onDone={() => reload()}
+          onCancel={() => setEdit(null)}
+        />
+      ) : null}
+    </li>
+  );
 }

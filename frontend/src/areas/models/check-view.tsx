@@ -1,0 +1,89 @@
+// A connection check's outcome: its five stages in order (reachable, authenticated, model list read,
+// protocol chosen, a real request answered), the issues the daemon found, and the route its request took.
+import { writeJson } from '../../client/json';
+import type { ConnectionCheckView, NetworkCheckEvidence, NetworkRouteView } from '../../client/models';
+import { type TextKey, t } from '../../texts';
+import { ValueText } from './value-text';
+
+export const checkStages: readonly { stage: 'reachability' | 'authentication' | 'directory' | 'protocol' | 'inference'; label: TextKey }[] = [
+  { stage: 'reachability', label: 'models_stage_reachability' },
+  { stage: 'authentication', label: 'models_stage_authentication' },
+  { stage: 'directory', label: 'models_stage_directory' },
+  { stage: 'protocol', label: 'models_stage_protocol' },
+  { stage: 'inference', label: 'models_stage_inference' },
+];
+
+const goodOutcomes = new Set(['reachable', 'not_required', 'verified', 'available', 'selected']);
+const idleOutcomes = new Set(['not_run']);
+
+// How a stage's outcome is marked: passed, not run, or a problem.
+export function stageMark(outcome: string): 'passed' | 'skipped' | 'problem' {
+  if (goodOutcomes.has(outcome)) return 'passed';
+  if (idleOutcomes.has(outcome)) return 'skipped';
+  return 'problem';
+}
+
+export function CheckStages({ check }: { check: ConnectionCheckView }) {
+  return (
+    <div class="check-result">
+      <ol class="check-stages">
+        {checkStages.map(({ stage, label }) => (
+          <li key={stage} data-stage={stage} data-mark={stageMark(check[stage])}>
+            <span>{t(label)}</span> <strong><ValueText prefix="models_stage" value={check[stage]} /></strong>
+          </li>
+        ))}
+      </ol>
+      {check.checked_model_count !== undefined ? (
+        <p>
+          {t('models_check_counts', {
+            checked: String(check.checked_model_count),
+            invalid: String(check.invalid_model_count ?? 0),
+          })}
+        </p>
+      ) : null}
+      {(check.issues ?? []).length > 0 ? (
+        <ul class="check-issues">
+          {(check.issues ?? []).map((issue) => (
+            <li key={issue.code} data-issue={issue.code}>
+              <ValueText prefix="models_issue" value={issue.code} /> <small class="failure-code">{issue.code}</small>
+            </li>
+          ))}
+        </ul>
+      ) : null}
+    </div>
+  );
+}
+
+export function RouteView({ route }: { route: NetworkRouteView }) {
+  return (
+    <p class="route-view" data-route={route.route}>
+      <ValueText prefix="models_route" value={route.route} />
+      {route.reason ? (
+        <>
+          {' · '}
+          <ValueText prefix="models_route_reason" value={route.reason} />
+        </>
+      ) : null}
+      {' · '}
+      <span data-supplied>{route.destination}</span>
+      {route.failure !== null && route.failure !== undefined ? (
+        <>
+          {' '}
+          <small class="failure-code" data-supplied>
+            {typeof route.failure === 'string' ? route.failure : writeJson(route.failure)}
+          </small>
+        </>
+      ) : null}
+    </p>
+  );
+}
+
+export function NetworkEvidence({ network }: { network: NetworkCheckEvidence }) {
+  return (
+    <div class="network-evidence">
+      <h4>{t('models_network_evidence')}</h4>
+      <p><ValueText prefix="models_network_mode" value={network.policy.mode} /></p>
+      <RouteView route={network.route} />
+    </div>
+  );
+}

@@ -1,0 +1,194 @@
+// A saved source's per-model defaults: for each model and fact, the value in effect, the saved intent and
+// where the value comes from; edited defaults are saved through the source's compute change, keyed by
+// the model's binding.
+import { useState } from 'preact/hooks';
+
+import { type Json, writeJson } from '../../client/json';
+import {
+  type ComputeDefaults,
+  type ComputeManagementSnapshot,
+  type ComputeSource,
+  type DefaultField,
+  applyComputeSave,
+  computeDefaults,
+  previewComputeSaveV3,
+} from '../../client/models';
+import { CardHeading, FailureView } from '../../components/common';
+import { t } from '../../texts';
+import { savedSourceChange } from './changes';
+import { useRead } from './read';
+import { SaveFlow } from './save-flow';
+import { ValueText } from './value-text';
+
+const flagFields = new Set(['tool', 'vision', 'streaming']);
+const countFields = new Set(['context_tokens', 'max_output_tokens']);
+const knownOrigins = new Set(['custom', 'preserved', 'unavailable', 'inferred', 'website_cache']);
+
+export type DefaultChoice = { intent: 'keep' } | { intent: 'custom'; text: string } | { intent: 'follow_metadata' | 'preserve_saved' | 'follow_official' };
+
+// The preference one choice saves, or null when it saves none (kept) or its value does not read.
+export function preferenceOf(field: string, choice: DefaultChoice, view: DefaultField): Json | undefined | null {
+  switch (choice.intent) {
+    case 'keep':
+      return undefined;
+    case 'follow_metadata':
+    case 'preserve_saved':
+      return { intent: choice.intent };
+    case 'follow_official': {
+      const locator = (view as { locator?: Json }).locator;
+      return locator === null || locator === undefined ? null : { intent: 'follow_official', locator };
+    }
+    case 'custom':
+      if (flagFields.has(field)) return choice.text === 'yes' || choice.text === 'no' ? { intent: 'custom', value: choice.text === 'yes' } : null;
+      if (countFields.has(field)) return /^[1-9][0-9]{0,9}$/.test(choice.text) ? { intent: 'custom', value: Number(choice.text) } : null;
+      return null;
+  }
+}
+
+function valueText(value: Json | undefined): string {
+  if (value === null || value === undefined) return '—';
+  if (typeof value === 'boolean') return value ? t('yes') : t('no');
+  return typeof value === 'object' ? writeJson(value) : String(value);
+}
+
+export function DefaultsSection({ snapshot, source }: { snapshot: ComputeManagementSnapshot; source: ComputeSource }) {
+  const defaults = useRead(() => computeDefaults(source.source_id), [source.source_id]);
+  const names = new Map((source.models ?? []).map((model) => [model.binding_id ?? '', model.display_name]));
+  return (
+    <section class="card" id="source-defaults">
+      <CardHeading text={t('models_defaults_heading')} />
+      {defaults.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
+      {defaults.state.kind === 'failed' ? <FailureView failure={defaults.state.failure} /> : null}
+      {defaults.state.kind === 'ready'
+        ? defaults.state.value.models.map((model) => (
+            <ModelDefaults
+              key={model.binding_id}
+              snapshot={snapshot}
+              source={source}
+              defaults={defaults.state.kind === 'ready' ? defaults.state.value : (null as never)}
+              model={model}
+              name={names.get(model.binding_id) ?? model.binding_id}
+              reload={defaults.reload}
+            />
+          ))
+        : null}
+    </section>
+  );
+}
+
+function ModelDefaults(props: {
+  snapshot: ComputeManagementSnapshot;
+  source: ComputeSource;
+  defaults: ComputeDefaults;
+  model: ComputeDefaults['models'][number];
+  name: string;
+  reload: () => void;
+}) {
+  const { snapshot, source, defaults, model, name, reload } = props;
+  const [choices, setChoices] = useState<Record<string, DefaultChoice> | null>(null);
+  const [saving, setSaving] = useState(false);
+  const entries = Object.entries(model.fields).filter((entry): entry is [string, DefaultField] => entry[1] !== undefined);
+  const preferences: Record<string, Json> = {};
+  let unreadable = false;
+  for (const [field, view] of entries) {
+    const preference = preferenceOf(field, choices?.[field] ?? { intent: 'keep' }, view);
+    if (preference === null) unreadable = true;
+    else if (preference !== undefined) preferences[field] = preference;
+  }
+  const changed = Object.keys(preferences).length > 0;
+  const change = () => ({
+    ...savedSourceChange(snapshot, source, []),
+    expected_revisions: defaults.revisions ?? snapshot.revisions,
+  });
+  return (
+    <div class="defaults-model" data-binding={model.binding_id}>
+      <h3 data-supplied>{name}</h3>
+      {entries.length === 0 ? <p>{t('models_defaults_none')}</p> : null}
+      <table>
+        <tbody>
+          {entries.map(([field, view]) => (
+            <tr key={field} data-field={field}>
+              <th>
+                <ValueText prefix="models_default_field" value={field} />
+              </th>
+              <td data-supplied>{valueText(view.effective_value)}</td>
+              <td>
+                <ValueText prefix="models_default_intent" value={view.intent} />
+              </td>
+              <td>{knownOrigins.has(view.origin) ? <ValueText prefix="models_default_origin" value={view.origin} /> : t('models_default_origin_bundled')}</td>
+              {choices !== null ? (
+                <td>
+                  <select
+                    data-choice={field}
+                    value={(choices[field] ?? { intent: 'keep' }).intent}
+                    onChange={(event) => {
+                      const intent = (event.currentTarget as HTMLSelectElement).value as DefaultChoice['intent'];
+                      setChoices({ ...choices, [field]: intent === 'custom' ? { intent, text: '' } : ({ intent } as DefaultChoice) });
+                    }}
+                  >
+                    <option value="keep">{t('models_default_keep')}</option>
+                    {field !== 'native_reasoning' ? <option value="custom">{t('models_default_intent_custom')}</option> : null}
+                    <option value="follow_metadata">{t('models_default_intent_follow_metadata')}</option>
+                    <option value="preserve_saved">{t('models_default_intent_preserve_saved')}</option>
+                    {(view as { locator?: Json }).locator ? <option value="follow_official">{t('models_default_intent_follow_official')}</option> : null}
+                  </select>
+                  {choices[field]?.intent === 'custom' ? (
+                    flagFields.has(field) ? (
+                      <select
+                        data-custom={field}
+                        value={(choices[field] as { text: string }).text}
+                        onChange={(event) => setChoices({ ...choices, [field]: { intent: 'custom', text: (event.currentTarget as HTMLSelectElement).value } })}
+                      >
+                        <option value="">{t('models_option_choose')}</option>
+                        <option value="yes">{t('yes')}</option>
+                        <option value="no">{t('no')}</option>
+                      </select>
+                    ) : (
+                      <input
+                        inputMode="numeric"
+                        data-custom={field}
+                        value={(choices[field] as { text: string }).text}
+                        onInput={(event) => setChoices({ ...choices, [field]: { intent: 'custom', text: (event.currentTarget as HTMLInputElement).value } })}
+                      />
+                    )
+                  ) : null}
+                </td>
+              ) : null}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {model.native_reasoning_reference !== undefined && model.native_reasoning_reference !== null ? (
+        <p>
+          {t('models_defaults_reference')} <span data-supplied>{writeJson(model.native_reasoning_reference)}</span>
+        </p>
+      ) : null}
+      {choices === null && entries.length > 0 ? (
+        <button type="button" data-action="edit-defaults" onClick={() => setChoices({})}>
+          {t('models_defaults_edit')}
+        </button>
+      ) : null}
+      {choices !== null && !saving ? (
+        <div class="actions">
+          <button type="button" class="primary" data-action="preview-defaults" disabled={!changed || unreadable} onClick={() => setSaving(true)}>
+            {t('models_preview_change')}
+          </button>
+          <button type="button" onClick={() => setChoices(null)}>
+            {t('cancel')}
+          </button>
+        </div>
+      ) : null}
+      {saving ? (
+        <SaveFlow
+          makePreview={() => previewComputeSaveV3(change(), { [model.binding_id]: preferences }, null)}
+          apply={applyComputeSave}
+          onDone={() => {
+            setChoices(null);
+            reload();
+          }}
+          onCancel={() => setSaving(false)}
+        />
+      ) : null}
+    </div>
+  );
+}

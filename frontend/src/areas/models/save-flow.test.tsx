@@ -1,0 +1,156 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+
+import { parseJson, writeJson } from '../../client/json';
+import { applyComputeSave, previewComputeSave } from '../../client/models';
+import { SaveFlow } from './save-flow';
+import { type RateTexts, budgetEditOf, priceActionOf } from './source-money';
+
+const flowPreview = {
+  spec: { command_id: 'compute.save' },
+  accept_digest: 'sha256:a',
+  expected_revisions: { target: 3 },
+  changes: [{ resource_kind: 'compute_key', resource_id: 'key-1', action: 'delete' }],
+};
+
+type FlowReply = { ok: boolean; body: unknown };
+
+let flowSent: { command: string; args: Record<string, unknown> }[] = [];
+
+function flowBridge(replies: Record<string, FlowReply[]>) {
+  flowSent = [];
+  window.__NORVANE__ = {
+    invoke: async () => null,
+    emit: () => undefined,
+    invokeText: async (command: string, text?: string) => {
+      flowSent.push({ command, args: parseJson(text ?? '{}') as Record<string, unknown> });
+      const queue = replies[command] ?? [];
+      const reply = queue.length > 1 ? queue.shift() : queue[0];
+      return { ok: reply?.ok ?? true, text: writeJson(reply?.body ?? null) };
+    },
+  };
+}
+
+afterEach(() => {
+  render(null, document.body);
+  delete window.__NORVANE__;
+});
+
+function flowOpen() {
+  const done = vi.fn();
+  render(
+    <SaveFlow
+      makePreview={() => previewComputeSave({} as never)}
+      apply={applyComputeSave}
+      onDone={done}
+      onCancel={() => undefined}
+    />,
+    document.body,
+  );
+  return done;
+}
+
+const flowStep = () => document.querySelector('.save-flow')?.getAttribute('data-step');
+
+describe('a compute save', () => {
+  test.each([
+    ['accepted: the result is read by its operation', { ok: true, body: { result: {}, operation: { operation_id: 'op-9' } } }, 'saved', null],
+    ['the user said no in the program’s question: nothing is shown', { ok: false, body: { source: 'native', code: 'MODEL_SAVE_CANCELLED' } }, 'preview', null],
+    ['refused with a code: its text', { ok: false, body: { source: 'native', code: 'TRUSTED_AUTHORITY_BUSY' } }, 'failed', 'TRUSTED_AUTHORITY_BUSY'],
+    [
+      'the answer was lost after sending: a look-up is offered',
+      { ok: false, body: { source: 'transport', failure: { code: 'deadline', submission: 'may_have_reached_server' } } },
+      'unknown',
+      'deadline',
+    ],
+  ])('%s', async (_case, applied, step, code) => {
+    flowBridge({
+      preview_compute_save: [{ ok: true, body: flowPreview }],
+      apply_compute_save: [applied],
+      get_compute_save_result: [{ ok: true, body: { disposition: 'saved' } }],
+    });
+    flowOpen();
+    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    document.querySelector<HTMLButtonElement>('[data-action="apply-save"]')?.click();
+    await vi.waitFor(() => expect(flowStep()).toBe(step));
+    expect(document.querySelector('.failure')?.getAttribute('data-code') ?? null).toBe(code);
+    const lookUps = flowSent.filter((entry) => entry.command === 'get_compute_save_result');
+    if (step === 'saved') expect(lookUps[0]?.args).toEqual({ operation: { operation_id: 'op-9' }, idempotencyKey: null });
+    else expect(lookUps).toEqual([]);
+  });
+
+  test('a lost answer is looked up by the key it was sent under, never sent again', async () => {
+    flowBridge({
+      preview_compute_save: [{ ok: true, body: flowPreview }],
+      apply_compute_save: [{ ok: false, body: { source: 'transport', failure: { code: 'deadline', submission: 'may_have_reached_server' } } }],
+      get_compute_save_result: [{ ok: true, body: { disposition: 'saved', saved_revision: 4 } }],
+    });
+    const done = flowOpen();
+    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    document.querySelector<HTMLButtonElement>('[data-action="apply-save"]')?.click();
+    await vi.waitFor(() => expect(flowStep()).toBe('unknown'));
+    document.querySelector<HTMLButtonElement>('[data-action="look-up-save"]')?.click();
+    await vi.waitFor(() => expect(flowStep()).toBe('saved'));
+    const key = (flowSent.find((entry) => entry.command === 'apply_compute_save')?.args['request'] as { idempotency_key: string }).idempotency_key;
+    expect(flowSent.filter((entry) => entry.command === 'apply_compute_save')).toHaveLength(1);
+    expect(flowSent.at(-1)).toEqual({ command: 'get_compute_save_result', args: { operation: null, idempotencyKey: key } });
+    expect(done).toHaveBeenCalledOnce();
+  });
+
+  test('a stale preview is made again and shown', async () => {
+    flowBridge({
+      preview_compute_save: [{ ok: true, body: flowPreview }],
+      apply_compute_save: [{ ok: false, body: { source: 'backend', envelope: { error: { code: 'CHANGE_PREVIEW_STALE', retryable: true } } } }],
+    });
+    flowOpen();
+    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    document.querySelector<HTMLButtonElement>('[data-action="apply-save"]')?.click();
+    await vi.waitFor(() => expect(flowSent.filter((entry) => entry.command === 'preview_compute_save')).toHaveLength(2));
+    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+  });
+});
+
+describe('price editor', () => {
+  const rates = (change: Partial<RateTexts>): RateTexts => ({ input_uncached: '1.25', output: '10', cache_read: '', cache_write: '', ...change });
+  test.each([
+    [{}, { action: { kind: 'set', input_uncached: '1.25', output: '10' } }],
+    [{ cache_read: '0.125' }, { action: { kind: 'set', input_uncached: '1.25', output: '10', cache_read: '0.125' } }],
+    [{ input_uncached: '' }, { problem: 'input_uncached' }],
+    [{ output: '1,5' }, { problem: 'output' }],
+    [{ cache_write: '0.0000001' }, { problem: 'cache_write' }],
+  ])('%j gives %j', (change, expected) => {
+    expect(priceActionOf(rates(change))).toEqual(expected);
+  });
+});
+
+describe('key budget assignment', () => {
+  const form = { currency: 'EUR', amount: '5', renews: false, period: 'monthly', mode: 'reset', anchor: '', timezone: '', cap: '' } as const;
+  const team = { definition: { budget_id: 'budget-team', revision: 4, display_name: 'Team', policy: { currency: 'USD', amount_micros: 1, renewal: null } } };
+  test.each([
+    ['unlimited', null, '', { edit: { key: { kind: 'saved', key_id: 'key-a' }, assignment: { intent: 'unlimited' } } }],
+    ['share', team, '', { edit: { key: { kind: 'saved', key_id: 'key-a' }, assignment: { intent: 'share', budget_id: 'budget-team', expected_revision: 4 } } }],
+    ['share', null, '', { problem: 'budget' }],
+    ['configure', null, ' ', { problem: 'name' }],
+    [
+      'configure',
+      null,
+      'Trial',
+      {
+        edit: {
+          key: { kind: 'saved', key_id: 'key-a' },
+          assignment: {
+            intent: 'configure',
+            budget_id: null,
+            expected_revision: 0,
+            display_name: 'Trial',
+            policy: { currency: 'EUR', amount_micros: 5000000, renewal: null },
+            initial_remaining_micros: null,
+          },
+        },
+      },
+    ],
+  ] as const)('%s with %j named %j', (assignment, shared, name, expected) => {
+    expect(budgetEditOf('key-a', assignment, shared as never, name, { ...form })).toEqual(expected);
+  });
+});

@@ -1,0 +1,165 @@
+// A compute save, from its preview to its result: the daemon's preview shown as what the change does
+// (the sources, models and keys it touches, the plans it affects), then the save after the user's click.
+// The program asks its own question when existing keys change; a "no" there ends quietly. A save whose
+// answer was lost is looked up by its key, never sent again.
+import { useEffect, useState } from 'preact/hooks';
+
+import { failureCode } from '../../client/failure';
+import type { CommandFailure, Result } from '../../client/failure';
+import { numberText } from '../../client/json';
+import {
+  type ApplyRequest,
+  type SaveAccepted,
+  type SavePreview,
+  type SaveResult,
+  getComputeSaveResult,
+} from '../../client/models';
+import { FailureView } from '../../components/common';
+import { trackOperation } from '../../components/operation-tracker';
+import { failureMessage } from '../../failure-messages';
+import { t } from '../../texts';
+import { freshId, pageLanguage } from './read';
+import { ValueText } from './value-text';
+
+type Step =
+  | { kind: 'previewing' }
+  | { kind: 'preview'; preview: SavePreview }
+  | { kind: 'saving'; preview: SavePreview }
+  | { kind: 'unknown'; preview: SavePreview; key: string; failure: CommandFailure }
+  | { kind: 'saved'; result: SaveResult | null }
+  | { kind: 'failed'; failure: CommandFailure; preview: SavePreview | null };
+
+// Codes after which the preview no longer holds: it is made again and the new one shown.
+const stalePreview = new Set(['CHANGE_PREVIEW_STALE', 'REVISION_CONFLICT']);
+
+export interface SaveFlowProps {
+  makePreview: () => Promise<Result<SavePreview>>;
+  apply: (request: ApplyRequest, language: 'en' | 'zh') => Promise<Result<SaveAccepted>>;
+  onDone: (result: SaveResult | null) => void;
+  onCancel: () => void;
+}
+
+export function SaveFlow({ makePreview, apply, onDone, onCancel }: SaveFlowProps) {
+  const [step, setStep] = useState<Step>({ kind: 'previewing' });
+  const [round, setRound] = useState(0);
+
+  useEffect(() => {
+    let live = true;
+    setStep({ kind: 'previewing' });
+    void makePreview().then((answer) => {
+      if (!live) return;
+      setStep(answer.ok ? { kind: 'preview', preview: answer.value } : { kind: 'failed', failure: answer.failure, preview: null });
+    });
+    return () => {
+      live = false;
+    };
+  }, [round]);
+
+  const finish = async (accepted: SaveAccepted | null, key: string | null) => {
+    trackOperation();
+    const answer = await getComputeSaveResult(accepted?.operation ?? null, accepted === null ? key : null);
+    const result = answer.ok ? answer.value : null;
+    setStep({ kind: 'saved', result });
+    onDone(result);
+  };
+
+  const save = async (preview: SavePreview) => {
+    const key = freshId('compute-save');
+    setStep({ kind: 'saving', preview });
+    const request: ApplyRequest = {
+      spec: preview.spec,
+      accept_digest: preview.accept_digest,
+      expected_revisions: preview.expected_revisions,
+      idempotency_key: key,
+    };
+    const answer = await apply(request, pageLanguage());
+    if (answer.ok) return finish(answer.value, null);
+    const code = failureCode(answer.failure) ?? failureMessage(answer.failure, true).code;
+    if (code === 'MODEL_SAVE_CANCELLED') return setStep({ kind: 'preview', preview });
+    if (code !== null && stalePreview.has(code)) return setRound((value) => value + 1);
+    if (failureMessage(answer.failure, true).kind === 'may_have_applied') {
+      return setStep({ kind: 'unknown', preview, key, failure: answer.failure });
+    }
+    return setStep({ kind: 'failed', failure: answer.failure, preview });
+  };
+
+  const lookUp = async (key: string, preview: SavePreview) => {
+    const answer = await getComputeSaveResult(null, key);
+    if (!answer.ok) return setStep({ kind: 'unknown', preview, key, failure: answer.failure });
+    if (answer.value.disposition === 'failed' && answer.value.operation === undefined) {
+      // No save was found under the key: nothing was applied, and the preview may be saved again.
+      return setStep({ kind: 'preview', preview });
+    }
+    setStep({ kind: 'saved', result: answer.value });
+    onDone(answer.value);
+  };
+
+  return (
+    <section class="save-flow" data-step={step.kind}>
+      {step.kind === 'previewing' ? <p>{t('loading')}</p> : null}
+      {'preview' in step && step.preview !== null ? <PreviewView preview={step.preview} /> : null}
+      {step.kind === 'failed' ? <FailureView failure={step.failure} change /> : null}
+      {step.kind === 'unknown' ? (
+        <>
+          <FailureView failure={step.failure} change />
+          <button type="button" data-action="look-up-save" onClick={() => void lookUp(step.key, step.preview)}>
+            {t('models_save_look_up')}
+          </button>
+        </>
+      ) : null}
+      {step.kind === 'saved' ? <SavedView result={step.result} /> : null}
+      <div class="actions">
+        {step.kind === 'preview' || (step.kind === 'failed' && step.preview !== null) ? (
+          <button type="button" class="primary" data-action="apply-save" onClick={() => void save(step.preview as SavePreview)}>
+            {t('save')}
+          </button>
+        ) : null}
+        {step.kind === 'saving' ? <span>{t('models_saving')}</span> : null}
+        {step.kind !== 'saved' && step.kind !== 'saving' ? (
+          <button type="button" data-action="cancel-save" onClick={onCancel}>
+            {t('cancel')}
+          </button>
+        ) : null}
+      </div>
+    </section>
+  );
+}
+
+function PreviewView({ preview }: { preview: SavePreview }) {
+  return (
+    <div class="save-preview">
+      <h3>{t('models_save_preview_heading')}</h3>
+      <ul class="save-changes">
+        {preview.changes.map((change) => (
+          <li key={`${change.resource_kind}/${change.resource_id}`}>
+            <ValueText prefix="models_change_action" value={change.action} /> · <ValueText prefix="models_resource" value={change.resource_kind} />{' '}
+            <span data-supplied>{change.resource_id}</span>
+          </li>
+        ))}
+      </ul>
+      {preview.changes.length === 0 ? <p>{t('models_save_no_changes')}</p> : null}
+      {(preview.affected_plan_refs ?? []).length > 0 ? (
+        <p class="affected-plans">
+          {t('models_save_affected_plans')}{' '}
+          <span data-supplied>{(preview.affected_plan_refs ?? []).join(', ')}</span>
+        </p>
+      ) : null}
+    </div>
+  );
+}
+
+function SavedView({ result }: { result: SaveResult | null }) {
+  if (result === null) return <p data-saved="unknown">{t('models_save_submitted')}</p>;
+  return (
+    <p class="save-result" data-saved={result.disposition}>
+      <ValueText prefix="models_disposition" value={result.disposition} />
+      {result.saved_revision !== undefined ? ` · ${t('publication_revision', { revision: numberText(result.saved_revision) })}` : ''}
+      {result.reason ? (
+        <>
+          {' '}
+          <span data-supplied>{result.reason}</span>
+        </>
+      ) : null}
+    </p>
+  );
+}

@@ -1,0 +1,452 @@
+// A saved source's money side: the key budgets with their editor, and each model's effective price with
+// the override editor.
+import { useEffect, useState } from 'preact/hooks';
+
+import type { CommandFailure } from '../../client/failure';
+import { failureCode } from '../../client/failure';
+import { type Json, numberText } from '../../client/json';
+import {
+  type BudgetView,
+  type ComputeManagementSnapshot,
+  type ComputeSource,
+  type KeyBudgetEdit,
+  type ManagedModel,
+  type PriceAction,
+  type PriceItem,
+  applyComputeSave,
+  computeKeyBudgets,
+  effectivePriceQuery,
+  previewComputeKeyBudgets,
+  previewPriceChange,
+} from '../../client/models';
+import { CardHeading, FailureView } from '../../components/common';
+import { trackOperation } from '../../components/operation-tracker';
+import { t } from '../../texts';
+import { pageLanguage, useRead } from './read';
+import { type BudgetForm, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
+import { SaveFlow } from './save-flow';
+import { savedSourceChange } from './changes';
+import { ValueText } from './value-text';
+
+// ----- Key budgets -----
+
+function money(micros: unknown, currency: string): string {
+  return `${microsText(numberText(micros))} ${currency}`;
+}
+
+const freshBudget: BudgetForm = {
+  currency: 'USD',
+  amount: '',
+  renews: false,
+  period: 'monthly',
+  mode: 'reset',
+  anchor: '',
+  timezone: typeof Intl !== 'undefined' ? Intl.DateTimeFormat().resolvedOptions().timeZone ?? '' : '',
+  cap: '',
+};
+
+type Assignment = 'unlimited' | 'share' | 'configure';
+
+// The edit the budget editor sends for one key, or the field that is wrong.
+export function budgetEditOf(
+  keyId: string,
+  assignment: Assignment,
+  shared: BudgetView | null,
+  name: string,
+  form: BudgetForm,
+): { edit: KeyBudgetEdit } | { problem: string } {
+  const key = { kind: 'saved', key_id: keyId };
+  if (assignment === 'unlimited') return { edit: { key, assignment: { intent: 'unlimited' } } };
+  if (assignment === 'share') {
+    if (shared === null) return { problem: 'budget' };
+    return {
+      edit: {
+        key,
+        assignment: { intent: 'share', budget_id: shared.definition.budget_id, expected_revision: shared.definition.revision },
+      },
+    };
+  }
+  if (name.trim() === '') return { problem: 'name' };
+  const checked = budgetPolicyOf(form);
+  if ('problem' in checked) return { problem: checked.problem };
+  return {
+    edit: {
+      key,
+      assignment: {
+        intent: 'configure',
+        budget_id: null,
+        expected_revision: 0,
+        display_name: name,
+        policy: checked.policy as unknown as Json,
+        initial_remaining_micros: null,
+      },
+    },
+  };
+}
+
+export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManagementSnapshot; source: ComputeSource }) {
+  const budgets = useRead(() => computeKeyBudgets({ source_id: source.source_id, cursor: null }), [source.source_id]);
+  const keys = Array.isArray(source['keys']) ? (source['keys'] as { key_id: string }[]) : [];
+  const [editing, setEditing] = useState(false);
+  const [keyId, setKeyId] = useState('');
+  const [assignment, setAssignment] = useState<Assignment>('configure');
+  const [sharedId, setSharedId] = useState('');
+  const [name, setName] = useState('');
+  const [form, setForm] = useState<BudgetForm>(freshBudget);
+  const [edit, setEdit] = useState<KeyBudgetEdit | null>(null);
+  // Further pages, read on request from the cursor the last page gave; a fresh first page drops them.
+  const [more, setMore] = useState<{ views: BudgetView[]; cursor: string | null; failure: CommandFailure | null } | null>(null);
+  const first = budgets.state.kind === 'ready' ? budgets.state.value : null;
+  useEffect(() => setMore(null), [first]);
+  const views = [...(first?.budgets ?? []), ...(more?.views ?? [])];
+  const cursor = more === null ? (first?.next_cursor ?? null) : more.cursor;
+  const loadMore = async () => {
+    if (cursor === null) return;
+    const answer = await computeKeyBudgets({ source_id: source.source_id, cursor });
+    if (!answer.ok) return setMore({ views: more?.views ?? [], cursor, failure: answer.failure });
+    setMore({ views: [...(more?.views ?? []), ...answer.value.budgets], cursor: answer.value.next_cursor ?? null, failure: null });
+  };
+  const shared = views.find((view) => view.definition.budget_id === sharedId) ?? null;
+  const checked = budgetEditOf(keyId, assignment, shared, name, form);
+  const field = (member: keyof BudgetForm, label: string, type = 'text') => (
+    <label>
+      {label}
+      <input
+        id={`budget-${member}`}
+        type={type}
+        value={String(form[member])}
+        onInput={(event) => setForm({ ...form, [member]: (event.currentTarget as HTMLInputElement).value })}
+      />
+    </label>
+  );
+  return (
+    <section class="card" id="source-budgets">
+      <CardHeading text={t('models_budgets_heading')}>
+        {keys.length > 0 && !editing ? (
+          <button type="button" data-action="edit-budget" onClick={() => setEditing(true)}>
+            {t('models_budget_edit')}
+          </button>
+        ) : null}
+      </CardHeading>
+      {budgets.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
+      {budgets.state.kind === 'failed' ? <FailureView failure={budgets.state.failure} /> : null}
+      {budgets.state.kind === 'ready' && views.length === 0 ? <p>{t('models_budgets_none')}</p> : null}
+      <ul class="budget-list">
+        {views.map((view) => {
+          const { policy } = view.definition;
+          return (
+            <li key={view.definition.budget_id} data-budget={view.definition.budget_id}>
+              <strong data-supplied>{view.definition.display_name}</strong>{' '}
+              {(
+                [
+                  ['models_budget_amount', policy.amount_micros],
+                  ['models_budget_available', view.available_micros],
+                  ['models_budget_reserved', view.reserved_micros],
+                  ['models_budget_spent', view.spent_micros],
+                ] as const
+              ).map(([label, micros]) => (
+                <span class="budget-figure" key={label}>
+                  {' · '}
+                  {t(label)} <span data-supplied>{money(micros, policy.currency)}</span>
+                </span>
+              ))}
+              {' · '}
+              {t('models_budget_keys', { keys: numberText(view.key_count) })}
+              {policy.renewal ? (
+                <>
+                  {' · '}
+                  <ValueText prefix="models_budget_period" value={policy.renewal.period} />
+                  {' · '}
+                  <ValueText prefix="models_budget_mode" value={policy.renewal.mode} />
+                </>
+              ) : null}
+            </li>
+          );
+        })}
+      </ul>
+      {more?.failure ? <FailureView failure={more.failure} /> : null}
+      {cursor !== null ? (
+        <button type="button" data-action="more-budgets" onClick={() => void loadMore()}>
+          {t('models_load_more')}
+        </button>
+      ) : null}
+      {editing && edit === null ? (
+        <div class="budget-editor">
+          <label>
+            {t('models_budget_key')}
+            <select id="budget-key" value={keyId} onChange={(event) => setKeyId((event.currentTarget as HTMLSelectElement).value)}>
+              <option value="">{t('models_option_choose')}</option>
+              {keys.map((entry) => (
+                <option key={entry.key_id} value={entry.key_id} data-supplied>
+                  {entry.key_id}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label>
+            {t('models_budget_assignment')}
+            <select id="budget-assignment" value={assignment} onChange={(event) => setAssignment((event.currentTarget as HTMLSelectElement).value as Assignment)}>
+              <option value="configure">{t('models_budget_configure')}</option>
+              <option value="share">{t('models_budget_share')}</option>
+              <option value="unlimited">{t('models_budget_unlimited')}</option>
+            </select>
+          </label>
+          {assignment === 'share' ? (
+            <select id="budget-shared" value={sharedId} onChange={(event) => setSharedId((event.currentTarget as HTMLSelectElement).value)}>
+              <option value="">{t('models_option_choose')}</option>
+              {views.map((view) => (
+                <option key={view.definition.budget_id} value={view.definition.budget_id} data-supplied>
+                  {view.definition.display_name}
+                </option>
+              ))}
+            </select>
+          ) : null}
+          {assignment === 'configure' ? (
+            <>
+              <label>
+                {t('models_budget_name')}
+                <input id="budget-name" value={name} maxLength={128} onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)} />
+              </label>
+              {field('currency', t('models_budget_currency'))}
+              {field('amount', t('models_budget_amount'))}
+              <label>
+                <input type="checkbox" id="budget-renews" checked={form.renews} onChange={(event) => setForm({ ...form, renews: (event.currentTarget as HTMLInputElement).checked })} />
+                {t('models_budget_renews')}
+              </label>
+              {form.renews ? (
+                <>
+                  <label>
+                    {t('models_budget_period_label')}
+                    <select id="budget-period" value={form.period} onChange={(event) => setForm({ ...form, period: (event.currentTarget as HTMLSelectElement).value as BudgetForm['period'] })}>
+                      {(['daily', 'weekly', 'monthly', 'yearly'] as const).map((period) => (
+                        <option key={period} value={period}>
+                          {t(`models_budget_period_${period}`)}
+                        </option>
+                      ))}
+                    </select>
+                  </label>
+                  <label>
+                    {t('models_budget_mode_label')}
+                    <select id="budget-mode" value={form.mode} onChange={(event) => setForm({ ...form, mode: (event.currentTarget as HTMLSelectElement).value as BudgetForm['mode'] })}>
+                      <option value="reset">{t('models_budget_mode_reset')}</option>
+                      <option value="accumulate">{t('models_budget_mode_accumulate')}</option>
+                    </select>
+                  </label>
+                  {field('anchor', t('models_budget_anchor'), 'datetime-local')}
+                  {field('timezone', t('models_budget_timezone'))}
+                  {form.mode === 'accumulate' ? field('cap', t('models_budget_cap')) : null}
+                </>
+              ) : null}
+            </>
+          ) : null}
+          {'problem' in checked && keyId !== '' ? (
+            <p class="field-problem" data-problem={checked.problem}>
+              <ValueText prefix="models_budget_problem" value={checked.problem} />
+            </p>
+          ) : null}
+          <button
+            type="button"
+            class="primary"
+            data-action="preview-budget"
+            disabled={keyId === '' || 'problem' in checked}
+            onClick={() => 'edit' in checked && setEdit(checked.edit)}
+          >
+            {t('models_preview_change')}
+          </button>
+          <button type="button" onClick={() => setEditing(false)}>
+            {t('cancel')}
+          </button>
+        </div>
+      ) : null}
+      {edit !== null ? (
+        <SaveFlow
+          makePreview={() => previewComputeKeyBudgets(savedSourceChange(snapshot, source, []), {}, null, [edit])}
+          apply={applyComputeSave}
+          onDone={() => {
+            setEditing(false);
+            budgets.reload();
+          }}
+          onCancel={() => setEdit(null)}
+        />
+      ) : null}
+    </section>
+  );
+}
+
+// ----- Prices -----
+
+const rateNames = ['input_uncached', 'output', 'cache_read', 'cache_write'] as const;
+type RateName = (typeof rateNames)[number];
+export type RateTexts = Record<RateName, string>;
+
+// The price action the editor sends, or the first rate that does not read. Cache rates may stay empty:
+// they were not collected.
+export function priceActionOf(rates: RateTexts): { action: PriceAction } | { problem: RateName } {
+  for (const name of rateNames) {
+    const optional = name === 'cache_read' || name === 'cache_write';
+    if (optional && rates[name] === '') continue;
+    if (parseDecimalPrice(rates[name]) === null) return { problem: name };
+  }
+  const action: PriceAction = { kind: 'set', input_uncached: rates.input_uncached, output: rates.output };
+  if (rates.cache_read !== '') action.cache_read = rates.cache_read;
+  if (rates.cache_write !== '') action.cache_write = rates.cache_write;
+  return { action };
+}
+
+export function PricesSection({ source }: { source: ComputeSource }) {
+  const models = (source.models ?? []).filter((model) => model.binding_id);
+  return (
+    <section class="card" id="source-prices">
+      <CardHeading text={t('models_prices_heading')} />
+      {models.length === 0 ? <p>{t('models_prices_none')}</p> : null}
+      {models.map((model) => (
+        <ModelPrice key={model.model_ref} model={model} />
+      ))}
+    </section>
+  );
+}
+
+function priceContext(model: ManagedModel): { currency: string; valuation_kind: string } {
+  const contexts = (model.presentation as { price_contexts?: { currency: string; valuation_kind: string }[] } | null | undefined)
+    ?.price_contexts;
+  return contexts?.[0] ?? { currency: 'USD', valuation_kind: 'usage_estimate' };
+}
+
+type PriceStep =
+  | { kind: 'idle' }
+  | { kind: 'editing'; rates: RateTexts; follow: boolean }
+  | { kind: 'confirming'; action: PriceAction }
+  | { kind: 'sent'; state: string }
+  | { kind: 'failed'; failure: CommandFailure; rates: RateTexts | null };
+
+function ModelPrice({ model }: { model: ManagedModel }) {
+  const context = priceContext(model);
+  const price = useRead(
+    () =>
+      effectivePriceQuery({
+        query_id: model.binding_id ?? model.model_ref,
+        target_locator: { kind: 'binding', binding_id: model.binding_id ?? '' },
+        currency: context.currency,
+        valuation_kind: context.valuation_kind,
+      }),
+    [model.binding_id],
+  );
+  const [step, setStep] = useState<PriceStep>({ kind: 'idle' });
+  const item: PriceItem | undefined = price.state.kind === 'ready' ? price.state.value.result.items[0] : undefined;
+  const shown = price.state.kind === 'ready' ? ((price.state.value.display_rates as (string | null)[][] | null)?.[0] ?? []) : [];
+  const editContext = item?.edit_context ?? null;
+
+  const send = async (action: PriceAction) => {
+    if (editContext === null) return;
+    const answer = await previewPriceChange({
+      ...editContext,
+      currency: context.currency,
+      valuation_kind: context.valuation_kind,
+      action,
+      language: pageLanguage(),
+    });
+    if (!answer.ok) {
+      const rates = action.kind === 'set' ? { cache_read: '', cache_write: '', ...action } : null;
+      return setStep({ kind: 'failed', failure: answer.failure, rates: rates as RateTexts | null });
+    }
+    const state = String((answer.value as { state?: unknown }).state ?? '');
+    if (state === 'submitted') trackOperation();
+    setStep({ kind: 'sent', state });
+    price.reload();
+  };
+
+  const editing = step.kind === 'editing' ? step : null;
+  const checked = editing === null ? null : priceActionOf(editing.rates);
+  return (
+    <div class="model-price" data-binding={model.binding_id ?? ''}>
+      <h3 data-supplied>{model.display_name}</h3>
+      {price.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
+      {price.state.kind === 'failed' ? <FailureView failure={price.state.failure} /> : null}
+      {item?.quote ? (
+        <table class="rates">
+          <tbody>
+            {rateNames.map((name, index) => (
+              <tr key={name} data-rate={name}>
+                <th>{t(`models_rate_${name}`)}</th>
+                <td>
+                  {shown[index] ? (
+                    <span data-supplied>{`${shown[index]} ${item.quote?.currency ?? ''}`}</span>
+                  ) : (
+                    <ValueText
+                      prefix="models_price_unknown"
+                      value={item.quote?.rates[name].state === 'unknown' ? (item.quote.rates[name] as { reason: string }).reason : 'unknown'}
+                    />
+                  )}
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      ) : null}
+      {price.state.kind === 'ready' && editContext === null ? <p class="hint">{t('models_price_no_edit')}</p> : null}
+      {editContext !== null && step.kind === 'idle' ? (
+        <button
+          type="button"
+          data-action="edit-price"
+          onClick={() => setStep({ kind: 'editing', rates: { input_uncached: '', output: '', cache_read: '', cache_write: '' }, follow: false })}
+        >
+          {t('models_price_edit')}
+        </button>
+      ) : null}
+      {editing !== null ? (
+        <div class="price-editor">
+          {rateNames.map((name) => (
+            <label key={name}>
+              {t(`models_rate_${name}`)}
+              <input
+                inputMode="decimal"
+                data-rate={name}
+                value={editing.rates[name]}
+                aria-invalid={checked !== null && 'problem' in checked && checked.problem === name && editing.rates[name] !== ''}
+                onInput={(event) => setStep({ ...editing, rates: { ...editing.rates, [name]: (event.currentTarget as HTMLInputElement).value } })}
+              />
+            </label>
+          ))}
+          <p class="hint">{t('models_price_hint', { currency: context.currency })}</p>
+          <button
+            type="button"
+            class="primary"
+            data-action="confirm-price"
+            disabled={checked === null || 'problem' in checked}
+            onClick={() => checked !== null && 'action' in checked && setStep({ kind: 'confirming', action: checked.action })}
+          >
+            {t('save')}
+          </button>
+          <button type="button" data-action="follow-catalog" onClick={() => setStep({ kind: 'confirming', action: { kind: 'follow_catalog' } })}>
+            {t('models_price_follow_catalog')}
+          </button>
+          <button type="button" onClick={() => setStep({ kind: 'idle' })}>
+            {t('cancel')}
+          </button>
+        </div>
+      ) : null}
+      {step.kind === 'confirming' ? (
+        <div class="confirm-step" role="alertdialog">
+          <p>{step.action.kind === 'set' ? t('models_price_confirm') : t('models_price_confirm_follow')}</p>
+          <button type="button" class="primary" data-action="apply-price" onClick={() => void send(step.action)}>
+            {t('models_price_apply')}
+          </button>
+          <button type="button" onClick={() => setStep({ kind: 'idle' })}>
+            {t('cancel')}
+          </button>
+        </div>
+      ) : null}
+      {step.kind === 'sent' ? <p data-outcome={step.state}><ValueText prefix="models_outcome" value={step.state} /></p> : null}
+      {step.kind === 'failed' ? (
+        <>
+          <FailureView failure={step.failure} change />
+          {failureCode(step.failure) === 'INVALID_PRICE_DECIMAL' && step.rates !== null ? (
+            <button type="button" onClick={() => setStep({ kind: 'editing', rates: step.rates as RateTexts, follow: false })}>
+              {t('models_price_edit')}
+            </button>
+          ) : null}
+        </>
+      ) : null}
+    </div>
+  );
+}
