@@ -157,8 +157,6 @@ export const catalogMessages = defineMessages(
     catalog_service_timeout: 'Timeout (ms)',
     catalog_service_secret: 'New key (leave empty to keep the current one)',
     catalog_service_invalid: 'Enter a name, an endpoint and a timeout in whole milliseconds.',
-    catalog_plain_http_warning:
-      'This address is not encrypted and not on this computer. The key will travel over the network in plain text.',
     catalog_test_service: 'Test',
     catalog_test_classifier: 'Test as classifier',
     catalog_test_outcome_passed: 'Test passed',
@@ -361,7 +359,6 @@ export const catalogMessages = defineMessages(
     catalog_service_timeout: '超时（毫秒）',
     catalog_service_secret: '新密钥（留空则保留当前密钥）',
     catalog_service_invalid: '请输入名称、端点，以及以整毫秒计的超时。',
-    catalog_plain_http_warning: '此地址未加密且不在本机，密钥将以明文在网络上传输。',
     catalog_test_service: '测试',
     catalog_test_classifier: '作为分类器测试',
     catalog_test_outcome_passed: '测试通过',

@@ -144,20 +144,6 @@ export function removalOffered(review: RemovalReview | null): boolean {
 
 // ----- Decision services -----
 
-// An endpoint a secret would reach in plain text over the network: not https, and not this computer.
-export function plainRemoteEndpoint(endpoint: string): boolean {
-  let url: URL;
-  try {
-    url = new URL(endpoint.trim());
-  } catch {
-    return false;
-  }
-  if (url.protocol !== 'http:') return false;
-  const host = url.hostname.replace(/^\[|\]$/g, '').toLowerCase();
-  if (host === 'localhost' || host.endsWith('.localhost') || host === '::1') return false;
-  return !/^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(host);
-}
-
 // A new key the program would refuse before sending anything: empty (for the later versions, empty once
 // the white space around it is removed), or holding a line break.
 export function secretRefused(secret: string, version: 'v1' | 'v2' | 'v3'): boolean {

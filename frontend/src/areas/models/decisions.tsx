@@ -33,13 +33,13 @@ import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
 import {
   nextRevision,
-  plainRemoteEndpoint,
   secretRefused,
   serviceIdValid,
   testStillApplies,
   tokenLimit,
 } from './catalog-rules';
 import { ConfirmStep } from './confirm-step';
+import { keyTravelsInClear } from './rules';
 
 type Version = 'v3' | 'v2' | 'v1';
 const versions: readonly Version[] = ['v3', 'v2', 'v1'];
@@ -328,7 +328,7 @@ function ServiceEditor(props: {
   const [invalid, setInvalid] = useState(false);
   const [secretInvalid, setSecretInvalid] = useState(false);
 
-  const warnPlain = secret !== '' && plainRemoteEndpoint(endpoint);
+  const warnPlain = secret !== '' && keyTravelsInClear(endpoint);
   const send = () => {
     const timeoutMs = tokenLimit(timeout);
     if (name.trim() === '' || endpoint.trim() === '' || typeof timeoutMs !== 'number') {
@@ -386,10 +386,13 @@ function ServiceEditor(props: {
       </label>
       {secretInvalid ? <FailureView failure="DECISION_CREDENTIAL_INVALID" /> : null}
       {warnPlain ? (
-        <label class="advice" data-plain-warning>
-          <input type="checkbox" checked={plainAccepted} onChange={(event) => setPlainAccepted((event.currentTarget as HTMLInputElement).checked)} />{' '}
-          {t('catalog_plain_http_warning')}
-        </label>
+        <div class="advice" data-plain-warning role="alert">
+          <p>{t('models_plain_http_warning')}</p>
+          <label>
+            <input type="checkbox" checked={plainAccepted} onChange={(event) => setPlainAccepted((event.currentTarget as HTMLInputElement).checked)} />{' '}
+            {t('models_plain_http_confirm')}
+          </label>
+        </div>
       ) : null}
       {invalid ? <p class="failure">{t('catalog_service_invalid')}</p> : null}
       <div class="actions">
