@@ -42,6 +42,8 @@ export function usePathname(): string {
     const follow = () => setPathname(window.location.pathname);
     window.addEventListener('popstate', follow);
     window.addEventListener(routeEvent, follow);
+    // A move made after the first drawing but before these listeners were added would be missed.
+    follow();
     return () => {
       window.removeEventListener('popstate', follow);
       window.removeEventListener(routeEvent, follow);

@@ -2,6 +2,7 @@
 import { agentsCodes, agentsMessages } from './agents';
 import { homeCodes, homeMessages } from './home';
 import { modelsCodes, modelsMessages } from './models';
+import { catalogCodes, catalogMessages } from './models-catalog';
 import { routingCodes, routingMessages } from './routing';
 import { sessionsCodes, sessionsMessages } from './sessions';
 import { settingsCodes, settingsMessages } from './settings';
@@ -11,6 +12,7 @@ export const areaMessages = {
   home: homeMessages,
   trial: trialMessages,
   models: modelsMessages,
+  catalog: catalogMessages,
   routing: routingMessages,
   agents: agentsMessages,
   sessions: sessionsMessages,
@@ -22,6 +24,7 @@ export const areaCodes = {
   home: homeCodes,
   trial: trialCodes,
   models: modelsCodes,
+  catalog: catalogCodes,
   routing: routingCodes,
   agents: agentsCodes,
   sessions: sessionsCodes,

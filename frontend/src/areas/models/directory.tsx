@@ -1,6 +1,280 @@
-// The models area's directory page.
+// The models area's directory page: the daemon's official model information, one kind at a time, 50
+// records per page with "load more". A model record opens its details with the related records, looked up
+// on the snapshot its page came from, and the model's reference view.
+import { Fragment } from 'preact';
+import { useEffect, useRef, useState } from 'preact/hooks';
+
+import type { Result } from '../../client/failure';
+import { type Json, numberText, writeJson } from '../../client/json';
+import {
+  type MetadataDetail,
+  type MetadataEntry,
+  type MetadataPage,
+  type MetadataSnapshot,
+  getModelMetadata,
+  listModelMetadata,
+  modelReferenceQuery,
+} from '../../client/models-catalog';
+import { CardHeading, Fact, FailureView } from '../../components/common';
+import { SuppliedLink } from '../../components/supplied-link';
+import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
+import './catalog.css';
+import {
+  type DirectoryKind,
+  directoryKinds,
+  directoryListing,
+  directoryRetryDelays,
+  directorySearchLimit,
+  directoryStale,
+  relatedKinds,
+} from './catalog-rules';
+
+interface Listing {
+  kind: DirectoryKind;
+  search: string;
+  records: MetadataEntry[];
+  snapshot: MetadataSnapshot | null;
+  total: string;
+  next_cursor: string | null;
+}
+
+const wait = (millis: number) => new Promise((resolve) => setTimeout(resolve, millis));
+
+// One page: a listing refused as a stale preview is tried again 40 ms and 80 ms later.
+async function fetchPage(kind: DirectoryKind, search: string, cursor: string | null): Promise<Result<MetadataPage>> {
+  let answer = await listModelMetadata(directoryListing(kind, search, cursor));
+  for (const delay of answer.ok ? [] : directoryRetryDelays(answer.failure)) {
+    await wait(delay);
+    answer = await listModelMetadata(directoryListing(kind, search, cursor));
+    if (answer.ok) break;
+  }
+  return answer;
+}
 
 export function DirectoryPage(_props: AreaProps) {
-  return null;
+  const [kind, setKind] = useState<DirectoryKind>('model_metadata');
+  const [search, setSearch] = useState('');
+  const [listing, setListing] = useState<Listing | null>(null);
+  const [failure, setFailure] = useState<unknown>(null);
+  const [loading, setLoading] = useState(false);
+  const [opened, setOpened] = useState<{ entry: MetadataEntry; snapshot: MetadataSnapshot | null } | null>(null);
+  const generation = useRef(0);
+
+  // Lists from the first page, or the page after `from`; a stale cursor starts again from the first page.
+  const load = async (which: DirectoryKind, text: string, from: Listing | null) => {
+    const mine = ++generation.current;
+    setLoading(true);
+    let answer = await fetchPage(which, text, from?.next_cursor ?? null);
+    let restarted = false;
+    if (!answer.ok && from !== null && directoryStale(answer.failure)) {
+      answer = await fetchPage(which, text, null);
+      restarted = true;
+    }
+    if (mine !== generation.current) return;
+    setLoading(false);
+    if (!answer.ok) {
+      setFailure(answer.failure);
+      return;
+    }
+    setFailure(null);
+    const page = answer.value;
+    const earlier = from !== null && !restarted ? from.records : [];
+    setListing({
+      kind: which,
+      search: text,
+      records: [...earlier, ...page.records],
+      snapshot: page.snapshot,
+      total: numberText(page.total),
+      next_cursor: page.next_cursor ?? null,
+    });
+  };
+
+  useEffect(() => {
+    void load(kind, '', null);
+    return () => {
+      generation.current += 1;
+    };
+  }, []);
+
+  return (
+    <div class="models-page" data-page="directory">
+      <section class="card" id="model-directory">
+        <CardHeading text={t('catalog_directory_heading')} />
+        <form
+          class="actions"
+          onSubmit={(event) => {
+            event.preventDefault();
+            setOpened(null);
+            void load(kind, search, null);
+          }}
+        >
+          <select
+            id="directory-kind"
+            value={kind}
+            onChange={(event) => {
+              const next = (event.currentTarget as HTMLSelectElement).value as DirectoryKind;
+              setKind(next);
+              setOpened(null);
+              void load(next, search, null);
+            }}
+          >
+            {directoryKinds.map((entry) => (
+              <option key={entry} value={entry}>
+                {tValue('catalog_kind', entry)}
+              </option>
+            ))}
+          </select>
+          <input
+            type="search"
+            data-field="directory-search"
+            maxLength={directorySearchLimit}
+            placeholder={t('catalog_directory_search')}
+            value={search}
+            onInput={(event) => setSearch((event.currentTarget as HTMLInputElement).value.slice(0, directorySearchLimit))}
+          />
+          <button type="submit" disabled={loading}>
+            {t('catalog_directory_find')}
+          </button>
+        </form>
+        {failure !== null ? <FailureView failure={failure} /> : null}
+        {listing !== null ? (
+          <>
+            <p class="muted" data-directory-count>
+              {t('catalog_directory_count', { loaded: listing.records.length, total: listing.total })}
+            </p>
+            <ul class="item-list" data-directory-records>
+              {listing.records.map((entry) => (
+                <li key={`${entry.kind}/${entry.key}`} data-record={entry.key}>
+                  <button
+                    type="button"
+                    class="link-button"
+                    data-action="open-record"
+                    onClick={() => setOpened({ entry, snapshot: listing.snapshot })}
+                  >
+                    <span data-supplied>{recordTitle(entry)}</span>
+                  </button>{' '}
+                  <small class="muted">{originText(entry.origin)}</small>
+                </li>
+              ))}
+            </ul>
+            {listing.next_cursor !== null ? (
+              <button type="button" data-action="load-more" disabled={loading} onClick={() => void load(listing.kind, listing.search, listing)}>
+                {t('catalog_directory_more')}
+              </button>
+            ) : null}
+          </>
+        ) : null}
+        {loading ? <p>{t('loading')}</p> : null}
+      </section>
+      {opened !== null ? <RecordDetails entry={opened.entry} snapshot={opened.snapshot} /> : null}
+    </div>
+  );
+}
+
+function originText(origin: string): string {
+  return origin === 'website_cache' ? t('catalog_origin_website') : t('catalog_origin_builtin');
+}
+
+function recordTitle(entry: MetadataEntry): string {
+  const value = entry.value;
+  if (value !== null && typeof value === 'object' && !Array.isArray(value)) {
+    const name = (value as { [member: string]: Json })['display_name'];
+    if (typeof name === 'string' && name !== '') return `${name} (${entry.key})`;
+  }
+  return entry.key;
+}
+
+// A record's value as the daemon sent it: its members one by one, a web address through the link rule.
+export function ValueFacts({ value }: { value: Json }) {
+  if (value === null || typeof value !== 'object' || Array.isArray(value) || 'isLosslessNumber' in value) {
+    return <p data-supplied>{value === null ? t('none') : plainText(value)}</p>;
+  }
+  return (
+    <dl>
+      {Object.entries(value).map(([member, inner]) => (
+        <Fragment key={member}>
+          <dt data-supplied>{member}</dt>
+          <dd data-supplied>
+            {typeof inner === 'string' && /^[a-z][a-z0-9+.-]*:/i.test(inner) ? <SuppliedLink url={inner} /> : plainText(inner)}
+          </dd>
+        </Fragment>
+      ))}
+    </dl>
+  );
+}
+
+function plainText(value: Json): string {
+  return typeof value === 'string' ? value : writeJson(value);
+}
+
+type Lookup = { status: 'loading' } | { status: 'ready'; detail: MetadataDetail } | { status: 'failed'; failure: unknown };
+
+function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: MetadataSnapshot | null }) {
+  const [related, setRelated] = useState<Record<string, Lookup>>({});
+  const [reference, setReference] = useState<Lookup | { status: 'ready'; model: Json } | null>(null);
+  const isModel = entry.kind === 'model_metadata';
+
+  useEffect(() => {
+    let stopped = false;
+    setRelated({});
+    setReference(null);
+    if (!isModel) return undefined;
+    for (const kind of relatedKinds) {
+      setRelated((current) => ({ ...current, [kind]: { status: 'loading' } }));
+      void getModelMetadata({ kind, key: entry.key, snapshot }).then((answer) => {
+        if (stopped) return;
+        setRelated((current) => ({
+          ...current,
+          [kind]: answer.ok ? { status: 'ready', detail: answer.value } : { status: 'failed', failure: answer.failure },
+        }));
+      });
+    }
+    void modelReferenceQuery(entry.key).then((answer) => {
+      if (stopped) return;
+      setReference(answer.ok ? { status: 'ready', model: answer.value.model ?? null } : { status: 'failed', failure: answer.failure });
+    });
+    return () => {
+      stopped = true;
+    };
+  }, [entry.kind, entry.key]);
+
+  return (
+    <section class="card" id="directory-record" data-record-kind={entry.kind} data-record-key={entry.key}>
+      <CardHeading text={recordTitle(entry)} />
+      <dl>
+        <Fact term={t('catalog_record_kind')}>{tValue('catalog_kind', entry.kind)}</Fact>
+        <Fact term={t('catalog_record_origin')}>{originText(entry.origin)}</Fact>
+        <Fact term={t('catalog_record_qualification')} supplied>
+          {entry.qualification}
+        </Fact>
+      </dl>
+      <div data-record-value>
+        <ValueFacts value={entry.value} />
+      </div>
+      {reference !== null ? (
+        <div data-reference>
+          <h3>{t('catalog_reference_heading')}</h3>
+          {reference.status === 'loading' ? <p>{t('loading')}</p> : null}
+          {reference.status === 'failed' ? <FailureView failure={reference.failure} /> : null}
+          {reference.status === 'ready' && 'model' in reference ? <ValueFacts value={reference.model} /> : null}
+        </div>
+      ) : null}
+      {relatedKinds.map((kind) => {
+        const lookup = related[kind];
+        if (lookup === undefined) return null;
+        return (
+          <div key={kind} data-related={kind}>
+            <h3>{tValue('catalog_kind', kind)}</h3>
+            {lookup.status === 'loading' ? <p>{t('loading')}</p> : null}
+            {lookup.status === 'failed' && directoryStale(lookup.failure) ? (
+              <p class="advice">{t('catalog_directory_changed')}</p>
+            ) : null}
+            {lookup.status === 'failed' && !directoryStale(lookup.failure) ? <FailureView failure={lookup.failure} /> : null}
+            {lookup.status === 'ready' ? <ValueFacts value={lookup.detail.record.value} /> : null}
+          </div>
+        );
+      })}
+    </section>
+  );
 }

@@ -1,6 +1,160 @@
-// The models area's scan page.
+// The models area's scan page: the connections the agents on this computer are already configured for. A
+// point the daemon can turn into a candidate offers Prepare; the others say what they still need.
+import { useEffect, useState } from 'preact/hooks';
+
+import {
+  type CandidateView,
+  type ConnectionPoint,
+  type ScanResult,
+  computeScan,
+  prepareDiscoveredModelConnection,
+} from '../../client/models-catalog';
+import { writeJson } from '../../client/json';
+import { CardHeading, Fact, FailureView } from '../../components/common';
+import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
+import './catalog.css';
+import { hermesTarget, hermesDiagnostic, knownScanActions, listedPoints, preparable } from './catalog-rules';
+
+type ScanView = { status: 'idle' | 'loading' } | { status: 'ready'; value: ScanResult } | { status: 'failed'; failure: unknown };
 
 export function ScanPage(_props: AreaProps) {
-  return null;
+  const [folder, setFolder] = useState('');
+  const [folderInvalid, setFolderInvalid] = useState(false);
+  const [view, setView] = useState<ScanView>({ status: 'idle' });
+
+  const scan = async (typed: string) => {
+    const target = hermesTarget(typed);
+    setFolderInvalid(target === 'invalid');
+    if (target === 'invalid') return;
+    setView({ status: 'loading' });
+    const answer = await computeScan(target);
+    setView(answer.ok ? { status: 'ready', value: answer.value } : { status: 'failed', failure: answer.failure });
+  };
+
+  useEffect(() => {
+    void scan('');
+  }, []);
+
+  return (
+    <div class="models-page" data-page="scan">
+      <section class="card" id="compute-scan" data-status={view.status}>
+        <CardHeading text={t('catalog_scan_heading')} />
+        <form
+          class="actions"
+          onSubmit={(event) => {
+            event.preventDefault();
+            void scan(folder);
+          }}
+        >
+          <label>
+            <span data-supplied>Hermes</span> {t('catalog_scan_hermes_folder')}{' '}
+            <input
+              type="text"
+              data-field="hermes-folder"
+              placeholder="/home/me/.hermes"
+              value={folder}
+              aria-invalid={folderInvalid ? 'true' : undefined}
+              onInput={(event) => setFolder((event.currentTarget as HTMLInputElement).value)}
+            />
+          </label>
+          <button type="submit" data-action="scan" disabled={view.status === 'loading'}>
+            {t('catalog_scan_run')}
+          </button>
+        </form>
+        {folderInvalid ? <p class="failure">{t('catalog_scan_folder_invalid')}</p> : null}
+        {view.status === 'loading' ? <p>{t('loading')}</p> : null}
+        {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
+        {view.status === 'ready' ? <ScanPoints result={view.value} /> : null}
+      </section>
+    </div>
+  );
+}
+
+function ScanPoints({ result }: { result: ScanResult }) {
+  const points = listedPoints(result.connections);
+  return (
+    <>
+      {hermesDiagnostic(result.diagnostics) ? <p class="advice" data-hermes-notice>{t('catalog_scan_hermes_notice')}</p> : null}
+      {points.length === 0 ? <p class="muted">{t('catalog_scan_empty')}</p> : null}
+      <ul class="item-list">
+        {points.map((point) => (
+          <ScanPoint key={point.connection_ref} point={point} />
+        ))}
+      </ul>
+      {result.diagnostics.length > 0 ? (
+        <details>
+          <summary>{t('catalog_scan_diagnostics', { count: result.diagnostics.length })}</summary>
+          <ul>
+            {result.diagnostics.map((diagnostic, index) => (
+              <li key={index} data-supplied>
+                {writeJson(diagnostic)}
+              </li>
+            ))}
+          </ul>
+        </details>
+      ) : null}
+    </>
+  );
+}
+
+function ScanPoint({ point }: { point: ConnectionPoint }) {
+  const [prepared, setPrepared] = useState<CandidateView | null>(null);
+  const [failure, setFailure] = useState<unknown>(null);
+  const [busy, setBusy] = useState(false);
+
+  const prepare = async () => {
+    if (point.discovery === null) return;
+    setBusy(true);
+    const answer = await prepareDiscoveredModelConnection(point.discovery);
+    setBusy(false);
+    setPrepared(answer.ok ? answer.value : null);
+    setFailure(answer.ok ? null : answer.failure);
+  };
+
+  return (
+    <li data-connection={point.connection_ref}>
+      <strong data-supplied>{point.display_name}</strong>
+      <dl>
+        <Fact term={t('catalog_scan_agent')} supplied>
+          {point.agent_id}
+        </Fact>
+        <Fact term={t('catalog_scan_state')} supplied>
+          {point.configuration_state}
+        </Fact>
+        {point.protocol ? (
+          <Fact term={t('catalog_scan_protocol')} supplied>
+            {point.protocol}
+          </Fact>
+        ) : null}
+        {point.declared_model_ids.length > 0 ? (
+          <Fact term={t('catalog_scan_models')} supplied>
+            {point.declared_model_ids.join(', ')}
+          </Fact>
+        ) : null}
+      </dl>
+      {preparable(point) ? (
+        <button type="button" data-action="prepare" disabled={busy} onClick={() => void prepare()}>
+          {t('catalog_scan_prepare')}
+        </button>
+      ) : (
+        <div class="advice" data-actions-required>
+          <p>{t('catalog_scan_not_preparable')}</p>
+          <ul>
+            {point.actions_required.map((action) => (
+              <li key={action} data-supplied={knownScanActions.has(action) ? undefined : ''}>
+                {tValue('catalog_scan_action', action)}
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
+      {failure !== null ? <FailureView failure={failure} /> : null}
+      {prepared !== null ? (
+        <p class="prepared" data-prepared={prepared.candidate.candidate_ref}>
+          {t('catalog_scan_prepared')} <span data-supplied>{prepared.display_name}</span>
+        </p>
+      ) : null}
+    </li>
+  );
 }
