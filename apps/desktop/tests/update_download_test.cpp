@@ -117,6 +117,20 @@ class UpdateDownloadTest : public ::testing::Test {
   fs::path data() const { return directory.path() / "data"; }
   std::string package_path() const { return "/releases/1.4.0/" + release.filename; }
 
+  // The package made anew of a tree with these options and these members beside it, served under the
+  // release's own name whatever version it holds.
+  void repackage(const host_testing::TestBundleOptions& options,
+                 const std::map<std::string, std::string>& beside = {}) {
+    fs::remove_all(directory.path() / "build");
+    fs::remove_all(directory.path() / "packages");
+    host_testing::make_test_bundle(options, directory.path() / "build/norvane");
+    artifact = host_testing::make_test_package(directory.path() / "build/norvane",
+                                               directory.path() / "packages", beside);
+    package = read_file(directory.path() / "packages" / artifact.filename);
+    release.sha256 = artifact.sha256;
+    release.size = artifact.size;
+  }
+
   download::StagingHost staging_host() { return {*tools, host_tools::linux_layout, std::nullopt}; }
 
   // The release is the one the last check found.
@@ -382,17 +396,8 @@ TEST_F(UpdateDownloadTest, StagingRefusesWhatIsNotTheReleasedTreeAndCleansUp) {
     std::function<void()> setup;
     std::string_view code;
   };
-  const auto repackage = [this](const host_testing::TestBundleOptions& options) {
-    fs::remove_all(directory.path() / "build");
-    fs::remove_all(directory.path() / "packages");
-    host_testing::make_test_bundle(options, directory.path() / "build/norvane");
-    artifact =
-        host_testing::make_test_package(directory.path() / "build/norvane", directory.path() / "packages");
-    package = read_file(directory.path() / "packages" / artifact.filename);
-    // Served under the release's own name, whatever version the package holds.
-    release.sha256 = artifact.sha256;
-    release.size = artifact.size;
-  };
+  const host_testing::TestBundleOptions released{
+      .version = "1.4.0", .revision = std::string(download_revision), .private_key = key.private_pem};
   const auto other_key = host_testing::make_test_key(directory.path() / "keys", "other");
   for (const Case& c : std::vector<Case>{
            {"signed with another key",
@@ -409,6 +414,16 @@ TEST_F(UpdateDownloadTest, StagingRefusesWhatIsNotTheReleasedTreeAndCleansUp) {
                          .private_key = key.private_pem});
             },
             "UPGRADE_PACKAGE_IDENTITY_MISMATCH"},
+           {"a README beside the tree",
+            [&] {
+              repackage(released, {{"README", "read me"}});
+            },
+            "UPGRADE_DMG_INVALID"},
+           {"a second top-level directory",
+            [&] {
+              repackage(released, {{"Applications/", ""}});
+            },
+            "UPGRADE_DMG_INVALID"},
            {"not a package at all",
             [&] {
               package = std::string(4096, 'z');
@@ -422,6 +437,21 @@ TEST_F(UpdateDownloadTest, StagingRefusesWhatIsNotTheReleasedTreeAndCleansUp) {
     offer(release);
     expect_failed_and_clean(view_of("update_download"), c.code, c.name);
   }
+}
+
+// Hidden entries at the package's top level are passed over, as on a disk image.
+TEST_F(UpdateDownloadTest, HiddenEntriesBesideTheTreeArePassedOver) {
+  repackage({.version = "1.4.0", .revision = std::string(download_revision), .private_key = key.private_pem},
+            {{".hidden", "x"}, {".folder/", ""}});
+  host.serve(package_path(), {.body = package});
+  offer(release);
+  const UpdateView view = view_of("update_download");
+  EXPECT_EQ(view.phase, UpdatePhase::ready);
+  EXPECT_EQ(view.error, std::nullopt);
+  const auto held = prepared();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->staged_identity.version, "1.4.0");
+  EXPECT_TRUE(fs::is_empty(held->staging_dir / "unpacked"));
 }
 
 // The running tree is verified first: without a release key built in nothing of the package is opened.
@@ -492,12 +522,7 @@ TEST_F(UpdateDownloadTest, ACancelReturnsToAvailableAndLeavesNothing) {
 // One staging against fresh fakes whose attached image holds a verifiable bundle and the Applications link.
 struct MacosStagingBench {
   MacosStagingBench() {
-    fakes.answer("plutil-CFBundleIdentifier", {.standard_output = "ai.norvane.desktop\n"});
-    fakes.answer("plutil-CFBundleShortVersionString", {.standard_output = "1.4.0\n"});
-    fakes.answer("plutil-LSMinimumSystemVersion", {.standard_output = "15.0\n"});
-    fakes.answer("lipo", {.standard_output = "arm64\n"});
-    fakes.answer("codesign-display",
-                 {.standard_error = "Executable=x\nSignature=adhoc\nTeamIdentifier=not set\n"});
+    host_testing::answer_for_macos_test_bundle(fakes);
     host_testing::make_macos_test_bundle(fakes.attach_tree(), host_tools::controlled_trial);
     fs::create_directory_symlink("/Applications", fakes.attach_tree() / "Applications");
     fs::create_directories(staging_dir());

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "desktop_test_support.hpp"
@@ -18,6 +21,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/host_effects/testing/fake_tools.hpp"
 #include "norvane/host_effects/testing/forwarding_tools.hpp"
 #include "update_helper_trees.hpp"
 
@@ -435,6 +439,77 @@ TEST_F(UpdateHelperTest, OnMacosTheBundleIsTheExecutablesThirdAncestorWithItsOwn
     write_handoff(handoff_text(changed).value());
     EXPECT_EQ(load_for_app(trees.handoff_path(), changed_host).has_value(), c.accepted) << c.name;
   }
+}
+
+// The whole swap with the macOS tools, against their strict fakes: both bundles verify through the fakes,
+// and the relaunch is the opener started with the installed bundle.
+TEST_F(UpdateHelperTest, OnMacosACommittedUpdateSwapsTheBundlesAndOpensTheInstalledOne) {
+  const host_testing::FakeTools fakes(directory.path() / "fakes");
+  host_testing::answer_for_macos_test_bundle(fakes);
+  host_tools::ToolLimits limits;
+  limits.poll = 5ms;
+  const auto macos_tools = host_tools::macos_backend(
+      {.tool_root = fakes.root(), .search_path = fakes.path_directory().native(), .limits = limits});
+  const fs::path applications = trees.applications / "Applications";
+  const fs::path staging_folder = applications / (".Norvane-update-" + trees.staging_id);
+  const fs::path current = host_testing::make_macos_test_bundle(applications, host_tools::controlled_trial);
+  const fs::path staged = host_testing::make_macos_test_bundle(staging_folder, host_tools::controlled_trial);
+  const fs::path previous = applications / (".Norvane-previous-0123456789ab-" + trees.install_id + ".app");
+
+  Handoff macos = handoff;
+  macos.current = current.native();
+  macos.staged = staged.native();
+  macos.previous = previous.native();
+  macos.release.architecture = "arm64";
+  macos.release.filename = "Norvane-1.4.0-0123456789ab-macos-arm64-trial.dmg";
+  const norvane_host_runtime::desktop_package::VerificationHost verification{*macos_tools,
+                                                                             host_tools::macos_layout};
+  const auto old_identity = norvane_host_runtime::desktop_package::verify_desktop_app(
+      current, norvane_host_runtime::desktop_package::desktop_bundle_identifier, std::nullopt, std::nullopt,
+      verification);
+  const auto new_identity = norvane_host_runtime::desktop_package::verify_desktop_app(
+      staged, norvane_host_runtime::desktop_package::desktop_bundle_identifier, macos.release, std::nullopt,
+      verification);
+  ASSERT_TRUE(old_identity) << old_identity.error();
+  ASSERT_TRUE(new_identity) << new_identity.error();
+  macos.old_identity = *old_identity;
+  macos.new_identity = *new_identity;
+  write_handoff(handoff_text(macos).value());
+  decide(commit_decision);
+  // The two bundles are alike; the swap is told by the files themselves.
+  const auto inode = [](const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+  };
+  const auto staged_plist = inode(staged / "Contents/Info.plist");
+  const auto current_plist = inode(current / "Contents/Info.plist");
+
+  const HelperHost swapping{.executable = current / "Contents/MacOS/norvane-desktop",
+                            .layout = host_tools::macos_layout,
+                            .tools = *macos_tools,
+                            .parent_id = static_cast<pid_t>(handoff.parent_pid),
+                            .timings = host().timings};
+  const HelperRun finished = run({"--finish-upgrade", trees.handoff_path().native()}, swapping);
+  ASSERT_TRUE(finished.result);
+  EXPECT_EQ(*finished.result, Result<void>{}) << finished.error_output;
+  EXPECT_EQ(read_file(trees.install_directory() / installed_file),
+            R"({"version":"1.4.0","previous_app":")" + previous.native() + R"("})");
+  EXPECT_EQ(inode(current / "Contents/Info.plist"), staged_plist);
+  EXPECT_EQ(inode(previous / "Contents/Info.plist"), current_plist);
+  EXPECT_FALSE(fs::exists(staging_folder));
+  // The opener is started, not waited for: its call may be logged a moment later.
+  const std::string relaunch = "/usr/bin/open\t-a\t" + current.native();
+  const auto relaunched = [&] {
+    const auto calls = fakes.calls();
+    return std::find(calls.begin(), calls.end(), relaunch) != calls.end();
+  };
+  for (int attempt = 0; attempt < 200 && !relaunched(); ++attempt) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(relaunched());
+  const auto calls = fakes.calls();
+  EXPECT_EQ(calls.back(), relaunch);
+  EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                         [&](const std::string& line) { return line.ends_with(staged.native()); }),
+            calls.end());
 }
 
 }  // namespace

@@ -74,7 +74,12 @@ TEST(PackageCheck, RefusesEveryForbiddenMember) {
            {"dot dot", {top, {"norvane/../x"}}, PackageFault::name_invalid},
            {"dot", {top, {"norvane/./x"}}, PackageFault::name_invalid},
            {"empty component", {top, {"norvane//x"}}, PackageFault::name_invalid},
-           {"outside the tree", {top, {"other/x"}}, PackageFault::name_invalid},
+           {"escaping the unpack folder", {top, {"../x"}}, PackageFault::name_invalid},
+           {"escaping from beside the tree", {top, {"other/../../x"}}, PackageFault::name_invalid},
+           {"a link beside the tree",
+            {top, {"Applications", AE_IFLNK, 0777, "", "/opt"}},
+            PackageFault::entry_kind},
+           {"a device beside the tree", {top, {"d", AE_IFBLK, 0644}}, PackageFault::entry_kind},
            {"top level not a directory", {{"norvane"}}, PackageFault::entry_kind},
            {"not UTF-8", {top, {"norvane/\xff"}}, PackageFault::name_not_utf8},
            {"duplicate", {top, file, file}, PackageFault::duplicate},
@@ -106,6 +111,34 @@ TEST(PackageCheck, RefusesEveryForbiddenMember) {
   const fs::path good = directory / "good.tar.gz";
   write_archive(good, {top, file});
   EXPECT_TRUE(linux_package::check_package(good));
+}
+
+// What stands beside the tree at the top level passes the check and is unpacked beside it: judging the top
+// level is the staging's part.
+TEST(PackageCheck, AcceptsMembersBesideTheTree) {
+  struct Case {
+    std::string name;
+    std::vector<Member> members;
+    std::string unpacked;
+  };
+  TestDirectory directory;
+  const auto tools = linux_backend({});
+  for (const Case& c : std::vector<Case>{
+           {"a README", {top, file, {"README", AE_IFREG, 0644, "read me"}}, "README"},
+           {"a second directory", {top, file, {"Applications/", AE_IFDIR, 0755}}, "Applications"},
+           {"a file in another directory", {{"other/", AE_IFDIR, 0755}, {"other/x"}, top, file}, "other/x"},
+           {"a hidden file", {top, file, {".hidden", AE_IFREG, 0644, "x"}}, ".hidden"},
+       }) {
+    const fs::path package = directory / (c.name + ".tar.gz");
+    write_archive(package, c.members);
+    EXPECT_TRUE(linux_package::check_package(package)) << c.name;
+    const fs::path mount = directory / "mount";
+    ASSERT_TRUE(tools->attach_image(package, mount)) << c.name;
+    EXPECT_TRUE(fs::exists(mount / c.unpacked)) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(mount / "norvane/bin/tool")) << c.name;
+    ASSERT_TRUE(tools->detach_image(mount)) << c.name;
+    EXPECT_TRUE(fs::is_empty(mount)) << c.name;
+  }
 }
 
 TEST(PackageCheck, RefusesMoreMembersThanTheLimit) {

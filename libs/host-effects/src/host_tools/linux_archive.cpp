@@ -48,7 +48,8 @@ std::optional<OpenPackage> open_package(const fs::path& package) {
   return open;
 }
 
-// The member's name as "/"-free components under the top-level directory, or its fault.
+// The member's name as "/"-free components, or its fault. Every name stays beneath the unpack folder; what
+// else stands beside the tree at the top level is for the staging to judge.
 std::expected<std::vector<std::string>, PackageFault> components_of(const char* raw) {
   if (raw == nullptr) return std::unexpected(PackageFault::name_invalid);
   std::string_view name(raw);
@@ -67,7 +68,6 @@ std::expected<std::vector<std::string>, PackageFault> components_of(const char* 
     if (end == std::string_view::npos) break;
     name.remove_prefix(end + 1);
   }
-  if (components.front() != tree_name) return std::unexpected(PackageFault::name_invalid);
   return components;
 }
 
@@ -85,8 +85,9 @@ std::expected<std::vector<std::string>, PackageFault> judge(archive_entry* entry
       archive_entry_symlink(entry) != nullptr) {
     return std::unexpected(PackageFault::entry_kind);
   }
-  // The top-level name is the tree itself.
-  if (components->size() == 1 && type != AE_IFDIR) return std::unexpected(PackageFault::entry_kind);
+  // The tree itself is a directory.
+  if (components->size() == 1 && components->front() == tree_name && type != AE_IFDIR)
+    return std::unexpected(PackageFault::entry_kind);
   if ((archive_entry_perm(entry) & (S_ISUID | S_ISGID | S_ISVTX | S_IWGRP | S_IWOTH)) != 0) {
     return std::unexpected(PackageFault::mode);
   }

@@ -1,9 +1,12 @@
 #include "norvane/host_effects/testing/test_package.hpp"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 
 #include "norvane/domain/json/value.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/host_effects/host_tools/linux_package.hpp"
 #include "norvane/host_effects/host_tools/platform.hpp"
 #include "norvane/platform/sha256.hpp"
 
@@ -104,11 +108,60 @@ fs::path make_macos_test_bundle(const fs::path& directory, std::string_view dist
   return bundle;
 }
 
+void answer_for_macos_test_bundle(const FakeTools& fakes) {
+  fakes.answer("plutil-CFBundleIdentifier", {.standard_output = "ai.norvane.desktop\n"});
+  fakes.answer("plutil-CFBundleShortVersionString", {.standard_output = "1.4.0\n"});
+  fakes.answer("plutil-LSMinimumSystemVersion", {.standard_output = "15.0\n"});
+  fakes.answer("lipo", {.standard_output = "arm64\n"});
+  fakes.answer("codesign-display",
+               {.standard_error = "Executable=x\nSignature=adhoc\nTeamIdentifier=not set\n"});
+}
+
 host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs::path& directory) {
   fs::create_directories(directory);
   auto artifact = host_tools::packaging::archive(tree, directory);
   EXPECT_TRUE(artifact) << (artifact ? std::string() : artifact.error());
   return artifact.value_or(host_tools::packaging::Artifact{});
+}
+
+host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs::path& directory,
+                                                  const std::map<std::string, std::string>& beside) {
+  auto artifact = make_test_package(tree, directory);
+  const fs::path package = directory / artifact.filename;
+  const fs::path tree_only = directory / (artifact.filename + ".tree-only");
+  fs::rename(package, tree_only);
+  // The extra members first, then every member of the tree's own package as it was.
+  std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), &archive_read_free);
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  EXPECT_EQ(archive_read_open_filename(reader.get(), tree_only.c_str(), 65536), ARCHIVE_OK);
+  std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), &archive_write_free);
+  archive_write_add_filter_gzip(writer.get());
+  archive_write_set_format_pax_restricted(writer.get());
+  EXPECT_EQ(archive_write_open_filename(writer.get(), package.c_str()), ARCHIVE_OK);
+  for (const auto& [name, contents] : beside) {
+    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                        &archive_entry_free);
+    const bool folder = name.ends_with('/');
+    archive_entry_set_pathname(entry.get(), name.c_str());
+    archive_entry_set_filetype(entry.get(), folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry.get(), folder ? 0755 : 0644);
+    archive_entry_set_size(entry.get(), folder ? 0 : static_cast<la_int64_t>(contents.size()));
+    EXPECT_EQ(archive_write_header(writer.get(), entry.get()), ARCHIVE_OK) << name;
+    if (!folder) archive_write_data(writer.get(), contents.data(), contents.size());
+  }
+  archive_entry* entry = nullptr;
+  while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+    EXPECT_EQ(archive_write_header(writer.get(), entry), ARCHIVE_OK);
+    std::array<char, 65536> buffer{};
+    for (la_ssize_t got; (got = archive_read_data(reader.get(), buffer.data(), buffer.size())) > 0;)
+      archive_write_data(writer.get(), buffer.data(), static_cast<std::size_t>(got));
+  }
+  EXPECT_EQ(archive_write_close(writer.get()), ARCHIVE_OK);
+  fs::remove(tree_only);
+  artifact.sha256 = host_tools::linux_package::file_sha256(package).value_or(std::string());
+  artifact.size = fs::file_size(package);
+  return artifact;
 }
 
 }  // namespace norvane_desktop_host_effects::testing

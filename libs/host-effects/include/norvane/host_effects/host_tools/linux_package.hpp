@@ -9,8 +9,8 @@
 
 #include "norvane/host_effects/host_tools.hpp"
 
-// The Linux release package and installed tree, done for real: a gzip tar archive whose top level is the
-// directory `norvane`, checked before anything is unpacked; the tree's metadata, seal and Ed25519
+// The Linux release package and installed tree, done for real: a gzip tar archive whose top level holds
+// the directory `norvane`, checked before anything is unpacked; the tree's metadata, seal and Ed25519
 // signature; the ELF machine of an executable.
 namespace norvane_desktop_host_effects::host_tools::linux_package {
 
@@ -32,7 +32,7 @@ inline constexpr std::string_view executables[] = {"norvane-desktop", "norvaned"
 
 enum class PackageFault {
   unreadable,    // not a gzip tar archive, or reading it failed
-  name_invalid,  // absolute, an empty, "." or ".." component, or outside the top-level `norvane`
+  name_invalid,  // absolute, or an empty, "." or ".." component
   name_not_utf8,
   duplicate,
   entry_kind,  // anything but a directory or a regular file

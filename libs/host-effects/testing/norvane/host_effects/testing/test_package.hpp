@@ -8,6 +8,7 @@
 
 #include "norvane/host_effects/host_tools.hpp"
 #include "norvane/host_effects/host_tools/packaging.hpp"
+#include "norvane/host_effects/testing/fake_tools.hpp"
 
 // Installed trees and release packages made at test time, with key pairs of the test's own.
 namespace norvane_desktop_host_effects::testing {
@@ -39,9 +40,17 @@ void make_test_bundle(const TestBundleOptions& options, const std::filesystem::p
 // takes; the strict fake tools answer for the rest. Returns the bundle.
 std::filesystem::path make_macos_test_bundle(const std::filesystem::path& directory,
                                              std::string_view distribution);
+// Has the strict fakes answer as the tools would for such a bundle: its identifier, version 1.4.0, system
+// 15.0, arm64 executables and an ad hoc signature.
+void answer_for_macos_test_bundle(const FakeTools& fakes);
 
 // Writes the package of a tree into `directory`; fails the test on error.
 host_tools::packaging::Artifact make_test_package(const std::filesystem::path& tree,
                                                   const std::filesystem::path& directory);
+// The same with further members at the package's top level, beside the tree: each name to its contents, a
+// name ending in "/" an empty directory.
+host_tools::packaging::Artifact make_test_package(const std::filesystem::path& tree,
+                                                  const std::filesystem::path& directory,
+                                                  const std::map<std::string, std::string>& beside);
 
 }  // namespace norvane_desktop_host_effects::testing
