@@ -98,10 +98,11 @@ TEST(Client, TheStandInRefusesARequestIdOfAnyOtherForm) {
   StandinProcess standin;
   const std::string digits = testing::request_id("id");
   const std::string refused_ids[] = {"req-1", "", digits.substr(1), digits + "0", "A" + digits.substr(1),
-                                     "g" + digits.substr(1), " " + digits.substr(1), "update-recovery-readiness-"};
+                                     "g" + digits.substr(1), " " + digits.substr(1)};
   for (const char* operation : {"Echo", "GetClientServiceStatus", "NoSuchOperation", "GetSystemStatus"}) {
     // The readiness probe's fixed id is taken for "GetSystemStatus" alone.
     std::vector<std::string> ids(std::begin(refused_ids), std::end(refused_ids));
+    ids.emplace_back("update-recovery-readiness-");
     if (std::string_view(operation) != "GetSystemStatus") ids.emplace_back("update-recovery-readiness");
     for (const std::string& id : ids) {
       auto sent = request(operation);

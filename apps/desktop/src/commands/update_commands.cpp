@@ -125,17 +125,18 @@ bridge::Answer update_install(const UpdateServices& services, const bridge::Comm
   if (!begun) return failure_answer(call, begun.error());
   if (!*begun) return failure_answer(call, begun->error());
 
+  const UpdateView waiting = (*begun)->view;
   updates::install::InstallHost host = services.install;
   if (!host.blocking) host.blocking = services.blocking;
-  std::function<void()> task = [state = services.state, host = std::move(host), prepared = (*begun)->prepared] {
-    updates::install::run_installation(*state, host, prepared);
+  std::function<void()> task = [state = services.state, host = std::move(host), begun = std::move(**begun)] {
+    updates::install::run_installation(*state, host, begun.prepared);
   };
   if (services.tasks) {
     services.tasks(std::move(task));
   } else {
     std::thread(std::move(task)).detach();
   }
-  return record_answer((*begun)->view);
+  return record_answer(waiting);
 }
 
 void bind_update_commands(bridge::Dispatcher& dispatcher, UpdateServices services) {
