@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "captured_diagnostics.hpp"
+#include "norvane/application_api/protocol/system_status.hpp"
 #include "norvane/client_core/frame.hpp"
 #include "standin_process.hpp"
 
@@ -98,8 +99,12 @@ TEST(Client, TheStandInRefusesARequestIdOfAnyOtherForm) {
   const std::string digits = testing::request_id("id");
   const std::string refused_ids[] = {"req-1", "", digits.substr(1), digits + "0", "A" + digits.substr(1),
                                      "g" + digits.substr(1), " " + digits.substr(1)};
-  for (const char* operation : {"Echo", "GetClientServiceStatus", "NoSuchOperation"}) {
-    for (const std::string& id : refused_ids) {
+  for (const char* operation : {"Echo", "GetClientServiceStatus", "NoSuchOperation", "GetSystemStatus"}) {
+    // The readiness probe's fixed id is taken for "GetSystemStatus" alone.
+    std::vector<std::string> ids(std::begin(refused_ids), std::end(refused_ids));
+    ids.emplace_back("update-recovery-readiness-");
+    if (std::string_view(operation) != "GetSystemStatus") ids.emplace_back("update-recovery-readiness");
+    for (const std::string& id : ids) {
       auto sent = request(operation);
       sent.request_id = id;
       auto reply = client_for(standin).call_wire(std::move(sent));
@@ -116,6 +121,20 @@ TEST(Client, TheStandInRefusesARequestIdOfAnyOtherForm) {
   auto reply = client_for(standin).call_wire(std::move(accepted));
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->error);
+}
+
+TEST(Client, TheStandInAnswersTheReadinessProbesFixedId) {
+  StandinProcess standin;
+  auto probe = request("GetSystemStatus", norvane_domain::json::Value(norvane_domain::json::Object{}));
+  probe.request_id = "update-recovery-readiness";
+  auto reply = client_for(standin).call_wire(std::move(probe));
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->error);
+  EXPECT_EQ(reply->request_id, "update-recovery-readiness");
+  auto status = norvane_domain::json::codec::from_value<protocol::SystemStatusV1>(reply->data.value());
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(protocol::ready_for_recovery(*status));
+  EXPECT_THAT(standin.journal(), ::testing::Contains("request GetSystemStatus update-recovery-readiness"));
 }
 
 TEST(Client, EnvelopeWithAnErrorIsAnAnswer) {

@@ -180,9 +180,13 @@ class Connection {
   void send_response(const protocol::LocalControlWireRequestV2& request) {
     // A daemon that checks request ids turns away any other form before it looks at the operation; the
     // stand-in does the same, so that a client drawing ids some other way fails here and not only there.
-    auto refused = !well_formed_request_id(request.request_id) ? std::optional(invalid_arguments(request))
-                   : protected_channel_                        ? protected_channel_->refusal(request)
-                                                               : std::nullopt;
+    // The one exception is the fixed id of the desktop's readiness probe, for its one operation.
+    const bool readiness_probe =
+        request.operation_id == "GetSystemStatus" && request.request_id == "update-recovery-readiness";
+    auto refused = !readiness_probe && !well_formed_request_id(request.request_id)
+                       ? std::optional(invalid_arguments(request))
+                   : protected_channel_ ? protected_channel_->refusal(request)
+                                        : std::nullopt;
     protocol::MachineEnvelope envelope = refused ? std::move(*refused) : answer(state_, request);
     if (take_dropped_reply()) return;
     switch (options_.response) {

@@ -235,6 +235,7 @@ void ProtectedChannel::handle(const std::string& line) {
   }
   if (auto request = codec::from_text<protocol::LauncherUpgradeRequest>(line);
       request && request->schema == protocol::upgrade_request_schema) {
+    journal_.note("upgrade " + std::string(codec::Codec<protocol::UpgradeAction>::text(request->action)));
     if (request->action == protocol::UpgradeAction::prepare) paused_ = true;
     if (request->action == protocol::UpgradeAction::cancel) paused_ = false;
     const bool busy = step.kind == StepKind::busy;

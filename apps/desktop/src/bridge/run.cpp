@@ -101,15 +101,20 @@ class DesktopApplication final : public Application {
     commands::bind_agent_commands(dispatcher_, frame_);
     commands::bind_codex_desktop_commands(
         dispatcher_, frame_, {.blocking = [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
+    const auto host_window = host_commands::shell_window(
+        *shell_, [this](int status) { request_exit(status); }, [this] { request_restart(); },
+        ended_.get_future().share());
     host_commands::bind_host_commands(
-        dispatcher_, {state_, *diagnostics_,
-                      host_commands::shell_window(
-                          *shell_, [this](int status) { request_exit(status); }, [this] { request_restart(); },
-                          ended_.get_future().share()),
+        dispatcher_, {state_, *diagnostics_, host_window,
                       [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
     commands::bind_update_commands(
-        dispatcher_, {.state = updates::UpdateState::create(version_text, root_),
-                      .blocking = [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
+        dispatcher_,
+        {.state = updates::UpdateState::create(version_text, root_),
+         .blocking = [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); },
+         .install = {.desktop = state_,
+                     .request_exit = [host_window](int status) { host_window->request_exit(status); },
+                     .diagnostics = [this] { return diagnostics_->startup(); }},
+         .tasks = [this](std::function<void()> task) { command_pool_.post(std::move(task)); }});
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
     if (!presentation_.refused) shell_->create_window(main_window_config());

@@ -1,6 +1,7 @@
 #include "norvane/desktop/commands/update_commands.hpp"
 
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "norvane/desktop/commands/frame.hpp"
@@ -103,6 +104,41 @@ bridge::Answer update_download(const UpdateServices& services, const bridge::Com
   return view_answer(call, state.view());
 }
 
+bridge::Answer update_install(const UpdateServices& services, const bridge::CommandCall& call) {
+  if (auto refused = refuse_other_windows(call)) return std::move(*refused);
+  updates::Updates& state = *services.state;
+  struct Begun {
+    updates::PreparedUpdate prepared;
+    UpdateView view;
+  };
+  // `can_install` is not asked: a prepared update in "ready" or "failed" is what an installation needs.
+  auto begun = state.locked([&](UpdateInner& inner) -> updates::Result<Begun> {
+    const UpdatePhase phase = inner.view.phase;
+    if ((phase != UpdatePhase::ready && phase != UpdatePhase::failed) || !inner.prepared)
+      return std::unexpected(updates::install::not_ready);
+    inner.view.phase = UpdatePhase::waiting;
+    inner.view.error.reset();
+    inner.view.recovery.reset();
+    state.cancel_requested() = false;
+    return Begun{*inner.prepared, inner.view};
+  });
+  if (!begun) return failure_answer(call, begun.error());
+  if (!*begun) return failure_answer(call, begun->error());
+
+  const UpdateView waiting = (*begun)->view;
+  updates::install::InstallHost host = services.install;
+  if (!host.blocking) host.blocking = services.blocking;
+  std::function<void()> task = [state = services.state, host = std::move(host), begun = std::move(**begun)] {
+    updates::install::run_installation(*state, host, begun.prepared);
+  };
+  if (services.tasks) {
+    services.tasks(std::move(task));
+  } else {
+    std::thread(std::move(task)).detach();
+  }
+  return record_answer(waiting);
+}
+
 void bind_update_commands(bridge::Dispatcher& dispatcher, UpdateServices services) {
   using Body = bridge::Answer (*)(const UpdateServices&, const bridge::CommandCall&);
   const std::pair<std::string_view, Body> bodies[] = {
@@ -110,6 +146,7 @@ void bind_update_commands(bridge::Dispatcher& dispatcher, UpdateServices service
       {"update_cancel", update_cancel},
       {"update_check", update_check},
       {"update_download", update_download},
+      {"update_install", update_install},
   };
   auto shared = std::make_shared<const UpdateServices>(std::move(services));
   for (const auto& [name, body] : bodies) {

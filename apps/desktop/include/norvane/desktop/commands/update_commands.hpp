@@ -5,6 +5,7 @@
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/startup.hpp"
 #include "norvane/desktop/updates/download.hpp"
+#include "norvane/desktop/updates/install.hpp"
 #include "norvane/desktop/updates/updates.hpp"
 
 // The page's update commands. Each answers the update view, or fails with its code as a bare JSON string; a
@@ -19,6 +20,10 @@ struct UpdateServices {
   std::function<updates::download::StagingHost()> staging = updates::download::system_staging_host;
   bridge::startup::BlockingRunner blocking{};
   updates::download::ClientLimits limits{};
+  // What an installation acts on (its blocking work goes to `blocking` unless it names a pool of its own),
+  // and where its task runs: the command pool (none: a thread of its own).
+  updates::install::InstallHost install{};
+  bridge::TaskRunner tasks{};
 };
 
 // "update_status": the view.
@@ -31,7 +36,10 @@ bridge::Answer update_check(const UpdateServices& services, const bridge::Comman
 // "update_download": fetches, checks and stages the release the last check found.
 bridge::Answer update_download(const UpdateServices& services, const bridge::CommandCall& call);
 
-// Binds the four bodies above.
+// "update_install": starts the installation of the prepared update and answers the view showing "waiting".
+bridge::Answer update_install(const UpdateServices& services, const bridge::CommandCall& call);
+
+// Binds the five bodies above.
 void bind_update_commands(bridge::Dispatcher& dispatcher, UpdateServices services);
 
 }  // namespace norvane_desktop::commands

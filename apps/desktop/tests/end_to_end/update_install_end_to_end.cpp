@@ -1,0 +1,111 @@
+// The whole update on Linux: a windowless desktop installed in a temporary HOME's `.local/opt/norvane`, with
+// the stand-in daemon beside it, checks the local HTTPS release host, downloads and stages the new tree,
+// installs it and exits; its helper (the same executable) swaps the trees and starts the new one, whose
+// program writes down that it ran.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../desktop_test_support.hpp"
+#include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/json/write.hpp"
+#include "norvane/host_effects/child_process.hpp"
+#include "norvane/host_effects/testing/release_host.hpp"
+#include "norvane/host_effects/testing/test_package.hpp"
+#include "norvane/host_runtime/update/releases.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace child_process = norvane_desktop_host_effects::child_process;
+namespace host_testing = norvane_desktop_host_effects::testing;
+namespace releases = norvane_host_runtime::releases;
+using norvane_desktop::testing::read_file;
+using norvane_desktop::testing::ScopedEnvironment;
+using norvane_desktop::testing::TemporaryDirectory;
+using namespace std::chrono_literals;
+
+TEST(UpdateInstallEndToEnd, ADesktopChecksDownloadsInstallsAndIsReplacedByTheNewTree) {
+  TemporaryDirectory directory;
+  ScopedEnvironment environment{"HOME",
+                                "XDG_DATA_HOME",
+                                "XDG_STATE_HOME",
+                                "XDG_RUNTIME_DIR",
+                                "NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE",
+                                "NORVANE_TEST_RELEASE_ORIGIN",
+                                "NORVANE_TEST_RELEASE_CA_FILE",
+                                "NORVANE_TEST_RELAUNCH_RECORD",
+                                "NORVANE_STANDIN_JOURNAL"};
+  const fs::path base = fs::canonical(directory.path());
+  const fs::path home = base / "home";
+  const fs::path applications = home / ".local/opt";
+  const fs::path installed = applications / "norvane";
+  const fs::path record = base / "relaunched";
+  const fs::path journal = base / "journal.log";
+  const auto key = host_testing::make_test_key(base / "keys");
+
+  host_testing::make_test_bundle({.version = "1.3.0",
+                                  .private_key = key.private_pem,
+                                  .executables = {{"norvane-desktop", NORVANE_UPDATE_INSTALL_DRIVER},
+                                                  {"norvaned", NORVANE_STANDIN_PATH}}},
+                                 installed);
+  host_testing::make_test_bundle(
+      {.version = "1.4.0",
+       .private_key = key.private_pem,
+       .executables = {{"norvane-desktop", NORVANE_RELAUNCH_RECORDER}, {"norvaned", NORVANE_STANDIN_PATH}}},
+      base / "build/norvane");
+  const auto artifact = host_testing::make_test_package(base / "build/norvane", base / "packages");
+  host_testing::ReleaseHost host{base / "host"};
+  const releases::DesktopArtifact feed_artifact{"Linux",         "x86_64",      "tar.gz",
+                                                "debian-12",     "self-signed", artifact.filename,
+                                                artifact.sha256, artifact.size};
+  const releases::WebsiteReleasesV2 feed{
+      std::string(releases::feed_schema),
+      {releases::WebsiteReleaseV2{
+          "1.4.0", "stable", "2026-12-01T10:00:00Z", {"说明", "notes"}, {feed_artifact}}}};
+  host.serve("/releases.json",
+             {.body = norvane_domain::json::to_compact(norvane_domain::json::codec::to_value(feed))});
+  host.serve("/releases/1.4.0/" + artifact.filename,
+             {.body = read_file(base / "packages" / artifact.filename)});
+
+  const auto finished = child_process::run_to_completion(
+      {.program = installed / "bin/norvane-desktop",
+       .arguments = {},
+       .environment = {{"HOME", home.native()},
+                       {"NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE", key.public_pem.native()},
+                       {"NORVANE_TEST_RELEASE_ORIGIN", host.origin()},
+                       {"NORVANE_TEST_RELEASE_CA_FILE", host.ca_file().native()},
+                       {"NORVANE_TEST_RELAUNCH_RECORD", record.native()},
+                       {"NORVANE_STANDIN_JOURNAL", journal.native()}}},
+      {.output = child_process::OutputMode::collected, .error = child_process::ErrorMode::appended},
+      {.timeout = 60s, .poll = 20ms});
+  ASSERT_TRUE(finished);
+  ASSERT_EQ(finished->status, 0) << finished->output;
+
+  // The helper goes on by itself once the desktop has ended.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fs::exists(record));
+  EXPECT_EQ(read_file(record), (installed / "bin/norvane-desktop").native() + "\n");
+  EXPECT_NE(read_file(installed / "share/norvane/info.json").find("1.4.0"), std::string::npos);
+  std::vector<fs::path> previous;
+  for (const auto& entry : fs::directory_iterator(applications)) {
+    if (entry.path().filename().native().starts_with(".norvane-previous-")) previous.push_back(entry.path());
+  }
+  ASSERT_EQ(previous.size(), 1u);
+  EXPECT_NE(read_file(previous[0] / "share/norvane/info.json").find("1.3.0"), std::string::npos);
+  EXPECT_EQ(host.requests(),
+            (std::vector<std::string>{"GET /releases.json", "GET /releases/1.4.0/" + artifact.filename}));
+  // The daemon was paused, found idle and stopped.
+  const std::string noted = read_file(journal);
+  EXPECT_NE(noted.find("upgrade prepare\nupgrade status\nupgrade status\n"), std::string::npos) << noted;
+}
+
+}  // namespace
