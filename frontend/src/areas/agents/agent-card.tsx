@@ -31,7 +31,7 @@ import {
   validAgentToken,
 } from './agent-settings';
 import { AgentChecks, CodexLaunch } from './checks';
-import { ConfirmStep } from './confirm-step';
+import { PageConfirm } from '../../components/page-confirm';
 import { Known } from './known';
 import { ChangeFailure, OutcomeView } from './outcome';
 
@@ -335,7 +335,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload
 
           {retryable(entry) ? (
             <div class="agent-retry">
-              <ConfirmStep id={`retry-${contextId}`} label={t('agents_retry')} question={t('agents_retry_question')} disabled={retry?.status === 'busy'} onConfirm={() => void sendRetry()} />
+              <PageConfirm id={`retry-${contextId}`} label={t('agents_retry')} question={t('agents_retry_question')} disabled={retry?.status === 'busy'} confirm={() => void sendRetry()} />
               {retry?.status === 'done' ? (
                 <p data-retried>
                   {t('agents_retry_sent')} <code data-supplied>{writeJson(retry.value)}</code>

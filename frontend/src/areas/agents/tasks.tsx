@@ -20,7 +20,7 @@ import { numberText } from '../../client/json';
 import { CardHeading, FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { type TextKey, t } from '../../texts';
-import { ConfirmStep } from './confirm-step';
+import { PageConfirm } from '../../components/page-confirm';
 import { Known } from './known';
 import { useRead } from './use-read';
 import {
@@ -253,7 +253,7 @@ function ContinueTask({ task, done }: { task: WorkerTask; done: () => void }) {
         </label>
       </div>
       {problem !== null && form.goal !== '' ? <p class="failure">{t(problemTexts[problem] ?? 'agents_continue_goal_required')}</p> : null}
-      <ConfirmStep id="continue-task" label={t('agents_continue')} question={t('agents_continue_question')} disabled={problem !== null || latest === null} onConfirm={() => void send()} />
+      <PageConfirm id="continue-task" label={t('agents_continue')} question={t('agents_continue_question')} disabled={problem !== null || latest === null} confirm={() => void send()} />
       {failure !== null ? <FailureView failure={failure} change /> : null}
     </div>
   );
@@ -309,10 +309,10 @@ export function TaskDetail({ taskId }: { taskId: string }) {
           <RunFacts run={shown} />
           <div class="actions">
             {runActive(shown) ? (
-              <ConfirmStep id="cancel-run" label={t('agents_cancel_run')} question={t('agents_cancel_question')} onConfirm={() => void cancel()} />
+              <PageConfirm id="cancel-run" label={t('agents_cancel_run')} question={t('agents_cancel_question')} confirm={() => void cancel()} />
             ) : null}
             {residualPending(shown) ? (
-              <ConfirmStep id="clean-residual" label={t('agents_residual')} question={t('agents_residual_question')} onConfirm={() => void cleanUp()} />
+              <PageConfirm id="clean-residual" label={t('agents_residual')} question={t('agents_residual_question')} confirm={() => void cleanUp()} />
             ) : null}
           </div>
           {note !== null ? <p>{t(note)}</p> : null}

@@ -38,7 +38,7 @@ import {
   testStillApplies,
   tokenLimit,
 } from './catalog-rules';
-import { ConfirmStep } from './confirm-step';
+import { PageConfirm } from '../../components/page-confirm';
 import { keyTravelsInClear } from './rules';
 
 type Version = 'v3' | 'v2' | 'v1';
@@ -286,12 +286,12 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
         <button type="button" data-action="edit-service" disabled={busy} onClick={() => setEditing(!editing)}>
           {t('catalog_edit_service')}
         </button>
-        <ConfirmStep
+        <PageConfirm
           name="delete-service"
           label={t('catalog_delete_service')}
           question={t('catalog_delete_question')}
           disabled={busy}
-          run={() => save(change(null), null)}
+          confirm={() => save(change(null), null)}
         />
       </div>
       {editing ? (

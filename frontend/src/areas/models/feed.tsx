@@ -27,7 +27,7 @@ import {
   newModels,
   removalOffered,
 } from './catalog-rules';
-import { ConfirmStep } from './confirm-step';
+import { PageConfirm } from '../../components/page-confirm';
 
 type Loaded<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
 
@@ -87,12 +87,12 @@ export function FeedPage(_props: AreaProps) {
         {feed !== null && !feed.disclosure_acknowledged ? (
           <div class="advice" data-disclosure>
             <p data-supplied>{feed.disclosure}</p>
-            <ConfirmStep
+            <PageConfirm
               name="acknowledge-disclosure"
               label={t('catalog_feed_acknowledge')}
               question={t('catalog_feed_acknowledge_question')}
               disabled={busy}
-              run={() => change(() => modelFeedSettingsApply({ retrieval_enabled: null, acknowledge_disclosure: true }))}
+              confirm={() => change(() => modelFeedSettingsApply({ retrieval_enabled: null, acknowledge_disclosure: true }))}
             />
           </div>
         ) : null}
@@ -100,12 +100,12 @@ export function FeedPage(_props: AreaProps) {
         {failure !== null ? <FailureView failure={failure} change /> : null}
         {feed !== null ? (
           <div class="actions">
-            <ConfirmStep
+            <PageConfirm
               name="feed-retrieval"
               label={feed.retrieval_enabled ? t('catalog_feed_turn_off') : t('catalog_feed_turn_on')}
               question={feed.retrieval_enabled ? t('catalog_feed_turn_off_question') : t('catalog_feed_turn_on_question')}
               disabled={busy}
-              run={() =>
+              confirm={() =>
                 change(() => modelFeedSettingsApply({ retrieval_enabled: !feed.retrieval_enabled, acknowledge_disclosure: null }))
               }
             />
@@ -230,12 +230,12 @@ function FeedRemoval({ recovery, onRemoved }: { recovery: boolean; onRemoved: (s
                 />{' '}
                 {t('catalog_removal_disable')}
               </label>
-              <ConfirmStep
+              <PageConfirm
                 name="removal-apply"
                 label={t('catalog_removal_apply')}
                 question={t('catalog_removal_question')}
                 disabled={busy}
-                run={() => apply(last.digest)}
+                confirm={() => apply(last.digest)}
               />
               <button type="button" onClick={() => setReview(null)}>
                 {t('cancel')}

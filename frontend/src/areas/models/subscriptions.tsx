@@ -28,7 +28,7 @@ import { currentLanguage, t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
 import { checkPollMillis, releasableValidation, runningCheckStates } from './catalog-rules';
 import './catalog.css';
-import { ConfirmStep } from './confirm-step';
+import { PageConfirm } from '../../components/page-confirm';
 
 type Loaded<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
 
@@ -224,12 +224,12 @@ function CandidateList(props: {
                 </Fact>
               ) : null}
             </dl>
-            <ConfirmStep
+            <PageConfirm
               name="check-subscription"
               label={t('check')}
               question={t('catalog_check_question', { name: candidate.display_name })}
               disabled={busy}
-              run={() => onCheck(candidate)}
+              confirm={() => onCheck(candidate)}
             />
           </li>
         ))}
