@@ -9,6 +9,10 @@ const sources = import.meta.glob<string>(['./**/*.ts', './**/*.tsx', '!./**/*.te
   eager: true,
 });
 
+// A call of a command by name, its answer type written with up to three levels of nested generics.
+const callPattern =
+  /\bcall(?:<(?:[^<>]|<(?:[^<>]|<[^<>]*>)*>)*>)?\(\s*'([a-z0-9_]+)'(?:,\s*\{\s*([a-zA-Z_]+)[:,}\s])?/g;
+
 const known = new Map(commands.map((entry) => [entry.name, entry]));
 
 test('the list holds each command once, with a failure form', () => {
@@ -18,7 +22,7 @@ test('the list holds each command once, with a failure form', () => {
 
 test('every command called by the page is listed, with the keys it is given', () => {
   const called = Object.values(sources).flatMap((text) =>
-    [...text.matchAll(/\bcall(?:<[^>]*>)?\(\s*'([a-z0-9_]+)'(?:,\s*\{\s*([a-zA-Z_]+):)?/g)].map((match) => ({
+    [...text.matchAll(callPattern)].map((match) => ({
       name: match[1] ?? '',
       key: match[2] ?? null,
     })),
@@ -29,4 +33,9 @@ test('every command called by the page is listed, with the keys it is given', ()
     expect(entry, name).toBeDefined();
     if (key !== null) expect(entry?.keys, name).toContain(key);
   }
+});
+
+test('every command of the list is called by some page', () => {
+  const called = new Set(Object.values(sources).flatMap((text) => [...text.matchAll(callPattern)].map((m) => m[1])));
+  expect(commands.map((entry) => entry.name).filter((name) => !called.has(name))).toEqual([]);
 });
