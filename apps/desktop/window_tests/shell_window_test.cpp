@@ -39,6 +39,10 @@
 #include "norvane/product_session/session.hpp"
 #include "window_test_support.hpp"
 
+// Last: its macros (None, Success, True, False) would otherwise reach the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace norvane_desktop::bridge {
@@ -854,6 +858,66 @@ TEST_F(ApplicationFixture, AnUpgradeHelperStartShowsNothingAndFails) {
   const auto finished = wait_desktop(spawn_desktop({NORVANE_DESKTOP_EXECUTABLE, "--finish-upgrade"}, logs / "e"),
                                      logs / "e", std::chrono::seconds(30));
   EXPECT_EQ(finished.status, 1);
+}
+
+// Whether a top-level window of `process` is mapped on the X server this test runs on. GTK marks its
+// top-level windows with the process id; a window never shown is not mapped, or does not exist at all.
+bool shows_a_window(pid_t process) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Atom pid_property = XInternAtom(display, "_NET_WM_PID", True);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  bool shown = false;
+  if (pid_property != None &&
+      XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned int index = 0; index < count && !shown; ++index) {
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* value = nullptr;
+      XWindowAttributes attributes{};
+      if (XGetWindowProperty(display, children[index], pid_property, 0, 1, False, XA_CARDINAL, &type, &format,
+                             &items, &after, &value) == Success &&
+          value != nullptr && format == 32 && items == 1 &&
+          static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == process &&
+          XGetWindowAttributes(display, children[index], &attributes) != 0) {
+        shown = attributes.map_state == IsViewable;
+      }
+      if (value != nullptr) XFree(value);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return shown;
+}
+
+// "--background" first is no helper start but the application's own: it starts the daemon beside itself and
+// its page runs while the window stays hidden, until a reopen shows it; a termination request ends it
+// cleanly.
+TEST_F(ApplicationFixture, ABackgroundStartIsTheApplicationsAndItsWindowAppearsOnReopen) {
+  const auto logs = scratch("logs");
+  const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE, "--background"}, logs / "desktop.err");
+  ASSERT_GT(desktop, 0);
+  const bool started =
+      pump_until([&] { return daemon_process() && page_read_the_catalog(); }, std::chrono::seconds(60));
+  if (!started) kill(desktop, SIGKILL);
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(shows_a_window(desktop));
+
+  const auto socket = launch_presentation::reopen_socket_path(data_root());
+  ASSERT_TRUE(socket);
+  EXPECT_TRUE(launch_presentation::request_reopen(*socket));
+  EXPECT_TRUE(pump_until([&] { return shows_a_window(desktop); }, std::chrono::seconds(10)));
+
+  const pid_t daemon = *daemon_process();
+  kill(desktop, SIGTERM);
+  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+  EXPECT_EQ(finished.status, 0) << finished.error_output;
+  EXPECT_TRUE(process_gone(daemon));
 }
 
 }  // namespace
