@@ -436,6 +436,30 @@ TEST_F(PageFixture, TheLanguageAndThemeSurviveARestart) {
             "\"首页\"");
 }
 
+// A data root reached through a link is not private: the service is refused, the web engine keeps nothing
+// on disk, and the language and theme chosen are gone once the application is created again.
+TEST_F(PageFixture, AnEphemeralStoreStartsFromTheDefaults) {
+  const auto linked = base_ / "linked";
+  std::filesystem::create_directory_symlink(scratch("real"), linked);
+  setenv("XDG_DATA_HOME", linked.c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('content').dataset.startup", "\"failed\""),
+            "\"failed\"");
+  const std::string applied =
+      "[document.documentElement.lang, document.documentElement.dataset.theme ?? null]";
+  go_to(shell(), "settings");
+  choose(shell(), "#theme", "dark");
+  choose(shell(), "#language", "zh");
+  ASSERT_EQ(evaluate(shell(), applied), R"(["zh-CN","dark"])");
+  application_->request_exit(0);
+  application_->run();
+  application_.reset();
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(evaluate(shell(), applied), R"(["en","system"])");
+  EXPECT_FALSE(std::filesystem::exists(linked / "ai.norvane.desktop" / "web"));
+}
+
 }  // namespace
 }  // namespace norvane_desktop::bridge
 

@@ -2,15 +2,11 @@
 // from the catalogue, and a new saving plan is put together in the editor, previewed and published.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
-#include "norvane/domain/testing/plan_authoring.hpp"
-#include "norvane/domain/testing/stored_plan.hpp"
+#include "journey_plan.hpp"
 #include "page_fixture.hpp"
 
 namespace norvane_desktop::bridge {
@@ -20,48 +16,9 @@ using namespace page_test;
 
 constexpr std::string_view routing_journey_name = "<img src=x onerror=alert(1)>";
 
-std::string routing_journey_replaced(std::string text, std::string_view from, std::string_view to) {
-  const auto at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
-// The plan "plan-a" at head revision 4 under `name`, on the route the stand-in's content preview keeps.
-std::string routing_journey_plan(std::string_view name) {
-  const std::string route(
-      norvane_domain::testing::stored_classified_plan(1).build()->body().materialized_route_digest.text());
-  const std::string desired =
-      routing_journey_replaced(std::string(norvane_domain::testing::sample_plan_authoring),
-                               R"("display_name":"Plan")", R"("display_name":)" + js_string(name));
-  return R"({"protocol_advice":{"supported":[],"native":[]},"agent_plan_id":"plan-a","desired":)" + desired +
-         R"(,"head":{"reference":{"workspace_id":"personal/default","plan_id":"plan-a","content_revision":4,)"
-         R"("content_digest":"sha256:c"},"head_revision":4,"model_alias":"plan-1","status":"enabled"},)"
-         R"("editable_route_digest":")" +
-         route + R"(","agent_plan_revision":1,"model_alias":"plan-1","materialized_route_digest":")" + route +
-         R"(","publication":{"revision":1,"digest":"sha256:p"},"execution":"ready","revisions":{"target":1}})";
-}
-
-class RoutingJourneyEnvironment {
- public:
-  explicit RoutingJourneyEnvironment(const std::filesystem::path& log) {
-    const std::string state = R"({"catalog":{"plans":[)" + routing_journey_plan(routing_journey_name) + "]}}";
-    ::setenv("NORVANE_STANDIN_STATE", state.c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", log.c_str(), 1);
-  }
-  ~RoutingJourneyEnvironment() {
-    ::unsetenv("NORVANE_STANDIN_STATE");
-    ::unsetenv("NORVANE_STANDIN_REQUEST_LOG");
-  }
-};
-
-std::string routing_journey_log(const std::filesystem::path& log) {
-  std::ifstream input(log);
-  return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(PageFixture, PlansAreShownAsTextRenamedRestoredAndPublished) {
   const auto log = base_ / "routing-requests.log";
-  RoutingJourneyEnvironment environment(log);
+  PlanCatalogEnvironment environment(journey_plan(routing_journey_name), log);
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "routing");
 
@@ -77,7 +34,7 @@ TEST_F(PageFixture, PlansAreShownAsTextRenamedRestoredAndPublished) {
   ASSERT_TRUE(click(shell(), plan + " .rename-go"));
   EXPECT_TRUE(wait_for(shell(), "#operation-tracker"));
   EXPECT_TRUE(pump_until(
-      [&] { return routing_journey_log(log).find(R"("display_name":"Fast lane")") != std::string::npos; }));
+      [&] { return journey_log(log).find(R"("display_name":"Fast lane")") != std::string::npos; }));
 
   // The earlier name is offered back, as text, once the snapshot was read again.
   ASSERT_TRUE(wait_for(shell(), plan + " .plan-restore"));
@@ -102,7 +59,7 @@ TEST_F(PageFixture, PlansAreShownAsTextRenamedRestoredAndPublished) {
   ASSERT_TRUE(click(shell(), "#editor-publish"));
   // A new plan is published as previewed, without a dialog of the program's, and followed.
   EXPECT_TRUE(pump_until([&] {
-    const auto requests = routing_journey_log(log);
+    const auto requests = journey_log(log);
     const auto apply = requests.rfind("\"ApplyAgentPlanChange\"");
     return apply != std::string::npos && requests.find("\"Saver\"", apply) != std::string::npos;
   }));
