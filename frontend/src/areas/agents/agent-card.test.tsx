@@ -83,7 +83,8 @@ test('the model mode, a restore and an own token each go out as the change they 
   expect(previews(sent)[1]?.input['spec'].model).toEqual({ intent: 'restore', restore_point_ref: 'rp-9' });
   expect(previews(sent)[1]?.input['spec'].access_token).toEqual({ intent: 'keep' });
 
-  // A token that breaks the rule is never sent; a good one goes beside the spec, whose token stays "keep".
+  // A token that breaks the rule is never sent; a good one goes beside the settings change, whose own token
+  // stays "keep".
   type('.agent-token', 'short');
   await settle();
   expect((document.querySelector('.agent-token-save') as HTMLButtonElement).disabled).toBe(true);
