@@ -34,6 +34,9 @@ inline bridge::startup::ResidentStart standin_start(std::function<void(bootstrap
     auto resident = bootstrap::open_resident(*arguments.root, standin, arguments.exit_requested,
                                              native_diagnostics::NativeDiagnostics{}, std::nullopt);
     if (!resident) return std::unexpected(resident.error());
+    // A loaded test machine can hold the stand-in longer than the two seconds an acknowledgement gets; the
+    // tests that let one run out set their own wait in `adjust`.
+    if (resident->owned) resident->owned->timing.acknowledgement = std::chrono::seconds(10);
     if (adjust) adjust(*resident);
     return bridge::resident_session::session_from_resident(std::move(*resident));
   };

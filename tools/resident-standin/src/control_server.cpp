@@ -131,15 +131,14 @@ class Connection {
     auto request_line = reader_.read();
     if (!request_line) return;
     auto request = codec::from_text<protocol::LocalControlWireRequestV2>(*request_line, control_frame);
-    if (request && options_.request_log) record_request(*options_.request_log, *request_line, *request);
-    explicit_bzero(request_line->data(), request_line->capacity());
     if (!request) {
+      explicit_bzero(request_line->data(), request_line->capacity());
       send(frame_of(error_envelope(std::nullopt, protocol::ErrorCode::invalid_arguments,
                                    protocol::ErrorCategory::usage)));
       return;
     }
     journal_.note("request " + request->operation_id + " " + request->request_id);
-    send_response(*request);
+    send_response(*request, *request_line);
   }
 
  private:
@@ -177,7 +176,13 @@ class Connection {
     return false;
   }
 
-  void send_response(const protocol::LocalControlWireRequestV2& request) {
+  // `line` is the request as it came; it is logged once the answer is decided (so a test that sees it in the
+  // log also sees its effect on the state) and wiped before the answer goes.
+  void send_response(const protocol::LocalControlWireRequestV2& request, std::string& line) {
+    auto logged = [&] {
+      if (options_.request_log) record_request(*options_.request_log, line, request);
+      explicit_bzero(line.data(), line.capacity());
+    };
     // A daemon that checks request ids turns away any other form before it looks at the operation; the
     // stand-in does the same, so that a client drawing ids some other way fails here and not only there.
     // The one exception is the fixed id of the desktop's readiness probe, for its one operation.
@@ -187,7 +192,8 @@ class Connection {
                        ? std::optional(invalid_arguments(request))
                    : protected_channel_ ? protected_channel_->refusal(request)
                                         : std::nullopt;
-    protocol::MachineEnvelope envelope = refused ? std::move(*refused) : answer(state_, request);
+    protocol::MachineEnvelope envelope = refused ? std::move(*refused) : answer(state_, request, logged);
+    if (refused) logged();
     if (take_dropped_reply()) return;
     switch (options_.response) {
       case ResponseMode::normal: send(frame_of(envelope)); return;

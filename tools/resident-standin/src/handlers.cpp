@@ -99,8 +99,10 @@ std::chrono::milliseconds delay_of(ProductState& state, std::string_view operati
 
 }  // namespace
 
-protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+                                 const std::function<void()>& decided) {
   auto envelope = decide(state, request);
+  if (decided) decided();
   // Whatever was decided stands; only the answer is late, and the state is free meanwhile.
   if (const auto delay = delay_of(state, request.operation_id); delay.count() > 0) std::this_thread::sleep_for(delay);
   return envelope;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,8 +29,10 @@ const std::map<std::string, Handler, std::less<>>& handlers();
 
 // The answer to one request, the first of: a scripted reply, its handler's, the state's data for the operation,
 // the operation's reply data file; "UNKNOWN_COMMAND" when there is none of these. An operation the state's
-// "delays" name is answered that many milliseconds late, whatever the answer.
-protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request);
+// "delays" name is answered that many milliseconds late, whatever the answer. `decided` runs once the answer
+// is decided and before any delay, so that what it records is already the state's.
+protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+                                 const std::function<void()>& decided = {});
 
 // The reply data file named after an operation ("<operation>.json" among the fixtures, or
 // "<operation>.<variant>.json" for one of an operation's several replies), read as JSON; none when there is
