@@ -50,9 +50,12 @@ TEST_F(PageFixture, SessionsAreSearchedOpenedAndDeleted) {
   const auto log = base_ / "sessions-requests.log";
   SessionsJourneyEnvironment environment(log);
   ASSERT_NO_FATAL_FAILURE(open());
-  // The time from opening the area to its 200 rows drawn, the list's read included, as the page saw it.
+  // The time from the click that opens the area to its 200 rows drawn, the list's read included, as the
+  // page saw it.
   evaluate(shell(), R"JS((() => {
-    window.__sessionsOpened = performance.now();
+    document.addEventListener('click', (event) => {
+      if (event.target.closest('#navigation a[data-area="sessions"]')) window.__sessionsOpened = performance.now();
+    }, { capture: true });
     const observer = new MutationObserver(() => {
       if (document.querySelectorAll('#session-list li').length < 200) return;
       window.__sessionsDrawn = performance.now() - window.__sessionsOpened;

@@ -2,7 +2,8 @@
 import { render } from 'preact';
 import { expect, test } from 'vitest';
 
-import { SessionRows } from './session-list';
+import { fakeBridge, until } from '../agents/fake-bridge';
+import { SessionList, SessionRows } from './session-list';
 import type { SessionRow } from './sessions-rules';
 
 // The list must stay quick to draw at 200 rows (the goal is under 100 ms in the window); the time measured
@@ -32,4 +33,40 @@ test('200 session rows are drawn as text, quickly', () => {
   expect(elapsed).toBeLessThan(1000);
   render(null, host);
   host.remove();
+});
+
+// The whole list as the area opens it: from the first drawing to the 200th row, with a bridge that answers
+// at once, so that what is measured is the page's own work (the read is started without waiting for a
+// frame). A click anywhere in a row's link opens that session.
+test('the list reads once and draws 200 rows; a row opens its session', async () => {
+  const items = Array.from({ length: 200 }, (_, index) => `{"session_id":"session-${index}","title":"Session ${index}","agent_id":"codex","last_activity_ms":${1_700_000_000_000 + index}}`);
+  const sent = fakeBridge({ observation_read: `{"items":[${items.join(',')}],"next_cursor":null}` });
+  window.history.replaceState(null, '', '/sessions');
+  const host = document.createElement('div');
+  document.body.append(host);
+  const started = performance.now();
+  render(<SessionList />, host);
+  await until(() => host.querySelectorAll('#session-list li').length === 200);
+  const elapsed = performance.now() - started;
+  console.info(`opened the list and drew 200 session rows in ${elapsed.toFixed(1)} ms`);
+  expect(sent.map(([command]) => command)).toEqual(['observation_read']);
+  expect(elapsed).toBeLessThan(1000);
+
+  for (const [target, path] of [
+    ['li[data-session="session-7"] a', '/sessions/session-7'],
+    ['li[data-session="session-42"] strong', '/sessions/session-42'],
+  ] as const) {
+    window.history.replaceState(null, '', '/sessions');
+    const clicked = new MouseEvent('click', { bubbles: true, cancelable: true });
+    host.querySelector(target)?.dispatchEvent(clicked);
+    expect(window.location.pathname).toBe(path);
+    expect(clicked.defaultPrevented).toBe(true);
+  }
+  // A click beside the links changes nothing.
+  window.history.replaceState(null, '', '/sessions');
+  host.querySelector('li[data-session="session-7"] small')?.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+  expect(window.location.pathname).toBe('/sessions');
+  render(null, host);
+  host.remove();
+  delete window.__NORVANE__;
 });

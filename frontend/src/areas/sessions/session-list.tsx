@@ -1,6 +1,6 @@
 // The list of recorded sessions, newest first as the daemon orders them, with a keyword search and
 // "Load more" while the daemon has another page.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { Json } from '../../client/json';
 import { observationRead, readRequest, requestListQuery } from '../../client/sessions';
@@ -20,20 +20,23 @@ function whenText(when: number | null): string {
   return formatter.format.format(when);
 }
 
+// A click on a row's link opens the session in the page. One handler on the list serves every row, so
+// that drawing a long list adds no listener per row.
+function openSession(event: MouseEvent) {
+  const link = (event.target as Element | null)?.closest('a.session-link');
+  const path = link?.getAttribute('href');
+  if (!path) return;
+  event.preventDefault();
+  navigate(path);
+}
+
 // The rows alone, so that their drawing can be measured.
 export function SessionRows({ rows }: { rows: readonly SessionRow[] }) {
   return (
-    <ul id="session-list" class="session-list">
+    <ul id="session-list" class="session-list" onClick={openSession}>
       {rows.map((row) => (
         <li key={row.id} data-session={row.id}>
-          <a
-            href={`/sessions/${encodeURIComponent(row.id)}`}
-            class="session-link"
-            onClick={(event) => {
-              event.preventDefault();
-              navigate(`/sessions/${encodeURIComponent(row.id)}`);
-            }}
-          >
+          <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
             <strong data-supplied>{row.title ?? row.id}</strong>
           </a>{' '}
           <small data-supplied>{[row.agent, row.model, row.outcome].filter((part) => part !== null).join(' · ')}</small>{' '}
@@ -91,7 +94,9 @@ export function SessionList() {
     setCursor(nextCursor(data));
   };
 
-  useEffect(() => {
+  // The first read starts as soon as the list is drawn: an ordinary effect would wait for the next frame
+  // first, which is most of the time the area takes to show its rows.
+  useLayoutEffect(() => {
     void load('', null);
     return () => {
       latest.current += 1;
