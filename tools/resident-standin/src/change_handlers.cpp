@@ -4,6 +4,7 @@
 #include "norvane/application_api/plan_authoring/change_previews.hpp"
 #include "norvane/domain/agent_plan/draft.hpp"
 #include "norvane/domain/operation/publication_checkpoint.hpp"
+#include "plan_catalog_follow.hpp"
 
 namespace norvane_standin {
 
@@ -65,6 +66,14 @@ constexpr char apply_agent_connection_change[] = "ApplyAgentConnectionChange";
 constexpr char apply_agent_connection_restore[] = "ApplyAgentConnectionRestore";
 constexpr char apply_compute_save[] = "ApplyComputeSave";
 
+// A plan change, which the catalogue follows once it succeeded when the state asks for that.
+protocol::MachineEnvelope apply_plan_change(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  protocol::MachineEnvelope envelope = apply_scripted_change(state, request, apply_agent_plan_change);
+  const json::Value* change = member(request.payload, "change");
+  if (change && envelope.operation && envelope.operation->state == "succeeded") follow_plan_change(state, *change);
+  return envelope;
+}
+
 // A retry of an agent-settings operation names the operation and nothing else: it is answered with the
 // operation resubmitted, without a grant and without the change handler's checks.
 protocol::MachineEnvelope apply_agent_connection_change_or_retry(ProductState& state,
@@ -112,7 +121,7 @@ bool take_dropped_reply() { return std::exchange(reply_dropped, false); }
 const std::vector<std::pair<std::string, Handler>>& change_handlers() {
   static const std::vector<std::pair<std::string, Handler>> rows = {
       {"PreviewAgentPlanChange", &preview_agent_plan_change},
-      {apply_agent_plan_change, &apply_change<apply_agent_plan_change>},
+      {apply_agent_plan_change, &apply_plan_change},
       {apply_price_override_change, &apply_change<apply_price_override_change>},
       {apply_agent_connection_change, &apply_agent_connection_change_or_retry},
       {apply_agent_connection_restore, &apply_change<apply_agent_connection_restore>},

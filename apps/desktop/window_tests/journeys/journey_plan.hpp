@@ -33,11 +33,14 @@ inline std::string journey_plan(std::string_view name, std::string_view head_rev
          R"(","publication":{"revision":1,"digest":"sha256:p"},"execution":"ready","revisions":{"target":1}})";
 }
 
-// The stand-in's catalogue holding `plan`, and its request log at `log`, while the journey runs.
+// The stand-in's catalogue holding `plan`, and its request log at `log`, while the journey runs. A catalogue
+// that follows applies shows a plan's new name once its change succeeded, as the daemon's does.
 class PlanCatalogEnvironment {
  public:
-  PlanCatalogEnvironment(const std::string& plan, const std::filesystem::path& log) {
-    const std::string state = R"({"catalog":{"plans":[)" + plan + "]}}";
+  PlanCatalogEnvironment(const std::string& plan, const std::filesystem::path& log,
+                         bool follows_applies = false) {
+    const std::string state = R"({"catalog":{"plans":[)" + plan + "]}" +
+                              (follows_applies ? R"(,"catalog_follows_applies":true)" : "") + "}";
     ::setenv("NORVANE_STANDIN_STATE", state.c_str(), 1);
     ::setenv("NORVANE_STANDIN_REQUEST_LOG", log.c_str(), 1);
   }
