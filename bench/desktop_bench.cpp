@@ -1,8 +1,10 @@
 // Figures of the desktop shell: how long a fresh process takes until its page has loaded and answered a
-// first command through the bridge, how much memory it holds then, and how long the largest embedded
-// asset takes to serve. The start is measured on a fresh process each time (the web engine starts once per
-// process): the benchmark starts this same program with "--probe-start", which runs the real application
-// against the stand-in daemon and reports on its standard output. Needs a display (xvfb-run).
+// first command through the bridge, and until its home page shows the demo state's data; how much memory
+// it holds then, and the web process's after every page was opened; how long the largest embedded asset
+// takes to serve. The start is measured on a fresh process each time (the web engine starts once per
+// process): the benchmark starts this same program with "--probe-start" or "--probe-home", which runs the
+// real application against the stand-in daemon and reports on its standard output. Needs a display
+// (xvfb-run).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -22,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "norvane/desktop/bridge/assets.hpp"
@@ -35,6 +38,7 @@ namespace {
 namespace bridge = norvane_desktop::bridge;
 
 constexpr std::string_view probe_switch = "--probe-start";
+constexpr std::string_view home_probe_switch = "--probe-home";
 
 const bridge::AssetEntry& largest_asset() {
   const auto entries = bridge::embedded_assets().entries();
@@ -64,21 +68,24 @@ long resident_kib(pid_t process) {
   return 0;
 }
 
-// The web engine's helper processes started by this one.
-long children_resident_kib(pid_t parent) {
+// The web engine's helper processes started by this one whose name begins with `name` ("WebKit" for all).
+long children_resident_kib(pid_t parent, std::string_view name = "WebKit") {
   long total = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string process = entry.path().filename();
+    if (process.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto opening = text.find('(');
     const auto closing = text.rfind(')');
-    if (closing == std::string::npos) continue;
+    if (opening == std::string::npos || closing == std::string::npos) continue;
     std::istringstream rest(text.substr(closing + 2));
     char state = 0;
     pid_t parent_of = 0;
     rest >> state >> parent_of;
-    if (parent_of == parent && text.find("WebKit") != std::string::npos) total += resident_kib(std::stoi(name));
+    if (parent_of == parent && text.compare(opening + 1, name.size(), name) == 0) {
+      total += resident_kib(std::stoi(process));
+    }
   }
   return total;
 }
@@ -123,7 +130,130 @@ int probe_start(int argc, char** argv) {
   return application->run();
 }
 
+// A script's JSON answer in the main page; none when it failed or the page never answered.
+std::optional<std::string> evaluate(bridge::Shell& shell, const std::string& script) {
+  std::optional<std::optional<std::string>> answer;
+  shell.evaluate_for_testing("main", script,
+                             [&](std::optional<std::string> value) { answer = std::move(value); });
+  if (!pump_until([&] { return answer.has_value(); })) return std::nullopt;
+  return *answer;
+}
+
+bool wait_for_true(bridge::Shell& shell, const std::string& script) {
+  return pump_until([&] { return evaluate(shell, script) == std::optional<std::string>("true"); });
+}
+
+// The home page with the demo state's data: the set-up checklist done, the agents, the recent sessions and
+// the week's cost.
+constexpr std::string_view home_with_data = R"JS((() =>
+  document.querySelectorAll('#setup-checklist li[data-state="done"]').length === 4 &&
+  document.querySelector('#home-agents li[data-agent]') !== null &&
+  document.querySelector('#recent-sessions li[data-session]') !== null &&
+  document.querySelector('#home-usage [data-fact="estimated_cost.amount"]') !== null)())JS";
+
+// The paths of every page: the areas of the navigation column, and each area's own pages.
+std::vector<std::string> every_page(bridge::Shell& shell) {
+  std::vector<std::string> pages;
+  const auto areas = evaluate(shell,
+                              "[...document.querySelectorAll('#navigation a[data-area]')]"
+                              ".map((link) => link.getAttribute('href')).join(' ')");
+  std::istringstream list(areas && areas->size() >= 2 ? areas->substr(1, areas->size() - 2) : "");
+  for (std::string area; list >> area;) pages.push_back(area);
+  return pages;
+}
+
+// Opens `path` as a click on its link does, and lets the page read what it shows.
+void open_page(bridge::Shell& shell, const std::string& path) {
+  evaluate(shell, "(() => { const link = document.querySelector('#navigation a[href=\"" + path +
+                      "\"], #content > .area > nav a[href=\"" + path +
+                      "\"]'); link?.click(); return true; })()");
+  wait_for_true(shell, "location.pathname === '" + path + "'");
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+}
+
+// The child's side with the demo state: "home" once the home page shows its data, then, after every page
+// was opened, "walked <pages> <web process rss> <network process rss>".
+int probe_home(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  auto application = bridge::Application::create(
+      {.resident_start = [](bridge::startup::StartArguments& arguments) {
+        return bridge::resident_session::start_with_daemon(arguments, NORVANE_STANDIN_PATH);
+      }});
+  bridge::Shell& shell = application->shell();
+  if (!pump_until([&] { return shell.page_loaded("main"); })) return 2;
+  if (!wait_for_true(shell, std::string(home_with_data))) return 2;
+  std::printf("home\n");
+  std::fflush(stdout);
+  long pages_opened = 0;
+  for (const auto& area : every_page(shell)) {
+    open_page(shell, area);
+    ++pages_opened;
+    const auto pages = evaluate(shell,
+                                "[...new Set([...document.querySelectorAll('#content > .area > nav a[href]')]"
+                                ".map((link) => link.getAttribute('href')))].join(' ')");
+    std::istringstream list(pages && pages->size() >= 2 ? pages->substr(1, pages->size() - 2) : "");
+    for (std::string page; list >> page; ++pages_opened) open_page(shell, page);
+  }
+  std::printf("walked %ld %ld %ld\n", pages_opened, children_resident_kib(getpid(), "WebKitWebProces"),
+              children_resident_kib(getpid(), "WebKitNetworkP"));
+  std::fflush(stdout);
+  application->request_exit(0);
+  return application->run();
+}
+
 std::filesystem::path own_executable() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+// One fresh process of this program in `mode`, with a home of its own: the first `count` lines it printed
+// (fewer when it ended before), and the time from its start to its first line.
+struct ProbeRun {
+  std::vector<std::string> lines;
+  std::chrono::steady_clock::duration first_line{};
+};
+
+ProbeRun run_probe(std::string_view mode, std::size_t count) {
+  ProbeRun run;
+  char pattern[] = "/tmp/norvane-bench-XXXXXX";
+  const std::filesystem::path base = mkdtemp(pattern);
+  for (const auto& [variable, name] : {std::pair{"HOME", "home"},
+                                       {"XDG_DATA_HOME", "data"},
+                                       {"XDG_RUNTIME_DIR", "run"},
+                                       {"XDG_CONFIG_HOME", "config"}}) {
+    std::filesystem::create_directories(base / name);
+    std::filesystem::permissions(base / name, std::filesystem::perms::owner_all);
+    setenv(variable, (base / name).c_str(), 1);
+  }
+  int output[2];
+  if (pipe(output) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  const std::string program = own_executable();
+  const std::string mode_text(mode);
+  std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(mode_text.c_str()),
+                               nullptr};
+  pid_t child = 0;
+  const auto started = std::chrono::steady_clock::now();
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  std::string line;
+  char c = 0;
+  while (spawned == 0 && run.lines.size() < count && read(output[0], &c, 1) == 1) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (run.lines.empty()) run.first_line = std::chrono::steady_clock::now() - started;
+    run.lines.push_back(std::exchange(line, {}));
+  }
+  close(output[0]);
+  int status = 0;
+  if (spawned == 0) waitpid(child, &status, 0);
+  std::filesystem::remove_all(base);
+  return run;
+}
 
 void BM_StartToFirstAnswer(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
@@ -133,44 +263,13 @@ void BM_StartToFirstAnswer(benchmark::State& state) {
   long rss = 0;
   long web_rss = 0;
   for (auto _ : state) {
-    char pattern[] = "/tmp/norvane-bench-XXXXXX";
-    const std::filesystem::path base = mkdtemp(pattern);
-    for (const auto& [variable, name] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"},
-                                         {"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"}}) {
-      std::filesystem::create_directories(base / name);
-      std::filesystem::permissions(base / name, std::filesystem::perms::owner_all);
-      setenv(variable, (base / name).c_str(), 1);
-    }
-    int output[2];
-    if (pipe(output) != 0) {
-      state.SkipWithError("pipe failed");
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const std::string program = own_executable();
-    std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(probe_switch.data()), nullptr};
-    pid_t child = 0;
-    const auto started = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    std::string line;
-    char c = 0;
-    while (spawned == 0 && read(output[0], &c, 1) == 1 && c != '\n') line += c;
-    const auto took = std::chrono::steady_clock::now() - started;
-    close(output[0]);
-    int status = 0;
-    if (spawned == 0) waitpid(child, &status, 0);
-    std::filesystem::remove_all(base);
-    if (!line.starts_with("answered ")) {
+    const ProbeRun run = run_probe(probe_switch, 1);
+    if (run.lines.empty() || !run.lines[0].starts_with("answered ")) {
       state.SkipWithError("the probe did not answer");
       return;
     }
-    std::istringstream(line.substr(9)) >> rss >> web_rss;
-    state.SetIterationTime(std::chrono::duration<double>(took).count());
+    std::istringstream(run.lines[0].substr(9)) >> rss >> web_rss;
+    state.SetIterationTime(std::chrono::duration<double>(run.first_line).count());
   }
   state.counters["desktop_rss_MiB"] = static_cast<double>(rss) / 1024.0;
   state.counters["web_engine_rss_MiB"] = static_cast<double>(web_rss) / 1024.0;
@@ -182,10 +281,43 @@ BENCHMARK(BM_StartToFirstAnswer)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
+// From the process's start to the home page showing the demo state's data; then the memory of the web
+// process (and of the network process) once every page was opened.
+void BM_StartToHomeWithData(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs a display: run under xvfb-run");
+    return;
+  }
+  long pages = 0;
+  long web_rss = 0;
+  long network_rss = 0;
+  setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
+  for (auto _ : state) {
+    const ProbeRun run = run_probe(home_probe_switch, 2);
+    if (run.lines.size() < 2 || run.lines[0] != "home" || !run.lines[1].starts_with("walked ")) {
+      state.SkipWithError("the probe did not show the home page and every page");
+      break;
+    }
+    std::istringstream(run.lines[1].substr(7)) >> pages >> web_rss >> network_rss;
+    state.SetIterationTime(std::chrono::duration<double>(run.first_line).count());
+  }
+  unsetenv("NORVANE_STANDIN_STATE_FILE");
+  state.counters["pages_walked"] = static_cast<double>(pages);
+  state.counters["web_process_after_walk_MiB"] = static_cast<double>(web_rss) / 1024.0;
+  state.counters["network_process_after_walk_MiB"] = static_cast<double>(network_rss) / 1024.0;
+}
+BENCHMARK(BM_StartToHomeWithData)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == probe_switch) return probe_start(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == home_probe_switch) return probe_home(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
