@@ -116,10 +116,7 @@ export function AppendModelsSection({ snapshot, source, reload }: { snapshot: Co
                 previewComputeSave(appendModelsChange(snapshot, source, step.candidate, offered.map((model) => model.model_ref).filter((ref) => chosen.includes(ref))))
               }
               apply={applyComputeSave}
-              onDone={() => {
-                close();
-                reload();
-              }}
+              onDone={() => reload()}
               onCancel={() => setPreviewing(false)}
             />
           )}

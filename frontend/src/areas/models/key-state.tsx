@@ -100,11 +100,7 @@ export function KeyStateSection({ snapshot, source, reload }: { snapshot: Comput
         <SaveFlow
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={applyComputeSave}
-          onDone={() => {
-            setDraft(null);
-            setPreviewing(false);
-            reload();
-          }}
+          onDone={() => reload()}
           onCancel={() => setPreviewing(false)}
         />
       ) : null}
