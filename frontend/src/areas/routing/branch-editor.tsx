@@ -1,13 +1,19 @@
 // The custom-branches section of the plan editor: the branches in the user's order, each with its
 // identifier, name, condition, models and optional own judgment; the default branch; the reselect flag;
 // and the judgment that serves every branch without its own. Problems are told at their fields.
-import type { BranchRoutingEditor, PlanCandidate, PlanEditorState } from '../../client/routing';
+import type { Json } from '../../client/json';
+import { decisionServicesV3 } from '../../client/models-catalog';
+import type { BranchRoutingEditor, ClassifierMode, PlanCandidate, PlanEditorState } from '../../client/routing';
+import { FailureView } from '../../components/common';
+import { useCommandView } from '../../components/use-command';
 import { t } from '../../texts';
 import {
   type BranchField,
   type BranchProblem,
   type RoutingField,
   addBranch,
+  classifierFor,
+  classifierServiceId,
   copyJudgment,
   moveBranch,
   mostBranches,
@@ -29,6 +35,41 @@ function Problems({ problems, branch, field }: { problems: BranchProblem[]; bran
   );
 }
 
+// Who picks the branch of a request: local rules, or one of the decision services set up under Models.
+function ClassifierChoice({ classifier, change }: { classifier: ClassifierMode; change: (next: ClassifierMode) => void }) {
+  const { view } = useCommandView(decisionServicesV3);
+  const services = view.status === 'ready' ? (view.value?.services ?? []).map((entry) => entry.service) : [];
+  const current = classifierServiceId(classifier);
+  const serviceName = (service: { [member: string]: Json }) =>
+    typeof service['name'] === 'string' && service['name'] !== '' ? service['name'] : String(service['id']);
+  const listed = services.some((service) => service['id'] === current);
+  return (
+    <label class="field">
+      <span>{t('routing_branch_classifier')}</span>
+      <select id="branch-classifier" value={current ?? ''}
+        onChange={(event) => {
+          const id = (event.currentTarget as HTMLSelectElement).value;
+          const service = services.find((each) => each['id'] === id);
+          if (id === '') change({ kind: 'local_rules' });
+          else if (service !== undefined) change(classifierFor(service));
+        }}>
+        <option value="">{t('routing_branch_local_rules')}</option>
+        {current !== null && !listed ? (
+          <option value={current} data-supplied>
+            {serviceName(classifier['service'] as { [member: string]: Json })}
+          </option>
+        ) : null}
+        {services.map((service) => (
+          <option key={String(service['id'])} value={String(service['id'])} data-supplied>
+            {serviceName(service)}
+          </option>
+        ))}
+      </select>
+      {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
+    </label>
+  );
+}
+
 export function BranchEditor(props: {
   state: PlanEditorState;
   candidates: PlanCandidate[];
@@ -45,6 +86,7 @@ export function BranchEditor(props: {
   return (
     <div id="branch-routing">
       <p class="muted">{t('routing_branches_help')}</p>
+      <ClassifierChoice classifier={routing.classifier} change={(classifier) => change({ ...routing, classifier })} />
       <Problems problems={problems} branch={null} field="classifier" />
       <ol id="branch-list">
         {routing.branches.map((branch, index) => (

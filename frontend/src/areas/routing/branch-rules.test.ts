@@ -6,6 +6,8 @@ import {
   addBranch,
   branchProblems,
   branchRoutingOf,
+  classifierFor,
+  classifierServiceId,
   editorBranchProblems,
   moveBranch,
   removeBranch,
@@ -163,4 +165,16 @@ test('a routing read without a branch judgment or the reselect flag is completed
   const state = branchRoutingOf({ ...defaultEditorState(), branch_routing: read });
   expect(state.branch_routing?.branches[0]?.judgment).toBeNull();
   expect(state.branch_routing?.reselect_on_user_message).toBe(false);
+});
+
+test.each<[string | undefined, string]>([
+  ['norvane.decision-service/v3', 'decision_service_v3'],
+  ['norvane.decision-service/v2', 'decision_service_v2'],
+  [undefined, 'decision_service'],
+])('a listed service of schema %s is held as %s', (schema, kind) => {
+  const service: { [member: string]: string } = schema === undefined ? { id: 'judge' } : { schema, id: 'judge' };
+  const classifier = classifierFor(service);
+  expect(classifier).toEqual({ kind, service });
+  expect(classifierServiceId(classifier)).toBe('judge');
+  expect(classifierServiceId({ kind: 'local_rules' })).toBeNull();
 });

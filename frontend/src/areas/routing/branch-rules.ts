@@ -236,3 +236,21 @@ export function copyJudgment(judgment: JudgmentSettings): JudgmentSettings {
     competence: { ...judgment.competence, criteria: [...judgment.competence.criteria] },
   };
 }
+
+// The classifier that hands the choice to a listed decision service, by the version its record names.
+export function classifierFor(service: { [member: string]: Json }): ClassifierMode {
+  const schema = service['schema'];
+  const kind =
+    schema === 'norvane.decision-service/v3'
+      ? 'decision_service_v3'
+      : schema === 'norvane.decision-service/v2'
+        ? 'decision_service_v2'
+        : 'decision_service';
+  return { kind, service };
+}
+
+// The id of the decision service a classifier holds; null for local rules.
+export function classifierServiceId(classifier: ClassifierMode): string | null {
+  const id = record(classifier['service'])?.['id'];
+  return classifier.kind !== 'local_rules' && typeof id === 'string' ? id : null;
+}
