@@ -166,7 +166,7 @@ export const routingMessages = defineMessages(
     routing_branch_default: '默认分支',
     routing_branch_reselect: '每条新的用户消息都重新选择分支',
     routing_branch_judgment: '未设置自己判断的分支所用的判断',
-    routing_problem_id: '请使用 1 到 128 个字母、数字或 - . / : _，不含“//”或“..”；“smart_saving”已被占用。',
+    routing_problem_id: '请使用 1 到 128 个字母、数字或 - . / : _，不含“//”或“..”，也不能用节省方式保留的标识。',
     routing_problem_id_repeated: '另一个分支已使用此标识。',
     routing_problem_name: '请为分支填写不超过 128 个字符的名称，首尾不能有空格。',
     routing_problem_name_long: '名称过长。',
