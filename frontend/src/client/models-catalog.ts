@@ -28,9 +28,13 @@ export interface ValidationRef {
 }
 
 export interface CandidateModel {
-  model_id?: string;
-  display_name?: string | null;
-  [member: string]: Json | undefined;
+  model_ref: string;
+  upstream_model_id: string;
+  display_name: string;
+  membership?: string;
+  fact_basis?: string;
+  selectable: boolean;
+  reason?: string;
 }
 
 export interface CandidateView {

@@ -48,6 +48,7 @@ export interface ComputeSource {
   connection_identity?: { access_kind?: string; connection_option_id?: string | null; product_label?: string | null };
   target?: SourceTarget | null;
   models?: ManagedModel[];
+  keys?: ManagedKey[];
   // The controls the source offers, by name ("rename", "check", "keys", "network", ...).
   actions?: string[] | Record<string, Json>;
   [key: string]: unknown;
@@ -179,6 +180,8 @@ export interface CandidateView {
   candidate: CandidateRef;
   correlation?: JsonObject;
   display_name: string;
+  existing_source_id?: string | null;
+  validation?: { approval_operation: JsonObject; validation_ref: string; validation_revision: Revision | string } | null;
   models?: { model_ref: string; upstream_model_id: string; display_name: string; selectable?: boolean }[];
   input_state?: string;
   fact_state?: string;
@@ -270,7 +273,18 @@ export type KeyEdit =
   | { action: 'add'; input_candidate: CandidateRef }
   | { action: 'replace'; key_id: string; expected_generation: Revision; input_candidate: CandidateRef }
   | { action: 'remove'; key_id: string; expected_generation: Revision }
-  | { action: 'set_enabled'; key_id: string; expected_generation: Revision; enabled: boolean };
+  | { action: 'set_enabled'; key_id: string; expected_generation: Revision; enabled: boolean }
+  | { action: 'set_order'; key_ids: string[] };
+
+// A saved source's key as the management snapshot shows it: never the key, only a hint to recognise it.
+export interface ManagedKey {
+  key_id: string;
+  generation: Revision;
+  fingerprint_hint: string;
+  ordinal: number;
+  enabled: boolean;
+  model_statuses?: Json[];
+}
 
 export interface ManagementChange {
   schema: string;

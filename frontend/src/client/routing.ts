@@ -30,6 +30,30 @@ export interface JudgmentSettings {
   [member: string]: Json | undefined;
 }
 
+export interface ClassifierMode {
+  kind: string;
+  [member: string]: Json | undefined;
+}
+
+// One branch of custom routing: a task category with its condition, its models and, when it has one, its
+// own judgment (null: the routing's judgment applies).
+export interface RouteBranch {
+  id: string;
+  name: string;
+  condition: string;
+  candidates: CandidateSelection[];
+  primary_candidates: CandidateSelection[];
+  judgment: JudgmentSettings | null;
+}
+
+export interface BranchRoutingEditor {
+  classifier: ClassifierMode;
+  branches: RouteBranch[];
+  default_branch_id: string;
+  judgment: JudgmentSettings;
+  reselect_on_user_message: boolean;
+}
+
 // What the user edits: the texts as typed and the settings of every mode side by side.
 export interface PlanEditorState {
   schema: string;
@@ -44,11 +68,11 @@ export interface PlanEditorState {
     primary: CandidateSelection[];
     judgment: JudgmentSettings;
     reselect_on_user_message: boolean;
-    classifier: { kind: string; [member: string]: Json | undefined };
+    classifier: ClassifierMode;
     complex_keywords: string[];
   };
   free: { candidates: CandidateSelection[]; primary: CandidateSelection[]; primary_fallback: boolean };
-  branch_routing?: Json;
+  branch_routing?: BranchRoutingEditor;
   delegation_enabled: boolean;
   work?: { harness: string; protocol: string };
   requirements: {

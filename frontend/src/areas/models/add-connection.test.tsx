@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { LosslessNumber, parseJson, writeJson } from '../../client/json';
 import { AddConnectionPage } from './add-connection';
+import { holdPrepared } from './prepared';
 
 const addCatalog = {
   product_release: '2026.12',
@@ -199,5 +200,51 @@ describe('adding an API connection', () => {
       authentication: { kind: 'none' },
       models: [{ upstream_model_id: 'qwen3', membership: 'user_declared', catalog_configuration_id: null }],
     });
+  });
+
+  test('a connection prepared from a scan opens on its option with its name and models, and its check continues the candidate', async () => {
+    holdPrepared({
+      point: { connection_option_id: 'atlas-api', agent_id: 'agent_hermes_default', default_model_id: 'atlas-7' } as never,
+      candidate: {
+        candidate: { candidate_ref: 'candidate/native/hermes', candidate_revision: 1 },
+        display_name: 'Atlas (Hermes)',
+        models: [
+          { model_ref: 'model/atlas-7', upstream_model_id: 'atlas-7', display_name: 'Atlas 7', selectable: true },
+          { model_ref: 'model/atlas-x', upstream_model_id: 'atlas-x', display_name: 'Atlas X', selectable: true },
+        ],
+      } as never,
+    });
+    render(<AddConnectionPage />, document.body);
+    await vi.waitFor(() => addField('[data-model="atlas-x"]'));
+    expect(addField('#prepared-connection').getAttribute('data-candidate')).toBe('candidate/native/hermes');
+    expect(addField('#connection-option').value).toBe('atlas-api');
+    expect(addField('#connection-name').value).toBe('Atlas (Hermes)');
+    expect([...document.querySelectorAll<HTMLInputElement>('[data-model] > label > input[type="checkbox"]')].map((box) => box.checked)).toEqual([
+      true,
+      false,
+      true,
+    ]);
+
+    addEnter('#connection-key', 'sk-typed-secret');
+    addField('#connection-plain-http').click();
+    await vi.waitFor(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    addClick('[data-action="check-connection"]');
+    await vi.waitFor(() => addField('[data-stage="inference"]'));
+    const checked = parseJson(addSent.find((entry) => entry.command === 'check_registered_model_connection_v2')?.text ?? '') as {
+      request: { request: Record<string, unknown> };
+    };
+    expect(checked.request.request).toMatchObject({
+      connection_option_id: 'atlas-api',
+      display_name: 'Atlas (Hermes)',
+      candidate_ref: 'candidate/native/hermes',
+      models: [{ upstream_model_id: 'atlas-7' }, { upstream_model_id: 'atlas-x', membership: 'user_declared' }],
+    });
+
+    // Starting from an empty form leaves the prepared candidate behind.
+    addClick('[data-action="dismiss-prepared"]');
+    await vi.waitFor(() => expect(document.querySelector('#prepared-connection')).toBeNull());
+    expect(addField('#connection-option').value).toBe('');
+    addEnter('#connection-option', 'atlas-api', 'change');
+    await vi.waitFor(() => expect(addField('#connection-name').value).toBe('Atlas API'));
   });
 });

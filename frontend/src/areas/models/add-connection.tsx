@@ -26,6 +26,7 @@ import { t } from '../../texts';
 import { CapabilityEditor } from './capability-editor';
 import { CheckAndSave } from './check-and-save';
 import { NetworkFormView, freshNetworkForm } from './network-form';
+import { type PreparedConnection, preparedModels, preparedOptionId, takePrepared } from './prepared';
 import { freshId, useRead } from './read';
 import { type NetworkForm, type ReasoningCapability, capabilityProblem, displayNameLimit, displayNameUsable, networkPolicyOf } from './rules';
 
@@ -78,12 +79,38 @@ export function firstCapabilityProblem(models: FormModel[]) {
 export function AddConnectionPage() {
   const options = useRead(() => computeConnectionOptions(true), []);
   const sources = useRead(() => computeManagementSnapshot(), []);
-  const [optionId, setOptionId] = useState('');
+  const [prepared, setPrepared] = useState<PreparedConnection | null>(takePrepared);
+  const [chosenOptionId, setOptionId] = useState<string | null>(null);
   const revisions = sources.state.kind === 'ready' ? sources.state.value.revisions : null;
   const ready = options.state.kind === 'ready' ? options.state.value : null;
+  const preparedOption =
+    prepared !== null && ready !== null ? preparedOptionId(prepared, ready.options.map((entry) => entry.connection_option_id)) : null;
+  // A prepared connection opens on its own option until the user picks another.
+  const optionId = chosenOptionId ?? preparedOption ?? '';
+  const carried = prepared !== null && preparedOption !== null && optionId === preparedOption ? prepared : null;
   return (
     <section class="card" id="add-connection">
       <h2>{t('models_add_heading')}</h2>
+      {prepared !== null ? (
+        <div class="prepared-connection" id="prepared-connection" data-candidate={prepared.candidate.candidate.candidate_ref}>
+          <h3>{t('models_prepared_heading')}</h3>
+          <p>
+            <strong data-supplied>{prepared.candidate.display_name}</strong> <small data-supplied>{prepared.point.agent_id}</small>
+          </p>
+          <p>{t('models_prepared_notice')}</p>
+          {ready !== null && preparedOption === null ? <p class="advice" id="prepared-option-missing">{t('models_prepared_option_missing')}</p> : null}
+          <button
+            type="button"
+            data-action="dismiss-prepared"
+            onClick={() => {
+              setPrepared(null);
+              setOptionId('');
+            }}
+          >
+            {t('models_prepared_dismiss')}
+          </button>
+        </div>
+      ) : null}
       {options.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
       {options.state.kind === 'failed' ? <FailureView failure={options.state.failure} /> : null}
       {ready !== null ? (
@@ -104,7 +131,13 @@ export function AddConnectionPage() {
           {ready.options
             .filter((entry) => entry.connection_option_id === optionId)
             .map((entry) => (
-              <OptionConnection key={entry.connection_option_id} options={ready} option={entry} revisions={revisions} />
+              <OptionConnection
+                key={`${entry.connection_option_id}/${carried === null ? '' : carried.candidate.candidate.candidate_ref}`}
+                options={ready}
+                option={entry}
+                revisions={revisions}
+                prepared={carried}
+              />
             ))}
         </form>
       ) : null}
@@ -166,12 +199,20 @@ function usePolicy(network: NetworkForm): NetworkPolicy | null {
   return 'policy' in checked ? checked.policy : null;
 }
 
-function OptionConnection(props: { options: ConnectionOptions; option: ConnectionOption; revisions: RevisionSet | null }) {
-  const { options, option, revisions } = props;
-  const prefilled = useMemo(() => formModels([], catalogModelList(option as never, options.metadata_catalog), false), [option, options]);
-  const [models, setModels] = useState<FormModel[]>(prefilled);
-  const [selected, setSelected] = useState<Set<string>>(() => new Set(prefilled.slice(0, 1).map((model) => model.upstream_model_id)));
-  const [displayName, setDisplayName] = useState(option.display_name);
+function OptionConnection(props: {
+  options: ConnectionOptions;
+  option: ConnectionOption;
+  revisions: RevisionSet | null;
+  prepared: PreparedConnection | null;
+}) {
+  const { options, option, revisions, prepared } = props;
+  const start = useMemo(() => {
+    const catalog = formModels([], catalogModelList(option as never, options.metadata_catalog), false);
+    return prepared === null ? { models: catalog, selected: catalog.slice(0, 1).map((model) => model.upstream_model_id) } : preparedModels(catalog, prepared);
+  }, [option, options, prepared]);
+  const [models, setModels] = useState<FormModel[]>(start.models);
+  const [selected, setSelected] = useState<Set<string>>(() => new Set(start.selected));
+  const [displayName, setDisplayName] = useState(prepared === null ? option.display_name : prepared.candidate.display_name);
   const [network, setNetwork] = useState<NetworkForm>(freshNetworkForm);
   const lineage = useMemo(() => freshId('lineage'), []);
   const endpoint = preferredEndpoint(option);
@@ -192,6 +233,8 @@ function OptionConnection(props: { options: ConnectionOptions; option: Connectio
         connection_option_id: option.connection_option_id,
         display_name: displayName.trim() === '' ? option.display_name : displayName,
         expected_catalog: options.catalog,
+        // A prepared connection's check continues the candidate the scan gave.
+        ...(prepared === null ? {} : { candidate_ref: prepared.candidate.candidate.candidate_ref }),
         lineage_ref: lineage,
         edit_revision: editRevision,
         check_id: checkId,

@@ -65,6 +65,15 @@ export function CapabilityEditor(props: {
       {flag('streaming', t('models_capability_streaming'))}
       {number('context_tokens', t('models_capability_context'))}
       {number('max_output_tokens', t('models_capability_max_output'))}
+      <ReasoningEditor value={reasoning} onChange={setReasoning} />
+    </div>
+  );
+}
+
+// The native reasoning control of one model: its kind and the members of that kind.
+export function ReasoningEditor({ value: reasoning, onChange: setReasoning }: { value: ReasoningCapability; onChange: (value: ReasoningCapability) => void }) {
+  return (
+    <>
       <label>
         {t('models_capability_reasoning')}
         <select
@@ -127,6 +136,6 @@ export function CapabilityEditor(props: {
           ))}
         </>
       ) : null}
-    </div>
+    </>
   );
 }

@@ -8,6 +8,7 @@ import type { AreaProps } from '../area-props';
 import { DecisionsPage } from './decisions';
 import { DirectoryPage } from './directory';
 import { FeedPage } from './feed';
+import { takePrepared } from './prepared';
 import { ScanPage } from './scan';
 import { SubscriptionsPage } from './subscriptions';
 
@@ -246,6 +247,38 @@ describe('the directory page', () => {
     await settle();
     expect(called('list_model_metadata')).toHaveLength(3);
     expect(shown()).toEqual(['a']);
+  });
+});
+
+describe('the scan page', () => {
+  test('a prepared point is carried into the add-connection form', async () => {
+    vi.useFakeTimers();
+    const point = {
+      connection_ref: 'connection/hermes/1',
+      context_ref: 'context/hermes/default',
+      connection_option_id: 'atlas-api',
+      endpoint_profile_id: null,
+      target: null,
+      agent_id: 'agent_hermes_default',
+      display_name: 'Atlas (Hermes)',
+      native_provider_id: 'atlas',
+      protocol: 'responses',
+      declared_model_ids: ['atlas-7'],
+      default_model_id: 'atlas-7',
+      configuration_state: 'ready',
+      discovery: { discovery_ref: `discovery/${'0'.repeat(64)}`, discovery_revision: '1' },
+      actions_required: [],
+    };
+    answerWith('compute_scan', ok({ connections: [point], diagnostics: [] }));
+    answerWith('prepare_discovered_model_connection', ok(candidate));
+    act(() => render(<ScanPage snapshot={snapshot} />, host));
+    await settle();
+    click('[data-action="prepare"]');
+    await settle();
+    expect(called('prepare_discovered_model_connection')[0]?.args).toEqual({ discovery: point.discovery });
+    click('[data-action="check-prepared"]');
+    expect(window.location.pathname).toBe('/models/sources/new');
+    expect(takePrepared()).toEqual({ point, candidate });
   });
 });
 

@@ -1,7 +1,17 @@
-import { expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 
-import type { ComputeManagementSnapshot, ComputeSource } from '../../client/models';
-import { type SourceEdit, savedSourceChange, sourceChange } from './changes';
+import { LosslessNumber, writeJson } from '../../client/json';
+import type { CandidateView, ComputeManagementSnapshot, ComputeSource, KeyEdit, ManagedKey } from '../../client/models';
+import {
+  type SourceEdit,
+  appendModelsChange,
+  keyStateEdits,
+  keysInOrder,
+  modelsToAdd,
+  moveKey,
+  savedSourceChange,
+  sourceChange,
+} from './changes';
 
 const changeSnapshot = { schema: 's', revisions: { target: 42 }, sources: [] } as ComputeManagementSnapshot;
 const changeSource = {
@@ -38,5 +48,91 @@ test('a key change keeps the source as it is, models and state', () => {
     selected_model_refs: ['model/a', 'model/b'],
     intent: 'save_disabled',
     key_edits: [remove],
+  });
+});
+
+const changeCandidate = {
+  candidate: { candidate_ref: 'candidate/alpha', candidate_revision: 3 },
+  display_name: 'Alpha API',
+  models: [
+    { model_ref: 'cand/a', upstream_model_id: 'a', display_name: 'A', selectable: true },
+    { model_ref: 'cand/c', upstream_model_id: 'c', display_name: 'C', selectable: true },
+    { model_ref: 'cand/d', upstream_model_id: 'd', display_name: 'D', selectable: false },
+    { model_ref: 'cand/e', upstream_model_id: 'e', display_name: 'E', selectable: true },
+  ],
+} as CandidateView;
+
+test('models are added through the source\'s candidate: only new selectable models are offered, and no key edit goes with them', () => {
+  expect(modelsToAdd(changeSource, changeCandidate).map((model) => model.model_ref)).toEqual(['cand/c', 'cand/e']);
+  expect(appendModelsChange(changeSnapshot, { ...changeSource, state: 'disabled' }, changeCandidate, ['cand/c'])).toEqual({
+    schema: 'norvane.compute-management-change/v2',
+    subject: { kind: 'candidate', candidate: { candidate_ref: 'candidate/alpha', candidate_revision: 3 } },
+    expected_revisions: { target: 42 },
+    selected_model_refs: ['cand/c'],
+    intent: 'save_disabled',
+    edit: { action: 'append_models' },
+  });
+});
+
+test('a candidate\'s validation goes with the added models, its revision as exact decimal text', () => {
+  const validated = {
+    ...changeCandidate,
+    validation: { approval_operation: { operation_id: 'op-1' }, validation_ref: 'v-1', validation_revision: new LosslessNumber('18446744073709551615') },
+  } as CandidateView;
+  expect(writeJson(appendModelsChange(changeSnapshot, changeSource, validated, ['cand/e']).validation)).toBe(
+    '{"approval_operation":{"operation_id":"op-1"},"validation_ref":"v-1","validation_revision":"18446744073709551615"}',
+  );
+});
+
+const changeKeys: ManagedKey[] = [
+  { key_id: 'key-2', generation: 7, fingerprint_hint: '…b', ordinal: 1, enabled: false },
+  { key_id: 'key-1', generation: new LosslessNumber('9007199254740993') as never, fingerprint_hint: '…a', ordinal: 0, enabled: true },
+  { key_id: 'key-3', generation: 1, fingerprint_hint: '…c', ordinal: 2, enabled: true },
+];
+
+test('keys are shown in the order they are tried', () => {
+  expect(keysInOrder({ ...changeSource, keys: changeKeys }).map((key) => key.key_id)).toEqual(['key-1', 'key-2', 'key-3']);
+  expect(keysInOrder(changeSource)).toEqual([]);
+});
+
+test.each<[string, -1 | 1, string[]]>([
+  ['key-2', -1, ['key-2', 'key-1', 'key-3']],
+  ['key-2', 1, ['key-1', 'key-3', 'key-2']],
+  ['key-1', -1, ['key-1', 'key-2', 'key-3']],
+  ['key-3', 1, ['key-1', 'key-2', 'key-3']],
+  ['key-9', 1, ['key-1', 'key-2', 'key-3']],
+])('moving %s by %i gives %j', (key, step, expected) => {
+  expect(moveKey(['key-1', 'key-2', 'key-3'], key, step)).toEqual(expected);
+});
+
+describe('key edits from the edited keys', () => {
+  const ordered = keysInOrder({ ...changeSource, keys: changeKeys });
+  const saved = { 'key-1': true, 'key-2': false, 'key-3': true };
+  test.each<[string, Record<string, boolean>, string[], KeyEdit[]]>([
+    ['nothing changed', saved, ['key-1', 'key-2', 'key-3'], []],
+    [
+      'one key turned on',
+      { ...saved, 'key-2': true },
+      ['key-1', 'key-2', 'key-3'],
+      [{ action: 'set_enabled', key_id: 'key-2', expected_generation: 7, enabled: true }],
+    ],
+    ['a new order', saved, ['key-3', 'key-1', 'key-2'], [{ action: 'set_order', key_ids: ['key-3', 'key-1', 'key-2'] }]],
+    [
+      'a key turned off and the order changed: the switch first, then the whole order',
+      { ...saved, 'key-3': false },
+      ['key-2', 'key-1', 'key-3'],
+      [
+        { action: 'set_enabled', key_id: 'key-3', expected_generation: 1, enabled: false },
+        { action: 'set_order', key_ids: ['key-2', 'key-1', 'key-3'] },
+      ],
+    ],
+  ])('%s', (_name, enabled, order, expected) => {
+    expect(keyStateEdits(ordered, enabled, order)).toEqual(expected);
+  });
+
+  test('a generation above 2^53 goes back with the same digits', () => {
+    expect(writeJson(keyStateEdits(ordered, { ...saved, 'key-1': false }, ['key-1', 'key-2', 'key-3']))).toBe(
+      '[{"action":"set_enabled","key_id":"key-1","expected_generation":9007199254740993,"enabled":false}]',
+    );
   });
 });

@@ -1,6 +1,14 @@
 // The changes of a saved source the page previews: its own record (name, state, removal) and its keys,
 // every other member as the management snapshot has it.
-import type { ComputeManagementSnapshot, ComputeSource, KeyEdit, ManagementChange } from '../../client/models';
+import { numberText } from '../../client/json';
+import type {
+  CandidateView,
+  ComputeManagementSnapshot,
+  ComputeSource,
+  KeyEdit,
+  ManagedKey,
+  ManagementChange,
+} from '../../client/models';
 
 // A change of a saved source's own record (its name, its state, its removal).
 export type SourceEdit =
@@ -47,3 +55,73 @@ export function savedSourceChange(snapshot: ComputeManagementSnapshot, source: C
   return { ...unchanged(snapshot, source), key_edits: keyEdits };
 }
 
+
+// ----- Adding models to a saved source -----
+
+// A saved source gains models through a candidate of its own (the one a fresh check of the source gives):
+// the change names that candidate and only the models to add, and carries no key edits.
+export function appendModelsChange(
+  snapshot: ComputeManagementSnapshot,
+  source: ComputeSource,
+  candidate: CandidateView,
+  modelRefs: string[],
+): ManagementChange {
+  const change: ManagementChange = {
+    schema: 'norvane.compute-management-change/v2',
+    subject: { kind: 'candidate', candidate: candidate.candidate },
+    expected_revisions: snapshot.revisions,
+    selected_model_refs: modelRefs,
+    intent: source.state === 'disabled' ? 'save_disabled' : 'save_ready',
+    edit: { action: 'append_models' },
+  };
+  const validation = candidate.validation;
+  if (validation !== undefined && validation !== null) {
+    // The page sends a validation's revision as its decimal text.
+    change.validation = { ...validation, validation_revision: numberText(validation.validation_revision) };
+  }
+  return change;
+}
+
+// The candidate's models the source does not have yet and the daemon lets the user choose.
+export function modelsToAdd(source: ComputeSource, candidate: CandidateView) {
+  const present = new Set((source.models ?? []).map((model) => model.upstream_model_id));
+  return (candidate.models ?? []).filter((model) => model.selectable !== false && !present.has(model.upstream_model_id));
+}
+
+// ----- A saved source's keys: in use or not, and their order -----
+
+// The keys in the order they are tried.
+export function keysInOrder(source: ComputeSource): ManagedKey[] {
+  const keys = Array.isArray(source.keys) ? source.keys : [];
+  return keys
+    .map((key, index) => ({ key, index }))
+    .sort((a, b) => a.key.ordinal - b.key.ordinal || a.index - b.index)
+    .map((entry) => entry.key);
+}
+
+// The order with one key moved a place earlier (-1) or later (+1); unchanged at either end.
+export function moveKey(order: readonly string[], keyId: string, step: -1 | 1): string[] {
+  const next = [...order];
+  const from = next.indexOf(keyId);
+  const to = from + step;
+  if (from === -1 || to < 0 || to >= next.length) return next;
+  [next[from], next[to]] = [next[to] as string, next[from] as string];
+  return next;
+}
+
+// The key edits from the saved keys to the edited ones: a switch for each key turned on or off, against
+// the generation the page saw, then the whole new order when it differs.
+export function keyStateEdits(keys: readonly ManagedKey[], enabled: Readonly<Record<string, boolean>>, order: readonly string[]): KeyEdit[] {
+  const edits: KeyEdit[] = [];
+  for (const key of keys) {
+    const wanted = enabled[key.key_id];
+    if (wanted !== undefined && wanted !== key.enabled) {
+      edits.push({ action: 'set_enabled', key_id: key.key_id, expected_generation: key.generation, enabled: wanted });
+    }
+  }
+  const before = keys.map((key) => key.key_id);
+  if (order.length !== before.length || order.some((id, index) => id !== before[index])) {
+    edits.push({ action: 'set_order', key_ids: [...order] });
+  }
+  return edits;
+}

@@ -14,9 +14,11 @@ import {
   previewComputeSaveV3,
 } from '../../client/models';
 import { CardHeading, FailureView } from '../../components/common';
+import { ReasoningEditor } from './capability-editor';
 import { t } from '../../texts';
 import { savedSourceChange } from './changes';
 import { useRead } from './read';
+import { type ReasoningCapability, capabilityProblem } from './rules';
 import { SaveFlow } from './save-flow';
 import { ValueText } from './value-text';
 
@@ -24,10 +26,29 @@ const flagFields = new Set(['tool', 'vision', 'streaming']);
 const countFields = new Set(['context_tokens', 'max_output_tokens']);
 const knownOrigins = new Set(['custom', 'preserved', 'unavailable', 'inferred', 'website_cache']);
 
-export type DefaultChoice = { intent: 'keep' } | { intent: 'custom'; text: string } | { intent: 'follow_metadata' | 'preserve_saved' | 'follow_official' };
+export type DefaultChoice =
+  | { intent: 'keep' }
+  | { intent: 'custom'; text: string }
+  | { intent: 'custom'; reasoning: ReasoningCapability }
+  | { intent: 'follow_metadata' | 'preserve_saved' | 'follow_official' };
 
-// The preference one choice saves, or null when it saves none (kept) or its value does not read.
-export function preferenceOf(field: string, choice: DefaultChoice, view: DefaultField): Json | undefined | null {
+const reasoningKinds = new Set(['fixed', 'toggle', 'discrete', 'budget']);
+
+// The reasoning control a custom default starts from: the provider's documented one, else the one in
+// effect, else three effort levels.
+export function reasoningStart(reference: Json | undefined, effective: Json | undefined): ReasoningCapability {
+  for (const value of [reference, effective]) {
+    const kind = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as { kind?: unknown }).kind : undefined;
+    if (typeof kind === 'string' && reasoningKinds.has(kind)) {
+      return value as unknown as ReasoningCapability;
+    }
+  }
+  return { kind: 'discrete', parameter: 'reasoning_effort', profiles: ['low', 'medium', 'high'], default_profile: 'medium' };
+}
+
+// The preference one choice saves: undefined when it saves none (kept), null when its value does not read.
+// A custom reasoning control is held to the model's output limit when one is known.
+export function preferenceOf(field: string, choice: DefaultChoice, view: DefaultField, maxOutputTokens: number | null = null): Json | undefined | null {
   switch (choice.intent) {
     case 'keep':
       return undefined;
@@ -39,10 +60,22 @@ export function preferenceOf(field: string, choice: DefaultChoice, view: Default
       return locator === null || locator === undefined ? null : { intent: 'follow_official', locator };
     }
     case 'custom':
+      if ('reasoning' in choice) {
+        if (field !== 'native_reasoning' || capabilityProblem(choice.reasoning, maxOutputTokens) !== null) return null;
+        return { intent: 'custom', value: choice.reasoning as unknown as Json };
+      }
       if (flagFields.has(field)) return choice.text === 'yes' || choice.text === 'no' ? { intent: 'custom', value: choice.text === 'yes' } : null;
       if (countFields.has(field)) return /^[1-9][0-9]{0,9}$/.test(choice.text) ? { intent: 'custom', value: Number(choice.text) } : null;
       return null;
   }
+}
+
+// The output limit a custom reasoning budget is held to: the one being set now when it reads, else the
+// one in effect.
+function maxOutputOf(choice: DefaultChoice | undefined, view: DefaultField | undefined): number | null {
+  if (choice !== undefined && choice.intent === 'custom' && 'text' in choice && /^[1-9][0-9]{0,9}$/.test(choice.text)) return Number(choice.text);
+  const effective = view?.effective_value;
+  return typeof effective === 'number' ? effective : null;
 }
 
 function valueText(value: Json | undefined): string {
@@ -90,8 +123,12 @@ function ModelDefaults(props: {
   const entries = Object.entries(model.fields).filter((entry): entry is [string, DefaultField] => entry[1] !== undefined);
   const preferences: Record<string, Json> = {};
   let unreadable = false;
+  const outputLimit = maxOutputOf(choices?.['max_output_tokens'], model.fields['max_output_tokens']);
+  const reasoningChoice = choices?.['native_reasoning'];
+  const reasoningProblem =
+    reasoningChoice !== undefined && 'reasoning' in reasoningChoice ? capabilityProblem(reasoningChoice.reasoning, outputLimit) : null;
   for (const [field, view] of entries) {
-    const preference = preferenceOf(field, choices?.[field] ?? { intent: 'keep' }, view);
+    const preference = preferenceOf(field, choices?.[field] ?? { intent: 'keep' }, view, outputLimit);
     if (preference === null) unreadable = true;
     else if (preference !== undefined) preferences[field] = preference;
   }
@@ -123,17 +160,33 @@ function ModelDefaults(props: {
                     value={(choices[field] ?? { intent: 'keep' }).intent}
                     onChange={(event) => {
                       const intent = (event.currentTarget as HTMLSelectElement).value as DefaultChoice['intent'];
-                      setChoices({ ...choices, [field]: intent === 'custom' ? { intent, text: '' } : ({ intent } as DefaultChoice) });
+                      const custom: DefaultChoice =
+                        field === 'native_reasoning'
+                          ? { intent: 'custom', reasoning: reasoningStart(model.native_reasoning_reference, view.effective_value) }
+                          : { intent: 'custom', text: '' };
+                      setChoices({ ...choices, [field]: intent === 'custom' ? custom : ({ intent } as DefaultChoice) });
                     }}
                   >
                     <option value="keep">{t('models_default_keep')}</option>
-                    {field !== 'native_reasoning' ? <option value="custom">{t('models_default_intent_custom')}</option> : null}
+                    <option value="custom">{t('models_default_intent_custom')}</option>
                     <option value="follow_metadata">{t('models_default_intent_follow_metadata')}</option>
                     <option value="preserve_saved">{t('models_default_intent_preserve_saved')}</option>
                     {(view as { locator?: Json }).locator ? <option value="follow_official">{t('models_default_intent_follow_official')}</option> : null}
                   </select>
                   {choices[field]?.intent === 'custom' ? (
-                    flagFields.has(field) ? (
+                    field === 'native_reasoning' && 'reasoning' in (choices[field] as DefaultChoice) ? (
+                      <div class="reasoning-default" data-custom={field}>
+                        <ReasoningEditor
+                          value={(choices[field] as { reasoning: ReasoningCapability }).reasoning}
+                          onChange={(reasoning) => setChoices({ ...choices, [field]: { intent: 'custom', reasoning } })}
+                        />
+                        {reasoningProblem !== null ? (
+                          <p class="field-problem" data-problem={reasoningProblem}>
+                            {t(`models_capability_${reasoningProblem}`)} <span data-supplied>{name}</span>
+                          </p>
+                        ) : null}
+                      </div>
+                    ) : flagFields.has(field) ? (
                       <select
                         data-custom={field}
                         value={(choices[field] as { text: string }).text}

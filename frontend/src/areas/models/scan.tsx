@@ -14,6 +14,8 @@ import { CardHeading, Fact, FailureView } from '../../components/common';
 import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
 import './catalog.css';
+import { navigate } from '../../router';
+import { holdPrepared } from './prepared';
 import { hermesTarget, hermesDiagnostic, knownScanActions, listedPoints, preparable } from './catalog-rules';
 
 type ScanView = { status: 'idle' | 'loading' } | { status: 'ready'; value: ScanResult } | { status: 'failed'; failure: unknown };
@@ -152,7 +154,18 @@ function ScanPoint({ point }: { point: ConnectionPoint }) {
       {failure !== null ? <FailureView failure={failure} /> : null}
       {prepared !== null ? (
         <p class="prepared" data-prepared={prepared.candidate.candidate_ref}>
-          {t('catalog_scan_prepared')} <span data-supplied>{prepared.display_name}</span>
+          {t('catalog_scan_prepared')} <span data-supplied>{prepared.display_name}</span>{' '}
+          <button
+            type="button"
+            class="primary"
+            data-action="check-prepared"
+            onClick={() => {
+              holdPrepared({ point, candidate: prepared });
+              navigate('/models/sources/new');
+            }}
+          >
+            {t('catalog_scan_check_prepared')}
+          </button>
         </p>
       ) : null}
     </li>

@@ -26,7 +26,9 @@ import {
 import { CardHeading, Fact, FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { t } from '../../texts';
+import { AppendModelsSection } from './append-models';
 import { CheckStages, NetworkEvidence, RouteView } from './check-view';
+import { KeyStateSection } from './key-state';
 import { NetworkFormView } from './network-form';
 import { freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
@@ -65,8 +67,10 @@ export function SourceDetailPage({ sourceId }: { sourceId: string }) {
     <div class="source-detail" data-source={source.source_id}>
       {back}
       <SourceOverview snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
+      <AppendModelsSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
       <SavedCheckSection source={source} />
       <KeysSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
+      <KeyStateSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
       <BudgetsSection snapshot={snapshot.state.value} source={source} />
       <DefaultsSection snapshot={snapshot.state.value} source={source} />
       <PricesSection source={source} />

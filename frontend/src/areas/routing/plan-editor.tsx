@@ -19,10 +19,12 @@ import { navigate } from '../../router';
 import { currentLanguage, t } from '../../texts';
 import type { SnapshotState } from '../service';
 import { ChangeResult, usePlanChange } from './change-result';
+import { BranchEditor } from './branch-editor';
+import { branchRoutingOf, editorBranchProblems, withBranchMode } from './branch-rules';
+import { CandidatePicker, JudgmentFields, TextField } from './editor-fields';
 import {
   type CandidateList,
   LatestOnly,
-  addCandidate,
   catalogEntries,
   defaultEditorState,
   editorModes,
@@ -30,89 +32,36 @@ import {
   modeLists,
   newDraftId,
   optionsDelay,
-  removeCandidate,
+  withList,
 } from './routing-rules';
 
 export type EditorTarget = { kind: 'new' } | { kind: 'plan'; id: string } | { kind: 'draft'; id: string };
 
-function TextField(props: { id: string; label: string; value: string; max?: number; area?: boolean; change: (value: string) => void }) {
-  const input = (event: Event) => props.change((event.currentTarget as HTMLInputElement | HTMLTextAreaElement).value);
-  return (
-    <label class="field">
-      <span>{props.label}</span>
-      {props.area ? (
-        <textarea id={props.id} maxLength={props.max} value={props.value} onInput={input} />
-      ) : (
-        <input id={props.id} maxLength={props.max} value={props.value} onInput={input} />
-      )}
-    </label>
-  );
-}
-
 function Judgment({ state, change }: { state: PlanEditorState; change: (next: PlanEditorState) => void }) {
-  const judgment = state.smart.judgment;
-  const setDegree = (key: 'instructions' | 'simple' | 'complex', value: string) =>
-    change({ ...state, smart: { ...state.smart, judgment: { ...judgment, degree: { ...judgment.degree, [key]: value } } } });
-  const setCompetence = (index: number | null, value: string) => {
-    const competence = judgment.competence;
-    const next =
-      index === null
-        ? { ...competence, instructions: value }
-        : { ...competence, criteria: competence.criteria.map((item, at) => (at === index ? value : item)) };
-    change({ ...state, smart: { ...state.smart, judgment: { ...judgment, competence: next } } });
-  };
   return (
     <fieldset id="judgment">
       <legend>{t('routing_judgment')}</legend>
       <p class="muted">{t('routing_judgment_help')}</p>
-      <TextField id="judgment-instructions" label={t('routing_judgment_instructions')} area value={judgment.degree.instructions} max={4000} change={(value) => setDegree('instructions', value)} />
-      <TextField id="judgment-simple" label={t('routing_judgment_simple')} area value={judgment.degree.simple} max={2000} change={(value) => setDegree('simple', value)} />
-      <TextField id="judgment-complex" label={t('routing_judgment_complex')} area value={judgment.degree.complex} max={2000} change={(value) => setDegree('complex', value)} />
-      <TextField id="competence-instructions" label={t('routing_competence_instructions')} area value={judgment.competence.instructions} max={4000} change={(value) => setCompetence(null, value)} />
-      {judgment.competence.criteria.map((criterion, index) => (
-        <TextField key={index} id={`competence-criterion-${index}`} label={t('routing_competence_criterion', { number: index + 1 })} value={criterion} max={500} change={(value) => setCompetence(index, value)} />
-      ))}
-      <TextField
-        id="complex-keywords"
-        label={t('routing_complex_keywords')}
-        value={state.smart.complex_keywords.join(', ')}
-        max={2000}
-        change={(value) => change({ ...state, smart: { ...state.smart, complex_keywords: value.split(',').map((word) => word.trim()).filter((word) => word !== '') } })}
-      />
+      <JudgmentFields prefix="" judgment={state.smart.judgment} change={(judgment) => change({ ...state, smart: { ...state.smart, judgment } })}>
+        <TextField
+          id="complex-keywords"
+          label={t('routing_complex_keywords')}
+          value={state.smart.complex_keywords.join(', ')}
+          max={2000}
+          change={(value) => change({ ...state, smart: { ...state.smart, complex_keywords: value.split(',').map((word) => word.trim()).filter((word) => word !== '') } })}
+        />
+      </JudgmentFields>
     </fieldset>
   );
 }
 
 function CandidateLists(props: { state: PlanEditorState; options: PlanEditorOptions | null; change: (next: PlanEditorState) => void }) {
   const { state, options, change } = props;
-  const candidates = options?.candidates ?? [];
-  const nameOf = (bindingId: string) => candidates.find((candidate) => candidate.binding_id === bindingId)?.display_name ?? bindingId;
   return (
     <>
       {modeLists(state).map((list: CandidateList) => (
-        <fieldset key={list} class="candidate-list" data-list={list}>
-          <legend>{t(`routing_list_${list}`)}</legend>
-          <ul>
-            {listOf(state, list).map((entry) => (
-              <li key={entry.binding_id} data-binding={entry.binding_id}>
-                <span data-supplied>{nameOf(entry.binding_id)}</span>{' '}
-                <button type="button" class="candidate-remove" onClick={() => change(removeCandidate(state, list, entry.binding_id))}>
-                  {t('routing_remove')}
-                </button>
-              </li>
-            ))}
-          </ul>
-          <div class="candidate-choices">
-            {candidates
-              .filter((candidate) => candidate.routable === true && !listOf(state, list).some((entry) => entry.binding_id === candidate.binding_id))
-              .map((candidate) => (
-                <button key={candidate.binding_id} type="button" class="candidate-add" data-binding={candidate.binding_id}
-                  onClick={() => change(addCandidate(state, list, candidate))}>
-                  + <span data-supplied>{candidate.display_name ?? candidate.binding_id}</span>
-                </button>
-              ))}
-          </div>
-        </fieldset>
+        <CandidatePicker key={list} list={list} legend={t(`routing_list_${list}`)} entries={listOf(state, list)} candidates={options?.candidates ?? []}
+          change={(entries) => change(withList(state, list, entries))} />
       ))}
     </>
   );
@@ -176,7 +125,12 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
   const draftRevision = target.kind === 'draft' ? (entry?.revision ?? null) : null;
   const headRevision = target.kind === 'plan' ? (entry?.revision ?? null) : null;
   const [draftId] = useState(() => entry?.draftId ?? (target.kind === 'draft' ? target.id : newDraftId()));
-  const [state, setState] = useState<PlanEditorState | null>(() => entry?.editor ?? (target.kind === 'new' ? defaultEditorState() : null));
+  const [state, setState] = useState<PlanEditorState | null>(() =>
+    entry?.editor ? branchRoutingOf(entry.editor) : target.kind === 'new' ? defaultEditorState() : null,
+  );
+  // Set once the user asked to publish: from then on the rules of a published plan are told as well.
+  const [publishAsked, setPublishAsked] = useState(false);
+  const [blocked, setBlocked] = useState(false);
   const [options, setOptions] = useState<PlanEditorOptions | null>(null);
   const [optionsFailure, setOptionsFailure] = useState<unknown>(null);
   const latest = useRef(new LatestOnly());
@@ -203,7 +157,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
       }
       setOptionsFailure(null);
       setOptions(answer.value);
-      if (state === null) setState(answer.value.authoring?.editor ?? defaultEditorState(entry?.name ?? ''));
+      if (state === null) setState(branchRoutingOf(answer.value.authoring?.editor ?? defaultEditorState(entry?.name ?? '')));
     }, state === null ? 0 : optionsDelay);
     return () => window.clearTimeout(timer.current);
   }, [state]);
@@ -212,8 +166,19 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
     latest.current.next();
   }, []);
 
+  const problems = state === null ? [] : editorBranchProblems(state, publishAsked ? 'publish' : 'draft');
+
   const act = (action: EditorAction) => {
     if (state === null) return;
+    if (action === 'publish') setPublishAsked(true);
+    // The branches are checked here first: the desktop refuses a form that breaks these rules without
+    // saying where, and the fields can.
+    if (editorBranchProblems(state, action === 'publish' ? 'publish' : 'draft').length > 0) {
+      setBlocked(true);
+      change.clear();
+      return;
+    }
+    setBlocked(false);
     void change.run(
       () =>
         previewPlanEditor({
@@ -262,7 +227,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         <legend>{t('routing_mode')}</legend>
         {editorModes.map((mode) => (
           <label key={mode}>
-            <input type="radio" name="plan-mode" id={`mode-${mode}`} checked={state.mode === mode} onChange={() => setState({ ...state, mode })} />{' '}
+            <input type="radio" name="plan-mode" id={`mode-${mode}`} checked={state.mode === mode} onChange={() => setState(mode === 'custom_branches' ? withBranchMode(state) : { ...state, mode })} />{' '}
             {t(`routing_mode_${mode}`)}
           </label>
         ))}
@@ -276,10 +241,9 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         </label>
       ) : null}
       {state.mode === 'custom_branches' ? (
-        <div id="branch-routing">
-          <p class="muted">{t('routing_branches_help')}</p>
-          {state.branch_routing !== undefined ? <RecordView value={state.branch_routing} /> : null}
-        </div>
+        <BranchEditor state={state} candidates={options?.candidates ?? []} problems={problems} change={setState} />
+      ) : problems.length > 0 ? (
+        <p class="failure" id="hidden-branch-problems">{t('routing_problem_hidden_branches')}</p>
       ) : null}
       <CandidateLists state={state} options={options} change={setState} />
       {state.mode === 'smart_saving' ? <Judgment state={state} change={setState} /> : null}
@@ -346,6 +310,9 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
             />
           ))}
       </div>
+      {blocked && problems.length > 0 ? (
+        <p class="failure" id="editor-problems">{t('routing_problems_block')}</p>
+      ) : null}
       <ChangeResult state={change.state} field="editor" />
       <ChangeResult state={change.state} field="form" />
     </section>

@@ -4,7 +4,7 @@ import { failureCode } from '../../client/failure';
 import type { Json } from '../../client/json';
 import { LosslessNumber } from '../../client/json';
 import type { MutationOutcome } from '../../client/operations';
-import type { CandidateSelection, PlanCandidate, PlanEditorMode, PlanEditorState } from '../../client/routing';
+import type { CandidateSelection, JudgmentSettings, PlanCandidate, PlanEditorMode, PlanEditorState } from '../../client/routing';
 
 export const optionsDelay = 200;
 export const planEditorSchema = 'norvane.plan-editor/v2';
@@ -128,6 +128,14 @@ export function newDraftId(random: () => number = Math.random): string {
   return id;
 }
 
+// A judgment whose texts are still to be written, with the usual threshold and floor.
+export function emptyJudgment(): JudgmentSettings {
+  return {
+    degree: { simple_threshold_millis: 800, instructions: '', simple: '', complex: '' },
+    competence: { floor_millis: 500, instructions: '', criteria: ['', '', ''] },
+  };
+}
+
 // A new plan's form: every mode's settings empty, the default judgment and limits.
 export function defaultEditorState(displayName = ''): PlanEditorState {
   return {
@@ -139,10 +147,7 @@ export function defaultEditorState(displayName = ''): PlanEditorState {
     smart: {
       economy: [],
       primary: [],
-      judgment: {
-        degree: { simple_threshold_millis: 800, instructions: '', simple: '', complex: '' },
-        competence: { floor_millis: 500, instructions: '', criteria: ['', '', ''] },
-      },
+      judgment: emptyJudgment(),
       reselect_on_user_message: false,
       classifier: { kind: 'local_rules' },
       complex_keywords: [],
@@ -200,16 +205,18 @@ export function withList(state: PlanEditorState, list: CandidateList, entries: C
   }
 }
 
-// Adds a candidate to a list: only a routable one, and only once.
-export function addCandidate(state: PlanEditorState, list: CandidateList, candidate: PlanCandidate): PlanEditorState {
-  if (candidate.routable !== true) return state;
-  const entries = listOf(state, list);
-  if (entries.some((entry) => entry.binding_id === candidate.binding_id)) return state;
-  return withList(state, list, [...entries, { binding_id: candidate.binding_id }]);
+// A candidate list with one more entry: only a routable candidate, and only once; otherwise the list itself.
+export function withCandidate(entries: CandidateSelection[], candidate: PlanCandidate): CandidateSelection[] {
+  if (candidate.routable !== true) return entries;
+  if (entries.some((entry) => entry.binding_id === candidate.binding_id)) return entries;
+  return [...entries, { binding_id: candidate.binding_id }];
 }
 
-export function removeCandidate(state: PlanEditorState, list: CandidateList, bindingId: string): PlanEditorState {
-  return withList(state, list, listOf(state, list).filter((entry) => entry.binding_id !== bindingId));
+// Adds a candidate to a list of the state's mode.
+export function addCandidate(state: PlanEditorState, list: CandidateList, candidate: PlanCandidate): PlanEditorState {
+  const entries = listOf(state, list);
+  const next = withCandidate(entries, candidate);
+  return next === entries ? state : withList(state, list, next);
 }
 
 export const editorModes: readonly PlanEditorMode[] = ['fixed_model', 'smart_saving', 'free_first', 'custom_branches'];

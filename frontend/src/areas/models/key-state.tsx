@@ -1,0 +1,109 @@
+// A saved source's keys in use or not and the order in which they are tried: the user turns keys on and
+// off and moves them up and down, then previews the whole change and saves it.
+import { useState } from 'preact/hooks';
+
+import { numberText } from '../../client/json';
+import { type ComputeManagementSnapshot, type ComputeSource, applyComputeSave, previewComputeSave } from '../../client/models';
+import { CardHeading } from '../../components/common';
+import { t } from '../../texts';
+import { keyStateEdits, keysInOrder, moveKey, savedSourceChange, sourceActions } from './changes';
+import { SaveFlow } from './save-flow';
+
+interface KeyDraft {
+  enabled: Record<string, boolean>;
+  order: string[];
+}
+
+// Keys are rearranged where the source lets its keys be edited at all.
+export function keysEditable(source: ComputeSource): boolean {
+  const actions = sourceActions(source);
+  return keysInOrder(source).length > 0 && (actions.includes('edit') || actions.includes('add_key'));
+}
+
+export function KeyStateSection({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
+  const keys = keysInOrder(source);
+  const [draft, setDraft] = useState<KeyDraft | null>(null);
+  const [previewing, setPreviewing] = useState(false);
+  if (keys.length === 0) return null;
+  const byId = new Map(keys.map((key) => [key.key_id, key]));
+  const edits = draft === null ? [] : keyStateEdits(keys, draft.enabled, draft.order);
+  const shown = draft === null ? keys : draft.order.map((id) => byId.get(id)).filter((key) => key !== undefined);
+  return (
+    <section class="card" id="source-key-state">
+      <CardHeading text={t('models_key_state_heading')}>
+        {draft === null && keysEditable(source) ? (
+          <button
+            type="button"
+            data-action="edit-key-state"
+            onClick={() => setDraft({ enabled: Object.fromEntries(keys.map((key) => [key.key_id, key.enabled])), order: keys.map((key) => key.key_id) })}
+          >
+            {t('models_key_state_edit')}
+          </button>
+        ) : null}
+      </CardHeading>
+      <ol class="key-order">
+        {shown.map((key, index) => {
+          const on = draft === null ? key.enabled : (draft.enabled[key.key_id] ?? key.enabled);
+          return (
+            <li key={key.key_id} data-key-state={key.key_id} data-enabled={on ? 'true' : 'false'}>
+              <code data-supplied>{key.fingerprint_hint}</code> <small data-supplied>{key.key_id}</small>{' '}
+              <small>{t('models_key_generation', { generation: numberText(key.generation) })}</small>{' '}
+              {draft === null ? (
+                <span class="chip">{on ? t('models_key_enabled') : t('models_key_disabled')}</span>
+              ) : (
+                <>
+                  <label>
+                    <input
+                      type="checkbox"
+                      data-key-enabled={key.key_id}
+                      checked={on}
+                      disabled={previewing}
+                      onChange={(event) =>
+                        setDraft({ ...draft, enabled: { ...draft.enabled, [key.key_id]: (event.currentTarget as HTMLInputElement).checked } })
+                      }
+                    />
+                    {t('models_key_in_use')}
+                  </label>
+                  <button
+                    type="button"
+                    data-key-up={key.key_id}
+                    disabled={previewing || index === 0}
+                    onClick={() => setDraft({ ...draft, order: moveKey(draft.order, key.key_id, -1) })}
+                  >
+                    {t('models_key_move_up')}
+                  </button>
+                  <button
+                    type="button"
+                    data-key-down={key.key_id}
+                    disabled={previewing || index === shown.length - 1}
+                    onClick={() => setDraft({ ...draft, order: moveKey(draft.order, key.key_id, 1) })}
+                  >
+                    {t('models_key_move_down')}
+                  </button>
+                </>
+              )}
+            </li>
+          );
+        })}
+      </ol>
+      {draft !== null && !previewing ? (
+        <div class="actions">
+          <button type="button" class="primary" data-action="preview-key-state" disabled={edits.length === 0} onClick={() => setPreviewing(true)}>
+            {t('models_preview_change')}
+          </button>
+          <button type="button" onClick={() => setDraft(null)}>
+            {t('cancel')}
+          </button>
+        </div>
+      ) : null}
+      {draft !== null && previewing ? (
+        <SaveFlow
+          makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
+          apply={applyComputeSave}
+          onDone={() => reload()}
+          onCancel={() => setPreviewing(false)}
+        />
+      ) : null}
+    </section>
+  );
+}

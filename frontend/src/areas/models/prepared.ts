@@ -1,0 +1,47 @@
+// A connection prepared from a scan, carried from the scan page into the add-connection form, where the
+// user checks it and saves it. It lives only until the form takes it.
+import type { FormModel } from '../../catalog-models';
+import { defaultDeclaration } from '../../catalog-models';
+import type { CandidateView, ConnectionPoint } from '../../client/models-catalog';
+
+export interface PreparedConnection {
+  point: ConnectionPoint;
+  candidate: CandidateView;
+}
+
+let held: PreparedConnection | null = null;
+
+export function holdPrepared(prepared: PreparedConnection): void {
+  held = prepared;
+}
+
+// The prepared connection, once: the form that takes it owns it from then on.
+export function takePrepared(): PreparedConnection | null {
+  const prepared = held;
+  held = null;
+  return prepared;
+}
+
+// The catalogue option the form opens with: the one the scanned configuration matches, when the
+// catalogue offers it.
+export function preparedOptionId(prepared: PreparedConnection, optionIds: readonly string[]): string | null {
+  const id = prepared.point.connection_option_id;
+  return id !== null && optionIds.includes(id) ? id : null;
+}
+
+// The form's models for a prepared connection: the option's catalogue models, then those of the candidate
+// the catalogue lacks (declared with the usual starting facts). Chosen are the candidate's selectable
+// models, or the configuration's default model when the candidate offers none.
+export function preparedModels(catalog: readonly FormModel[], prepared: PreparedConnection): { models: FormModel[]; selected: string[] } {
+  const models = [...catalog];
+  const known = new Set(models.map((model) => model.upstream_model_id));
+  for (const model of prepared.candidate.models) {
+    if (known.has(model.upstream_model_id)) continue;
+    known.add(model.upstream_model_id);
+    models.push({ upstream_model_id: model.upstream_model_id, display_name: model.display_name, capabilities: defaultDeclaration() });
+  }
+  const selectable = prepared.candidate.models.filter((model) => model.selectable).map((model) => model.upstream_model_id);
+  const fallback = prepared.point.default_model_id;
+  const selected = selectable.length > 0 ? selectable : fallback !== null && known.has(fallback) ? [fallback] : [];
+  return { models, selected };
+}
