@@ -120,13 +120,7 @@ TEST_F(CatalogCommandsTest, FrameFailuresComeFirst) {
       {"input", {{"kind", "reference"}, {"model_configuration_id", "atlas-7"}}}};
   boost::json::object without_override = catalog_price_edit({{"kind", "follow_catalog"}});
   without_override.erase("expected_override_revision");
-  const struct {
-    bool failed_start;
-    std::string label;
-    std::string command;
-    boost::json::object arguments;
-    std::string expected;
-  } cases[] = {
+  const FrameRefusal cases[] = {
       {false, "settings", "model_reference_query", reference, native("WINDOW_DENIED")},
       {false,
        "settings",
@@ -161,16 +155,7 @@ TEST_F(CatalogCommandsTest, FrameFailuresComeFirst) {
                                                             "missing field `expected_override_revision`") +
            '"'},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.command + " from " + row.label);
-    if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
-    start();
-    const auto answer = call(row.command, row.arguments, row.label);
-    EXPECT_FALSE(answer.succeeded);
-    EXPECT_EQ(text(answer), row.expected);
-    TearDown();
-    ::unsetenv("NORVANE_STANDIN_START");
-  }
+  expect_frame_refusals(cases, [this] { start(); });
 }
 
 TEST_F(CatalogCommandsTest, PriceEditRefusalsComeBeforeTheDaemonIsAsked) {

@@ -13,12 +13,14 @@
 #include <optional>
 #include <regex>
 #include <semaphore>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "captured_diagnostics.hpp"
@@ -28,6 +30,7 @@
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/startup.hpp"
 #include "norvane/desktop/commands/frame.hpp"
+#include "norvane/diagnostics/event/control.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/product_session/session.hpp"
@@ -228,6 +231,39 @@ class StandinCommandTest : public ::testing::Test {
     for (const auto& input : lock->session()->authority->inputs_for_testing())
       references.push_back(input.candidate_ref);
     return references;
+  }
+
+  // A command the frame refuses before anything else: called from the window `label`, on a session whose
+  // start failed when `failed_start`, it fails with `expected`.
+  struct FrameRefusal {
+    bool failed_start;
+    std::string label;
+    std::string command;
+    boost::json::object arguments;
+    std::string expected;
+  };
+  // Each case on a session of its own, which `start` starts and the end of the case ends.
+  void expect_frame_refusals(std::span<const FrameRefusal> cases, const std::function<void()>& start) {
+    for (const auto& row : cases) {
+      SCOPED_TRACE(row.command + " from " + row.label);
+      if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
+      start();
+      const auto answer = call(row.command, row.arguments, row.label);
+      EXPECT_FALSE(answer.succeeded);
+      EXPECT_EQ(text(answer), row.expected);
+      TearDown();
+      ::unsetenv("NORVANE_STANDIN_START");
+    }
+  }
+
+  // The read-end events queued so far.
+  std::vector<norvane_diagnostics::event::control::ProductReadEnd> read_events() const {
+    std::vector<norvane_diagnostics::event::control::ProductReadEnd> ends;
+    for (const auto& record : diagnostics.records()) {
+      if (const auto* end = std::get_if<norvane_diagnostics::event::control::ProductReadEnd>(&record.event))
+        ends.push_back(*end);
+    }
+    return ends;
   }
 
   std::filesystem::path request_log() const { return home.path() / "requests.log"; }

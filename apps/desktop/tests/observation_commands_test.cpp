@@ -161,13 +161,6 @@ class ObservationCommandsTest : public norvane_desktop::testing::StandinCommandT
     }
     return found;
   }
-  std::vector<control::ProductReadEnd> read_events() {
-    std::vector<control::ProductReadEnd> ends;
-    for (const auto& record : diagnostics.records()) {
-      if (const auto* end = std::get_if<control::ProductReadEnd>(&record.event)) ends.push_back(*end);
-    }
-    return ends;
-  }
 
   AnsweringWindows windows;
 };

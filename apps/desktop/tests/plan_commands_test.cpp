@@ -148,13 +148,7 @@ class PlanCommandsTest : public norvane_desktop::testing::StandinCommandTest {
 };
 
 TEST_F(PlanCommandsTest, FrameFailuresOfStopObservingAreBareCodesAndOfTheOthersObjects) {
-  const struct {
-    bool failed_start;
-    std::string label;
-    std::string command;
-    boost::json::object arguments;
-    std::string expected;
-  } cases[] = {
+  const FrameRefusal cases[] = {
       {false, "settings", "stop_observing", {}, R"("WINDOW_DENIED")"},
       {false, "gone", "stop_observing", {}, R"("WINDOW_DENIED")"},
       {false, "settings", "observe_operation", {}, native("WINDOW_DENIED")},
@@ -169,16 +163,7 @@ TEST_F(PlanCommandsTest, FrameFailuresOfStopObservingAreBareCodesAndOfTheOthersO
        {},
        '"' + bridge::missing_argument_text("refresh_route_references", "language") + '"'},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.command + " from " + row.label);
-    if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
-    start();
-    const auto answer = call(row.command, row.arguments, row.label);
-    EXPECT_FALSE(answer.succeeded);
-    EXPECT_EQ(text(answer), row.expected);
-    TearDown();
-    ::unsetenv("NORVANE_STANDIN_START");
-  }
+  expect_frame_refusals(cases, [this] { start(); });
 }
 
 TEST_F(PlanCommandsTest, WithoutAPendingOperationAPollIsNullAlsoWhenStopped) {

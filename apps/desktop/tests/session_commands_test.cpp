@@ -97,13 +97,6 @@ class SessionCommandsTest : public norvane_desktop::testing::StandinCommandTest 
                   diagnostics.context().handle());
   }
 
-  std::vector<control::ProductReadEnd> read_events() {
-    std::vector<control::ProductReadEnd> ends;
-    for (const auto& record : diagnostics.records()) {
-      if (const auto* end = std::get_if<control::ProductReadEnd>(&record.event)) ends.push_back(*end);
-    }
-    return ends;
-  }
   FakeWindows windows;
 };
 
