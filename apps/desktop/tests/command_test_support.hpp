@@ -167,6 +167,22 @@ class StandinCommandTest : public ::testing::Test {
     dispatcher = std::make_unique<bridge::Dispatcher>(runner());
     bind_(*dispatcher, frame);
   }
+  // The windows "main", visible as `main_visible`, and "settings", visible; no other window answers. Each
+  // event sent to a page counts in `sent` (when given) and is taken as `taken` says.
+  static commands::WindowAccess main_and_settings(bool main_visible, bool taken,
+                                                  std::atomic<int>* sent = nullptr) {
+    return {.visibility = [main_visible](std::string_view label) -> std::optional<bool> {
+              if (label == "main") return main_visible;
+              if (label == "settings") return true;
+              return std::nullopt;
+            },
+            .emit =
+                [taken, sent](std::string_view, std::string_view, const boost::json::value&) {
+                  if (sent != nullptr) sent->fetch_add(1);
+                  return taken;
+                }};
+  }
+
   // Ends the session and empties the stand-in's logs for the next start.
   void stop_standin() {
     TearDown();

@@ -98,14 +98,8 @@ class ComputeSaveCommandsTest : public norvane_desktop::testing::StandinCommandT
         return bridge::resident_session::session_from_resident(std::move(*resident));
       };
     }
-    start_standin(standin_state,
-                  WindowAccess{.visibility = [](std::string_view label) -> std::optional<bool> {
-                                 if (label == "main" || label == "settings") return true;
-                                 return std::nullopt;
-                               },
-                               .emit = [](std::string_view, std::string_view,
-                                          const boost::json::value&) { return false; }},
-                  std::move(resident_start), diagnostics.context().handle());
+    start_standin(standin_state, main_and_settings(true, false), std::move(resident_start),
+                  diagnostics.context().handle());
   }
   void restart(const std::string& standin_state = "{}", bool adopted = false) {
     stop_standin();

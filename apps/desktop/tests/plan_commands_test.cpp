@@ -85,18 +85,8 @@ class PlanCommandsTest : public norvane_desktop::testing::StandinCommandTest {
   // Starts the session on the stand-in with `standin_state`; `shows` is whether the main window can be shown
   // a confirmation (one it cannot be shown counts as declined).
   void start(const std::string& standin_state = "{}", bool shows = true) {
-    start_standin(
-        standin_state,
-        WindowAccess{.visibility = [](std::string_view label) -> std::optional<bool> {
-                       if (label == "main" || label == "settings") return true;
-                       return std::nullopt;
-                     },
-                     .emit =
-                         [this, shows](std::string_view, std::string_view, const boost::json::value&) {
-                           shown.fetch_add(1);
-                           return shows;
-                         }},
-        norvane_desktop::testing::standin_start(), diagnostics.context().handle());
+    start_standin(standin_state, main_and_settings(true, shows, &shown),
+                  norvane_desktop::testing::standin_start(), diagnostics.context().handle());
   }
 
   static boost::json::object rename_input(std::string_view name, std::string_view language = "en") {

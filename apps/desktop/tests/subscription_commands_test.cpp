@@ -47,17 +47,7 @@ class SubscriptionCommandsTest : public norvane_desktop::testing::StandinCommand
 
   // Starts the session on the stand-in with `standin_state`; `visible` is the main window's visibility.
   void start(const std::string& standin_state = "{}", bool visible = true) {
-    start_standin(standin_state,
-                  WindowAccess{.visibility = [visible](std::string_view label) -> std::optional<bool> {
-                                 if (label == "main") return visible;
-                                 if (label == "settings") return true;
-                                 return std::nullopt;
-                               },
-                               .emit =
-                                   [this](std::string_view, std::string_view, const boost::json::value&) {
-                                     shown.fetch_add(1);
-                                     return true;
-                                   }},
+    start_standin(standin_state, main_and_settings(visible, true, &shown),
                   norvane_desktop::testing::standin_start(), diagnostics.context().handle());
   }
 

@@ -58,14 +58,8 @@ class SubscriptionFollowupCommandsTest : public norvane_desktop::testing::Standi
         }) {}
 
   void start(const std::string& standin_state = "{}") {
-    start_standin(standin_state,
-                  WindowAccess{.visibility = [](std::string_view label) -> std::optional<bool> {
-                                 if (label == "main" || label == "settings") return true;
-                                 return std::nullopt;
-                               },
-                               .emit = [](std::string_view, std::string_view,
-                                          const boost::json::value&) { return true; }},
-                  norvane_desktop::testing::standin_start(), diagnostics.context().handle());
+    start_standin(standin_state, main_and_settings(true, true), norvane_desktop::testing::standin_start(),
+                  diagnostics.context().handle());
   }
   void restart(const std::string& standin_state = "{}") {
     stop_standin();
