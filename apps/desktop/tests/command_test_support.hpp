@@ -258,15 +258,22 @@ class StandinCommandTest : public ::testing::Test {
     boost::json::object arguments;
     std::string expected;
   };
-  // Each case on a session of its own, which `start` starts and the end of the case ends.
-  void expect_frame_refusals(std::span<const FrameRefusal> cases, const std::function<void()>& start) {
+  // Each case on a session of its own, which `start` starts and the end of the case ends; `check`, when
+  // given, judges the failure in place of comparing its text with `expected`.
+  void expect_frame_refusals(
+      std::span<const FrameRefusal> cases, const std::function<void()>& start,
+      const std::function<void(const FrameRefusal&, const bridge::Answer&)>& check = {}) {
     for (const auto& row : cases) {
       SCOPED_TRACE(row.command + " from " + row.label);
       if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
       start();
       const auto answer = call(row.command, row.arguments, row.label);
       EXPECT_FALSE(answer.succeeded);
-      EXPECT_EQ(text(answer), row.expected);
+      if (check) {
+        check(row, answer);
+      } else {
+        EXPECT_EQ(text(answer), row.expected);
+      }
       TearDown();
       ::unsetenv("NORVANE_STANDIN_START");
     }

@@ -74,13 +74,7 @@ class SubscriptionCommandsTest : public norvane_desktop::testing::StandinCommand
 };
 
 TEST_F(SubscriptionCommandsTest, FrameFailuresComeBeforeTheArgumentCombination) {
-  const struct {
-    bool failed_start;
-    std::string label;
-    std::string command;
-    boost::json::object arguments;
-    std::string expected;
-  } cases[] = {
+  const FrameRefusal cases[] = {
       {false, "settings", "compute_subscriptions", {}, native("WINDOW_DENIED")},
       {false,
        "settings",
@@ -106,23 +100,18 @@ TEST_F(SubscriptionCommandsTest, FrameFailuresComeBeforeTheArgumentCombination) 
        {{"sourceId", "s"}, {"expectedSourceRevision", "3"}},
        "argument error"},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.command + " from " + row.label);
-    if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
-    start();
-    const auto answer = call(row.command, row.arguments, row.label);
-    EXPECT_FALSE(answer.succeeded);
-    if (row.expected == "argument error") {
-      ASSERT_TRUE(answer.body.is_string()) << text(answer);
-      EXPECT_NE(std::string(answer.body.as_string()).find("expectedSourceRevision"), std::string::npos);
-    } else {
-      EXPECT_EQ(text(answer), row.expected);
-    }
-    EXPECT_TRUE(requests("ListComputeSubscriptions").empty());
-    EXPECT_TRUE(requests("PreviewSubscriptionCheck").empty());
-    TearDown();
-    ::unsetenv("NORVANE_STANDIN_START");
-  }
+  expect_frame_refusals(
+      cases, [this] { start(); },
+      [this](const FrameRefusal& row, const bridge::Answer& answer) {
+        if (row.expected == "argument error") {
+          ASSERT_TRUE(answer.body.is_string()) << text(answer);
+          EXPECT_NE(std::string(answer.body.as_string()).find("expectedSourceRevision"), std::string::npos);
+        } else {
+          EXPECT_EQ(text(answer), row.expected);
+        }
+        EXPECT_TRUE(requests("ListComputeSubscriptions").empty());
+        EXPECT_TRUE(requests("PreviewSubscriptionCheck").empty());
+      });
 }
 
 TEST_F(SubscriptionCommandsTest, TheArgumentsPickTheRequestOrAreRefusedUnsent) {

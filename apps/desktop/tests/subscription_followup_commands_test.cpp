@@ -83,13 +83,7 @@ class SubscriptionFollowupCommandsTest : public norvane_desktop::testing::Standi
 TEST_F(SubscriptionFollowupCommandsTest, TheCallerAndTheSlotComeBeforeTheArguments) {
   const boost::json::object operation{
       {"operation_id", "op-1"}, {"state", "accepted"}, {"sequence", 0}, {"cancellable", true}};
-  const struct {
-    bool failed_start;
-    std::string label;
-    std::string command;
-    boost::json::object arguments;
-    std::string expected;
-  } cases[] = {
+  const FrameRefusal cases[] = {
       {false,
        "settings",
        "get_subscription_check_result",
@@ -132,14 +126,7 @@ TEST_F(SubscriptionFollowupCommandsTest, TheCallerAndTheSlotComeBeforeTheArgumen
        {{"request", {{"action", "status"}, {"login_ref", "login-7"}}}},
        native("RESIDENT_UNAVAILABLE")},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.command + " from " + row.label);
-    if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
-    start();
-    EXPECT_EQ(text(call(row.command, row.arguments, row.label)), row.expected);
-    TearDown();
-    ::unsetenv("NORVANE_STANDIN_START");
-  }
+  expect_frame_refusals(cases, [this] { start(); });
 }
 
 TEST_F(SubscriptionFollowupCommandsTest, TheResultQuerySendsTheIdAloneAndLeavesTheSessionAlone) {
