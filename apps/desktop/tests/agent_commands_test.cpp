@@ -29,7 +29,6 @@ namespace json = norvane_domain::json;
 using norvane_application_api::testing::SecretWipes;
 using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 
 const std::string agent_token_slot = "candidate/native/agent-token-[0-9a-f]{64}";
 
@@ -58,32 +57,15 @@ std::string agent_service_status(std::uint64_t target, std::string_view gateway 
          std::to_string(target) + "}}}";
 }
 
-class AgentCommandsTest : public ::testing::Test {
+class AgentCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  public:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_JOURNAL", journal().c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  AgentCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_agent_commands) {}
 
   // Starts the session on the stand-in with `standin_state`. A shown confirmation is answered with
   // `answer` (none: left unanswered, as a page that cannot be asked).
   void start(const std::string& standin_state = "{}") {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
-    frame = CommandFrame::create(
-        state,
+    start_standin(
+        standin_state,
         WindowAccess{
             .visibility = [this](std::string_view label) -> std::optional<bool> {
               if (label != "main") return std::nullopt;
@@ -109,9 +91,6 @@ class AgentCommandsTest : public ::testing::Test {
                   });
                   return true;
                 }});
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_agent_commands(*dispatcher, frame);
   }
 
   // `hook` runs inside the `at`-th visibility query of the main window (1: the command's own window check,
@@ -122,14 +101,6 @@ class AgentCommandsTest : public ::testing::Test {
     on_query = std::move(hook);
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
   static std::string member_text(const bridge::Answer& answer, std::string_view path_a,
                                  std::string_view path_b) {
     const auto* outer = answer.body.is_object() ? answer.body.as_object().if_contains(path_a) : nullptr;
@@ -138,19 +109,8 @@ class AgentCommandsTest : public ::testing::Test {
     return inner ? json::to_compact(*inner) : "none";
   }
 
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
-  std::filesystem::path journal() const { return home.path() / "journal.log"; }
   // The requests the daemon received for `operation`, whole, in order.
-  std::vector<json::Value> requests(std::string_view operation) const {
-    std::vector<json::Value> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (request.as_object().at("operation_id").as_string() == operation) found.push_back(request);
-    }
-    return found;
-  }
+  std::vector<json::Value> requests(std::string_view operation) const { return request_lines(operation); }
   // The protected channel's register and release lines for agent tokens.
   std::vector<std::string> token_lines() const {
     std::vector<std::string> lines;
@@ -163,21 +123,6 @@ class AgentCommandsTest : public ::testing::Test {
     }
     return lines;
   }
-  std::vector<std::string> session_inputs() {
-    auto lock = frame->lock_session();
-    EXPECT_TRUE(lock);
-    std::vector<std::string> references;
-    for (const auto& input : lock->session()->authority->inputs_for_testing())
-      references.push_back(input.candidate_ref);
-    return references;
-  }
-
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_JOURNAL",
-       "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
   std::atomic<bool> visible{true};
   std::atomic<int> visibility_queries{0};
   std::mutex hook_mutex;
@@ -187,10 +132,6 @@ class AgentCommandsTest : public ::testing::Test {
   std::optional<bool> answer = false;
   std::function<void()> before_answer;
   std::vector<std::string> shown_payloads;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 // ----- the user's own token -----

@@ -25,7 +25,6 @@ namespace control = norvane_diagnostics::event::control;
 namespace json = norvane_domain::json;
 using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 
 // A reply data file of the stand-in, as a JSON value.
 json::Value agent_home_fixture(std::string_view name) {
@@ -77,21 +76,15 @@ boost::json::object agent_home_live_input(std::string_view agent = "agent_claude
             {"client_model_ids", boost::json::array{"model-a", "model-b"}}}}};
 }
 
-class AgentHomeCommandsTest : public ::testing::Test {
+class AgentHomeCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-  }
+  AgentHomeCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_agent_home_commands) {}
 
   void TearDown() override {
-    for (auto& thread : threads) thread.join();
+    join_threads();
     for (auto& thread : resolvers) thread.join();
     resolvers.clear();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
+    StandinCommandTest::TearDown();
     std::filesystem::remove(request_log());
     shown = 0;
     prompts.clear();
@@ -100,13 +93,8 @@ class AgentHomeCommandsTest : public ::testing::Test {
   // Starts the session on the stand-in with `standin_state`; the page answers each confirmation with
   // `accept`, from another thread.
   void start(const std::string& standin_state = "{}", bool accept = true) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
-    frame = CommandFrame::create(
-        state,
+    start_standin(
+        standin_state,
         WindowAccess{.visibility = [](std::string_view label) -> std::optional<bool> {
                        if (label == "main") return true;
                        return std::nullopt;
@@ -128,38 +116,12 @@ class AgentHomeCommandsTest : public ::testing::Test {
                                });
                            return true;
                          }},
-        diagnostics.context().handle());
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_agent_home_commands(*dispatcher, frame);
+        norvane_desktop::testing::standin_start(), diagnostics.context().handle());
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    auto answer = norvane_desktop::testing::invoke_command(*dispatcher, command, std::move(arguments), label);
-    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      throw std::runtime_error(command + " did not answer");
-    }
-    return answer.get();
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The requests of `operation` the daemon received, whole, in order; all requests when empty.
   std::vector<json::Value> requests(std::string_view operation = {}) const {
-    std::vector<json::Value> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (operation.empty() || request.as_object().at("operation_id").as_string() == operation) {
-        found.push_back(request);
-      }
-    }
-    return found;
+    return request_lines(operation);
   }
 
   // The action events and the read-end events queued so far, each as a short line.
@@ -175,21 +137,11 @@ class AgentHomeCommandsTest : public ::testing::Test {
     return seen;
   }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  norvane_client_core::testing::CapturedDiagnostics diagnostics;
   std::mutex prompts_mutex;
   int shown = 0;
   std::vector<std::string> prompts;
-  std::vector<std::thread> threads;
   // The page's answers, sent from threads of their own; guarded by `prompts_mutex`.
   std::vector<std::thread> resolvers;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 TEST_F(AgentHomeCommandsTest, ChecksAskInThePageOnlyWhenLiveAndSendTheDesktopGrant) {

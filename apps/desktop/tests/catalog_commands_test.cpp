@@ -20,12 +20,9 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace control = norvane_diagnostics::event::control;
 namespace json = norvane_domain::json;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 
 // A reply data file of the stand-in, written compact.
 std::string catalog_fixture(std::string_view name) {
@@ -64,75 +61,24 @@ std::string catalog_status(int target, std::string_view role = "standin",
          R"(","active_publication":null,"revisions":{"target":)" + std::to_string(target) + "}}}";
 }
 
-class CatalogCommandsTest : public ::testing::Test {
+class CatalogCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-  }
+  CatalogCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_catalog_commands) {}
 
   void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
+    StandinCommandTest::TearDown();
     std::filesystem::remove(request_log());
   }
 
   // Starts the session on the stand-in with `standin_state`; `visible` is the main window's answer to a
   // query of its visibility (it answers either way).
   void start(const std::string& standin_state = "{}", bool visible = true) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
-    frame = CommandFrame::create(
-        state,
-        WindowAccess{.visibility = [visible](std::string_view label) -> std::optional<bool> {
-                       if (label == "main") return visible;
-                       if (label == "settings") return true;
-                       return std::nullopt;
-                     },
-                     .emit =
-                         [this](std::string_view, std::string_view, const boost::json::value&) {
-                           shown.fetch_add(1);
-                           return true;
-                         }},
-        diagnostics.context().handle());
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_catalog_commands(*dispatcher, frame);
+    start_standin(standin_state, main_and_settings(visible, true, &shown),
+                  norvane_desktop::testing::standin_start(), diagnostics.context().handle());
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-
-  norvane_product_session::session::ProductSession& product_session() {
-    return *state->session->session->product_session();
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The payloads of the requests of `operation` the daemon received, in order; all requests when empty.
-  std::vector<json::Value> requests(std::string_view operation = {}) const {
-    std::vector<json::Value> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (operation.empty() || request.as_object().at("operation_id").as_string() == operation) {
-        found.push_back(request.as_object().at("payload"));
-      }
-    }
-    return found;
-  }
+  std::vector<json::Value> requests(std::string_view operation = {}) const { return payloads(operation); }
 
   // The action events queued since the last look, each as a short line, and the count of read-end events.
   struct CatalogTrail {
@@ -156,17 +102,7 @@ class CatalogCommandsTest : public ::testing::Test {
     return seen;
   }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  norvane_client_core::testing::CapturedDiagnostics diagnostics;
   std::atomic<int> shown{0};
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 TEST_F(CatalogCommandsTest, FrameFailuresComeFirst) {
@@ -174,13 +110,7 @@ TEST_F(CatalogCommandsTest, FrameFailuresComeFirst) {
       {"input", {{"kind", "reference"}, {"model_configuration_id", "atlas-7"}}}};
   boost::json::object without_override = catalog_price_edit({{"kind", "follow_catalog"}});
   without_override.erase("expected_override_revision");
-  const struct {
-    bool failed_start;
-    std::string label;
-    std::string command;
-    boost::json::object arguments;
-    std::string expected;
-  } cases[] = {
+  const FrameRefusal cases[] = {
       {false, "settings", "model_reference_query", reference, native("WINDOW_DENIED")},
       {false,
        "settings",
@@ -215,16 +145,7 @@ TEST_F(CatalogCommandsTest, FrameFailuresComeFirst) {
                                                             "missing field `expected_override_revision`") +
            '"'},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.command + " from " + row.label);
-    if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
-    start();
-    const auto answer = call(row.command, row.arguments, row.label);
-    EXPECT_FALSE(answer.succeeded);
-    EXPECT_EQ(text(answer), row.expected);
-    TearDown();
-    ::unsetenv("NORVANE_STANDIN_START");
-  }
+  expect_frame_refusals(cases, [this] { start(); });
 }
 
 TEST_F(CatalogCommandsTest, PriceEditRefusalsComeBeforeTheDaemonIsAsked) {

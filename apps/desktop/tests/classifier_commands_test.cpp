@@ -26,12 +26,9 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace json = norvane_domain::json;
 using norvane_application_api::testing::SecretWipes;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 using norvane_diagnostics::event::protected_channel::ProtectedExchange;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangeKind;
 using norvane_domain::change::CanonicalDigest;
@@ -94,103 +91,35 @@ std::vector<std::string> classifier_journal_lines(const std::filesystem::path& f
   return lines;
 }
 
-class ClassifierCommandsTest : public ::testing::Test {
+class ClassifierCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_JOURNAL", journal().c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  ClassifierCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_classifier_commands) {}
 
   // Starts the session on the stand-in with `standin_state`, its protected channel answering `channel`.
   void start(const std::string& standin_state = "{}", const std::string& channel = "") {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    if (channel.empty()) {
-      ::unsetenv("NORVANE_STANDIN_CHANNEL");
-    } else {
-      ::setenv("NORVANE_STANDIN_CHANNEL", channel.c_str(), 1);
-    }
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(
-        std::move(arguments), norvane_desktop::testing::standin_start([this](auto& resident) {
-          resident.owned->exchange_observer_for_testing = [this](const ProtectedExchange& event) {
-            exchanges.push_back(event);
-          };
-        }),
-        run);
-    frame = CommandFrame::create(state, WindowAccess{.visibility = [](std::string_view) { return true; },
-                                                     .emit = [](auto, auto, const auto&) { return false; }});
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_classifier_commands(*dispatcher, frame);
+    set_standin_variable("NORVANE_STANDIN_CHANNEL", channel);
+    start_standin(standin_state,
+                  WindowAccess{.visibility = [](std::string_view) { return true; },
+                               .emit = [](auto, auto, const auto&) { return false; }},
+                  norvane_desktop::testing::standin_start([this](auto& resident) {
+                    resident.owned->exchange_observer_for_testing = [this](const ProtectedExchange& event) {
+                      exchanges.push_back(event);
+                    };
+                  }));
   }
   void restart(const std::string& standin_state, const std::string& channel = "") {
-    TearDown();
-    std::filesystem::remove(request_log());
-    std::filesystem::remove(journal());
+    stop_standin();
     exchanges.clear();
     start(standin_state, channel);
   }
 
   bridge::Answer call(const std::string& command, const std::string& input,
                       const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command,
-                                                  {{"input", json::parse(input).value()}}, label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-  static std::string source_of(const bridge::Answer& answer) {
-    return answer.body.is_object() && answer.body.as_object().contains("source")
-               ? std::string(answer.body.as_object().at("source").as_string())
-               : std::string();
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
-  std::filesystem::path journal() const { return home.path() / "journal.log"; }
-  // The payloads the daemon received for `operation`, in order.
-  std::vector<json::Value> payloads(std::string_view operation) const {
-    std::vector<json::Value> found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (request.as_object().at("operation_id").as_string() == operation)
-        found.push_back(request.as_object().at("payload"));
-    }
-    return found;
+    return StandinCommandTest::call(command, {{"input", json::parse(input).value()}}, label);
   }
   std::vector<std::string> channel_lines() const { return classifier_journal_lines(journal()); }
-  std::vector<std::string> session_inputs() {
-    auto lock = frame->lock_session();
-    EXPECT_TRUE(lock);
-    std::vector<std::string> references;
-    for (const auto& input : lock->session()->authority->inputs_for_testing())
-      references.push_back(input.candidate_ref);
-    return references;
-  }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_JOURNAL",
-       "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  std::vector<std::thread> threads;
   std::vector<ProtectedExchange> exchanges;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 // ----- the decision-service saves -----

@@ -23,46 +23,41 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace json = norvane_domain::json;
 namespace fs = std::filesystem;
 using norvane_desktop::commands::CodexLaunchSteps;
 using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 
 std::string codex_launch_native(std::string_view code) {
   return R"({"source":"native","code":")" + std::string(code) + R"("})";
 }
 
-class CodexLaunchCommandTest : public ::testing::Test {
+class CodexLaunchCommandTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
+  CodexLaunchCommandTest()
+      : StandinCommandTest(
+            [this](bridge::Dispatcher& dispatcher, const std::shared_ptr<CommandFrame>& frame) {
+              norvane_desktop::commands::bind_codex_desktop_commands(dispatcher, frame, std::move(steps_));
+            }) {}
+
   void SetUp() override {
-    ::setenv("HOME", base.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", journal().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (base.path() / "xdg").c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (base.path() / "no-system-data").c_str(), 1);
-    fs::create_directories(base.path() / "instance");
-    fs::create_directories(base.path() / "shared");
-    put(base.path() / "home/skills/review/SKILL.md", "# review");
+    StandinCommandTest::SetUp();
+    ::setenv("XDG_DATA_HOME", (home.path() / "xdg").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (home.path() / "no-system-data").c_str(), 1);
+    fs::create_directories(home.path() / "instance");
+    fs::create_directories(home.path() / "shared");
+    put(home.path() / "home/skills/review/SKILL.md", "# review");
     install_app(
         "#!/bin/sh\n"
         "{ for argument in \"$@\"; do echo \"arg:$argument\"; done\n"
         "  echo \"home:$CODEX_HOME\"; echo \"sqlite:$CODEX_SQLITE_HOME\"; "
         "echo \"data:$CODEX_ELECTRON_USER_DATA_PATH\"\n"
         "} > \"" +
-        (base.path() / "record.tmp").native() +
+        (home.path() / "record.tmp").native() +
         "\"\n"
         "mv \"" +
-        (base.path() / "record.tmp").native() + "\" \"" + record().native() + "\"\n");
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
+        (home.path() / "record.tmp").native() + "\" \"" + record().native() + "\"\n");
   }
 
   static void put(const fs::path& path, const std::string& contents) {
@@ -73,15 +68,14 @@ class CodexLaunchCommandTest : public ::testing::Test {
     put(entry_file(), "[Desktop Entry]\nType=Application\nName=Codex\nExec=\"" + app().native() + "\" %U\n");
     put(app(), script);
     fs::permissions(app(), fs::perms::owner_all);
-    put(base.path() / "Codex/resources/codex-cli/bin/codex", "");
-    fs::permissions(base.path() / "Codex/resources/codex-cli/bin/codex", fs::perms::owner_all);
+    put(home.path() / "Codex/resources/codex-cli/bin/codex", "");
+    fs::permissions(home.path() / "Codex/resources/codex-cli/bin/codex", fs::perms::owner_all);
   }
-  fs::path entry_file() const { return base.path() / "xdg/applications/com.openai.codex.desktop"; }
-  fs::path app() const { return base.path() / "Codex/codex-desktop"; }
-  fs::path record() const { return base.path() / "record"; }
-  fs::path journal() const { return base.path() / "requests.log"; }
-  fs::path codex_home() const { return base.path() / "instance/codex"; }
-  fs::path user_data() const { return base.path() / "instance/desktop"; }
+  fs::path entry_file() const { return home.path() / "xdg/applications/com.openai.codex.desktop"; }
+  fs::path app() const { return home.path() / "Codex/codex-desktop"; }
+  fs::path record() const { return home.path() / "record"; }
+  fs::path codex_home() const { return home.path() / "instance/codex"; }
+  fs::path user_data() const { return home.path() / "instance/desktop"; }
 
   std::string wait_for_record() const {
     for (int i = 0; i < 200 && !fs::exists(record()); ++i)
@@ -94,9 +88,9 @@ class CodexLaunchCommandTest : public ::testing::Test {
     return R"({"agent_id":"agent_codex_desktop","version":"26.1.0","configuration_state":"configured",)"
            R"("available_surfaces":["codex_desktop"],"context_id":")" +
            std::string(context) + R"(","codex_desktop":{"codex_home":")" +
-           (base.path() / "instance" / home_name).native() + R"(","user_data":")" + user_data().native() +
-           R"(","source_codex_home":")" + (base.path() / "home").native() + R"(","shared_skills":")" +
-           (base.path() / "shared").native() + R"("}})";
+           (home.path() / "instance" / home_name).native() + R"(","user_data":")" + user_data().native() +
+           R"(","source_codex_home":")" + (home.path() / "home").native() + R"(","shared_skills":")" +
+           (home.path() / "shared").native() + R"("}})";
   }
   static std::string model_status(std::string_view operation_id) {
     return R"({"schema":"norvane.agent-model-settings-status/v2","context_id":"ctx-codex","state":"configured",)"
@@ -114,18 +108,12 @@ class CodexLaunchCommandTest : public ::testing::Test {
 
   void start(const std::string& standin_state_text, CodexLaunchSteps steps = {},
              std::function<void(norvane_desktop::bootstrap::Resident&)> adjust = {}) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state_text.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments),
-                                   norvane_desktop::testing::standin_start(std::move(adjust)), run);
-    frame = CommandFrame::create(
-        state,
-        WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}});
-    dispatcher = std::make_unique<bridge::Dispatcher>(run);
-    if (!steps.blocking) steps.blocking = run;
-    norvane_desktop::commands::bind_codex_desktop_commands(*dispatcher, frame, std::move(steps));
+    if (!steps.blocking) steps.blocking = runner();
+    steps_ = std::move(steps);
+    start_standin(
+        standin_state_text,
+        WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}},
+        norvane_desktop::testing::standin_start(std::move(adjust)));
     // Waits for the start to end, so that the journal holds what the start asked before any command runs.
     frame->lock_slot();
   }
@@ -135,9 +123,8 @@ class CodexLaunchCommandTest : public ::testing::Test {
         *dispatcher, "launch_codex_desktop", boost::json::object{{"contextId", boost::json::string(context)}},
         label);
   }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
   std::string journal_text() const {
-    return fs::exists(journal()) ? norvane_desktop::testing::read_file(journal()) : std::string();
+    return fs::exists(request_log()) ? norvane_desktop::testing::read_file(request_log()) : std::string();
   }
   std::size_t journal_count(std::string_view operation) const {
     const std::string text = journal_text();
@@ -147,12 +134,10 @@ class CodexLaunchCommandTest : public ::testing::Test {
     return count;
   }
 
-  TemporaryDirectory base;
-  TemporaryDirectory data;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
+  norvane_desktop::testing::ScopedEnvironment codex_environment{{"XDG_DATA_DIRS"}};
+
+ private:
+  CodexLaunchSteps steps_;
 };
 
 TEST_F(CodexLaunchCommandTest, PreparesTheInstanceReadsTwiceAndStartsTheApp) {
@@ -257,7 +242,7 @@ TEST_F(CodexLaunchCommandTest, AChangeBetweenTheReadsIsNeverLaunched) {
     // Prepared, and left so.
     EXPECT_TRUE(fs::is_symlink(codex_home() / "skills/review"));
     TearDown();
-    fs::remove(journal());
+    fs::remove(request_log());
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(record()));

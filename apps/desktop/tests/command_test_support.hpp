@@ -1,7 +1,7 @@
 #pragma once
 
 // What the command tests share: the desktop's own resident start spawning the stand-in daemon built beside
-// the tests, and invoking a command as the shell does.
+// the tests, invoking a command as the shell does, and the fixture of a command test on the stand-in.
 
 #include <atomic>
 #include <chrono>
@@ -12,18 +12,28 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <semaphore>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "captured_diagnostics.hpp"
 #include "desktop_test_support.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/commands/frame.hpp"
+#include "norvane/diagnostics/event/control.hpp"
 #include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/json/write.hpp"
+#include "norvane/product_session/session.hpp"
 
 namespace norvane_desktop::testing {
 
@@ -74,7 +84,8 @@ inline bridge::Answer call_command(bridge::Dispatcher& dispatcher, const std::st
   return answer.get();
 }
 
-// The requests of `operation` the stand-in wrote to its request log, in order, each as its whole line.
+// The requests of `operation` the stand-in wrote to its request log, in order, each as its whole line; all
+// of them when `operation` is empty.
 inline std::vector<boost::json::object> standin_requests(const std::filesystem::path& request_log,
                                                          std::string_view operation) {
   std::vector<boost::json::object> found;
@@ -82,7 +93,9 @@ inline std::vector<boost::json::object> standin_requests(const std::filesystem::
   std::istringstream lines(read_file(request_log));
   for (std::string line; std::getline(lines, line);) {
     auto request = norvane_domain::json::parse(line).value().as_object();
-    if (request.at("operation_id").as_string() == operation) found.push_back(std::move(request));
+    if (operation.empty() || request.at("operation_id").as_string() == operation) {
+      found.push_back(std::move(request));
+    }
   }
   return found;
 }
@@ -105,5 +118,237 @@ inline std::vector<std::string> journal_channel_lines(const std::filesystem::pat
   }
   return lines;
 }
+
+// A command test against the stand-in daemon that the desktop's own session start spawns: HOME and the
+// stand-in's variables set for the test (and put back after it), the session started on the stand-in, a
+// command frame, and a dispatcher with the commands that `bind` binds; the logs the stand-in writes; the
+// calls the shell makes. Each command runs on a thread of its own, joined when the test ends.
+class StandinCommandTest : public ::testing::Test {
+ public:
+  using Bind = std::function<void(bridge::Dispatcher&, const std::shared_ptr<commands::CommandFrame>&)>;
+
+  explicit StandinCommandTest(Bind bind) : bind_(std::move(bind)) {}
+
+  void SetUp() override {
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
+    ::setenv("NORVANE_STANDIN_JOURNAL", journal().c_str(), 1);
+  }
+
+  void TearDown() override {
+    open_gate();
+    join_threads();
+    // Drops the session, which stops the spawned daemon and lets the host lock go.
+    dispatcher.reset();
+    frame.reset();
+    state.reset();
+  }
+
+  void join_threads() {
+    for (auto& thread : threads) thread.join();
+    threads.clear();
+  }
+
+  // Runs each task on a thread of its own.
+  bridge::TaskRunner runner() {
+    return [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
+  }
+
+  // Starts the session as the desktop's set-up does, through `resident_start`, with the stand-in's state
+  // `standin_state` (left as it is when none); the frame asks `windows` and reports to `diagnostics`.
+  void start_standin(const std::optional<std::string>& standin_state, commands::WindowAccess windows,
+                     bridge::startup::ResidentStart resident_start = standin_start(),
+                     norvane_diagnostics::context::DiagnosticHandle diagnostics = {}) {
+    if (standin_state) ::setenv("NORVANE_STANDIN_STATE", standin_state->c_str(), 1);
+    bridge::startup::StartArguments arguments;
+    arguments.root = data.path() / "ai.norvane.desktop";
+    state = bridge::startup::start_session(std::move(arguments), std::move(resident_start), runner());
+    frame = commands::CommandFrame::create(state, std::move(windows), std::move(diagnostics));
+    dispatcher = std::make_unique<bridge::Dispatcher>(runner());
+    bind_(*dispatcher, frame);
+  }
+  // The windows "main", visible as `main_visible`, and "settings", visible; no other window answers. Each
+  // event sent to a page counts in `sent` (when given) and is taken as `taken` says.
+  static commands::WindowAccess main_and_settings(bool main_visible, bool taken,
+                                                  std::atomic<int>* sent = nullptr) {
+    return {.visibility = [main_visible](std::string_view label) -> std::optional<bool> {
+              if (label == "main") return main_visible;
+              if (label == "settings") return true;
+              return std::nullopt;
+            },
+            .emit =
+                [taken, sent](std::string_view, std::string_view, const boost::json::value&) {
+                  if (sent != nullptr) sent->fetch_add(1);
+                  return taken;
+                }};
+  }
+
+  // Ends the session and empties the stand-in's logs for the next start.
+  void stop_standin() {
+    TearDown();
+    std::filesystem::remove(request_log());
+    std::filesystem::remove(journal());
+  }
+
+  // Sets one of the stand-in's variables, or clears it when `value` is none or empty.
+  static void set_standin_variable(const char* name, const std::optional<std::string>& value) {
+    if (value && !value->empty()) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
+  // `start`, held until `open_gate` (the end of the test opens it too).
+  bridge::startup::ResidentStart gated(bridge::startup::ResidentStart start) {
+    gated_ = true;
+    return [this, start = std::move(start)](bridge::startup::StartArguments& arguments) {
+      gate_.acquire();
+      return start(arguments);
+    };
+  }
+  void open_gate() {
+    if (std::exchange(gated_, false)) gate_.release();
+  }
+
+  std::future<bridge::Answer> invoke(const std::string& command, boost::json::object arguments = {},
+                                     const std::string& label = "main") {
+    return invoke_command(*dispatcher, command, std::move(arguments), label);
+  }
+  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
+                      const std::string& label = "main") {
+    return call_command(*dispatcher, command, std::move(arguments), label);
+  }
+  static std::string text(const bridge::Answer& answer) {
+    return norvane_domain::json::to_compact(answer.body);
+  }
+  static std::string native(std::string_view code) {
+    return R"({"source":"native","code":")" + std::string(code) + R"("})";
+  }
+  static std::string transport(std::string_view code, std::string_view submission) {
+    return R"({"source":"transport","failure":{"code":")" + std::string(code) + R"(","submission":")" +
+           std::string(submission) + R"("}})";
+  }
+  // The answer's "source", or nothing when it has none.
+  static std::string source_of(const bridge::Answer& answer) {
+    return answer.body.is_object() && answer.body.as_object().contains("source")
+               ? std::string(answer.body.as_object().at("source").as_string())
+               : std::string();
+  }
+
+  norvane_product_session::session::ProductSession& product_session() {
+    return *state->session->session->product_session();
+  }
+  // The candidate references of the protected inputs the session's authority holds.
+  std::vector<std::string> session_inputs() {
+    auto lock = frame->lock_session();
+    EXPECT_TRUE(lock);
+    std::vector<std::string> references;
+    for (const auto& input : lock->session()->authority->inputs_for_testing())
+      references.push_back(input.candidate_ref);
+    return references;
+  }
+
+  // A command the frame refuses before anything else: called from the window `label`, on a session whose
+  // start failed when `failed_start`, it fails with `expected`.
+  struct FrameRefusal {
+    bool failed_start;
+    std::string label;
+    std::string command;
+    boost::json::object arguments;
+    std::string expected;
+  };
+  // Each case on a session of its own, which `start` starts and the end of the case ends; `check`, when
+  // given, judges the failure in place of comparing its text with `expected`.
+  void expect_frame_refusals(
+      std::span<const FrameRefusal> cases, const std::function<void()>& start,
+      const std::function<void(const FrameRefusal&, const bridge::Answer&)>& check = {}) {
+    for (const auto& row : cases) {
+      SCOPED_TRACE(row.command + " from " + row.label);
+      if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
+      start();
+      const auto answer = call(row.command, row.arguments, row.label);
+      EXPECT_FALSE(answer.succeeded);
+      if (check) {
+        check(row, answer);
+      } else {
+        EXPECT_EQ(text(answer), row.expected);
+      }
+      TearDown();
+      ::unsetenv("NORVANE_STANDIN_START");
+    }
+  }
+
+  // The read-end events queued so far.
+  std::vector<norvane_diagnostics::event::control::ProductReadEnd> read_events() const {
+    std::vector<norvane_diagnostics::event::control::ProductReadEnd> ends;
+    for (const auto& record : diagnostics.records()) {
+      if (const auto* end = std::get_if<norvane_diagnostics::event::control::ProductReadEnd>(&record.event))
+        ends.push_back(*end);
+    }
+    return ends;
+  }
+
+  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
+  std::filesystem::path journal() const { return home.path() / "journal.log"; }
+  // Empties both logs of a running stand-in, which keeps its journal open and appends to it.
+  void clear_logs() const {
+    for (const auto& file : {request_log(), journal()})
+      if (std::filesystem::exists(file)) std::filesystem::resize_file(file, 0);
+  }
+  // The requests of `operation` the daemon received, in order, each as its whole line; all of them when
+  // `operation` is empty.
+  std::vector<boost::json::object> requests(std::string_view operation = {}) const {
+    return standin_requests(request_log(), operation);
+  }
+  // The same, as values.
+  std::vector<boost::json::value> request_lines(std::string_view operation = {}) const {
+    std::vector<boost::json::value> found;
+    for (auto& request : requests(operation)) found.emplace_back(std::move(request));
+    return found;
+  }
+  // Their payloads.
+  std::vector<boost::json::value> payloads(std::string_view operation = {}) const {
+    std::vector<boost::json::value> found;
+    for (const auto& request : requests(operation)) found.push_back(request.at("payload"));
+    return found;
+  }
+  // Their payloads, written compactly.
+  std::vector<std::string> compact_payloads(std::string_view operation = {}) const {
+    std::vector<std::string> found;
+    for (const auto& request : requests(operation))
+      found.push_back(norvane_domain::json::to_compact(request.at("payload")));
+    return found;
+  }
+  // The journal's requests and grant frames, in order.
+  std::vector<std::string> channel_lines() const { return journal_channel_lines(journal()); }
+  // The protected channel's input and release frames, as journalled.
+  std::vector<std::string> protected_frames() const {
+    std::vector<std::string> found;
+    if (!std::filesystem::exists(journal())) return found;
+    std::istringstream lines(read_file(journal()));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("protected-input ") || line.starts_with("release ")) found.push_back(line);
+    }
+    return found;
+  }
+
+  ScopedEnvironment environment{
+      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
+       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_JOURNAL",
+       "NORVANE_STANDIN_CHANNEL", "NORVANE_STANDIN_CAPABILITIES", "NORVANE_STANDIN_SHUTDOWN"}};
+  TemporaryDirectory home;
+  TemporaryDirectory data;
+  norvane_client_core::testing::CapturedDiagnostics diagnostics;
+  std::vector<std::thread> threads;
+  std::shared_ptr<bridge::startup::DesktopState> state;
+  std::shared_ptr<commands::CommandFrame> frame;
+  std::unique_ptr<bridge::Dispatcher> dispatcher;
+
+ private:
+  Bind bind_;
+  std::counting_semaphore<1> gate_{0};
+  bool gated_ = false;
+};
 
 }  // namespace norvane_desktop::testing

@@ -27,13 +27,10 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace json = norvane_domain::json;
 using namespace std::chrono_literals;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
 using norvane_desktop::testing::fixture_data;
-using norvane_desktop::testing::TemporaryDirectory;
 
 constexpr std::string_view budget_operations[] = {"PreviewComputeSaveV3", "PreviewComputeSaveV4",
                                                   "PreviewComputeKeyBudgets", "GetComputeKeyBudgets",
@@ -84,87 +81,42 @@ std::string budget_preview_arguments(std::string_view command, std::string_view 
 constexpr std::string_view budget_previews[] = {"preview_compute_save_v3", "preview_compute_save_v4",
                                                 "preview_compute_key_budgets"};
 
-class ComputeBudgetCommandsTest : public ::testing::Test {
+class ComputeBudgetCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-  }
-
-  void TearDown() override {
-    open_gate();
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  ComputeBudgetCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_compute_budget_commands) {}
 
   // Starts the session as the set-up does; a gated start does not begin until `open_gate`.
   void start(const std::string& standin_state = "{}", bool gated = false) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    gated_ = gated;
-    std::counting_semaphore<1>* hold = gated ? &gate_ : nullptr;
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(
-        std::move(arguments),
-        [hold, start = norvane_desktop::testing::standin_start()](
-            startup::StartArguments& start_arguments) -> startup::StartResult {
-          if (hold != nullptr) hold->acquire();
-          return start(start_arguments);
-        },
-        run);
-    frame = CommandFrame::create(
-        state, WindowAccess{.visibility = [this](std::string_view label) -> std::optional<bool> {
-                              if (label == "main" && !main_answers) return std::nullopt;
-                              return true;
-                            },
-                            .emit = {}});
-    dispatcher = std::make_unique<bridge::Dispatcher>(run);
-    norvane_desktop::commands::bind_compute_budget_commands(*dispatcher, frame);
+    start_standin(standin_state,
+                  WindowAccess{.visibility = [this](std::string_view label) -> std::optional<bool> {
+                                 if (label == "main" && !main_answers) return std::nullopt;
+                                 return true;
+                               },
+                               .emit = {}},
+                  gated ? this->gated(norvane_desktop::testing::standin_start())
+                        : norvane_desktop::testing::standin_start());
   }
   void restart(const std::string& standin_state = "{}", bool gated = false) {
-    TearDown();
-    std::filesystem::remove(request_log());
+    stop_standin();
     start(standin_state, gated);
   }
-  void open_gate() {
-    if (std::exchange(gated_, false)) gate_.release();
-  }
 
+  // Invokes a command with the arguments of a JSON text.
   std::future<bridge::Answer> invoke(std::string_view command, std::string_view arguments,
                                      const std::string& label = "main") {
-    return norvane_desktop::testing::invoke_command(*dispatcher, std::string(command),
-                                                    json::parse(arguments).value().as_object(), label);
+    return StandinCommandTest::invoke(std::string(command), json::parse(arguments).value().as_object(),
+                                      label);
   }
   bridge::Answer call(std::string_view command, std::string_view arguments,
                       const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, std::string(command),
-                                                  json::parse(arguments).value().as_object(), label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
+    return StandinCommandTest::call(std::string(command), json::parse(arguments).value().as_object(), label);
   }
   static std::string argument_failure(std::string_view command, std::string_view key) {
     return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
   }
 
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The payloads of `operation` the daemon received, each written compact, in order.
-  std::vector<std::string> payloads(std::string_view operation) const {
-    std::vector<std::string> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (request.as_object().at("operation_id").as_string() == operation)
-        found.push_back(json::to_compact(request.as_object().at("payload")));
-    }
-    return found;
-  }
+  std::vector<std::string> payloads(std::string_view operation) const { return compact_payloads(operation); }
   // How many requests of this file's operations the daemon received.
   std::size_t budget_requests() const {
     std::size_t count = 0;
@@ -172,20 +124,7 @@ class ComputeBudgetCommandsTest : public ::testing::Test {
     return count;
   }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
   std::atomic<bool> main_answers{true};
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
-
- private:
-  std::counting_semaphore<1> gate_{0};
-  bool gated_ = false;
 };
 
 TEST_F(ComputeBudgetCommandsTest, EachCommandSendsItsPayloadAndAnswersThePageForm) {

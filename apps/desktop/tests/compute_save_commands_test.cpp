@@ -35,7 +35,6 @@ using norvane_application_api::compute_change::ComputeCandidateRefV2;
 using norvane_application_api::testing::SecretWipes;
 using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 using norvane_domain::change::CanonicalDigest;
 
 const std::string compute_save_digest = "sha256:" + std::string(64, 'a');
@@ -71,30 +70,22 @@ boost::json::value compute_change_with_revision(std::string_view revision) {
       .value();
 }
 
-class ComputeSaveCommandsTest : public ::testing::Test {
+class ComputeSaveCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_JOURNAL", journal().c_str(), 1);
-  }
+  ComputeSaveCommandsTest()
+      : StandinCommandTest([](bridge::Dispatcher& dispatcher, const std::shared_ptr<CommandFrame>& frame) {
+          norvane_desktop::commands::bind_compute_save_commands(dispatcher, frame);
+          norvane_desktop::commands::bind_plan_commands(dispatcher, frame);
+        }) {}
 
   void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
+    StandinCommandTest::TearDown();
     adopted_child.reset();
   }
 
   // Starts the session on the stand-in with `standin_state`. An adopted session runs on a daemon whose child
   // this desktop does not hold (the test keeps it running), so it holds no authority over it.
   void start(const std::string& standin_state = "{}", bool adopted = false) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
     startup::ResidentStart resident_start = norvane_desktop::testing::standin_start();
     if (adopted) {
       resident_start = [this](startup::StartArguments& start_arguments) -> startup::StartResult {
@@ -107,32 +98,14 @@ class ComputeSaveCommandsTest : public ::testing::Test {
         return bridge::resident_session::session_from_resident(std::move(*resident));
       };
     }
-    state = startup::start_session(std::move(arguments), std::move(resident_start), run);
-    frame = CommandFrame::create(
-        state,
-        WindowAccess{
-            .visibility = [](std::string_view label) -> std::optional<bool> {
-              if (label == "main" || label == "settings") return true;
-              return std::nullopt;
-            },
-            .emit = [](std::string_view, std::string_view, const boost::json::value&) { return false; }},
-        diagnostics.context().handle());
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_compute_save_commands(*dispatcher, frame);
-    norvane_desktop::commands::bind_plan_commands(*dispatcher, frame);
+    start_standin(standin_state, main_and_settings(true, false), std::move(resident_start),
+                  diagnostics.context().handle());
   }
   void restart(const std::string& standin_state = "{}", bool adopted = false) {
-    TearDown();
-    std::filesystem::remove(request_log());
-    std::filesystem::remove(journal());
+    stop_standin();
     start(standin_state, adopted);
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
   bridge::Answer register_secret(std::string_view secret, std::optional<std::string> source = std::nullopt) {
     boost::json::object arguments{{"secret", secret}};
     if (source) arguments["sourceId"] = *source;
@@ -140,10 +113,6 @@ class ComputeSaveCommandsTest : public ::testing::Test {
   }
   bridge::Answer release(const boost::json::value& input) {
     return call("release_protected_model_input", {{"input", input}});
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
   }
   static std::string reference_of(const bridge::Answer& answer) {
     return std::string(
@@ -156,30 +125,8 @@ class ComputeSaveCommandsTest : public ::testing::Test {
     return lock ? lock->session()->authority->inputs_for_testing() : std::vector<ComputeCandidateRefV2>{};
   }
 
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
-  std::filesystem::path journal() const { return home.path() / "journal.log"; }
   // The payloads of the requests of `operation` the daemon received, in order.
-  std::vector<json::Value> requests(std::string_view operation) const {
-    std::vector<json::Value> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (request.as_object().at("operation_id").as_string() == operation)
-        found.push_back(request.as_object().at("payload"));
-    }
-    return found;
-  }
-  // The protected channel's input and release frames, as journalled.
-  std::vector<std::string> protected_frames() const {
-    std::vector<std::string> found;
-    if (!std::filesystem::exists(journal())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(journal()));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("protected-input ") || line.starts_with("release ")) found.push_back(line);
-    }
-    return found;
-  }
+  std::vector<json::Value> requests(std::string_view operation) const { return payloads(operation); }
   // The action events, each as a short line.
   std::vector<std::string> action_lines() const {
     std::vector<std::string> lines;
@@ -198,18 +145,7 @@ class ComputeSaveCommandsTest : public ::testing::Test {
     return lines;
   }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_JOURNAL",
-       "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  norvane_client_core::testing::CapturedDiagnostics diagnostics;
-  std::vector<std::thread> threads;
   std::optional<norvane_desktop::bootstrap::OwnedChild> adopted_child;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 // The key id of a registration, for a fixed reference: derived from the source id and the reference, left

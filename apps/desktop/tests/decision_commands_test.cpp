@@ -31,7 +31,6 @@ namespace json = norvane_domain::json;
 using namespace std::chrono_literals;
 using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 
 const std::string decision_digest = "sha256:" + std::string(64, '1');
 const std::string decision_test_input =
@@ -87,41 +86,26 @@ class DecisionSaveDialog {
   std::vector<std::vector<std::string>> asked_;
 };
 
-class DecisionCommandsTest : public ::testing::Test {
+class DecisionCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    // Drops the session, which stops the spawned daemon and lets the host lock go.
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  DecisionCommandsTest()
+      : StandinCommandTest(
+            [this](bridge::Dispatcher& dispatcher, const std::shared_ptr<CommandFrame>& frame) {
+              norvane_desktop::commands::bind_decision_commands(dispatcher, frame, dialog.run());
+            }) {}
 
   void start(const std::string& standin_state = "{}") {
     ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
     start_with(norvane_desktop::testing::standin_start());
   }
   void start_with(startup::ResidentStart resident_start) {
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), std::move(resident_start), run);
-    frame = CommandFrame::create(
-        state,
-        WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}});
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_decision_commands(*dispatcher, frame, dialog.run());
+    start_standin(
+        std::nullopt,
+        WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}},
+        std::move(resident_start));
   }
   void restart(const std::string& standin_state) {
-    TearDown();
-    std::filesystem::remove(request_log());
+    stop_standin();
     start(standin_state);
   }
 
@@ -129,38 +113,20 @@ class DecisionCommandsTest : public ::testing::Test {
                       const std::string& label = "main") {
     boost::json::object arguments;
     if (!input.empty()) arguments["input"] = json::parse(input).value();
-    return norvane_desktop::testing::call_command(*dispatcher, std::string(command), std::move(arguments),
-                                                  label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
+    return StandinCommandTest::call(std::string(command), std::move(arguments), label);
   }
 
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The requests the daemon received other than the status reads, each as its logged line.
   std::vector<json::Value> decision_requests() const {
     std::vector<json::Value> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
+    for (auto& request : request_lines()) {
       if (request.as_object().at("operation_id").as_string() != "GetClientServiceStatus")
         found.push_back(std::move(request));
     }
     return found;
   }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
   DecisionSaveDialog dialog;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 TEST_F(DecisionCommandsTest, EachReadSendsItsPayloadWithoutAGrantAndAnswersTheDaemonsRecord) {

@@ -28,9 +28,7 @@ namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::bridge::startup;
 namespace json = norvane_domain::json;
 using norvane_application_api::testing::SecretWipes;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 using norvane_domain::change::CanonicalDigest;
 
 const std::regex model_connection_hex("[0-9a-f]{64}");
@@ -72,93 +70,31 @@ const std::string model_connection_status_refused =
     R"({"replies":{"GetClientServiceStatus":[{"status":"not_found","error":{"code":"RESOURCE_NOT_FOUND",)"
     R"("category":"not_found","message_key":"standin.missing","retryable":false,"details_schema":"none"}}]}})";
 
-class ModelConnectionCommandsTest : public ::testing::Test {
+class ModelConnectionCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_JOURNAL", journal().c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  ModelConnectionCommandsTest()
+      : StandinCommandTest(norvane_desktop::commands::bind_model_connection_commands) {}
 
   // Starts the session on the stand-in with `standin_state`, its protected channel answering `channel` and
   // its hello offering `capabilities` (its own default when none).
   void start(const std::string& standin_state = "{}", const std::string& channel = "",
              const std::optional<std::string>& capabilities = std::nullopt) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    if (channel.empty()) {
-      ::unsetenv("NORVANE_STANDIN_CHANNEL");
-    } else {
-      ::setenv("NORVANE_STANDIN_CHANNEL", channel.c_str(), 1);
-    }
+    set_standin_variable("NORVANE_STANDIN_CHANNEL", channel);
     if (capabilities) {
       ::setenv("NORVANE_STANDIN_CAPABILITIES", capabilities->c_str(), 1);
     } else {
       ::unsetenv("NORVANE_STANDIN_CAPABILITIES");
     }
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
-    frame = CommandFrame::create(state, WindowAccess{.visibility = [](std::string_view) { return true; },
-                                                     .emit = [](auto, auto, const auto&) { return false; }});
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_model_connection_commands(*dispatcher, frame);
+    start_standin(standin_state, WindowAccess{.visibility = [](std::string_view) { return true; },
+                                              .emit = [](auto, auto, const auto&) { return false; }});
   }
   void restart(const std::string& standin_state = "{}", const std::string& channel = "",
                const std::optional<std::string>& capabilities = std::nullopt) {
-    TearDown();
-    std::filesystem::remove(request_log());
-    std::filesystem::remove(journal());
+    stop_standin();
     start(standin_state, channel, capabilities);
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-  static std::string transport(std::string_view code, std::string_view submission) {
-    return R"({"source":"transport","failure":{"code":")" + std::string(code) + R"(","submission":")" +
-           std::string(submission) + R"("}})";
-  }
-  static std::string source_of(const bridge::Answer& answer) {
-    return answer.body.is_object() && answer.body.as_object().contains("source")
-               ? std::string(answer.body.as_object().at("source").as_string())
-               : std::string();
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
-  // Empties both logs of a running stand-in, which keeps its journal open and appends to it.
-  void clear_logs() const {
-    for (const auto& file : {request_log(), journal()})
-      if (std::filesystem::exists(file)) std::filesystem::resize_file(file, 0);
-  }
-  std::filesystem::path journal() const { return home.path() / "journal.log"; }
-  // The requests of `operation` the daemon received, in order, each as its whole line.
-  std::vector<boost::json::object> requests(std::string_view operation) const {
-    return norvane_desktop::testing::standin_requests(request_log(), operation);
-  }
-  std::vector<std::string> payloads(std::string_view operation) const {
-    std::vector<std::string> found;
-    for (const auto& request : requests(operation)) found.push_back(json::to_compact(request.at("payload")));
-    return found;
-  }
-  // The journal's requests and grant frames, in order.
-  std::vector<std::string> channel_lines() const {
-    return norvane_desktop::testing::journal_channel_lines(journal());
-  }
+  std::vector<std::string> payloads(std::string_view operation) const { return compact_payloads(operation); }
   // The revisions each grant frame expected, as "<kind> <revisions>", in order.
   std::vector<std::string> grant_revisions() const {
     std::vector<std::string> lines;
@@ -175,17 +111,6 @@ class ModelConnectionCommandsTest : public ::testing::Test {
       if (std::regex_match(wiped, model_connection_hex)) found.insert(wiped);
     return found;
   }
-
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_JOURNAL",
-       "NORVANE_STANDIN_CHANNEL", "NORVANE_STANDIN_CAPABILITIES"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 struct ModelConnectionCheckCase {

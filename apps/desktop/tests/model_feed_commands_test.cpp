@@ -28,10 +28,8 @@ namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::bridge::startup;
 namespace json = norvane_domain::json;
 using namespace std::chrono_literals;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
 using norvane_desktop::testing::fixture_data;
-using norvane_desktop::testing::TemporaryDirectory;
 
 const std::string accepted_feed_digest = "sha256:" + std::string(64, 'e');
 
@@ -55,76 +53,32 @@ const struct FeedCommand {
     {"preview_agent_previous_routing", R"({"input":{"agent":"claude-code"}})", "PreviewAgentPreviousRouting"},
 };
 
-class ModelFeedCommandsTest : public ::testing::Test {
+class ModelFeedCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-  }
-
-  void TearDown() override {
-    open_gate();
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    // Drops the session, which stops the spawned daemon and lets the host lock go.
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  ModelFeedCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_model_feed_commands) {}
 
   // Starts the session as the set-up does; a gated start does not begin until `open_gate`.
   void start(const std::string& standin_state = "{}", bool gated = false) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    gated_ = gated;
-    std::counting_semaphore<1>* hold = gated ? &gate_ : nullptr;
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(
-        std::move(arguments),
-        [hold, start = norvane_desktop::testing::standin_start()](
-            startup::StartArguments& start_arguments) -> startup::StartResult {
-          if (hold != nullptr) hold->acquire();
-          return start(start_arguments);
-        },
-        run);
-    frame = CommandFrame::create(
-        state,
-        WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}});
-    dispatcher = std::make_unique<bridge::Dispatcher>(run);
-    norvane_desktop::commands::bind_model_feed_commands(*dispatcher, frame);
-  }
-  void open_gate() {
-    if (std::exchange(gated_, false)) gate_.release();
+    start_standin(
+        standin_state,
+        WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}},
+        gated ? this->gated(norvane_desktop::testing::standin_start())
+              : norvane_desktop::testing::standin_start());
   }
 
+  // Invokes a command with the arguments of a JSON text.
   std::future<bridge::Answer> invoke(std::string_view command, std::string_view arguments,
                                      const std::string& label = "main") {
-    return norvane_desktop::testing::invoke_command(*dispatcher, std::string(command),
-                                                    json::parse(arguments).value().as_object(), label);
+    return StandinCommandTest::invoke(std::string(command), json::parse(arguments).value().as_object(),
+                                      label);
   }
   bridge::Answer call(std::string_view command, std::string_view arguments,
                       const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, std::string(command),
-                                                  json::parse(arguments).value().as_object(), label);
+    return StandinCommandTest::call(std::string(command), json::parse(arguments).value().as_object(), label);
   }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The requests the daemon received, each as its logged line; only those of `operation` when one is named.
   std::vector<json::Value> requests(std::string_view operation = {}) const {
-    std::vector<json::Value> found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (operation.empty() || request.as_object().at("operation_id").as_string() == operation) {
-        found.push_back(std::move(request));
-      }
-    }
-    return found;
+    return request_lines(operation);
   }
   // The operations of this file's commands the daemon received.
   std::vector<std::string> feed_requests() const {
@@ -137,20 +91,6 @@ class ModelFeedCommandsTest : public ::testing::Test {
     }
     return found;
   }
-
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
-
- private:
-  std::counting_semaphore<1> gate_{0};
-  bool gated_ = false;
 };
 
 TEST_F(ModelFeedCommandsTest, EachCommandSendsItsRecordAsReadAndAnswersTheDaemonsRecord) {

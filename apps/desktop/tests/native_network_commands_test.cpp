@@ -36,10 +36,8 @@ namespace json = norvane_domain::json;
 namespace network_authority = norvane_product_session::authority;
 using namespace std::chrono_literals;
 using norvane_application_api::testing::SecretWipes;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
 using norvane_desktop::testing::fixture_data;
-using norvane_desktop::testing::TemporaryDirectory;
 using norvane_domain::change::CanonicalDigest;
 using norvane_domain::change::RevisionSetV1;
 
@@ -162,20 +160,12 @@ class NativeNetworkRecordingHost final : public network_authority::HostAuthority
   std::vector<Registration> registrations_;
 };
 
-class NativeNetworkCommandsTest : public ::testing::Test {
+class NativeNetworkCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_JOURNAL", journal().c_str(), 1);
-  }
+  NativeNetworkCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_native_network_commands) {}
 
   void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
+    StandinCommandTest::TearDown();
     host.reset();
   }
 
@@ -184,24 +174,13 @@ class NativeNetworkCommandsTest : public ::testing::Test {
   void start(const std::string& standin_state = "", const std::string& channel = "") {
     const std::string members =
         standin_state.empty() ? network_status_state : network_status_state + "," + standin_state;
-    ::setenv("NORVANE_STANDIN_STATE", ("{" + members + "}").c_str(), 1);
-    if (channel.empty()) {
-      ::unsetenv("NORVANE_STANDIN_CHANNEL");
-    } else {
-      ::setenv("NORVANE_STANDIN_CHANNEL", channel.c_str(), 1);
-    }
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
-    frame = CommandFrame::create(
-        state, WindowAccess{.visibility = [this](std::string_view label) -> std::optional<bool> {
-                              if (label == "main" && !main_answers) return std::nullopt;
-                              return true;
-                            },
-                            .emit = [](auto, auto, const auto&) { return false; }});
-    dispatcher = std::make_unique<bridge::Dispatcher>(run);
-    norvane_desktop::commands::bind_native_network_commands(*dispatcher, frame);
+    set_standin_variable("NORVANE_STANDIN_CHANNEL", channel);
+    start_standin("{" + members + "}",
+                  WindowAccess{.visibility = [this](std::string_view label) -> std::optional<bool> {
+                                 if (label == "main" && !main_answers) return std::nullopt;
+                                 return true;
+                               },
+                               .emit = [](auto, auto, const auto&) { return false; }});
     auto lock = frame->lock_slot();
     if (auto* session = lock.session()) {
       host = std::make_shared<NativeNetworkRecordingHost>(session->authority->host());
@@ -209,43 +188,10 @@ class NativeNetworkCommandsTest : public ::testing::Test {
     }
   }
   void restart(const std::string& standin_state = "", const std::string& channel = "") {
-    TearDown();
-    std::filesystem::remove(request_log());
-    std::filesystem::remove(journal());
+    stop_standin();
     start(standin_state, channel);
   }
 
-  std::future<bridge::Answer> invoke(const std::string& command, boost::json::object arguments) {
-    return norvane_desktop::testing::invoke_command(*dispatcher, command, std::move(arguments), "main");
-  }
-  bridge::Answer call(const std::string& command, boost::json::object arguments,
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-  static std::string transport(std::string_view code, std::string_view submission) {
-    return R"({"source":"transport","failure":{"code":")" + std::string(code) + R"(","submission":")" +
-           std::string(submission) + R"("}})";
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
-  std::filesystem::path journal() const { return home.path() / "journal.log"; }
-  // Empties both logs of a running stand-in, which keeps its journal open and appends to it.
-  void clear_logs() const {
-    for (const auto& file : {request_log(), journal()})
-      if (std::filesystem::exists(file)) std::filesystem::resize_file(file, 0);
-  }
-  // The requests of `operation` the daemon received, in order, each as its whole line.
-  std::vector<boost::json::object> requests(std::string_view operation) const {
-    return norvane_desktop::testing::standin_requests(request_log(), operation);
-  }
-  // The journal's requests and grant frames, in order.
-  std::vector<std::string> channel_lines() const {
-    return norvane_desktop::testing::journal_channel_lines(journal());
-  }
   // The distinct capabilities (64 hex digits) that were held as wiping texts and wiped.
   static std::set<std::string> wiped_capabilities(const SecretWipes& wipes) {
     static const std::regex hex("[0-9a-f]{64}");
@@ -263,17 +209,7 @@ class NativeNetworkCommandsTest : public ::testing::Test {
     return false;
   }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_JOURNAL",
-       "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  std::vector<std::thread> threads;
   std::atomic<bool> main_answers{true};
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
   std::shared_ptr<NativeNetworkRecordingHost> host;
 };
 

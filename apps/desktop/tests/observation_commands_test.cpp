@@ -30,7 +30,6 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace control = norvane_diagnostics::event::control;
 namespace json = norvane_domain::json;
 namespace codec = norvane_domain::json::codec;
@@ -40,7 +39,6 @@ using norvane_application_api::testing::SecretWipes;
 using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::DesktopFailure;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 using norvane_domain::change::CanonicalDigest;
 
 std::string status_reply(int target) {
@@ -116,37 +114,19 @@ class AnsweringWindows {
   std::vector<std::thread> resolvers_;
 };
 
-class ObservationCommandsTest : public ::testing::Test {
+class ObservationCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_JOURNAL", journal().c_str(), 1);
-  }
+  ObservationCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_observation_commands) {}
 
   void TearDown() override {
     windows.join();
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
+    StandinCommandTest::TearDown();
   }
 
   void start(const std::string& standin_state = "{}") {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(
-        std::move(arguments),
-        norvane_desktop::testing::standin_start(),
-        run);
-    frame = CommandFrame::create(state, windows.access(), diagnostics.context().handle());
+    start_standin(standin_state, windows.access(), norvane_desktop::testing::standin_start(),
+                  diagnostics.context().handle());
     answer_confirmations(false);
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_observation_commands(*dispatcher, frame);
   }
   // The page's answer to each confirmation it is shown.
   void answer_confirmations(bool accept) {
@@ -158,40 +138,18 @@ class ObservationCommandsTest : public ::testing::Test {
         accept);
   }
   void restart(const std::string& standin_state) {
-    TearDown();
-    std::filesystem::remove(request_log());
-    std::filesystem::remove(journal());
+    stop_standin();
     start(standin_state);
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
   bridge::Answer read(const std::string& request) {
     return call("observation_read", {{"request", json::parse(request).value()}});
   }
   bridge::Answer with_input(const std::string& command, const std::string& input) {
     return call(command, {{"input", json::parse(input).value()}});
   }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
-  std::filesystem::path journal() const { return home.path() / "journal.log"; }
   // The requests the daemon received for `operation`, each as its logged line.
-  std::vector<json::Value> requests(std::string_view operation) const {
-    std::vector<json::Value> found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (request.as_object().at("operation_id").as_string() == operation)
-        found.push_back(std::move(request));
-    }
-    return found;
-  }
+  std::vector<json::Value> requests(std::string_view operation) const { return request_lines(operation); }
   // The grant frames the protected channel accepted, as "<kind> <accepted digest>".
   std::vector<std::string> grants() const {
     std::vector<std::string> found;
@@ -203,25 +161,8 @@ class ObservationCommandsTest : public ::testing::Test {
     }
     return found;
   }
-  std::vector<control::ProductReadEnd> read_events() {
-    std::vector<control::ProductReadEnd> ends;
-    for (const auto& record : diagnostics.records()) {
-      if (const auto* end = std::get_if<control::ProductReadEnd>(&record.event)) ends.push_back(*end);
-    }
-    return ends;
-  }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_JOURNAL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  norvane_client_core::testing::CapturedDiagnostics diagnostics;
   AnsweringWindows windows;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 // ----- the observation read -----

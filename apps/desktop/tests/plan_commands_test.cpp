@@ -25,13 +25,11 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace control = norvane_diagnostics::event::control;
 namespace json = norvane_domain::json;
 using namespace std::chrono_literals;
 using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 
 const std::string operation_digest = "sha256:" + std::string(64, 'a');
 const std::string pending_key(64, 'k');
@@ -76,58 +74,21 @@ std::string lookup_reply(std::uint64_t sequence, std::string_view state = "runni
          operation_digest + R"(","safe_error_code":null},"digest_matches":true}})";
 }
 
-class PlanCommandsTest : public ::testing::Test {
+class PlanCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  PlanCommandsTest()
+      : StandinCommandTest([](bridge::Dispatcher& dispatcher, const std::shared_ptr<CommandFrame>& frame) {
+          norvane_desktop::commands::bind_session_commands(dispatcher, frame);
+          norvane_desktop::commands::bind_plan_commands(dispatcher, frame);
+        }) {}
 
   // Starts the session on the stand-in with `standin_state`; `shows` is whether the main window can be shown
   // a confirmation (one it cannot be shown counts as declined).
   void start(const std::string& standin_state = "{}", bool shows = true) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(
-        std::move(arguments),
-        norvane_desktop::testing::standin_start(),
-        run);
-    frame = CommandFrame::create(
-        state,
-        WindowAccess{.visibility = [](std::string_view label) -> std::optional<bool> {
-                       if (label == "main" || label == "settings") return true;
-                       return std::nullopt;
-                     },
-                     .emit =
-                         [this, shows](std::string_view, std::string_view, const boost::json::value&) {
-                           shown.fetch_add(1);
-                           return shows;
-                         }},
-        diagnostics.context().handle());
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_session_commands(*dispatcher, frame);
-    norvane_desktop::commands::bind_plan_commands(*dispatcher, frame);
+    start_standin(standin_state, main_and_settings(true, shows, &shown),
+                  norvane_desktop::testing::standin_start(), diagnostics.context().handle());
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
   static boost::json::object rename_input(std::string_view name, std::string_view language = "en") {
     return {{"input", {{"plan_id", "plan-a"}, {"display_name", name}, {"language", language}}}};
   }
@@ -135,9 +96,6 @@ class PlanCommandsTest : public ::testing::Test {
     return {{"input", {{"plan_id", "plan-a"}, {"language", "en"}}}};
   }
 
-  norvane_product_session::session::ProductSession& product_session() {
-    return *state->session->session->product_session();
-  }
   // Makes the session wait on an operation under `pending_key`.
   void set_pending() {
     auto lock = frame->lock_session();
@@ -150,20 +108,8 @@ class PlanCommandsTest : public ::testing::Test {
     lock->session()->pending = pending;
   }
 
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The payloads of the requests of `operation` the daemon received, in order; all requests when empty.
-  std::vector<json::Value> requests(std::string_view operation = {}) const {
-    std::vector<json::Value> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (operation.empty() || request.as_object().at("operation_id").as_string() == operation) {
-        found.push_back(request.as_object().at("payload"));
-      }
-    }
-    return found;
-  }
+  std::vector<json::Value> requests(std::string_view operation = {}) const { return payloads(operation); }
 
   // The action events, each as a short line; an end with its elapsed time apart.
   struct ActionTrail {
@@ -188,27 +134,11 @@ class PlanCommandsTest : public ::testing::Test {
     return trail;
   }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  norvane_client_core::testing::CapturedDiagnostics diagnostics;
   std::atomic<int> shown{0};
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 TEST_F(PlanCommandsTest, FrameFailuresOfStopObservingAreBareCodesAndOfTheOthersObjects) {
-  const struct {
-    bool failed_start;
-    std::string label;
-    std::string command;
-    boost::json::object arguments;
-    std::string expected;
-  } cases[] = {
+  const FrameRefusal cases[] = {
       {false, "settings", "stop_observing", {}, R"("WINDOW_DENIED")"},
       {false, "gone", "stop_observing", {}, R"("WINDOW_DENIED")"},
       {false, "settings", "observe_operation", {}, native("WINDOW_DENIED")},
@@ -223,16 +153,7 @@ TEST_F(PlanCommandsTest, FrameFailuresOfStopObservingAreBareCodesAndOfTheOthersO
        {},
        '"' + bridge::missing_argument_text("refresh_route_references", "language") + '"'},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.command + " from " + row.label);
-    if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
-    start();
-    const auto answer = call(row.command, row.arguments, row.label);
-    EXPECT_FALSE(answer.succeeded);
-    EXPECT_EQ(text(answer), row.expected);
-    TearDown();
-    ::unsetenv("NORVANE_STANDIN_START");
-  }
+  expect_frame_refusals(cases, [this] { start(); });
 }
 
 TEST_F(PlanCommandsTest, WithoutAPendingOperationAPollIsNullAlsoWhenStopped) {

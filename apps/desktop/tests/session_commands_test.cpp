@@ -32,9 +32,7 @@ namespace control = norvane_diagnostics::event::control;
 namespace json = norvane_domain::json;
 namespace session = norvane_product_session::session;
 using namespace std::chrono_literals;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 using norvane_product_session::web_confirmation::WebConfirmationPrompt;
 
 using norvane_desktop::testing::standin;
@@ -86,84 +84,20 @@ class FakeWindows {
   std::vector<Event> events_;
 };
 
-class SessionCommandsTest : public ::testing::Test {
+class SessionCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override { ::setenv("HOME", home.path().c_str(), 1); }
-
-  void TearDown() override {
-    open_gate();
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    // Drops the session, which stops the spawned daemon and lets the host lock go.
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  SessionCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_session_commands) {}
 
   // Starts the session as the set-up does, on a thread of its own; a gated start does not begin until
   // `open_gate`.
   void start(bool gated = false) {
-    gated_ = gated;
-    std::counting_semaphore<4>* hold = gated ? &gate_ : nullptr;
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(
-        std::move(arguments),
-        [hold, start = norvane_desktop::testing::standin_start()](startup::StartArguments& start_arguments)
-            -> startup::StartResult {
-          if (hold != nullptr) hold->acquire();
-          return start(start_arguments);
-        },
-        run);
-    frame = CommandFrame::create(state, windows.access(), diagnostics.context().handle());
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_session_commands(*dispatcher, frame);
+    start_standin(std::nullopt, windows.access(),
+                  gated ? this->gated(norvane_desktop::testing::standin_start())
+                        : norvane_desktop::testing::standin_start(),
+                  diagnostics.context().handle());
   }
 
-  // Invokes a command as the shell does; the answer comes from the command's own thread.
-  std::future<bridge::Answer> invoke(const std::string& command, boost::json::object arguments = {},
-                                     const std::string& label = "main") {
-    return norvane_desktop::testing::invoke_command(*dispatcher, command, std::move(arguments), label);
-  }
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-
-  session::ProductSession& product_session() { return *state->session->session->product_session(); }
-
-  std::vector<control::ProductReadEnd> read_events() {
-    std::vector<control::ProductReadEnd> ends;
-    for (const auto& record : diagnostics.records()) {
-      if (const auto* end = std::get_if<control::ProductReadEnd>(&record.event)) ends.push_back(*end);
-    }
-    return ends;
-  }
-  void open_gate() {
-    if (std::exchange(gated_, false)) gate_.release();
-  }
-
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_STATE"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  norvane_client_core::testing::CapturedDiagnostics diagnostics;
   FakeWindows windows;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
-
- private:
-  std::counting_semaphore<4> gate_{0};
-  bool gated_ = false;
 };
 
 TEST_F(SessionCommandsTest, SnapshotOfAFreshSessionOverTheSpawnedDaemon) {

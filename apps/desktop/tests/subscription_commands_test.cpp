@@ -21,14 +21,11 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace control = norvane_diagnostics::event::control;
 namespace json = norvane_domain::json;
 namespace protocol = norvane_application_api::protocol;
 using namespace std::chrono_literals;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 
 // The stand-in's one listed candidate, with `validation` members after its fact state.
 std::string subscription_candidate(std::string_view validation = "") {
@@ -44,80 +41,26 @@ boost::json::object candidate_argument(std::string_view ref, std::uint64_t revis
   return {{"candidate_ref", ref}, {"candidate_revision", revision}};
 }
 
-class SubscriptionCommandsTest : public ::testing::Test {
+class SubscriptionCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  SubscriptionCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_subscription_commands) {}
 
   // Starts the session on the stand-in with `standin_state`; `visible` is the main window's visibility.
   void start(const std::string& standin_state = "{}", bool visible = true) {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
-    frame = CommandFrame::create(
-        state,
-        WindowAccess{.visibility = [visible](std::string_view label) -> std::optional<bool> {
-                       if (label == "main") return visible;
-                       if (label == "settings") return true;
-                       return std::nullopt;
-                     },
-                     .emit =
-                         [this](std::string_view, std::string_view, const boost::json::value&) {
-                           shown.fetch_add(1);
-                           return true;
-                         }},
-        diagnostics.context().handle());
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_subscription_commands(*dispatcher, frame);
+    start_standin(standin_state, main_and_settings(visible, true, &shown),
+                  norvane_desktop::testing::standin_start(), diagnostics.context().handle());
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
   bridge::Answer check(std::string_view ref, std::string_view language = "en") {
     return call("check_subscription", {{"candidate", candidate_argument(ref)}, {"language", language}});
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-
-  norvane_product_session::session::ProductSession& product_session() {
-    return *state->session->session->product_session();
   }
   bool confirmation_open() {
     auto lock = frame->lock_session();
     return lock && lock->session()->confirmation.is_open();
   }
 
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The payloads of the requests of `operation` the daemon received, in order, written compactly.
-  std::vector<std::string> requests(std::string_view operation) const {
-    std::vector<std::string> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (request.as_object().at("operation_id").as_string() == operation) {
-        found.push_back(json::to_compact(request.as_object().at("payload")));
-      }
-    }
-    return found;
-  }
+  std::vector<std::string> requests(std::string_view operation) const { return compact_payloads(operation); }
   // The idempotency keys of the applies the daemon received, in order.
   std::vector<std::string> applied_keys() const {
     std::vector<std::string> keys;
@@ -127,27 +70,11 @@ class SubscriptionCommandsTest : public ::testing::Test {
     return keys;
   }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  norvane_client_core::testing::CapturedDiagnostics diagnostics;
   std::atomic<int> shown{0};
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 TEST_F(SubscriptionCommandsTest, FrameFailuresComeBeforeTheArgumentCombination) {
-  const struct {
-    bool failed_start;
-    std::string label;
-    std::string command;
-    boost::json::object arguments;
-    std::string expected;
-  } cases[] = {
+  const FrameRefusal cases[] = {
       {false, "settings", "compute_subscriptions", {}, native("WINDOW_DENIED")},
       {false,
        "settings",
@@ -173,23 +100,18 @@ TEST_F(SubscriptionCommandsTest, FrameFailuresComeBeforeTheArgumentCombination) 
        {{"sourceId", "s"}, {"expectedSourceRevision", "3"}},
        "argument error"},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.command + " from " + row.label);
-    if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
-    start();
-    const auto answer = call(row.command, row.arguments, row.label);
-    EXPECT_FALSE(answer.succeeded);
-    if (row.expected == "argument error") {
-      ASSERT_TRUE(answer.body.is_string()) << text(answer);
-      EXPECT_NE(std::string(answer.body.as_string()).find("expectedSourceRevision"), std::string::npos);
-    } else {
-      EXPECT_EQ(text(answer), row.expected);
-    }
-    EXPECT_TRUE(requests("ListComputeSubscriptions").empty());
-    EXPECT_TRUE(requests("PreviewSubscriptionCheck").empty());
-    TearDown();
-    ::unsetenv("NORVANE_STANDIN_START");
-  }
+  expect_frame_refusals(
+      cases, [this] { start(); },
+      [this](const FrameRefusal& row, const bridge::Answer& answer) {
+        if (row.expected == "argument error") {
+          ASSERT_TRUE(answer.body.is_string()) << text(answer);
+          EXPECT_NE(std::string(answer.body.as_string()).find("expectedSourceRevision"), std::string::npos);
+        } else {
+          EXPECT_EQ(text(answer), row.expected);
+        }
+        EXPECT_TRUE(requests("ListComputeSubscriptions").empty());
+        EXPECT_TRUE(requests("PreviewSubscriptionCheck").empty());
+      });
 }
 
 TEST_F(SubscriptionCommandsTest, TheArgumentsPickTheRequestOrAreRefusedUnsent) {

@@ -23,13 +23,11 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace json = norvane_domain::json;
 using namespace std::chrono_literals;
 using norvane_application_api::testing::SecretWipes;
 using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 using norvane_domain::change::CanonicalDigest;
 
 const std::string followup_login_input = "candidate/subscription-login/" + std::string(64, 'a');
@@ -51,53 +49,23 @@ boost::json::object followup_validation(std::string_view operation_id, std::stri
           {"validation_revision", revision}};
 }
 
-class SubscriptionFollowupCommandsTest : public ::testing::Test {
+class SubscriptionFollowupCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_JOURNAL", journal().c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  SubscriptionFollowupCommandsTest()
+      : StandinCommandTest([](bridge::Dispatcher& dispatcher, const std::shared_ptr<CommandFrame>& frame) {
+          norvane_desktop::commands::bind_subscription_followup_commands(dispatcher, frame);
+          norvane_desktop::commands::bind_subscription_commands(dispatcher, frame);
+        }) {}
 
   void start(const std::string& standin_state = "{}") {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
-    frame = CommandFrame::create(
-        state,
-        WindowAccess{
-            .visibility = [](std::string_view label) -> std::optional<bool> {
-              if (label == "main" || label == "settings") return true;
-              return std::nullopt;
-            },
-            .emit = [](std::string_view, std::string_view, const boost::json::value&) { return true; }},
-        diagnostics.context().handle());
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_subscription_followup_commands(*dispatcher, frame);
-    norvane_desktop::commands::bind_subscription_commands(*dispatcher, frame);
+    start_standin(standin_state, main_and_settings(true, true), norvane_desktop::testing::standin_start(),
+                  diagnostics.context().handle());
   }
   void restart(const std::string& standin_state = "{}") {
-    TearDown();
-    std::filesystem::remove(request_log());
-    std::filesystem::remove(journal());
+    stop_standin();
     start(standin_state);
   }
 
-  bridge::Answer call(const std::string& command, boost::json::object arguments = {},
-                      const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, command, std::move(arguments), label);
-  }
   bridge::Answer check() {
     return call("check_subscription",
                 {{"candidate", {{"candidate_ref", "candidate/subscription/1"}, {"candidate_revision", 2}}},
@@ -108,64 +76,14 @@ class SubscriptionFollowupCommandsTest : public ::testing::Test {
     return call("submit_subscription_login_callback", {{"loginRef", login_ref}, {"callback", callback}},
                 label);
   }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
-  }
-
-  norvane_product_session::session::ProductSession& product_session() {
-    return *state->session->session->product_session();
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
-  std::filesystem::path journal() const { return home.path() / "journal.log"; }
   // The payloads of the requests of `operation` the daemon received, in order, written compactly.
-  std::vector<std::string> requests(std::string_view operation) const {
-    std::vector<std::string> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (request.as_object().at("operation_id").as_string() == operation) {
-        found.push_back(json::to_compact(request.as_object().at("payload")));
-      }
-    }
-    return found;
-  }
-  // The protected channel's input and release frames, as journalled.
-  std::vector<std::string> protected_frames() const {
-    std::vector<std::string> found;
-    if (!std::filesystem::exists(journal())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(journal()));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("protected-input ") || line.starts_with("release ")) found.push_back(line);
-    }
-    return found;
-  }
-
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG", "NORVANE_STANDIN_JOURNAL",
-       "NORVANE_STANDIN_CHANNEL"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  norvane_client_core::testing::CapturedDiagnostics diagnostics;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
+  std::vector<std::string> requests(std::string_view operation) const { return compact_payloads(operation); }
 };
 
 TEST_F(SubscriptionFollowupCommandsTest, TheCallerAndTheSlotComeBeforeTheArguments) {
   const boost::json::object operation{
       {"operation_id", "op-1"}, {"state", "accepted"}, {"sequence", 0}, {"cancellable", true}};
-  const struct {
-    bool failed_start;
-    std::string label;
-    std::string command;
-    boost::json::object arguments;
-    std::string expected;
-  } cases[] = {
+  const FrameRefusal cases[] = {
       {false,
        "settings",
        "get_subscription_check_result",
@@ -208,14 +126,7 @@ TEST_F(SubscriptionFollowupCommandsTest, TheCallerAndTheSlotComeBeforeTheArgumen
        {{"request", {{"action", "status"}, {"login_ref", "login-7"}}}},
        native("RESIDENT_UNAVAILABLE")},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.command + " from " + row.label);
-    if (row.failed_start) ::setenv("NORVANE_STANDIN_START", "fail:storage_locked", 1);
-    start();
-    EXPECT_EQ(text(call(row.command, row.arguments, row.label)), row.expected);
-    TearDown();
-    ::unsetenv("NORVANE_STANDIN_START");
-  }
+  expect_frame_refusals(cases, [this] { start(); });
 }
 
 TEST_F(SubscriptionFollowupCommandsTest, TheResultQuerySendsTheIdAloneAndLeavesTheSessionAlone) {

@@ -13,6 +13,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/host_effects/testing/release_host.hpp"
+#include "update_test_support.hpp"
 
 namespace norvane_desktop::commands {
 namespace {
@@ -22,8 +23,8 @@ namespace releases = norvane_host_runtime::releases;
 namespace host_tools = norvane_desktop_host_effects::host_tools;
 namespace json_codec = norvane_domain::json::codec;
 using bridge::Answer;
+using norvane_desktop::testing::bare_code;
 using norvane_desktop::testing::ScopedEnvironment;
-using norvane_desktop::testing::TemporaryDirectory;
 using norvane_desktop_host_effects::testing::HostedAnswer;
 using norvane_desktop_host_effects::testing::ReleaseHost;
 using updates::UpdateInner;
@@ -59,28 +60,11 @@ std::optional<releases::DesktopRelease> chosen(const releases::WebsiteReleasesV2
   return feed.desktop_update("0.5.3", "x86_64").value();
 }
 
-std::string bare(std::string_view code) { return "\"" + std::string(code) + "\""; }
-
-class UpdateCommandsTest : public ::testing::Test {
+class UpdateCommandsTest : public norvane_desktop::testing::InlineUpdateCommandTest {
  protected:
   void SetUp() override {
     endpoint = {host.origin(), host.ca_file()};
     bind_update_commands(dispatcher, {state, [this] { return endpoint; }});
-  }
-
-  Answer call(std::string_view command, std::string_view label = "main") {
-    std::optional<Answer> answered;
-    bridge::Invocation invocation{std::string(command), {}, std::string(label),
-                                  [&](Answer answer) { answered = std::move(answer); }};
-    EXPECT_TRUE(dispatcher.dispatch(invocation)) << command;
-    return answered.value_or(Answer{false, "unanswered"});
-  }
-
-  // The view a successful command answered.
-  UpdateView view_of(std::string_view command) {
-    const Answer answer = call(command);
-    EXPECT_TRUE(answer.succeeded) << command << ": " << boost::json::serialize(answer.body);
-    return json_codec::from_value<UpdateView>(answer.body).value_or(UpdateView{});
   }
 
   UpdateView check_with(const HostedAnswer& answer) {
@@ -90,12 +74,7 @@ class UpdateCommandsTest : public ::testing::Test {
 
   void set(const std::function<void(UpdateInner&)>& change) { ASSERT_TRUE(state->edit(change)); }
 
-  TemporaryDirectory directory;
-  ReleaseHost host{directory.path() / "host"};
-  updates::UpdateState state = updates::UpdateState::create_for_testing(
-      "0.5.3", std::nullopt, {fs::path(), host_tools::linux_layout, host_tools::system_host_tools()});
   updates::download::ReleaseEndpoint endpoint;
-  bridge::Dispatcher dispatcher{[](std::function<void()> task) { task(); }};
 };
 
 TEST_F(UpdateCommandsTest, OnlyTheMainWindowIsAnsweredAndTheStateStaysAsItWas) {
@@ -103,7 +82,7 @@ TEST_F(UpdateCommandsTest, OnlyTheMainWindowIsAnsweredAndTheStateStaysAsItWas) {
   for (const char* command : {"update_status", "update_cancel", "update_check"}) {
     const Answer answer = call(command, "settings");
     EXPECT_FALSE(answer.succeeded);
-    EXPECT_EQ(boost::json::serialize(answer.body), bare("WINDOW_DENIED")) << command;
+    EXPECT_EQ(boost::json::serialize(answer.body), bare_code("WINDOW_DENIED")) << command;
   }
   EXPECT_EQ(state->view()->phase, UpdatePhase::downloading);
   EXPECT_FALSE(state->cancel_requested());
@@ -123,7 +102,7 @@ TEST_F(UpdateCommandsTest, CancelOnlyWhileADownloadOrAnInstallationWaits) {
     EXPECT_EQ(answer.succeeded, cancellable) << static_cast<int>(phase);
     EXPECT_EQ(state->cancel_requested(), cancellable) << static_cast<int>(phase);
     if (!cancellable) {
-      EXPECT_EQ(boost::json::serialize(answer.body), bare("UPGRADE_CANCEL_UNAVAILABLE"));
+      EXPECT_EQ(boost::json::serialize(answer.body), bare_code("UPGRADE_CANCEL_UNAVAILABLE"));
     } else {
       EXPECT_EQ(json_codec::from_value<UpdateView>(answer.body)->phase, phase);
     }
@@ -140,7 +119,7 @@ TEST_F(UpdateCommandsTest, ACheckDuringADownloadIsBusyAndChangesNothing) {
   const auto before = state->view();
   const Answer answer = call("update_check");
   EXPECT_FALSE(answer.succeeded);
-  EXPECT_EQ(boost::json::serialize(answer.body), bare("UPGRADE_BUSY"));
+  EXPECT_EQ(boost::json::serialize(answer.body), bare_code("UPGRADE_BUSY"));
   EXPECT_EQ(state->view(), before);
   EXPECT_TRUE(state->cancel_requested());
   EXPECT_TRUE(host.requests().empty());
@@ -153,8 +132,8 @@ TEST_F(UpdateCommandsTest, WhileACheckWaitsForTheFeedTheOtherCommandsAnswer) {
   std::thread first([this] { EXPECT_EQ(view_of("update_check").phase, UpdatePhase::available); });
   while (state->view()->phase == UpdatePhase::idle) std::this_thread::yield();
   EXPECT_EQ(view_of("update_status").phase, UpdatePhase::checking);
-  EXPECT_EQ(boost::json::serialize(call("update_check").body), bare("UPGRADE_BUSY"));
-  EXPECT_EQ(boost::json::serialize(call("update_cancel").body), bare("UPGRADE_CANCEL_UNAVAILABLE"));
+  EXPECT_EQ(boost::json::serialize(call("update_check").body), bare_code("UPGRADE_BUSY"));
+  EXPECT_EQ(boost::json::serialize(call("update_cancel").body), bare_code("UPGRADE_CANCEL_UNAVAILABLE"));
   first.join();
   EXPECT_EQ(host.requests().size(), 1u);
 }
@@ -165,7 +144,7 @@ TEST_F(UpdateCommandsTest, APoisonedStateAnswersEveryCommandUnavailable) {
   for (const char* command : {"update_status", "update_cancel", "update_check"}) {
     const Answer answer = call(command);
     EXPECT_FALSE(answer.succeeded);
-    EXPECT_EQ(boost::json::serialize(answer.body), bare("UPGRADE_STATE_UNAVAILABLE")) << command;
+    EXPECT_EQ(boost::json::serialize(answer.body), bare_code("UPGRADE_STATE_UNAVAILABLE")) << command;
   }
   state->fail("UPGRADE_CATALOG_INVALID");
   EXPECT_EQ(state->view_ignoring_poison_for_testing().phase, UpdatePhase::downloading);

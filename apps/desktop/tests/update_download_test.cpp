@@ -20,6 +20,7 @@
 #include "norvane/host_effects/testing/release_host.hpp"
 #include "norvane/host_effects/testing/test_package.hpp"
 #include "norvane/platform/sha256.hpp"
+#include "update_test_support.hpp"
 
 namespace norvane_desktop::commands {
 namespace {
@@ -31,6 +32,7 @@ namespace host_testing = norvane_desktop_host_effects::testing;
 namespace download = updates::download;
 namespace json_codec = norvane_domain::json::codec;
 using bridge::Answer;
+using norvane_desktop::testing::bare_code;
 using host_testing::HostedAnswer;
 using norvane_desktop::testing::read_file;
 using norvane_desktop::testing::ScopedEnvironment;
@@ -78,11 +80,7 @@ class GatedTools final : public norvane_desktop_host_effects::testing::Forwardin
   bool held_ = false;
 };
 
-std::string download_bare(std::string_view code) {
-  return "\"" + std::string(code) + "\"";
-}
-
-class UpdateDownloadTest : public ::testing::Test {
+class UpdateDownloadTest : public norvane_desktop::testing::InlineUpdateCommandTest {
  protected:
   void SetUp() override {
     ::setenv("HOME", home().c_str(), 1);
@@ -142,20 +140,6 @@ class UpdateDownloadTest : public ::testing::Test {
     }));
   }
 
-  Answer call(std::string_view command, std::string_view label = "main") {
-    std::optional<Answer> answered;
-    bridge::Invocation invocation{
-        std::string(command), {}, std::string(label), [&](Answer answer) { answered = std::move(answer); }};
-    EXPECT_TRUE(dispatcher.dispatch(invocation)) << command;
-    return answered.value_or(Answer{false, "unanswered"});
-  }
-
-  UpdateView view_of(std::string_view command) {
-    const Answer answer = call(command);
-    EXPECT_TRUE(answer.succeeded) << command << ": " << boost::json::serialize(answer.body);
-    return json_codec::from_value<UpdateView>(answer.body).value_or(UpdateView{});
-  }
-
   std::optional<updates::PreparedUpdate> prepared() {
     std::optional<updates::PreparedUpdate> held;
     EXPECT_TRUE(state->edit([&](UpdateInner& inner) { held = inner.prepared; }));
@@ -184,17 +168,12 @@ class UpdateDownloadTest : public ::testing::Test {
   }
 
   ScopedEnvironment environment{"HOME"};
-  TemporaryDirectory directory;
-  host_testing::ReleaseHost host{directory.path() / "host"};
   host_testing::TestKey key;
   host_tools::packaging::Artifact artifact;
   std::string package;
   releases::DesktopRelease release;
   std::shared_ptr<GatedTools> tools;
-  updates::UpdateState state = updates::UpdateState::create_for_testing(
-      "0.5.3", std::nullopt, {fs::path(), host_tools::linux_layout, host_tools::system_host_tools()});
   std::function<void(std::function<void()>)> blocking = [](std::function<void()> task) { task(); };
-  bridge::Dispatcher dispatcher{[](std::function<void()> task) { task(); }};
 };
 
 TEST_F(UpdateDownloadTest, ACheckThenADownloadLeavesTheStagedTreeReady) {
@@ -245,7 +224,7 @@ TEST_F(UpdateDownloadTest, ACheckThenADownloadLeavesTheStagedTreeReady) {
     ASSERT_TRUE(state->edit([&](UpdateInner& inner) { inner.view.phase = phase; }));
     const Answer again = call("update_download");
     EXPECT_FALSE(again.succeeded);
-    EXPECT_EQ(boost::json::serialize(again.body), download_bare("UPGRADE_DOWNLOAD_NOT_READY"));
+    EXPECT_EQ(boost::json::serialize(again.body), bare_code("UPGRADE_DOWNLOAD_NOT_READY"));
     EXPECT_EQ(state->view()->phase, phase);
   }
   EXPECT_EQ(host.requests().size(), 2u);
@@ -285,12 +264,12 @@ TEST_F(UpdateDownloadTest, TheStartRefusesAndLeavesTheStateAsItWas) {
     const auto before = state->view();
     const Answer answer = call("update_download", c.label);
     EXPECT_FALSE(answer.succeeded) << c.name;
-    EXPECT_EQ(boost::json::serialize(answer.body), download_bare(c.code)) << c.name;
+    EXPECT_EQ(boost::json::serialize(answer.body), bare_code(c.code)) << c.name;
     EXPECT_EQ(state->view(), before) << c.name;
     EXPECT_TRUE(state->cancel_requested()) << c.name;
   }
   state->poison_for_testing();
-  EXPECT_EQ(boost::json::serialize(call("update_download").body), download_bare("UPGRADE_STATE_UNAVAILABLE"));
+  EXPECT_EQ(boost::json::serialize(call("update_download").body), bare_code("UPGRADE_STATE_UNAVAILABLE"));
   EXPECT_TRUE(host.requests().empty());
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
@@ -491,7 +470,7 @@ TEST_F(UpdateDownloadTest, ACancelReturnsToAvailableAndLeavesNothing) {
   std::thread transfer([&] { ended = view_of("update_download"); });
   while (state->view()->phase != UpdatePhase::downloading) std::this_thread::yield();
   const Answer second = call("update_download");
-  EXPECT_EQ(boost::json::serialize(second.body), download_bare("UPGRADE_DOWNLOAD_NOT_READY"));
+  EXPECT_EQ(boost::json::serialize(second.body), bare_code("UPGRADE_DOWNLOAD_NOT_READY"));
   EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::downloading);
   transfer.join();
   ASSERT_TRUE(ended);
@@ -507,7 +486,7 @@ TEST_F(UpdateDownloadTest, ACancelReturnsToAvailableAndLeavesNothing) {
   tools->wait_until_held();
   EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::verifying);
   EXPECT_EQ(boost::json::serialize(call("update_download").body),
-            download_bare("UPGRADE_DOWNLOAD_NOT_READY"));
+            bare_code("UPGRADE_DOWNLOAD_NOT_READY"));
   tools->open_gate();
   staging.join();
   EXPECT_EQ(ended->phase, UpdatePhase::available);

@@ -21,6 +21,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/product_session/session.hpp"
 #include "update_helper_trees.hpp"
+#include "update_test_support.hpp"
 
 namespace norvane_desktop::commands {
 namespace {
@@ -207,11 +208,7 @@ class UpdateInstallTest : public ::testing::Test {
     return testing::call_command(dispatcher, std::string(command), {}, "main");
   }
   UpdateView view() { return state->view().value_or(UpdateView{}); }
-  UpdateView install() {
-    const Answer answer = call("update_install");
-    EXPECT_TRUE(answer.succeeded) << boost::json::serialize(answer.body);
-    return norvane_domain::json::codec::from_value<UpdateView>(answer.body).value_or(UpdateView{});
-  }
+  UpdateView install() { return testing::answered_view(call("update_install"), "update_install"); }
   // Waits until the installation has left "waiting" and "installing" (or has asked for the exit).
   UpdateView settled() {
     EXPECT_TRUE(install_test_eventually([&] {

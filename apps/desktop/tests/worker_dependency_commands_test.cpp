@@ -40,11 +40,16 @@ json::Value select_reply_file() {
   return json::parse(norvane_desktop::testing::fixture_data("SelectWorkerDependencies")).value();
 }
 
-class WorkerDependencyCommandsTest : public ::testing::Test {
+class WorkerDependencyCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
+  WorkerDependencyCommandsTest()
+      : StandinCommandTest(
+            [this](bridge::Dispatcher& dispatcher, const std::shared_ptr<CommandFrame>& frame) {
+              norvane_desktop::commands::bind_worker_dependency_commands(dispatcher, frame, manual_clock);
+            }) {}
+
   void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
+    StandinCommandTest::SetUp();
     // The programs a selection names: two executables, a readable file without execute bit, a link to the
     // first executable and a directory.
     make_file("codex", 0755);
@@ -52,14 +57,6 @@ class WorkerDependencyCommandsTest : public ::testing::Test {
     make_file("adapter.js", 0644);
     std::filesystem::create_symlink(files.path() / "codex", files.path() / "codex-link");
     std::filesystem::create_directory(files.path() / "folder");
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
   }
 
   void make_file(const std::string& name, ::mode_t mode) {
@@ -73,32 +70,19 @@ class WorkerDependencyCommandsTest : public ::testing::Test {
   }
 
   void start(const std::string& standin_state = "{}") {
-    ::setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(std::move(arguments), norvane_desktop::testing::standin_start(), run);
-    frame = CommandFrame::create(
-        state, WindowAccess{.visibility = [](std::string_view label) -> std::optional<bool> {
-                              if (label == "main" || label == "second") return true;
-                              return std::nullopt;
-                            },
-                            .emit = {}});
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_worker_dependency_commands(*dispatcher, frame, manual_clock);
+    start_standin(standin_state,
+                  WindowAccess{.visibility = [](std::string_view label) -> std::optional<bool> {
+                                 if (label == "main" || label == "second") return true;
+                                 return std::nullopt;
+                               },
+                               .emit = {}});
   }
 
   bridge::Answer call(std::string_view command, std::string_view input, const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, std::string(command),
-                                                  {{"input", json::parse(input).value()}}, label);
+    return StandinCommandTest::call(std::string(command), {{"input", json::parse(input).value()}}, label);
   }
   bridge::Answer call_bare(std::string_view command, const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, std::string(command), {}, label);
-  }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
-  static std::string native(std::string_view code) {
-    return R"({"source":"native","code":")" + std::string(code) + R"("})";
+    return StandinCommandTest::call(std::string(command), {}, label);
   }
 
   // A qoder_cli selection of one program, as the page sends it.
@@ -114,37 +98,12 @@ class WorkerDependencyCommandsTest : public ::testing::Test {
   }
   static std::string confirmation(const std::string& id) { return R"({"confirmation_id":")" + id + R"("})"; }
 
-  norvane_product_session::session::ProductSession& product_session() {
-    return *state->session->session->product_session();
-  }
-
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The payloads of the requests of `operation` the daemon received, in order.
-  std::vector<json::Value> requests(std::string_view operation) const {
-    std::vector<json::Value> found;
-    if (!std::filesystem::exists(request_log())) return found;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
-      if (request.as_object().at("operation_id").as_string() == operation) {
-        found.push_back(request.as_object().at("payload"));
-      }
-    }
-    return found;
-  }
+  std::vector<json::Value> requests(std::string_view operation) const { return payloads(operation); }
 
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
   TemporaryDirectory files;
   std::shared_ptr<manual_time::ManualClock> manual_clock =
       std::make_shared<manual_time::ManualClock>(manual_time::Wall(std::chrono::milliseconds(start_ms)));
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 TEST_F(WorkerDependencyCommandsTest, APreparedSelectionIsResolvedAndConfirmedUntilItsExpiryInstant) {

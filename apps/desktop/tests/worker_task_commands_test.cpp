@@ -22,12 +22,9 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
 namespace json = norvane_domain::json;
 using namespace std::chrono_literals;
-using norvane_desktop::commands::CommandFrame;
 using norvane_desktop::commands::WindowAccess;
-using norvane_desktop::testing::TemporaryDirectory;
 
 // A valid record of each command, and the operation it is sent as.
 const struct Member {
@@ -49,66 +46,31 @@ const struct Member {
      R"({"run_id":"run-1","expected_revision":3,"idempotency_key":"residual-1","user_confirmed":true})"},
 };
 
-class WorkerTaskCommandsTest : public ::testing::Test {
+class WorkerTaskCommandsTest : public norvane_desktop::testing::StandinCommandTest {
  protected:
-  void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("NORVANE_STANDIN_REQUEST_LOG", request_log().c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
-    // Drops the session, which stops the spawned daemon and lets the host lock go.
-    dispatcher.reset();
-    frame.reset();
-    state.reset();
-  }
+  WorkerTaskCommandsTest() : StandinCommandTest(norvane_desktop::commands::bind_worker_task_commands) {}
 
   void start() {
-    startup::StartArguments arguments;
-    arguments.root = data.path() / "ai.norvane.desktop";
-    auto run = [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
-    state = startup::start_session(
-        std::move(arguments),
-        norvane_desktop::testing::standin_start(),
-        run);
-    frame = CommandFrame::create(state, WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}});
-    dispatcher = std::make_unique<bridge::Dispatcher>(
-        [this](std::function<void()> task) { threads.emplace_back(std::move(task)); });
-    norvane_desktop::commands::bind_worker_task_commands(*dispatcher, frame);
+    start_standin(
+        std::nullopt,
+        WindowAccess{.visibility = [](std::string_view) -> std::optional<bool> { return true; }, .emit = {}});
   }
 
   // Invokes a command as the shell does, with its record under "input", and waits for the answer.
   bridge::Answer call(std::string_view command, std::string_view input, const std::string& label = "main") {
-    return norvane_desktop::testing::call_command(*dispatcher, std::string(command),
-                                                  {{"input", json::parse(input).value()}}, label);
+    return StandinCommandTest::call(std::string(command), {{"input", json::parse(input).value()}}, label);
   }
-  static std::string text(const bridge::Answer& answer) { return json::to_compact(answer.body); }
 
-  std::filesystem::path request_log() const { return home.path() / "requests.log"; }
   // The worker requests the daemon received, each as its request line.
   std::vector<json::Value> worker_requests() const {
     std::vector<json::Value> requests;
-    std::istringstream lines(norvane_desktop::testing::read_file(request_log()));
-    for (std::string line; std::getline(lines, line);) {
-      auto request = json::parse(line).value();
+    for (auto& request : request_lines()) {
       if (std::string_view(request.as_object().at("operation_id").as_string()).starts_with("Worker")) {
         requests.push_back(std::move(request));
       }
     }
     return requests;
   }
-
-  norvane_desktop::testing::ScopedEnvironment environment{
-      {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_STATE", "NORVANE_STANDIN_REQUEST_LOG"}};
-  TemporaryDirectory home;
-  TemporaryDirectory data;
-  std::vector<std::thread> threads;
-  std::shared_ptr<startup::DesktopState> state;
-  std::shared_ptr<CommandFrame> frame;
-  std::unique_ptr<bridge::Dispatcher> dispatcher;
 };
 
 TEST_F(WorkerTaskCommandsTest, EachRecordIsSentAsReceivedAndTheEnvelopeComesBackWhole) {

@@ -2,10 +2,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "norvane/application_api/compute_change/envelopes.hpp"
 #include "norvane/application_api/native_network/save_preview.hpp"
 #include "norvane/application_api/native_network/source_view.hpp"
+#include "norvane/domain/compute/network/records.hpp"
 #include "protocol_test_support.hpp"
 #include "standin_fixtures.hpp"
 
@@ -169,9 +171,22 @@ TEST(NativeNetworkSavePreview, ReadsTheStandInsReplyAndRefusesAViewInPlaceOfTheP
   });
 }
 
+// The accepted change is the saved network change the daemon holds: the version 4 envelope whose `network`
+// is the mutation the edit makes (not the edit the request sent), and whose core the save unwraps.
 TEST(NativeNetworkSavePreview, TheAcceptedSpecHoldsAVersion4ChangeThatUnwrapsToItsCore) {
   const auto reply =
       read_value_record<NativeNetworkSavePreviewV1>(standin_fixture("PreviewNativeSourceNetworkV1.json"));
+  const auto& saved = reply.preview.spec.desired_state.as_object();
+  std::vector<std::string> members;
+  for (const auto& member : saved) members.emplace_back(member.key());
+  EXPECT_EQ(members, (std::vector<std::string>{"schema", "change", "network"}));
+  EXPECT_EQ(saved.at("schema").as_string(), compute_change::compute_management_change_v4_schema);
+  const auto network = read_value_record<norvane_domain::compute::network::records::NativeNetworkMutationV1>(
+      json::to_compact(saved.at("network")));
+  ASSERT_TRUE(network.after);
+  EXPECT_EQ(network.after->source_id, "source-1");
+  EXPECT_EQ(json::to_compact(codec::to_value(network.after->policy)),
+            json::to_compact(codec::to_value(reply.after)));
   auto change = compute_change::saved_compute_change(reply.preview.spec.desired_state);
   ASSERT_TRUE(change) << change.error().message;
   EXPECT_EQ(change->schema, compute_change::compute_management_change_v2_schema);
