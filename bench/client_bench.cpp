@@ -1,10 +1,12 @@
 // One full control call to the stand-in resident (path and peer checks, hellos, request, reply) beside the
 // floor under it: a raw Unix-socket connect and two round trips of the same byte sizes, in the same run.
-// Each benchmark reports the median of its single calls as "median_us".
+// Each benchmark reports the median of its single calls as "median_us". Run it on two cores (taskset -c 0,1):
+// the client takes one and the server the other, as a desktop and its daemon would.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "norvane/client_core/client.hpp"
@@ -37,9 +40,50 @@ std::filesystem::path make_directory() {
   return pattern;
 }
 
+// Client and server each on a core of their own: the first two cores this process may use (taskset -c 0,1
+// gives it two). Server processes are started while this process sits on the server's core, so that they
+// inherit it; the benchmark loops run on the client's. With fewer than two cores nothing is pinned.
+class CorePair {
+ public:
+  CorePair() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    std::vector<int> cores;
+    for (int core = 0; core < CPU_SETSIZE && cores.size() < 2; ++core) {
+      if (CPU_ISSET(core, &allowed)) cores.push_back(core);
+    }
+    if (cores.size() == 2) cores_ = {cores[0], cores[1]};
+  }
+
+  void pin_server() const { pin(cores_.second); }
+  void pin_client() const { pin(cores_.first); }
+
+ private:
+  void pin(int core) const {
+    if (core < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+
+  std::pair<int, int> cores_{-1, -1};
+};
+
+const CorePair& core_pair() {
+  static const CorePair instance;
+  return instance;
+}
+
 // The stand-in as a child process, for the whole run.
 struct Standin {
   Standin() {
+    core_pair().pin_server();
+    start();
+    core_pair().pin_client();
+  }
+  void start() {
     std::vector<std::string> arguments = {NORVANE_STANDIN_PATH, "--control-socket=" + socket.string(),
                                           "--exit-with-parent"};
     std::vector<char*> argv;
@@ -162,6 +206,7 @@ void BM_RawConnectAndTwoRoundTrips(benchmark::State& state) {
     std::abort();
   }
   // Serves in another process, as the stand-in does.
+  core_pair().pin_server();
   pid_t server = ::fork();
   if (server == 0) {
     std::string buffer;
@@ -175,6 +220,7 @@ void BM_RawConnectAndTwoRoundTrips(benchmark::State& state) {
       ::close(connection);
     }
   }
+  core_pair().pin_client();
   ::close(listener);
   std::string client_hello = line_of(sizes.client_hello), request = line_of(sizes.request), buffer;
   std::vector<double> samples;
