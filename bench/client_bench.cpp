@@ -1,10 +1,12 @@
 // One full control call to the stand-in resident (path and peer checks, hellos, request, reply) beside the
 // floor under it: a raw Unix-socket connect and two round trips of the same byte sizes, in the same run.
-// Each benchmark reports the median of its single calls as "median_us".
+// Each benchmark reports the median of its single calls as "median_us". Run it on two cores (taskset -c 0,1):
+// the client takes one and the server the other, as a desktop and its daemon would.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "norvane/client_core/client.hpp"
@@ -37,9 +40,50 @@ std::filesystem::path make_directory() {
   return pattern;
 }
 
+// Client and server each on a core of their own: the first two cores this process may use (taskset -c 0,1
+// gives it two). Server processes are started while this process sits on the server's core, so that they
+// inherit it; the benchmark loops run on the client's. With fewer than two cores nothing is pinned.
+class CorePair {
+ public:
+  CorePair() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    std::vector<int> cores;
+    for (int core = 0; core < CPU_SETSIZE && cores.size() < 2; ++core) {
+      if (CPU_ISSET(core, &allowed)) cores.push_back(core);
+    }
+    if (cores.size() == 2) cores_ = {cores[0], cores[1]};
+  }
+
+  void pin_server() const { pin(cores_.second); }
+  void pin_client() const { pin(cores_.first); }
+
+ private:
+  void pin(int core) const {
+    if (core < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+
+  std::pair<int, int> cores_{-1, -1};
+};
+
+const CorePair& core_pair() {
+  static const CorePair instance;
+  return instance;
+}
+
 // The stand-in as a child process, for the whole run.
 struct Standin {
   Standin() {
+    core_pair().pin_server();
+    start();
+    core_pair().pin_client();
+  }
+  void start() {
     std::vector<std::string> arguments = {NORVANE_STANDIN_PATH, "--control-socket=" + socket.string(),
                                           "--exit-with-parent"};
     std::vector<char*> argv;
@@ -107,10 +151,13 @@ FrameSizes frame_sizes() {
           norvane_client_core::encode(echo_request())->size(), norvane_client_core::encode(*reply)->size()};
 }
 
-void report_median(benchmark::State& state, std::vector<double>& microseconds) {
-  if (microseconds.empty()) return;
+double median_of(std::vector<double>& microseconds) {
   std::nth_element(microseconds.begin(), microseconds.begin() + microseconds.size() / 2, microseconds.end());
-  state.counters["median_us"] = microseconds[microseconds.size() / 2];
+  return microseconds[microseconds.size() / 2];
+}
+
+void report_median(benchmark::State& state, std::vector<double>& microseconds) {
+  if (!microseconds.empty()) state.counters["median_us"] = median_of(microseconds);
 }
 
 void BM_FullCall(benchmark::State& state) {
@@ -153,19 +200,46 @@ sockaddr_un address_of(const std::filesystem::path& path) {
   return address;
 }
 
-void BM_RawConnectAndTwoRoundTrips(benchmark::State& state) {
-  FrameSizes sizes = frame_sizes();
-  std::filesystem::path directory = make_directory();
-  sockaddr_un address = address_of(directory / "raw.sock");
-  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 128) != 0) {
-    std::abort();
+// A server in another process, as the stand-in is, that answers each connection with a line of the server
+// hello's size and then a line of the response's size; and the client's side of one such exchange.
+class RawServer {
+ public:
+  explicit RawServer(const FrameSizes& sizes)
+      : address_(address_of(directory_ / "raw.sock")),
+        client_hello_(line_of(sizes.client_hello)),
+        request_(line_of(sizes.request)) {
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address_), sizeof address_) != 0 ||
+        ::listen(listener, 128) != 0) {
+      std::abort();
+    }
+    core_pair().pin_server();
+    server_ = ::fork();
+    if (server_ == 0) serve(listener, line_of(sizes.server_hello), line_of(sizes.response));
+    core_pair().pin_client();
+    ::close(listener);
   }
-  // Serves in another process, as the stand-in does.
-  pid_t server = ::fork();
-  if (server == 0) {
+  ~RawServer() {
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
+    std::filesystem::remove_all(directory_);
+  }
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
+
+  // A connect and two round trips; false when any step fails.
+  bool exchange() {
+    int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool ok = ::connect(socket, reinterpret_cast<const sockaddr*>(&address_), sizeof address_) == 0 &&
+              write_all(socket, client_hello_) && read_line(socket, buffer_) && write_all(socket, request_) &&
+              read_line(socket, buffer_);
+    ::close(socket);
+    return ok;
+  }
+
+ private:
+  [[noreturn]] static void serve(int listener, const std::string& server_hello, const std::string& response) {
     std::string buffer;
-    std::string server_hello = line_of(sizes.server_hello), response = line_of(sizes.response);
     while (true) {
       int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;
@@ -175,25 +249,49 @@ void BM_RawConnectAndTwoRoundTrips(benchmark::State& state) {
       ::close(connection);
     }
   }
-  ::close(listener);
-  std::string client_hello = line_of(sizes.client_hello), request = line_of(sizes.request), buffer;
+
+  std::filesystem::path directory_ = make_directory();
+  sockaddr_un address_;
+  std::string client_hello_, request_, buffer_;
+  pid_t server_ = -1;
+};
+
+void BM_RawConnectAndTwoRoundTrips(benchmark::State& state) {
+  RawServer raw(frame_sizes());
   std::vector<double> samples;
   for (auto _ : state) {
     auto started = Clock::now();
-    int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool ok = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-              write_all(socket, client_hello) && read_line(socket, buffer) && write_all(socket, request) &&
-              read_line(socket, buffer);
-    ::close(socket);
+    bool ok = raw.exchange();
     samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
     if (!ok) state.SkipWithError("raw round trip failed");
   }
   report_median(state, samples);
-  ::kill(server, SIGKILL);
-  ::waitpid(server, nullptr, 0);
-  std::filesystem::remove_all(directory);
 }
 BENCHMARK(BM_RawConnectAndTwoRoundTrips)->MinTime(2.0);
+
+// The two taken in turns, a full call and then a raw exchange, so that whatever else the machine does
+// weighs on both alike; "ratio" is the full call's median over the raw exchange's.
+void BM_FullCallBesideRaw(benchmark::State& state) {
+  RawServer raw(frame_sizes());
+  auto caller = client();
+  std::vector<double> full, bare;
+  for (auto _ : state) {
+    auto started = Clock::now();
+    auto reply = caller.call_wire(echo_request());
+    auto called = Clock::now();
+    bool ok = raw.exchange();
+    full.push_back(std::chrono::duration<double, std::micro>(called - started).count());
+    bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - called).count());
+    if (!reply || !ok) state.SkipWithError("call or raw round trip failed");
+    benchmark::DoNotOptimize(reply);
+  }
+  if (full.empty()) return;
+  double full_median = median_of(full), raw_median = median_of(bare);
+  state.counters["full_median_us"] = full_median;
+  state.counters["raw_median_us"] = raw_median;
+  state.counters["ratio"] = full_median / raw_median;
+}
+BENCHMARK(BM_FullCallBesideRaw)->MinTime(2.0);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 #include <system_error>
 
 namespace norvane_client_core {
@@ -12,10 +13,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<struct stat> status_without_following(const fs::path& path) {
+std::optional<struct stat> status_without_following(const char* path) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  if (::lstat(path, &status) != 0) return std::nullopt;
   return status;
+}
+
+// Moves an absolute directory to its parent as path::parent_path would (the last component and the separators
+// before it dropped). False once only the root is left: the root is never a link, so the walk stops there.
+bool to_parent(std::string& directory) {
+  std::size_t last = directory.find_last_not_of('/');
+  if (last == std::string::npos) return false;
+  std::size_t separator = directory.find_last_of('/', last);
+  if (separator == std::string::npos) return false;
+  std::size_t kept = directory.find_last_not_of('/', separator);
+  if (kept == std::string::npos) return false;
+  directory.resize(kept + 1);
+  return true;
 }
 
 // The two system links a macOS machine has on every socket path; harmless elsewhere, where they do not exist.
@@ -36,9 +50,9 @@ std::expected<void, FailureCode> LocalEndpoint::validate_path() const {
   fs::path parent = path.parent_path();
   if (parent.empty()) return std::unexpected(FailureCode::locator_unavailable);
 
-  auto parent_status = status_without_following(parent);
+  auto parent_status = status_without_following(parent.c_str());
   if (!parent_status) return std::unexpected(FailureCode::locator_unavailable);
-  auto socket_status = status_without_following(path);
+  auto socket_status = status_without_following(path.c_str());
   if (!socket_status) return std::unexpected(FailureCode::locator_unavailable);
   if (!S_ISDIR(parent_status->st_mode)) return std::unexpected(FailureCode::peer_rejected);
   if (!S_ISSOCK(socket_status->st_mode)) return std::unexpected(FailureCode::peer_rejected);
@@ -50,16 +64,15 @@ std::expected<void, FailureCode> LocalEndpoint::validate_path() const {
     // Joined as written: resolving links or ".." here would hide the very links the walk looks for.
     parent = working / parent;
   }
-  // The walk starts at the parent, whose status is already at hand.
+  // The walk starts at the parent, whose status is already at hand, and goes up in place on one string.
   std::optional<struct stat> status = parent_status;
-  for (fs::path directory = parent;;) {
+  for (std::string directory = parent.native();;) {
     if (!status) return std::unexpected(FailureCode::locator_unavailable);
     if (S_ISLNK(status->st_mode) && !accepted_system_link(directory)) {
       return std::unexpected(FailureCode::peer_rejected);
     }
-    if (directory == directory.root_path() || directory.parent_path() == directory) break;
-    directory = directory.parent_path();
-    status = status_without_following(directory);
+    if (!to_parent(directory)) break;
+    status = status_without_following(directory.c_str());
   }
   return {};
 }

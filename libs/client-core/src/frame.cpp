@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,7 +49,7 @@ std::expected<void, FailureCode> write_frame(int socket, const Frame& frame, Dea
   return {};
 }
 
-FrameReader::~FrameReader() { OPENSSL_cleanse(buffer_.data(), buffer_.size()); }
+FrameReader::~FrameReader() { OPENSSL_cleanse(buffer_.data(), touched_); }
 
 std::expected<void, FailureCode> FrameReader::fill() {
   // The peer's answer seldom waits already: wait first, unless the last read filled the buffer and more of a
@@ -62,6 +63,7 @@ std::expected<void, FailureCode> FrameReader::fill() {
     if (received > 0) {
       begin_ = 0;
       end_ = static_cast<std::size_t>(received);
+      touched_ = std::max(touched_, end_);
       filled_whole_ = end_ == buffer_.size();
       return {};
     }
@@ -84,7 +86,8 @@ std::expected<ReceivedLine, FailureCode> FrameReader::read(std::size_t limit) {
     const char* start = buffer_.data() + begin_;
     std::size_t available = end_ - begin_;
     const void* feed = std::memchr(start, '\n', available);
-    std::size_t chunk = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : available;
+    std::size_t chunk =
+        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : available;
     if (chunk > limit - line.size()) return std::unexpected(FailureCode::frame_too_large);
     line.append(start, chunk);
     begin_ += chunk;

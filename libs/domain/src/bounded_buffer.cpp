@@ -36,8 +36,10 @@ BoundedBuffer& BoundedBuffer::operator=(BoundedBuffer&& other) noexcept {
   return *this;
 }
 
+// Bytes past `size_` were never written since the block came zeroed or was last cleared: zeroing the content
+// leaves the whole block zero.
 void BoundedBuffer::release() {
-  release_secret_block(std::exchange(data_, nullptr), capacity_);
+  release_secret_block(std::exchange(data_, nullptr), capacity_, size_);
   size_ = capacity_ = 0;
 }
 
@@ -50,7 +52,7 @@ void BoundedBuffer::append(const char* bytes, std::size_t count) {
     std::size_t capacity = std::min(bound_, std::max(capacity_ * 2, size_ + count));
     char* grown = allocate_secret_block(capacity);
     if (size_ > 0) std::memcpy(grown, data_, size_);
-    release_secret_block(std::exchange(data_, grown), capacity_);
+    release_secret_block(std::exchange(data_, grown), capacity_, size_);
     capacity_ = capacity;
   }
   if (count > 0) std::memcpy(data_ + size_, bytes, count);
@@ -58,7 +60,7 @@ void BoundedBuffer::append(const char* bytes, std::size_t count) {
 }
 
 void BoundedBuffer::clear() {
-  if (data_ != nullptr) OPENSSL_cleanse(data_, capacity_);
+  if (data_ != nullptr) OPENSSL_cleanse(data_, size_);
   size_ = 0;
   overflowed_ = false;
 }

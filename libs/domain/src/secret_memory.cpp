@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <new>
@@ -59,9 +60,13 @@ char* allocate_secret_block(std::size_t size) {
 }
 
 void release_secret_block(char* block, std::size_t size) noexcept {
+  release_secret_block(block, size, whole_pages(size));
+}
+
+void release_secret_block(char* block, std::size_t size, std::size_t written) noexcept {
   if (block == nullptr) return;
   const std::size_t length = whole_pages(size);
-  OPENSSL_cleanse(block, length);
+  OPENSSL_cleanse(block, std::min(written, length));
   if (length == whole_pages(1) && spare_pages().keep(block)) return;
   ::munmap(block, length);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace norvane_domain::json {
@@ -63,6 +64,28 @@ TEST(SecretBlocks, AReusedBlockComesBackZeroed) {
     EXPECT_TRUE(std::all_of(block, block + 4096, [](char byte) { return byte == 0; }));
   }
   for (char* block : blocks) release_secret_block(block, 4096);
+}
+
+// A buffer zeroes only what it wrote; growing, clearing and dropping it must still leave every page it
+// gives back wholly zero.
+TEST(SecretBlocks, ABufferGivesBackItsPagesZeroedAfterGrowingAndClearing) {
+  // Drained first, so that the pages the buffer gives back are the next ones handed out.
+  std::vector<char*> held;
+  for (int index = 0; index < 40; ++index) held.push_back(allocate_secret_block(1));
+  {
+    const std::string text(3000, 'k');
+    BoundedBuffer buffer(8192, 16);
+    buffer.append(text.data(), 10);
+    buffer.append(text.data(), text.size());
+    buffer.clear();
+    buffer.append(text.data(), 100);
+  }
+  for (int index = 0; index < 2; ++index) {
+    char* block = allocate_secret_block(1);
+    EXPECT_TRUE(std::all_of(block, block + 4096, [](char byte) { return byte == 0; }));
+    held.push_back(block);
+  }
+  for (char* block : held) release_secret_block(block, 1);
 }
 
 }  // namespace

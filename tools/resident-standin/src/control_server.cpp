@@ -277,12 +277,16 @@ void ControlServer::serve() {
 void ControlServer::work() {
   while (true) {
     int socket = -1;
-    {
+    if (journal_.writing()) {
       // One worker accepts at a time, and notes the connection in accept order, so that a journal read
       // after a later call has seen every earlier one.
       std::lock_guard accepting(accept_mutex_);
       socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (socket >= 0) journal_.note("connection");
+    } else {
+      // With nothing to keep in order, idle workers wait in accept side by side and the kernel wakes one
+      // per connection: no worker has to wake the next when it takes a connection.
+      socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     }
     if (socket < 0) {
       // Out of descriptors: give the open connections time to end rather than spin.

@@ -18,6 +18,8 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
   void note(const std::string& line);
+  // Whether notes go anywhere.
+  bool writing() const { return descriptor_ >= 0; }
 
  private:
   std::mutex mutex_;

@@ -80,6 +80,7 @@ class FrameReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool filled_whole_ = false;  // the last read took as much as the buffer holds
+  std::size_t touched_ = 0;    // how far reads have written into the buffer: what is zeroed at the end
 };
 
 // Writes the whole frame: "transport_unavailable" when the socket fails or takes nothing, "deadline" when

@@ -11,6 +11,9 @@ namespace norvane_domain::json {
 char* allocate_secret_block(std::size_t size);
 // Zeroes the block (the size it was allocated with) and gives its pages back. Null is ignored.
 void release_secret_block(char* block, std::size_t size) noexcept;
+// The same for a block of which only the first `written` bytes were ever written: a block comes zeroed, so
+// zeroing those leaves all of it zero.
+void release_secret_block(char* block, std::size_t size, std::size_t written) noexcept;
 
 // Zeroes a block from operator new over `size` bytes and deletes it.
 void wipe_and_delete(void* block, std::size_t size) noexcept;
