@@ -279,7 +279,7 @@ Resources sample_resources() {
     std::string name;
     std::uint64_t kb = 0;
     fields >> name >> kb;
-    if (name == "Private_Clean:" || name == "Private_Dirty:") resources.private_kb += kb;
+    if (name == "Anonymous:") resources.anonymous_kb += kb;
   }
   if (DIR* folder = ::opendir("/proc/self/fd")) {
     while (const dirent* entry = ::readdir(folder)) {
@@ -296,7 +296,7 @@ bool stays_flat(const Resources& start, const Resources& end, double tolerance) 
   const auto within = [tolerance](double from, double to, double slack) {
     return to <= from * (1.0 + tolerance) + slack;
   };
-  return within(static_cast<double>(start.private_kb), static_cast<double>(end.private_kb), 0.0) &&
+  return within(static_cast<double>(start.anonymous_kb), static_cast<double>(end.anonymous_kb), 0.0) &&
          within(static_cast<double>(start.descriptors), static_cast<double>(end.descriptors), 4.0);
 }
 

@@ -81,7 +81,11 @@ std::vector<std::filesystem::path> files_under(const std::filesystem::path& fold
 std::string read_file(const std::filesystem::path& file);
 
 struct Resources {
-  std::uint64_t private_kb = 0;  // private memory, clean and dirty
+  // Anonymous memory: the heap, the stacks and every other page the process made itself. Pages of its
+  // program and libraries are left out: they read as private or shared depending on which other processes
+  // map the same files at the moment (a web process, a test elsewhere on the machine, a child not yet past
+  // its exec), whatever this process does.
+  std::uint64_t anonymous_kb = 0;
   std::size_t descriptors = 0;
 };
 

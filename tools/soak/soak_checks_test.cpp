@@ -1,8 +1,11 @@
 #include "soak_checks.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <boost/json/parse.hpp>
+#include <cstring>
 #include <string>
 
 namespace norvane_soak {
@@ -120,12 +123,47 @@ TEST(SoakChecks, GrowthPastATenthIsNotFlat) {
   };
   for (const auto& row : cases) {
     EXPECT_EQ(stays_flat(row.start, row.end), row.flat)
-        << row.start.private_kb << "/" << row.start.descriptors << " -> " << row.end.private_kb << "/"
+        << row.start.anonymous_kb << "/" << row.start.descriptors << " -> " << row.end.anonymous_kb << "/"
         << row.end.descriptors;
   }
   const Resources now = sample_resources();
-  EXPECT_GT(now.private_kb, 0u);
+  EXPECT_GT(now.anonymous_kb, 0u);
   EXPECT_GT(now.descriptors, 2u);
+}
+
+// Memory the process makes counts; a file's pages read through a private mapping, as a library's are, do
+// not, since whether they read as this process's own depends on what else maps the file.
+TEST(SoakChecks, OnlyMemoryTheProcessMadeCounts) {
+  constexpr std::size_t block = 8 << 20;
+  constexpr std::uint64_t block_kb = block / 1024;
+  const auto touch_all = [](const volatile char* bytes) {
+    unsigned sum = 0;
+    for (std::size_t at = 0; at < block; at += 4096) sum += static_cast<unsigned char>(bytes[at]);
+    return sum;
+  };
+
+  const Resources before_anonymous = sample_resources();
+  void* made = ::mmap(nullptr, block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(made, MAP_FAILED);
+  std::memset(made, 1, block);
+  const Resources after_anonymous = sample_resources();
+  ::munmap(made, block);
+  EXPECT_GE(after_anonymous.anonymous_kb, before_anonymous.anonymous_kb + block_kb * 9 / 10);
+
+  char name[] = "/tmp/soak-mapped-XXXXXX";
+  const int file = ::mkstemp(name);
+  ASSERT_GE(file, 0);
+  ::unlink(name);
+  const std::string bytes(block, 'a');
+  ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(block));
+  const Resources before_file = sample_resources();
+  void* mapped = ::mmap(nullptr, block, PROT_READ, MAP_PRIVATE, file, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  EXPECT_EQ(touch_all(static_cast<const char*>(mapped)), 'a' * (block / 4096));
+  const Resources after_file = sample_resources();
+  ::munmap(mapped, block);
+  ::close(file);
+  EXPECT_LT(after_file.anonymous_kb, before_file.anonymous_kb + block_kb / 4);
 }
 
 }  // namespace

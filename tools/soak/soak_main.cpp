@@ -618,7 +618,7 @@ class Soak {
     const Resources warm = warm_.value_or(initial_);
     Resources judged_end = end_resources_;
     // Under the address sanitizer its quarantine and shadow memory grow on their own: only descriptors count.
-    if (address_sanitized) judged_end.private_kb = warm.private_kb;
+    if (address_sanitized) judged_end.anonymous_kb = warm.anonymous_kb;
     const bool flat = stays_flat(warm, judged_end);
     const bool passed = stopped.empty() && tally_.hangs == 0 && tally_.wrong_forms == 0 &&
                         tally_.applied_without_accept == 0 && tally_.recoveries_misreported == 0 &&
@@ -638,15 +638,15 @@ class Soak {
         "confirmations=accepted:%zu,declined:%zu,expired:%zu hangs=%zu wrong_forms=%zu "
         "applied_without_accept=%zu "
         "recoveries=%s restarts=%zu page_not_back=%zu secret_lines=%zu log_lines=%zu invalid_log_lines=%zu "
-        "private_kb=%llu/%llu/%llu descriptors=%zu/%zu/%zu%s%s\n",
+        "anonymous_kb=%llu/%llu/%llu descriptors=%zu/%zu/%zu%s%s\n",
         passed ? "passed" : "FAILED", static_cast<unsigned long long>(settings_.seed), settings_.minutes,
         tally_.sent, tally_.answered, tally_.succeeded, tally_.abandoned, tally_.unsent, faults.c_str(),
         tally_.accepted, tally_.declined, tally_.expired, tally_.hangs, tally_.wrong_forms,
         tally_.applied_without_accept, recoveries.c_str(), tally_.restarts, tally_.page_not_back,
         tally_.secret_lines, tally_.log_lines, tally_.invalid_log_lines,
-        static_cast<unsigned long long>(initial_.private_kb),
-        static_cast<unsigned long long>(warm.private_kb),
-        static_cast<unsigned long long>(end_resources_.private_kb), initial_.descriptors, warm.descriptors,
+        static_cast<unsigned long long>(initial_.anonymous_kb),
+        static_cast<unsigned long long>(warm.anonymous_kb),
+        static_cast<unsigned long long>(end_resources_.anonymous_kb), initial_.descriptors, warm.descriptors,
         end_resources_.descriptors, stopped.empty() ? "" : " stopped=", stopped.c_str());
     if (!passed) {
       std::printf("soak: replay with scripts/soak --minutes %g --seed %llu\n", settings_.minutes,

@@ -615,6 +615,48 @@ TEST_F(ApplicationFixture, AnInlineScriptWithoutAListedHashDoesNotRun) {
   EXPECT_EQ(evaluate(shell, "main", "window.inlineRan ?? false"), "false");
 }
 
+// The page names its theme each time it loads. Writing the window's theme setting makes the toolkit reload
+// its style sheets and restyle every window, so a theme the window already has writes nothing.
+TEST_F(ApplicationFixture, OnlyAChangedThemeIsWrittenToTheToolkitSettings) {
+  const std::string page = "<!doctype html><html><head><title>t</title></head><body></body></html>";
+  const auto page_bytes = compressed(page);
+  const std::vector<AssetEntry> entries{{"/index.html", page_bytes, page.size()}};
+  const AssetTable assets(entries);
+  auto application = Application::create({.assets = &assets});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  GtkSettings* settings = gtk_settings_get_default();
+  const auto set_theme = [&](std::string_view theme) {
+    evaluate(shell, "main",
+             "window.__theme = null; window.__NORVANE_PLUGINS__.setTheme('" + std::string(theme) +
+                 "').then(() => { window.__theme = 'set'; }, (e) => { window.__theme = String(e); }); null");
+    return wait_for(shell, "main", "window.__theme");
+  };
+  const auto dark_now = [&] {
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark != FALSE;
+  };
+  ASSERT_EQ(set_theme("light"), "\"set\"");
+  ASSERT_FALSE(dark_now());
+
+  int writes = 0;
+  const gulong handler = g_signal_connect_swapped(
+      settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(+[](int* count) { ++*count; }), &writes);
+  struct Step {
+    std::string_view theme;
+    bool dark;
+    int writes;  // so far
+  };
+  for (const Step& step : {Step{"light", false, 0}, Step{"dark", true, 1}, Step{"dark", true, 1},
+                           Step{"system", false, 2}, Step{"light", false, 2}}) {
+    EXPECT_EQ(set_theme(step.theme), "\"set\"") << step.theme;
+    EXPECT_EQ(dark_now(), step.dark) << step.theme;
+    EXPECT_EQ(writes, step.writes) << step.theme;
+  }
+  g_signal_handler_disconnect(settings, handler);
+}
+
 struct Finished {
   int status = -1;
   std::string error_output;

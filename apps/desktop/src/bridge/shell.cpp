@@ -692,7 +692,14 @@ class GtkShell final : public Shell {
     if (key == "plugin:window|set_theme") {
       const auto* theme = arguments.if_contains("theme");
       const bool dark = theme != nullptr && theme->is_string() && theme->as_string() == "dark";
-      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+      // Every write of the setting reloads the toolkit's style sheets and restyles every window, even when the
+      // value stays; the page names its theme whenever it loads, so only a change is written.
+      GtkSettings* settings = gtk_settings_get_default();
+      gboolean current = FALSE;
+      g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+      if ((current != FALSE) != dark) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+      }
       return Answer{true, nullptr};
     }
     if (key == "plugin:window|start_dragging") {
