@@ -99,16 +99,24 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 
   return true;
 }
 
-// The child's side: the real application with the stand-in daemon; one line "answered <rss> <web rss>"
-// once the page has loaded and a command sent from it came back.
-int probe_start(int argc, char** argv) {
+// The real application on the stand-in daemon, once its main page has loaded; none when it did not load.
+std::unique_ptr<bridge::Application> loaded_application(int& argc, char**& argv) {
   gtk_init(&argc, &argv);
   auto application = bridge::Application::create(
       {.resident_start = [](bridge::startup::StartArguments& arguments) {
         return bridge::resident_session::start_with_daemon(arguments, NORVANE_STANDIN_PATH);
       }});
   bridge::Shell& shell = application->shell();
-  if (!pump_until([&] { return shell.page_loaded("main"); })) return 2;
+  if (!pump_until([&] { return shell.page_loaded("main"); })) return nullptr;
+  return application;
+}
+
+// The child's side: the real application with the stand-in daemon; one line "answered <rss> <web rss>"
+// once the page has loaded and a command sent from it came back.
+int probe_start(int argc, char** argv) {
+  auto application = loaded_application(argc, argv);
+  if (!application) return 2;
+  bridge::Shell& shell = application->shell();
   std::optional<std::optional<std::string>> started;
   shell.evaluate_for_testing(
       "main",
@@ -175,13 +183,9 @@ void open_page(bridge::Shell& shell, const std::string& path) {
 // The child's side with the demo state: "home" once the home page shows its data, then, after every page
 // was opened, "walked <pages> <web process rss> <network process rss>".
 int probe_home(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  auto application = bridge::Application::create(
-      {.resident_start = [](bridge::startup::StartArguments& arguments) {
-        return bridge::resident_session::start_with_daemon(arguments, NORVANE_STANDIN_PATH);
-      }});
+  auto application = loaded_application(argc, argv);
+  if (!application) return 2;
   bridge::Shell& shell = application->shell();
-  if (!pump_until([&] { return shell.page_loaded("main"); })) return 2;
   if (!wait_for_true(shell, std::string(home_with_data))) return 2;
   std::printf("home\n");
   std::fflush(stdout);
