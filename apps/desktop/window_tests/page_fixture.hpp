@@ -139,13 +139,16 @@ class PageFixture : public window_test::PrivateHomeFixture {
               "\"true\"");
   }
 
+  // Ends the application as quitting does, which stops the spawned daemon before the loop ends.
+  void quit() {
+    if (!application_) return;
+    application_->request_exit(0);
+    application_->run();
+    application_.reset();
+  }
+
   void TearDown() override {
-    // Quitting stops the spawned daemon before the loop ends.
-    if (application_) {
-      application_->request_exit(0);
-      application_->run();
-      application_.reset();
-    }
+    quit();
     PrivateHomeFixture::TearDown();
   }
 

@@ -415,23 +415,23 @@ TEST_F(PageFixture, TheNavigationColumnMovesBetweenAreasWithoutALoad) {
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
 
+// The language and theme the document has applied.
+const std::string applied_language_and_theme =
+    "[document.documentElement.lang, document.documentElement.dataset.theme ?? null]";
+
 // The page's own settings are kept in the private web data folder: set, the application ended and created
 // again on the same data root, they apply from the start.
 TEST_F(PageFixture, TheLanguageAndThemeSurviveARestart) {
   ASSERT_NO_FATAL_FAILURE(open());
-  const std::string applied =
-      "[document.documentElement.lang, document.documentElement.dataset.theme ?? null]";
-  EXPECT_EQ(evaluate(shell(), applied), R"(["en","system"])");
+  EXPECT_EQ(evaluate(shell(), applied_language_and_theme), R"(["en","system"])");
   go_to(shell(), "settings");
   choose(shell(), "#theme", "dark");
   choose(shell(), "#language", "zh");
-  ASSERT_EQ(evaluate(shell(), applied), R"(["zh-CN","dark"])");
-  application_->request_exit(0);
-  application_->run();
-  application_.reset();
+  ASSERT_EQ(evaluate(shell(), applied_language_and_theme), R"(["zh-CN","dark"])");
+  quit();
 
   ASSERT_NO_FATAL_FAILURE(open());
-  EXPECT_EQ(evaluate(shell(), applied), R"(["zh-CN","dark"])");
+  EXPECT_EQ(evaluate(shell(), applied_language_and_theme), R"(["zh-CN","dark"])");
   EXPECT_EQ(evaluate(shell(), "document.querySelector('#navigation a[data-area=home]').textContent"),
             "\"首页\"");
 }
@@ -445,18 +445,14 @@ TEST_F(PageFixture, AnEphemeralStoreStartsFromTheDefaults) {
   ASSERT_NO_FATAL_FAILURE(open());
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('content').dataset.startup", "\"failed\""),
             "\"failed\"");
-  const std::string applied =
-      "[document.documentElement.lang, document.documentElement.dataset.theme ?? null]";
   go_to(shell(), "settings");
   choose(shell(), "#theme", "dark");
   choose(shell(), "#language", "zh");
-  ASSERT_EQ(evaluate(shell(), applied), R"(["zh-CN","dark"])");
-  application_->request_exit(0);
-  application_->run();
-  application_.reset();
+  ASSERT_EQ(evaluate(shell(), applied_language_and_theme), R"(["zh-CN","dark"])");
+  quit();
 
   ASSERT_NO_FATAL_FAILURE(open());
-  EXPECT_EQ(evaluate(shell(), applied), R"(["en","system"])");
+  EXPECT_EQ(evaluate(shell(), applied_language_and_theme), R"(["en","system"])");
   EXPECT_FALSE(std::filesystem::exists(linked / "ai.norvane.desktop" / "web"));
 }
 
