@@ -89,9 +89,16 @@ void Writer::count_failure(SubsystemReason reason) {
   setup_.shared->writer_health.set(reason);
 }
 
-void Writer::fail_soft(const FileSafetyError& error) {
+void Writer::drop_current() {
   current_.reset();
   unsynced_ = 0;
+  if (lost_since_) return;
+  lost_since_ = setup_.clock->monotonic();
+  dropped_before_loss_ = setup_.shared->emit_counters.get(shared::emit_count::dropped);
+}
+
+void Writer::fail_soft(const FileSafetyError& error) {
+  drop_current();
   count_failure(health_reason(error));
 }
 
@@ -102,15 +109,14 @@ void Writer::sync_current(bool close_on_failure) {
     last_sync_ = setup_.clock->monotonic();
     return;
   }
-  if (close_on_failure) current_.reset();
+  if (close_on_failure) drop_current();
   unsynced_ = 0;
   count_failure(SubsystemReason::writer_write_failed);
 }
 
 bool Writer::append(std::string_view line) {
   if (line.size() > max_line_bytes) {
-    current_.reset();
-    unsynced_ = 0;
+    drop_current();
     count_failure(SubsystemReason::writer_write_failed);
     return false;
   }
@@ -126,23 +132,26 @@ bool Writer::write_chunk(std::string_view bytes) {
     auto created = rotated ? directory.create_new(current_name)
                            : norvane_platform::files::Result<VerifiedFile>(std::unexpected(rotated.error()));
     if (!created) {
-      current_.reset();
-      unsynced_ = 0;
-      count_failure(health_reason(created.error()));
+      fail_soft(created.error());
       return false;
     }
     current_ = std::move(*created);
     current_length_ = 0;
     unsynced_ = 0;
   }
-  auto written = current_->append(bytes);
+  auto written = setup_.append_for_testing ? setup_.append_for_testing(*current_, bytes) : current_->append(bytes);
   if (!written) {
+    // A disk that fills may take part of the bytes: the file is cut back to the whole records before them,
+    // which the caller still holds and writes again.
+    static_cast<void>(current_->truncate(current_length_));
     fail_soft(written.error());
     return false;
   }
   current_length_ += bytes.size();
   unsynced_ += bytes.size();
   setup_.shared->writer_counters.add(count::bytes_written, bytes.size());
+  // A reopen alone does not end an outage: a full disk still takes a new empty file.
+  report_outage();
   if (unsynced_ >= sync_bytes || setup_.clock->monotonic() - last_sync_ >= setup_.timing.sync_interval) {
     sync_current(true);
   }
@@ -177,7 +186,12 @@ norvane_platform::files::Result<void> Writer::rotate_files() {
     if (!renamed) return renamed;
   }
   setup_.shared->writer_counters.add(count::rotated);
+  apply_retention();
+  return {};
+}
 
+void Writer::apply_retention() {
+  const PrivateDir& directory = *setup_.directory;
   std::uint64_t now = clock::unix_milliseconds(setup_.clock->wall());
   auto retention = static_cast<std::uint64_t>(setup_.timing.retention.count());
   for (int number = 1; number <= rotated_files; ++number) {
@@ -191,7 +205,6 @@ norvane_platform::files::Result<void> Writer::rotate_files() {
       setup_.shared->writer_health.set(SubsystemReason::retention_failed);
     }
   }
-  return {};
 }
 
 norvane_platform::files::Result<void> Writer::open_initial_current() {
@@ -199,7 +212,12 @@ norvane_platform::files::Result<void> Writer::open_initial_current() {
   const PrivateDir& directory = *setup_.directory;
   auto existing = directory.open_read(current_name);
   if (!existing) return std::unexpected(existing.error());
-  if (*existing) {
+  if (*existing && (*existing)->length() == 0) {
+    // An empty file holds no history worth a rotated file's place (a start on a full disk leaves one).
+    auto removed = directory.remove_verified(current_name, (*existing)->device(), (*existing)->inode());
+    if (!removed) return removed;
+    apply_retention();
+  } else if (*existing) {
     existing->reset();
     auto rotated = rotate_files();
     if (!rotated) return rotated;
@@ -212,8 +230,52 @@ norvane_platform::files::Result<void> Writer::open_initial_current() {
   return {};
 }
 
+norvane_platform::files::Result<void> Writer::reopen_current() {
+  const PrivateDir& directory = *setup_.directory;
+  auto existing = directory.open_read(current_name);
+  if (!existing) return std::unexpected(existing.error());
+  if (!*existing || (*existing)->length() == 0) return open_initial_current();
+  auto tail = (*existing)->read_tail(tail_bytes);
+  if (!tail) return std::unexpected(tail.error());
+  // Records are far shorter than the tail, so its last line feed ends the last whole record.
+  const auto last_feed = tail->find_last_of('\n');
+  const std::uint64_t whole =
+      (*existing)->length() - tail->size() + (last_feed == std::string::npos ? 0 : last_feed + 1);
+  auto opened = directory.open_append(current_name);
+  if (!opened) return std::unexpected(opened.error());
+  if (opened->inode() != (*existing)->inode() || opened->device() != (*existing)->device()) {
+    return std::unexpected(FileSafetyError::of(Variant::UnsafeEntry));
+  }
+  if (whole < opened->length()) {
+    auto cut = opened->truncate(whole);
+    if (!cut) return cut;
+  }
+  current_length_ = opened->length();
+  current_ = std::move(*opened);
+  unsynced_ = 0;
+  return {};
+}
+
+void Writer::write_own_record(event::DiagnosticEvent event) {
+  if (!setup_.record_context) return;
+  auto line = record::encode_jsonl(context::fill_record(*setup_.record_context,
+                                                        setup_.shared->level_in_force().revision, std::move(event),
+                                                        std::nullopt, std::nullopt));
+  if (line) append(*line);
+}
+
+// Said once, when records reach the file again: how many records the queue refused while the writer could not write.
+void Writer::report_outage() {
+  if (!lost_since_) return;
+  const auto lost_for = clock::elapsed_milliseconds(*lost_since_, setup_.clock->monotonic());
+  const auto dropped = setup_.shared->emit_counters.get(shared::emit_count::dropped) - dropped_before_loss_;
+  lost_since_.reset();
+  if (dropped != 0) write_own_record(event::system::DroppedSummary{dropped, 0, lost_for});
+}
+
 void Writer::write_batch() {
   chunk_.clear();
+  std::size_t chunk_first = batch_next_;
   while (batch_next_ < batch_.size() && current_) {
     const std::string& line = batch_[batch_next_].line;
     bool fits = current_length_ + chunk_.size() + line.size() <= rotation_bytes &&
@@ -221,7 +283,12 @@ void Writer::write_batch() {
     if (!chunk_.empty() && !fits) {
       bool written = write_chunk(chunk_);
       chunk_.clear();
-      if (!written) return;
+      // Lines not written stay in the batch for the next file.
+      if (!written) {
+        batch_next_ = chunk_first;
+        return;
+      }
+      chunk_first = batch_next_;
       continue;
     }
     if (line.size() > max_line_bytes) {
@@ -232,7 +299,7 @@ void Writer::write_batch() {
     chunk_ += line;
     ++batch_next_;
   }
-  if (!chunk_.empty()) write_chunk(chunk_);
+  if (!chunk_.empty() && !write_chunk(chunk_)) batch_next_ = chunk_first;
   chunk_.clear();
 }
 
@@ -244,7 +311,7 @@ void Writer::turn() {
       return;
     }
     last_reopen_ = now;
-    auto opened = open_initial_current();
+    auto opened = reopen_current();
     if (opened) {
       setup_.shared->writer_health.set(std::nullopt);
     } else {
@@ -283,14 +350,11 @@ void Writer::finish() {
   }
   counters.add(count::lost_at_shutdown, setup_.receiver.drain().size());
 
-  if ((counters.get(count::write_failures) != 0 || counters.get(count::lost_at_shutdown) != 0) &&
-      setup_.record_context) {
-    event::system::WriterStats stats{counters.get(count::rotated), counters.get(count::flushes),
-                                     counters.get(count::bytes_written), counters.get(count::write_failures),
-                                     counters.get(count::lost_at_shutdown)};
-    auto line = record::encode_jsonl(context::fill_record(
-        *setup_.record_context, setup_.shared->level_in_force().revision, stats, std::nullopt, std::nullopt));
-    if (line) append(*line);
+  if (counters.get(count::write_failures) != 0 || counters.get(count::lost_at_shutdown) != 0) {
+    write_own_record(event::system::WriterStats{counters.get(count::rotated), counters.get(count::flushes),
+                                                counters.get(count::bytes_written),
+                                                counters.get(count::write_failures),
+                                                counters.get(count::lost_at_shutdown)});
   }
   if (current_) {
     sync_current(false);

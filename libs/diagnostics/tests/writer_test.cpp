@@ -84,7 +84,7 @@ TEST_F(WriterTest, RetentionDeletesFilesWhoseLastRecordIsOlderThanSevenDays) {
       {"previous-3.jsonl", record_line(now_ms + day_ms), true},
       {"previous-4.jsonl", record_line(now_ms - 9 * day_ms) + "not a record\n", true},
   };
-  write_file(file("current.jsonl"), "");
+  write_file(file("current.jsonl"), record_line(now_ms));
   for (const auto& entry : cases) write_file(file(entry.name), entry.text);
   Writer writer(setup());
   ASSERT_TRUE(writer.open_initial_current().has_value());
@@ -127,8 +127,92 @@ TEST_F(WriterTest, DegradedWriterKeepsRecordsAndReopensFiveSecondsApart) {
   writer.turn();
   ASSERT_TRUE(writer.has_current());
   EXPECT_EQ(shared->writer_health.snapshot(), std::nullopt);
+  writer.turn();  // the line whose write failed
   writer.turn();
-  EXPECT_EQ(read_file(file("current.jsonl")), "two\n");
+  EXPECT_EQ(read_file(file("current.jsonl")), "one\ntwo\n");
+}
+
+// A disk with room for `free_bytes` more: a write that does not fit puts what fits and fails as a full
+// disk does.
+struct FillingDisk {
+  std::shared_ptr<std::uint64_t> free_bytes = std::make_shared<std::uint64_t>(0);
+  norvane_platform::files::Result<void> operator()(VerifiedFile& file, std::string_view bytes) const {
+    if (bytes.size() <= *free_bytes) {
+      *free_bytes -= bytes.size();
+      return file.append(bytes);
+    }
+    auto part = file.append(bytes.substr(0, *free_bytes));
+    *free_bytes = 0;
+    if (!part) return part;
+    return std::unexpected(FileSafetyError::from_errno(ENOSPC));
+  }
+};
+
+TEST_F(WriterTest, FullDiskKeepsTheHistoryAndLeavesOnlyWholeRecords) {
+  const std::string old_record = record_line(now_ms - 1000);
+  for (int number = 1; number <= 4; ++number) write_file(file(rotated_name(number)), std::to_string(number) + "\n");
+  write_file(file("current.jsonl"), old_record);
+  FillingDisk disk;
+  auto configured = setup();
+  configured.append_for_testing = disk;
+  configured.record_context = context::RecordContext{clock->monotonic(), shared, {}, std::nullopt,
+                                                     level::Component::desktop, clock};
+  Writer writer(std::move(configured));
+  // The start, before the disk filled, rotates as always.
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  const std::string line = record_line(now_ms);
+  *disk.free_bytes = line.size() + line.size() / 2;
+  for (int i = 0; i < 3; ++i) queue.first.try_push(level::DiagnosticLevel::info, line);
+  writer.turn();
+  EXPECT_FALSE(writer.has_current());
+  // Twenty reopens while the disk stays full.
+  for (int i = 0; i < 20 * 101; ++i) writer.turn();
+  EXPECT_GE(shared->writer_counters.get(count::write_failures), 20u);
+  EXPECT_EQ(read_file(file("current.jsonl")), "");
+  EXPECT_EQ(read_file(file("previous-1.jsonl")), old_record);
+  for (int number = 2; number <= 4; ++number) {
+    EXPECT_EQ(read_file(file(rotated_name(number))), std::to_string(number - 1) + "\n");
+  }
+  EXPECT_EQ(shared->writer_counters.get(count::rotated), 1u);
+
+  // The emitter counts what the full queue refused meanwhile; space comes back.
+  shared->emit_counters.add(shared::emit_count::dropped, 7);
+  *disk.free_bytes = 1 << 20;
+  for (int i = 0; i < 110 && !writer.has_current(); ++i) writer.turn();
+  ASSERT_TRUE(writer.has_current());
+  for (int i = 0; i < 3; ++i) writer.turn();
+  const auto lines = testing::lines_of(read_file(file("current.jsonl")));
+  ASSERT_EQ(lines.size(), 4u);
+  for (std::size_t index = 0; index < 3; ++index) EXPECT_EQ(lines[index] + "\n", line);
+  auto summary = record::decode_jsonl(lines[3]);
+  ASSERT_TRUE(summary.has_value());
+  const auto* dropped = std::get_if<event::system::DroppedSummary>(&summary->event);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->dropped_events, 7u);
+  EXPECT_EQ(shared->writer_counters.get(count::rotated), 1u);
+}
+
+TEST_F(WriterTest, ReopeningWritesOnAfterTheLastWholeRecord) {
+  // A write cut short by a process that ended mid-write, or a cut back that failed.
+  write_file(file("current.jsonl"), "a\nb\npart");
+  Writer writer(setup());
+  ASSERT_TRUE(writer.reopen_current().has_value());
+  ASSERT_TRUE(writer.append("c\n"));
+  EXPECT_EQ(read_file(file("current.jsonl")), "a\nb\nc\n");
+  EXPECT_FALSE(std::filesystem::exists(file("previous-1.jsonl")));
+}
+
+TEST_F(WriterTest, AnEmptyCurrentFileIsNotRotated) {
+  for (int number = 1; number <= 4; ++number) write_file(file(rotated_name(number)), std::to_string(number) + "\n");
+  write_file(file("current.jsonl"), "");
+  Writer writer(setup());
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  for (int number = 1; number <= 4; ++number) {
+    EXPECT_EQ(read_file(file(rotated_name(number))), std::to_string(number) + "\n");
+  }
+  EXPECT_EQ(shared->writer_counters.get(count::rotated), 0u);
+  ASSERT_TRUE(writer.append("a\n"));
+  EXPECT_EQ(read_file(file("current.jsonl")), "a\n");
 }
 
 TEST_F(WriterTest, ShutdownWritesQueuedRecordsWithoutStats) {
@@ -170,7 +254,8 @@ TEST_F(WriterTest, ShutdownWithoutAFileCountsLossesAndWritesStatsWhenItCan) {
   ASSERT_EQ(lines.size(), 1u);
   auto stats = record::decode_jsonl(lines[0]);
   ASSERT_TRUE(stats.has_value());
-  EXPECT_EQ(stats->event, event::DiagnosticEvent(event::system::WriterStats{1, 0, 0, 1, 0}));
+  // The second open found only the empty file the first made: nothing rotated.
+  EXPECT_EQ(stats->event, event::DiagnosticEvent(event::system::WriterStats{0, 0, 0, 1, 0}));
 }
 
 TEST_F(WriterTest, SecondWriterOnTheRoleDirectoryReportsOwnership) {

@@ -201,6 +201,10 @@ Result<VerifiedFile> PrivateDir::create_new(std::string_view name) const {
   return open_entry(name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CREAT | O_EXCL, true);
 }
 
+Result<VerifiedFile> PrivateDir::open_append(std::string_view name) const {
+  return open_entry(name, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOFOLLOW, false);
+}
+
 Result<VerifiedFile> PrivateDir::open_lock(std::string_view name) const {
   return open_entry(name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CREAT, false);
 }
@@ -330,6 +334,14 @@ Result<void> VerifiedFile::append(std::string_view bytes) {
     return std::unexpected(FileSafetyError::from_io(written.error()));
   }
   length_ += bytes.size();
+  return {};
+}
+
+Result<void> VerifiedFile::truncate(std::uint64_t length) {
+  if (length > length_) length = length_;
+  const auto offset = static_cast<off_t>(length);
+  if (::ftruncate(file_.get(), offset) != 0 || ::lseek(file_.get(), offset, SEEK_SET) < 0) return fail_errno(errno);
+  length_ = length;
   return {};
 }
 

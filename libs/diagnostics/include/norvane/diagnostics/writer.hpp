@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ struct WriterSetup {
   std::optional<context::RecordContext> record_context;
   std::shared_ptr<const clock::Clock> clock = clock::system_clock();
   clock::Timing timing{};
+  // Puts bytes at the end of the current file in place of the file's own append: tests put a disk that
+  // fills here.
+  std::function<norvane_platform::files::Result<void>(VerifiedFile&, std::string_view)> append_for_testing;
 };
 
 // Owned by the writer thread alone. Public so that tests can drive single steps.
@@ -76,6 +80,9 @@ class Writer {
   bool append(std::string_view line);
   norvane_platform::files::Result<void> rotate_files();
   norvane_platform::files::Result<void> open_initial_current();
+  // After a failure: writes on at the end of the current file, cut back to its last whole record, so that a
+  // disk that stays full costs no rotation and no history.
+  norvane_platform::files::Result<void> reopen_current();
   void fail_soft(const FileSafetyError& error);
   void set_lock_file(VerifiedFile lock) { lock_file_ = std::move(lock); }
   void release_writer_lock();
@@ -88,6 +95,10 @@ class Writer {
   void write_batch();
   void count_failure(error::SubsystemReason reason);
   void sync_current(bool close_on_failure);
+  void drop_current();
+  void apply_retention();
+  void write_own_record(event::DiagnosticEvent event);
+  void report_outage();
 
   WriterSetup setup_;
   std::optional<VerifiedFile> lock_file_;
@@ -96,6 +107,9 @@ class Writer {
   std::uint64_t unsynced_ = 0;
   clock::Monotonic last_sync_;
   std::optional<clock::Monotonic> last_reopen_;
+  // While the file is lost: since when, and how many records the queue had refused by then.
+  std::optional<clock::Monotonic> lost_since_;
+  std::uint64_t dropped_before_loss_ = 0;
   // Records taken from the queue and not yet written; they wait here while the writer is degraded.
   std::vector<queue::QueuedRecord> batch_;
   std::size_t batch_next_ = 0;

@@ -74,8 +74,12 @@ class VerifiedFile {
   Result<std::string> read_prefix(std::uint64_t limit) const;
   // The last `limit` bytes up to the recorded length (the whole file when it is shorter).
   Result<std::string> read_tail(std::uint64_t limit) const;
-  // Rechecks the file, then writes all bytes where the previous write ended.
+  // Rechecks the file, then writes all bytes where the previous write ended. A failed write may leave a
+  // part of the bytes behind; the recorded length stays where it was.
   Result<void> append(std::string_view bytes);
+  // Cuts the file back to `length` bytes (no longer than it is) and writes on from there: what a failed
+  // append left behind is gone.
+  Result<void> truncate(std::uint64_t length);
   // Flushes the file to stable storage.
   Result<void> sync() const;
   // The file is still a one-link regular file with the recorded identity.
@@ -110,6 +114,8 @@ class PrivateDir {
 
   // A new file (0600) that must not exist yet, open for writing, length 0.
   Result<VerifiedFile> create_new(std::string_view name) const;
+  // Opens an existing file for writing at its end.
+  Result<VerifiedFile> open_append(std::string_view name) const;
   // Opens or creates (0600) a lock file for reading and writing; the caller takes the lock.
   Result<VerifiedFile> open_lock(std::string_view name) const;
   // Opens an existing file for reading; a missing entry is an empty result.
