@@ -164,28 +164,40 @@ std::expected<SavedSettings, SettingsError> SettingsStore::save(std::uint64_t ex
 
   auto temporary = directory_.create_new(temporary_name);
   if (!temporary && temporary.error().variant() == Variant::AlreadyExists) {
-    // The remainder of an interrupted save: the lock covers this name, so it is ours to remove.
-    auto stale = directory_.open_read(temporary_name);
-    if (!stale) return fail(stale.error());
-    if (*stale) {
-      auto removed = directory_.remove_verified(temporary_name, (*stale)->device(), (*stale)->inode());
-      if (!removed) return fail(removed.error());
-    }
+    if (auto removed = remove_leftover_temporary(); !removed) return fail(removed.error());
     temporary = directory_.create_new(temporary_name);
   }
   if (!temporary) return fail(temporary.error());
 
-  if (!temporary->append(text) || !temporary->sync()) return fail(SettingsError::write_failed);
+  // A save that does not get through (a full disk) takes its temporary file with it.
+  auto discard = [&] { (void)directory_.remove_verified(temporary_name, temporary->device(), temporary->inode()); };
+  if (!temporary->append(text) || !temporary->sync()) {
+    discard();
+    return fail(SettingsError::write_failed);
+  }
   auto renamed = directory_.rename_verified(temporary_name, settings_name, temporary->device(), temporary->inode());
-  if (!renamed) return fail(renamed.error());
+  if (!renamed) {
+    discard();
+    return fail(renamed.error());
+  }
   auto synced = directory_.sync();
   if (!synced) return fail(synced.error());
   return SavedSettings{revision, level};
 }
 
+// Called under the lock, which covers the temporary name: the remainder of a save cut short is ours to remove.
+norvane_platform::files::Result<void> SettingsStore::remove_leftover_temporary() const {
+  auto stale = directory_.open_read(temporary_name);
+  if (!stale) return std::unexpected(stale.error());
+  if (!*stale) return {};
+  return directory_.remove_verified(temporary_name, (*stale)->device(), (*stale)->inode());
+}
+
 std::expected<correlation::CorrelationKey, SettingsError> SettingsStore::ensure_correlation_key() const {
   auto lock = acquire_lock();
   if (!lock) return fail(lock.error());
+  // Every start comes here under the lock: a save that a crash cut short leaves nothing behind for long.
+  (void)remove_leftover_temporary();
   auto existing = directory_.open_read(key_name);
   if (!existing) return fail(existing.error());
   if (*existing) return read_key(**existing);

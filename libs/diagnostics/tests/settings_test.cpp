@@ -1,7 +1,9 @@
 #include "norvane/diagnostics/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +86,30 @@ TEST_F(SettingsStoreTest, DamagedFileIsReplacedOnlyByASaveExpectingRevisionZero)
 TEST_F(SettingsStoreTest, StaleTemporaryFileIsReplaced) {
   write_file(file("settings.tmp"), "left over");
   EXPECT_EQ(store().save(0, DiagnosticLevel::error), (SavedSettings{1, DiagnosticLevel::error}));
+  EXPECT_FALSE(std::filesystem::exists(file("settings.tmp")));
+}
+
+TEST_F(SettingsStoreTest, RefusedSaveLeavesNoTemporaryFile) {
+  // A child whose files may not grow past one byte: its write is cut short, as on a full disk.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit one_byte{1, 1};
+    ::setrlimit(RLIMIT_FSIZE, &one_byte);
+    ::_exit(store().save(0, DiagnosticLevel::warn) == std::unexpected(SettingsError::write_failed) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(file("settings.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(file("settings.json")));
+}
+
+TEST_F(SettingsStoreTest, StartRemovesATemporaryFileLeftBehind) {
+  write_file(file("settings.tmp"), "");
+  ASSERT_TRUE(store().ensure_correlation_key().has_value());
   EXPECT_FALSE(std::filesystem::exists(file("settings.tmp")));
 }
 

@@ -83,7 +83,7 @@ class SettingsStore {
 
   // The open, exclusively locked "settings.lock"; the lock lasts until the file is closed.
   std::expected<VerifiedFile, SettingsError> acquire_lock() const;
-  // Creates "correlation.key" when there is none.
+  // Creates "correlation.key" when there is none, and removes what an unfinished save left.
   std::expected<correlation::CorrelationKey, SettingsError> ensure_correlation_key() const;
   // Never creates the key.
   std::expected<correlation::CorrelationKey, SettingsError> ensure_correlation_key_present() const;
@@ -96,6 +96,7 @@ class SettingsStore {
 
  private:
   std::expected<correlation::CorrelationKey, SettingsError> create_correlation_key() const;
+  norvane_platform::files::Result<void> remove_leftover_temporary() const;
 
   PrivateDir directory_;
   std::shared_ptr<const clock::Clock> clock_;
