@@ -1,7 +1,13 @@
 #include "norvane/desktop/gateway_address.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include "desktop_test_support.hpp"
 
@@ -12,6 +18,25 @@ namespace listener = norvane_host_runtime::gateway_listener;
 using namespace norvane_desktop::gateway_address;
 using norvane_desktop::testing::TemporaryDirectory;
 using State = listener::GatewayListenerOperationStateV1;
+
+// Whether `body` holds in a child process that `prepare` set up (its limits, its user), so that they
+// never reach the test process.
+bool holds_in_child(const std::function<void()>& prepare, const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    prepare();
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Files may not grow past one byte: every write of the store fails, as on a full disk.
+void full_disk() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit one_byte{1, 1};
+  ::setrlimit(RLIMIT_FSIZE, &one_byte);
+}
 
 class GatewayAddressTest : public ::testing::Test {
  protected:
@@ -111,6 +136,45 @@ TEST_F(GatewayAddressTest, ADisarmedGuardWritesNothing) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "GATEWAY_LISTENER_CONFIG_INVALID");
   EXPECT_TRUE(guard.armed());
+}
+
+TEST_F(GatewayAddressTest, OnAFullDiskAnUnchangedListenerStartsAndAChangeIsRefused) {
+  const SocketAddress address = started_once();
+  const auto before = norvane_desktop::gateway_address::status(root());
+  ASSERT_TRUE(before);
+  EXPECT_TRUE(holds_in_child(full_disk, [&] {
+    auto reserved = reserve(root(), address, true);
+    if (!reserved || reserved->second != address) return false;
+    std::move(reserved->first).release();
+    ActivationGuard guard(root());
+    return guard.succeeded(address).has_value() && !guard.armed();
+  }));
+  EXPECT_EQ(norvane_desktop::gateway_address::status(root()), before);
+
+  // A change cannot even be asked for: the restart is never reached.
+  EXPECT_TRUE(holds_in_child(full_disk, [&] {
+    auto configured = configure(root(), {.address = "0.0.0.0", .port_mode = listener::GatewayPortModeV1::automatic, .port = {}});
+    return !configured && configured.error() == "GATEWAY_LISTENER_CONFIG_UNAVAILABLE";
+  }));
+  EXPECT_EQ(norvane_desktop::gateway_address::status(root()), before);
+}
+
+TEST_F(GatewayAddressTest, AnUnreadableStoreSaysWhichFileAndWhatToDo) {
+  started_once();
+  const fs::path file = root() / listener::file_name;
+  fs::permissions(file, fs::perms::none);
+  // The administrator reads every file: the check runs as a user without that right.
+  const auto as_other_user = [&] {
+    if (::geteuid() != 0) return;
+    fs::permissions(root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+  };
+  EXPECT_TRUE(holds_in_child(as_other_user, [&] {
+    auto refused = reserve(root(), std::nullopt, false);
+    return !refused && refused.error() == "GATEWAY_LISTENER_CONFIG_INVALID" && refused.error().cause &&
+           refused.error().cause->find(file.native()) != std::string::npos &&
+           refused.error().cause->find("cannot read") != std::string::npos;
+  }));
 }
 
 }  // namespace

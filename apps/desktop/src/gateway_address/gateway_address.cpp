@@ -1,5 +1,13 @@
 #include "norvane/desktop/gateway_address.hpp"
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace norvane_desktop::gateway_address {
 
 namespace listener = norvane_host_runtime::gateway_listener;
@@ -18,16 +26,56 @@ std::expected<T, std::string> texts(listener::Result<T> result) {
   return std::move(*result);
 }
 
+// Less than a page free: not even a small file can be written.
+bool disk_full(const std::filesystem::path& root) {
+  struct statvfs space {};
+  return ::statvfs(root.c_str(), &space) == 0 && space.f_bavail * space.f_frsize < 4096;
+}
+
+// What the file system says about the store's file, in words, for the failures whose code alone does not
+// tell what to fix.
+std::optional<std::string> cause_of(const std::filesystem::path& root, GatewayListenerError error) {
+  const std::filesystem::path path = GatewayListenerStore(root).path();
+  if (error == GatewayListenerError::config_unavailable && disk_full(root)) {
+    return "There is no space left on the disk that holds Norvane's data (" + root.native() +
+           "). Free some space on that disk, then start Norvane again.";
+  }
+  if (error != GatewayListenerError::config_invalid) return std::nullopt;
+  const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file >= 0) {
+    ::close(file);
+    return std::nullopt;
+  }
+  const int reason = errno;
+  if (reason != EACCES && reason != EPERM) return std::nullopt;
+  return "Norvane cannot read its gateway listener settings in " + path.native() + " (" + std::strerror(reason) +
+         "). Give your user read and write access to that file again (chmod 600 on it), then start Norvane again.";
+}
+
+std::unexpected<StartFailure> start_failure(const std::filesystem::path& root, GatewayListenerError error) {
+  return std::unexpected(StartFailure(std::string(listener::text(error)), cause_of(root, error)));
+}
+
+// The store already names `address` as applied and no change waits for it: only the time would be new.
+bool applied_already(const GatewayListenerStore& store, const SocketAddress& address) {
+  auto config = store.load();
+  if (!config || !*config) return false;
+  auto applied = (*config)->applied_address();
+  const auto& operation = (*config)->operation;
+  const bool pending = operation && (operation->state == State::submitted || operation->state == State::restarting);
+  return applied && *applied && **applied == address && !pending;
+}
+
 }  // namespace
 
-std::expected<std::pair<GatewayListenerReservation, SocketAddress>, std::string> reserve(
+std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve(
     const std::filesystem::path& root, const std::optional<SocketAddress>& recorded, bool last_known_good_exists) {
   const GatewayListenerStore store(root);
   auto loaded = store.load();
-  if (!loaded) return code(loaded.error());
+  if (!loaded) return start_failure(root, loaded.error());
   if (last_known_good_exists && !*loaded) return code("GATEWAY_LISTENER_CONFIG_MISSING");
   auto reservation = store.reserve();
-  if (!reservation) return code(reservation.error());
+  if (!reservation) return start_failure(root, reservation.error());
   const SocketAddress selected = reservation->address();
   if (!last_known_good_exists) return std::pair{std::move(*reservation), selected};
 
@@ -51,9 +99,18 @@ ActivationGuard::~ActivationGuard() {
   if (armed_) (void)GatewayListenerStore(root_).mark_failed(start_failed_code);
 }
 
-std::expected<void, std::string> ActivationGuard::succeeded(const SocketAddress& address) {
-  auto applied = GatewayListenerStore(root_).mark_applied(address);
-  if (!applied) return code(applied.error());
+std::expected<void, StartFailure> ActivationGuard::succeeded(const SocketAddress& address) {
+  const GatewayListenerStore store(root_);
+  auto applied = store.mark_applied(address);
+  if (!applied) {
+    if (applied.error() != GatewayListenerError::config_unavailable || !applied_already(store, address)) {
+      return start_failure(root_, applied.error());
+    }
+    std::fprintf(stderr,
+                 "norvane-desktop: the gateway listener %s is unchanged, but the time it was applied could not be "
+                 "written to %s; the start goes on\n",
+                 address.text().c_str(), store.path().c_str());
+  }
   armed_ = false;
   return {};
 }

@@ -6,23 +6,26 @@
 #include <string>
 #include <utility>
 
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 #include "norvane/host_runtime/gateway_listener.hpp"
 
 // The gateway listener across daemon restarts: before each spawn the listen address is reserved and held,
 // and checked against what the previous daemon ran with when it left a last-known-good file; after the
-// start, the outcome of a pending change goes back into the store. Failures are code texts.
+// start, the outcome of a pending change goes back into the store. Failures are code texts; a start's
+// failures say in words what is wrong with the store's file when the file system tells.
 namespace norvane_desktop::gateway_address {
 
 using norvane_host_runtime::gateway_listener::GatewayListenerConfigV1;
 using norvane_host_runtime::gateway_listener::GatewayListenerDesiredV1;
 using norvane_host_runtime::gateway_listener::GatewayListenerReservation;
 using norvane_host_runtime::socket_address::SocketAddress;
+using bootstrap::StartFailure;
 
 inline constexpr char last_known_good_name[] = "gateway.lkg";
 inline constexpr char start_failed_code[] = "GATEWAY_START_FAILED";
 
 // The held address and the address the daemon is given as "--listen".
-std::expected<std::pair<GatewayListenerReservation, SocketAddress>, std::string> reserve(
+std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve(
     const std::filesystem::path& root, const std::optional<SocketAddress>& recorded, bool last_known_good_exists);
 
 // Armed from a successful reservation until the start has succeeded; dropped armed, it marks the pending
@@ -34,8 +37,9 @@ class ActivationGuard {
   ActivationGuard(const ActivationGuard&) = delete;
   ActivationGuard& operator=(const ActivationGuard&) = delete;
 
-  // Records the address the daemon listens on; the guard stays armed when that fails.
-  std::expected<void, std::string> succeeded(const SocketAddress& address);
+  // Records the address the daemon listens on; the guard stays armed when that fails. When the address is
+  // the one applied already and only its time cannot be written (a full disk), the start goes on.
+  std::expected<void, StartFailure> succeeded(const SocketAddress& address);
   bool armed() const { return armed_; }
 
  private:
