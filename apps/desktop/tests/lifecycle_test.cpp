@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <thread>
 
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
@@ -314,6 +316,27 @@ TEST(LaunchPresentation, AReopenRequestReachesTheRunningInstance) {
   listener.reset();
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(launch_presentation::request_reopen(path));
+}
+
+// Two desktops started at the same moment: the refused one asks before the other listens, and is heard once
+// it does.
+TEST(LaunchPresentation, AHandedOverReopenWaitsForTheInstanceToListen) {
+  const norvane_desktop::testing::TemporaryDirectory folder;
+  const auto path = folder.path() / "reopen.sock";
+  std::promise<void> reopened;
+  std::unique_ptr<launch_presentation::ReopenListener> listener;
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    listener = launch_presentation::ReopenListener::listen(path, [&] { reopened.set_value(); });
+  });
+  // The patience is generous: the answer comes as soon as the listener is up.
+  EXPECT_TRUE(launch_presentation::hand_over_reopen(path, std::chrono::minutes(2)));
+  late.join();
+  ASSERT_NE(listener, nullptr);
+  EXPECT_EQ(reopened.get_future().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  listener.reset();
+  // Nobody listening: the request gives up when its patience is spent.
+  EXPECT_FALSE(launch_presentation::hand_over_reopen(path, std::chrono::milliseconds(0)));
 }
 
 // The reopen socket lies beside the daemon's runtime directory: in the per-user runtime directory only

@@ -169,4 +169,13 @@ bool request_reopen(const std::filesystem::path& socket_path) {
   return acknowledged;
 }
 
+bool hand_over_reopen(const std::filesystem::path& socket_path, std::chrono::milliseconds patience) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (!request_reopen(socket_path)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
 }  // namespace norvane_desktop::bridge::launch_presentation

@@ -39,7 +39,6 @@
 #include "norvane/desktop/commands/worker_task_commands.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
 #include "norvane/desktop/host_commands/host_commands.hpp"
-#include "norvane/host_effects/login_item.hpp"
 #include "norvane/diagnostics/panic.hpp"
 
 namespace norvane_desktop::bridge {
@@ -238,10 +237,12 @@ class DesktopApplication final : public Application {
     if (refused_status) request_exit(*refused_status);
   }
 
+  // The user who starts Norvane again while it runs sees its window: the request starts no process, so a
+  // copy outside an installation (a build tree) hands over too.
   int refuse_second_start(const std::filesystem::path& root) {
-    if (!options_.background && norvane_desktop_host_effects::formal_main_app_installation()) {
+    if (!options_.background) {
       const auto socket = launch_presentation::reopen_socket_path(root);
-      if (socket && launch_presentation::request_reopen(*socket)) {
+      if (socket && launch_presentation::hand_over_reopen(*socket)) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(launch_presentation::handed_over_line.size()),
                      launch_presentation::handed_over_line.data());
         return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,5 +49,11 @@ class ReopenListener {
 // Asks the instance listening at `socket_path` to show its window; true when it acknowledged. An answer
 // from a process of another user is not taken.
 bool request_reopen(const std::filesystem::path& socket_path);
+
+// A refused start hands its window over to the running instance. Two desktops started at the same moment
+// meet while the one holding the lock has not begun to listen yet: the request is made again until it is
+// heard or `patience` has passed.
+bool hand_over_reopen(const std::filesystem::path& socket_path,
+                      std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 }  // namespace norvane_desktop::bridge::launch_presentation
