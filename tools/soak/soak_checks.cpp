@@ -300,4 +300,30 @@ bool stays_flat(const Resources& start, const Resources& end, double tolerance) 
          within(static_cast<double>(start.descriptors), static_cast<double>(end.descriptors), 4.0);
 }
 
+std::optional<double> growth_kb_per_minute(const std::vector<MemorySample>& samples) {
+  if (samples.size() < 2) return std::nullopt;
+  double mean_time = 0;
+  double mean_memory = 0;
+  for (const MemorySample& sample : samples) {
+    mean_time += sample.minutes;
+    mean_memory += static_cast<double>(sample.anonymous_kb);
+  }
+  mean_time /= static_cast<double>(samples.size());
+  mean_memory /= static_cast<double>(samples.size());
+  double covariance = 0;
+  double variance = 0;
+  for (const MemorySample& sample : samples) {
+    covariance += (sample.minutes - mean_time) * (static_cast<double>(sample.anonymous_kb) - mean_memory);
+    variance += (sample.minutes - mean_time) * (sample.minutes - mean_time);
+  }
+  if (variance <= 0) return std::nullopt;
+  return covariance / variance;
+}
+
+bool grows_slowly(const std::vector<MemorySample>& samples) {
+  if (samples.empty() || samples.back().minutes - samples.front().minutes < growth_judged_after_minutes) return true;
+  const auto growth = growth_kb_per_minute(samples);
+  return !growth || *growth <= growth_limit_kb_per_minute;
+}
+
 }  // namespace norvane_soak

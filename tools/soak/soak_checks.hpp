@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -95,5 +96,21 @@ Resources sample_resources();
 // Whether `end` stays within `tolerance` of `start`, memory and descriptors both. A handful of descriptors
 // is allowed whatever the tolerance, for a start with very few.
 bool stays_flat(const Resources& start, const Resources& end, double tolerance = 0.10);
+
+// Anonymous memory at a moment of the run.
+struct MemorySample {
+  double minutes = 0;
+  std::uint64_t anonymous_kb = 0;
+};
+
+// How fast memory grows: the slope of the least-squares line through the samples, in KiB a minute. None
+// with fewer than two samples or no time between them.
+std::optional<double> growth_kb_per_minute(const std::vector<MemorySample>& samples);
+
+// A creep that a short run hides inside its tolerance shows in the slope of a longer one: after warm-up,
+// memory may not grow faster than this. A shorter span is too noisy to tell and is judged by its ends alone.
+inline constexpr double growth_limit_kb_per_minute = 64;
+inline constexpr double growth_judged_after_minutes = 5;
+bool grows_slowly(const std::vector<MemorySample>& samples);
 
 }  // namespace norvane_soak

@@ -166,5 +166,24 @@ TEST(SoakChecks, OnlyMemoryTheProcessMadeCounts) {
   EXPECT_LT(after_file.anonymous_kb, before_file.anonymous_kb + block_kb / 4);
 }
 
+TEST(SoakChecks, MemoryIsJudgedByItsGrowthPerMinuteOnceTheRunIsLongEnough) {
+  const auto steady = [](double minutes, double per_minute) {
+    std::vector<MemorySample> samples;
+    for (double at = 0; at <= minutes; at += 0.5) {
+      // A sawtooth around the line, as the allocator's caches make it.
+      const double noise = static_cast<int>(at * 2) % 2 == 0 ? 300 : -300;
+      samples.push_back({at, static_cast<std::uint64_t>(38'000 + per_minute * at + noise)});
+    }
+    return samples;
+  };
+  EXPECT_NEAR(*growth_kb_per_minute(steady(10, 276)), 276, 1);
+  EXPECT_EQ(growth_kb_per_minute({{1, 100}}), std::nullopt);
+  EXPECT_EQ(growth_kb_per_minute({{1, 100}, {1, 200}}), std::nullopt);
+
+  EXPECT_FALSE(grows_slowly(steady(10, 276))) << "the creep seen in ten-minute runs";
+  EXPECT_TRUE(grows_slowly(steady(10, 20)));
+  EXPECT_TRUE(grows_slowly(steady(1, 276))) << "a minute's run is judged by its ends alone";
+}
+
 }  // namespace
 }  // namespace norvane_soak

@@ -188,7 +188,9 @@ class Soak {
       step();
       if (!warm_ && Clock::now() >= warm_at_) {
         warm_ = sample_resources();
+        record_memory(warm_->anonymous_kb);
       }
+      if (warm_ && Clock::now() >= next_memory_sample_) record_memory(sample_resources().anonymous_kb);
       if (restart_pending_) restart_desktop();
       if (Clock::now() >= next_fault_) {
         inject(next_fault());
@@ -201,6 +203,7 @@ class Soak {
     if (restart_pending_) restart_desktop();
     if (!warm_) warm_ = sample_resources();
     end_resources_ = sample_resources();
+    record_memory(end_resources_.anonymous_kb);
     check_files();
     return finish({});
   }
@@ -507,6 +510,13 @@ class Soak {
     restart_pending_ = true;
   }
 
+  // The memory after warm-up, every half minute, for its growth per minute.
+  void record_memory(std::uint64_t anonymous_kb) {
+    const std::chrono::duration<double, std::ratio<60>> since_start = Clock::now() - start_;
+    memory_.push_back({since_start.count(), anonymous_kb});
+    next_memory_sample_ = Clock::now() + 30s;
+  }
+
   // The desktop ended and started again, as its user does when the daemon is gone: the daemon is spawned
   // afresh and reads its state for the next phase.
   void restart_desktop() {
@@ -619,7 +629,10 @@ class Soak {
     Resources judged_end = end_resources_;
     // Under the address sanitizer its quarantine and shadow memory grow on their own: only descriptors count.
     if (address_sanitized) judged_end.anonymous_kb = warm.anonymous_kb;
-    const bool flat = stays_flat(warm, judged_end);
+    // Under the address sanitizer memory is not judged at all.
+    const bool flat = stays_flat(warm, judged_end) && (address_sanitized || grows_slowly(memory_));
+    const auto growth = growth_kb_per_minute(memory_);
+    const std::string growth_text = growth ? std::to_string(static_cast<long long>(*growth)) : std::string("none");
     const bool passed = stopped.empty() && tally_.hangs == 0 && tally_.wrong_forms == 0 &&
                         tally_.applied_without_accept == 0 && tally_.recoveries_misreported == 0 &&
                         tally_.page_not_back == 0 && tally_.secret_lines == 0 &&
@@ -638,7 +651,7 @@ class Soak {
         "confirmations=accepted:%zu,declined:%zu,expired:%zu hangs=%zu wrong_forms=%zu "
         "applied_without_accept=%zu "
         "recoveries=%s restarts=%zu page_not_back=%zu secret_lines=%zu log_lines=%zu invalid_log_lines=%zu "
-        "anonymous_kb=%llu/%llu/%llu descriptors=%zu/%zu/%zu%s%s\n",
+        "anonymous_kb=%llu/%llu/%llu anonymous_kb_per_minute=%s descriptors=%zu/%zu/%zu%s%s\n",
         passed ? "passed" : "FAILED", static_cast<unsigned long long>(settings_.seed), settings_.minutes,
         tally_.sent, tally_.answered, tally_.succeeded, tally_.abandoned, tally_.unsent, faults.c_str(),
         tally_.accepted, tally_.declined, tally_.expired, tally_.hangs, tally_.wrong_forms,
@@ -646,7 +659,8 @@ class Soak {
         tally_.secret_lines, tally_.log_lines, tally_.invalid_log_lines,
         static_cast<unsigned long long>(initial_.anonymous_kb),
         static_cast<unsigned long long>(warm.anonymous_kb),
-        static_cast<unsigned long long>(end_resources_.anonymous_kb), initial_.descriptors, warm.descriptors,
+        static_cast<unsigned long long>(end_resources_.anonymous_kb), growth_text.c_str(), initial_.descriptors,
+        warm.descriptors,
         end_resources_.descriptors, stopped.empty() ? "" : " stopped=", stopped.c_str());
     if (!passed) {
       std::printf("soak: replay with scripts/soak --minutes %g --seed %llu\n", settings_.minutes,
@@ -673,6 +687,8 @@ class Soak {
   Clock::time_point start_, end_, warm_at_, next_fault_;
   Resources initial_, end_resources_;
   std::optional<Resources> warm_;
+  std::vector<MemorySample> memory_;
+  Clock::time_point next_memory_sample_{};
   // Its own stream, so that a seed always gives the same faults in the same order, whatever the timing.
   std::mt19937_64 fault_random_;
   std::vector<Fault> fault_order_;
