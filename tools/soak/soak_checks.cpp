@@ -211,6 +211,7 @@ bool failure_has_command_form(const CommandSpec* spec, const boost::json::value&
   if (!failure.is_string()) return false;
   const std::string_view text = failure.get_string();
   if (text == norvane_desktop::bridge::arguments_refused_text) return true;
+  if (text == norvane_desktop::bridge::arguments_too_large_text) return true;
   // A command of the table that has no body yet.
   if (text == norvane_desktop::bridge::command_not_found_text(spec->name)) return true;
   if (text.starts_with("invalid args `") &&

@@ -264,18 +264,22 @@ Invocation page_invocation(std::string command, std::string_view body, std::vect
 }
 
 // What the page sent reaches the command's task as bytes and is read there, within the command's limit: a
-// longer body, or one that is no object, is the argument failure and the body does not run.
+// longer body is refused as too long, even when it is a well-formed object; one that is no object is the
+// argument failure; either way the body does not run.
 TEST(Dispatcher, APageBodyIsReadInTheTaskWithinTheCommandsLimit) {
   const std::string prefix = R"({"checkId":")";
   const std::string longest = prefix + std::string(small_body_limit - prefix.size() - 2, 'x') + "\"}";
   ASSERT_EQ(longest.size(), small_body_limit);
+  const std::string too_long = prefix + std::string(small_body_limit - prefix.size() - 1, 'x') + "\"}";
   struct Case {
     std::string body;
     bool runs;
+    std::string_view refusal = arguments_refused_text;
   };
   for (const Case& c : std::vector<Case>{{R"({"checkId":"a"})", true},
                                          {longest, true},
-                                         {longest + " ", false},
+                                         {longest + " ", false, arguments_too_large_text},
+                                         {too_long, false, arguments_too_large_text},
                                          {"[]", false},
                                          {"", false}}) {
     Tasks tasks;
@@ -299,7 +303,7 @@ TEST(Dispatcher, APageBodyIsReadInTheTaskWithinTheCommandsLimit) {
     EXPECT_EQ(answers[0].body, c.body.empty()
                                    ? boost::json::value(
                                          missing_argument_text("cancel_model_connection_check", "checkId"))
-                                   : boost::json::value(arguments_refused_text));
+                                   : boost::json::value(c.refusal));
   }
 }
 

@@ -36,6 +36,7 @@
 #include "norvane/desktop/bridge/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/desktop/gateway_address.hpp"
+#include "norvane/host_effects/login_item.hpp"
 #include "norvane/product_session/session.hpp"
 #include "window_test_support.hpp"
 
@@ -937,12 +938,38 @@ bool shows_a_window(pid_t process) {
   return shown;
 }
 
-// "--background" first is no helper start but the application's own: it starts the daemon beside itself and
-// its page runs while the window stays hidden, until a reopen shows it; a termination request ends it
-// cleanly.
-TEST_F(ApplicationFixture, ABackgroundStartIsTheApplicationsAndItsWindowAppearsOnReopen) {
+// The command line of the login entry the desktop registers for an installed copy at `prefix`:
+// its "Exec" value split into arguments (the path is quoted, the rest plain words).
+std::vector<std::string> login_entry_command(const std::filesystem::path& prefix, const std::filesystem::path& config) {
+  std::filesystem::create_directories(prefix / "bin");
+  std::filesystem::create_directories(prefix / "share" / "applications");
+  std::filesystem::create_symlink(NORVANE_DESKTOP_EXECUTABLE, prefix / "bin" / "norvane-desktop");
+  std::ofstream(prefix / "share" / "applications" / "ai.norvane.desktop.desktop") << "[Desktop Entry]\n";
+  const norvane_desktop_host_effects::login_item::Host host{prefix / "bin" / "norvane-desktop", config};
+  EXPECT_TRUE(norvane_desktop_host_effects::login_item::register_item(host));
+  std::ifstream entry(host.autostart_entry());
+  std::string line;
+  while (std::getline(entry, line) && !line.starts_with("Exec=")) {
+  }
+  std::vector<std::string> arguments;
+  const std::string exec = line.substr(std::min<std::size_t>(line.size(), 5));
+  const auto closing = exec.find('"', 1);
+  if (!exec.starts_with('"') || closing == std::string::npos) return arguments;
+  arguments.push_back(exec.substr(1, closing - 1));
+  std::istringstream rest(exec.substr(closing + 1));
+  for (std::string word; rest >> word;) arguments.push_back(word);
+  return arguments;
+}
+
+// A login start, by the entry the desktop registers, is the application's own: it starts the daemon beside
+// itself and its page runs while the window stays hidden, until a reopen shows it; a termination request ends
+// it cleanly.
+TEST_F(ApplicationFixture, ALoginStartKeepsTheWindowHiddenUntilAReopenShowsIt) {
   const auto logs = scratch("logs");
-  const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE, "--background"}, logs / "desktop.err");
+  const auto command = login_entry_command(scratch("installed") / "norvane", scratch("login-config"));
+  ASSERT_EQ(command.size(), 2u);
+  EXPECT_EQ(command[1], "--background");
+  const pid_t desktop = spawn_desktop(command, logs / "desktop.err");
   ASSERT_GT(desktop, 0);
   const bool started =
       pump_until([&] { return daemon_process() && page_read_the_catalog(); }, std::chrono::seconds(60));

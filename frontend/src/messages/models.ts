@@ -285,6 +285,7 @@ export const modelsMessages = defineMessages(
     models_prepared_notice: 'This connection was prepared from an agent\'s configuration. Check it and save it to add it as a source.',
     models_prepared_option_missing: 'The connection option of this prepared connection is not in the catalogue. Choose an option or type the address.',
     models_prepared_dismiss: 'Start from an empty form',
+    models_prepared_updates_source: 'This connection is already saved as the source {name}: checking and saving it updates that source.',
   },
   {
     models_heading: '模型',
@@ -566,6 +567,7 @@ export const modelsMessages = defineMessages(
     models_prepared_notice: '此连接由某个 Agent 的配置准备而来。检查并保存后即添加为来源。',
     models_prepared_option_missing: '此已准备连接的连接选项不在目录中。请选择一个选项或输入地址。',
     models_prepared_dismiss: '从空白表单开始',
+    models_prepared_updates_source: '此连接已保存为来源 {name}：检查并保存会更新该来源。',
   },
 );
 

@@ -58,13 +58,15 @@ bool is_true(const std::map<std::string, std::string>& keys, const std::string& 
   return found != keys.end() && found->second == "true";
 }
 
+// A login start is marked by "--background", which the desktop takes as a start without its window: the
+// session starts the service, and the window appears when the user opens the application.
 std::optional<std::string> entry_text(const fs::path& executable) {
   auto quoted = desktop_entry::quote_exec_argument(executable.native());
   if (!quoted) return std::nullopt;
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Norvane\n"
-         "Exec=" + *quoted + "\n"
+         "Exec=" + *quoted + " --background\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 

@@ -51,7 +51,7 @@ TEST(LoginItem, RegisterStatusUnregister) {
   EXPECT_EQ(register_item(host), LoginItemStatus::enabled);
   EXPECT_EQ(testing::read_file(base / "config/autostart/ai.norvane.desktop.desktop"),
             "[Desktop Entry]\nType=Application\nName=Norvane\nExec=\"" + (base / "prefix/bin/nor vane\\\\$").native() +
-                "\"\nX-GNOME-Autostart-enabled=true\n");
+                "\" --background\nX-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(status(host), LoginItemStatus::enabled);
 
   write_file(host.autostart_entry(), "[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=false\n");

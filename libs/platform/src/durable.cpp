@@ -91,6 +91,48 @@ std::expected<void, IoError> write_with_permissions(const std::filesystem::path&
   return publish_with_permissions(target, mode, [contents](int file) { return detail::write_all(file, contents); });
 }
 
+namespace {
+
+// The file a chosen path stands for: the path itself, or what its chain of links finally names.
+std::expected<std::filesystem::path, IoError> followed(const std::filesystem::path& chosen) {
+  std::filesystem::path target = chosen;
+  for (int hops = 0;; ++hops) {
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
+    if (hops == 40) return std::unexpected(IoError::from_errno(ELOOP));
+    std::error_code error;
+    const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) return std::unexpected(IoError::from_errno(error.value()));
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+}
+
+std::expected<void, IoError> write_in_place(const std::filesystem::path& target, std::string_view contents) {
+  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+  if (!file.valid()) return std::unexpected(IoError::from_errno(errno));
+  if (auto written = detail::write_all(file.get(), contents); !written) return written;
+  return detail::full_flush(file.get());
+}
+
+}  // namespace
+
+std::expected<void, IoError> save_over(const std::filesystem::path& chosen, std::string_view contents,
+                                       unsigned new_mode) {
+  auto target = followed(chosen);
+  if (!target) return std::unexpected(target.error());
+  struct stat existing {};
+  const bool exists = ::stat(target->c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
+  const unsigned mode = exists ? static_cast<unsigned>(existing.st_mode & 07777) : new_mode;
+  auto published = publish_with_permissions(*target, mode, [&](int file) -> std::expected<void, IoError> {
+    // The umask applied at creation; an existing file's own mode is given back whole.
+    if (exists && ::fchmod(file, mode) != 0) return std::unexpected(IoError::from_errno(errno));
+    return detail::write_all(file, contents);
+  });
+  if (published || !exists || published.error().kind() != IoErrorKind::PermissionDenied) return published;
+  return write_in_place(*target, contents);
+}
+
 std::expected<void, IoError> write_private_atomic(const std::filesystem::path& target, std::string_view contents) {
   return write_with_permissions(target, contents, 0600);
 }

@@ -273,5 +273,60 @@ TEST(WritePrivateAtomicCrash, WriterKilledAtRandomPointsNeverLeavesATornOrEmptyT
   EXPECT_GT(seen.size(), rounds / 2) << "seed " << seed;
 }
 
+
+// A file the user chose is saved over as an editor would: it keeps its mode, a link is written through to the
+// file it names, and nothing is left beside either.
+TEST(SaveOver, KeepsAnExistingFilesModeAndWritesThroughALink) {
+  UmaskScope mask(022);
+  TemporaryDirectory directory;
+  std::filesystem::create_directory(directory / "real");
+  write_file(directory / "real" / "kept.json", "old");
+  ASSERT_EQ(::chmod((directory / "real" / "kept.json").c_str(), 0600), 0);
+  std::filesystem::create_symlink("real/kept.json", directory / "link.json");
+  write_file(directory / "shared.json", "old");
+  ASSERT_EQ(::chmod((directory / "shared.json").c_str(), 0664), 0);
+
+  ASSERT_TRUE(save_over(directory / "link.json", "new", 0666));
+  ASSERT_TRUE(save_over(directory / "shared.json", "new", 0666));
+  ASSERT_TRUE(save_over(directory / "fresh.json", "new", 0666));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(directory / "link.json"));
+  EXPECT_EQ(read_file(directory / "real" / "kept.json"), "new");
+  EXPECT_EQ(mode_of(directory / "real" / "kept.json"), 0600u);
+  EXPECT_EQ(read_file(directory / "shared.json"), "new");
+  EXPECT_EQ(mode_of(directory / "shared.json"), 0664u);
+  EXPECT_EQ(mode_of(directory / "fresh.json"), 0644u);
+  EXPECT_EQ(count_temporary_files(directory.path()), 0);
+  EXPECT_EQ(count_temporary_files(directory / "real"), 0);
+}
+
+// A writable file in a folder that takes no new entry is written in place. Root may write any folder, so the
+// save runs as an ordinary user in a child process there.
+TEST(SaveOver, WritesInPlaceWhenTheFolderTakesNoNewEntry) {
+  TemporaryDirectory directory;
+  const auto folder = directory / "closed";
+  std::filesystem::create_directory(folder);
+  write_file(folder / "contract.json", "old");
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  ASSERT_EQ(::chown(directory.path().c_str(), user, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chown((folder / "contract.json").c_str(), user, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(folder.c_str(), ::geteuid() == 0 ? 0 : user, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(user) != 0)) ::_exit(2);
+    ::_exit(save_over(folder / "contract.json", "new", 0666) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(folder / "contract.json"), "new");
+}
+
 }  // namespace
 }  // namespace norvane_platform::durable

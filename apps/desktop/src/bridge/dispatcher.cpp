@@ -360,7 +360,7 @@ Answer run_body(const CommandSpec& spec, const CommandBody& body, const Invocati
 }  // namespace
 
 std::expected<ReadArguments, std::string> read_arguments(std::string_view body, std::size_t limit) {
-  if (body.size() > limit) return std::unexpected(std::string(arguments_refused_text));
+  if (body.size() > limit) return std::unexpected(std::string(arguments_too_large_text));
   if (body.empty()) return ReadArguments{};
   // One parse: the collapsed object the bodies look keys up in is built from the document itself.
   auto document = norvane_domain::json::parse_document(body);

@@ -137,8 +137,9 @@ bridge::Answer save_classifier_openapi(const bridge::CommandCall& call, const Sa
   if (!choice->path) return failure_answer(call, classifier_openapi_save_unavailable);
   const auto contract = bridge::decision_api_contract_json();
   const std::string_view text(reinterpret_cast<const char*>(contract.data()), contract.size());
-  // An ordinary file (0666 less the umask), put in place whole: a failed write leaves what was there.
-  if (!norvane_platform::durable::write_with_permissions(*choice->path, text, 0666)) {
+  // An ordinary file (a new one 0666 less the umask), put in place whole where its folder allows, so that a
+  // failed write leaves what was there; a chosen link is written through, an existing file keeps its mode.
+  if (!norvane_platform::durable::save_over(*choice->path, text, 0666)) {
     return failure_answer(call, classifier_openapi_save_unavailable);
   }
   return record_answer(ClassifierOpenApiSaveOutcome::saved);

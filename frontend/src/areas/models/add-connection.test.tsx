@@ -240,11 +240,41 @@ describe('adding an API connection', () => {
       models: [{ upstream_model_id: 'atlas-7' }, { upstream_model_id: 'atlas-x', membership: 'user_declared' }],
     });
 
+    expect(checked.request.request).not.toHaveProperty('existing_source_id');
+
     // Starting from an empty form leaves the prepared candidate behind.
     addClick('[data-action="dismiss-prepared"]');
     await vi.waitFor(() => expect(document.querySelector('#prepared-connection')).toBeNull());
     expect(addField('#connection-option').value).toBe('');
     addEnter('#connection-option', 'atlas-api', 'change');
     await vi.waitFor(() => expect(addField('#connection-name').value).toBe('Atlas API'));
+  });
+
+  test('a connection prepared for a source already saved is checked as an update of that source', async () => {
+    const saved = { source_id: 'src-atlas', revision: new LosslessNumber('18446744073709551615'), display_name: 'Atlas at work' };
+    addAnswers['compute_management_snapshot'] = { schema: 's', revisions: { target: 7 }, sources: [saved] };
+    try {
+      holdPrepared({
+        point: { connection_option_id: 'atlas-api', agent_id: 'agent_hermes_default', default_model_id: 'atlas-7' } as never,
+        candidate: {
+          candidate: { candidate_ref: 'candidate/native/hermes', candidate_revision: 1 },
+          display_name: 'Atlas (Hermes)',
+          existing_source_id: 'src-atlas',
+          models: [{ model_ref: 'model/atlas-7', upstream_model_id: 'atlas-7', display_name: 'Atlas 7', selectable: true }],
+        } as never,
+      });
+      render(<AddConnectionPage />, document.body);
+      await vi.waitFor(() => expect(addField('#prepared-existing-source').textContent).toContain('Atlas at work'));
+      addEnter('#connection-key', 'sk-typed-secret');
+      addField('#connection-plain-http').click();
+      await vi.waitFor(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+      addClick('[data-action="check-connection"]');
+      await vi.waitFor(() => addField('[data-stage="inference"]'));
+      const text = addSent.find((entry) => entry.command === 'check_registered_model_connection_v2')?.text ?? '';
+      // The revision travels as the exact number it was read as.
+      expect(text).toContain('"existing_source_id":"src-atlas","expected_source_revision":18446744073709551615');
+    } finally {
+      addAnswers['compute_management_snapshot'] = { schema: 's', revisions: { target: new LosslessNumber('18446744073709551615') }, sources: [] };
+    }
   });
 });

@@ -20,13 +20,14 @@ import {
   computeConnectionOptions,
   computeManagementSnapshot,
 } from '../../client/models';
+import type { Revision } from '../../client/models-catalog';
 import { FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { t } from '../../texts';
 import { CapabilityEditor } from './capability-editor';
 import { CheckAndSave } from './check-and-save';
 import { NetworkFormView, freshNetworkForm } from './network-form';
-import { type PreparedConnection, preparedModels, preparedOptionId, takePrepared } from './prepared';
+import { type PreparedConnection, preparedExistingSource, preparedModels, preparedOptionId, takePrepared } from './prepared';
 import { freshId, useRead } from './read';
 import { type NetworkForm, type ReasoningCapability, capabilityProblem, displayNameLimit, displayNameUsable, networkPolicyOf } from './rules';
 
@@ -88,6 +89,7 @@ export function AddConnectionPage() {
   // A prepared connection opens on its own option until the user picks another.
   const optionId = chosenOptionId ?? preparedOption ?? '';
   const carried = prepared !== null && preparedOption !== null && optionId === preparedOption ? prepared : null;
+  const existing = preparedExistingSource(prepared, sources.state.kind === 'ready' ? sources.state.value.sources : []);
   return (
     <section class="card" id="add-connection">
       <h2>{t('models_add_heading')}</h2>
@@ -98,6 +100,11 @@ export function AddConnectionPage() {
             <strong data-supplied>{prepared.candidate.display_name}</strong> <small data-supplied>{prepared.point.agent_id}</small>
           </p>
           <p>{t('models_prepared_notice')}</p>
+          {existing !== null ? (
+            <p id="prepared-existing-source" data-source={existing.source_id}>
+              {t('models_prepared_updates_source', { name: existing.display_name })}
+            </p>
+          ) : null}
           {ready !== null && preparedOption === null ? <p class="advice" id="prepared-option-missing">{t('models_prepared_option_missing')}</p> : null}
           <button
             type="button"
@@ -137,6 +144,7 @@ export function AddConnectionPage() {
                 option={entry}
                 revisions={revisions}
                 prepared={carried}
+                existing={carried === null ? null : existing}
               />
             ))}
         </form>
@@ -204,8 +212,10 @@ function OptionConnection(props: {
   option: ConnectionOption;
   revisions: RevisionSet | null;
   prepared: PreparedConnection | null;
+  // The saved source the prepared connection is already saved as: the check and the save update it.
+  existing: { source_id: string; revision: Revision } | null;
 }) {
-  const { options, option, revisions, prepared } = props;
+  const { options, option, revisions, prepared, existing } = props;
   const start = useMemo(() => {
     const catalog = formModels([], catalogModelList(option as never, options.metadata_catalog), false);
     return prepared === null ? { models: catalog, selected: catalog.slice(0, 1).map((model) => model.upstream_model_id) } : preparedModels(catalog, prepared);
@@ -235,6 +245,7 @@ function OptionConnection(props: {
         expected_catalog: options.catalog,
         // A prepared connection's check continues the candidate the scan gave.
         ...(prepared === null ? {} : { candidate_ref: prepared.candidate.candidate.candidate_ref }),
+        ...(existing === null ? {} : { existing_source_id: existing.source_id, expected_source_revision: existing.revision }),
         lineage_ref: lineage,
         edit_revision: editRevision,
         check_id: checkId,

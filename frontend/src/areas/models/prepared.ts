@@ -2,7 +2,8 @@
 // user checks it and saves it. It lives only until the form takes it.
 import type { FormModel } from '../../catalog-models';
 import { defaultDeclaration } from '../../catalog-models';
-import type { CandidateView, ConnectionPoint } from '../../client/models-catalog';
+import type { ComputeSource } from '../../client/models';
+import type { CandidateView, ConnectionPoint, Revision } from '../../client/models-catalog';
 
 export interface PreparedConnection {
   point: ConnectionPoint;
@@ -44,4 +45,16 @@ export function preparedModels(catalog: readonly FormModel[], prepared: Prepared
   const fallback = prepared.point.default_model_id;
   const selected = selectable.length > 0 ? selectable : fallback !== null && known.has(fallback) ? [fallback] : [];
   return { models, selected };
+}
+
+// The saved source a prepared connection is already saved as, with the revision the check and the save rest
+// on; none for a new connection, or when that source is no longer listed.
+export function preparedExistingSource(
+  prepared: PreparedConnection | null,
+  sources: readonly ComputeSource[],
+): { source_id: string; revision: Revision; display_name: string } | null {
+  const id = prepared?.candidate.existing_source_id;
+  if (id === undefined || id === null) return null;
+  const source = sources.find((entry) => entry.source_id === id);
+  return source === undefined ? null : { source_id: source.source_id, revision: source.revision, display_name: source.display_name };
 }

@@ -22,6 +22,13 @@ std::expected<void, IoError> rename(const std::filesystem::path& from, const std
 std::expected<void, IoError> write_with_permissions(const std::filesystem::path& target, std::string_view contents,
                                                     unsigned mode);
 
+// Saves `contents` over a file the user chose, as a document editor does. A link is followed to the file it
+// names (relative links from the link's folder), which is written atomically beside itself. An existing file
+// keeps its mode; a new one gets `new_mode` less the umask. When the folder takes no new entry but the
+// existing file may be written, the file is truncated and written in place instead.
+std::expected<void, IoError> save_over(const std::filesystem::path& chosen, std::string_view contents,
+                                       unsigned new_mode);
+
 // Guards a temporary file that has not been renamed into place: dropping it removes the file, but only
 // while the entry at the path is still the one created (same device and inode), so a path is never removed
 // unchecked.

@@ -77,8 +77,9 @@ struct Invocation {
 };
 
 // The arguments of a call read from the request body: the object every body looks keys up in, and the
-// document they were read from. An empty body is no arguments; anything but a JSON object, or a body longer
-// than `limit`, is refused. Both wipe what they held of the body when they are released.
+// document they were read from. An empty body is no arguments; anything but a JSON object is refused, and so
+// is a body longer than `limit`, unread and with its own text. Both wipe what they held of the body when they
+// are released.
 struct ReadArguments {
   boost::json::object arguments;
   std::shared_ptr<const norvane_domain::json::Document> document;
@@ -86,6 +87,8 @@ struct ReadArguments {
 std::expected<ReadArguments, std::string> read_arguments(std::string_view body,
                                                          std::size_t limit = static_cast<std::size_t>(-1));
 inline constexpr std::string_view arguments_refused_text = "invalid command arguments: a JSON object is required";
+inline constexpr std::string_view arguments_too_large_text =
+    "invalid command arguments: longer than the command takes";
 
 struct CommandCall {
   const CommandSpec& spec;
