@@ -15,7 +15,7 @@ import { CardHeading, FailureView } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
 import { DetailsFold } from '../../components/details-fold';
 import { navigate } from '../../router';
-import { currentLanguage, t } from '../../texts';
+import { currentLanguage, t, tValue } from '../../texts';
 import type { SnapshotState } from '../service';
 import { FreeSuggestionsView, RatingsView } from './rating-views';
 import { ChangeResult, usePlanChange } from './change-result';
@@ -89,7 +89,7 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
           <ul id="unavailable-candidates">
             {unavailable.map((entry) => (
               <li key={entry.binding_id}>
-                <span data-supplied>{entry.display_name ?? entry.binding_id}</span> <small data-supplied>{entry.reason}</small>
+                <span data-supplied title={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>: <small>{tValue('routing_unavailable_reason', entry.reason)}</small>
               </li>
             ))}
           </ul>
@@ -277,7 +277,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
                 onChange={(event) => setState({ ...state, work: { protocol: state.work?.protocol ?? 'responses', harness: (event.currentTarget as HTMLSelectElement).value } })}>
                 {workerHarnesses.map((harness) => (
                   <option key={harness} value={harness} data-supplied>
-                    {harness}
+                    {t(`routing_harness_${harness}`)}
                   </option>
                 ))}
               </select>
@@ -288,7 +288,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
                 onChange={(event) => setState({ ...state, work: { harness: state.work?.harness ?? 'codex_cli', protocol: (event.currentTarget as HTMLSelectElement).value } })}>
                 {workerProtocols.map((protocol) => (
                   <option key={protocol} value={protocol} data-supplied>
-                    {protocol}
+                    {t(`routing_protocol_${protocol}`)}
                   </option>
                 ))}
               </select>
