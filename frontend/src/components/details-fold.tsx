@@ -15,6 +15,16 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof LosslessNumber);
 }
 
+// A JSON object's members; null for anything else. Views read the daemon's records through this and `textOf`.
+export function recordOf(value: unknown): Record<string, unknown> | null {
+  return isRecord(value) ? value : null;
+}
+
+// A non-empty text; null for anything else.
+export function textOf(value: unknown): string | null {
+  return typeof value === 'string' && value !== '' ? value : null;
+}
+
 // "max_output_tokens" / "maxOutputTokens" as "Max output tokens".
 export function readableLabel(name: string): string {
   const words = name

@@ -1,23 +1,15 @@
 // The views of recorded usage that Home and Sessions share: the figures of a value read (requests, tokens,
 // estimated cost, saving against the reference), a small bar chart for a series, and a table of sessions.
-import { LosslessNumber } from '../client/json';
 import { absent, formatDateTime, formatDay, formatMoneyRecord, formatNumber, formatTokens, readNumber, readTime } from '../format';
 import { type PlanNames, agentName, planName } from '../names';
 import { navigate } from '../router';
 import { t, tValue } from '../texts';
-import { DetailsFold } from './details-fold';
+import { DetailsFold, recordOf, textOf } from './details-fold';
 
-type Members = Record<string, unknown>;
 
-function members(value: unknown): Members | null {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof LosslessNumber)
-    ? (value as Members)
-    : null;
-}
+const members = recordOf;
 
-function text(value: unknown): string | null {
-  return typeof value === 'string' && value !== '' ? value : null;
-}
+const text = textOf;
 
 const figureFormats = {
   requests: formatNumber,

@@ -2,10 +2,9 @@
 // members of a row the page has no column for go under that row's Details.
 import type { ComponentChildren } from 'preact';
 
-import { LosslessNumber } from '../../client/json';
 import { observationRead, readRequest } from '../../client/sessions';
 import { CardHeading, FailureView } from '../../components/common';
-import { DetailsFold } from '../../components/details-fold';
+import { DetailsFold, recordOf } from '../../components/details-fold';
 import { useCommandView } from '../../components/use-command';
 import { absent, formatDateTime, formatNumber, formatPercent } from '../../format';
 import { type PlanNames, planName } from '../../names';
@@ -20,11 +19,7 @@ export const trustQuery = (planId: string) => readRequest('plan_trust', { plan_i
 
 type Members = Record<string, unknown>;
 
-function members(value: unknown): Members | null {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof LosslessNumber)
-    ? (value as Members)
-    : null;
-}
+const members = recordOf;
 
 // A column: the label, the members it reads (the first present one is shown), and how it is shown.
 interface Column {

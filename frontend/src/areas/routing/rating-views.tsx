@@ -1,25 +1,18 @@
 // The plan editor's free suggestions and model ratings as views: each model by name with its overall,
 // coding and tool scores in words, unknown scores as "—" with the reason.
-import { LosslessNumber } from '../../client/json';
-import { DetailsFold } from '../../components/details-fold';
+import { DetailsFold, recordOf, textOf } from '../../components/details-fold';
 import { absent, formatNumber, readNumber } from '../../format';
 import { t, tValue } from '../../texts';
 
 type Members = Record<string, unknown>;
 
-function members(value: unknown): Members | null {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof LosslessNumber)
-    ? (value as Members)
-    : null;
-}
+const members = recordOf;
 
 function list(value: unknown): Members[] {
   return Array.isArray(value) ? value.flatMap((item) => (members(item) ? [members(item)!] : [])) : [];
 }
 
-function text(value: unknown): string | null {
-  return typeof value === 'string' && value !== '' ? value : null;
-}
+const text = textOf;
 
 // One score: "8.7", "8.7 (estimated)", or "—" with the reason there is none.
 export function ratingText(value: unknown): { text: string; reason: string | null } {

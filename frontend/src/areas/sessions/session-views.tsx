@@ -3,23 +3,16 @@
 // has no view for go under the Details fold.
 import type { ComponentChildren } from 'preact';
 
-import { LosslessNumber } from '../../client/json';
-import { DetailsFold, readableLabel } from '../../components/details-fold';
+import { DetailsFold, readableLabel, recordOf, textOf } from '../../components/details-fold';
 import { formatDateTime, formatMoneyRecord, formatNumber } from '../../format';
 import { type PlanNames, agentName, planName } from '../../names';
 import { t, tValue } from '../../texts';
 
 type Members = Record<string, unknown>;
 
-export function members(value: unknown): Members | null {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof LosslessNumber)
-    ? (value as Members)
-    : null;
-}
+export const members = recordOf;
 
-function text(value: unknown): string | null {
-  return typeof value === 'string' && value !== '' ? value : null;
-}
+const text = textOf;
 
 // An outcome in words; one the page has no text for, readable and marked as the daemon's own.
 export function outcomeText(outcome: string) {
