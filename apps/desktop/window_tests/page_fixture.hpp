@@ -111,16 +111,20 @@ inline void switch_language(Shell& shell, std::string_view language) {
   if (area) go_to(shell, area->substr(1, area->size() - 2));
 }
 
-// The texts of the page, outside the program's and the daemon's own (`data-supplied`) and the failure
-// codes, that hold Latin words: after a switch to Chinese, none should be left.
+// The texts of the page that hold Latin words: after a switch to Chinese, none should be left. Only a leaf
+// value that comes from the user or the daemon may keep them: an element marked `data-supplied` that holds
+// text and no element, and is no label (a term, a column heading, a fold's summary). The collapsed Details
+// fold and a failure's code in small print are for support and are not read.
 constexpr std::string_view english_outside_supplied = R"JS((() => {
   const kept = new Set(['Norvane', 'Agent', 'English']);
+  const labels = 'dt, th, summary, legend, caption, h1, h2, h3, h4, h5, h6, label';
   const found = [];
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   while (walker.nextNode()) {
     const node = walker.currentNode;
     const owner = node.parentElement;
-    if (!owner || owner.closest('[data-supplied], .failure-code, [hidden]')) continue;
+    if (!owner || owner.closest('details.details-fold, .failure-code, [hidden], script, style')) continue;
+    if (owner.matches('[data-supplied]') && owner.childElementCount === 0 && !owner.matches(labels)) continue;
     const words = (node.textContent.match(/[A-Za-z]{2,}/g) ?? []).filter((word) => !kept.has(word));
     if (words.length > 0) found.push(node.textContent.trim());
   }

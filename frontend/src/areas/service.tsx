@@ -9,6 +9,7 @@ import type { Result } from '../client/failure';
 import { type Json, numberText } from '../client/json';
 import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
 import { t, tValue } from '../texts';
+import { catalogEntries } from './routing/routing-rules';
 
 export const snapshotRereads = 3;
 export const snapshotWatchInterval = 5000;
@@ -71,6 +72,7 @@ function Catalog({ snapshot }: { snapshot: DesktopSnapshot }) {
   const catalog = snapshot.catalog ?? {};
   const plans = Array.isArray(catalog.plans) ? catalog.plans : [];
   const drafts = Array.isArray(catalog.drafts) ? catalog.drafts : [];
+  const names = new Map(catalogEntries(catalog).map((entry) => [entry.id, entry.name]));
   return (
     <>
       <h3>{t('plans_heading')}</h3>
@@ -85,7 +87,8 @@ function Catalog({ snapshot }: { snapshot: DesktopSnapshot }) {
         <ul id="plans">
           {plans.map((plan) => (
             <li key={plan.agent_plan_id}>
-              <strong data-supplied>{String(plan.model_alias ?? '')}</strong> <code data-supplied>{String(plan.agent_plan_id ?? '')}</code>
+              <strong data-supplied title={String(plan.agent_plan_id ?? '')}>{names.get(String(plan.agent_plan_id ?? '')) ?? String(plan.model_alias ?? '')}</strong>{' '}
+              <code data-supplied>{String(plan.model_alias ?? '')}</code>
             </li>
           ))}
         </ul>

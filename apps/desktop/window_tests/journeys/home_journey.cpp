@@ -28,14 +28,15 @@ TEST_F(PageFixture, HomeShowsTheChecklistAgentsSessionsAndUsage) {
         << step;
   }
   EXPECT_EQ(
-      wait_for_text(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] code",
-                    "plan-main"),
-      "\"plan-main\"");
+      wait_for_text(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] span",
+                    "Main"),
+      "\"Main\"");
   EXPECT_TRUE(
       wait_for(shell(), "#home-agents li[data-agent=\"agent_claude_default\"] li[data-facet=\"model\"]"));
   EXPECT_TRUE(wait_for(shell(), "#recent-sessions li[data-session=\"sess-001\"]"));
   EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('#recent-sessions li[data-session]').length"), "5");
-  EXPECT_EQ(wait_for_text(shell(), "#home-usage [data-fact=\"estimated_cost.amount\"]", "4.87"), "\"4.87\"");
+  EXPECT_EQ(wait_for_text(shell(), "#home-usage [data-fact=\"estimated_cost\"]", "$4.87"), "\"$4.87\"");
+  EXPECT_EQ(text_of(shell(), "#recent-sessions li[data-session=\"sess-001\"] small span span"), "\"Claude Code\"");
   window_test::keep_screenshot(shell(), main_window_label, "home-data-en.png");
 
   switch_language(shell(), "zh");

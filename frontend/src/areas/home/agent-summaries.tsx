@@ -3,6 +3,7 @@
 import type { AgentHomeSummary, AgentModelAssociations, FacetSummary } from '../../client/home';
 import { CardHeading, FailureView } from '../../components/common';
 import { navigate } from '../../router';
+import { type PlanNames, agentName, planName } from '../../names';
 import { t, tValue } from '../../texts';
 import { selectedPlan } from '../agents/agent-settings';
 import { Known } from '../agents/known';
@@ -23,8 +24,8 @@ function FacetLine({ name, facet }: { name: 'model' | 'collaboration' | 'managem
   );
 }
 
-export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; associations: ReadView<AgentModelAssociations> }) {
-  const { summary, associations } = props;
+export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; associations: ReadView<AgentModelAssociations>; plans: PlanNames }) {
+  const { summary, associations, plans } = props;
   const models = new Map(
     associations.status === 'ready' ? (associations.value.agents ?? []).map((entry) => [entry.agent_id, entry.current_selection]) : [],
   );
@@ -46,12 +47,12 @@ export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; ass
           const plan = models.has(agent.agent_id) ? selectedPlan(models.get(agent.agent_id)) : null;
           return (
             <li key={agent.agent_id} data-agent={agent.agent_id}>
-              <strong data-supplied>{tValue('agents_name', agent.agent_id)}</strong>{' '}
+              <strong data-supplied title={agent.agent_id}>{agentName(agent.agent_id)}</strong>{' '}
               <span data-state={agent.configuration_state}>
                 <Known prefix="agents_configuration" value={agent.configuration_state} />
               </span>
               <div class="muted" data-current-model>
-                {t('home_current_model')}: {plan !== null ? <code data-supplied>{plan}</code> : t('home_no_model')}
+                {t('home_current_model')}: {plan !== null ? <span data-supplied title={plan}>{planName(plans, plan)}</span> : t('home_no_model')}
               </div>
               {agent.facets ? (
                 <ul class="facets">

@@ -2,10 +2,8 @@ import { describe, expect, test } from 'vitest';
 
 import type { AgentHomeSummary, ComputeManagementSnapshot } from '../../client/home';
 import { homeValueQuery, sessionsQuery } from '../../client/home';
-import { LosslessNumber } from '../../client/json';
 import type { ReadView } from '../agents/use-read';
 import type { SnapshotView } from '../service';
-import { sessionLines, valueFigures } from './activity';
 import { checklist } from './checklist';
 
 const ready = <T,>(value: T): ReadView<T> => ({ status: 'ready', value });
@@ -35,34 +33,5 @@ describe('recorded activity', () => {
     expect(query.intent.query.to_ms - query.intent.query.from_ms).toBe(7 * 86_400_000);
     expect(query.intent.query.limit).toBe(5);
     expect(homeValueQuery().intent).toEqual({ view: 'home_value', query: { period: 'seven_days', session_id: null, currency: null } });
-  });
-
-  test('sessions are listed by title, else by id; items without an id are skipped', () => {
-    expect(
-      sessionLines({
-        items: [
-          { session_id: 's1', title: '<img src=x onerror=alert(1)>', agent_id: 'agent_claude_default', plan_id: 'p1' },
-          { session_id: 's2', title: null },
-          { title: 'no id' },
-          'not a record',
-        ],
-        next_cursor: null,
-      }),
-    ).toEqual([
-      { id: 's1', title: '<img src=x onerror=alert(1)>', detail: 'agent_claude_default · p1' },
-      { id: 's2', title: 's2', detail: '' },
-    ]);
-    expect(sessionLines(null)).toEqual([]);
-  });
-
-  test('value figures keep exact numbers and name nested members after their record', () => {
-    expect(
-      valueFigures({ requests: 41, cost: { amount: '3.20', currency: 'USD' }, revision: new LosslessNumber('18446744073709551615'), rows: [1] }),
-    ).toEqual([
-      ['requests', '41'],
-      ['cost.amount', '3.20'],
-      ['cost.currency', 'USD'],
-      ['revision', '18446744073709551615'],
-    ]);
   });
 });

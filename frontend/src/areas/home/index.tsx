@@ -4,6 +4,7 @@
 import '../../styles/agent-areas.css';
 
 import { agentHomeSummary, agentModelAssociations, computeManagementSnapshot, homeValue, recentSessions } from '../../client/home';
+import { planNamesOf } from '../../names';
 import { t } from '../../texts';
 import { useRead } from '../agents/use-read';
 import type { AreaProps } from '../area-props';
@@ -18,6 +19,7 @@ export function HomeArea({ snapshot }: AreaProps) {
   const sources = useRead(computeManagementSnapshot, []);
   const sessions = useRead(() => recentSessions(Date.now(), recentShown), []);
   const usage = useRead(homeValue, []);
+  const plans = planNamesOf(snapshot);
   const refresh = () => {
     snapshot.reload();
     for (const read of [summary, associations, sources, sessions, usage]) read.reload();
@@ -31,8 +33,8 @@ export function HomeArea({ snapshot }: AreaProps) {
         </button>
       </div>
       <SetupChecklist steps={checklist(snapshot.view, sources.view, summary.view)} />
-      <AgentSummaries summary={summary.view} associations={associations.view} />
-      <RecentSessions view={sessions.view} />
+      <AgentSummaries summary={summary.view} associations={associations.view} plans={plans} />
+      <RecentSessions view={sessions.view} plans={plans} />
       <WeekUsage view={usage.view} />
       <ServiceSection snapshot={snapshot} />
     </div>

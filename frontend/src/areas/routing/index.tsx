@@ -1,6 +1,7 @@
 // The routing area: the plan catalogue, the editor of a new plan, a plan or a draft, and a plan's quality
 // and trust.
 import { useSubpath } from '../../router';
+import { planNamesOf } from '../../names';
 import { t } from '../../texts';
 import type { AreaProps } from '../area-props';
 import { PlanCatalog } from './plan-catalog';
@@ -14,7 +15,7 @@ export function RoutingArea({ snapshot }: AreaProps) {
   if (page === 'new') view = <PlanEditor key="new" target={{ kind: 'new' }} snapshot={snapshot} />;
   else if (page === 'edit' && decoded !== undefined) view = <PlanEditor key={`plan:${decoded}`} target={{ kind: 'plan', id: decoded }} snapshot={snapshot} />;
   else if (page === 'draft' && decoded !== undefined) view = <PlanEditor key={`draft:${decoded}`} target={{ kind: 'draft', id: decoded }} snapshot={snapshot} />;
-  else if (page === 'plan' && decoded !== undefined) view = <PlanViews planId={decoded} />;
+  else if (page === 'plan' && decoded !== undefined) view = <PlanViews planId={decoded} plans={planNamesOf(snapshot)} />;
   else view = <PlanCatalog snapshot={snapshot} />;
   return (
     <div class="area" data-area="routing" data-page={page ?? 'catalog'}>

@@ -7,6 +7,7 @@ import { numberText } from '../../client/json';
 import { agentModelAssociations, previewRename, previewRestoreName, refreshRouteReferences } from '../../client/routing';
 import { CardHeading, FailureView } from '../../components/common';
 import { useCommandView } from '../../components/use-command';
+import { agentName } from '../../names';
 import { navigate } from '../../router';
 import { currentLanguage, t } from '../../texts';
 import type { DesktopSnapshot, SnapshotState } from '../service';
@@ -87,7 +88,7 @@ function AgentMapping({ names }: { names: Map<string, string> }) {
           <ul>
             {view.value.agents.map((agent) => (
               <li key={agent.agent_id}>
-                <strong data-supplied>{agent.agent_id}</strong>{' '}
+                <strong data-supplied title={agent.agent_id}>{agentName(agent.agent_id)}</strong>{' '}
                 {selectionPlans(agent.current_selection).length === 0 ? (
                   <span class="muted">{t('routing_no_selection')}</span>
                 ) : (

@@ -3,8 +3,7 @@
 // an answer to an older request than the latest is dropped.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-import type { Json } from '../../client/json';
-import { numberText } from '../../client/json';
+import { formatNumber } from '../../format';
 import {
   type EditorAction,
   type PlanEditorOptions,
@@ -14,10 +13,11 @@ import {
 } from '../../client/routing';
 import { CardHeading, FailureView } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
-import { RecordView } from '../../components/record-view';
+import { DetailsFold } from '../../components/details-fold';
 import { navigate } from '../../router';
-import { currentLanguage, t } from '../../texts';
+import { currentLanguage, t, tValue } from '../../texts';
 import type { SnapshotState } from '../service';
+import { FreeSuggestionsView, RatingsView } from './rating-views';
 import { ChangeResult, usePlanChange } from './change-result';
 import { BranchEditor } from './branch-editor';
 import { branchRoutingOf, editorBranchProblems, withBranchMode } from './branch-rules';
@@ -76,7 +76,7 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
     <div id="editor-options">
       <p id="context-window">
         {t('routing_context_window')}{' '}
-        {contextWindow === undefined || contextWindow === null ? t('routing_not_yet_known') : t('routing_tokens', { tokens: numberText(contextWindow) })}
+        {contextWindow === undefined || contextWindow === null ? t('routing_not_yet_known') : t('routing_tokens', { tokens: formatNumber(contextWindow) })}
       </p>
       {options.suggested_alias ? (
         <p>
@@ -89,18 +89,30 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
           <ul id="unavailable-candidates">
             {unavailable.map((entry) => (
               <li key={entry.binding_id}>
-                <span data-supplied>{entry.display_name ?? entry.binding_id}</span> <small data-supplied>{entry.reason}</small>
+                <span data-supplied title={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>: <small>{tValue('routing_unavailable_reason', entry.reason)}</small>
               </li>
             ))}
           </ul>
         </>
       ) : null}
-      {(['free_suggestions', 'ratings', 'claude_capabilities', 'codex_capabilities', 'dsh_capabilities'] as const).map((key) =>
+      {options.free_suggestions !== undefined && options.free_suggestions !== null ? (
+        <section id="free-suggestions">
+          <h4>{t('routing_options_free_suggestions')}</h4>
+          <FreeSuggestionsView value={options.free_suggestions} candidates={options.candidates ?? []} />
+        </section>
+      ) : null}
+      {options.ratings !== undefined && options.ratings !== null ? (
+        <section id="editor-ratings">
+          <h4>{t('routing_options_ratings')}</h4>
+          <RatingsView value={options.ratings} />
+        </section>
+      ) : null}
+      {(['claude_capabilities', 'codex_capabilities', 'dsh_capabilities'] as const).map((key) =>
         options[key] !== undefined && options[key] !== null ? (
-          <details key={key}>
-            <summary>{t(`routing_options_${key}`)}</summary>
-            <RecordView value={options[key] as Json} />
-          </details>
+          <div key={key}>
+            <h4>{t(`routing_options_${key}`)}</h4>
+            <DetailsFold record={options[key]} />
+          </div>
         ) : null,
       )}
     </div>
@@ -265,7 +277,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
                 onChange={(event) => setState({ ...state, work: { protocol: state.work?.protocol ?? 'responses', harness: (event.currentTarget as HTMLSelectElement).value } })}>
                 {workerHarnesses.map((harness) => (
                   <option key={harness} value={harness} data-supplied>
-                    {harness}
+                    {t(`routing_harness_${harness}`)}
                   </option>
                 ))}
               </select>
@@ -276,7 +288,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
                 onChange={(event) => setState({ ...state, work: { harness: state.work?.harness ?? 'codex_cli', protocol: (event.currentTarget as HTMLSelectElement).value } })}>
                 {workerProtocols.map((protocol) => (
                   <option key={protocol} value={protocol} data-supplied>
-                    {protocol}
+                    {t(`routing_protocol_${protocol}`)}
                   </option>
                 ))}
               </select>

@@ -1,12 +1,14 @@
 // The sessions area: the list with its search, one session's details, and the analysis views.
 import { navigate, useSubpath } from '../../router';
+import { planNamesOf } from '../../names';
 import { t } from '../../texts';
 import type { AreaProps } from '../area-props';
 import { SessionAnalysis } from './session-analysis';
 import { SessionDetails } from './session-details';
 import { SessionList } from './session-list';
 
-export function SessionsArea(_props: AreaProps) {
+export function SessionsArea({ snapshot }: AreaProps) {
+  const plans = planNamesOf(snapshot);
   const [first] = useSubpath();
   const page = first === undefined ? 'list' : first === 'analysis' ? 'analysis' : 'details';
   const go = (path: string) => (event: Event) => {
@@ -24,9 +26,9 @@ export function SessionsArea(_props: AreaProps) {
           {t('sessions_analysis')}
         </a>
       </nav>
-      {page === 'list' ? <SessionList /> : null}
-      {page === 'analysis' ? <SessionAnalysis /> : null}
-      {page === 'details' && first !== undefined ? <SessionDetails sessionId={decodeURIComponent(first)} /> : null}
+      {page === 'list' ? <SessionList plans={plans} /> : null}
+      {page === 'analysis' ? <SessionAnalysis plans={plans} /> : null}
+      {page === 'details' && first !== undefined ? <SessionDetails sessionId={decodeURIComponent(first)} plans={plans} /> : null}
     </div>
   );
 }

@@ -4,9 +4,12 @@ import { useState } from 'preact/hooks';
 
 import { observationRead, readRequest } from '../../client/sessions';
 import { CardHeading, FailureView } from '../../components/common';
-import { RecordView } from '../../components/record-view';
+import { DetailsFold } from '../../components/details-fold';
+import { BarChart, SessionTable, UsageFigures, requestsByDay, sessionSummaries, usageFigures } from '../../components/usage-views';
 import { useCommandView } from '../../components/use-command';
+import type { PlanNames } from '../../names';
 import { t } from '../../texts';
+import { SessionRecord, members, turnsOf } from './session-views';
 import { listWindow } from './sessions-rules';
 
 export const analysisViews = ['conversations', 'routing', 'switches', 'cost_ranking', 'savings_summary'] as const;
@@ -33,7 +36,29 @@ export function analysisQuery(view: AnalysisView, now: number) {
   });
 }
 
-export function SessionAnalysis() {
+// One analysis answer by its shape: a list of sessions as a chart of requests by day and a table, value
+// figures as labelled cards, a session as its record; anything else under Details.
+export function AnalysisAnswer({ value, plans }: { value: unknown; plans: PlanNames }) {
+  const record = members(value);
+  if (record !== null && (Array.isArray(record['items']) || Array.isArray(record['sessions']))) {
+    const sessions = sessionSummaries(record);
+    if (sessions.length === 0) return <p class="muted" id="analysis-empty">{t('sessions_analysis_empty')}</p>;
+    const items = (Array.isArray(record['items']) ? record['items'] : record['sessions']) as unknown[];
+    return (
+      <>
+        <p class="muted">{t('sessions_analysis_note')}</p>
+        <BarChart id="analysis-chart" title={t('views_chart_requests_by_day')} bars={requestsByDay(items)} />
+        <SessionTable sessions={sessions} plans={plans} />
+        <DetailsFold record={record} known={['items', 'sessions', 'next_cursor']} />
+      </>
+    );
+  }
+  if (usageFigures(value).length > 0) return <UsageFigures value={value} />;
+  if (record !== null && turnsOf(record) !== null) return <SessionRecord value={record} plans={plans} idLabel={t('sessions_session_id')} />;
+  return <SessionRecord value={value} plans={plans} idLabel={t('sessions_session_id')} open />;
+}
+
+export function SessionAnalysis({ plans }: { plans: PlanNames }) {
   const [view, setView] = useState<AnalysisView>('conversations');
   const { view: shown } = useCommandView(() => observationRead(analysisQuery(view, Date.now())), [view]);
   return (
@@ -49,7 +74,7 @@ export function SessionAnalysis() {
       </CardHeading>
       {shown.status === 'loading' ? <p>{t('loading')}</p> : null}
       {shown.status === 'failed' ? <FailureView failure={shown.failure} /> : null}
-      {shown.status === 'ready' ? <RecordView value={shown.value} /> : null}
+      {shown.status === 'ready' ? <AnalysisAnswer value={shown.value} plans={plans} /> : null}
     </section>
   );
 }

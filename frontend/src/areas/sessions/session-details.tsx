@@ -12,9 +12,11 @@ import {
   requestListQuery,
 } from '../../client/sessions';
 import { CardHeading, FailureView } from '../../components/common';
-import { RecordView } from '../../components/record-view';
+import { DetailsFold } from '../../components/details-fold';
 import { useCommandView } from '../../components/use-command';
 import { navigate } from '../../router';
+import { formatDateTime } from '../../format';
+import { type PlanNames, planName } from '../../names';
 import { currentLanguage, t } from '../../texts';
 import {
   type DeletionResult,
@@ -27,6 +29,7 @@ import {
   transcriptRoot,
   watermarkStale,
 } from './sessions-rules';
+import { SessionRecord, members, outcomeText } from './session-views';
 
 type RequestTab = 'content' | 'facts' | 'catalog' | 'ancestry';
 const requestTabs: readonly RequestTab[] = ['content', 'facts', 'catalog', 'ancestry'];
@@ -60,7 +63,7 @@ async function readTab(tab: RequestTab, requestId: string): Promise<Result<Json 
   return observationRead(readRequest('ancestry', { request_id: requestId, transcript_root: root }));
 }
 
-function RequestDetails({ requestId }: { requestId: string }) {
+function RequestDetails({ requestId, plans }: { requestId: string; plans: PlanNames }) {
   const [tab, setTab] = useState<RequestTab>('content');
   const { view } = useCommandView(() => readTab(tab, requestId), [tab, requestId]);
   return (
@@ -82,13 +85,15 @@ function RequestDetails({ requestId }: { requestId: string }) {
       {view.status === 'loading' ? <p>{t('loading')}</p> : null}
       {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
       {view.status === 'ready' && view.value === null ? <p class="muted">{t('sessions_no_ancestry')}</p> : null}
-      {view.status === 'ready' && view.value !== null ? <RecordView value={view.value} /> : null}
+      {view.status === 'ready' && view.value !== null ? (
+        <SessionRecord value={view.value} plans={plans} idLabel={t('sessions_request_id')} open />
+      ) : null}
     </div>
   );
 }
 
 // The routing timeline, read again every two seconds from the last watermark; one read at a time.
-function RoutingTimeline({ sessionId }: { sessionId: string }) {
+function RoutingTimeline({ sessionId, plans }: { sessionId: string; plans: PlanNames }) {
   const [entries, setEntries] = useState<Json[]>([]);
   const [failure, setFailure] = useState<unknown>(null);
   useEffect(() => {
@@ -133,8 +138,54 @@ function RoutingTimeline({ sessionId }: { sessionId: string }) {
     <section id="routing-timeline" class="card">
       <CardHeading text={t('sessions_routing_timeline')} />
       {failure !== null ? <FailureView failure={failure} /> : null}
-      {entries.length === 0 && failure === null ? <p class="muted">{t('sessions_timeline_empty')}</p> : <RecordView value={entries} />}
+      {entries.length === 0 && failure === null ? <p class="muted">{t('sessions_timeline_empty')}</p> : <TimelineTable entries={entries} plans={plans} />}
     </section>
+  );
+}
+
+function firstText(record: Record<string, unknown> | null, names: readonly string[]): string | null {
+  for (const name of names) {
+    const value = record?.[name];
+    if (typeof value === 'string' && value !== '') return value;
+  }
+  return null;
+}
+
+// The routing timeline's entries as a table: when, by which plan, to which model, with what outcome; each
+// entry's other members under its Details.
+function TimelineTable({ entries, plans }: { entries: readonly Json[]; plans: PlanNames }) {
+  const known = ['at_ms', 'observed_at_ms', 'recorded_at_ms', 'plan_id', 'native_model', 'model', 'binding_id', 'outcome', 'state'];
+  return (
+    <div class="table-scroll">
+      <table class="data-table" id="routing-timeline-entries">
+        <thead>
+          <tr>
+            <th scope="col">{t('sessions_timeline_time')}</th>
+            <th scope="col">{t('sessions_timeline_plan')}</th>
+            <th scope="col">{t('sessions_timeline_model')}</th>
+            <th scope="col">{t('sessions_timeline_outcome')}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {entries.map((entry, index) => {
+            const record = members(entry);
+            const plan = firstText(record, ['plan_id']);
+            const outcome = firstText(record, ['outcome', 'state']);
+            return (
+              <tr key={index}>
+                <td>{formatDateTime(record?.['at_ms'] ?? record?.['observed_at_ms'] ?? record?.['recorded_at_ms'])}</td>
+                <td data-supplied title={plan ?? undefined}>{plan !== null ? planName(plans, plan) : '—'}</td>
+                <td data-supplied>{firstText(record, ['native_model', 'model', 'binding_id']) ?? '—'}</td>
+                <td>
+                  {outcome !== null ? outcomeText(outcome) : '—'}
+                  <DetailsFold record={record ?? { entry }} known={known} />
+                </td>
+              </tr>
+            );
+          })}
+        </tbody>
+      </table>
+    </div>
   );
 }
 
@@ -183,7 +234,7 @@ function DeleteSession({ sessionId }: { sessionId: string }) {
   );
 }
 
-export function SessionDetails({ sessionId }: { sessionId: string }) {
+export function SessionDetails({ sessionId, plans }: { sessionId: string; plans: PlanNames }) {
   const [chosen, setChosen] = useState<string | null>(null);
   const span = useRef(listWindow(Date.now()));
   const { view } = useCommandView(
@@ -192,6 +243,8 @@ export function SessionDetails({ sessionId }: { sessionId: string }) {
   );
   const requests = view.status === 'ready' ? requestIds(view.value) : [];
   const shown = chosen ?? requests[0] ?? null;
+  const session = view.status === 'ready' ? members(view.value) : null;
+  const title = typeof session?.['title'] === 'string' && session['title'] !== '' ? session['title'] : sessionId;
   return (
     <div class="session-details" data-session={sessionId}>
       <p>
@@ -202,24 +255,26 @@ export function SessionDetails({ sessionId }: { sessionId: string }) {
           {t('sessions_back')}
         </a>
       </p>
-      <h2 id="session-title" data-supplied>{sessionId}</h2>
+      <h2 id="session-title" title={t('views_id', { id: sessionId })}>
+        <span data-supplied>{title}</span>
+      </h2>
       <section id="session-requests" class="card">
         <CardHeading text={t('sessions_requests')} />
         {view.status === 'loading' ? <p>{t('loading')}</p> : null}
         {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
-        {view.status === 'ready' && requests.length === 0 ? <RecordView value={view.value} /> : null}
+        {view.status === 'ready' && requests.length === 0 ? <SessionRecord value={view.value} plans={plans} idLabel={t('sessions_session_id')} /> : null}
         {requests.length > 0 ? (
           <select id="session-request" value={shown ?? ''} onChange={(event) => setChosen((event.currentTarget as HTMLSelectElement).value)}>
-            {requests.map((id) => (
-              <option key={id} value={id} data-supplied>
-                {id}
+            {requests.map((id, index) => (
+              <option key={id} value={id} title={t('views_id', { id })}>
+                {t('sessions_request', { number: index + 1 })}
               </option>
             ))}
           </select>
         ) : null}
-        {shown !== null ? <RequestDetails requestId={shown} /> : null}
+        {shown !== null ? <RequestDetails requestId={shown} plans={plans} /> : null}
       </section>
-      <RoutingTimeline sessionId={sessionId} />
+      <RoutingTimeline sessionId={sessionId} plans={plans} />
       <DeleteSession sessionId={sessionId} />
     </div>
   );

@@ -13,6 +13,7 @@ test('200 session rows are drawn as text, quickly', () => {
     id: `session-${index}`,
     title: index === 0 ? '<img src=x onerror=alert(1)>' : `Session ${index}`,
     agent: 'codex',
+    plan: null,
     model: 'model-a',
     outcome: 'completed',
     when: 1_700_000_000_000 + index,
@@ -45,7 +46,7 @@ test('the list reads once and draws 200 rows; a row opens its session', async ()
   const host = document.createElement('div');
   document.body.append(host);
   const started = performance.now();
-  render(<SessionList />, host);
+  render(<SessionList plans={new Map()} />, host);
   await until(() => host.querySelectorAll('#session-list li').length === 200);
   const elapsed = performance.now() - started;
   console.info(`opened the list and drew 200 session rows in ${elapsed.toFixed(1)} ms`);

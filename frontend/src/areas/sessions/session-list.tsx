@@ -6,19 +6,11 @@ import type { Json } from '../../client/json';
 import { observationRead, readRequest, requestListQuery } from '../../client/sessions';
 import { FailureView } from '../../components/common';
 import { navigate } from '../../router';
+import { formatDateTime } from '../../format';
+import { type PlanNames, agentName, planName } from '../../names';
 import { t } from '../../texts';
+import { outcomeText } from './session-views';
 import { type SessionRow, listWindow, nextCursor, sessionRows, sessionsPage } from './sessions-rules';
-
-// One formatter for every row: making one per row is what a long list would spend most of its time on.
-let formatter: { language: string; format: Intl.DateTimeFormat } | null = null;
-function whenText(when: number | null): string {
-  if (when === null) return '';
-  const language = document.documentElement.lang || 'en';
-  if (formatter === null || formatter.language !== language) {
-    formatter = { language, format: new Intl.DateTimeFormat(language, { dateStyle: 'medium', timeStyle: 'short' }) };
-  }
-  return formatter.format.format(when);
-}
 
 // A click on a row's link opens the session in the page. One handler on the list serves every row, so
 // that drawing a long list adds no listener per row.
@@ -31,23 +23,28 @@ function openSession(event: MouseEvent) {
 }
 
 // The rows alone, so that their drawing can be measured.
-export function SessionRows({ rows }: { rows: readonly SessionRow[] }) {
+export function SessionRows({ rows, plans = new Map() }: { rows: readonly SessionRow[]; plans?: PlanNames }) {
   return (
     <ul id="session-list" class="session-list" onClick={openSession}>
       {rows.map((row) => (
         <li key={row.id} data-session={row.id}>
-          <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
+          <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link" title={t('views_id', { id: row.id })}>
             <strong data-supplied>{row.title ?? row.id}</strong>
           </a>{' '}
-          <small data-supplied>{[row.agent, row.model, row.outcome].filter((part) => part !== null).join(' · ')}</small>{' '}
-          <small>{whenText(row.when)}</small>
+          <small class="muted">
+            {row.agent !== null ? <span data-supplied>{agentName(row.agent)} · </span> : null}
+            {row.plan !== null ? <span data-supplied>{planName(plans, row.plan)} · </span> : null}
+            {row.model !== null ? <span data-supplied>{row.model} · </span> : null}
+            {row.outcome !== null ? <>{outcomeText(row.outcome)} · </> : null}
+            {row.when !== null ? formatDateTime(row.when) : null}
+          </small>
         </li>
       ))}
     </ul>
   );
 }
 
-export function SessionList() {
+export function SessionList({ plans }: { plans: PlanNames }) {
   const [keyword, setKeyword] = useState('');
   const [searched, setSearched] = useState('');
   const [rows, setRows] = useState<SessionRow[]>([]);
@@ -129,7 +126,7 @@ export function SessionList() {
       {!loading && failure === null && rows.length === 0 ? (
         <p id="sessions-empty" class="muted">{searched === '' ? t('sessions_empty') : t('sessions_no_match')}</p>
       ) : null}
-      <SessionRows rows={rows} />
+      <SessionRows rows={rows} plans={plans} />
       {loading ? <p>{t('loading')}</p> : null}
       {cursor !== null && !loading ? (
         <button id="sessions-more" type="button" onClick={() => void load(searched, cursor)}>

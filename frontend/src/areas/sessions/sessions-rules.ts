@@ -46,6 +46,7 @@ export interface SessionRow {
   id: string;
   title: string | null;
   agent: string | null;
+  plan: string | null;
   model: string | null;
   outcome: string | null;
   when: number | null;
@@ -68,6 +69,7 @@ export function sessionRow(item: JsonRecord): SessionRow | null {
     id,
     title: first(item, ['title', 'display_name', 'summary', 'first_prompt', 'preview']),
     agent: first(item, ['agent_id', 'agent_kind', 'agent']),
+    plan: first(item, ['plan_id']),
     model: first(item, ['native_model', 'model', 'model_alias']),
     outcome: first(item, ['outcome', 'state']),
     when: Number.isFinite(when) && when > 0 ? when : null,

@@ -9,12 +9,14 @@ import { type AgentOutcome, previewAgentSettings } from '../../client/agents';
 import { modelAvailability, trialAgentChoices, trialAgentModel, trialSetupSnapshot } from '../../client/trial';
 import type { TrialAgentChoice } from '../../client/trial';
 import { CardHeading, FailureView } from '../../components/common';
-import { currentLanguage, t, tValue } from '../../texts';
+import { agentName, planName } from '../../names';
+import { currentLanguage, t } from '../../texts';
 import { type NativeModelMode, agentKind, keepSpec, nativeModelMode, planSelection, selectedPlan } from '../agents/agent-settings';
 import { AgentChecks, CodexLaunch } from '../agents/checks';
 import { Known } from '../agents/known';
 import { ChangeFailure, OutcomeView } from '../agents/outcome';
 import { useRead } from '../agents/use-read';
+import { catalogEntries } from '../routing/routing-rules';
 import type { AreaProps } from '../area-props';
 import { TrialOffers } from './offers';
 
@@ -32,7 +34,7 @@ function AgentChoices(props: { choices: TrialAgentChoice[]; chosen: string | nul
               disabled={choice.context_id === null || agentKind(choice.agent_id) === null}
               onChange={() => props.choose(choice)}
             />{' '}
-            <span data-supplied>{tValue('agents_name', choice.agent_id)}</span>{' '}
+            <span data-supplied title={choice.agent_id}>{agentName(choice.agent_id)}</span>{' '}
             <small class="muted">
               <Known prefix="agents_configuration" value={choice.configuration_state ?? ''} />
               {choice.version ? (
@@ -63,6 +65,7 @@ function TrialModel({ choice }: { choice: TrialAgentChoice }) {
   if (model.view.status === 'failed') return <FailureView failure={model.view.failure} />;
   const { settings, plans } = model.view.value;
   const planList = (plans.plans ?? []).filter((entry) => typeof entry.agent_plan_id === 'string');
+  const names = new Map(catalogEntries(plans).map((entry) => [entry.id, entry.name]));
   const current = selectedPlan(settings.current_selection);
   const chosenPlan = plan ?? current ?? planList[0]?.agent_plan_id ?? null;
   const chosenMode = mode ?? nativeModelMode(settings.current_selection);
@@ -94,7 +97,7 @@ function TrialModel({ choice }: { choice: TrialAgentChoice }) {
           <Known prefix="agents_state" value={settings.state ?? ''} />
         </dd>
         <dt>{t('home_current_model')}</dt>
-        <dd data-fact="current-plan">{current !== null ? <code data-supplied>{current}</code> : t('home_no_model')}</dd>
+        <dd data-fact="current-plan">{current !== null ? <span data-supplied title={current}>{planName(names, current)}</span> : t('home_no_model')}</dd>
       </dl>
       {planList.length === 0 ? (
         <p class="muted">{t('trial_no_plans')}</p>
@@ -104,8 +107,8 @@ function TrialModel({ choice }: { choice: TrialAgentChoice }) {
             {t('trial_plan')}{' '}
             <select id="trial-plan" value={chosenPlan ?? ''} onChange={(event) => setPlan((event.currentTarget as HTMLSelectElement).value)}>
               {planList.map((entry) => (
-                <option key={entry.agent_plan_id} value={entry.agent_plan_id} data-supplied>
-                  {String(entry.model_alias ?? entry.agent_plan_id)}
+                <option key={entry.agent_plan_id} value={entry.agent_plan_id} title={entry.agent_plan_id} data-supplied>
+                  {names.get(String(entry.agent_plan_id)) ?? String(entry.model_alias ?? entry.agent_plan_id)}
                 </option>
               ))}
             </select>

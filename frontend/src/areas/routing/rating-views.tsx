@@ -1,0 +1,145 @@
+// The plan editor's free suggestions and model ratings as views: each model by name with its overall,
+// coding and tool scores in words, unknown scores as "—" with the reason.
+import { DetailsFold, recordOf, textOf } from '../../components/details-fold';
+import { absent, formatNumber, readNumber } from '../../format';
+import { t, tValue } from '../../texts';
+
+type Members = Record<string, unknown>;
+
+const members = recordOf;
+
+function list(value: unknown): Members[] {
+  return Array.isArray(value) ? value.flatMap((item) => (members(item) ? [members(item)!] : [])) : [];
+}
+
+const text = textOf;
+
+// One score: "8.7", "8.7 (estimated)", or "—" with the reason there is none.
+export function ratingText(value: unknown): { text: string; reason: string | null } {
+  const rating = members(value);
+  const state = rating?.['state'];
+  const tenths = readNumber(rating?.['score_tenths']);
+  if ((state === 'reference' || state === 'estimated') && tenths !== null) {
+    const score = formatNumber(tenths / 10, 1);
+    return { text: state === 'estimated' ? t('routing_rating_estimated', { score }) : score, reason: null };
+  }
+  const reason = text(rating?.['reason']);
+  return { text: absent, reason: reason === null ? null : tValue('routing_rating_unknown', reason) };
+}
+
+export function RatingText({ value }: { value: unknown }) {
+  const rating = ratingText(value);
+  return (
+    <span title={rating.reason ?? undefined}>
+      {rating.text}
+      {rating.reason !== null ? <small class="muted"> {rating.reason}</small> : null}
+    </span>
+  );
+}
+
+function ScoreCells({ rating }: { rating: Members | null }) {
+  return (
+    <>
+      {(['overall', 'coding', 'tool'] as const).map((aspect) => (
+        <td key={aspect}>{rating ? <RatingText value={rating[aspect]} /> : absent}</td>
+      ))}
+    </>
+  );
+}
+
+function ScoreHeadings() {
+  return (
+    <>
+      <th scope="col">{t('routing_column_overall')}</th>
+      <th scope="col">{t('routing_column_coding')}</th>
+      <th scope="col">{t('routing_column_tool')}</th>
+    </>
+  );
+}
+
+type Candidates = readonly { binding_id: string; display_name?: string | null }[];
+
+function nameOf(candidates: Candidates, bindingId: string | null): string {
+  if (bindingId === null) return absent;
+  return candidates.find((candidate) => candidate.binding_id === bindingId)?.display_name ?? bindingId;
+}
+
+// The free suggestions: the suggested models with their ratings, then the ones not suggested with why.
+export function FreeSuggestionsView({ value, candidates }: { value: unknown; candidates: Candidates }) {
+  const record = members(value);
+  const suggested = list(record?.['candidates']);
+  const unavailable = Object.entries(members(record?.['unavailable']) ?? {});
+  return (
+    <div class="free-suggestions">
+      {suggested.length === 0 ? <p class="muted">{t('routing_suggestions_none')}</p> : null}
+      {suggested.length > 0 ? (
+        <table class="data-table">
+          <thead>
+            <tr>
+              <th scope="col">{t('routing_column_model')}</th>
+              <ScoreHeadings />
+            </tr>
+          </thead>
+          <tbody>
+            {suggested.map((suggestion, index) => {
+              const binding = text(members(suggestion['selection'])?.['binding_id']);
+              return (
+                <tr key={index}>
+                  <td title={binding ?? undefined}>
+                    <span data-supplied>{nameOf(candidates, binding)}</span>{' '}
+                    <small class="muted" data-supplied>{text(suggestion['model_configuration_id']) ?? ''}</small>
+                  </td>
+                  <ScoreCells rating={members(suggestion['rating'])} />
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      ) : null}
+      {unavailable.length > 0 ? (
+        <>
+          <h5>{t('routing_suggestions_unavailable')}</h5>
+          <ul>
+            {unavailable.map(([name, reason]) => (
+              <li key={name}>
+                <span data-supplied>{name}</span>: {tValue('routing_suggestion_reason', reason)}
+              </li>
+            ))}
+          </ul>
+        </>
+      ) : null}
+    </div>
+  );
+}
+
+// The ratings the editor asked for: one row per answer, the model asked for and the model matched.
+export function RatingsView({ value }: { value: unknown }) {
+  const items = list(members(value)?.['items']);
+  if (items.length === 0) return <p class="muted">{t('routing_ratings_empty')}</p>;
+  return (
+    <table class="data-table">
+      <thead>
+        <tr>
+          <th scope="col">{t('routing_column_model')}</th>
+          <ScoreHeadings />
+        </tr>
+      </thead>
+      <tbody>
+        {items.map((item, index) => {
+          const rating = members(item['rating']);
+          const requested = text(rating?.['requested_model']);
+          const matched = text(rating?.['matched_model']);
+          return (
+            <tr key={index}>
+              <td>
+                <span data-supplied>{matched ?? requested ?? absent}</span>
+                <DetailsFold record={{ ...rating, query_id: item['query_id'] }} known={['overall', 'coding', 'tool', 'matched_model']} />
+              </td>
+              <ScoreCells rating={rating} />
+            </tr>
+          );
+        })}
+      </tbody>
+    </table>
+  );
+}

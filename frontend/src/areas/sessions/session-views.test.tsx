@@ -1,0 +1,57 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { afterEach, expect, test } from 'vitest';
+
+import { AnalysisAnswer } from './session-analysis';
+import { SessionRecord } from './session-views';
+
+afterEach(() => {
+  document.body.innerHTML = '';
+  document.documentElement.lang = 'en';
+});
+
+function shown(node: preact.VNode): HTMLElement {
+  const root = document.createElement('div');
+  document.body.append(root);
+  render(node, root);
+  return root;
+}
+
+const plans = new Map([['plan-main', 'Main']]);
+const session = {
+  session_id: 'sess-001',
+  title: 'Fix the flaky parser test',
+  plan_id: 'plan-main',
+  agent_id: 'agent_claude_default',
+  started_at_ms: 1765900000000,
+  turns: [
+    { role: 'user', text: 'The parser test fails one run in ten.' },
+    { role: 'assistant', text: 'It reads past the buffer end; fixed.' },
+    { role: 'critic', text: 'Looks right.' },
+  ],
+};
+
+test('a session reads as a conversation with role labels, its plan and agent by name, its id under Details', () => {
+  document.documentElement.lang = 'zh-CN';
+  const root = shown(<SessionRecord value={session} plans={plans} idLabel="会话标识" />);
+  expect([...root.querySelectorAll('.turn-role')].map((role) => role.textContent)).toEqual(['你', 'Agent', '其他']);
+  expect(root.querySelector('[data-fact="plan_id"]')?.textContent).toBe('Main');
+  expect(root.querySelector('[data-fact="agent_id"]')?.textContent).toBe('Claude Code');
+  expect(root.querySelector('[data-fact="started_at_ms"]')?.textContent).toMatch(/^2025年12月\d+日/);
+  const fold = root.querySelector('details')!;
+  expect(fold.open).toBe(false);
+  expect(fold.textContent).toContain('sess-001');
+  const outside = root.textContent!.replace(fold.textContent!, '');
+  expect(outside).not.toMatch(/session_id|plan_id|turns|role|1765900000000|\{/);
+});
+
+test.each<[string, unknown, string]>([
+  ['a list of sessions', { items: [{ ...session, request_count: 3 }], next_cursor: null }, 'table'],
+  ['an empty list', { items: [], next_cursor: null }, '#analysis-empty'],
+  ['value figures', { requests: 3, estimated_cost: { amount: '1', currency: 'USD' } }, '.figures'],
+  ['a session', session, '.conversation'],
+])('an analysis answer holding %s has its view', (_name, value, selector) => {
+  const root = shown(<AnalysisAnswer value={value} plans={plans} />);
+  expect(root.querySelector(selector)).not.toBeNull();
+  expect(root.textContent).not.toMatch(/next_cursor|null|\[\]/);
+});

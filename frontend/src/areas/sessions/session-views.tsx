@@ -1,0 +1,123 @@
+// A recorded session or request as the page reads it: the conversation turn by turn with role labels, and
+// its facts (agent, plan, model, times, requests, cost) by name and in the user's locale. Members the page
+// has no view for go under the Details fold.
+import type { ComponentChildren } from 'preact';
+
+import { DetailsFold, readableLabel, recordOf, textOf } from '../../components/details-fold';
+import { formatDateTime, formatMoneyRecord, formatNumber } from '../../format';
+import { type PlanNames, agentName, planName } from '../../names';
+import { t, tValue } from '../../texts';
+
+type Members = Record<string, unknown>;
+
+export const members = recordOf;
+
+const text = textOf;
+
+// An outcome in words; one the page has no text for, readable and marked as the daemon's own.
+export function outcomeText(outcome: string) {
+  const words = tValue('sessions_outcome', outcome);
+  return words !== outcome ? words : <span data-supplied>{readableLabel(outcome)}</span>;
+}
+
+const roles = ['user', 'assistant', 'system', 'tool'] as const;
+
+export function roleLabel(role: unknown): string {
+  return roles.includes(role as (typeof roles)[number]) ? t(`sessions_role_${role as (typeof roles)[number]}`) : t('sessions_role_other');
+}
+
+export interface Turn {
+  role: unknown;
+  text: string;
+  at: unknown;
+}
+
+// The turns of a record: "turns" (or "messages"), each with a role and its text.
+export function turnsOf(value: unknown): Turn[] | null {
+  const record = members(value);
+  const list = record?.['turns'] ?? record?.['messages'];
+  if (!Array.isArray(list)) return null;
+  return list.flatMap((item) => {
+    const turn = members(item);
+    if (turn === null) return [];
+    const body = text(turn['text']) ?? text(turn['content']) ?? '';
+    return [{ role: turn['role'], text: body, at: turn['at_ms'] ?? turn['created_at_ms'] ?? null }];
+  });
+}
+
+export function Conversation({ turns }: { turns: readonly Turn[] }) {
+  if (turns.length === 0) return <p class="muted">{t('sessions_no_turns')}</p>;
+  return (
+    <ol class="conversation">
+      {turns.map((turn, index) => (
+        <li key={index} class="turn" data-role={typeof turn.role === 'string' ? turn.role : 'other'}>
+          <div class="turn-role">
+            {roleLabel(turn.role)}
+            {turn.at !== null ? <small class="muted"> · {formatDateTime(turn.at)}</small> : null}
+          </div>
+          <p class="turn-text" data-supplied>
+            {turn.text}
+          </p>
+        </li>
+      ))}
+    </ol>
+  );
+}
+
+// The members a session's facts show, and the text of each.
+const factRows: readonly [name: string, label: string, show: (value: unknown, plans: PlanNames) => string | null][] = [
+  ['agent_id', 'sessions_fact_agent', (value) => (text(value) !== null ? agentName(value as string) : null)],
+  ['plan_id', 'sessions_fact_plan', (value, plans) => (text(value) !== null ? planName(plans, value as string) : null)],
+  ['native_model', 'sessions_fact_model', (value) => text(value)],
+  ['started_at_ms', 'sessions_fact_started', (value) => formatDateTime(value)],
+  ['last_activity_ms', 'sessions_fact_last_activity', (value) => formatDateTime(value)],
+  ['request_count', 'sessions_fact_requests', (value) => formatNumber(value)],
+  ['estimated_cost', 'sessions_fact_cost', (value) => formatMoneyRecord(value)],
+];
+
+// Members read by the views above; the rest of a record goes under Details.
+export const viewedMembers = ['session_id', 'request_id', 'title', 'turns', 'messages', ...factRows.map(([name]) => name)];
+
+export function RecordFacts({ record, plans }: { record: Members; plans: PlanNames }) {
+  const rows = factRows.filter(([name]) => record[name] !== undefined && record[name] !== null);
+  if (rows.length === 0) return null;
+  return (
+    <dl class="facts">
+      {rows.map(([name, label, show]) => (
+        <Fact key={name} label={t(label as never)} name={name}>
+          {show(record[name], plans)}
+        </Fact>
+      ))}
+    </dl>
+  );
+}
+
+function Fact({ label, name, children }: { label: string; name: string; children: ComponentChildren }) {
+  return (
+    <>
+      <dt>{label}</dt>
+      <dd data-fact={name} data-supplied>
+        {children}
+      </dd>
+    </>
+  );
+}
+
+// A record of a session or of one of its requests: its facts, its conversation when it has one, and the
+// rest under Details with the ids.
+export function SessionRecord({ value, plans, idLabel, open = false }: { value: unknown; plans: PlanNames; idLabel: string; open?: boolean }) {
+  const record = members(value);
+  if (record === null) {
+    const empty = value === null || value === undefined || (Array.isArray(value) && value.length === 0);
+    return empty ? <p class="muted">{t('sessions_tab_empty')}</p> : <DetailsFold record={{ items: value }} open={open} />;
+  }
+  const turns = turnsOf(record);
+  const id = text(record['session_id']) ?? text(record['request_id']);
+  return (
+    <>
+      <RecordFacts record={record} plans={plans} />
+      {turns !== null ? <Conversation turns={turns} /> : null}
+      <DetailsFold record={record} known={viewedMembers} lines={[[idLabel, id]]} open={open && turns === null} />
+    </>
+  );
+}

@@ -1,0 +1,204 @@
+// The views of recorded usage that Home and Sessions share: the figures of a value read (requests, tokens,
+// estimated cost, saving against the reference), a small bar chart for a series, and a table of sessions.
+import { absent, formatDateTime, formatDay, formatMoneyRecord, formatNumber, formatTokens, readNumber, readTime } from '../format';
+import { type PlanNames, agentName, planName } from '../names';
+import { navigate } from '../router';
+import { t, tValue } from '../texts';
+import { DetailsFold, recordOf, textOf } from './details-fold';
+
+
+const members = recordOf;
+
+const text = textOf;
+
+const figureFormats = {
+  requests: formatNumber,
+  sessions: formatNumber,
+  input_tokens: formatTokens,
+  output_tokens: formatTokens,
+  model_switches: formatNumber,
+  estimated_cost: formatMoneyRecord,
+  saved_against_reference: formatMoneyRecord,
+} as const;
+type FigureName = keyof typeof figureFormats;
+const figureNames = Object.keys(figureFormats) as FigureName[];
+
+export interface Figure {
+  name: FigureName;
+  label: string;
+  value: string;
+}
+
+// The figures a value read holds, in a fixed order, each labelled and formatted; absent ones are left out.
+export function usageFigures(value: unknown): Figure[] {
+  const record = members(value);
+  if (record === null) return [];
+  return figureNames
+    .filter((name) => record[name] !== undefined && record[name] !== null)
+    .map((name) => ({ name, label: t(`views_figure_${name}`), value: figureFormats[name](record[name]) }));
+}
+
+export interface Bar {
+  label: string;
+  value: number;
+  text: string;
+}
+
+// Requests per day of a list of sessions, oldest day first.
+export function requestsByDay(items: readonly unknown[]): Bar[] {
+  const days = new Map<string, { day: Date; requests: number }>();
+  for (const item of items) {
+    const record = members(item);
+    const started = readTime(record?.['started_at_ms']);
+    if (record === null || started === null) continue;
+    const day = new Date(started.getFullYear(), started.getMonth(), started.getDate());
+    const key = day.toISOString();
+    const entry = days.get(key) ?? { day, requests: 0 };
+    entry.requests += readNumber(record['request_count']) ?? 0;
+    days.set(key, entry);
+  }
+  return [...days.values()]
+    .sort((a, b) => a.day.getTime() - b.day.getTime())
+    .map((entry) => ({ label: formatDay(entry.day.getTime()), value: entry.requests, text: formatNumber(entry.requests) }));
+}
+
+// A series as bars; the label and value of each bar also in its tooltip. Drawn only for two bars or more.
+export function BarChart({ id, title, bars }: { id: string; title: string; bars: readonly Bar[] }) {
+  if (bars.length < 2) return null;
+  const highest = Math.max(...bars.map((bar) => bar.value), 1);
+  const slot = 48;
+  const height = 90;
+  return (
+    <figure id={id} class="bar-chart">
+      <figcaption>{title}</figcaption>
+      <svg viewBox={`0 0 ${bars.length * slot} ${height + 36}`} role="img" aria-label={title} preserveAspectRatio="xMinYMin meet">
+        {bars.map((bar, index) => {
+          const barHeight = Math.max((bar.value / highest) * height, bar.value > 0 ? 2 : 0);
+          return (
+            <g key={index}>
+              <title>{t('views_chart_bar', { label: bar.label, value: bar.text })}</title>
+              <rect class="bar" x={index * slot + 8} y={height - barHeight + 14} width={slot - 16} height={barHeight} rx={2} />
+              <text class="bar-value" x={index * slot + slot / 2} y={height - barHeight + 10} text-anchor="middle">
+                {bar.text}
+              </text>
+              <text class="bar-label" x={index * slot + slot / 2} y={height + 30} text-anchor="middle">
+                {bar.label}
+              </text>
+            </g>
+          );
+        })}
+      </svg>
+    </figure>
+  );
+}
+
+// The figures of a value read as labelled cards, with what the page does not know in the Details fold.
+export function UsageFigures({ value }: { value: unknown }) {
+  const figures = usageFigures(value);
+  const record = members(value);
+  const period = text(record?.['period']);
+  return (
+    <>
+      {period !== null ? (
+        <p class="muted" data-period={period}>
+          {tValue('views_period', period)}
+        </p>
+      ) : null}
+      <dl class="figures">
+        {figures.map((figure) => (
+          <div key={figure.name} class="figure">
+            <dt>{figure.label}</dt>
+            <dd data-fact={figure.name} data-supplied>
+              {figure.value}
+            </dd>
+          </div>
+        ))}
+      </dl>
+      <DetailsFold record={record} known={[...figureNames, 'period']} />
+    </>
+  );
+}
+
+export interface SessionSummary {
+  id: string;
+  title: string;
+  agentId: string | null;
+  planId: string | null;
+  model: string | null;
+  started: unknown;
+  requests: unknown;
+  switches: unknown;
+  cost: unknown;
+}
+
+// The sessions of a list read, as the daemon orders them; entries without an id are left out.
+export function sessionSummaries(value: unknown): SessionSummary[] {
+  const record = members(value);
+  const items = Array.isArray(record?.['items']) ? (record?.['items'] as unknown[]) : Array.isArray(record?.['sessions']) ? (record?.['sessions'] as unknown[]) : [];
+  return items.flatMap((item) => {
+    const session = members(item);
+    const id = text(session?.['session_id']) ?? text(session?.['id']);
+    if (session === null || id === null) return [];
+    return [
+      {
+        id,
+        title: text(session['title']) ?? text(session['summary']) ?? id,
+        agentId: text(session['agent_id']),
+        planId: text(session['plan_id']),
+        model: text(session['native_model']),
+        started: session['started_at_ms'],
+        requests: session['request_count'],
+        switches: session['model_switches'],
+        cost: session['estimated_cost'],
+      },
+    ];
+  });
+}
+
+// Sessions as a table: title (opening the session), agent, plan and model by name, start, requests,
+// model switches and estimated cost.
+export function SessionTable({ sessions, plans }: { sessions: readonly SessionSummary[]; plans: PlanNames }) {
+  return (
+    <div class="table-scroll">
+      <table class="data-table session-table">
+        <thead>
+          <tr>
+            <th scope="col">{t('views_column_session')}</th>
+            <th scope="col">{t('views_column_agent')}</th>
+            <th scope="col">{t('views_column_plan')}</th>
+            <th scope="col">{t('views_column_model')}</th>
+            <th scope="col">{t('views_column_started')}</th>
+            <th scope="col" class="number">{t('views_column_requests')}</th>
+            <th scope="col" class="number">{t('views_column_switches')}</th>
+            <th scope="col" class="number">{t('views_column_cost')}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {sessions.map((session) => (
+            <tr key={session.id} data-session={session.id}>
+              <td>
+                <a
+                  href={`/sessions/${encodeURIComponent(session.id)}`}
+                  title={t('views_id', { id: session.id })}
+                  onClick={(event) => {
+                    event.preventDefault();
+                    navigate(`/sessions/${encodeURIComponent(session.id)}`);
+                  }}
+                >
+                  <span data-supplied>{session.title}</span>
+                </a>
+              </td>
+              <td data-supplied title={session.agentId ?? undefined}>{session.agentId !== null ? agentName(session.agentId) : absent}</td>
+              <td data-supplied title={session.planId ?? undefined}>{session.planId !== null ? planName(plans, session.planId) : absent}</td>
+              <td data-supplied>{session.model ?? absent}</td>
+              <td>{formatDateTime(session.started)}</td>
+              <td class="number">{formatNumber(session.requests)}</td>
+              <td class="number">{formatNumber(session.switches)}</td>
+              <td class="number" data-supplied>{formatMoneyRecord(session.cost)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
