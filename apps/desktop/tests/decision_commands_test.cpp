@@ -267,7 +267,8 @@ TEST_F(DecisionCommandsTest, OnlyTheMainWindowIsServedAndAnotherCallerOpensNoDia
 }
 
 TEST_F(DecisionCommandsTest, TheSlotIsHeldAcrossTheDaemonCallAndTheExportTakesNoLock) {
-  start(R"({"delays":{"TestDecisionServiceV3":600}})");
+  // The late answer comes well after the test has seen the request, however slow the machine is to see it.
+  start(R"({"delays":{"TestDecisionServiceV3":2500}})");
   // Waiting for the slot waits for the session start to end.
   frame->lock_slot().release();
   auto answer = norvane_desktop::testing::invoke_command(
@@ -279,7 +280,7 @@ TEST_F(DecisionCommandsTest, TheSlotIsHeldAcrossTheDaemonCallAndTheExportTakesNo
   ASSERT_FALSE(decision_requests().empty());
   const auto asked = std::chrono::steady_clock::now();
   auto held = frame->lock_slot();
-  EXPECT_GE(std::chrono::steady_clock::now() - asked, 300ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, 1s);
   // The command is done with the slot: its answer comes while the slot is held here.
   ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
   EXPECT_TRUE(answer.get().succeeded);

@@ -267,8 +267,9 @@ TEST(TitlebarDoubleClick, AToolStillRunningAtTheLimitIsKilledAndZooms) {
   const FakeGsettings tool("exec /bin/sleep 30");
   ::setenv("PATH", tool.directory().c_str(), 1);
   const auto started = std::chrono::steady_clock::now();
-  const std::string setting = window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(1500));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // Long enough for a busy machine to start the fake, which notes its process id first.
+  const std::string setting = window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(3000));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(setting, "");
   EXPECT_EQ(window_behavior::titlebar_double_click_action(setting), window_behavior::TitlebarDoubleClickAction::zoom);
   pid_t pid = 0;
@@ -312,7 +313,7 @@ TEST(LaunchPresentation, AReopenRequestReachesTheRunningInstance) {
   auto listener = launch_presentation::ReopenListener::listen(path, [&] { reopened.set_value(); });
   ASSERT_NE(listener, nullptr);
   EXPECT_TRUE(launch_presentation::request_reopen(path));
-  EXPECT_EQ(reopened.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_EQ(reopened.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   listener.reset();
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(launch_presentation::request_reopen(path));

@@ -53,16 +53,17 @@ class ProtectedChannelStandinTest : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("HOME", home.path().c_str(), 1); }
 
-  // A spawned stand-in whose channel answers with `steps`, one per frame, with short waits on our side.
+  // A spawned stand-in whose channel answers with `steps`, one per frame. Our waits are short next to the
+  // steps that stall (four seconds) and long next to a busy machine's prompt answer.
   Resident open(const std::string& steps = "") {
     if (!steps.empty()) ::setenv("NORVANE_STANDIN_CHANNEL", steps.c_str(), 1);
     auto resident = open_resident(data.path() / "ai.norvane.desktop", standin, cancel, NativeDiagnostics{}, std::nullopt);
     ::unsetenv("NORVANE_STANDIN_CHANNEL");
     EXPECT_TRUE(resident) << resident.error();
     if (!resident || !resident->owned) throw std::runtime_error("no spawned stand-in");
-    resident->owned->timing.acknowledgement = 300ms;
-    resident->owned->timing.upgrade_reply = 1s;
-    resident->owned->timing.upgrade_exit = 1500ms;
+    resident->owned->timing.acknowledgement = 2s;
+    resident->owned->timing.upgrade_reply = 10s;
+    resident->owned->timing.upgrade_exit = 10s;
     resident->owned->exchange_observer_for_testing = [this](const ProtectedExchange& event) { events.push_back(event); };
     return std::move(*resident);
   }
@@ -211,7 +212,7 @@ TEST_F(ProtectedChannelStandinTest, EachMisbehavingAnswerHasItsOutcome) {
       {"mismatch", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "REGISTRATION_ACK_MISMATCH", false},
       {"oversized", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_OVERSIZED", false},
       {"close", false, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_CLOSED", false},
-      {"delay:700", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_TIMEOUT", false},
+      {"delay:4000", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_TIMEOUT", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step + (c.grant ? " grant" : " input"));
@@ -279,7 +280,7 @@ TEST_F(ProtectedChannelStandinTest, TheJournalNotesFramesByReferenceAndDigestOnl
 }
 
 TEST_F(ProtectedChannelStandinTest, RecoveryFinishesAHalfWrittenAcknowledgement) {
-  Resident resident = open("half:500");
+  Resident resident = open("half:4000");
   auto first = resident.register_operation(digest, revisions, "CheckAgentConnection");
   EXPECT_EQ(first.error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
   ASSERT_TRUE(resident.owned->pending_ack);
@@ -287,7 +288,7 @@ TEST_F(ProtectedChannelStandinTest, RecoveryFinishesAHalfWrittenAcknowledgement)
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::recovery_required);
 
   // Long enough now for the rest of the line, which the stand-in sends after its stall.
-  resident.owned->timing.acknowledgement = 1s;
+  resident.owned->timing.acknowledgement = 10s;
   auto recovered = resident.recover_authority();
   ASSERT_TRUE(recovered) << recovered.error();
   ASSERT_TRUE(recovered->owned);

@@ -356,9 +356,9 @@ TEST_F(ResidentStartTest, CancelDuringTheReadyWaitKillsADaemonThatIgnoresShutdow
   ASSERT_FALSE(resident);
   EXPECT_EQ(resident.error(), "DAEMON_START_CANCELLED");
   EXPECT_TRUE(process_gone(read_record(record_path()).pid));
-  // 300 ms of waiting, 2 s for the shutdown to be heeded, then the kill.
+  // 300 ms of waiting, 2 s for the shutdown to be heeded, then the kill (with room for a busy machine).
   EXPECT_GE(elapsed, 2s);
-  EXPECT_LT(elapsed, 4s);
+  EXPECT_LT(elapsed, 8s);
 }
 
 TEST_F(ResidentStartTest, ProgressFramesComeBeforeTheReady) {

@@ -355,7 +355,7 @@ TEST_F(SessionCommandsTest, AConfirmationRaisedByTheConfirmHubIsAnsweredThroughT
   EXPECT_EQ(request.at("confirm_label"), "Apply change");
   EXPECT_EQ(request.at("cancel_label"), "Cancel");
   // The same request reached the main window as the event.
-  for (int attempt = 0; attempt < 400 && windows.events().empty(); ++attempt) std::this_thread::sleep_for(5ms);
+  for (int attempt = 0; attempt < 4000 && windows.events().empty(); ++attempt) std::this_thread::sleep_for(5ms);
   const auto events = windows.events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].label, "main");

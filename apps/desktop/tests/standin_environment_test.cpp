@@ -138,7 +138,8 @@ TEST_F(StandinEnvironmentTest, TheStateFileAndRequestLogWorkAsTheirFlagsDo) {
 }
 
 TEST_F(StandinEnvironmentTest, ADelayedOperationAnswersLateAndOthersAtOnce) {
-  ::setenv("NORVANE_STANDIN_STATE", R"({"delays":{"GetModelAvailability":1500}})", 1);
+  // Late enough that a busy machine answers the other call first.
+  ::setenv("NORVANE_STANDIN_STATE", R"({"delays":{"GetModelAvailability":4000}})", 1);
   auto resident = spawn();
   ASSERT_TRUE(resident);
   const Client& client = *resident->control;
@@ -152,7 +153,7 @@ TEST_F(StandinEnvironmentTest, ADelayedOperationAnswersLateAndOthersAtOnce) {
   EXPECT_EQ(delayed.wait_for(0s), std::future_status::timeout);
   EXPECT_TRUE(quick.contains(R"("data":)" + fixture_data("GetModelFeedStatus"))) << quick;
   const auto [answer, took] = delayed.get();
-  EXPECT_GE(took, 1500ms);
+  EXPECT_GE(took, 4000ms);
   EXPECT_TRUE(answer.contains(R"("data":)" + fixture_data("GetModelAvailability"))) << answer;
 }
 

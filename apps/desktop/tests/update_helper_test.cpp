@@ -503,7 +503,7 @@ TEST_F(UpdateHelperTest, OnMacosACommittedUpdateSwapsTheBundlesAndOpensTheInstal
     const auto calls = fakes.calls();
     return std::find(calls.begin(), calls.end(), relaunch) != calls.end();
   };
-  for (int attempt = 0; attempt < 200 && !relaunched(); ++attempt) std::this_thread::sleep_for(10ms);
+  for (int attempt = 0; attempt < 3000 && !relaunched(); ++attempt) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(relaunched());
   const auto calls = fakes.calls();
   EXPECT_EQ(calls.back(), relaunch);

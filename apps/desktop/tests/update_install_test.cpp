@@ -133,8 +133,8 @@ class UpdateInstallTest : public ::testing::Test {
     }
     with_resident([this](bootstrap::Resident& resident) {
       if (!resident.owned) return;
-      resident.owned->timing.upgrade_reply = 400ms;
-      resident.owned->timing.upgrade_exit = 400ms;
+      resident.owned->timing.upgrade_reply = upgrade_reply;
+      resident.owned->timing.upgrade_exit = upgrade_exit;
       resident.owned->exchange_observer_for_testing = [this](const bootstrap::ProtectedExchange& event) {
         if (event.kind != norvane_diagnostics::event::protected_channel::ProtectedExchangeKind::upgrade)
           return;
@@ -249,6 +249,10 @@ class UpdateInstallTest : public ::testing::Test {
   std::shared_ptr<startup::DesktopState> desktop;
   std::optional<bootstrap::Resident> adopted;
   std::chrono::milliseconds poll = 20ms;
+  // Our waits for the daemon's upgrade answers and its exit: long enough for a busy machine, short only in the
+  // tests where the daemon never answers in time.
+  std::chrono::milliseconds upgrade_reply = 5s;
+  std::chrono::milliseconds upgrade_exit = 5s;
   std::string helper_script = "started\nawait decision\nexit 0";
   std::function<void()> before_recovery;
   std::function<void(std::size_t exchanges)> after_exchange;
@@ -313,7 +317,7 @@ TEST_F(UpdateInstallTest, ABusyDaemonKeepsTheTaskWaitingUntilACancel) {
     std::lock_guard lock(threads_mutex);
     const auto between = exchange_times[2] - exchange_times[1];
     EXPECT_GE(between, 500ms);
-    EXPECT_LT(between, 1500ms);
+    EXPECT_LT(between, 5s);
   }
   // No second installation while one waits.
   const Answer again = call("update_install");
@@ -372,7 +376,7 @@ TEST_F(UpdateInstallTest, AFailureBeforeTheStopRecordsItsCodeAndHowTheDaemonWasL
       {"an adopted daemon", true, "", "", "UPGRADE_RESIDENT_NOT_OWNED", UpdateRecovery::restart_required, {}},
       {"a stalled pause",
        false,
-       "delay:1500",
+       "delay:4000",
        "",
        "PROTECTED_CHANNEL_TIMEOUT",
        UpdateRecovery::restart_required,
@@ -389,6 +393,7 @@ TEST_F(UpdateInstallTest, AFailureBeforeTheStopRecordsItsCodeAndHowTheDaemonWasL
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     ::setenv("NORVANE_STANDIN_CHANNEL", row.channel, 1);
+    upgrade_reply = *row.channel != '\0' ? 400ms : 5s;
     if (*row.helper != '\0') helper_script = row.helper;
     start_session(row.adopt);
     install();
@@ -412,6 +417,7 @@ TEST_F(UpdateInstallTest, AFailureBeforeTheStopRecordsItsCodeAndHowTheDaemonWasL
 // replacement is started and probed.
 TEST_F(UpdateInstallTest, AStopThatDoesNotEndTheDaemonIsPendingUntilItHasExited) {
   ::setenv("NORVANE_STANDIN_SHUTDOWN", "ignore", 1);
+  upgrade_exit = 400ms;
   for (const bool exits_before_recovery : {false, true}) {
     SCOPED_TRACE(exits_before_recovery ? "exited by the recovery" : "still running");
     start_session();

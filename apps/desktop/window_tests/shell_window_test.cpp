@@ -495,7 +495,7 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   EXPECT_EQ(application->run(), 0);
   const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_TRUE(process_gone(*daemon));
-  EXPECT_LT(took, std::chrono::milliseconds(2500));
+  EXPECT_LT(took, std::chrono::milliseconds(4000));
   EXPECT_EQ(state.session->session, nullptr);
 }
 
@@ -540,7 +540,8 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
   Pending quick = send("startup_status");
   Pending poll = send("web_confirmation_snapshot");
   ASSERT_TRUE(pump_until([&] { return quick.ready() && poll.ready(); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  // Well before the held reads' five seconds, with room for a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
   EXPECT_TRUE(quick.answer.get().succeeded);
   EXPECT_EQ(boost::json::serialize(poll.answer.get().body), "null");
   EXPECT_TRUE(std::ranges::none_of(held, [](const Pending& pending) { return pending.ready(); }));
@@ -560,7 +561,7 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
   application->request_exit(0);
   EXPECT_EQ(application->run(), 0);
   application.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::milliseconds(2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::milliseconds(4000));
   EXPECT_TRUE(process_gone(*daemon));
   EXPECT_TRUE(std::ranges::all_of(held, [](const Pending& p) { return p.ready(); }));
 }

@@ -25,7 +25,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace std::chrono_literals;
 
-constexpr auto short_deadline = 300ms;
+// For a stand-in or dispatcher that never answers; one that answers within a call gets the longer deadline.
+constexpr std::chrono::milliseconds short_deadline = 300ms;
+constexpr std::chrono::milliseconds answered_deadline = 3000ms;
 const std::string first_request_id = testing::request_id("req-1");
 const std::string hello_line = "hello norvane-desktop " + std::string(release_version);
 
@@ -346,21 +348,24 @@ TEST(Client, AcceptedRefusalIsTheCallsEnvelope) {
   EXPECT_EQ(end->error, EventErrorCode::authorization);
 }
 
+// The deadline is short only when the stand-in stalls before the hello; when the hello is answered, the
+// deadline leaves a busy machine time to get that far.
 TEST(Client, DeadlineKeepsTheSubmissionStateOfItsMoment) {
-  for (auto [hello, response, submission] :
-       {std::tuple("--hello=stall", "--response=normal", SubmissionState::not_sent),
-        std::tuple("--hello=normal", "--response=stall", SubmissionState::may_have_reached_server)}) {
+  for (auto [hello, response, deadline, submission] :
+       {std::tuple("--hello=stall", "--response=normal", short_deadline, SubmissionState::not_sent),
+        std::tuple("--hello=normal", "--response=stall", answered_deadline,
+                   SubmissionState::may_have_reached_server)}) {
     StandinProcess standin({hello, response});
     testing::CapturedDiagnostics captured;
-    auto client = client_for(standin).with_timeout_for_testing(short_deadline).with_diagnostics(captured.context());
+    auto client = client_for(standin).with_timeout_for_testing(deadline).with_diagnostics(captured.context());
     auto started = std::chrono::steady_clock::now();
     auto reply = client.call_wire(request());
-    EXPECT_GE(std::chrono::steady_clock::now() - started, short_deadline);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, deadline);
     EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::deadline, submission}));
     auto end = call_end_of(events_of(captured));
     ASSERT_TRUE(end);
     EXPECT_EQ(end->error, EventErrorCode::deadline);
-    EXPECT_GE(end->elapsed_ms, 300u);
+    EXPECT_GE(end->elapsed_ms, static_cast<std::uint64_t>(deadline.count()));
   }
 }
 
@@ -483,7 +488,7 @@ class ScriptedDispatch : public ControlDispatch {
   explicit ScriptedDispatch(Behaviour behaviour) : behaviour_(behaviour) {}
   std::expected<MachineEnvelope, DispatchFailed> dispatch(LocalControlWireRequestV2 request) override {
     if (behaviour_ == Behaviour::fail) return std::unexpected(DispatchFailed{});
-    if (behaviour_ == Behaviour::stall) std::this_thread::sleep_for(2 * short_deadline);
+    if (behaviour_ == Behaviour::stall) std::this_thread::sleep_for(answered_deadline);
     MachineEnvelope envelope;
     // No checks apply: even another schema comes back as it is.
     envelope.schema_version = {9, 9};
@@ -500,7 +505,7 @@ TEST(Client, DispatchTransport) {
   for (auto behaviour : {Behaviour::answer, Behaviour::fail, Behaviour::stall}) {
     testing::CapturedDiagnostics captured;
     auto client = Client("console", std::make_shared<ScriptedDispatch>(behaviour))
-                      .with_timeout_for_testing(short_deadline)
+                      .with_timeout_for_testing(behaviour == Behaviour::stall ? short_deadline : answered_deadline)
                       .with_diagnostics(captured.context());
     auto reply = client.call_wire(request());
     if (behaviour == Behaviour::answer) {

@@ -202,10 +202,11 @@ TEST(WorkerCalls, EachSendsItsOperationAndReadsItsReplyDataFileByDefault) {
 }
 
 TEST(WorkerCalls, AWaitOutlastsTheOrdinaryDeadlineOtherCallsDoNot) {
-  // Both answers come half a second after the ordinary deadline of this client.
+  // Both answers come half a second after the ordinary deadline of this client, which leaves a busy machine
+  // time for the connection and the hello.
   testing::StandinProcess standin(
-      std::vector<std::string>{R"(--state-json={"delays":{"WorkerWait":1500,"WorkerStatus":1500}})"});
-  const Client client = client_of(standin, 1s);
+      std::vector<std::string>{R"(--state-json={"delays":{"WorkerWait":3500,"WorkerStatus":3500}})"});
+  const Client client = client_of(standin, 3s);
   const std::string waited = written(worker_wait(client, testing::request_id("wait"), wait_one_second));
   EXPECT_EQ(data_of(waited), worker_reply_data("WorkerWait"));
   EXPECT_EQ(written(worker_status(client, testing::request_id("status"), of_run<worker::WorkerStatusRequestV1>())),

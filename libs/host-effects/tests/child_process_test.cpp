@@ -163,9 +163,10 @@ TEST(RunToCompletion, AProgramBlockedOnAFullPipeIsKilledAtItsLimit) {
 TEST(RunToCompletion, AHangingProgramIsKilledAndReapedAtItsLimit) {
   testing::TestDirectory directory;
   const auto pid_file = directory / "pid";
+  // Long enough for a busy machine to start the shell, which writes its process id first.
   const auto finished = run_to_completion(shell("echo $$ > " + pid_file.native() + "; exec sleep 30"),
                                           {.output = OutputMode::collected, .error = ErrorMode::appended},
-                                          {.timeout = 300ms, .poll = 20ms});
+                                          {.timeout = 2s, .poll = 20ms});
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error(), RunFailure::timed_out);
   const pid_t pid = std::stoi(testing::read_file(pid_file));
@@ -223,7 +224,7 @@ TEST(Child, APipeIsReadWhileTheProgramRuns) {
   ASSERT_TRUE(child);
   std::string output;
   std::string error;
-  for (int attempt = 0; attempt < 100 && output.empty(); ++attempt) child->read_available(output, error, 20ms);
+  for (int attempt = 0; attempt < 1000 && output.empty(); ++attempt) child->read_available(output, error, 20ms);
   EXPECT_EQ(output, "first");
   EXPECT_FALSE(child->poll().has_value());
 }

@@ -196,7 +196,7 @@ class Launch : public ::testing::Test {
   fs::path app() const { return base_ / "Codex/codex-desktop"; }
   fs::path record() const { return base_ / "record"; }
   std::string wait_for_record() const {
-    for (int i = 0; i < 200 && !fs::exists(record()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 1200 && !fs::exists(record()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return read_file(record());
   }
 

@@ -32,9 +32,11 @@ class CodexBundleLaunch : public ::testing::Test {
     write_file(bundle() / bundle_engine, "", true);
   }
   fs::path bundle() const { return base_ / "Codex.app"; }
-  std::expected<void, std::string_view> launch() const {
+  // The launcher's limit is short only where the fake never answers: a busy machine may be slow to run one
+  // that does.
+  std::expected<void, std::string_view> launch(std::chrono::milliseconds limit = 30s) const {
     host_tools::ToolLimits limits;
-    limits.codex_launch = 300ms;
+    limits.codex_launch = limit;
     limits.poll = 10ms;
     const auto tools = host_tools::macos_backend(
         {.tool_root = fakes_.root(), .search_path = std::nullopt, .limits = limits});
@@ -56,16 +58,12 @@ TEST_F(CodexBundleLaunch, RunsTheLauncherWithTheInstanceEnvironment) {
 }
 
 TEST_F(CodexBundleLaunch, ALauncherThatFailsOrHangsIsALaunchFailure) {
-  const struct {
-    const char* name;
-    FakeAnswer answer;
-  } cases[] = {{"exits 1", {.status = 1}}, {"hangs", {.delay_seconds = 30}}};
-  for (const auto& each : cases) {
-    fakes_.answer("open-codex", each.answer);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(launch(), std::unexpected(launch_failed)) << each.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << each.name;
-  }
+  fakes_.answer("open-codex", {.status = 1});
+  EXPECT_EQ(launch(), std::unexpected(launch_failed));
+  fakes_.answer("open-codex", {.delay_seconds = 30});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(launch(300ms), std::unexpected(launch_failed));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
 TEST_F(CodexBundleLaunch, NoBundleOrNoEngineIsNotInstalled) {

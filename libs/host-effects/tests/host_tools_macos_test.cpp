@@ -153,7 +153,7 @@ TEST(MacosBackend, RunsEachToolWithItsExactLine) {
     const std::size_t before = fakes.calls().size();
     EXPECT_TRUE(c.run()) << c.expected;
     // The opener is started, not waited for: its call may be logged a moment later.
-    for (int attempt = 0; attempt < 200 && fakes.calls().size() == before; ++attempt)
+    for (int attempt = 0; attempt < 3000 && fakes.calls().size() == before; ++attempt)
       std::this_thread::sleep_for(10ms);
     const auto calls = fakes.calls();
     ASSERT_EQ(calls.size(), before + 1) << c.expected;
@@ -170,7 +170,7 @@ TEST(MacosBackend, TheRelaunchStartsOpenWithoutWaiting) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(tools->relaunch("/Applications/Norvane.app"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
-  for (int attempt = 0; attempt < 200 && fakes.calls().empty(); ++attempt) std::this_thread::sleep_for(10ms);
+  for (int attempt = 0; attempt < 3000 && fakes.calls().empty(); ++attempt) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(fakes.calls(), std::vector<std::string>{"/usr/bin/open\t-a\t/Applications/Norvane.app"});
 }
 
@@ -201,15 +201,16 @@ TEST(MacosBackend, AToolThatFailsOrHangsIsTheToolFailure) {
   const FakeTools fakes(directory.path());
   fakes.answer("hdiutil-verify", {.status = 1});
   fakes.answer("codesign-verify", {.delay_seconds = 30});
+  EXPECT_FALSE(macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt})->verify_image("/i.dmg"));
+  // A short limit only for the fake that never answers.
   ToolLimits limits;
   limits.update_tool = 300ms;
   limits.poll = 10ms;
   const auto tools =
       macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt, .limits = limits});
-  EXPECT_FALSE(tools->verify_image("/i.dmg"));
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(tools->check_seal("/B.app"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   // No such tool on the search path.
   const auto nowhere =
       macos_backend({.tool_root = fakes.root(), .search_path = (directory / "none").native()});

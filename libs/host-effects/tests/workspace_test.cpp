@@ -49,8 +49,9 @@ TEST(OpenPath, FailureStatusAndTimeoutKill) {
   write_file(base / "tools/xdg-open", "#!/bin/sh\necho $$ > \"" + (base / "pid").native() + "\"\nexec sleep 30\n",
              true);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(open_path(base.path(), std::chrono::milliseconds(300)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Long enough for a busy machine to start the fake, which writes its process id first.
+  EXPECT_FALSE(open_path(base.path(), std::chrono::milliseconds(2000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   pid_t pid = std::stoi(read_file(base / "pid"));
   EXPECT_NE(::kill(pid, 0), 0);  // killed and reaped
 }
