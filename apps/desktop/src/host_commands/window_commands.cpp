@@ -1,11 +1,13 @@
 // The title-bar double click, external links and quitting: none of them touches the daemon or the slot.
 
+#include <algorithm>
 #include <string>
 
 #include "blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/bridge/window_behavior.hpp"
 #include "norvane/desktop/commands/frame.hpp"
+#include "norvane/domain/url/url.hpp"
 #include "norvane/host_effects/open_tool.hpp"
 
 namespace norvane_desktop::host_commands {
@@ -43,6 +45,16 @@ std::expected<std::string_view, std::string_view> validated_external_http_url(st
   }
   const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   if (authority.empty() || authority.find('@') != std::string_view::npos) {
+    return std::unexpected(external_url_invalid);
+  }
+  // The host goes to the browser as written, so it must be written as the URL parser gives it: ASCII (an
+  // international name in its punycode form), without escapes, where a look-alike or an invisible character
+  // cannot hide; and the link must parse, with a port of 1 to 65535 when it names one.
+  const bool plain_ascii = std::ranges::none_of(authority, [](char c) {
+    return static_cast<unsigned char>(c) >= 128 || c == '%' || c == '\\';
+  });
+  const auto parsed = norvane_domain::url::parse(text);
+  if (!plain_ascii || !parsed || parsed->host.empty() || parsed->port == 0) {
     return std::unexpected(external_url_invalid);
   }
   return text;
