@@ -347,6 +347,84 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
   EXPECT_EQ(runs.load(), 1);
 }
 
+// The page cannot make the engine reach the network past its content policy: neither a preconnect hint nor
+// a scripted click on a link opens a connection to the host it names.
+TEST_F(ApplicationFixture, HintsAndClicksReachNoHost) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  const std::string origin = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  evaluate(shell, "main",
+           "(() => { for (const rel of ['preconnect', 'dns-prefetch', 'prefetch']) {"
+           " const hint = document.createElement('link'); hint.rel = rel; hint.href = '" + origin + "/' + rel;"
+           " document.head.appendChild(hint); }"
+           " const link = document.createElement('a'); link.href = '" + origin + "/clicked';"
+           " document.body.appendChild(link); link.click(); })(); null");
+  // Nothing ever connects: the wait is only as long as a connection the engine made would take to come.
+  bool connected = false;
+  pump_until([&] {
+    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted >= 0) ::close(accepted);
+    connected = connected || accepted >= 0;
+    return connected;
+  }, std::chrono::seconds(3));
+  ::close(listener);
+  EXPECT_FALSE(connected);
+  EXPECT_TRUE(shell.page_loaded("main"));
+}
+
+// The web process of a window runs in the engine's sandbox where bubblewrap can make its namespaces: in a
+// mount namespace of its own.
+TEST_F(ApplicationFixture, TheWebProcessRunsInTheEnginesSandbox) {
+  if (::access("/usr/bin/bwrap", X_OK) != 0 || ::access("/usr/bin/xdg-dbus-proxy", X_OK) != 0 ||
+      std::system("/usr/bin/bwrap --ro-bind / / --unshare-all --die-with-parent -- /bin/true") != 0) {
+    GTEST_SKIP() << "bubblewrap cannot run here: the engine's processes run unsandboxed";
+  }
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  const auto namespace_of = [](const std::string& process) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + process + "/ns/mnt", error).string();
+  };
+  const std::string ours = namespace_of("self");
+  // Ours only: other programs of the machine may run the engine too.
+  const auto ours_by_descent = [](const std::string& process) {
+    std::string current = process;
+    for (int depth = 0; depth < 8; ++depth) {
+      std::ifstream status("/proc/" + current + "/status");
+      std::string line;
+      while (std::getline(status, line) && !line.starts_with("PPid:")) {
+      }
+      if (line.size() <= 5) return false;
+      current = std::to_string(std::stoi(line.substr(5)));
+      if (current == std::to_string(::getpid())) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> web_processes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream name(entry.path() / "comm");
+    std::string comm;
+    std::getline(name, comm);
+    const std::string process = entry.path().filename().string();
+    if (comm.starts_with("WebKitWebProces") && ours_by_descent(process)) web_processes.push_back(process);
+  }
+  ASSERT_FALSE(web_processes.empty());
+  for (const auto& process : web_processes) EXPECT_NE(namespace_of(process), ours) << process;
+}
+
 // The button of a dialog that carries `label`; none when there is no such button.
 GtkWidget* button_labelled(GtkWidget* widget, std::string_view label) {
   if (GTK_IS_BUTTON(widget)) {

@@ -20,6 +20,7 @@
 
 #include "norvane/desktop/bridge/application_icon.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/host_effects/child_process.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 #include "norvane/platform/files.hpp"
 
@@ -30,6 +31,11 @@ namespace {
 constexpr std::size_t plugin_body_limit = 65536;
 constexpr char label_key[] = "norvane-window-label";
 constexpr char save_answer_key[] = "norvane-save-answer";
+// Where the engine looks for its sandbox's helpers.
+constexpr char bubblewrap[] = "/usr/bin/bwrap";
+constexpr char dbus_proxy[] = "/usr/bin/xdg-dbus-proxy";
+// The discard port of the loopback address: nothing listens there, so a connection through it fails at once.
+constexpr char unreachable_proxy[] = "http://127.0.0.1:9";
 
 using SaveDone = std::function<void(std::optional<SaveFileChoice>)>;
 
@@ -226,14 +232,36 @@ std::optional<WebFolders> private_web_folders(const std::filesystem::path& stora
   return WebFolders{data->path(), cache->path()};
 }
 
+// Whether the engine's process sandbox can run here: its bubblewrap and D-Bus proxy are installed and
+// bubblewrap may make the namespaces it needs (a container may forbid them). Without it the engine would
+// fail to start its web process, so the view runs unsandboxed instead.
+bool sandbox_available() {
+  namespace child_process = norvane_desktop_host_effects::child_process;
+  if (::access(bubblewrap, X_OK) != 0 || ::access(dbus_proxy, X_OK) != 0) return false;
+  const auto probe = child_process::run(
+      child_process::Command{.program = bubblewrap,
+                             .arguments = {"--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "--", "/bin/true"},
+                             .environment = {}},
+      child_process::Limits{.timeout = std::chrono::seconds(10), .poll = std::chrono::milliseconds(5)});
+  return probe && *probe == 0;
+}
+
 WebKitWebContext* new_web_context(const std::optional<std::filesystem::path>& storage) {
   const auto folders = storage ? private_web_folders(*storage) : std::nullopt;
   WebKitWebsiteDataManager* manager =
       folders ? webkit_website_data_manager_new("base-data-directory", folders->data.c_str(), "base-cache-directory",
                                                 folders->cache.c_str(), nullptr)
               : webkit_website_data_manager_new_ephemeral();
+  // The page is local and reaches the desktop without the network, but the engine resolves names and opens
+  // connections for hints (a preconnect link) and clicks that no content policy covers. Every such
+  // connection goes to a proxy on a port where nothing listens, so no name is looked up and no host reached.
+  WebKitNetworkProxySettings* nowhere = webkit_network_proxy_settings_new(unreachable_proxy, nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, nowhere);
+  webkit_network_proxy_settings_free(nowhere);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  static const bool sandboxed = sandbox_available();
+  if (sandboxed) webkit_web_context_set_sandbox_enabled(context, TRUE);
   return context;
 }
 

@@ -1,6 +1,9 @@
 // The title-bar double click, external links and quitting: none of them touches the daemon or the slot.
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "blocking.hpp"
@@ -27,6 +30,22 @@ constexpr char external_url_scheme_denied[] = "EXTERNAL_URL_SCHEME_DENIED";
 constexpr char external_url_open_failed[] = "EXTERNAL_URL_OPEN_FAILED";
 
 bool control_or_space(unsigned char byte) { return byte <= 32 || byte == 127; }
+
+// A page that opens links without pause would start one browser after another: at most `opens_per_period`
+// links go to the opener within any `open_period`; the rest fail as an opener that could not start.
+constexpr std::size_t opens_per_period = 8;
+constexpr std::chrono::seconds open_period{10};
+
+bool take_open_slot() {
+  static std::mutex mutex;
+  static std::deque<std::chrono::steady_clock::time_point> taken;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex);
+  while (!taken.empty() && now - taken.front() >= open_period) taken.pop_front();
+  if (taken.size() >= opens_per_period) return false;
+  taken.push_back(now);
+  return true;
+}
 
 }  // namespace
 
@@ -80,6 +99,7 @@ Answer open_external_url(const HostServices& services, const CommandCall& call) 
   if (auto refused = refuse_other_windows(call)) return *refused;
   auto accepted = validated_external_http_url(*url);
   if (!accepted) return failure_answer(call, accepted.error());
+  if (!take_open_slot()) return failure_answer(call, external_url_open_failed);
   // The link goes to the opener as one argument; the opener's own exit status is not ours to judge.
   auto started = on_blocking_pool(services.blocking,
                                   [link = *url] { return norvane_desktop_host_effects::open_tool::start(link); });
