@@ -66,7 +66,7 @@ int build_context() {
   ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &held, nullptr, sizeof held);
 }
 
-[[gnu::section(".preinit_array"), gnu::used]] constexpr void (*hold_terminal_signals_first)(int, char**, char**) =
+[[gnu::section(".preinit_array"), gnu::used]] void (*hold_terminal_signals_first)(int, char**, char**) =
     &hold_terminal_signals_before_libraries;
 
 }  // namespace
