@@ -1,5 +1,8 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,10 +56,24 @@ int build_context() {
   return 0;
 }
 
+// The terminal's signals are held before any library is initialised: a library's constructor may start a
+// thread (the JavaScript engine does), which would otherwise take a Ctrl-C with the signal's default action
+// and end the desktop where it stands. The executable's pre-initialisers run before those of every library;
+// main then takes the signals from the main loop. Nothing is initialised yet (not even the sanitizers of a
+// checked build), so this asks the kernel directly and touches no instrumented memory.
+[[gnu::no_sanitize("address", "undefined")]] void hold_terminal_signals_before_libraries(int, char**, char**) {
+  const unsigned long held = (1UL << (SIGINT - 1)) | (1UL << (SIGQUIT - 1));
+  ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &held, nullptr, sizeof held);
+}
+
+[[gnu::section(".preinit_array"), gnu::used]] void (*hold_terminal_signals_first)(int, char**, char**) =
+    &hold_terminal_signals_before_libraries;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First of all: before any thread or helper starts, and before any byte of the page can reach the heap.
+  // Held already (above); again here, before any byte of the page can reach the heap, for a start that
+  // skipped the pre-initialisers.
   norvane_desktop::bridge::process_guard::hold_terminal_signals();
   const char* allow_core_dump = std::getenv(norvane_desktop::bridge::process_guard::allow_core_dump_variable.data());
   if (!norvane_desktop::bridge::process_guard::keep_out_of_core_dumps(

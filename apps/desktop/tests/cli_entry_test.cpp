@@ -194,6 +194,31 @@ TEST_F(CliEntryFixture, RefusedChangesLeaveTheLinkPathAsItWas) {
          fs::create_directory_symlink(directory.path() / "real-local", home() / ".local");
        },
        directory_unsafe, ""},
+      // Another user who may write into a folder of the link could put a program of theirs in its place.
+      {"the entry directory is writable by its group",
+       [&] {
+         fs::create_directories(home() / ".local/bin");
+         ::chmod((home() / ".local/bin").c_str(), 0775);
+       },
+       directory_unsafe, ""},
+      {"the entry directory is writable by others",
+       [&] {
+         fs::create_directories(home() / ".local/bin");
+         ::chmod((home() / ".local/bin").c_str(), 0757);
+       },
+       directory_unsafe, ""},
+      {"the entry directory belongs to another user",
+       [&] {
+         fs::create_directories(home() / ".local/bin");
+         ASSERT_EQ(::chown((home() / ".local/bin").c_str(), ::geteuid() + 1, ::getegid()), 0);
+       },
+       directory_unsafe, ""},
+      {"HOME/.local is writable by its group",
+       [&] {
+         fs::create_directories(home() / ".local");
+         ::chmod((home() / ".local").c_str(), 0770);
+       },
+       directory_unsafe, ""},
       {"the entry directory is a file",
        [&] {
          fs::create_directories(home() / ".local");

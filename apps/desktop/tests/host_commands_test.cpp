@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -245,7 +246,16 @@ TEST(ExternalUrl, OnlyPlainWebLinksWithAHostPass) {
   const Case cases[] = {
       {"https://example.com", ""},
       {"http://example.com/path?q=1#top", ""},
-      {"https://例え.jp/パス", ""},
+      {"https://xn--r8jz45g.jp/パス", ""},
+      {"https://例え.jp/パス", "EXTERNAL_URL_INVALID"},
+      {"https://exa\u200bmple.com/", "EXTERNAL_URL_INVALID"},
+      {"https://exa%41mple.com/", "EXTERNAL_URL_INVALID"},
+      {"https://example.com\\@other.com/", "EXTERNAL_URL_INVALID"},
+      {"https://example.com:65535/", ""},
+      {"https://[::1]:8080/", ""},
+      {"https://example.com:99999/", "EXTERNAL_URL_INVALID"},
+      {"https://example.com:0/", "EXTERNAL_URL_INVALID"},
+      {"https://example.com:8x/", "EXTERNAL_URL_INVALID"},
       {"https://host/@someone", ""},
       {"https://host?who=@someone", ""},
       {"https://host#@", ""},
@@ -311,6 +321,31 @@ TEST_F(HostCommandsTest, AnAcceptedLinkGoesToTheOpenerAsItsOnlyArgument) {
   EXPECT_FALSE(number.succeeded);
   EXPECT_TRUE(std::string(number.body.as_string()).starts_with("invalid args `url` for command `open_external_url`: "))
       << text(number);
+}
+
+// Links opened at once each get their own answer: exactly as many succeed as the opener ran, and no more
+// than the rate allows reach it.
+TEST_F(HostCommandsTest, LinksOpenedAtOnceAnswerAsTheOpenerRan) {
+  start(startup::resident_start_unavailable, root());
+  write_file(bin() / "xdg-open", "#!/bin/sh\nprintf x >> \"" + opened_record().native() + "\"\n");
+  ::chmod((bin() / "xdg-open").c_str(), 0755);
+  std::vector<std::future<bool>> opens;
+  for (int i = 0; i < 40; ++i) {
+    opens.push_back(std::async(std::launch::async, [this] {
+      return call("open_external_url", {{"url", "https://example.com/"}}).succeeded;
+    }));
+  }
+  std::size_t succeeded = 0;
+  for (auto& open : opens) succeeded += open.get() ? 1 : 0;
+  EXPECT_GE(succeeded, 1u);
+  EXPECT_LE(succeeded, 8u);
+  std::size_t ran = 0;
+  for (int i = 0; i < 1000 && ran < succeeded; ++i) {
+    std::this_thread::sleep_for(10ms);
+    ran = read_file(opened_record()).size();
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(read_file(opened_record()).size(), succeeded);
 }
 
 TEST_F(HostCommandsTest, QuitAsksTheShellToExitWithSuccess) {

@@ -207,8 +207,8 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
 }
 
 // The view never leaves the embedded origin, whatever the page tries, and a command comes only as the
-// page's bridge sends it: a POST from that origin.
-TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
+// page's bridge sends it: a message to the shell's handler, never a request to the old ipc: scheme.
+TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsMessages) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
@@ -221,7 +221,7 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsPosts) {
            " null");
   const auto get = wait_for(shell, "main", "window.__probe");
   ASSERT_TRUE(get);
-  EXPECT_EQ(*get, R"([400,"\"Command cli_entry_status not allowed by ACL\""])");
+  EXPECT_EQ(*get, R"(["rejected"])");
   EXPECT_EQ(runs.load(), 0);
 
   evaluate(shell, "main",
@@ -280,11 +280,12 @@ TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSending
   const std::string limit = std::to_string(largest_body_limit());
   const auto call = [&](std::string_view text) {
     evaluate(shell, "main",
-             "(() => { window.__probe = null; let fetches = 0; const original = window.fetch;"
-             " window.fetch = (...all) => { fetches += 1; return original(...all); };"
+             "(() => { window.__probe = null; let fetches = 0; const handler = window.webkit.messageHandlers.norvane;"
+             " const original = handler.postMessage;"
+             " handler.postMessage = (...all) => { fetches += 1; return original.apply(handler, all); };"
              " window.__NORVANE__.invoke('cli_entry_status', {text: " + std::string(text) + "}).then("
              " () => { window.__probe = ['answered', fetches]; }, (v) => { window.__probe = ['failed', v, fetches]; })"
-             " .finally(() => { window.fetch = original; }); })(); null");
+             " .finally(() => { handler.postMessage = original; }); })(); null");
     return wait_for(shell, "main", "window.__probe");
   };
   const std::string refused = R"(["failed",")" + std::string(arguments_refused_text) + R"(",0])";
@@ -295,6 +296,134 @@ TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSending
   // A short one still goes out and is answered by the command.
   EXPECT_EQ(call("'short'"), R"(["answered",1])");
   EXPECT_EQ(runs.load(), 1);
+}
+
+// A page script that sends the command channel a body of any kind, or one far longer than any command takes,
+// is refused; the desktop lives on and the command never runs.
+TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  std::atomic<int> runs = 0;
+  application->dispatcher().bind("startup_status", [&runs](const CommandCall&) {
+    ++runs;
+    return Answer{true, boost::json::value("ran")};
+  });
+  const auto send = [&](std::string_view body) {
+    evaluate(shell, "main",
+             "(() => { window.__probe = null; const body = " + std::string(body) + ";"
+             " fetch('ipc://localhost/startup_status', {method: 'POST', body}).then("
+             " (r) => { window.__probe = r.ok ? 'answered' : 'refused'; }, () => { window.__probe = 'refused'; });"
+             " })(); null");
+    return wait_for(shell, "main", "window.__probe");
+  };
+  const auto post = [&](std::string_view message) {
+    evaluate(shell, "main",
+             "(() => { window.__probe = null;"
+             " window.webkit.messageHandlers.norvane.postMessage(" + std::string(message) + ").then("
+             " (a) => { window.__probe = a && a.ok === true ? 'answered' : 'refused'; },"
+             " () => { window.__probe = 'refused'; }); })(); null");
+    return wait_for(shell, "main", "window.__probe");
+  };
+  const char* const bodies[] = {
+      "new Blob([])",
+      "new Blob(['{}'])",
+      "new File(['{}'], 'f.json')",
+      "(() => { const f = new FormData(); f.append('a', new Blob(['x'])); return f; })()",
+      "'{}'",
+      "new Uint8Array(4)",
+      "'x'.repeat(512 * 1024 * 1024)",
+  };
+  for (const char* body : bodies) EXPECT_EQ(send(body), R"("refused")") << body;
+  const char* const messages[] = {
+      "new Blob(['x'])",
+      "{command: 'startup_status'}",
+      "42",
+      "'startup_status'",
+      "'startup_status\\n' + 'x'.repeat(512 * 1024 * 1024)",
+  };
+  for (const char* message : messages) EXPECT_EQ(post(message), R"("refused")") << message;
+  EXPECT_EQ(runs.load(), 0);
+  EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","ran"])");
+  EXPECT_EQ(runs.load(), 1);
+}
+
+// The page cannot make the engine reach the network past its content policy: neither a preconnect hint nor
+// a scripted click on a link opens a connection to the host it names.
+TEST_F(ApplicationFixture, HintsAndClicksReachNoHost) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  const std::string origin = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  evaluate(shell, "main",
+           "(() => { for (const rel of ['preconnect', 'dns-prefetch', 'prefetch']) {"
+           " const hint = document.createElement('link'); hint.rel = rel; hint.href = '" + origin + "/' + rel;"
+           " document.head.appendChild(hint); }"
+           " const link = document.createElement('a'); link.href = '" + origin + "/clicked';"
+           " document.body.appendChild(link); link.click(); })(); null");
+  // Nothing ever connects: the wait is only as long as a connection the engine made would take to come.
+  bool connected = false;
+  pump_until([&] {
+    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted >= 0) ::close(accepted);
+    connected = connected || accepted >= 0;
+    return connected;
+  }, std::chrono::seconds(3));
+  ::close(listener);
+  EXPECT_FALSE(connected);
+  EXPECT_TRUE(shell.page_loaded("main"));
+}
+
+// The web process of a window runs in the engine's sandbox where bubblewrap can make its namespaces: in a
+// mount namespace of its own.
+TEST_F(ApplicationFixture, TheWebProcessRunsInTheEnginesSandbox) {
+  if (::access("/usr/bin/bwrap", X_OK) != 0 || ::access("/usr/bin/xdg-dbus-proxy", X_OK) != 0 ||
+      std::system("/usr/bin/bwrap --ro-bind / / --unshare-all --die-with-parent -- /bin/true") != 0) {
+    GTEST_SKIP() << "bubblewrap cannot run here: the engine's processes run unsandboxed";
+  }
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  const auto namespace_of = [](const std::string& process) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + process + "/ns/mnt", error).string();
+  };
+  const std::string ours = namespace_of("self");
+  // Ours only: other programs of the machine may run the engine too.
+  const auto ours_by_descent = [](const std::string& process) {
+    std::string current = process;
+    for (int depth = 0; depth < 8; ++depth) {
+      std::ifstream status("/proc/" + current + "/status");
+      std::string line;
+      while (std::getline(status, line) && !line.starts_with("PPid:")) {
+      }
+      if (line.size() <= 5) return false;
+      current = std::to_string(std::stoi(line.substr(5)));
+      if (current == std::to_string(::getpid())) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> web_processes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream name(entry.path() / "comm");
+    std::string comm;
+    std::getline(name, comm);
+    const std::string process = entry.path().filename().string();
+    if (comm.starts_with("WebKitWebProces") && ours_by_descent(process)) web_processes.push_back(process);
+  }
+  ASSERT_FALSE(web_processes.empty());
+  for (const auto& process : web_processes) EXPECT_NE(namespace_of(process), ours) << process;
 }
 
 // The button of a dialog that carries `label`; none when there is no such button.
@@ -789,6 +918,41 @@ TEST_F(ApplicationFixture, TheDesktopIsNotDumpable) {
   struct stat status {};
   ASSERT_EQ(stat(("/proc/" + std::to_string(desktop) + "/status").c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, 0u) << "the files of a non-dumpable process belong to root";
+  kill(desktop, SIGTERM);
+  EXPECT_EQ(wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30)).status, 0);
+}
+
+// The threads of a process whose SIGINT or SIGQUIT is not blocked; none when every thread holds both.
+std::vector<std::string> threads_taking_terminal_signals(pid_t process) {
+  std::vector<std::string> taking;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    std::string name;
+    while (std::getline(status, line)) {
+      if (line.starts_with("Name:")) name = line.substr(6);
+      if (!line.starts_with("SigBlk:")) continue;
+      const std::uint64_t blocked = std::stoull(line.substr(7), nullptr, 16);
+      const std::uint64_t held = (1ull << (SIGINT - 1)) | (1ull << (SIGQUIT - 1));
+      if ((blocked & held) != held) taking.push_back(task.path().filename().string() + " " + name);
+    }
+  }
+  return taking;
+}
+
+// Every thread of the desktop holds the terminal's signals, also those the libraries start before main, so
+// that a Ctrl-C at any moment of the start arrives on the main loop and takes the exit road.
+TEST_F(ApplicationFixture, EveryThreadOfTheDesktopHoldsTheTerminalSignals) {
+  const auto logs = scratch("logs");
+  const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err");
+  ASSERT_GT(desktop, 0);
+  const bool started = pump_until([&] { return daemon_process() && page_read_the_catalog(); },
+                                  std::chrono::seconds(60));
+  if (!started) kill(desktop, SIGKILL);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(threads_taking_terminal_signals(desktop), std::vector<std::string>{});
   kill(desktop, SIGTERM);
   EXPECT_EQ(wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30)).status, 0);
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <linux/close_range.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,23 +65,21 @@ std::optional<Texts> texts_for(const Command& command) {
   return texts;
 }
 
-// What a child needs before the fork: its texts with the pointers execve takes into them, /dev/null, and
-// the pipe on which it reports a failed execve.
+// What a child needs before it starts: its texts with the pointers the system takes into them, and
+// /dev/null.
 struct Launch {
   Texts texts;
   std::vector<char*> argv;
   std::vector<char*> envp;
   FileDescriptor null_device;
-  FileDescriptor report_read;
-  FileDescriptor report_write;
 
   const char* program() const { return texts.arguments.front().c_str(); }
 };
 
 bool open_pipe(int ends[2]) { return pipe2(ends, O_CLOEXEC) == 0; }
 
-// None when the program is not found or a descriptor cannot be opened. On the heap, so that the pointers
-// into the texts stay where they are.
+// None when the program is not found or /dev/null cannot be opened. On the heap, so that the pointers into
+// the texts stay where they are.
 std::unique_ptr<Launch> prepare(const Command& command) {
   auto texts = texts_for(command);
   if (!texts) return nullptr;
@@ -90,10 +89,6 @@ std::unique_ptr<Launch> prepare(const Command& command) {
   launch->envp = pointers_to(launch->texts.environment);
   launch->null_device = FileDescriptor(open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!launch->null_device.valid()) return nullptr;
-  int report[2];
-  if (!open_pipe(report)) return nullptr;
-  launch->report_read = FileDescriptor(report[0]);
-  launch->report_write = FileDescriptor(report[1]);
   return launch;
 }
 
@@ -104,50 +99,38 @@ void reap(pid_t pid) {
   }
 }
 
-// Only async-signal-safe calls from here on: the parent may have other threads.
-[[noreturn]] void become(const char* path, char* const* argv, char* const* envp, int null_device, int output,
-                         int error_output, int report) {
-  reset_signals_in_child();
-  dup2(null_device, STDIN_FILENO);
-  dup2(output, STDOUT_FILENO);
-  dup2(error_output, STDERR_FILENO);
-  // Nothing of the desktop's (sockets, the host lock) may reach the program; the report pipe closes
-  // itself when the program starts.
-  close_descriptors_in_child(3, true);
-  execve(path, argv, envp);
-  int error = errno;
-  if (report >= 0) (void)!write(report, &error, sizeof error);
-  _exit(127);
-}
-
-// Whether the child reached its program: the report pipe stays empty when execve succeeded.
-bool started(FileDescriptor& read_end) {
-  int error = 0;
-  while (true) {
-    ssize_t got = read(read_end.get(), &error, sizeof error);
-    if (got < 0 && errno == EINTR) continue;
-    return got == 0;
+// Starts the program with the given standard streams, every signal at its default and none blocked, and
+// no other descriptor of the desktop's (sockets, the host lock, other launches' pipes). posix_spawn starts
+// it without copying the desktop's large address space, and answers whether the program itself started.
+// `own_session`: in a session of its own, as a launcher's program is.
+std::optional<pid_t> spawn(const Launch& launch, int output, int error_output, bool own_session) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return std::nullopt;
   }
-}
-
-std::expected<int, RunFailure> wait_for(pid_t pid, const Limits& limits) {
-  auto deadline = std::chrono::steady_clock::now() + limits.timeout;
-  while (true) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done < 0 && errno == EINTR) continue;
-    if (done == pid) {
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return std::unexpected(RunFailure::signaled);
-    }
-    bool expired = std::chrono::steady_clock::now() >= deadline;
-    if (done < 0 || expired) {
-      kill(pid, SIGKILL);
-      reap(pid);
-      return std::unexpected(done < 0 ? RunFailure::wait_failed : RunFailure::timed_out);
-    }
-    std::this_thread::sleep_for(limits.poll);
-  }
+  sigset_t none;
+  sigset_t every;
+  sigemptyset(&none);
+  sigfillset(&every);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (own_session) flags |= POSIX_SPAWN_SETSID;
+  const bool ready = posix_spawn_file_actions_adddup2(&actions, launch.null_device.get(), STDIN_FILENO) == 0 &&
+                     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
+                     posix_spawn_file_actions_adddup2(&actions, error_output, STDERR_FILENO) == 0 &&
+                     posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                     posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                     posix_spawnattr_setsigdefault(&attributes, &every) == 0 &&
+                     posix_spawnattr_setflags(&attributes, flags) == 0;
+  pid_t pid = -1;
+  const int started =
+      ready ? posix_spawn(&pid, launch.program(), &actions, &attributes, launch.argv.data(), launch.envp.data()) : -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return std::nullopt;
+  return pid;
 }
 
 bool pipe_pair(FileDescriptor& read_end, FileDescriptor& write_end) {
@@ -213,30 +196,11 @@ std::expected<int, RunFailure> run(const Command& command, const Limits& limits)
   const auto launch = prepare(command);
   if (!launch) return std::unexpected(RunFailure::not_started);
   const int null_device = launch->null_device.get();
-  const int report_write = launch->report_write.get();
-
-  pid_t pid = fork();
-  if (pid < 0) return std::unexpected(RunFailure::not_started);
-  if (pid == 0) {
-    // The go-between starts the program in a new session and answers, by its exit status, whether the
-    // program started; the program is then nobody's child of ours.
-    setsid();
-    pid_t program_pid = fork();
-    if (program_pid < 0) _exit(127);
-    if (program_pid == 0) {
-      become(launch->program(), launch->argv.data(), launch->envp.data(), null_device, null_device, null_device,
-             report_write);
-    }
-    close(report_write);
-    int error = 0;
-    ssize_t got;
-    do {
-      got = read(launch->report_read.get(), &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    _exit(got == 0 ? 0 : 127);
-  }
-  launch->report_write.reset();
-  return wait_for(pid, limits);
+  const auto pid = spawn(*launch, null_device, null_device, true);
+  if (!pid) return std::unexpected(RunFailure::not_started);
+  // Nobody waits for a launched program: a thread of its own collects it whenever it ends.
+  std::thread([program = *pid] { reap(program); }).detach();
+  return 0;
 }
 
 std::expected<Child, RunFailure> Child::start(const Command& command, const Streams& streams) {
@@ -260,21 +224,12 @@ std::expected<Child, RunFailure> Child::start(const Command& command, const Stre
                     : error_write.valid()              ? error_write.get()
                                                        : null_device;
 
-  pid_t pid = fork();
-  if (pid < 0) return std::unexpected(RunFailure::not_started);
-  if (pid == 0) {
-    become(launch->program(), launch->argv.data(), launch->envp.data(), null_device, output, error,
-           launch->report_write.get());
-  }
-  launch->report_write.reset();
+  const auto pid = spawn(*launch, output, error, false);
   output_write.reset();
   error_write.reset();
-  if (!started(launch->report_read)) {
-    reap(pid);
-    return std::unexpected(RunFailure::not_started);
-  }
+  if (!pid) return std::unexpected(RunFailure::not_started);
   Child child;
-  child.pid_ = pid;
+  child.pid_ = *pid;
   child.output_limit_ = streams.output_limit;
   child.output_after_exit_ = streams.output == OutputMode::after_exit;
   child.output_ = std::move(output_read);

@@ -1,5 +1,7 @@
 #include "norvane/host_effects/codex_instance.hpp"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -92,10 +94,12 @@ std::string lossy_utf8(std::string_view text) {
 }
 
 // Paths come from the daemon: a path with an empty, "." or ".." component, or a trailing "/", could name
-// the same place in two spellings and slip past the comparisons below.
+// the same place in two spellings and slip past the comparisons below. A control character (a newline
+// among them) would reach the Codex app's environment and its argument line as written.
 bool plain_spelling(const fs::path& path) {
   const std::string& text = path.native();
   if (text.empty() || (text.size() > 1 && text.back() == '/')) return false;
+  if (std::ranges::any_of(text, [](unsigned char byte) { return byte < 0x20 || byte == 0x7f; })) return false;
   std::size_t start = text.front() == '/' ? 1 : 0;
   while (start <= text.size()) {
     std::size_t end = text.find('/', start);

@@ -71,6 +71,24 @@ TEST_F(Instance, ConvertedViewIsPreparedOrRefusedByThePreparation) {
   EXPECT_FALSE(prepare_codex_instance(instance_paths(CodexDesktopInstanceViewV1{})));
 }
 
+// A control character in any path the daemon supplies would reach the Codex app's environment: refused.
+TEST_F(Instance, PathsWithControlCharactersAreRefused) {
+  using norvane_application_api::agent_discovery::CodexDesktopInstanceViewV1;
+  for (const char* inserted : {"\n", "\r", "\t", "\x1b", "\x7f"}) {
+    const std::string odd = "od" + std::string(inserted) + "d";
+    fs::create_directories(base_ / odd);
+    const CodexDesktopInstanceViewV1 views[] = {
+        {(base_ / odd / "codex").string(), (base_ / odd / "desktop").string(), (base_ / "home").string(),
+         (base_ / "shared").string()},
+        {(base_ / "instance/codex").string(), (base_ / "instance/desktop").string(), (base_ / odd).string(),
+         (base_ / "shared").string()},
+        {(base_ / "instance/codex").string(), (base_ / "instance/desktop").string(), (base_ / "home").string(),
+         (base_ / odd).string()},
+    };
+    for (const auto& view : views) EXPECT_FALSE(prepare_codex_instance(instance_paths(view))) << view.codex_home;
+  }
+}
+
 TEST_F(Instance, LinksOnlySkillDirectoriesAndRecordsThem) {
   write_file(base_ / "home/skills/.hidden/SKILL.md", "");
   write_file(base_ / "home/skills/notes", "");

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "test_directory.hpp"
 
@@ -72,6 +74,25 @@ TEST_F(OpenTool, AMissingOrUnrunnableOpenerIsNotStarted) {
 TEST_F(OpenTool, ItsExitStatusIsNotLookedAt) {
   write_file(bin_ / "xdg-open", "#!/bin/sh\nexit 4\n", true);
   EXPECT_TRUE(start("/tmp"));
+}
+
+// Openers started at once do not hold each other up: each start answers for itself, and the opener ran as
+// often as the starts said.
+TEST_F(OpenTool, StartsAtOnceEachAnswerForThemselves) {
+  write_file(bin_ / "xdg-open", "#!/bin/sh\nprintf x >> \"" + (directory_ / "opened").native() + "\"\n", true);
+  std::vector<std::future<bool>> starts;
+  for (int i = 0; i < 50; ++i) {
+    starts.push_back(std::async(std::launch::async, [] { return start("https://example.com/"); }));
+  }
+  std::size_t started = 0;
+  for (auto& each : starts) started += each.get() ? 1 : 0;
+  EXPECT_EQ(started, 50u);
+  std::string opened;
+  for (int i = 0; i < 1000 && opened.size() < started; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    opened = read_file(directory_ / "opened");
+  }
+  EXPECT_EQ(opened.size(), started);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <semaphore>
+#include <thread>
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/product_session/session.hpp"
@@ -32,6 +34,10 @@ class StatusDaemon final : public ControlDispatch {
  public:
   std::expected<MachineEnvelope, DispatchFailed> dispatch(
       norvane_application_api::protocol::LocalControlWireRequestV2 request) override {
+    if (hold) {
+      entered.release();
+      resume.acquire();
+    }
     std::lock_guard lock(mutex);
     if (fail) return std::unexpected(DispatchFailed{});
     MachineEnvelope envelope;
@@ -49,6 +55,10 @@ class StatusDaemon final : public ControlDispatch {
                                .active_publication = std::nullopt,
                                .revisions = RevisionSetV1{.target = 4, .dependencies = {{"catalog", 2}}}};
   bool fail = false;
+  // When set, each request waits for `resume` after it has signalled `entered`.
+  std::atomic<bool> hold = false;
+  std::binary_semaphore entered{0};
+  std::binary_semaphore resume{0};
 };
 
 class StatusHost final : public HostAuthority {
@@ -158,6 +168,25 @@ TEST(ReadContext, ChangesBetweenTheReadsDecideTheAnswer) {
     if (held) held->release();
     EXPECT_TRUE(desktop.lock_is_free()) << each.name;
   }
+}
+
+// While the second status read waits on a slow daemon, the slot stays free for every other command.
+TEST(ReadContext, TheSlotIsFreeWhileTheDaemonIsAskedAgain) {
+  Desktop desktop;
+  auto context = ReadContext::capture(desktop.scope(), false);
+  ASSERT_TRUE(context);
+  const auto first = desktop.status();
+  desktop.daemon->hold = true;
+  std::optional<std::expected<SessionLock, DesktopFailure>> held;
+  std::thread reader([&] { held.emplace(context->finish(desktop.scope(), first)); });
+  desktop.daemon->entered.acquire();
+  EXPECT_TRUE(desktop.lock_is_free());
+  desktop.daemon->resume.release();
+  reader.join();
+  ASSERT_TRUE(held && *held);
+  EXPECT_EQ((*held)->session(), &*desktop.session);
+  (*held)->release();
+  EXPECT_TRUE(desktop.lock_is_free());
 }
 
 TEST(ReadContext, AFailingRequeryIsTheAnswerAndFreesTheLock) {

@@ -21,21 +21,20 @@ constexpr std::string_view policy =
     "connect-src ipc:; object-src 'none'; base-uri 'none'; frame-src 'none'; "
     "form-action 'none'";
 
-// Commands go out as POSTs to the ipc: scheme; a failed command answers with a non-2xx status and its
-// failure value as the body, so the page sees it as a rejected promise. Arguments longer than any command
-// takes are refused here, with the shell's own refusal, before they are copied into the request; the
-// bridge's opening line names that bound and the refusal. A UTF-8 body is at least as long as its UTF-16
-// text and at most three times as long, so the bytes are only counted in between.
+// Commands go out as messages to the shell's script message handler: one string, the command's name, a
+// newline and its JSON arguments; the answer comes back as {ok, text}, and a failed command's text is its
+// failure value, so the page sees it as a rejected promise. A message is a string and nothing else, so the
+// shell never reads a request body (a Blob or a form would reach it as a reference into the engine).
+// Arguments longer than any command takes are refused here, with the shell's own refusal, before they are
+// posted; the bridge's opening line names that bound and the refusal. A UTF-8 body is at least as long as its
+// UTF-16 text and at most three times as long, so the bytes are only counted in between.
 constexpr std::string_view bridge_script_body = R"JS(
+  const channel = window.webkit.messageHandlers[handlerName];
   const tooLong = (body) =>
     body.length > bodyLimit || (body.length * 3 > bodyLimit && new TextEncoder().encode(body).length > bodyLimit);
   const post = async (command, body) => {
-    const response = await fetch('ipc://localhost/' + encodeURIComponent(command), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body,
-    });
-    return { ok: response.ok, text: await response.text() };
+    const answer = await channel.postMessage(String(command) + '\n' + (body ?? ''));
+    return { ok: answer.ok === true, text: String(answer.text) };
   };
   const invoke = async (command, args = {}) => {
     const body = JSON.stringify(args);
@@ -72,7 +71,9 @@ constexpr std::string_view plugin_script = R"JS((() => {
 )JS";
 
 const std::string& bridge_script() {
-  static const std::string text = "(() => {\n  const bodyLimit = " + std::to_string(largest_body_limit()) +
+  static const std::string text = "(() => {\n  const handlerName = " +
+                                  boost::json::serialize(boost::json::value(message_handler_name)) +
+                                  ";\n  const bodyLimit = " + std::to_string(largest_body_limit()) +
                                   ";\n  const argumentsRefused = " +
                                   boost::json::serialize(boost::json::value(arguments_refused_text)) + ";" +
                                   std::string(bridge_script_body);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -19,6 +20,7 @@
 
 #include "norvane/desktop/bridge/application_icon.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/host_effects/child_process.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 #include "norvane/platform/files.hpp"
 
@@ -29,6 +31,11 @@ namespace {
 constexpr std::size_t plugin_body_limit = 65536;
 constexpr char label_key[] = "norvane-window-label";
 constexpr char save_answer_key[] = "norvane-save-answer";
+// Where the engine looks for its sandbox's helpers.
+constexpr char bubblewrap[] = "/usr/bin/bwrap";
+constexpr char dbus_proxy[] = "/usr/bin/xdg-dbus-proxy";
+// The discard port of the loopback address: nothing listens there, so a connection through it fails at once.
+constexpr char unreachable_proxy[] = "http://127.0.0.1:9";
 
 using SaveDone = std::function<void(std::optional<SaveFileChoice>)>;
 
@@ -86,37 +93,57 @@ void respond(WebKitURISchemeRequest* request, guint status, std::string_view con
   g_bytes_unref(bytes);
 }
 
-std::vector<std::pair<std::string, std::string>> ipc_headers() {
-  return {{"Access-Control-Allow-Origin", std::string(page_origin)},
-          {"Access-Control-Allow-Methods", "POST"},
-          {"Access-Control-Allow-Headers", "Content-Type"},
-          {"Cache-Control", "no-store"}};
-}
+// The longest command name a message may carry before its arguments; every name of the table is far shorter.
+constexpr std::size_t command_name_limit = 256;
 
-void answer_ipc(WebKitURISchemeRequest* request, const Answer& answer) {
-  respond(request, answer.succeeded ? 200 : 400, "application/json", boost::json::serialize(answer.body),
-          ipc_headers());
-}
-
-// The request body as bytes in a buffer that wipes itself; none when it cannot be read or is longer than
-// `limit`, in which case reading stops there.
-std::shared_ptr<bootstrap::FrameBuffer> read_body(WebKitURISchemeRequest* request, std::size_t limit) {
-  auto out = std::make_shared<bootstrap::FrameBuffer>();
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (body == nullptr) return out;
-  char buffer[16384];
-  for (;;) {
-    const gssize count = g_input_stream_read(body, buffer, sizeof(buffer), nullptr, nullptr);
-    if (count < 0 || static_cast<gsize>(count) > limit - out->size()) {
-      out.reset();
-      break;
-    }
-    if (count == 0) break;
-    out->append(buffer, static_cast<std::size_t>(count));
-  }
-  OPENSSL_cleanse(buffer, sizeof(buffer));
+// Answers a message of the page's bridge with {ok, text}: the command's answer as JSON text. Consumes the
+// reference on `reply` that was taken when the message arrived.
+void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const Answer& answer) {
+  const std::string text = boost::json::serialize(answer.body);
+  JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
+  JSCValue* ok = jsc_value_new_boolean(context, answer.succeeded ? TRUE : FALSE);
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  JSCValue* body = jsc_value_new_string_from_bytes(context, bytes);
+  jsc_value_object_set_property(value, "ok", ok);
+  jsc_value_object_set_property(value, "text", body);
+  webkit_script_message_reply_return_value(reply, value);
   g_object_unref(body);
-  return out;
+  g_bytes_unref(bytes);
+  g_object_unref(ok);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(reply);
+}
+
+// A command as the page's bridge posts it: one string, the command's name, a newline and its JSON
+// arguments. None for anything else (an object, a Blob, a number) and for a string longer than a name and
+// `limit` bytes of arguments, whose length is looked at before any of it is copied. The arguments are held in
+// a buffer that wipes itself, and the engine's UTF-8 copy is wiped before it is released.
+struct PostedCommand {
+  std::string key;
+  std::shared_ptr<bootstrap::FrameBuffer> body;
+};
+
+std::optional<PostedCommand> read_message(JSCValue* message, std::size_t limit) {
+  if (message == nullptr || !jsc_value_is_string(message)) return std::nullopt;
+  JSCValue* length = jsc_value_object_get_property(message, "length");
+  const double units = length != nullptr && jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+  if (length != nullptr) g_object_unref(length);
+  // A UTF-8 text is at least as many bytes as its UTF-16 units.
+  if (units < 0 || units > static_cast<double>(command_name_limit + 1 + limit)) return std::nullopt;
+  GBytes* bytes = jsc_value_to_string_as_bytes(message);
+  if (bytes == nullptr) return std::nullopt;
+  gsize size = 0;
+  auto* data = static_cast<char*>(const_cast<gpointer>(g_bytes_get_data(bytes, &size)));
+  const std::string_view text(data == nullptr ? "" : data, size);
+  std::optional<PostedCommand> posted;
+  const std::size_t newline = text.find('\n');
+  if (newline != std::string_view::npos && newline <= command_name_limit && text.size() - newline - 1 <= limit) {
+    posted.emplace(PostedCommand{std::string(text.substr(0, newline)), std::make_shared<bootstrap::FrameBuffer>()});
+    posted->body->append(text.data() + newline + 1, text.size() - newline - 1);
+  }
+  if (data != nullptr) OPENSSL_cleanse(data, size);
+  g_bytes_unref(bytes);
+  return posted;
 }
 
 // Whether `uri` lies under the embedded page's origin. The prefix ends with the path's slash, so a longer
@@ -205,14 +232,36 @@ std::optional<WebFolders> private_web_folders(const std::filesystem::path& stora
   return WebFolders{data->path(), cache->path()};
 }
 
+// Whether the engine's process sandbox can run here: its bubblewrap and D-Bus proxy are installed and
+// bubblewrap may make the namespaces it needs (a container may forbid them). Without it the engine would
+// fail to start its web process, so the view runs unsandboxed instead.
+bool sandbox_available() {
+  namespace child_process = norvane_desktop_host_effects::child_process;
+  if (::access(bubblewrap, X_OK) != 0 || ::access(dbus_proxy, X_OK) != 0) return false;
+  const auto probe = child_process::run(
+      child_process::Command{.program = bubblewrap,
+                             .arguments = {"--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "--", "/bin/true"},
+                             .environment = {}},
+      child_process::Limits{.timeout = std::chrono::seconds(10), .poll = std::chrono::milliseconds(5)});
+  return probe && *probe == 0;
+}
+
 WebKitWebContext* new_web_context(const std::optional<std::filesystem::path>& storage) {
   const auto folders = storage ? private_web_folders(*storage) : std::nullopt;
   WebKitWebsiteDataManager* manager =
       folders ? webkit_website_data_manager_new("base-data-directory", folders->data.c_str(), "base-cache-directory",
                                                 folders->cache.c_str(), nullptr)
               : webkit_website_data_manager_new_ephemeral();
+  // The page is local and reaches the desktop without the network, but the engine resolves names and opens
+  // connections for hints (a preconnect link) and clicks that no content policy covers. Every such
+  // connection goes to a proxy on a port where nothing listens, so no name is looked up and no host reached.
+  WebKitNetworkProxySettings* nowhere = webkit_network_proxy_settings_new(unreachable_proxy, nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, nowhere);
+  webkit_network_proxy_settings_free(nowhere);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  static const bool sandboxed = sandbox_available();
+  if (sandboxed) webkit_web_context_set_sandbox_enabled(context, TRUE);
   return context;
 }
 
@@ -227,24 +276,10 @@ class GtkShell final : public Shell {
     context_ = new_web_context(web_storage);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ipc_scheme).c_str());
-    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ipc_scheme).c_str());
-    // The handlers reach whichever shell is current, so a request that outlives its shell finds none.
+    // The page's own scheme only: commands come as script messages, so the engine hands the desktop no
+    // request body to read.
     webkit_web_context_register_uri_scheme(context_, std::string(page_scheme).c_str(), &GtkShell::serve_page,
                                            nullptr, nullptr);
-    webkit_web_context_register_uri_scheme(context_, std::string(ipc_scheme).c_str(), &GtkShell::serve_ipc, nullptr,
-                                           nullptr);
-    content_ = webkit_user_content_manager_new();
-    const std::string allowed = std::string(page_origin) + "/*";
-    const gchar* allow_list[] = {allowed.c_str(), nullptr};
-    for (std::string_view script : shell_scripts()) {
-      const std::string text(script);
-      WebKitUserScript* user_script =
-          webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-      webkit_user_content_manager_add_script(content_, user_script);
-      webkit_user_script_unref(user_script);
-    }
   }
 
   ~GtkShell() override {
@@ -255,7 +290,6 @@ class GtkShell final : public Shell {
       if (window.failure_dialog != nullptr) gtk_widget_destroy(window.failure_dialog);
       gtk_widget_destroy(window.window);
     }
-    g_object_unref(content_);
     g_object_unref(context_);
   }
 
@@ -275,8 +309,10 @@ class GtkShell final : public Shell {
     g_object_set_data_full(G_OBJECT(entry.window), label_key, g_strdup(config.label.c_str()), g_free);
     g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
 
+    WebKitUserContentManager* content = new_content_manager(config.label);
     entry.view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_, nullptr));
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
+    g_object_unref(content);
     static const bool drawn_in_software = software_rendering();
     if (drawn_in_software) {
       webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry.view),
@@ -606,78 +642,84 @@ class GtkShell final : public Shell {
     respond(request, 200, served->mime_type, bytes, headers);
   }
 
-  static void serve_ipc(WebKitURISchemeRequest* request, gpointer) {
+  // Each window has its own content manager, so that a message names the window it came from: the bridge
+  // and plug-in scripts, and the message handler the bridge posts to.
+  WebKitUserContentManager* new_content_manager(const std::string& label) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string allowed = std::string(page_origin) + "/*";
+    const gchar* allow_list[] = {allowed.c_str(), nullptr};
+    for (std::string_view script : shell_scripts()) {
+      const std::string text(script);
+      WebKitUserScript* user_script =
+          webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+      webkit_user_content_manager_add_script(content, user_script);
+      webkit_user_script_unref(user_script);
+    }
+    g_object_set_data_full(G_OBJECT(content), label_key, g_strdup(label.c_str()), g_free);
+    const std::string name(message_handler_name);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(), nullptr);
+    g_signal_connect(content, ("script-message-with-reply-received::" + name).c_str(),
+                     G_CALLBACK(&GtkShell::on_message), nullptr);
+    return content;
+  }
+
+  // A command the page posted. It counts as our page's only while the window shows the embedded origin.
+  static gboolean on_message(WebKitUserContentManager* content, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer) {
+    webkit_script_message_reply_ref(reply);
+    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    const auto answer = [reply, context](const Answer& answer) {
+      answer_message(reply, context, answer);
+      g_object_unref(context);
+    };
     GtkShell* shell = current;
     if (shell == nullptr) {
-      fail(request, G_IO_ERROR_CLOSED, "the window shell is gone");
-      return;
+      answer(Answer{false, "the window shell is gone"});
+      return TRUE;
     }
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    if (method != nullptr && std::string_view(method) == "OPTIONS") {
-      respond(request, 204, "text/plain", {}, ipc_headers());
-      return;
+    auto posted = read_message(message, std::max(largest_body_limit(), plugin_body_limit));
+    if (!posted) {
+      answer(Answer{false, boost::json::value(arguments_refused_text)});
+      return TRUE;
     }
-    const char* raw_path = webkit_uri_scheme_request_get_path(request);
-    char* decoded = g_uri_unescape_string(raw_path == nullptr ? "" : raw_path, nullptr);
-    std::string key = decoded == nullptr ? std::string() : std::string(decoded);
-    g_free(decoded);
-    if (key.starts_with('/')) key.erase(0, 1);
-
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    const std::string label = view == nullptr ? std::string() : label_of(view);
-    const char* page_uri = view == nullptr ? nullptr : webkit_web_view_get_uri(view);
+    const auto* stored_label = static_cast<const char*>(g_object_get_data(G_OBJECT(content), label_key));
+    const std::string label = stored_label == nullptr ? std::string() : std::string(stored_label);
+    const Window* window = shell->find(label);
+    const char* page_uri = window == nullptr ? nullptr : webkit_web_view_get_uri(window->view);
     const std::string page = page_uri == nullptr ? std::string() : std::string(page_uri);
-    const bool local = on_page_origin(page_uri) && sent_by_our_page(request);
-    const auto allowed = check_permission(PermissionRequest{key, label, label, local, page});
+    const std::string& key = posted->key;
+    const auto allowed = check_permission(PermissionRequest{key, label, label, on_page_origin(page_uri), page});
     if (!allowed) {
-      answer_ipc(request, Answer{false, boost::json::value(allowed.error())});
-      return;
+      answer(Answer{false, boost::json::value(allowed.error())});
+      return TRUE;
     }
 
     if (key.starts_with("plugin:")) {
       // A plugin acts on the window itself, on the main loop; its arguments are short.
-      const auto body = read_body(request, plugin_body_limit);
       std::expected<ReadArguments, std::string> read = std::unexpected(std::string(arguments_refused_text));
-      if (body) read = read_arguments(body->view());
-      if (!read) {
-        answer_ipc(request, Answer{false, boost::json::value(read.error())});
-        return;
-      }
-      answer_ipc(request, shell->run_plugin(key, label, read->arguments));
-      return;
+      if (posted->body->size() <= plugin_body_limit) read = read_arguments(posted->body->view());
+      answer(read ? shell->run_plugin(key, label, read->arguments) : Answer{false, boost::json::value(read.error())});
+      return TRUE;
     }
 
-    // The body travels as bytes to the command's task, which parses it there; one longer than the command
-    // takes is refused here, unread.
+    // The arguments travel as bytes to the command's task, which parses them there; longer than the command
+    // takes, they are refused here.
     const CommandSpec* spec = find_command(key);
-    auto body = read_body(request, spec == nullptr ? 0 : body_limit(*spec));
-    if (!body) {
-      answer_ipc(request, Answer{false, boost::json::value(arguments_refused_text)});
-      return;
+    if (posted->body->size() > (spec == nullptr ? 0 : body_limit(*spec))) {
+      answer(Answer{false, boost::json::value(arguments_refused_text)});
+      return TRUE;
     }
-    g_object_ref(request);
+    auto shared_answer = std::make_shared<std::function<void(const Answer&)>>(answer);
     Invocation invocation{key, {}, label,
-                          [request](Answer answer) {
-                            run_on_main_loop([request, answer = std::move(answer)] {
-                              answer_ipc(request, answer);
-                              g_object_unref(request);
-                            });
+                          [shared_answer](Answer result) {
+                            run_on_main_loop([shared_answer, result = std::move(result)] { (*shared_answer)(result); });
                           },
-                          nullptr, std::move(body)};
+                          nullptr, std::move(posted->body)};
     if (!shell->hooks_.dispatch || !shell->hooks_.dispatch(invocation)) {
-      answer_ipc(request, Answer{false, boost::json::value(command_not_found_text(key))});
-      g_object_unref(request);
+      (*shared_answer)(Answer{false, boost::json::value(command_not_found_text(key))});
     }
-  }
-
-  // The page's bridge sends every command as a POST with its origin; anything else (a GET from an image or
-  // a navigation, a request without an origin) is not a call of our page.
-  static bool sent_by_our_page(WebKitURISchemeRequest* request) {
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    if (method == nullptr || std::string_view(method) != "POST") return false;
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* origin = headers == nullptr ? nullptr : soup_message_headers_get_one(headers, "Origin");
-    return origin != nullptr && std::string_view(origin) == page_origin;
+    return TRUE;
   }
 
   Answer run_plugin(std::string_view key, std::string_view label, const boost::json::object& arguments) {
@@ -717,7 +759,6 @@ class GtkShell final : public Shell {
   ShellHooks hooks_;
   std::string policy_;
   WebKitWebContext* context_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
   std::map<std::string, Window> windows_;
   bool dialogs_closed_ = false;
 };

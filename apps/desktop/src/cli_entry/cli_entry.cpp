@@ -136,7 +136,9 @@ bool owned_link_target(const fs::path& target, const Folders& folders) {
 std::expected<void, std::string> ensure_owned_directory(const fs::path& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) return {};
+    // A folder another user owns or may write into lets that user put a program of theirs where the link is.
+    const bool private_folder = status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (S_ISDIR(status.st_mode) && private_folder) return {};
     return std::unexpected(std::string(directory_unsafe));
   }
   if (errno != ENOENT || ::mkdir(path.c_str(), 0777) != 0 || ::chmod(path.c_str(), 0755) != 0) {

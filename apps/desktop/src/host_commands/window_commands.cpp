@@ -1,11 +1,16 @@
 // The title-bar double click, external links and quitting: none of them touches the daemon or the slot.
 
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/bridge/window_behavior.hpp"
 #include "norvane/desktop/commands/frame.hpp"
+#include "norvane/domain/url/url.hpp"
 #include "norvane/host_effects/open_tool.hpp"
 
 namespace norvane_desktop::host_commands {
@@ -26,6 +31,22 @@ constexpr char external_url_open_failed[] = "EXTERNAL_URL_OPEN_FAILED";
 
 bool control_or_space(unsigned char byte) { return byte <= 32 || byte == 127; }
 
+// A page that opens links without pause would start one browser after another: at most `opens_per_period`
+// links go to the opener within any `open_period`; the rest fail as an opener that could not start.
+constexpr std::size_t opens_per_period = 8;
+constexpr std::chrono::seconds open_period{10};
+
+bool take_open_slot() {
+  static std::mutex mutex;
+  static std::deque<std::chrono::steady_clock::time_point> taken;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex);
+  while (!taken.empty() && now - taken.front() >= open_period) taken.pop_front();
+  if (taken.size() >= opens_per_period) return false;
+  taken.push_back(now);
+  return true;
+}
+
 }  // namespace
 
 std::expected<std::string_view, std::string_view> validated_external_http_url(std::string_view text) {
@@ -43,6 +64,16 @@ std::expected<std::string_view, std::string_view> validated_external_http_url(st
   }
   const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   if (authority.empty() || authority.find('@') != std::string_view::npos) {
+    return std::unexpected(external_url_invalid);
+  }
+  // The host goes to the browser as written, so it must be written as the URL parser gives it: ASCII (an
+  // international name in its punycode form), without escapes, where a look-alike or an invisible character
+  // cannot hide; and the link must parse, with a port of 1 to 65535 when it names one.
+  const bool plain_ascii = std::ranges::none_of(authority, [](char c) {
+    return static_cast<unsigned char>(c) >= 128 || c == '%' || c == '\\';
+  });
+  const auto parsed = norvane_domain::url::parse(text);
+  if (!plain_ascii || !parsed || parsed->host.empty() || parsed->port == 0) {
     return std::unexpected(external_url_invalid);
   }
   return text;
@@ -68,6 +99,7 @@ Answer open_external_url(const HostServices& services, const CommandCall& call) 
   if (auto refused = refuse_other_windows(call)) return *refused;
   auto accepted = validated_external_http_url(*url);
   if (!accepted) return failure_answer(call, accepted.error());
+  if (!take_open_slot()) return failure_answer(call, external_url_open_failed);
   // The link goes to the opener as one argument; the opener's own exit status is not ours to judge.
   auto started = on_blocking_pool(services.blocking,
                                   [link = *url] { return norvane_desktop_host_effects::open_tool::start(link); });

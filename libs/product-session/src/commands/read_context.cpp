@@ -37,24 +37,32 @@ std::expected<ReadContext, DesktopFailure> ReadContext::capture(const SessionSco
   return context;
 }
 
+// The slot's lock is never held across the daemon's round trip: a slow daemon would otherwise hold every
+// other command, and Quit, behind each read in turn. The lock is taken once to see that the session is still
+// this context's, released for the second status read, and taken again to compare.
 std::expected<SessionLock, DesktopFailure> ReadContext::finish(const SessionScope& scope,
                                                                const ClientServiceStatusV1& service) const {
+  if (auto held = lock_same_session(scope); !held) return std::unexpected(std::move(held.error()));
+  auto current = session::query<ClientServiceStatusV1>(client_, "GetClientServiceStatus",
+                                                       norvane_client_core::ClientEmptyRequestV1{});
+  if (!current) return std::unexpected(std::move(current.error()));
+  auto lock = lock_same_session(scope);
+  if (!lock) return lock;
+  if (!norvane_application_api::client_access::same_service_state(service, *current) ||
+      lock->session()->authority->native_connection() != native_connection_) {
+    return std::unexpected(DesktopFailure::from(read_snapshot_changed));
+  }
+  return lock;
+}
+
+std::expected<SessionLock, DesktopFailure> ReadContext::lock_same_session(const SessionScope& scope) const {
   auto lock = lock_current_session(scope, generation_);
   if (!lock) return std::unexpected(std::move(lock.error()));
-  auto* session = lock->session();
+  const auto* session = lock->session();
   if (session == nullptr || session->authority != authority_) {
     return std::unexpected(DesktopFailure::from(resident_unavailable));
   }
-  auto current = session::query<ClientServiceStatusV1>(session->client, "GetClientServiceStatus",
-                                                       norvane_client_core::ClientEmptyRequestV1{});
-  if (!current) return std::unexpected(std::move(current.error()));
-  if (scope.generation() != generation_)
-    return std::unexpected(DesktopFailure::from(confirmation::confirmation_stale));
-  if (!norvane_application_api::client_access::same_service_state(service, *current) ||
-      session->authority->native_connection() != native_connection_) {
-    return std::unexpected(DesktopFailure::from(read_snapshot_changed));
-  }
-  return std::move(*lock);
+  return lock;
 }
 
 std::expected<std::optional<norvane_domain::json::Value>, DesktopFailure> ReadContext::read_observation(

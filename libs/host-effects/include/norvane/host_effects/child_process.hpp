@@ -23,8 +23,8 @@ struct Command {
   std::vector<std::string> arguments;
   // Added to the inherited environment, replacing entries of the same name.
   std::vector<std::pair<std::string, std::string>> environment;
-  // The program is started in a session of its own and left running: the wait then covers only its start,
-  // as a launcher tool's would.
+  // The program is started in a session of its own and left running: the answer covers only its start,
+  // as a launcher tool's would (0 once it runs), and a thread of the desktop collects it when it ends.
   bool detached = false;
 };
 

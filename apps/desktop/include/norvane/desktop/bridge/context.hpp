@@ -20,10 +20,11 @@ inline constexpr std::string_view identifier = "ai.norvane.desktop";
 inline constexpr std::string_view package_name = "norvane-desktop";
 inline constexpr std::string_view main_window_label = "main";
 
-// The page's own scheme (local content) and the command channel's scheme.
+// The page's own scheme (local content), and the script message handler through which the page's bridge
+// posts its commands.
 inline constexpr std::string_view page_scheme = "norvane";
 inline constexpr std::string_view page_origin = "norvane://localhost";
-inline constexpr std::string_view ipc_scheme = "ipc";
+inline constexpr std::string_view message_handler_name = "norvane";
 
 struct SemanticVersion {
   std::uint64_t major = 0;

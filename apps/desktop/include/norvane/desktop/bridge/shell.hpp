@@ -16,8 +16,8 @@
 #include "norvane/desktop/bridge/dispatcher.hpp"
 
 // Our thin window layer over GTK 3 and WebKitGTK: labelled windows, each with one web view that shows the
-// embedded front end under its content security policy, and the ipc: scheme through which the page calls
-// commands. Every call on a Shell happens on the GTK main loop's thread.
+// embedded front end under its content security policy, and the script message handler through which the
+// page calls commands. Every call on a Shell happens on the GTK main loop's thread.
 namespace norvane_desktop::bridge {
 
 struct ShellHooks {

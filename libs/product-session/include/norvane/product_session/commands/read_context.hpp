@@ -43,8 +43,9 @@ class ReadContext {
   // `reset` restarts the session's observation first; only the desktop snapshot asks for it.
   static std::expected<ReadContext, DesktopFailure> capture(const SessionScope& scope, bool reset);
 
-  // `service` is the status read with this context's client before the other reads. Answers the held lock
-  // over the same session, or the reason the read does not stand.
+  // `service` is the status read with this context's client before the other reads. Reads the status again,
+  // without holding the slot, and answers the held lock over the same session, or the reason the read does
+  // not stand.
   std::expected<SessionLock, DesktopFailure> finish(const SessionScope& scope,
                                                     const ClientServiceStatusV1& service) const;
 
@@ -61,6 +62,9 @@ class ReadContext {
   std::uint64_t generation() const { return generation_; }
 
  private:
+  // The slot's lock while it holds this context's session and no expiry happened since the capture.
+  std::expected<SessionLock, DesktopFailure> lock_same_session(const SessionScope& scope) const;
+
   ReadContext(norvane_client_core::Client client, std::shared_ptr<authority::SessionAuthority> authority,
               std::uint64_t generation, std::optional<NativeConnectionStatus> native_connection)
       : client_(std::move(client)),
