@@ -3,7 +3,7 @@
 import type { ComponentChildren } from 'preact';
 
 import { failureDetail } from '../client/failure';
-import { failureMessage } from '../failure-messages';
+import { codeText, failureMessage } from '../failure-messages';
 import { t } from '../texts';
 
 // A term and its description, for the fact lists of each section.
@@ -35,6 +35,17 @@ export function FailureView({ failure, change = false }: { failure: unknown; cha
         </>
       ) : null}
     </p>
+  );
+}
+
+// A code the program sent as a finding rather than a failure: its sentence (or `unknown` where the page
+// has none), with the code once, small, beside it.
+export function CodeText({ code, unknown }: { code: string; unknown?: string }) {
+  return (
+    <>
+      <span data-code-text={code}>{codeText(code) ?? unknown ?? t('failure_unknown_code')}</span>{' '}
+      <small class="failure-code">{code}</small>
+    </>
   );
 }
 

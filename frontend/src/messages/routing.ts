@@ -225,39 +225,3 @@ export const routingMessages = defineMessages(
     routing_trust: '可信度',
   },
 );
-
-// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
-export const routingCodes = defineMessages(
-  {
-    OPERATION_IDENTITY_MISMATCH: 'The service reports a different change than the one sent. Refresh to see the current state.',
-    IDEMPOTENCY_KEY_REUSED: 'The service already holds a different change under this request. Refresh to see the current state.',
-    NAME_UNCHANGED: 'The plan already has this name.',
-    PLAN_UNCHANGED: 'Nothing was changed in the plan.',
-    PREVIOUS_NAME_UNAVAILABLE: 'There is no earlier name to restore.',
-    DRAFT_INVALID: 'The draft cannot be kept as it is: check the texts and the lists.',
-    DRAFT_ID_INVALID: 'The draft’s identifier is not valid. Open the editor again.',
-    EDITOR_INVALID: 'The plan is not complete: check the name and the models of its mode.',
-    PLAN_INVALID: 'The plan cannot be published as it is.',
-    RENAME_WOULD_CHANGE_ROUTE: 'This name would change the model name agents use. Edit the plan to change it.',
-    OPERATION_IN_PROGRESS: 'Another change is still running. Wait until it has finished.',
-    LATEST_EDIT_NOT_APPLIED: 'Your latest edit was not applied.',
-    PLAN_HEAD_STALE: 'The plan changed since the editor was opened. Open it again.',
-    DRAFT_REVISION_STALE: 'The draft changed since the editor was opened. Open it again.',
-  },
-  {
-    OPERATION_IDENTITY_MISMATCH: '服务报告的更改与发送的不一致，请刷新以查看当前状态。',
-    IDEMPOTENCY_KEY_REUSED: '服务已在此请求下保存了另一项更改，请刷新以查看当前状态。',
-    NAME_UNCHANGED: '方案已是这个名称。',
-    PLAN_UNCHANGED: '方案没有任何更改。',
-    PREVIOUS_NAME_UNAVAILABLE: '没有可恢复的先前名称。',
-    DRAFT_INVALID: '草稿无法按当前内容保存：请检查文字和列表。',
-    DRAFT_ID_INVALID: '草稿标识无效，请重新打开编辑器。',
-    EDITOR_INVALID: '方案不完整：请检查名称及当前方式的模型。',
-    PLAN_INVALID: '方案无法按当前内容发布。',
-    RENAME_WOULD_CHANGE_ROUTE: '这个名称会改变 Agent 使用的模型名称，请在编辑方案中更改。',
-    OPERATION_IN_PROGRESS: '另一项更改仍在进行，请等待其完成。',
-    LATEST_EDIT_NOT_APPLIED: '你最近的编辑未被应用。',
-    PLAN_HEAD_STALE: '打开编辑器后方案已变化，请重新打开。',
-    DRAFT_REVISION_STALE: '打开编辑器后草稿已变化，请重新打开。',
-  },
-);

@@ -2,6 +2,7 @@
 // protocol chosen, a real request answered), the issues the daemon found, and the route its request took.
 import { writeJson } from '../../client/json';
 import type { ConnectionCheckView, NetworkCheckEvidence, NetworkRouteView } from '../../client/models';
+import { CodeText } from '../../components/common';
 import { type TextKey, t } from '../../texts';
 import { ValueText } from './value-text';
 
@@ -45,7 +46,7 @@ export function CheckStages({ check }: { check: ConnectionCheckView }) {
         <ul class="check-issues">
           {(check.issues ?? []).map((issue) => (
             <li key={issue.code} data-issue={issue.code}>
-              <ValueText prefix="models_issue" value={issue.code} /> <small class="failure-code">{issue.code}</small>
+              <CodeText code={issue.code} unknown={t('codes_issue_unknown')} />
             </li>
           ))}
         </ul>
