@@ -12,7 +12,7 @@ import {
   planEditorOptions,
   previewPlanEditor,
 } from '../../client/routing';
-import { CardHeading, FailureView } from '../../components/common';
+import { CardHeading, FailureView, ReasonText } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
 import { RecordView } from '../../components/record-view';
 import { navigate } from '../../router';
@@ -89,7 +89,9 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
           <ul id="unavailable-candidates">
             {unavailable.map((entry) => (
               <li key={entry.binding_id}>
-                <span data-supplied>{entry.display_name ?? entry.binding_id}</span> <small data-supplied>{entry.reason}</small>
+                <span data-supplied>{entry.display_name ?? entry.binding_id}</span> <small>
+                  <ReasonText reason={entry.reason} />
+                </small>
               </li>
             ))}
           </ul>
