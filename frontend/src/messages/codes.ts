@@ -993,7 +993,7 @@ export const codesMessages = defineMessages(
     codes_chip_unavailable: 'Service unavailable',
 
     codes_worker_reason_runtime_unavailable: 'The runtime it needs is not available.',
-    codes_worker_reason_installation_not_configured: 'Not set up yet: choose its programs below.',
+    codes_worker_reason_installation_not_configured: 'Not set up yet: choose its programs under “Programs”.',
     codes_worker_reason_capability_unverified: 'Not verified yet.',
     codes_worker_reason_artifact_unavailable: 'A file it needs is missing.',
     codes_worker_reason_resume_unavailable: 'Cannot continue an earlier session.',
@@ -1025,7 +1025,7 @@ export const codesMessages = defineMessages(
     codes_chip_unavailable: '服务不可用',
 
     codes_worker_reason_runtime_unavailable: '所需的运行环境不可用。',
-    codes_worker_reason_installation_not_configured: '尚未设置：请在下方选择其程序。',
+    codes_worker_reason_installation_not_configured: '尚未设置：请在“程序”中选择其程序。',
     codes_worker_reason_capability_unverified: '尚未验证。',
     codes_worker_reason_artifact_unavailable: '缺少所需的文件。',
     codes_worker_reason_resume_unavailable: '无法继续之前的会话。',
