@@ -67,7 +67,7 @@ const sharedEnglish = {
   plans_heading: 'Agent plans',
   plans_empty: 'No agent plans yet.',
   drafts_heading: 'Drafts',
-  catalog_error: 'The plan list could not be read: {code}',
+  catalog_error: 'The plan list could not be read.',
 
   diagnostics_heading: 'Diagnostics',
   diagnostic_level: 'Log level',
@@ -229,7 +229,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   plans_heading: 'Agent 方案',
   plans_empty: '还没有 Agent 方案。',
   drafts_heading: '草稿',
-  catalog_error: '无法读取方案列表：{code}',
+  catalog_error: '无法读取方案列表。',
 
   diagnostics_heading: '诊断',
   diagnostic_level: '日志级别',
