@@ -202,7 +202,7 @@ export const failureCodeGroups = {
     'SUBSCRIPTION_LOGIN_UNAVAILABLE',
   ],
   // What a connection check found wrong.
-  'connection check': ['DIRECTORY_PARTIAL', 'PROTOCOL_INCONCLUSIVE', 'TOOL_CALL_NOT_VERIFIED'],
+  'connection check': ['DIRECTORY_PARTIAL', 'PROTOCOL_INCONCLUSIVE', 'TOOL_CALL_NOT_VERIFIED', 'TRANSPORT_FAILED'],
   // Agents, their settings and the Codex desktop launch.
   agents: [
     'AGENT_INPUT_INVALID',
