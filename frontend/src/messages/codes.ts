@@ -228,8 +228,8 @@ const codes = {
     '此系统上不提供诊断日志。',
   ],
   diagnostics_unavailable: [
-    `The diagnostic log is not available. Open its folder in your file manager: ${logFolder}.`,
-    `诊断日志不可用。请在文件管理器中打开其文件夹：${logFolder}。`,
+    `The diagnostic log is not available, or its folder could not be opened. The folder is ${logFolder}: open it in your file manager.`,
+    `诊断日志不可用，或无法打开其文件夹。该文件夹位于 ${logFolder}，请在文件管理器中打开。`,
   ],
 
   // Starting the service.
