@@ -19,8 +19,12 @@ describe('failure messages', () => {
       'The data changed while it was read. Refresh to see the current state.', 'READ_SNAPSHOT_CHANGED', false],
     ['a lower-case diagnostics code', { source: 'native', code: 'window_denied' }, false, 'page_fault',
       'Norvane could not handle this request. Reload the window.', 'window_denied', false],
-    ['a bare code string', 'UPDATE_CHECK_FAILED', false, 'code', 'The action failed (UPDATE_CHECK_FAILED).',
-      'UPDATE_CHECK_FAILED', false],
+    ['a bare code the page has no words for', 'UPDATE_CHECK_FAILED', false, 'code',
+      'Norvane could not finish this action.', 'UPDATE_CHECK_FAILED', false],
+    ['a stale confirmation', { source: 'native', code: 'CONFIRMATION_STALE' }, true, 'interrupted',
+      'This request was interrupted. Start it again.', 'CONFIRMATION_STALE', false],
+    ['a transport failure the page has no words for', transport('new_failure', 'not_sent'), false, 'transport',
+      'Norvane could not finish this action.', 'new_failure', false],
     ['an expired confirmation', 'CONFIRMATION_EXPIRED', true, 'interrupted',
       'This request was interrupted. Start it again.', 'CONFIRMATION_EXPIRED', false],
     ['a read that never left', transport('transport_unavailable', 'not_sent'), false, 'transport',
@@ -32,7 +36,8 @@ describe('failure messages', () => {
     ['a change that never left', transport('peer_rejected', 'not_sent'), true, 'transport',
       'The local service is not the one Norvane trusts.', 'peer_rejected', false],
     ['a backend failure to retry', envelope('WORKER_CAPACITY_EXCEEDED', true), false, 'code',
-      'The action failed (WORKER_CAPACITY_EXCEEDED).', 'WORKER_CAPACITY_EXCEEDED', true],
+      'As many delegated tasks are running as allowed. Wait for one to finish, or raise the limit in Settings.',
+      'WORKER_CAPACITY_EXCEEDED', true],
     ['a backend revision conflict', envelope('REVISION_CONFLICT', false), true, 'changed_while_read',
       'The data changed while it was read. Refresh to see the current state.', 'REVISION_CONFLICT', false],
     ['an unknown command', 'command frobnicate not found', false, 'page_fault',
@@ -54,11 +59,11 @@ describe('failure messages', () => {
 describe('failure messages in Chinese', () => {
   afterEach(() => vi.unstubAllGlobals());
 
-  test('follow the document language, with the code beside', () => {
+  test('follow the document language, with an unknown code only beside the text', () => {
     vi.stubGlobal('document', { documentElement: { lang: 'zh-CN' } });
     expect(failureMessage('NOT_A_KNOWN_CODE')).toEqual({
       kind: 'code',
-      text: '操作失败（NOT_A_KNOWN_CODE）。',
+      text: 'Norvane 未能完成此操作。',
       code: 'NOT_A_KNOWN_CODE',
       retryable: false,
     });

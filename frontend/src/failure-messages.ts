@@ -32,6 +32,7 @@ const sharedCodes: Record<string, Exclude<FailureKind, 'transport' | 'code'>> = 
   AGENT_SNAPSHOT_CHANGED: 'changed_while_read',
   REVISION_CONFLICT: 'changed_while_read',
   CONFIRMATION_EXPIRED: 'interrupted',
+  CONFIRMATION_STALE: 'interrupted',
   OPERATION_SNAPSHOT_STALE: 'interrupted',
   SUBSCRIPTION_LOGIN_STALE: 'interrupted',
   WINDOW_DENIED: 'page_fault',
@@ -48,12 +49,23 @@ const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
   page_fault: 'failure_page_fault',
 };
 
-function byCode(code: string, retryable: boolean): FailureMessage {
+// The words for a code, or null when the page has none: then the caller says so in a sentence of its own
+// and shows the code once, small, beside it.
+export function codeText(code: string): string | null {
   const kind = sharedCodes[code];
-  if (kind !== undefined) return { kind, text: t(kindTexts[kind]), code, retryable };
-  const own = codeTable(currentLanguage())[code];
-  if (own !== undefined) return { kind: 'code', text: format(own, { code }), code, retryable };
-  return { kind: 'code', text: t('failure_unknown_code', { code }), code, retryable };
+  if (kind !== undefined) return t(kindTexts[kind]);
+  const table = codeTable(currentLanguage());
+  return Object.hasOwn(table, code) ? format(table[code] ?? '', { code }) : null;
+}
+
+function byCode(code: string, retryable: boolean): FailureMessage {
+  const text = codeText(code);
+  return { kind: sharedCodes[code] ?? 'code', text: text ?? t('failure_unknown_code'), code, retryable };
+}
+
+function transportText(code: string): string {
+  const text = tValue('transport', code);
+  return text === code ? t('failure_unknown_code') : text;
 }
 
 function pageFault(): FailureMessage {
@@ -73,7 +85,7 @@ export function failureMessage(failure: unknown, change = false): FailureMessage
     if (change && inner?.['submission'] === 'may_have_reached_server') {
       return { kind: 'may_have_applied', text: t('failure_may_have_applied'), code, retryable: false };
     }
-    return { kind: 'transport', text: tValue('transport', code), code, retryable: false };
+    return { kind: 'transport', text: transportText(code), code, retryable: false };
   }
   if (body?.['source'] === 'backend') {
     const error = record(record(body['envelope'])?.['error']);

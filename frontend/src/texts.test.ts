@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { areaCodes, areaMessages } from './messages';
+import { areaMessages } from './messages';
 import { messageTables, sharedMessages } from './texts';
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
@@ -29,24 +29,6 @@ describe('area tables', () => {
         expect(seen.get(key), key).toBeUndefined();
         expect(key.startsWith(`${area}_`), key).toBe(true);
         seen.set(key, area);
-      }
-    }
-  });
-});
-
-describe('code tables', () => {
-  test('each code is written once, in both languages, with the same placeholders', () => {
-    const seen = new Set<string>();
-    for (const table of Object.values(areaCodes)) {
-      const english = table.en as Record<string, string>;
-      const chinese = table.zh as Record<string, string>;
-      expect(Object.keys(chinese).sort()).toEqual(Object.keys(english).sort());
-      for (const [code, text] of Object.entries(english)) {
-        expect(seen.has(code), code).toBe(false);
-        seen.add(code);
-        expect(text.trim()).not.toBe('');
-        expect((chinese[code] ?? '').trim()).not.toBe('');
-        expect(placeholders(chinese[code] ?? '')).toEqual(placeholders(text));
       }
     }
   });

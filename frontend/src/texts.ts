@@ -17,7 +17,7 @@ const sharedEnglish = {
   startup_starting: 'Starting the local service…',
   startup_ready: 'The local service is running.',
   startup_failed: 'The local service did not start.',
-  startup_code: 'Failure code',
+  startup_code: 'What went wrong',
   startup_cause: 'Cause',
   startup_phase: 'Storage upgrade step',
   phase_source_check: 'Checking the stored data',
@@ -67,7 +67,7 @@ const sharedEnglish = {
   plans_heading: 'Agent plans',
   plans_empty: 'No agent plans yet.',
   drafts_heading: 'Drafts',
-  catalog_error: 'The plan list could not be read: {code}',
+  catalog_error: 'The plan list could not be read.',
 
   diagnostics_heading: 'Diagnostics',
   diagnostic_level: 'Log level',
@@ -115,7 +115,7 @@ const sharedEnglish = {
   failure_changed_while_read: 'The data changed while it was read. Refresh to see the current state.',
   failure_may_have_applied: 'The change may have been applied. Check its result before trying again.',
   failure_interrupted: 'This request was interrupted. Start it again.',
-  failure_unknown_code: 'The action failed ({code}).',
+  failure_unknown_code: 'Norvane could not finish this action.',
   failure_page_fault: 'Norvane could not handle this request. Reload the window.',
   failure_code_label: 'Code',
   transport_locator_unavailable: 'The local service could not be found.',
@@ -160,6 +160,7 @@ const english = {
   ...areaMessages.sessions.en,
   ...areaMessages.settings.en,
   ...areaMessages.views.en,
+  ...areaMessages.codes.en,
 };
 
 export type TextKey = keyof typeof english;
@@ -179,7 +180,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   startup_starting: '正在启动本地服务…',
   startup_ready: '本地服务正在运行。',
   startup_failed: '本地服务未能启动。',
-  startup_code: '失败代码',
+  startup_code: '出了什么问题',
   startup_cause: '原因',
   startup_phase: '存储升级步骤',
   phase_source_check: '正在检查已存数据',
@@ -229,7 +230,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   plans_heading: 'Agent 方案',
   plans_empty: '还没有 Agent 方案。',
   drafts_heading: '草稿',
-  catalog_error: '无法读取方案列表：{code}',
+  catalog_error: '无法读取方案列表。',
 
   diagnostics_heading: '诊断',
   diagnostic_level: '日志级别',
@@ -277,7 +278,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   failure_changed_while_read: '读取时数据已变化，请刷新以查看当前状态。',
   failure_may_have_applied: '更改可能已生效，请先查看结果再重试。',
   failure_interrupted: '此请求已中断，请重新开始。',
-  failure_unknown_code: '操作失败（{code}）。',
+  failure_unknown_code: 'Norvane 未能完成此操作。',
   failure_page_fault: 'Norvane 无法处理此请求，请重新加载窗口。',
   failure_code_label: '代码',
   transport_locator_unavailable: '找不到本地服务。',
@@ -322,6 +323,7 @@ const chinese: Record<TextKey, string> = {
   ...areaMessages.sessions.zh,
   ...areaMessages.settings.zh,
   ...areaMessages.views.zh,
+  ...areaMessages.codes.zh,
 };
 
 export const sharedMessages = { en: sharedEnglish, zh: sharedChinese };

@@ -3,7 +3,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
 import { type Json, numberText } from '../client/json';
-import { CardHeading, Fact, FailureView } from '../components/common';
+import { CardHeading, CodeText, Fact, FailureView } from '../components/common';
 import { t, tValue } from '../texts';
 
 const levels = ['error', 'warn', 'info', 'debug'] as const;
@@ -86,7 +86,7 @@ export function DiagnosticsSection() {
             </Fact>
             {settings.error ? (
               <Fact term={t('diagnostic_problem')} name="problem">
-                {String(settings.error)}
+                <CodeText code={String(settings.error)} />
               </Fact>
             ) : null}
           </dl>

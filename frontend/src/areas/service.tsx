@@ -77,9 +77,10 @@ function Catalog({ snapshot }: { snapshot: DesktopSnapshot }) {
     <>
       <h3>{t('plans_heading')}</h3>
       {snapshot.catalog_error ? (
-        <p class="failure" id="catalog-error">
-          {t('catalog_error', { code: failureCode(snapshot.catalog_error) ?? t('unavailable') })}
-        </p>
+        <div id="catalog-error">
+          <p class="failure">{t('catalog_error')}</p>
+          <FailureView failure={snapshot.catalog_error} />
+        </div>
       ) : null}
       {plans.length === 0 ? (
         <p class="muted">{t('plans_empty')}</p>

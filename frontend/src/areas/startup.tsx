@@ -4,7 +4,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
 import type { Json } from '../client/json';
-import { CardHeading, Fact, FailureView } from '../components/common';
+import { CardHeading, CodeText, Fact, FailureView } from '../components/common';
 import { formatBytes } from '../format';
 import { t, tValue } from '../texts';
 
@@ -128,7 +128,11 @@ export function StartupSection({ view }: { view: StartupView }) {
 function StartupFacts({ report }: { report: StartupReport }) {
   const failed = report.state === 'failed';
   const facts = [
-    failed ? <Fact term={t('startup_code')} name="code">{String(report.code ?? '')}</Fact> : null,
+    failed && report.code ? (
+      <Fact term={t('startup_code')} name="code">
+        <CodeText code={String(report.code)} />
+      </Fact>
+    ) : null,
     failed && report.cause ? (
       <Fact term={t('startup_cause')} name="failure-cause" supplied>
         {String(report.cause)}

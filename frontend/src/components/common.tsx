@@ -3,8 +3,8 @@
 import type { ComponentChildren } from 'preact';
 
 import { failureDetail } from '../client/failure';
-import { failureMessage } from '../failure-messages';
-import { t } from '../texts';
+import { codeText, failureMessage } from '../failure-messages';
+import { currentLanguage, messageTables, t } from '../texts';
 
 // A term and its description, for the fact lists of each section.
 // `supplied` marks a description that shows the program's or the daemon's own text.
@@ -36,6 +36,27 @@ export function FailureView({ failure, change = false }: { failure: unknown; cha
       ) : null}
     </p>
   );
+}
+
+// A code the program sent as a finding rather than a failure: its sentence (or `unknown` where the page
+// has none), with the code once, small, beside it.
+export function CodeText({ code, unknown }: { code: string; unknown?: string }) {
+  return (
+    <>
+      <span data-code-text={code}>{codeText(code) ?? unknown ?? t('failure_unknown_code')}</span>{' '}
+      <small class="failure-code">{code}</small>
+    </>
+  );
+}
+
+// Why something is in its state, as the program said it: the page's words for a reason it knows; a reason
+// it does not know is shown as sent, small when it is a code and as the program's own words otherwise.
+export function ReasonText({ reason }: { reason: string }) {
+  const key = `codes_reason_${reason}`;
+  const table = messageTables[currentLanguage()] as Record<string, string>;
+  if (Object.hasOwn(table, key)) return <span data-reason={reason}>{table[key]}</span>;
+  if (/^[A-Za-z0-9_.-]+$/.test(reason)) return <small class="failure-code">{reason}</small>;
+  return <span data-supplied>{reason}</span>;
 }
 
 export function CardHeading({ text, children }: { text: string; children?: ComponentChildren }) {

@@ -5,9 +5,15 @@ import { useState } from 'preact/hooks';
 import { plugins } from '../bridge';
 import { call } from '../client/call';
 import type { SnapshotView } from '../areas/service';
-import { failureMessage } from '../failure-messages';
-import { t, tValue } from '../texts';
+import { type FailureKind, failureMessage } from '../failure-messages';
+import { type TextKey, t, tValue } from '../texts';
 import { FailureView } from './common';
+
+// The chip's words for a snapshot that could not be read, by the kind of failure.
+const chipStates: Partial<Record<FailureKind, TextKey>> = {
+  service_unavailable: 'codes_chip_not_running',
+  transport: 'codes_chip_not_connected',
+};
 
 // The service state chip: the daemon's role and its gateway, or why the snapshot could not be read.
 function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
@@ -20,9 +26,10 @@ function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
   }
   if (snapshot.status === 'failed') {
     const message = failureMessage(snapshot.failure);
+    const tooltip = message.code === null ? message.text : `${message.text} (${message.code})`;
     return (
-      <span id="service-chip" class="chip failed" data-state="failed" data-code={message.code ?? ''} title={message.text}>
-        {message.code ?? t('unavailable')}
+      <span id="service-chip" class="chip failed" data-state="failed" data-code={message.code ?? ''} title={tooltip}>
+        {t(chipStates[message.kind] ?? 'codes_chip_unavailable')}
       </span>
     );
   }

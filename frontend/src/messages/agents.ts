@@ -335,33 +335,3 @@ export const agentsMessages = defineMessages(
     agents_dependency_expired: "此选择已过期，请重新准备。",
   },
 );
-
-// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
-export const agentsCodes = defineMessages(
-  {
-    AGENT_INPUT_INVALID: "The agent request was not valid.",
-    AGENT_TOKEN_INVALID: "The agent token is not valid, or cannot be used with this change.",
-    AGENT_STATUS_UNAVAILABLE: "The agent's settings could not be read.",
-    AGENT_PREVIEW_INVALID: "The local service previewed another change than the one asked for. Nothing was applied.",
-    AGENT_STATUS_UNVERIFIED: "The agent's set-up changed meanwhile. Try again.",
-    CODEX_DESKTOP_NOT_INSTALLED: "The Codex desktop app is not installed.",
-    CODEX_DESKTOP_PREPARE_FAILED: "The Codex desktop instance could not be prepared.",
-    CODEX_DESKTOP_LAUNCH_FAILED: "The Codex desktop app could not be started.",
-    WORKER_DEPENDENCIES_MISSING: "A chosen file does not exist.",
-    WORKER_DEPENDENCIES_INVALID: "A chosen file is not a program that can be run.",
-    WORKER_DEPENDENCIES_UNAVAILABLE: "A chosen file cannot be examined.",
-  },
-  {
-    AGENT_INPUT_INVALID: "Agent 请求无效。",
-    AGENT_TOKEN_INVALID: "Agent 令牌无效，或不能用于此更改。",
-    AGENT_STATUS_UNAVAILABLE: "无法读取此 Agent 的设置。",
-    AGENT_PREVIEW_INVALID: "本地服务预览的更改与所请求的不同，未应用任何更改。",
-    AGENT_STATUS_UNVERIFIED: "Agent 的设置在此期间已变化，请重试。",
-    CODEX_DESKTOP_NOT_INSTALLED: "未安装该桌面应用。",
-    CODEX_DESKTOP_PREPARE_FAILED: "无法准备桌面应用实例。",
-    CODEX_DESKTOP_LAUNCH_FAILED: "无法启动桌面应用。",
-    WORKER_DEPENDENCIES_MISSING: "所选文件不存在。",
-    WORKER_DEPENDENCIES_INVALID: "所选文件不是可运行的程序。",
-    WORKER_DEPENDENCIES_UNAVAILABLE: "无法检查所选文件。",
-  },
-);

@@ -57,6 +57,3 @@ export const homeMessages = defineMessages(
     home_usage_empty: '最近七天没有记录。',
   },
 );
-
-// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
-export const homeCodes = defineMessages({}, {});

@@ -1,12 +1,13 @@
 // The areas' own text tables, joined into the page's one table per language by texts.ts.
-import { agentsCodes, agentsMessages } from './agents';
-import { homeCodes, homeMessages } from './home';
-import { modelsCodes, modelsMessages } from './models';
-import { catalogCodes, catalogMessages } from './models-catalog';
-import { routingCodes, routingMessages } from './routing';
-import { sessionsCodes, sessionsMessages } from './sessions';
-import { settingsCodes, settingsMessages } from './settings';
-import { trialCodes, trialMessages } from './trial';
+import { agentsMessages } from './agents';
+import { codesMessages, failureCodeTexts } from './codes';
+import { homeMessages } from './home';
+import { modelsMessages } from './models';
+import { catalogMessages } from './models-catalog';
+import { routingMessages } from './routing';
+import { sessionsMessages } from './sessions';
+import { settingsMessages } from './settings';
+import { trialMessages } from './trial';
 import { viewsMessages } from './views';
 
 export const areaMessages = {
@@ -18,22 +19,11 @@ export const areaMessages = {
   agents: agentsMessages,
   sessions: sessionsMessages,
   settings: settingsMessages,
+  codes: codesMessages,
   views: viewsMessages,
 } as const;
 
-// The failure codes' texts, one table per area; a code is written in one table only.
-export const areaCodes = {
-  home: homeCodes,
-  trial: trialCodes,
-  models: modelsCodes,
-  catalog: catalogCodes,
-  routing: routingCodes,
-  agents: agentsCodes,
-  sessions: sessionsCodes,
-  settings: settingsCodes,
-} as const;
-
-// Every code's text in one language.
+// Every failure code's text in one language.
 export function codeTable(language: 'en' | 'zh'): Record<string, string> {
-  return Object.assign({}, ...Object.values(areaCodes).map((table) => table[language] as Record<string, string>));
+  return failureCodeTexts[language];
 }

@@ -411,30 +411,3 @@ export const catalogMessages = defineMessages(
     catalog_export_openapi: '导出决策接口说明',
   },
 );
-
-// The texts for the failure codes of these pages' commands, by code (shown with the code beside).
-export const catalogCodes = defineMessages(
-  {
-    SUBSCRIPTION_CHECK_ACTIVE:
-      'Another subscription check is still verified and not released. Release it or end it first.',
-    SUBSCRIPTION_CHECK_CLOSED: 'The subscription check was ended. Start it again.',
-    SUBSCRIPTION_LOGIN_UNAVAILABLE: 'The sign-in could not be handled by the local service. Try again.',
-    DECISION_SERVICE_INVALID: 'The decision service is not valid. Check its name, endpoint, model and timeout.',
-    DECISION_AUTH_HEADER_REQUIRED: 'This service has no authentication header that could carry a key.',
-    DECISION_CREDENTIAL_INVALID: 'The key cannot be used: it is empty or contains a line break.',
-    CLASSIFIER_SECRET_INVALID: 'The header secret cannot be saved.',
-    CLASSIFIER_TEST_INVALID: 'The classifier cannot be tested as it is set up.',
-    CLASSIFIER_OPENAPI_SAVE_UNAVAILABLE: 'The decision API description cannot be saved right now.',
-  },
-  {
-    SUBSCRIPTION_CHECK_ACTIVE: '另一个订阅检查已验证但尚未释放，请先释放或结束它。',
-    SUBSCRIPTION_CHECK_CLOSED: '订阅检查已结束，请重新开始。',
-    SUBSCRIPTION_LOGIN_UNAVAILABLE: '本地服务无法处理此次登录，请重试。',
-    DECISION_SERVICE_INVALID: '决策服务无效，请检查其名称、端点、模型和超时。',
-    DECISION_AUTH_HEADER_REQUIRED: '此服务没有可携带密钥的认证请求头。',
-    DECISION_CREDENTIAL_INVALID: '此密钥无法使用：它为空或包含换行。',
-    CLASSIFIER_SECRET_INVALID: '无法保存请求头密钥。',
-    CLASSIFIER_TEST_INVALID: '按当前设置无法测试分类器。',
-    CLASSIFIER_OPENAPI_SAVE_UNAVAILABLE: '目前无法保存决策接口说明。',
-  },
-);

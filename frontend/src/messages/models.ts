@@ -94,7 +94,6 @@ export const modelsMessages = defineMessages(
     models_stage_selected: 'Passed',
     models_stage_inconclusive: 'Inconclusive',
     models_stage_failed: 'Failed',
-    models_issue_TOOL_CALL_NOT_VERIFIED: 'Tool calls could not be verified.',
 
     models_capability_tool: 'Tools',
     models_capability_vision: 'Images',
@@ -378,18 +377,17 @@ export const modelsMessages = defineMessages(
     models_stage_selected: '通过',
     models_stage_inconclusive: '无法确定',
     models_stage_failed: '失败',
-    models_issue_TOOL_CALL_NOT_VERIFIED: '无法验证工具调用。',
 
     models_capability_tool: '工具',
     models_capability_vision: '图像',
     models_capability_streaming: '流式输出',
-    models_capability_context: '上下文窗口（令牌）',
-    models_capability_max_output: '最长回答（令牌）',
+    models_capability_context: '上下文窗口（词元）',
+    models_capability_max_output: '最长回答（词元）',
     models_capability_reasoning: '推理控制',
     models_reasoning_fixed: '固定',
     models_reasoning_toggle: '开或关',
     models_reasoning_discrete: '命名档位',
-    models_reasoning_budget: '令牌预算',
+    models_reasoning_budget: '词元预算',
     models_reasoning_profiles: '档位，用逗号分隔',
     models_reasoning_default: '默认档位',
     models_reasoning_minimum_tokens: '最小预算',
@@ -523,7 +521,7 @@ export const modelsMessages = defineMessages(
     models_rate_output: '输出',
     models_rate_cache_read: '缓存读取',
     models_rate_cache_write: '缓存写入',
-    models_price_hint: '价格以 {currency} 计，每百万令牌，最多六位小数。缓存价格可以留空。',
+    models_price_hint: '价格以 {currency} 计，每百万词元，最多六位小数。缓存价格可以留空。',
     models_price_no_edit: '此价格无法在这里更改。',
     models_price_edit: '设置自定义价格',
     models_price_follow_catalog: '使用目录价格',
@@ -568,25 +566,5 @@ export const modelsMessages = defineMessages(
     models_prepared_option_missing: '此已准备连接的连接选项不在目录中。请选择一个选项或输入地址。',
     models_prepared_dismiss: '从空白表单开始',
     models_prepared_updates_source: '此连接已保存为来源 {name}：检查并保存会更新该来源。',
-  },
-);
-
-// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
-export const modelsCodes = defineMessages(
-  {
-    CREDENTIAL_INPUT_INVALID: 'The key was not accepted. Check it and enter it again.',
-    MODEL_SAVE_CANCELLED: 'The save was cancelled; nothing was changed.',
-    TRUSTED_AUTHORITY_BUSY: 'Norvane is busy with another protected step. Wait a moment and try again.',
-    REGISTRATION_INVALID: 'The protected input could not be registered. Enter it again.',
-    INVALID_PRICE_DECIMAL: 'Enter each price as a number with at most six decimals.',
-    SUBSCRIPTION_PROXY_INVALID_OR_UNAVAILABLE: 'The subscription proxy setting could not be read or saved.',
-  },
-  {
-    CREDENTIAL_INPUT_INVALID: '密钥未被接受，请检查后重新输入。',
-    MODEL_SAVE_CANCELLED: '保存已取消，没有任何更改。',
-    TRUSTED_AUTHORITY_BUSY: 'Norvane 正在处理另一个受保护的步骤，请稍候再试。',
-    REGISTRATION_INVALID: '无法登记受保护的输入，请重新输入。',
-    INVALID_PRICE_DECIMAL: '每个价格请输入最多六位小数的数字。',
-    SUBSCRIPTION_PROXY_INVALID_OR_UNAVAILABLE: '无法读取或保存订阅代理设置。',
   },
 );

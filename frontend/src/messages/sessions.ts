@@ -121,19 +121,3 @@ export const sessionsMessages = defineMessages(
     sessions_analysis_note: '最近 30 天记录的会话。',
   },
 );
-
-// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
-export const sessionsCodes = defineMessages(
-  {
-    SESSION_INVALID: 'This session cannot be deleted: its identifier is not valid.',
-    DELETION_PREVIEW_UNAVAILABLE: 'The deletion could not be prepared. Refresh and try again.',
-    DELETION_NOT_CONFIRMED_REFRESH_REQUIRED: 'The session changed before the deletion was confirmed. Refresh and try again.',
-    OBSERVATION_REQUEST_INVALID: 'The page asked for the recorded sessions in a form the service does not take.',
-  },
-  {
-    SESSION_INVALID: '无法删除此会话：其标识无效。',
-    DELETION_PREVIEW_UNAVAILABLE: '无法准备删除，请刷新后重试。',
-    DELETION_NOT_CONFIRMED_REFRESH_REQUIRED: '确认删除前会话已发生变化，请刷新后重试。',
-    OBSERVATION_REQUEST_INVALID: '页面请求已记录会话的形式不被服务接受。',
-  },
-);

@@ -51,6 +51,3 @@ export const trialMessages = defineMessages(
     trial_reason_not_routable: '无法路由',
   },
 );
-
-// The texts for the failure codes this area's commands answer with, by code (shown with the code beside).
-export const trialCodes = defineMessages({}, {});

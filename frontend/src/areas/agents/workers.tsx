@@ -17,7 +17,7 @@ import {
 import type { Json } from '../../client/json';
 import { CardHeading, FailureView } from '../../components/common';
 import { t } from '../../texts';
-import { Known } from './known';
+import { Known, hasText } from './known';
 import { useRead } from './use-read';
 import { envelopeFailure, harnesses, launchForm, secondsLeft, selectionRequest } from './worker-rules';
 
@@ -27,12 +27,29 @@ function Capability({ name, capability }: { name: string; capability: ExecutorCa
     <li data-capability={name} data-state={capability.state}>
       <Known prefix="agents_capability" value={name} />: <Known prefix="agents_availability" value={capability.state} />
       {capability.reason ? (
-        <small class="muted" data-supplied>
+        <small class="muted">
           {' '}
-          {capability.reason}
+          <Known prefix="codes_worker_reason" value={capability.reason} />
         </small>
       ) : null}
     </li>
+  );
+}
+
+// How to install a component the daemon has no command for: the advice for its reason, or the general
+// advice with the reason once, small.
+function InstallAdvice({ reason }: { reason: string }) {
+  if (hasText('codes_install', reason)) return <Known prefix="codes_install" value={reason} />;
+  return (
+    <>
+      {t('codes_install_unknown')}
+      {reason ? (
+        <>
+          {' '}
+          <small class="failure-code">{reason}</small>
+        </>
+      ) : null}
+    </>
   );
 }
 
@@ -52,9 +69,9 @@ export function Executors() {
             </strong>{' '}
             <Known prefix="agents_availability" value={executor.state} />
             {executor.reason ? (
-              <small class="muted" data-supplied>
+              <small class="muted">
                 {' '}
-                {executor.reason}
+                <Known prefix="codes_worker_reason" value={executor.reason} />
               </small>
             ) : null}
             <ul class="capabilities">
@@ -254,7 +271,7 @@ export function Dependencies() {
                   ))}
                   {hints.map((hint) => (
                     <li key={`hint-${hint.component}`} class="muted">
-                      {t('agents_install_hint')} {hint.command ? <code data-supplied>{hint.command}</code> : <span data-supplied>{hint.reason_code ?? ''}</span>}
+                      {t('agents_install_hint')} {hint.command ? <code data-supplied>{hint.command}</code> : <InstallAdvice reason={hint.reason_code ?? ''} />}
                     </li>
                   ))}
                 </ul>

@@ -1,7 +1,8 @@
 // A connection check's outcome: its five stages in order (reachable, authenticated, model list read,
 // protocol chosen, a real request answered), the issues the daemon found, and the route its request took.
-import { writeJson } from '../../client/json';
+import type { Json } from '../../client/json';
 import type { ConnectionCheckView, NetworkCheckEvidence, NetworkRouteView } from '../../client/models';
+import { CodeText, ReasonText } from '../../components/common';
 import { type TextKey, t } from '../../texts';
 import { ValueText } from './value-text';
 
@@ -45,12 +46,32 @@ export function CheckStages({ check }: { check: ConnectionCheckView }) {
         <ul class="check-issues">
           {(check.issues ?? []).map((issue) => (
             <li key={issue.code} data-issue={issue.code}>
-              <ValueText prefix="models_issue" value={issue.code} /> <small class="failure-code">{issue.code}</small>
+              <CodeText code={issue.code} unknown={t('codes_issue_unknown')} />
             </li>
           ))}
         </ul>
       ) : null}
     </div>
+  );
+}
+
+// Where a request over the network failed: the phase in words, the daemon's code once, small, and whether
+// trying again may help.
+function NetworkFailure({ failure }: { failure: Json }) {
+  const report = typeof failure === 'object' && failure !== null && !Array.isArray(failure) ? (failure as Record<string, Json>) : {};
+  const phase = typeof report['phase'] === 'string' ? report['phase'] : '';
+  const code = typeof report['code'] === 'string' ? report['code'] : typeof failure === 'string' ? failure : '';
+  return (
+    <span class="network-failure" data-phase={phase}>
+      <ReasonText reason={`network_${phase}`} />
+      {report['retryable'] === true ? ` ${t('codes_network_retryable')}` : ''}
+      {code ? (
+        <>
+          {' '}
+          <small class="failure-code">{code}</small>
+        </>
+      ) : null}
+    </span>
   );
 }
 
@@ -69,9 +90,7 @@ export function RouteView({ route }: { route: NetworkRouteView }) {
       {route.failure !== null && route.failure !== undefined ? (
         <>
           {' '}
-          <small class="failure-code" data-supplied>
-            {typeof route.failure === 'string' ? route.failure : writeJson(route.failure)}
-          </small>
+          <NetworkFailure failure={route.failure} />
         </>
       ) : null}
     </p>

@@ -28,7 +28,7 @@ import {
   testDecisionServiceV2,
   testDecisionServiceV3,
 } from '../../client/models-catalog';
-import { CardHeading, Fact, FailureView } from '../../components/common';
+import { CardHeading, CodeText, Fact, FailureView } from '../../components/common';
 import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
 import {
@@ -246,9 +246,7 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
           {test.check.failure_code ? (
             <>
               {' '}
-              <small class="failure-code" data-supplied>
-                {test.check.failure_code}
-              </small>
+              <CodeText code={test.check.failure_code} />
             </>
           ) : null}
           {test.check.duration_millis !== null ? ` · ${t('catalog_test_duration', { millis: numberText(test.check.duration_millis) })}` : ''}

@@ -14,7 +14,7 @@ import {
   type SaveResult,
   getComputeSaveResult,
 } from '../../client/models';
-import { FailureView } from '../../components/common';
+import { FailureView, ReasonText } from '../../components/common';
 import { trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
 import { t } from '../../texts';
@@ -157,7 +157,7 @@ function SavedView({ result }: { result: SaveResult | null }) {
       {result.reason ? (
         <>
           {' '}
-          <span data-supplied>{result.reason}</span>
+          <ReasonText reason={result.reason} />
         </>
       ) : null}
     </p>

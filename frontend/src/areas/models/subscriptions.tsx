@@ -21,7 +21,7 @@ import {
   releaseSubscriptionCheck,
   submitSubscriptionLoginCallback,
 } from '../../client/models-catalog';
-import { CardHeading, Fact, FailureView } from '../../components/common';
+import { CardHeading, Fact, FailureView, ReasonText } from '../../components/common';
 import { SuppliedLink } from '../../components/supplied-link';
 import { failureMessage } from '../../failure-messages';
 import { currentLanguage, t, tValue } from '../../texts';
@@ -153,8 +153,8 @@ export function SubscriptionsPage(_props: AreaProps) {
               {tValue('catalog_check_status', check.status)}
             </Fact>
             {check.reason ? (
-              <Fact term={t('catalog_check_reason')} name="check-reason" supplied>
-                {check.reason}
+              <Fact term={t('catalog_check_reason')} name="check-reason">
+                <ReasonText reason={check.reason} />
               </Fact>
             ) : null}
           </dl>
@@ -198,9 +198,7 @@ function CandidateList(props: {
           {listed.reason_code ? (
             <>
               {' '}
-              <small class="failure-code" data-supplied>
-                {listed.reason_code}
-              </small>
+              <ReasonText reason={listed.reason_code} />
             </>
           ) : null}
         </p>
@@ -339,8 +337,8 @@ function LoginEntry(props: {
           </Fact>
         ) : null}
         {session.reason_code ? (
-          <Fact term={t('catalog_check_reason')} supplied>
-            {session.reason_code}
+          <Fact term={t('catalog_check_reason')}>
+            <ReasonText reason={session.reason_code} />
           </Fact>
         ) : null}
         {session.candidate ? (

@@ -2,7 +2,6 @@
 // names, "Update references", and the agents' current models.
 import { useState } from 'preact/hooks';
 
-import { failureCode } from '../../client/failure';
 import { numberText } from '../../client/json';
 import { agentModelAssociations, previewRename, previewRestoreName, refreshRouteReferences } from '../../client/routing';
 import { CardHeading, FailureView } from '../../components/common';
@@ -129,9 +128,10 @@ export function PlanCatalog({ snapshot }: { snapshot: SnapshotState }) {
         {view.status === 'loading' ? <p>{t('loading')}</p> : null}
         {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
         {value?.catalog_error ? (
-          <p class="failure" id="routing-catalog-error">
-            {t('routing_catalog_error', { code: failureCode(value.catalog_error) ?? t('unavailable') })}
-          </p>
+          <div id="routing-catalog-error">
+            <p class="failure">{t('routing_catalog_error')}</p>
+            <FailureView failure={value.catalog_error} />
+          </div>
         ) : null}
         {value !== null && entries.length === 0 && !value.catalog_error ? <p class="muted">{t('routing_no_plans')}</p> : null}
         <ul id="plan-list" class="plan-list">

@@ -11,7 +11,7 @@ import {
   planEditorOptions,
   previewPlanEditor,
 } from '../../client/routing';
-import { CardHeading, FailureView } from '../../components/common';
+import { CardHeading, FailureView, ReasonText } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
 import { DetailsFold } from '../../components/details-fold';
 import { navigate } from '../../router';
@@ -89,7 +89,15 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
           <ul id="unavailable-candidates">
             {unavailable.map((entry) => (
               <li key={entry.binding_id}>
-                <span data-supplied title={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>: <small>{tValue('routing_unavailable_reason', entry.reason)}</small>
+                <span data-supplied title={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>:{' '}
+                <small>
+                  {/* The editor's own advice where it has one, else the reason's general text. */}
+                  {tValue('routing_unavailable_reason', entry.reason) !== String(entry.reason) ? (
+                    tValue('routing_unavailable_reason', entry.reason)
+                  ) : (
+                    <ReasonText reason={entry.reason} />
+                  )}
+                </small>
               </li>
             ))}
           </ul>

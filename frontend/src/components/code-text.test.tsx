@@ -1,0 +1,68 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { afterEach, describe, expect, test } from 'vitest';
+
+import type { ConnectionCheckView, NetworkRouteView } from '../client/models';
+import { CheckStages, RouteView } from '../areas/models/check-view';
+import { TitleBar } from './title-bar';
+
+afterEach(() => {
+  render(null, document.body);
+  document.documentElement.lang = 'en';
+});
+
+// How often `code` occurs in the page's text.
+const occurrences = (code: string) => document.body.textContent?.split(code).length ?? 1;
+
+const check = {
+  candidate: {},
+  reachability: 'reachable',
+  authentication: 'verified',
+  directory: 'partial',
+  protocol: 'inconclusive',
+  inference: 'not_run',
+  issues: [
+    { code: 'DIRECTORY_PARTIAL', message_key: 'model_check.directory_partial', retryable: true },
+    { code: 'SOMETHING_NEW', message_key: 'model_check.something_new', retryable: false },
+  ],
+} as unknown as ConnectionCheckView;
+
+describe.each([
+  ['en', 'Only part of the service’s model list could be read.', 'The check found a problem Norvane has no description for.'],
+  ['zh-CN', '只读取到服务模型列表的一部分', '检查发现了一个 Norvane 无法说明的问题。'],
+])('in %s', (lang, known, unknown) => {
+  test('each check issue reads as a sentence with its code once, small', () => {
+    document.documentElement.lang = lang;
+    render(<CheckStages check={check} />, document.body);
+    const items = [...document.querySelectorAll('.check-issues li')];
+    expect(items[0]?.textContent).toContain(known);
+    expect(items[1]?.textContent).toContain(unknown);
+    for (const code of ['DIRECTORY_PARTIAL', 'SOMETHING_NEW']) {
+      expect(occurrences(code) - 1).toBe(1);
+      expect(document.querySelector(`[data-issue="${code}"] small.failure-code`)?.textContent).toBe(code);
+    }
+  });
+});
+
+test('a route failure names its phase in words, not as a record', () => {
+  const route = {
+    mode: 'manual',
+    route: 'proxy',
+    reason: 'selected_proxy',
+    destination: '127.0.0.1:8080',
+    failure: { phase: 'proxy_connect', code: 'PROXY_CONNECT_REFUSED', retryable: true },
+  } as unknown as NetworkRouteView;
+  render(<RouteView route={route} />, document.body);
+  const text = document.body.textContent ?? '';
+  expect(text).toContain('It failed while connecting to the proxy. Trying again may help.');
+  expect(text).not.toContain('{');
+  expect(occurrences('PROXY_CONNECT_REFUSED') - 1).toBe(1);
+});
+
+test('the service chip says in words why the service cannot be read, the code only in its tooltip', () => {
+  const failure = { source: 'transport', failure: { code: 'transport_unavailable', submission: 'not_sent' } };
+  render(<TitleBar snapshot={{ status: 'failed', failure }} />, document.body);
+  const chip = document.querySelector('#service-chip') as HTMLElement;
+  expect(chip.textContent).toBe('Not connected');
+  expect(chip.title).toBe('The connection to the local service failed. (transport_unavailable)');
+});
