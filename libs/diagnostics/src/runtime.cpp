@@ -175,7 +175,7 @@ void arm(ArmPlan plan) {
   std::optional<context::RecordContext> record_context;
   if (plan.emitter) record_context = plan.emitter->record_context();
   auto writer = writer::spawn_writer(writer::WriterSetup{role, plan.receiver, plan.shared, record_context,
-                                                          options.clock, options.timing});
+                                                          options.clock, options.timing, {}});
   bool owns_role = writer.owns_role->load();
   {
     std::lock_guard lock(plan.files->mutex);

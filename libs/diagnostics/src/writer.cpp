@@ -152,6 +152,8 @@ bool Writer::write_chunk(std::string_view bytes) {
   setup_.shared->writer_counters.add(count::bytes_written, bytes.size());
   // A reopen alone does not end an outage: a full disk still takes a new empty file.
   report_outage();
+  // The report's own write may have lost the file again; these bytes were written all the same.
+  if (!current_) return true;
   if (unsynced_ >= sync_bytes || setup_.clock->monotonic() - last_sync_ >= setup_.timing.sync_interval) {
     sync_current(true);
   }
@@ -264,7 +266,8 @@ void Writer::write_own_record(event::DiagnosticEvent event) {
   if (line) append(*line);
 }
 
-// Said once, when records reach the file again: how many records the queue refused while the writer could not write.
+// Said once, when records reach the file again: how many records the queue refused while the writer could
+// not write.
 void Writer::report_outage() {
   if (!lost_since_) return;
   const auto lost_for = clock::elapsed_milliseconds(*lost_since_, setup_.clock->monotonic());

@@ -31,7 +31,7 @@ class WriterTest : public ::testing::Test {
     clock::Timing timing;
     timing.queue_wait = 1ms;
     return WriterSetup{std::make_shared<const PrivateDir>(std::move(*directory)), queue.second, shared,
-                       std::nullopt, clock, timing};
+                       std::nullopt, clock, timing, {}};
   }
   std::filesystem::path file(const std::string& name) const { return scratch.path() / name; }
 
