@@ -114,9 +114,10 @@ inline void switch_language(Shell& shell, std::string_view language) {
 // The texts of the page that hold Latin words: after a switch to Chinese, none should be left. Only a leaf
 // value that comes from the user or the daemon may keep them: an element marked `data-supplied` that holds
 // text and no element, and is no label (a term, a column heading, a fold's summary). The collapsed Details
-// fold and a failure's code in small print are for support and are not read.
+// fold and a failure's code in small print are for support and are not read. Product names stay as they are.
 constexpr std::string_view english_outside_supplied = R"JS((() => {
-  const kept = new Set(['Norvane', 'Agent', 'English']);
+  const kept = new Set(['Norvane', 'Agent', 'English', 'Claude', 'Code', 'Codex', 'DeepSeek', 'Harness', 'OpenCode',
+                        'Qoder', 'Hermes', 'Pi', 'CLI']);
   const labels = 'dt, th, summary, legend, caption, h1, h2, h3, h4, h5, h6, label';
   const found = [];
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);

@@ -8,6 +8,7 @@ import { failureCode } from '../client/failure';
 import type { Result } from '../client/failure';
 import { type Json, numberText } from '../client/json';
 import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
+import { DetailsFold } from '../components/details-fold';
 import { t, tValue } from '../texts';
 import { catalogEntries } from './routing/routing-rules';
 
@@ -50,11 +51,16 @@ function publicationText(publication: { revision: Json } | null | undefined) {
   return t('publication_revision', { revision: numberText(publication.revision) });
 }
 
-function revisionsText(revisions: Record<string, Json> | null | undefined) {
-  if (!revisions || typeof revisions !== 'object') return '';
-  return Object.entries(revisions)
-    .map(([name, value]) => `${name} ${numberText(value)}`)
-    .join(', ');
+// The target revision in words; the revisions of what it depends on under Details, for support.
+function RevisionsView({ revisions }: { revisions: Record<string, Json> | null | undefined }) {
+  if (!revisions || typeof revisions !== 'object') return <>{t('none')}</>;
+  const target = revisions['target'];
+  return (
+    <>
+      {target !== undefined && target !== null ? t('publication_revision', { revision: numberText(target) }) : t('none')}
+      <DetailsFold record={revisions} known={['target']} />
+    </>
+  );
 }
 
 function authorityText(snapshot: DesktopSnapshot) {
@@ -171,7 +177,7 @@ export function ServiceSection({ snapshot: state }: { snapshot: SnapshotState })
             <Fact term={t('recovery_ready')} name="recovery-ready">{yesNo(service.recovery_ready === true)}</Fact>
             <Fact term={t('mutation_available')} name="mutation-available">{yesNo(service.mutation_available === true)}</Fact>
             <Fact term={t('active_publication')} name="publication">{publicationText(service.active_publication)}</Fact>
-            <Fact term={t('revisions')} name="revisions" supplied>{revisionsText(service.revisions)}</Fact>
+            <Fact term={t('revisions')} name="revisions"><RevisionsView revisions={service.revisions} /></Fact>
             <Fact term={t('trusted_authority')} name="trusted-authority">{authorityText(snapshot)}</Fact>
             <Fact term={t('pending_operation')} name="pending">{pendingText(snapshot.pending)}</Fact>
             {restoreNames.length > 0 ? (

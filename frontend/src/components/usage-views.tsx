@@ -66,7 +66,7 @@ export function requestsByDay(items: readonly unknown[]): Bar[] {
 export function BarChart({ id, title, bars }: { id: string; title: string; bars: readonly Bar[] }) {
   if (bars.length < 2) return null;
   const highest = Math.max(...bars.map((bar) => bar.value), 1);
-  const slot = 48;
+  const slot = 64;
   const height = 90;
   return (
     <figure id={id} class="bar-chart">
@@ -93,13 +93,14 @@ export function BarChart({ id, title, bars }: { id: string; title: string; bars:
 }
 
 // The figures of a value read as labelled cards, with what the page does not know in the Details fold.
-export function UsageFigures({ value }: { value: unknown }) {
+// `period`: whether to say which period the figures cover (not where the heading already says it).
+export function UsageFigures({ value, period: showPeriod = true }: { value: unknown; period?: boolean }) {
   const figures = usageFigures(value);
   const record = members(value);
   const period = text(record?.['period']);
   return (
     <>
-      {period !== null ? (
+      {showPeriod && period !== null ? (
         <p class="muted" data-period={period}>
           {tValue('views_period', period)}
         </p>
@@ -190,7 +191,7 @@ export function SessionTable({ sessions, plans }: { sessions: readonly SessionSu
               </td>
               <td data-supplied title={session.agentId ?? undefined}>{session.agentId !== null ? agentName(session.agentId) : absent}</td>
               <td data-supplied title={session.planId ?? undefined}>{session.planId !== null ? planName(plans, session.planId) : absent}</td>
-              <td data-supplied>{session.model ?? absent}</td>
+              <td class="nowrap" data-supplied>{session.model ?? absent}</td>
               <td>{formatDateTime(session.started)}</td>
               <td class="number">{formatNumber(session.requests)}</td>
               <td class="number">{formatNumber(session.switches)}</td>

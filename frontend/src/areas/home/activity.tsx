@@ -66,7 +66,7 @@ export function WeekUsage({ view }: { view: ReadView<ObservationData> }) {
       {view.status === 'loading' ? <p>{t('loading')}</p> : null}
       {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
       {empty ? <p class="muted">{t('home_usage_empty')}</p> : null}
-      {view.status === 'ready' && !empty ? <UsageFigures value={view.value} /> : null}
+      {view.status === 'ready' && !empty ? <UsageFigures value={view.value} period={false} /> : null}
     </section>
   );
 }

@@ -12,6 +12,14 @@ import { t } from '../../texts';
 import { outcomeText } from './session-views';
 import { type SessionRow, listWindow, nextCursor, sessionRows, sessionsPage } from './sessions-rules';
 
+// The agent, plan and model of a row by name, in one text so that a long list stays quick to draw.
+function rowNames(row: SessionRow, plans: PlanNames): string {
+  const names = [row.agent !== null ? agentName(row.agent) : null, row.plan !== null ? planName(plans, row.plan) : null, row.model];
+  return names.filter((name) => name !== null).join(' · ');
+}
+
+const separator = (before: string | null) => (before !== null ? ' · ' : '');
+
 // A click on a row's link opens the session in the page. One handler on the list serves every row, so
 // that drawing a long list adds no listener per row.
 function openSession(event: MouseEvent) {
@@ -32,11 +40,9 @@ export function SessionRows({ rows, plans = new Map() }: { rows: readonly Sessio
             <strong data-supplied>{row.title ?? row.id}</strong>
           </a>{' '}
           <small class="muted">
-            {row.agent !== null ? <span data-supplied>{agentName(row.agent)} · </span> : null}
-            {row.plan !== null ? <span data-supplied>{planName(plans, row.plan)} · </span> : null}
-            {row.model !== null ? <span data-supplied>{row.model} · </span> : null}
-            {row.outcome !== null ? <>{outcomeText(row.outcome)} · </> : null}
-            {row.when !== null ? formatDateTime(row.when) : null}
+            <span data-supplied>{rowNames(row, plans)}</span>
+            {row.outcome !== null ? <>{separator(row.agent ?? row.plan ?? row.model)}{outcomeText(row.outcome)}</> : null}
+            {row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : null}
           </small>
         </li>
       ))}
