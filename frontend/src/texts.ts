@@ -159,6 +159,7 @@ const english = {
   ...areaMessages.agents.en,
   ...areaMessages.sessions.en,
   ...areaMessages.settings.en,
+  ...areaMessages.views.en,
 };
 
 export type TextKey = keyof typeof english;
@@ -320,6 +321,7 @@ const chinese: Record<TextKey, string> = {
   ...areaMessages.agents.zh,
   ...areaMessages.sessions.zh,
   ...areaMessages.settings.zh,
+  ...areaMessages.views.zh,
 };
 
 export const sharedMessages = { en: sharedEnglish, zh: sharedChinese };

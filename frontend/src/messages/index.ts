@@ -7,6 +7,7 @@ import { routingCodes, routingMessages } from './routing';
 import { sessionsCodes, sessionsMessages } from './sessions';
 import { settingsCodes, settingsMessages } from './settings';
 import { trialCodes, trialMessages } from './trial';
+import { viewsMessages } from './views';
 
 export const areaMessages = {
   home: homeMessages,
@@ -17,6 +18,7 @@ export const areaMessages = {
   agents: agentsMessages,
   sessions: sessionsMessages,
   settings: settingsMessages,
+  views: viewsMessages,
 } as const;
 
 // The failure codes' texts, one table per area; a code is written in one table only.
