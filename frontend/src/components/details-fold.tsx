@@ -77,14 +77,15 @@ function DetailList({ entries }: { entries: readonly (readonly [string, unknown]
 }
 
 // The fold: first the labelled `lines` (ids for support, already labelled in the page's language), then the
-// members of `record` not named in `known`. Nothing at all when there is nothing to show.
-export function DetailsFold(props: { record?: unknown; known?: readonly string[]; lines?: readonly Entry[] }) {
-  const { record, known = [], lines = [] } = props;
+// members of `record` not named in `known`. Nothing at all when there is nothing to show. Closed unless
+// `open` (a record the page has no view for at all is worth showing at once).
+export function DetailsFold(props: { record?: unknown; known?: readonly string[]; lines?: readonly Entry[]; open?: boolean }) {
+  const { record, known = [], lines = [], open = false } = props;
   const unknown = isRecord(record) ? Object.entries(record).filter(([name]) => !known.includes(name)) : [];
   const shownLines = lines.filter(([, value]) => value !== undefined && value !== null && value !== '');
   if (shownLines.length === 0 && unknown.length === 0) return null;
   return (
-    <details class="details-fold" data-details>
+    <details class="details-fold" data-details open={open}>
       <summary>{t('views_details')}</summary>
       {shownLines.length > 0 ? (
         <dl class="details-list">
