@@ -233,6 +233,7 @@ function ModelDefaults(props: {
       ) : null}
       {saving ? (
         <SaveFlow
+          change={{ text: 'tracker_model_defaults', name }}
           makePreview={() => previewComputeSaveV3(change(), { [model.binding_id]: preferences }, null)}
           apply={applyComputeSave}
           onDone={() => {

@@ -98,6 +98,7 @@ export function KeyStateSection({ snapshot, source, reload }: { snapshot: Comput
       ) : null}
       {draft !== null && previewing ? (
         <SaveFlow
+          change={{ text: 'tracker_source_keys', name: source.display_name }}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={applyComputeSave}
           onDone={() => reload()}

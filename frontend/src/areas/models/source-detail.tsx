@@ -144,6 +144,7 @@ function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagem
       ) : null}
       {removing !== null && previewing ? (
         <SaveFlow
+          change={{ text: 'tracker_source_models_remove', name: source.display_name }}
           makePreview={() => previewComputeSave(sourceChange(snapshot, source, { kind: 'remove_models', modelRefs: [...removing] }))}
           apply={applyComputeSave}
           onDone={() => reload()}
@@ -281,6 +282,7 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
       ) : null}
       {edits !== null ? (
         <SaveFlow
+          change={{ text: 'tracker_source_keys', name: source.display_name }}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={(request, language) => {
             saved.current = true;
@@ -373,6 +375,7 @@ function NetworkSection({ source }: { source: ComputeSource }) {
             {t('models_network_after')} <ValueText prefix="models_network_mode" value={checked.policy.mode} />
           </p>
           <SaveFlow
+            change={{ text: 'tracker_source_network', name: source.display_name }}
             makePreview={() =>
               previewNativeSourceNetwork({
                 source_id: source.source_id,

@@ -260,6 +260,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
       ) : null}
       {edit !== null ? (
         <SaveFlow
+          change={{ text: 'tracker_source_budgets', name: source.display_name }}
           makePreview={() => previewComputeKeyBudgets(savedSourceChange(snapshot, source, []), {}, null, [edit])}
           apply={applyComputeSave}
           onDone={() => {
@@ -350,7 +351,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
       return setStep({ kind: 'failed', failure: answer.failure, rates: rates as RateTexts | null });
     }
     const state = String((answer.value as { state?: unknown }).state ?? '');
-    if (state === 'submitted') trackOperation();
+    if (state === 'submitted') trackOperation({ text: 'tracker_model_price', name: model.display_name });
     setStep({ kind: 'sent', state });
     price.reload();
   };

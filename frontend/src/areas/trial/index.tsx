@@ -14,6 +14,7 @@ import { type NativeModelMode, agentKind, keepSpec, nativeModelMode, planSelecti
 import { AgentChecks, CodexLaunch } from '../agents/checks';
 import { Known } from '../agents/known';
 import { ChangeFailure, OutcomeView } from '../agents/outcome';
+import { agentName } from '../../names';
 import { useRead } from '../agents/use-read';
 import type { AreaProps } from '../area-props';
 import { TrialOffers } from './offers';
@@ -124,8 +125,8 @@ function TrialModel({ choice }: { choice: TrialAgentChoice }) {
           </button>
         </div>
       )}
-      {outcome ? <OutcomeView outcome={outcome} /> : null}
-      {failure !== null ? <ChangeFailure failure={failure} /> : null}
+      {outcome ? <OutcomeView outcome={outcome} change={{ text: 'tracker_agent_settings', name: agentName(choice.agent_id) }} /> : null}
+      {failure !== null ? <ChangeFailure failure={failure} change={{ text: 'tracker_agent_settings', name: agentName(choice.agent_id) }} /> : null}
       <h3>{t('trial_check_heading')}</h3>
       <AgentChecks agentId={choice.agent_id} targets={settings.live_check_targets} />
       <CodexLaunch agentId={choice.agent_id} contextId={choice.context_id} />
