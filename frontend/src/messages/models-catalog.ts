@@ -91,6 +91,9 @@ export const catalogMessages = defineMessages(
     catalog_record_origin: 'Origin',
     catalog_record_qualification: 'Qualification',
     catalog_reference_heading: 'Reference',
+    catalog_qualification_qualified: 'Qualified',
+    catalog_qualification_restricted: 'Restricted',
+    catalog_qualification_unqualified: 'Not qualified',
 
     catalog_feed_heading: 'Model feed',
     catalog_feed_refresh: 'Check for updates now',
@@ -295,6 +298,9 @@ export const catalogMessages = defineMessages(
     catalog_record_origin: '来源',
     catalog_record_qualification: '资格',
     catalog_reference_heading: '参考信息',
+    catalog_qualification_qualified: '合格',
+    catalog_qualification_restricted: '受限',
+    catalog_qualification_unqualified: '不合格',
 
     catalog_feed_heading: '模型动态',
     catalog_feed_refresh: '立即检查更新',

@@ -243,7 +243,9 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
           <ul class="key-list">
             {masks.state.value.keys.map((entry) => (
               <li key={`${entry.key_id}/${numberText(entry.generation)}`} data-key={entry.key_id}>
-                <code data-supplied>{entry.masked_key}</code> <small data-supplied>{entry.key_id}</small>{' '}
+                <code data-supplied title={entry.key_id}>
+                  {entry.masked_key}
+                </code>{' '}
                 <button
                   type="button"
                   data-action="remove-key"
