@@ -96,7 +96,9 @@ export function TaskList() {
         {tasks.map((task) => (
           <li key={task.task_id} data-task={task.task_id}>
             <button type="button" class="link-button" onClick={() => navigate(`/agents/tasks/${encodeURIComponent(task.task_id)}`)}>
-              <span data-supplied>{task.title ?? task.task_id}</span>
+              <span data-supplied title={task.task_id}>
+                {task.title ?? t('agents_task_untitled')}
+              </span>
             </button>{' '}
             {task.run ? <Known prefix="agents_run" value={task.run.state} /> : null}
             {task.brief ? (
@@ -295,7 +297,7 @@ export function TaskDetail({ taskId }: { taskId: string }) {
 
   return (
     <section id="worker-task" class="card" data-task={taskId} data-status={status.view.status}>
-      <CardHeading text={task?.title ?? taskId}>
+      <CardHeading text={task?.title ?? t('agents_task_untitled')}>
         <button type="button" onClick={() => navigate('/agents/tasks')}>
           {t('agents_back_to_tasks')}
         </button>
