@@ -218,8 +218,10 @@ function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: Me
 
   return (
     <section class="card" id="directory-record" data-record-kind={entry.kind} data-record-key={entry.key}>
-      <CardHeading text={recordTitle(entry)} />
-      <dl>
+      <div class="card-heading">
+        <h2 data-supplied>{recordTitle(entry)}</h2>
+      </div>
+      <dl class="model-facts">
         <Fact term={t('catalog_record_kind')}>{tValue('catalog_kind', entry.kind)}</Fact>
         <Fact term={t('catalog_record_origin')}>{originText(entry.origin)}</Fact>
         <Fact term={t('catalog_record_qualification')}>

@@ -46,9 +46,13 @@ export function KeyStateSection({ snapshot, source, reload }: { snapshot: Comput
           const on = draft === null ? key.enabled : (draft.enabled[key.key_id] ?? key.enabled);
           return (
             <li key={key.key_id} data-key-state={key.key_id} data-enabled={on ? 'true' : 'false'}>
-              <code data-supplied title={key.key_id}>
-                {key.fingerprint_hint}
-              </code>{' '}
+              {key.fingerprint_hint ? (
+                <code data-supplied title={key.key_id}>
+                  {key.fingerprint_hint}
+                </code>
+              ) : (
+                <span title={key.key_id}>{t('models_key_numbered', { number: key.ordinal + 1 })}</span>
+              )}{' '}
               <small>{t('models_key_generation', { generation: numberText(key.generation) })}</small>{' '}
               {draft === null ? (
                 <span class="chip">{on ? t('models_key_enabled') : t('models_key_disabled')}</span>

@@ -116,7 +116,7 @@ function ScanDiagnostic({ diagnostic }: { diagnostic: Json }) {
           {agentName(agent)}
         </span>
       ) : null}
-      {agent !== null && reason !== null ? t('models_list_separator') : null}
+      {agent !== null && reason !== null ? t('models_label_separator') : null}
       {reason !== null ? <ValueText prefix="catalog_scan_reason" value={reason} /> : null}
       <DetailsFold record={diagnostic} known={['agent_id', 'reason']} />
     </>
