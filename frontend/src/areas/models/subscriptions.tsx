@@ -338,7 +338,6 @@ function LoginEntry(props: {
         <Fact term={t('catalog_login_status')} name="login-status">
           {tValue('catalog_login_status', session.status)}
         </Fact>
-        {session.account_ref ? <Fact term={t('catalog_login_signed_in')}>{t('yes')}</Fact> : null}
         {session.reason_code ? (
           <Fact term={t('catalog_check_reason')}>
             {hasText('catalog_login_reason', session.reason_code) ? (
