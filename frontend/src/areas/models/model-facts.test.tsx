@@ -72,3 +72,9 @@ test('a record without a value says so, and one the page knows nothing of opens 
   render(<KnownFacts value={parseJson('{"rule":"r-1"}')} />, document.body);
   expect(document.querySelector('details[data-details]')?.hasAttribute('open')).toBe(true);
 });
+
+test('an address in a record is a link only when it is a web address', () => {
+  render(<KnownFacts value={parseJson('{"locator":"javascript:alert(1)","docs":"https://example.invalid/atlas"}')} />, document.body);
+  expect([...document.querySelectorAll('a')].map((link) => link.getAttribute('href'))).toEqual(['https://example.invalid/atlas']);
+  expect(fact('locator')).toBe('javascript:alert(1)');
+});

@@ -128,6 +128,10 @@ const knownMembers: Record<string, { label: TextKey; shown: Shown }> = {
   max_output_tokens: { label: 'models_default_field_max_output_tokens', shown: 'tokens' },
   native_reasoning: { label: 'models_default_field_native_reasoning', shown: 'reasoning' },
   url: { label: 'models_fact_address', shown: 'link' },
+  locator: { label: 'models_fact_address', shown: 'link' },
+  docs: { label: 'models_fact_documentation', shown: 'link' },
+  documentation: { label: 'models_fact_documentation', shown: 'link' },
+  homepage: { label: 'models_fact_homepage', shown: 'link' },
   retrieved: { label: 'models_fact_retrieved', shown: 'date' },
 };
 
