@@ -42,7 +42,7 @@ const fact = (name: string) => document.querySelector(`[data-fact="${name}"]`)?.
 test('a model’s reference reads as labelled values, unknowns as a dash with the reason, ids only in the Details', () => {
   render(<ReferenceView model={reference} />, document.body);
   expect(fact('tool')).toBe('Supported from the publisher’s documentation');
-  expect(fact('vision')).toBe('Not supported ');
+  expect(fact('vision')).toBe('Not supported');
   expect(fact('streaming')).toBe('— nothing is known either way');
   expect(fact('context_tokens')).toBe('200,000 tokens');
   expect(fact('max_output_tokens')).toBe('— not published');

@@ -96,13 +96,16 @@ export function CapabilityView({ value }: { value: Json | undefined }) {
   if (!isJsonRecord(value) || typeof value['state'] !== 'string') return <Absent reason="models_fact_not_stated" />;
   const evidence = typeof value['evidence_kind'] === 'string' && value['evidence_kind'] !== 'none' ? value['evidence_kind'] : null;
   const state = value['state'];
+  const unknown = state === 'unknown';
   return (
     <>
-      {state === 'unknown' ? absent : <ValueText prefix="models_capability_state" value={state} />}{' '}
-      <small class="muted">
-        {state === 'unknown' && evidence === null ? t('models_fact_no_evidence') : null}
-        {evidence !== null ? <ValueText prefix="models_evidence" value={evidence} /> : null}
-      </small>
+      {unknown ? absent : <ValueText prefix="models_capability_state" value={state} />}
+      {unknown || evidence !== null ? (
+        <>
+          {' '}
+          <small class="muted">{evidence !== null ? <ValueText prefix="models_evidence" value={evidence} /> : t('models_fact_no_evidence')}</small>
+        </>
+      ) : null}
     </>
   );
 }
