@@ -35,9 +35,10 @@ export function onTrackOperation(follow: (change: TrackedChange) => void): () =>
   return () => window.removeEventListener(trackEvent, listener);
 }
 
-// A change's text with its name in place, the name marked as supplied.
+// A text with the one value it holds in place ("{name}", "{price}"), the value marked as supplied: a name as
+// the user or the daemon wrote it, or a value formatted for the page's locale.
 export function ChangeText({ change }: { change: TrackedChange }) {
-  const [before, after] = messageTables[currentLanguage()][change.text].split('{name}');
+  const [before, after] = messageTables[currentLanguage()][change.text].split(/\{\w+\}/);
   if (after === undefined) return <>{before}</>;
   return (
     <>

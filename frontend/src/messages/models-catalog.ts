@@ -85,6 +85,7 @@ export const catalogMessages = defineMessages(
     catalog_scan_reason_provider_unrecognised: 'it names a model provider Norvane does not recognise',
     catalog_scan_reason_unreadable: 'its configuration could not be read',
     catalog_scan_reason_model_missing: 'it names no model',
+    catalog_scan_provider_named: 'provider named',
     catalog_producer_native: 'Norvane',
     catalog_producer_cpa: 'The subscription bridge',
 
@@ -174,7 +175,7 @@ export const catalogMessages = defineMessages(
     catalog_service_related_id: 'Related source',
     catalog_source_unnamed: 'A source that no longer exists',
     catalog_connection_kind_native: 'One of your model sources',
-    catalog_connection_kind_kestrion: 'Kestrion',
+    catalog_connection_kind_kestrion: 'The {name} service',
     catalog_connection_kind_custom: 'Your own endpoint',
     catalog_service_name: 'Name',
     catalog_service_endpoint: 'Endpoint',
@@ -313,6 +314,7 @@ export const catalogMessages = defineMessages(
     catalog_scan_reason_provider_unrecognised: '其中指定的模型提供方 Norvane 无法识别',
     catalog_scan_reason_unreadable: '其配置无法读取',
     catalog_scan_reason_model_missing: '其中没有指定模型',
+    catalog_scan_provider_named: '所指定的提供方',
     catalog_producer_native: 'Norvane',
     catalog_producer_cpa: '订阅桥接程序',
 
@@ -401,7 +403,7 @@ export const catalogMessages = defineMessages(
     catalog_service_related_id: '相关来源',
     catalog_source_unnamed: '已不存在的来源',
     catalog_connection_kind_native: '你的模型来源之一',
-    catalog_connection_kind_kestrion: 'Kestrion',
+    catalog_connection_kind_kestrion: '{name} 服务',
     catalog_connection_kind_custom: '自定义端点',
     catalog_service_name: '名称',
     catalog_service_endpoint: '端点',

@@ -37,6 +37,7 @@ import { AgentChecks, CodexLaunch } from './checks';
 import { PageConfirm } from '../../components/page-confirm';
 import { Known } from './known';
 import { ChangeFailure, OutcomeView } from './outcome';
+import { SurfaceName } from './surface-name';
 
 export const retrySchema = 'norvane.agent-settings-retry/v1';
 const presets = ['opus', 'sonnet', 'haiku'] as const;
@@ -213,7 +214,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
           {(settings.surface_results ?? []).map((result) => (
             <Fragment key={result.surface}>
               <dt>
-                <Known prefix="agents_surface" value={result.surface} />
+                <SurfaceName surface={result.surface} />
               </dt>
               <dd data-fact={`surface-${result.surface}`}>
                 <Known prefix="agents_surface_state" value={result.state} />

@@ -32,6 +32,7 @@ import {
 import { CardHeading, Fact, FailureView } from '../../components/common';
 import { t, tValue } from '../../texts';
 import { DetailsFold } from '../../components/details-fold';
+import { ChangeText } from '../../components/operation-tracker';
 import { ValueText } from './value-text';
 import type { AreaProps } from '../area-props';
 import {
@@ -226,7 +227,11 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
       <dl>
         <Fact term={t('catalog_service_revision')}>{numberText(service['revision'])}</Fact>
         <Fact term={t('catalog_service_connection')}>
-          <ValueText prefix="catalog_connection_kind" value={text(connection['kind'])} />
+          {text(connection['kind']) === 'kestrion' ? (
+            <ChangeText change={{ text: 'catalog_connection_kind_kestrion', name: 'Kestrion' }} />
+          ) : (
+            <ValueText prefix="catalog_connection_kind" value={text(connection['kind'])} />
+          )}
           {[text(connection['model']), text(connection['endpoint'])]
             .filter((part) => part !== '')
             .map((part) => (

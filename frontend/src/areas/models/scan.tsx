@@ -118,7 +118,15 @@ function ScanDiagnostic({ diagnostic }: { diagnostic: Json }) {
       ) : null}
       {agent !== null && reason !== null ? t('models_label_separator') : null}
       {reason !== null ? <ValueText prefix="catalog_scan_reason" value={reason} /> : null}
-      <DetailsFold record={diagnostic} known={['agent_id', 'reason']} />
+      {typeof record['native_provider_id'] === 'string' ? (
+        <>
+          {' '}
+          <small class="muted">
+            {t('catalog_scan_provider_named')} <code data-supplied>{record['native_provider_id']}</code>
+          </small>
+        </>
+      ) : null}
+      <DetailsFold record={diagnostic} known={['agent_id', 'reason', 'native_provider_id', 'model_id']} lines={[[t('catalog_scan_models'), record['model_id']]]} />
     </>
   );
 }

@@ -20,8 +20,8 @@ import {
   previewPriceChange,
 } from '../../client/models';
 import { CardHeading, FailureView } from '../../components/common';
-import { trackOperation } from '../../components/operation-tracker';
-import { formatMoney, formatPricePerMillion } from '../../format';
+import { ChangeText, trackOperation } from '../../components/operation-tracker';
+import { formatMoney } from '../../format';
 import { t } from '../../texts';
 import { pageLanguage, useRead } from './read';
 import { type BudgetForm, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
@@ -148,7 +148,10 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
               ).map(([label, micros]) => (
                 <span class="budget-figure" key={label}>
                   {' · '}
-                  {t(label)} <span data-money>{money(micros, policy.currency)}</span>
+                  {t(label)}{' '}
+                  <span data-money data-supplied>
+                    {money(micros, policy.currency)}
+                  </span>
                 </span>
               ))}
               {' · '}
@@ -372,7 +375,9 @@ function ModelPrice({ model }: { model: ManagedModel }) {
                 <th>{t(`models_rate_${name}`)}</th>
                 <td>
                   {shown[index] ? (
-                    <span data-price={shown[index]}>{formatPricePerMillion(shown[index], item.quote?.currency)}</span>
+                    <span data-price={shown[index]}>
+                      <ChangeText change={{ text: 'views_per_million_tokens', name: formatMoney(shown[index], item.quote?.currency) }} />
+                    </span>
                   ) : (
                     <ValueText
                       prefix="models_price_unknown"
