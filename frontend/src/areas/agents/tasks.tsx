@@ -297,11 +297,18 @@ export function TaskDetail({ taskId }: { taskId: string }) {
 
   return (
     <section id="worker-task" class="card" data-task={taskId} data-status={status.view.status}>
-      <CardHeading text={task?.title ?? t('agents_task_untitled')}>
+      <div class="card-heading">
+        {task?.title ? (
+          <h2 data-supplied title={taskId}>
+            {task.title}
+          </h2>
+        ) : (
+          <h2 title={taskId}>{t('agents_task_untitled')}</h2>
+        )}
         <button type="button" onClick={() => navigate('/agents/tasks')}>
           {t('agents_back_to_tasks')}
         </button>
-      </CardHeading>
+      </div>
       {status.view.status === 'loading' ? <p>{t('loading')}</p> : null}
       {status.view.status === 'failed' ? <FailureView failure={status.view.failure} /> : null}
       {refusal ? <FailureView failure={refusal} /> : null}
