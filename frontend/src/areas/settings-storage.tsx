@@ -6,6 +6,7 @@ import { observationCapacityGet, observationCapacitySet } from '../client/settin
 import { CardHeading, Fact, FailureView } from '../components/common';
 import { PageConfirm } from '../components/page-confirm';
 import { useCommandView } from '../components/use-command';
+import { formatBytes } from '../format';
 import { t } from '../texts';
 import { bytesToGigabytes, capacityCondition, gigabytesToBytes } from './settings-rules';
 
@@ -42,10 +43,10 @@ export function StorageSection() {
           <p id="storage-condition">{t(`settings_storage_${capacityCondition(status.state)}`)}</p>
           <dl>
             <Fact term={t('settings_storage_used')} name="storage-used">
-              {status.active_bytes === null ? t('settings_storage_not_measured') : t('settings_storage_gb', { size: bytesToGigabytes(status.active_bytes) })}
+              {status.active_bytes === null ? t('settings_storage_not_measured') : formatBytes(status.active_bytes)}
             </Fact>
             <Fact term={t('settings_storage_limit')} name="storage-limit">
-              {status.max_active_bytes === null ? t('settings_storage_no_limit') : t('settings_storage_gb', { size: bytesToGigabytes(status.max_active_bytes) })}
+              {status.max_active_bytes === null ? t('settings_storage_no_limit') : formatBytes(status.max_active_bytes)}
             </Fact>
           </dl>
           <label>

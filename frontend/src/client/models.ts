@@ -26,6 +26,7 @@ export interface ManagedModel {
   revision?: Revision;
   upstream_model_id: string;
   display_name: string;
+  catalog_configuration_id?: string | null;
   membership?: string;
   capabilities?: Record<string, DeclaredFact<Json> | undefined>;
   presentation?: { billing_class?: string; availability?: string } | null;

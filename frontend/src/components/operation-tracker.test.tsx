@@ -97,3 +97,24 @@ test.each<[string, string, boolean]>([
   await act(() => refresh?.click());
   expect(reload).toHaveBeenCalledTimes(offersRefresh ? 1 : 0);
 });
+
+test('names the change by what it changes and keeps the operation id for support in a tooltip', async () => {
+  trackerRoad = installScriptedBridge((command) => (command === 'observe_operation' ? answered(trackerView('succeeded')) : answered(null)));
+  await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+  await act(() => trackOperation({ text: 'tracker_plan_rename', name: 'Main' }));
+  await settle();
+  expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Renaming plan Main');
+  expect(trackerHost.querySelector('#tracker-change [data-supplied]')?.textContent).toBe('Main');
+  const state = trackerHost.querySelector('#tracker-state');
+  expect(state?.textContent).toBe('Done step 1');
+  expect(state?.textContent).not.toContain('op-1');
+  expect(state?.getAttribute('title')).toBe('Operation op-1');
+});
+
+test('a change announced without a name reads as saving a change', async () => {
+  trackerRoad = installScriptedBridge((command) => (command === 'observe_operation' ? answered(trackerView('running')) : answered(null)));
+  await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+  await act(() => trackOperation());
+  await settle();
+  expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Saving your change');
+});

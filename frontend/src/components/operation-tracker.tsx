@@ -6,22 +6,47 @@ import { failureCode } from '../client/failure';
 import type { Result } from '../client/failure';
 import { type ModelBudgetConflict, type OperationView, observeOperation, stopObserving } from '../client/operations';
 import { numberText } from '../client/json';
-import { t, tValue } from '../texts';
+import { type TextKey, currentLanguage, messageTables, t, tValue } from '../texts';
 import { FailureView } from './common';
 
 const trackEvent = 'norvane-track-operation';
 
 export const trackerInterval = 1000;
 
-// Tells the shell that a change was submitted and its operation should be followed.
-export function trackOperation(): void {
-  window.dispatchEvent(new Event(trackEvent));
+// What a submitted change does, in the page's words: a text such as "Renaming plan {name}" and the name
+// it changes, which is shown as the user or the daemon wrote it.
+export interface TrackedChange {
+  text: TextKey;
+  name?: string;
 }
 
-// Calls `follow` each time an area announces a submitted change; answers the function that stops listening.
-export function onTrackOperation(follow: () => void): () => void {
-  window.addEventListener(trackEvent, follow);
-  return () => window.removeEventListener(trackEvent, follow);
+const unnamedChange: TrackedChange = { text: 'tracker_change_unnamed' };
+
+// Tells the shell that a change was submitted and its operation should be followed.
+export function trackOperation(change: TrackedChange = unnamedChange): void {
+  window.dispatchEvent(new CustomEvent<TrackedChange>(trackEvent, { detail: change }));
+}
+
+// Calls `follow` with what changes each time an area announces a submitted change; answers the function
+// that stops listening.
+export function onTrackOperation(follow: (change: TrackedChange) => void): () => void {
+  const listener = (event: Event) => follow((event as CustomEvent<TrackedChange | null>).detail ?? unnamedChange);
+  window.addEventListener(trackEvent, listener);
+  return () => window.removeEventListener(trackEvent, listener);
+}
+
+// A text with the one value it holds in place ("{name}", "{price}"), the value marked as supplied: a name as
+// the user or the daemon wrote it, or a value formatted for the page's locale.
+export function ChangeText({ change }: { change: TrackedChange }) {
+  const [before, after] = messageTables[currentLanguage()][change.text].split(/\{\w+\}/);
+  if (after === undefined) return <>{before}</>;
+  return (
+    <>
+      {before}
+      <span data-supplied>{change.name ?? ''}</span>
+      {after}
+    </>
+  );
 }
 
 export const finalStates: readonly string[] = ['succeeded', 'needs_attention', 'rolled_back'];
@@ -89,6 +114,7 @@ export function BudgetConflict({ conflict }: { conflict: ModelBudgetConflict }) 
 // again. Never two calls are outstanding: the next look is planned only once the last one answered.
 export function OperationTracker({ reload }: { reload: () => void }) {
   const [shown, setShown] = useState<Shown>({ kind: 'idle' });
+  const [change, setChange] = useState<TrackedChange>(unnamedChange);
   const generation = useRef(0);
   const timer = useRef<number | undefined>(undefined);
 
@@ -118,8 +144,9 @@ export function OperationTracker({ reload }: { reload: () => void }) {
           setShown(step);
       }
     };
-    const follow = () => {
+    const follow = (tracked: TrackedChange) => {
       stop();
+      setChange(tracked);
       setShown({ kind: 'waiting' });
       void look(generation.current);
     };
@@ -147,13 +174,13 @@ export function OperationTracker({ reload }: { reload: () => void }) {
           </button>
         )}
       </div>
+      <p id="tracker-change">
+        <ChangeText change={change} />
+      </p>
       {shown.kind === 'waiting' ? <p>{t('tracker_waiting')}</p> : null}
       {view !== null ? (
-        <p id="tracker-state">
-          <StateText state={view.state} />{' '}
-          <small>
-            {t('tracker_step', { sequence: numberText(view.sequence) })} · <code data-supplied>{view.operation_id}</code>
-          </small>
+        <p id="tracker-state" title={t('tracker_operation', { operation: view.operation_id })} data-operation={view.operation_id}>
+          <StateText state={view.state} /> <small>{t('tracker_step', { sequence: numberText(view.sequence) })}</small>
         </p>
       ) : null}
       {shown.kind === 'running' ? <progress class="tracker-progress" /> : null}

@@ -50,7 +50,7 @@ function type(selector: string, text: string) {
 
 test('the model mode, a restore and an own token each go out as the change they are', async () => {
   const sent = fakeBridge({ preview_agent_settings: submitted });
-  render(<AgentCard entry={entry} plans={plans} reload={() => undefined} />, document.body);
+  render(<AgentCard entry={entry} plans={plans} planNames={new Map()} reload={() => undefined} />, document.body);
 
   choose('.agent-plan', 'plan-saver');
   choose('.agent-native-mode', 'preserve_available');

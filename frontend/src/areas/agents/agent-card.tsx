@@ -16,9 +16,12 @@ import {
   previewAgentSettings,
   retryAgentSettings,
 } from '../../client/agents';
-import { type Json, writeJson } from '../../client/json';
+import type { Json } from '../../client/json';
 import { FailureView } from '../../components/common';
-import { currentLanguage, t, tValue } from '../../texts';
+import { DetailsFold } from '../../components/details-fold';
+import type { TrackedChange } from '../../components/operation-tracker';
+import { type PlanNames, agentName, planName } from '../../names';
+import { currentLanguage, t } from '../../texts';
 import {
   type Facet,
   type NativeModelMode,
@@ -34,6 +37,7 @@ import { AgentChecks, CodexLaunch } from './checks';
 import { PageConfirm } from '../../components/page-confirm';
 import { Known } from './known';
 import { ChangeFailure, OutcomeView } from './outcome';
+import { SurfaceName } from './surface-name';
 
 export const retrySchema = 'norvane.agent-settings-retry/v1';
 const presets = ['opus', 'sonnet', 'haiku'] as const;
@@ -62,9 +66,9 @@ function useChange(reload: () => void) {
   return { sent, send };
 }
 
-function SentView({ sent }: { sent: Sent }) {
-  if (sent.status === 'done') return <OutcomeView outcome={sent.outcome} />;
-  if (sent.status === 'failed') return <ChangeFailure failure={sent.failure} />;
+function SentView({ sent, change }: { sent: Sent; change: TrackedChange }) {
+  if (sent.status === 'done') return <OutcomeView outcome={sent.outcome} change={change} />;
+  if (sent.status === 'failed') return <ChangeFailure failure={sent.failure} change={change} />;
   return null;
 }
 
@@ -125,8 +129,8 @@ function PreviousRoutingView(props: { entry: AgentEntry; load: (model: FacetInte
   );
 }
 
-export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload: () => void }) {
-  const { entry, plans, reload } = props;
+export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNames: PlanNames; reload: () => void }) {
+  const { entry, plans, planNames, reload } = props;
   const settings = entry.settings ?? null;
   const contextId = entry.context_id ?? null;
   const kind = agentKind(entry.agent_id);
@@ -138,6 +142,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload
   const [token, setToken] = useState('');
   const [retry, setRetry] = useState<{ status: 'busy' } | { status: 'done'; value: Json } | { status: 'failed'; failure: unknown } | null>(null);
   const change = useChange(reload);
+  const tracked: TrackedChange = { text: 'tracker_agent_settings', name: agentName(entry.agent_id) };
 
   const planIds = plans.map((entry) => entry.agent_plan_id).filter((id): id is string => typeof id === 'string');
   const chosenPlan = plan ?? current ?? planIds[0] ?? null;
@@ -170,7 +175,9 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload
   return (
     <article class="card agent-card" data-agent={entry.agent_id} data-context={contextId ?? ''}>
       <div class="card-heading">
-        <h2 data-supplied>{tValue('agents_name', entry.agent_id)}</h2>
+        <h2 data-supplied title={entry.agent_id}>
+          {agentName(entry.agent_id)}
+        </h2>
         <span>
           <Known prefix="agents_configuration" value={entry.configuration_state ?? ''} name="configuration" />
           {entry.version ? <small class="muted" data-supplied> {entry.version}</small> : null}
@@ -190,7 +197,9 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload
             {current !== null ? (
               <>
                 {' · '}
-                <code data-supplied>{current}</code>
+                <span data-supplied title={current}>
+                  {planName(planNames, current)}
+                </span>
               </>
             ) : null}
           </dd>
@@ -204,7 +213,9 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload
           </dd>
           {(settings.surface_results ?? []).map((result) => (
             <Fragment key={result.surface}>
-              <dt data-supplied>{result.surface}</dt>
+              <dt>
+                <SurfaceName surface={result.surface} />
+              </dt>
               <dd data-fact={`surface-${result.surface}`}>
                 <Known prefix="agents_surface_state" value={result.state} />
               </dd>
@@ -230,7 +241,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload
                 >
                   {plans.map((entry) => (
                     <option key={entry.agent_plan_id} value={entry.agent_plan_id} data-supplied>
-                      {String(entry.model_alias ?? entry.agent_plan_id)}
+                      {planName(planNames, entry.agent_plan_id ?? '')}
                     </option>
                   ))}
                 </select>
@@ -331,15 +342,16 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; reload
             </button>
           </div>
           {tokenShown && !tokenValid ? <p class="failure">{t('agents_token_invalid')}</p> : null}
-          <SentView sent={change.sent} />
+          <SentView sent={change.sent} change={tracked} />
 
           {retryable(entry) ? (
             <div class="agent-retry">
               <PageConfirm id={`retry-${contextId}`} label={t('agents_retry')} question={t('agents_retry_question')} disabled={retry?.status === 'busy'} confirm={() => void sendRetry()} />
               {retry?.status === 'done' ? (
-                <p data-retried>
-                  {t('agents_retry_sent')} <code data-supplied>{writeJson(retry.value)}</code>
-                </p>
+                <div data-retried>
+                  <p>{t('agents_retry_sent')}</p>
+                  <DetailsFold record={retry.value} />
+                </div>
               ) : null}
               {retry?.status === 'failed' ? <FailureView failure={retry.failure} change /> : null}
             </div>

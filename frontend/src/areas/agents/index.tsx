@@ -4,6 +4,7 @@ import '../../styles/agent-areas.css';
 
 import { agentSnapshot } from '../../client/agents';
 import { CardHeading, FailureView } from '../../components/common';
+import { type PlanNames, planNamesOf } from '../../names';
 import { navigate, useSubpath } from '../../router';
 import { type TextKey, t } from '../../texts';
 import type { AreaProps } from '../area-props';
@@ -18,7 +19,7 @@ const pages: [string, TextKey][] = [
   ['workers', 'agents_page_workers'],
 ];
 
-function AgentList() {
+function AgentList({ planNames }: { planNames: PlanNames }) {
   const snapshot = useRead(() => agentSnapshot(null), []);
   const value = snapshot.view.status === 'ready' ? snapshot.view.value : null;
   const plans = value?.plans?.plans ?? [];
@@ -36,13 +37,13 @@ function AgentList() {
         {value && !value.trusted_authority ? <p class="muted">{t('agents_untrusted')}</p> : null}
       </section>
       {(value?.agents ?? []).map((entry) => (
-        <AgentCard key={`${entry.agent_id}:${entry.context_id ?? ''}`} entry={entry} plans={plans} reload={snapshot.reload} />
+        <AgentCard key={`${entry.agent_id}:${entry.context_id ?? ''}`} entry={entry} plans={plans} planNames={planNames} reload={snapshot.reload} />
       ))}
     </>
   );
 }
 
-export function AgentsArea(_props: AreaProps) {
+export function AgentsArea({ snapshot }: AreaProps) {
   const [page = '', id] = useSubpath();
   return (
     <div class="area" data-area="agents">
@@ -69,7 +70,7 @@ export function AgentsArea(_props: AreaProps) {
           <Dependencies />
         </>
       ) : null}
-      {page !== 'tasks' && page !== 'workers' ? <AgentList /> : null}
+      {page !== 'tasks' && page !== 'workers' ? <AgentList planNames={planNamesOf(snapshot)} /> : null}
     </div>
   );
 }

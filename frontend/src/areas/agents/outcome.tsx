@@ -6,15 +6,15 @@ import { useEffect } from 'preact/hooks';
 import type { AgentOutcome } from '../../client/agents';
 import { writeJson } from '../../client/json';
 import { FailureView } from '../../components/common';
-import { trackOperation } from '../../components/operation-tracker';
+import { type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
 import { t } from '../../texts';
 import { outcomeKind } from './agent-settings';
 
-export function OutcomeView({ outcome }: { outcome: AgentOutcome }) {
+export function OutcomeView({ outcome, change }: { outcome: AgentOutcome; change: TrackedChange }) {
   const kind = outcomeKind(outcome);
   useEffect(() => {
-    if (kind === 'submitted') trackOperation();
+    if (kind === 'submitted') trackOperation(change);
   }, [outcome]);
   if (kind === 'cancelled') return null;
   if (kind === 'blocked') {
@@ -48,13 +48,13 @@ export function OutcomeView({ outcome }: { outcome: AgentOutcome }) {
 
 // A failed change. When the request may have reached the service, the change may have been applied: the
 // page offers to follow the service's operation instead of sending the change again.
-export function ChangeFailure({ failure }: { failure: unknown }) {
+export function ChangeFailure({ failure, change }: { failure: unknown; change: TrackedChange }) {
   const mayHaveApplied = failureMessage(failure, true).kind === 'may_have_applied';
   return (
     <>
       <FailureView failure={failure} change />
       {mayHaveApplied ? (
-        <button type="button" class="follow-operation" onClick={() => trackOperation()}>
+        <button type="button" class="follow-operation" onClick={() => trackOperation(change)}>
           {t('agents_follow_operation')}
         </button>
       ) : null}

@@ -96,7 +96,9 @@ export function TaskList() {
         {tasks.map((task) => (
           <li key={task.task_id} data-task={task.task_id}>
             <button type="button" class="link-button" onClick={() => navigate(`/agents/tasks/${encodeURIComponent(task.task_id)}`)}>
-              <span data-supplied>{task.title ?? task.task_id}</span>
+              <span data-supplied title={task.task_id}>
+                {task.title ?? t('agents_task_untitled')}
+              </span>
             </button>{' '}
             {task.run ? <Known prefix="agents_run" value={task.run.state} /> : null}
             {task.brief ? (
@@ -295,11 +297,18 @@ export function TaskDetail({ taskId }: { taskId: string }) {
 
   return (
     <section id="worker-task" class="card" data-task={taskId} data-status={status.view.status}>
-      <CardHeading text={task?.title ?? taskId}>
+      <div class="card-heading">
+        {task?.title ? (
+          <h2 data-supplied title={taskId}>
+            {task.title}
+          </h2>
+        ) : (
+          <h2 title={taskId}>{t('agents_task_untitled')}</h2>
+        )}
         <button type="button" onClick={() => navigate('/agents/tasks')}>
           {t('agents_back_to_tasks')}
         </button>
-      </CardHeading>
+      </div>
       {status.view.status === 'loading' ? <p>{t('loading')}</p> : null}
       {status.view.status === 'failed' ? <FailureView failure={status.view.failure} /> : null}
       {refusal ? <FailureView failure={refusal} /> : null}

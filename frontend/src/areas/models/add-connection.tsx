@@ -271,6 +271,7 @@ function OptionConnection(props: {
         routeTarget={{ kind: 'registered', connection_option_id: option.connection_option_id, protocol: endpoint?.protocol ?? null }}
       />
       <CheckAndSave
+        name={displayName.trim()}
         complete={complete}
         keyRequired
         address={endpoint?.base_url ?? ''}
@@ -435,6 +436,7 @@ function CustomConnection({ revisions }: { revisions: RevisionSet | null }) {
         routeTarget={addressUsable(baseUrl) ? { kind: 'draft', endpoint_url: baseUrl.trim() } : null}
       />
       <CheckAndSave
+        name={name.trim()}
         complete={complete}
         keyRequired={authKind !== 'none'}
         address={baseUrl}

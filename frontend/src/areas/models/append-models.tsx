@@ -111,6 +111,7 @@ export function AppendModelsSection({ snapshot, source, reload }: { snapshot: Co
             </div>
           ) : (
             <SaveFlow
+              change={{ text: 'tracker_source_models_add', name: source.display_name }}
               makePreview={() =>
                 // Models go in the order the provider lists them, whatever order they were ticked in.
                 previewComputeSave(appendModelsChange(snapshot, source, step.candidate, offered.map((model) => model.model_ref).filter((ref) => chosen.includes(ref))))

@@ -9,6 +9,7 @@ import type {
   ManagedKey,
   ManagementChange,
 } from '../../client/models';
+import type { TrackedChange } from '../../components/operation-tracker';
 
 // A change of a saved source's own record (its name, its state, its removal).
 export type SourceEdit =
@@ -26,6 +27,19 @@ function unchanged(snapshot: ComputeManagementSnapshot, source: ComputeSource): 
     selected_model_refs: (source.models ?? []).map((model) => model.model_ref),
     intent: source.state === 'disabled' ? 'save_disabled' : 'save_ready',
   };
+}
+
+const editTexts = {
+  rename: 'tracker_source_rename',
+  delete: 'tracker_source_delete',
+  enable: 'tracker_source_enable',
+  disable: 'tracker_source_disable',
+  remove_models: 'tracker_source_models_remove',
+} as const;
+
+// What an edit of a saved source changes, as the change tracker names it.
+export function sourceEditChange(source: ComputeSource, edit: SourceEdit): TrackedChange {
+  return { text: editTexts[edit.kind], name: source.display_name };
 }
 
 export function sourceChange(snapshot: ComputeManagementSnapshot, source: ComputeSource, edit: SourceEdit): ManagementChange {

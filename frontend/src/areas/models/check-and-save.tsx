@@ -40,6 +40,8 @@ export function checkInFailure(failure: CommandFailure): ConnectionCheckViewV2 |
 }
 
 export function CheckAndSave(props: {
+  // The new source's name.
+  name: string;
   // Whether everything but the key is ready to be checked.
   complete: boolean;
   keyRequired: boolean;
@@ -49,7 +51,7 @@ export function CheckAndSave(props: {
   revisions: RevisionSet | null;
   check: (input: CandidateRef | null, checkId: string, editRevision: number) => Promise<Result<ConnectionCheckViewV2>>;
 }) {
-  const { complete, keyRequired, address, policy, revisions, check } = props;
+  const { name, complete, keyRequired, address, policy, revisions, check } = props;
   const [key, setKey] = useState('');
   const [clearConfirmed, setClearConfirmed] = useState(false);
   const [keyFailure, setKeyFailure] = useState<CommandFailure | null>(null);
@@ -176,6 +178,7 @@ export function CheckAndSave(props: {
       ) : null}
       {candidate !== null && saving && revisions !== null && policy !== null ? (
         <SaveFlow
+          change={{ text: 'tracker_source_add', name }}
           makePreview={preview}
           apply={(request, language) => {
             inputSaved.current = true;

@@ -2,6 +2,7 @@
 // version with their tests, edits and deletions; the compute sources a service can draw on; the decision
 // context the daemon resolves for an endpoint and model; and the classifier's header secret, test and API
 // contract export.
+import { Fragment } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
 import type { Result } from '../../client/failure';
@@ -30,6 +31,9 @@ import {
 } from '../../client/models-catalog';
 import { CardHeading, CodeText, Fact, FailureView } from '../../components/common';
 import { t, tValue } from '../../texts';
+import { DetailsFold } from '../../components/details-fold';
+import { ChangeText } from '../../components/operation-tracker';
+import { ValueText } from './value-text';
 import type { AreaProps } from '../area-props';
 import {
   nextRevision,
@@ -221,25 +225,42 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
     <li data-service={id}>
       <strong data-supplied>{text(service['name'])}</strong>
       <dl>
-        <Fact term={t('catalog_service_id')} supplied>
-          {id}
-        </Fact>
         <Fact term={t('catalog_service_revision')}>{numberText(service['revision'])}</Fact>
-        <Fact term={t('catalog_service_connection')} supplied>
-          {[text(connection['kind']), text(connection['model']), text(connection['endpoint'])].filter((part) => part !== '').join(' · ')}
+        <Fact term={t('catalog_service_connection')}>
+          {text(connection['kind']) === 'kestrion' ? (
+            <ChangeText change={{ text: 'catalog_connection_kind_kestrion', name: 'Kestrion' }} />
+          ) : (
+            <ValueText prefix="catalog_connection_kind" value={text(connection['kind'])} />
+          )}
+          {[text(connection['model']), text(connection['endpoint'])]
+            .filter((part) => part !== '')
+            .map((part) => (
+              <Fragment key={part}>
+                {' · '}
+                <span data-supplied>{part}</span>
+              </Fragment>
+            ))}
         </Fact>
         {view?.source ? (
           <Fact term={t('catalog_service_source')}>
-            <span data-supplied>{view.source.display_name ?? view.source.source_id}</span>{' '}
+            <span data-supplied title={view.source.source_id}>
+              {view.source.display_name ?? t('catalog_source_unnamed')}
+            </span>{' '}
             <small>{tValue('catalog_source_state', view.source.state)}</small>
           </Fact>
         ) : null}
         {view && view.related_sources.length > 0 ? (
           <Fact term={t('catalog_service_related')} supplied>
-            {view.related_sources.map((source) => source.display_name ?? source.source_id).join(', ')}
+            {view.related_sources.map((source) => source.display_name ?? t('catalog_source_unnamed')).join(t('models_list_separator'))}
           </Fact>
         ) : null}
       </dl>
+      <DetailsFold
+        lines={[
+          [t('catalog_service_id'), id],
+          ...(view?.related_sources ?? []).map((source): readonly [string, unknown] => [t('catalog_service_related_id'), source.source_id]),
+        ]}
+      />
       {test !== null && view !== null ? (
         <p class="test-result" data-test-outcome={test.check.outcome}>
           {tValue('catalog_test_outcome', test.check.outcome)}
@@ -554,7 +575,9 @@ function SourcesSection({ onUse }: { onUse: (source: DecisionSourceSummary) => v
         <ul class="item-list">
           {view.value.map((source) => (
             <li key={source.source_id} data-source={source.source_id} data-source-state={source.state}>
-              <strong data-supplied>{source.display_name ?? source.source_id}</strong>{' '}
+              <strong data-supplied title={source.source_id}>
+                {source.display_name ?? t('catalog_source_unnamed')}
+              </strong>{' '}
               {source.endpoint_host ? <small data-supplied>{source.endpoint_host}</small> : null}{' '}
               <span>{tValue('catalog_source_state', source.state)}</span>
               {source.suggestion && source.state === 'ready' ? (

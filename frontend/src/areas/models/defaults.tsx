@@ -3,7 +3,7 @@
 // the model's binding.
 import { useState } from 'preact/hooks';
 
-import { type Json, writeJson } from '../../client/json';
+import type { Json } from '../../client/json';
 import {
   type ComputeDefaults,
   type ComputeManagementSnapshot,
@@ -14,12 +14,15 @@ import {
   previewComputeSaveV3,
 } from '../../client/models';
 import { CardHeading, FailureView } from '../../components/common';
+import { DetailsFold } from '../../components/details-fold';
+import { absent } from '../../format';
 import { ReasoningEditor } from './capability-editor';
 import { t } from '../../texts';
 import { savedSourceChange } from './changes';
 import { useRead } from './read';
 import { type ReasoningCapability, capabilityProblem } from './rules';
 import { SaveFlow } from './save-flow';
+import { CapabilityView, ReasoningView, tokensText } from './model-facts';
 import { ValueText } from './value-text';
 
 const flagFields = new Set(['tool', 'vision', 'streaming']);
@@ -78,15 +81,26 @@ function maxOutputOf(choice: DefaultChoice | undefined, view: DefaultField | und
   return typeof effective === 'number' ? effective : null;
 }
 
-function valueText(value: Json | undefined): string {
-  if (value === null || value === undefined) return '—';
-  if (typeof value === 'boolean') return value ? t('yes') : t('no');
-  return typeof value === 'object' ? writeJson(value) : String(value);
+// The value in effect for one fact, as the page words it.
+function EffectiveValue({ field, value }: { field: string; value: Json | undefined }) {
+  if (field === 'native_reasoning') return <ReasoningView value={value} />;
+  if (flagFields.has(field)) return <CapabilityView value={value} />;
+  if (countFields.has(field)) return <>{tokensText(value) ?? absent}</>;
+  return value === null || value === undefined ? <>{absent}</> : <DetailsFold lines={[[t('models_fact_value'), value]]} />;
+}
+
+// The name a model's defaults are headed by: the source's name for the model, found by its binding or by its
+// catalogue configuration; a model the source no longer lists is said to be so.
+export function defaultsModelName(source: ComputeSource, model: { binding_id: string; model_configuration_id: string | null }): string {
+  const models = source.models ?? [];
+  const found =
+    models.find((entry) => entry.binding_id === model.binding_id) ??
+    models.find((entry) => model.model_configuration_id !== null && entry.catalog_configuration_id === model.model_configuration_id);
+  return found?.display_name ?? t('models_defaults_unlisted_model');
 }
 
 export function DefaultsSection({ snapshot, source }: { snapshot: ComputeManagementSnapshot; source: ComputeSource }) {
   const defaults = useRead(() => computeDefaults(source.source_id), [source.source_id]);
-  const names = new Map((source.models ?? []).map((model) => [model.binding_id ?? '', model.display_name]));
   return (
     <section class="card" id="source-defaults">
       <CardHeading text={t('models_defaults_heading')} />
@@ -100,7 +114,7 @@ export function DefaultsSection({ snapshot, source }: { snapshot: ComputeManagem
               source={source}
               defaults={defaults.state.kind === 'ready' ? defaults.state.value : (null as never)}
               model={model}
-              name={names.get(model.binding_id) ?? model.binding_id}
+              name={defaultsModelName(source, model)}
               reload={defaults.reload}
             />
           ))
@@ -139,16 +153,29 @@ function ModelDefaults(props: {
   });
   return (
     <div class="defaults-model" data-binding={model.binding_id}>
-      <h3 data-supplied>{name}</h3>
+      <h3 data-supplied title={model.binding_id}>
+        {name}
+      </h3>
       {entries.length === 0 ? <p>{t('models_defaults_none')}</p> : null}
-      <table>
+      <table hidden={entries.length === 0}>
+        <thead>
+          <tr>
+            <th scope="col">{t('models_defaults_column_field')}</th>
+            <th scope="col">{t('models_defaults_column_value')}</th>
+            <th scope="col">{t('models_defaults_column_intent')}</th>
+            <th scope="col">{t('models_defaults_column_origin')}</th>
+            {choices !== null ? <th scope="col">{t('models_defaults_column_choice')}</th> : null}
+          </tr>
+        </thead>
         <tbody>
           {entries.map(([field, view]) => (
             <tr key={field} data-field={field}>
-              <th>
+              <th scope="row">
                 <ValueText prefix="models_default_field" value={field} />
               </th>
-              <td data-supplied>{valueText(view.effective_value)}</td>
+              <td data-effective>
+                <EffectiveValue field={field} value={view.effective_value} />
+              </td>
               <td>
                 <ValueText prefix="models_default_intent" value={view.intent} />
               </td>
@@ -212,8 +239,8 @@ function ModelDefaults(props: {
         </tbody>
       </table>
       {model.native_reasoning_reference !== undefined && model.native_reasoning_reference !== null ? (
-        <p>
-          {t('models_defaults_reference')} <span data-supplied>{writeJson(model.native_reasoning_reference)}</span>
+        <p data-reasoning-reference>
+          {t('models_defaults_reference')} <ReasoningView value={model.native_reasoning_reference} />
         </p>
       ) : null}
       {choices === null && entries.length > 0 ? (
@@ -233,6 +260,7 @@ function ModelDefaults(props: {
       ) : null}
       {saving ? (
         <SaveFlow
+          change={{ text: 'tracker_model_defaults', name }}
           makePreview={() => previewComputeSaveV3(change(), { [model.binding_id]: preferences }, null)}
           apply={applyComputeSave}
           onDone={() => {

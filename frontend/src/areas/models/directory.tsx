@@ -1,11 +1,10 @@
 // The models area's directory page: the daemon's official model information, one kind at a time, 50
 // records per page with "load more". A model record opens its details with the related records, looked up
 // on the snapshot its page came from, and the model's reference view.
-import { Fragment } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import type { Result } from '../../client/failure';
-import { type Json, numberText, writeJson } from '../../client/json';
+import { type Json, numberText } from '../../client/json';
 import {
   type MetadataDetail,
   type MetadataEntry,
@@ -16,10 +15,11 @@ import {
   modelReferenceQuery,
 } from '../../client/models-catalog';
 import { CardHeading, Fact, FailureView } from '../../components/common';
-import { SuppliedLink } from '../../components/supplied-link';
 import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
 import './catalog.css';
+import { KnownFacts, ReferenceView } from './model-facts';
+import { ValueText } from './value-text';
 import {
   type DirectoryKind,
   directoryKinds,
@@ -185,29 +185,6 @@ function recordTitle(entry: MetadataEntry): string {
   return entry.key;
 }
 
-// A record's value as the daemon sent it: its members one by one, a web address through the link rule.
-export function ValueFacts({ value }: { value: Json }) {
-  if (value === null || typeof value !== 'object' || Array.isArray(value) || 'isLosslessNumber' in value) {
-    return <p data-supplied>{value === null ? t('none') : plainText(value)}</p>;
-  }
-  return (
-    <dl>
-      {Object.entries(value).map(([member, inner]) => (
-        <Fragment key={member}>
-          <dt data-supplied>{member}</dt>
-          <dd data-supplied>
-            {typeof inner === 'string' && /^[a-z][a-z0-9+.-]*:/i.test(inner) ? <SuppliedLink url={inner} /> : plainText(inner)}
-          </dd>
-        </Fragment>
-      ))}
-    </dl>
-  );
-}
-
-function plainText(value: Json): string {
-  return typeof value === 'string' ? value : writeJson(value);
-}
-
 type Lookup = { status: 'loading' } | { status: 'ready'; detail: MetadataDetail } | { status: 'failed'; failure: unknown };
 
 function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: MetadataSnapshot | null }) {
@@ -241,23 +218,25 @@ function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: Me
 
   return (
     <section class="card" id="directory-record" data-record-kind={entry.kind} data-record-key={entry.key}>
-      <CardHeading text={recordTitle(entry)} />
-      <dl>
+      <div class="card-heading">
+        <h2 data-supplied>{recordTitle(entry)}</h2>
+      </div>
+      <dl class="model-facts">
         <Fact term={t('catalog_record_kind')}>{tValue('catalog_kind', entry.kind)}</Fact>
         <Fact term={t('catalog_record_origin')}>{originText(entry.origin)}</Fact>
-        <Fact term={t('catalog_record_qualification')} supplied>
-          {entry.qualification}
+        <Fact term={t('catalog_record_qualification')}>
+          <ValueText prefix="catalog_qualification" value={entry.qualification} />
         </Fact>
       </dl>
       <div data-record-value>
-        <ValueFacts value={entry.value} />
+        <KnownFacts value={entry.value} />
       </div>
       {reference !== null ? (
         <div data-reference>
           <h3>{t('catalog_reference_heading')}</h3>
           {reference.status === 'loading' ? <p>{t('loading')}</p> : null}
           {reference.status === 'failed' ? <FailureView failure={reference.failure} /> : null}
-          {reference.status === 'ready' && 'model' in reference ? <ValueFacts value={reference.model} /> : null}
+          {reference.status === 'ready' && 'model' in reference ? <ReferenceView model={reference.model} /> : null}
         </div>
       ) : null}
       {relatedKinds.map((kind) => {
@@ -271,7 +250,7 @@ function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: Me
               <p class="advice">{t('catalog_directory_changed')}</p>
             ) : null}
             {lookup.status === 'failed' && !directoryStale(lookup.failure) ? <FailureView failure={lookup.failure} /> : null}
-            {lookup.status === 'ready' ? <ValueFacts value={lookup.detail.record.value} /> : null}
+            {lookup.status === 'ready' ? <KnownFacts value={lookup.detail.record.value} /> : null}
           </div>
         );
       })}

@@ -3,7 +3,7 @@
 // page's own confirm step), and the new models the feed features.
 import { useEffect, useState } from 'preact/hooks';
 
-import { approximate, numberText } from '../../client/json';
+import { numberText } from '../../client/json';
 import {
   type Announcement,
   type FeedRemovalPreview,
@@ -18,6 +18,7 @@ import {
 } from '../../client/models-catalog';
 import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
 import { currentLanguage, t, tValue } from '../../texts';
+import { formatDateTime } from '../../format';
 import type { AreaProps } from '../area-props';
 import {
   type RemovalReview,
@@ -30,13 +31,6 @@ import {
 import { PageConfirm } from '../../components/page-confirm';
 
 type Loaded<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
-
-// An instant in milliseconds since the epoch, in the page's language.
-function instantText(value: unknown): string {
-  const millis = approximate(value);
-  if (!Number.isFinite(millis)) return String(value);
-  return new Date(millis).toLocaleString(currentLanguage() === 'zh' ? 'zh-CN' : 'en');
-}
 
 // A year-month-day date, read as midnight UTC, shown as month and day.
 export function dayText(date: string): string {
@@ -130,15 +124,15 @@ function FeedFacts({ feed }: { feed: FeedStatus }) {
       </Fact>
       <Fact term={t('catalog_feed_data_revision')}>{numberText(feed.selected.data_revision)}</Fact>
       {feed.held !== null ? (
-        <Fact term={t('catalog_feed_held')} name="feed-held" supplied>
-          {t('catalog_feed_held_text', { sequence: numberText(feed.held.sequence), issued: feed.held.issued_at })}
+        <Fact term={t('catalog_feed_held')} name="feed-held">
+          {t('catalog_feed_held_text', { sequence: numberText(feed.held.sequence), issued: formatDateTime(feed.held.issued_at) })}
         </Fact>
       ) : (
         <Fact term={t('catalog_feed_held')}>{t('none')}</Fact>
       )}
       {attempt !== null ? (
         <Fact term={t('catalog_feed_last_attempt')} name="feed-attempt">
-          {`${instantText(attempt.at)} · ${tValue('catalog_attempt', attemptOutcome(attempt.result) === 'incomplete' ? 'incomplete' : attempt.result)}`}
+          {`${formatDateTime(attempt.at)} · ${tValue('catalog_attempt', attemptOutcome(attempt.result) === 'incomplete' ? 'incomplete' : attempt.result)}`}
         </Fact>
       ) : null}
       <Fact term={t('catalog_feed_verification')} name="feed-verification">

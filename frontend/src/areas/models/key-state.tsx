@@ -46,7 +46,13 @@ export function KeyStateSection({ snapshot, source, reload }: { snapshot: Comput
           const on = draft === null ? key.enabled : (draft.enabled[key.key_id] ?? key.enabled);
           return (
             <li key={key.key_id} data-key-state={key.key_id} data-enabled={on ? 'true' : 'false'}>
-              <code data-supplied>{key.fingerprint_hint}</code> <small data-supplied>{key.key_id}</small>{' '}
+              {key.fingerprint_hint ? (
+                <code data-supplied title={key.key_id}>
+                  {key.fingerprint_hint}
+                </code>
+              ) : (
+                <span title={key.key_id}>{t('models_key_numbered', { number: key.ordinal + 1 })}</span>
+              )}{' '}
               <small>{t('models_key_generation', { generation: numberText(key.generation) })}</small>{' '}
               {draft === null ? (
                 <span class="chip">{on ? t('models_key_enabled') : t('models_key_disabled')}</span>
@@ -98,6 +104,7 @@ export function KeyStateSection({ snapshot, source, reload }: { snapshot: Comput
       ) : null}
       {draft !== null && previewing ? (
         <SaveFlow
+          change={{ text: 'tracker_source_keys', name: source.display_name }}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={applyComputeSave}
           onDone={() => reload()}

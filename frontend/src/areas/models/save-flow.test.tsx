@@ -41,6 +41,7 @@ function flowOpen() {
   const done = vi.fn();
   render(
     <SaveFlow
+      change={{ text: 'tracker_source_save', name: 'Alpha API' }}
       makePreview={() => previewComputeSave({} as never)}
       apply={applyComputeSave}
       onDone={done}

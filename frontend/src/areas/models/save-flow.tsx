@@ -15,7 +15,7 @@ import {
   getComputeSaveResult,
 } from '../../client/models';
 import { FailureView, ReasonText } from '../../components/common';
-import { trackOperation } from '../../components/operation-tracker';
+import { type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
 import { t } from '../../texts';
 import { freshId, pageLanguage } from './read';
@@ -33,13 +33,15 @@ type Step =
 const stalePreview = new Set(['CHANGE_PREVIEW_STALE', 'REVISION_CONFLICT']);
 
 export interface SaveFlowProps {
+  // What the save changes, for the shell's change tracker.
+  change: TrackedChange;
   makePreview: () => Promise<Result<SavePreview>>;
   apply: (request: ApplyRequest, language: 'en' | 'zh') => Promise<Result<SaveAccepted>>;
   onDone: (result: SaveResult | null) => void;
   onCancel: () => void;
 }
 
-export function SaveFlow({ makePreview, apply, onDone, onCancel }: SaveFlowProps) {
+export function SaveFlow({ change, makePreview, apply, onDone, onCancel }: SaveFlowProps) {
   const [step, setStep] = useState<Step>({ kind: 'previewing' });
   const [round, setRound] = useState(0);
 
@@ -56,7 +58,7 @@ export function SaveFlow({ makePreview, apply, onDone, onCancel }: SaveFlowProps
   }, [round]);
 
   const finish = async (accepted: SaveAccepted | null, key: string | null) => {
-    trackOperation();
+    trackOperation(change);
     const answer = await getComputeSaveResult(accepted?.operation ?? null, accepted === null ? key : null);
     const result = answer.ok ? answer.value : null;
     setStep({ kind: 'saved', result });

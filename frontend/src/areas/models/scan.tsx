@@ -9,7 +9,11 @@ import {
   computeScan,
   prepareDiscoveredModelConnection,
 } from '../../client/models-catalog';
-import { writeJson } from '../../client/json';
+import type { Json } from '../../client/json';
+import { DetailsFold } from '../../components/details-fold';
+import { agentName } from '../../names';
+import { isJsonRecord } from './model-facts';
+import { ValueText } from './value-text';
 import { CardHeading, Fact, FailureView } from '../../components/common';
 import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
@@ -89,13 +93,40 @@ function ScanPoints({ result }: { result: ScanResult }) {
           <summary>{t('catalog_scan_diagnostics', { count: result.diagnostics.length })}</summary>
           <ul>
             {result.diagnostics.map((diagnostic, index) => (
-              <li key={index} data-supplied>
-                {writeJson(diagnostic)}
+              <li key={index}>
+                <ScanDiagnostic diagnostic={diagnostic} />
               </li>
             ))}
           </ul>
         </details>
       ) : null}
+    </>
+  );
+}
+
+// One thing the scan could not read: the agent it concerns and why, the rest of what it reports in Details.
+function ScanDiagnostic({ diagnostic }: { diagnostic: Json }) {
+  const record = isJsonRecord(diagnostic) ? diagnostic : {};
+  const agent = typeof record['agent_id'] === 'string' ? record['agent_id'] : null;
+  const reason = typeof record['reason'] === 'string' ? record['reason'] : null;
+  return (
+    <>
+      {agent !== null ? (
+        <span data-supplied title={agent}>
+          {agentName(agent)}
+        </span>
+      ) : null}
+      {agent !== null && reason !== null ? t('models_label_separator') : null}
+      {reason !== null ? <ValueText prefix="catalog_scan_reason" value={reason} /> : null}
+      {typeof record['native_provider_id'] === 'string' ? (
+        <>
+          {' '}
+          <small class="muted">
+            {t('catalog_scan_provider_named')} <code data-supplied>{record['native_provider_id']}</code>
+          </small>
+        </>
+      ) : null}
+      <DetailsFold record={diagnostic} known={['agent_id', 'reason', 'native_provider_id', 'model_id']} lines={[[t('catalog_scan_models'), record['model_id']]]} />
     </>
   );
 }
@@ -118,15 +149,17 @@ function ScanPoint({ point }: { point: ConnectionPoint }) {
     <li data-connection={point.connection_ref}>
       <strong data-supplied>{point.display_name}</strong>
       <dl>
-        <Fact term={t('catalog_scan_agent')} supplied>
-          {point.agent_id}
+        <Fact term={t('catalog_scan_agent')}>
+          <span data-supplied title={point.agent_id}>
+            {agentName(point.agent_id)}
+          </span>
         </Fact>
-        <Fact term={t('catalog_scan_state')} supplied>
-          {point.configuration_state}
+        <Fact term={t('catalog_scan_state')}>
+          <ValueText prefix="catalog_scan_state" value={point.configuration_state} />
         </Fact>
         {point.protocol ? (
-          <Fact term={t('catalog_scan_protocol')} supplied>
-            {point.protocol}
+          <Fact term={t('catalog_scan_protocol')}>
+            <ValueText prefix="models_protocol" value={point.protocol} />
           </Fact>
         ) : null}
         {point.declared_model_ids.length > 0 ? (

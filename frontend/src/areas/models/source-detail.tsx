@@ -144,6 +144,7 @@ function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagem
       ) : null}
       {removing !== null && previewing ? (
         <SaveFlow
+          change={{ text: 'tracker_source_models_remove', name: source.display_name }}
           makePreview={() => previewComputeSave(sourceChange(snapshot, source, { kind: 'remove_models', modelRefs: [...removing] }))}
           apply={applyComputeSave}
           onDone={() => reload()}
@@ -242,7 +243,9 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
           <ul class="key-list">
             {masks.state.value.keys.map((entry) => (
               <li key={`${entry.key_id}/${numberText(entry.generation)}`} data-key={entry.key_id}>
-                <code data-supplied>{entry.masked_key}</code> <small data-supplied>{entry.key_id}</small>{' '}
+                <code data-supplied title={entry.key_id}>
+                  {entry.masked_key}
+                </code>{' '}
                 <button
                   type="button"
                   data-action="remove-key"
@@ -281,6 +284,7 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
       ) : null}
       {edits !== null ? (
         <SaveFlow
+          change={{ text: 'tracker_source_keys', name: source.display_name }}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={(request, language) => {
             saved.current = true;
@@ -373,6 +377,7 @@ function NetworkSection({ source }: { source: ComputeSource }) {
             {t('models_network_after')} <ValueText prefix="models_network_mode" value={checked.policy.mode} />
           </p>
           <SaveFlow
+            change={{ text: 'tracker_source_network', name: source.display_name }}
             makePreview={() =>
               previewNativeSourceNetwork({
                 source_id: source.source_id,

@@ -20,7 +20,8 @@ import {
   previewPriceChange,
 } from '../../client/models';
 import { CardHeading, FailureView } from '../../components/common';
-import { trackOperation } from '../../components/operation-tracker';
+import { ChangeText, trackOperation } from '../../components/operation-tracker';
+import { formatMoney } from '../../format';
 import { t } from '../../texts';
 import { pageLanguage, useRead } from './read';
 import { type BudgetForm, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
@@ -31,7 +32,7 @@ import { ValueText } from './value-text';
 // ----- Key budgets -----
 
 function money(micros: unknown, currency: string): string {
-  return `${microsText(numberText(micros))} ${currency}`;
+  return formatMoney(microsText(numberText(micros)), currency);
 }
 
 const freshBudget: BudgetForm = {
@@ -86,7 +87,7 @@ export function budgetEditOf(
 
 export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManagementSnapshot; source: ComputeSource }) {
   const budgets = useRead(() => computeKeyBudgets({ source_id: source.source_id, cursor: null }), [source.source_id]);
-  const keys = Array.isArray(source['keys']) ? (source['keys'] as { key_id: string }[]) : [];
+  const keys = Array.isArray(source['keys']) ? (source['keys'] as { key_id: string; fingerprint_hint?: string }[]) : [];
   const [editing, setEditing] = useState(false);
   const [keyId, setKeyId] = useState('');
   const [assignment, setAssignment] = useState<Assignment>('configure');
@@ -147,7 +148,10 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
               ).map(([label, micros]) => (
                 <span class="budget-figure" key={label}>
                   {' · '}
-                  {t(label)} <span data-supplied>{money(micros, policy.currency)}</span>
+                  {t(label)}{' '}
+                  <span data-money data-supplied>
+                    {money(micros, policy.currency)}
+                  </span>
                 </span>
               ))}
               {' · '}
@@ -177,8 +181,8 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
             <select id="budget-key" value={keyId} onChange={(event) => setKeyId((event.currentTarget as HTMLSelectElement).value)}>
               <option value="">{t('models_option_choose')}</option>
               {keys.map((entry) => (
-                <option key={entry.key_id} value={entry.key_id} data-supplied>
-                  {entry.key_id}
+                <option key={entry.key_id} value={entry.key_id} title={entry.key_id}>
+                  {t('models_key_named', { hint: entry.fingerprint_hint ?? entry.key_id })}
                 </option>
               ))}
             </select>
@@ -260,6 +264,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
       ) : null}
       {edit !== null ? (
         <SaveFlow
+          change={{ text: 'tracker_source_budgets', name: source.display_name }}
           makePreview={() => previewComputeKeyBudgets(savedSourceChange(snapshot, source, []), {}, null, [edit])}
           apply={applyComputeSave}
           onDone={() => {
@@ -350,7 +355,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
       return setStep({ kind: 'failed', failure: answer.failure, rates: rates as RateTexts | null });
     }
     const state = String((answer.value as { state?: unknown }).state ?? '');
-    if (state === 'submitted') trackOperation();
+    if (state === 'submitted') trackOperation({ text: 'tracker_model_price', name: model.display_name });
     setStep({ kind: 'sent', state });
     price.reload();
   };
@@ -370,7 +375,9 @@ function ModelPrice({ model }: { model: ManagedModel }) {
                 <th>{t(`models_rate_${name}`)}</th>
                 <td>
                   {shown[index] ? (
-                    <span data-supplied>{`${shown[index]} ${item.quote?.currency ?? ''}`}</span>
+                    <span data-price={shown[index]}>
+                      <ChangeText change={{ text: 'views_per_million_tokens', name: formatMoney(shown[index], item.quote?.currency) }} />
+                    </span>
                   ) : (
                     <ValueText
                       prefix="models_price_unknown"

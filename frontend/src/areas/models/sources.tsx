@@ -17,7 +17,7 @@ import { t } from '../../texts';
 import type { AreaProps } from '../area-props';
 import { AddConnectionPage } from './add-connection';
 import { SubscriptionProxySection } from './proxy';
-import { type SourceEdit, sourceActions, sourceChange } from './changes';
+import { type SourceEdit, sourceActions, sourceChange, sourceEditChange } from './changes';
 import { useRead } from './read';
 import { displayNameLimit, displayNameUsable } from './rules';
 import { SaveFlow } from './save-flow';
@@ -149,6 +149,7 @@ function SourceCard({ snapshot, source, reload }: { snapshot: ComputeManagementS
       ) : null}
       {edit !== null ? (
         <SaveFlow
+          change={sourceEditChange(source, edit)}
           makePreview={() => previewComputeSave(sourceChange(snapshot, source, edit))}
           apply={applyComputeSave}
           onDone={() => reload()}

@@ -29,6 +29,9 @@ import type { AreaProps } from '../area-props';
 import { checkPollMillis, releasableValidation, runningCheckStates } from './catalog-rules';
 import './catalog.css';
 import { PageConfirm } from '../../components/page-confirm';
+import { DetailsFold } from '../../components/details-fold';
+import { hasText } from '../agents/known';
+import { ValueText } from './value-text';
 
 type Loaded<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
 
@@ -209,19 +212,21 @@ function CandidateList(props: {
           <li key={candidate.candidate.candidate_ref} data-candidate={candidate.candidate.candidate_ref}>
             <strong data-supplied>{candidate.display_name}</strong>
             <dl>
-              <Fact term={t('catalog_candidate_producer')} supplied>
-                {candidate.producer}
+              <Fact term={t('catalog_candidate_producer')}>
+                <ValueText prefix="catalog_producer" value={candidate.producer} />
               </Fact>
               <Fact term={t('catalog_candidate_state')} name="fact-state">
                 {tValue('catalog_fact_state', candidate.fact_state)}
               </Fact>
               <Fact term={t('catalog_candidate_models')}>{String(candidate.models.length)}</Fact>
-              {candidate.existing_source_id ? (
-                <Fact term={t('catalog_candidate_existing')} supplied>
-                  {candidate.existing_source_id}
-                </Fact>
-              ) : null}
+              {candidate.existing_source_id ? <Fact term={t('catalog_candidate_existing_source')}>{t('yes')}</Fact> : null}
             </dl>
+            <DetailsFold
+              lines={[
+                [t('catalog_candidate_ref'), candidate.candidate.candidate_ref],
+                [t('catalog_candidate_existing'), candidate.existing_source_id],
+              ]}
+            />
             <PageConfirm
               name="check-subscription"
               label={t('check')}
@@ -331,22 +336,23 @@ function LoginEntry(props: {
         <Fact term={t('catalog_login_status')} name="login-status">
           {tValue('catalog_login_status', session.status)}
         </Fact>
-        {session.account_ref ? (
-          <Fact term={t('catalog_login_account')} supplied>
-            {session.account_ref}
-          </Fact>
-        ) : null}
         {session.reason_code ? (
           <Fact term={t('catalog_check_reason')}>
-            <ReasonText reason={session.reason_code} />
-          </Fact>
-        ) : null}
-        {session.candidate ? (
-          <Fact term={t('catalog_check_candidate')} supplied>
-            {`${session.candidate.candidate_ref} (${numberText(session.candidate.candidate_revision)})`}
+            {hasText('catalog_login_reason', session.reason_code) ? (
+              <ValueText prefix="catalog_login_reason" value={session.reason_code} />
+            ) : (
+              <ReasonText reason={session.reason_code} />
+            )}
           </Fact>
         ) : null}
       </dl>
+      <DetailsFold
+        lines={[
+          [t('catalog_login_account'), session.account_ref],
+          [t('catalog_candidate_ref'), session.candidate ? `${session.candidate.candidate_ref} (${numberText(session.candidate.candidate_revision)})` : null],
+          [t('catalog_login_ref'), session.login_ref],
+        ]}
+      />
       {pending && session.authorization_url ? (
         <p class="login-url" data-login-url>
           {t('catalog_login_open')}: <SuppliedLink url={session.authorization_url} />

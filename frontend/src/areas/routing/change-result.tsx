@@ -4,7 +4,7 @@ import { useState } from 'preact/hooks';
 
 import type { Result } from '../../client/failure';
 import type { MutationOutcome } from '../../client/operations';
-import { BudgetConflict, trackOperation } from '../../components/operation-tracker';
+import { BudgetConflict, type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { FailureView } from '../../components/common';
 import { t } from '../../texts';
 import { type FormField, type OutcomeResult, budgetConflict, failureField, outcomeResult } from './routing-rules';
@@ -18,7 +18,8 @@ export interface ChangeState {
 
 export function usePlanChange() {
   const [state, setState] = useState<ChangeState>({ busy: false, result: null, failure: null, field: null });
-  const run = async (send: () => Promise<Result<MutationOutcome>>, field: FormField, after?: () => void) => {
+  // `change` names what the change does, for the shell's change tracker.
+  const run = async (send: () => Promise<Result<MutationOutcome>>, field: FormField, change: TrackedChange, after?: () => void) => {
     setState({ busy: true, result: null, failure: null, field: null });
     const answer = await send();
     if (!answer.ok) {
@@ -28,7 +29,7 @@ export function usePlanChange() {
     }
     const result = outcomeResult(answer.value);
     setState({ busy: false, result, failure: null, field });
-    if (result === 'tracking') trackOperation();
+    if (result === 'tracking') trackOperation(change);
     if (result !== 'nothing') after?.();
   };
   return { state, run, clear: () => setState({ busy: false, result: null, failure: null, field: null }) };

@@ -43,7 +43,9 @@ function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previou
                 type="button"
                 class="plan-restore"
                 disabled={change.state.busy}
-                onClick={() => void change.run(() => previewRestoreName({ plan_id: entry.id, language }), 'restore', reload)}
+                onClick={() =>
+                  void change.run(() => previewRestoreName({ plan_id: entry.id, language }), 'restore', { text: 'tracker_plan_restore_name', name: entry.name }, reload)
+                }
               >
                 {t('routing_restore_name', { name: previousName })}
               </button>
@@ -59,7 +61,12 @@ function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previou
           class="rename-form"
           onSubmit={(event) => {
             event.preventDefault();
-            void change.run(() => previewRename({ plan_id: entry.id, display_name: name.trim(), language }), 'name', () => setRenaming(false));
+            void change.run(
+              () => previewRename({ plan_id: entry.id, display_name: name.trim(), language }),
+              'name',
+              { text: 'tracker_plan_rename', name: entry.name },
+              () => setRenaming(false),
+            );
           }}
         >
           <input class="rename-input" maxLength={80} value={name} onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)} />
@@ -144,7 +151,7 @@ export function PlanCatalog({ snapshot }: { snapshot: SnapshotState }) {
             id="update-references"
             type="button"
             disabled={references.state.busy}
-            onClick={() => void references.run(() => refreshRouteReferences(currentLanguage()), 'form')}
+            onClick={() => void references.run(() => refreshRouteReferences(currentLanguage()), 'form', { text: 'tracker_route_references' })}
           >
             {t('routing_update_references')}
           </button>

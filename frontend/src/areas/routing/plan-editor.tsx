@@ -15,7 +15,7 @@ import { CardHeading, FailureView, ReasonText } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
 import { DetailsFold } from '../../components/details-fold';
 import { navigate } from '../../router';
-import { currentLanguage, t, tValue } from '../../texts';
+import { type TextKey, currentLanguage, t, tValue } from '../../texts';
 import type { SnapshotState } from '../service';
 import { FreeSuggestionsView, RatingsView } from './rating-views';
 import { ChangeResult, usePlanChange } from './change-result';
@@ -133,6 +133,16 @@ const workerProtocols = ['responses', 'messages', 'chat_completions'] as const;
 
 const confirmedActions = ['discard_draft', 'disable', 'delete'] as const;
 
+// What each action of the editor does, as the change tracker names it.
+const editorChanges = {
+  publish: 'tracker_plan_publish',
+  save_draft: 'tracker_plan_save_draft',
+  enable: 'tracker_plan_enable',
+  disable: 'tracker_plan_disable',
+  discard_draft: 'tracker_plan_discard_draft',
+  delete: 'tracker_plan_delete',
+} as const satisfies Record<EditorAction, TextKey>;
+
 export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapshot: SnapshotState }) {
   const entries = snapshot.view.status === 'ready' ? catalogEntries(snapshot.view.value.catalog) : [];
   const entry =
@@ -211,6 +221,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
           language: currentLanguage(),
         }),
       'editor',
+      { text: editorChanges[action], name: state.display_name || entry?.name || '' },
       () => {
         snapshot.reload();
         if (action === 'delete' || action === 'discard_draft') navigate('/routing');
