@@ -61,7 +61,7 @@ using follow::Followed;
 using follow::text;
 
 // The plan of the catalogue with that id; called with the state's lock held.
-json::Value* catalog_plan(ProductState& state, std::string_view plan_id) {
+json::Value* followed_catalog_plan(ProductState& state, std::string_view plan_id) {
   json::Value* plans = state.values.if_contains("catalog");
   plans = plans != nullptr && plans->is_object() ? plans->get_object().if_contains("plans") : nullptr;
   if (plans == nullptr || !plans->is_array()) return nullptr;
@@ -71,14 +71,14 @@ json::Value* catalog_plan(ProductState& state, std::string_view plan_id) {
   return nullptr;
 }
 
-void name_plan(json::Value* holder, std::string_view plan_id) {
+void name_followed_plan(json::Value* holder, std::string_view plan_id) {
   json::Value* reference = holder != nullptr && holder->is_object() ? holder->get_object().if_contains("reference") : nullptr;
   if (reference != nullptr && reference->is_object()) reference->get_object()["plan_id"] = plan_id;
 }
 
 // A rename's preview carries the route the plan compiles to, under the plan's own id and head; the preview
 // of any other change is the reply file's.
-Followed preview_agent_plan_change(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+Followed followed_plan_preview(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   const json::Value* change = member(request.payload, "change");
   if (text(at(change, {"schema"})) != "norvane.plan-content-change/v2" ||
       text(at(change, {"target", "intent"})) != "update") {
@@ -87,7 +87,7 @@ Followed preview_agent_plan_change(ProductState& state, const protocol::LocalCon
   auto preview = reply_data_file("PreviewAgentPlanChange", "content");
   const std::string plan_id = text(at(change, {"target", "plan_id"}));
   std::lock_guard lock(state.mutex);
-  const json::Value* plan = catalog_plan(state, plan_id);
+  const json::Value* plan = followed_catalog_plan(state, plan_id);
   const json::Value* route = at(state.values.if_contains("plan_routes"), {plan_id});
   if (!preview || !preview->is_object() || plan == nullptr || route == nullptr) return std::nullopt;
   json::Object& reply = preview->get_object();
@@ -105,19 +105,19 @@ Followed preview_agent_plan_change(ProductState& state, const protocol::LocalCon
       fields["configuration"] = std::move(configuration);
     }
   }
-  name_plan(reply.if_contains("before_head"), plan_id);
-  name_plan(reply.if_contains("plan_head"), plan_id);
-  name_plan(version, plan_id);
+  name_followed_plan(reply.if_contains("before_head"), plan_id);
+  name_followed_plan(reply.if_contains("plan_head"), plan_id);
+  name_followed_plan(version, plan_id);
   return succeeded(request, std::move(*preview));
 }
 
 // The editor opens on the plan it was asked for: its published form, name and models.
-Followed plan_editor_options(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+Followed followed_editor_options(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   const std::string plan_id = text(at(&request.payload, {"authoring", "plan_id"}));
   auto options = reply_data_file("GetPlanEditorOptions");
   if (plan_id.empty() || !options || !options->is_object()) return std::nullopt;
   std::lock_guard lock(state.mutex);
-  const json::Value* plan = catalog_plan(state, plan_id);
+  const json::Value* plan = followed_catalog_plan(state, plan_id);
   const json::Value* desired = plan != nullptr ? member(*plan, "desired") : nullptr;
   json::Value* authoring = options->get_object().if_contains("authoring");
   if (desired == nullptr || authoring == nullptr || !authoring->is_object()) return std::nullopt;
@@ -134,7 +134,7 @@ Followed plan_editor_options(ProductState& state, const protocol::LocalControlWi
 }
 
 // A model setting applied becomes the agent's current selection.
-void follow_agent_change(ProductState& state, const json::Value& payload) {
+void follow_agent_settings(ProductState& state, const json::Value& payload) {
   const json::Value* spec = member(payload, "spec");
   if (spec == nullptr) spec = &payload;
   const std::string context = text(member(*spec, "context_id"));
@@ -152,8 +152,8 @@ void follow_agent_change(ProductState& state, const json::Value& payload) {
 const std::map<std::string, follow::Read, std::less<>>& followed_reads() {
   static const std::map<std::string, follow::Read, std::less<>> table = [] {
     std::map<std::string, follow::Read, std::less<>> rows = {
-        {"PreviewAgentPlanChange", &preview_agent_plan_change},
-        {"GetPlanEditorOptions", &plan_editor_options},
+        {"PreviewAgentPlanChange", &followed_plan_preview},
+        {"GetPlanEditorOptions", &followed_editor_options},
     };
     for (const auto& [operation, read] : follow::observation_reads()) rows.emplace(operation, read);
     for (const auto& [operation, read] : follow::compute_reads()) rows.emplace(operation, read);
@@ -178,7 +178,7 @@ std::expected<void, std::string> prepare_following(ProductState& state) {
   for (const auto& entry : routes->get_object()) {
     auto compiled = codec::from_value<norvane_domain::routing::CompiledAgentPlanV1>(entry.value());
     if (!compiled) return std::unexpected("the route of plan " + std::string(entry.key()) + " is not a stored plan");
-    json::Value* plan = catalog_plan(state, entry.key());
+    json::Value* plan = followed_catalog_plan(state, entry.key());
     if (plan == nullptr || !plan->is_object()) continue;
     const std::string digest(compiled->body().materialized_route_digest.text());
     plan->get_object()["editable_route_digest"] = digest;
@@ -198,7 +198,7 @@ void follow_answered(ProductState& state, const protocol::LocalControlWireReques
                      protocol::MachineEnvelope& envelope) {
   if (envelope.error || !following(state)) return;
   follow::adjust_compute_reply(state, request, envelope);
-  if (request.operation_id == "ApplyAgentConnectionChange") follow_agent_change(state, request.payload);
+  if (request.operation_id == "ApplyAgentConnectionChange") follow_agent_settings(state, request.payload);
   if (request.operation_id == "ApplyComputeSave") follow::compute_saved(state, request.payload);
 }
 

@@ -125,29 +125,30 @@ void check_of_request(ProductState& state, const protocol::LocalControlWireReque
   const json::Value* asked = member(request.payload, "request");
   if (candidate == nullptr || !candidate->is_object() || asked == nullptr) return;
   json::Array models = candidate_models(member(*asked, "models"));
-  json::Object& checked = check->get_object();
-  checked["checked_model_count"] = models.size();
-  checked["pages_read"] = 1;
-  if (!models.empty()) checked["inference_model_id"] = copied(member(models.front(), "upstream_model_id"));
   if (const json::Value* name = member(*asked, "display_name"); name != nullptr && name->is_string()) {
     candidate->get_object()["display_name"] = *name;
   }
   candidate->get_object()["models"] = models;
+  const std::string reference = text(at(candidate, {"candidate", "candidate_ref"}));
+  json::Object remembered{{"display_name", copied(member(*candidate, "display_name"))},
+                          {"models", models},
+                          {"connection_option_id", copied(member(*asked, "connection_option_id"))},
+                          {"target", copied(member(*check, "target"))}};
+  // Members added to the check may move the candidate, so they come after its last use.
+  json::Object& checked = check->get_object();
+  checked["checked_model_count"] = models.size();
+  checked["pages_read"] = 1;
+  if (!models.empty()) checked["inference_model_id"] = copied(member(models.front(), "upstream_model_id"));
   json::Value* network = envelope.data->get_object().if_contains("network");
   const json::Value* policy = at(&request.payload, {"network_edit", "policy"});
   if (network != nullptr && network->is_object() && policy != nullptr) {
     network->get_object()["policy"] = *policy;
     if (json::Value* route = network->get_object().if_contains("route")) *route = route_of(policy, *route);
   }
-  const std::string reference = text(at(candidate, {"candidate", "candidate_ref"}));
   std::lock_guard lock(state.mutex);
   json::Value& candidates = state.values["candidates"];
   if (!candidates.is_object()) candidates = json::Object();
-  candidates.get_object()[reference] =
-      json::Object{{"display_name", copied(member(*candidate, "display_name"))},
-                   {"models", std::move(models)},
-                   {"connection_option_id", copied(member(*asked, "connection_option_id"))},
-                   {"target", copied(member(*check, "target"))}};
+  candidates.get_object()[reference] = std::move(remembered);
 }
 
 // A new source made from a checked candidate, in the form of the snapshot's first source.

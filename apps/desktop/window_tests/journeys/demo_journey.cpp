@@ -58,7 +58,8 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   ASSERT_TRUE(type(shell(), "#connection-name", "Team Atlas"));
   ASSERT_TRUE(type(shell(), "#connection-key", "sk-demo-journey-4e1c"));
   ASSERT_TRUE(click(shell(), "[data-action=\"check-connection\"]:not([disabled])"));
-  ASSERT_TRUE(wait_for(shell(), "[data-stage=\"inference\"]"));
+  ASSERT_TRUE(wait_for(shell(), "[data-stage=\"inference\"]"))
+      << text_of(shell(), "#add-connection").value_or("");
   ASSERT_TRUE(click(shell(), "[data-action=\"save-connection\"]"));
   ASSERT_TRUE(click(shell(), "[data-action=\"apply-save\"]"));
   ASSERT_TRUE(wait_for(shell(), "[data-saved=\"saved\"]"));
