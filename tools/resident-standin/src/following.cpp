@@ -111,9 +111,11 @@ Followed followed_plan_preview(ProductState& state, const protocol::LocalControl
   return succeeded(request, std::move(*preview));
 }
 
-// The editor opens on the plan it was asked for: its published form, name and models.
+// The editor opens on the plan it was asked for (the plan to author, or the published plan whose form it
+// edits): its published form, name and models.
 Followed followed_editor_options(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
-  const std::string plan_id = text(at(&request.payload, {"authoring", "plan_id"}));
+  std::string plan_id = text(at(&request.payload, {"authoring", "plan_id"}));
+  if (plan_id.empty()) plan_id = text(at(&request.payload, {"published_plan", "plan_id"}));
   auto options = reply_data_file("GetPlanEditorOptions");
   if (plan_id.empty() || !options || !options->is_object()) return std::nullopt;
   std::lock_guard lock(state.mutex);

@@ -1,6 +1,6 @@
 // The demo as a newcomer tries it: on the demo state the stand-in follows what the user does, so a source
 // added is listed, a plan renamed shows its new name, an agent's new plan shows on Home, a deleted session
-// is gone from the list, and both searches narrow their lists.
+// is gone from the list, and both searches narrow their lists. A plan's editor opens on that plan.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -88,6 +88,10 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   ASSERT_TRUE(click(shell(), plan + " .rename-go"));
   EXPECT_TRUE(wait_for(shell(), "#operation-tracker"));
   EXPECT_EQ(wait_for_text(shell(), plan + " .plan-name", "Daily driver"), "\"Daily driver\"");
+  // Its editor opens on its own form.
+  ASSERT_TRUE(click(shell(), plan + " .plan-edit"));
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('plan-name')?.value ?? null", "\"Daily driver\""),
+            "\"Daily driver\"");
 
   // An agent moved to the other plan shows it on Home.
   go_to(shell(), "agents");
