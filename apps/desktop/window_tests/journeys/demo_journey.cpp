@@ -56,6 +56,9 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   choose(shell(), "#connection-option", "atlas-api");
   ASSERT_TRUE(wait_for(shell(), "[data-model=\"atlas-7\"] input[type=\"checkbox\"]:checked"));
   ASSERT_TRUE(type(shell(), "#connection-name", "Team Atlas"));
+  // The form starts on a direct connection, and its route preview goes straight to the service.
+  ASSERT_TRUE(click(shell(), "#add-connection [data-action=\"preview-route\"]"));
+  EXPECT_TRUE(wait_for(shell(), "#add-connection .route-preview .route-view[data-route=\"direct\"]"));
   ASSERT_TRUE(type(shell(), "#connection-key", "sk-demo-journey-4e1c"));
   ASSERT_TRUE(click(shell(), "[data-action=\"check-connection\"]:not([disabled])"));
   ASSERT_TRUE(wait_for(shell(), "[data-stage=\"inference\"]"))
