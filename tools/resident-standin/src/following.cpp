@@ -22,7 +22,9 @@ const json::Value* at(const json::Value* value, std::initializer_list<std::strin
   return value;
 }
 
-json::Value copied(const json::Value* value) { return value != nullptr ? *value : json::Value(nullptr); }
+json::Value copied(const json::Value* value) {
+  return value != nullptr ? *value : json::Value(nullptr);
+}
 
 std::string text(const json::Value* value) {
   return value != nullptr && value->is_string() ? std::string(value->get_string()) : std::string();
@@ -72,7 +74,8 @@ json::Value* followed_catalog_plan(ProductState& state, std::string_view plan_id
 }
 
 void name_followed_plan(json::Value* holder, std::string_view plan_id) {
-  json::Value* reference = holder != nullptr && holder->is_object() ? holder->get_object().if_contains("reference") : nullptr;
+  json::Value* reference =
+      holder != nullptr && holder->is_object() ? holder->get_object().if_contains("reference") : nullptr;
   if (reference != nullptr && reference->is_object()) reference->get_object()["plan_id"] = plan_id;
 }
 
@@ -179,7 +182,8 @@ std::expected<void, std::string> prepare_following(ProductState& state) {
   if (routes == nullptr || !routes->is_object()) return {};
   for (const auto& entry : routes->get_object()) {
     auto compiled = codec::from_value<norvane_domain::routing::CompiledAgentPlanV1>(entry.value());
-    if (!compiled) return std::unexpected("the route of plan " + std::string(entry.key()) + " is not a stored plan");
+    if (!compiled)
+      return std::unexpected("the route of plan " + std::string(entry.key()) + " is not a stored plan");
     json::Value* plan = followed_catalog_plan(state, entry.key());
     if (plan == nullptr || !plan->is_object()) continue;
     const std::string digest(compiled->body().materialized_route_digest.text());

@@ -18,8 +18,9 @@
 //   "plan_routes": {"<plan id>": stored plan}: the route each plan compiles to. At load, each plan of the
 //     catalogue takes its route's digest as its editable and materialised route digests, so that a rename's
 //     preview (which carries that route) keeps the plan's route;
-//   "agent_status": {"<context id>": status}: a model setting applied becomes the context's current selection;
-//   "data": {"GetComputeV3": snapshot}: the sources; a save adds a checked candidate as a source, renames or
+//   "agent_status": {"<context id>": status}: a model setting applied becomes the context's current
+//   selection; "data": {"GetComputeV3": snapshot}: the sources; a save adds a checked candidate as a source,
+//   renames or
 //     deletes a saved one. The models and target of a candidate are those its check was asked for;
 //   "data": {"ListSessions": {"items": [...]}}: every recorded session, newest first; "session_turns":
 //     {"<session id>": [turns]}: what each session's requests said; a deleted session is left out of reads;

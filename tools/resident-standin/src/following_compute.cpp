@@ -60,8 +60,9 @@ json::Array changes_of(ProductState& state, const json::Value& change) {
       const json::Value* items = source != nullptr ? member(*source, list) : nullptr;
       if (items == nullptr || !items->is_array()) continue;
       for (const json::Value& item : items->get_array()) {
-        rows.push_back(list == "models" ? change_row("model_binding", text(member(item, "binding_id")), "delete")
-                                        : change_row("compute_key", text(member(item, "key_id")), "delete"));
+        rows.push_back(list == "models"
+                           ? change_row("model_binding", text(member(item, "binding_id")), "delete")
+                           : change_row("compute_key", text(member(item, "key_id")), "delete"));
       }
     }
     return rows;
@@ -83,11 +84,14 @@ json::Array changes_of(ProductState& state, const json::Value& change) {
 // The route a policy takes: a direct or inherited policy goes straight to the upstream, a manual one
 // through its proxy.
 json::Value route_of(const json::Value* policy, json::Value route) {
-  const std::string mode = policy != nullptr && !policy->is_null() ? text(member(*policy, "mode")) : "inherit";
+  const std::string mode =
+      policy != nullptr && !policy->is_null() ? text(member(*policy, "mode")) : "inherit";
   json::Object& fields = route.as_object();
   fields["mode"] = mode;
   fields["route"] = mode == "manual" ? "proxy" : "direct";
-  fields["reason"] = mode == "manual" ? "selected_proxy" : mode == "direct" ? "policy_direct" : "no_proxy_configured";
+  fields["reason"] = mode == "manual"   ? "selected_proxy"
+                     : mode == "direct" ? "policy_direct"
+                                        : "no_proxy_configured";
   fields["failure"] = nullptr;
   return route;
 }
@@ -106,12 +110,13 @@ json::Array candidate_models(const json::Value* declared) {
   for (const json::Value& model : declared->get_array()) {
     const std::string id = text(member(model, "upstream_model_id"));
     const std::string name = text(member(model, "display_name"));
-    models.push_back(json::Object{{"model_ref", "model/" + id},
-                                  {"upstream_model_id", id},
-                                  {"display_name", name.empty() ? id : name},
-                                  {"membership", text(member(model, "membership")) == "catalog" ? "catalog" : "user_declared"},
-                                  {"fact_basis", "registered_catalog"},
-                                  {"selectable", true}});
+    models.push_back(json::Object{
+        {"model_ref", "model/" + id},
+        {"upstream_model_id", id},
+        {"display_name", name.empty() ? id : name},
+        {"membership", text(member(model, "membership")) == "catalog" ? "catalog" : "user_declared"},
+        {"fact_basis", "registered_catalog"},
+        {"selectable", true}});
   }
   return models;
 }
@@ -120,8 +125,11 @@ json::Array candidate_models(const json::Value* declared) {
 // candidate a save may add.
 void check_of_request(ProductState& state, const protocol::LocalControlWireRequestV2& request,
                       protocol::MachineEnvelope& envelope) {
-  json::Value* check = envelope.data && envelope.data->is_object() ? envelope.data->get_object().if_contains("check") : nullptr;
-  json::Value* candidate = check != nullptr && check->is_object() ? check->get_object().if_contains("candidate") : nullptr;
+  json::Value* check = envelope.data && envelope.data->is_object()
+                           ? envelope.data->get_object().if_contains("check")
+                           : nullptr;
+  json::Value* candidate =
+      check != nullptr && check->is_object() ? check->get_object().if_contains("candidate") : nullptr;
   const json::Value* asked = member(request.payload, "request");
   if (candidate == nullptr || !candidate->is_object() || asked == nullptr) return;
   json::Array models = candidate_models(member(*asked, "models"));
@@ -165,7 +173,8 @@ json::Value source_of_candidate(const json::Value& template_source, const json::
   if (const json::Value* target = member(candidate, "target"); target != nullptr && target->is_object()) {
     fields["target"] = *target;
   }
-  if (json::Value* identity = fields.if_contains("connection_identity"); identity != nullptr && identity->is_object()) {
+  if (json::Value* identity = fields.if_contains("connection_identity");
+      identity != nullptr && identity->is_object()) {
     const json::Value* option = member(candidate, "connection_option_id");
     if (option != nullptr && option->is_string()) identity->get_object()["connection_option_id"] = *option;
   }
@@ -174,10 +183,13 @@ json::Value source_of_candidate(const json::Value& template_source, const json::
   json::Array statuses;
   std::uint64_t ordinal = 0;
   const json::Value* declared_models = member(candidate, "models");
-  for (const json::Value& declared : declared_models != nullptr && declared_models->is_array() ? declared_models->get_array() : json::Array()) {
-    json::Value model = template_models != nullptr && template_models->is_array() && !template_models->get_array().empty()
-                            ? template_models->get_array().front()
-                            : json::Value(json::Object());
+  for (const json::Value& declared : declared_models != nullptr && declared_models->is_array()
+                                         ? declared_models->get_array()
+                                         : json::Array()) {
+    json::Value model =
+        template_models != nullptr && template_models->is_array() && !template_models->get_array().empty()
+            ? template_models->get_array().front()
+            : json::Value(json::Object());
     const std::string binding = std::string(source_id) + "-" + std::to_string(++ordinal);
     json::Object& model_fields = model.as_object();
     model_fields["model_ref"] = copied(member(declared, "model_ref"));
@@ -207,7 +219,8 @@ void add_candidate(ProductState& state, json::Array& sources, const json::Value&
   const json::Value* candidate = at(state.values.if_contains("candidates"), {reference});
   if (candidate == nullptr || sources.empty()) return;
   std::string source_id;
-  for (std::size_t number = sources.size() + 1; source_id.empty() || saved_source(state, source_id); ++number) {
+  for (std::size_t number = sources.size() + 1; source_id.empty() || saved_source(state, source_id);
+       ++number) {
     source_id = "src-added-" + std::to_string(number);
   }
   sources.push_back(source_of_candidate(sources.front(), *candidate, source_id));
@@ -219,7 +232,8 @@ void advance_masks(ProductState& state, std::string_view source_id, std::uint64_
   if (masks == nullptr) return;
   json::Array views = masks->is_array() ? masks->get_array() : json::Array{*masks};
   for (json::Value& view : masks->is_array() ? masks->get_array() : views) {
-    if (text(member(view, "source_id")) == source_id && view.is_object()) view.get_object()["source_revision"] = revision;
+    if (text(member(view, "source_id")) == source_id && view.is_object())
+      view.get_object()["source_revision"] = revision;
   }
   if (!masks->is_array()) *masks = views.front();
 }
@@ -266,14 +280,16 @@ void compute_saved(ProductState& state, const json::Value& payload) {
   if (subject == nullptr) return;
   std::lock_guard lock(state.mutex);
   json::Value* snapshot = data_of(state, "GetComputeV3");
-  json::Value* sources = snapshot != nullptr && snapshot->is_object() ? snapshot->get_object().if_contains("sources") : nullptr;
+  json::Value* sources =
+      snapshot != nullptr && snapshot->is_object() ? snapshot->get_object().if_contains("sources") : nullptr;
   if (sources == nullptr || !sources->is_array()) return;
   if (text(member(*subject, "kind")) == "candidate") {
     add_candidate(state, sources->get_array(), *subject);
   } else {
     edit_source(state, sources->get_array(), *change);
   }
-  if (json::Value* revisions = snapshot->get_object().if_contains("revisions"); revisions && revisions->is_object()) {
+  if (json::Value* revisions = snapshot->get_object().if_contains("revisions");
+      revisions && revisions->is_object()) {
     revisions->get_object()["target"] = number(member(*revisions, "target"), 0) + 1;
   }
 }

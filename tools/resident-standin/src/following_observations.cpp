@@ -39,9 +39,10 @@ json::Value page_of(const std::vector<const json::Value*>& items, const json::Va
   const std::uint64_t end = std::min<std::uint64_t>(items.size(), offset + limit);
   json::Array page;
   for (std::uint64_t index = offset; index < end; ++index) page.push_back(*items[index]);
-  return json::Object{{"items", std::move(page)},
-                      {"next_cursor", end < items.size() ? json::Value(std::to_string(end)) : json::Value(nullptr)},
-                      {"total", items.size()}};
+  return json::Object{
+      {"items", std::move(page)},
+      {"next_cursor", end < items.size() ? json::Value(std::to_string(end)) : json::Value(nullptr)},
+      {"total", items.size()}};
 }
 
 // The list, and the search over the sessions' titles; a deleted session is in neither.
@@ -149,18 +150,20 @@ Followed worker_wait(ProductState& state, const protocol::LocalControlWireReques
   const json::Value* task = listed_task(state, request.payload);
   const json::Value* run = task != nullptr ? member(*task, "run") : nullptr;
   if (run == nullptr) return std::nullopt;
-  return succeeded(request, json::Object{{"schema", "norvane.delegation-wait/v1"},
-                                         {"run", *run},
-                                         {"changed", false},
-                                         {"timed_out", true}});
+  return succeeded(
+      request,
+      json::Object{
+          {"schema", "norvane.delegation-wait/v1"}, {"run", *run}, {"changed", false}, {"timed_out", true}});
 }
 
 }  // namespace
 
 const Reads& observation_reads() {
   static const Reads rows = {
-      {"ListSessions", &list_sessions},        {"GetSession", &get_session},
-      {"ListModelMetadata", &list_model_metadata}, {"WorkerStatus", &worker_status},
+      {"ListSessions", &list_sessions},
+      {"GetSession", &get_session},
+      {"ListModelMetadata", &list_model_metadata},
+      {"WorkerStatus", &worker_status},
       {"WorkerWait", &worker_wait},
   };
   return rows;

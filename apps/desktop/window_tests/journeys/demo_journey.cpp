@@ -93,8 +93,9 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   EXPECT_EQ(wait_for_text(shell(), plan + " .plan-name", "Daily driver"), "\"Daily driver\"");
   // Its editor opens on its own form.
   ASSERT_TRUE(click(shell(), plan + " .plan-edit"));
-  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('plan-name')?.value ?? null", "\"Daily driver\""),
-            "\"Daily driver\"");
+  EXPECT_EQ(
+      wait_for_value(shell(), "document.getElementById('plan-name')?.value ?? null", "\"Daily driver\""),
+      "\"Daily driver\"");
 
   // An agent moved to the other plan shows it on Home.
   go_to(shell(), "agents");
@@ -126,8 +127,9 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   go_to(shell(), "sessions");
   ASSERT_TRUE(wait_for(shell(), "#session-list li[data-session=\"sess-001\"]"));
   EXPECT_EQ(wait_for_count("#session-list li", 39), "39");
-  EXPECT_EQ(evaluate(shell(), "document.querySelector('#session-list li[data-session=\"sess-011\"]') === null"),
-            "true");
+  EXPECT_EQ(
+      evaluate(shell(), "document.querySelector('#session-list li[data-session=\"sess-011\"]') === null"),
+      "true");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
 
