@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Writes demo-state.json: a stand-in state under which every page of the desktop has content.
 
-The replies come from the reply data files in fixtures/ (sources with models and masked keys, the feed and
-the model directory, decision services, worker tasks, the agents); what the fixtures do not hold (plans with
-drafts, recorded sessions with their value, agent settings facets) is made here. Run it again after a
-fixture changes: python3 tools/resident-standin/make-demo-state.py
+The replies come from the reply data files in fixtures/ (the feed, decision services, the agents); what the
+fixtures do not hold, or hold only as test values (plans with their routes, sources with figures a user
+would meet, recorded sessions with what was said in them, the model directory, agent settings facets), is
+made here. The state follows changes: what the user adds, renames, chooses or deletes is what later reads
+show. Each plan's route digest is the stand-in's own: it takes it from the plan's route when it loads the
+state. Run it again after a fixture changes: python3 tools/resident-standin/make-demo-state.py
 """
 import json
 import pathlib
@@ -19,6 +21,14 @@ def fixture(name):
 
 def digest(seed):
     return "sha256:" + (seed * 64)[:64]
+
+
+def plan_route(plan_id, alias, name, maximum_attempts):
+    """The stored plan the plan compiles to; the stand-in derives the plan's route digests from it."""
+    route = json.loads(json.dumps(fixture("PreviewAgentPlanChange.content")["plan_version"]["compiled"]))
+    route["identity"].update(agent_plan_id=plan_id, model_alias=alias, display_name=name)
+    route["limits"]["maximum_attempts"] = maximum_attempts
+    return route
 
 
 def plan_authoring(name, purpose, binding):
@@ -47,6 +57,7 @@ def plan(plan_id, alias, name, purpose, binding, seed, revision):
             "model_alias": alias,
             "status": "enabled",
         },
+        # Placeholders: the stand-in replaces both route digests with those of the plan's route at load.
         "editable_route_digest": digest(seed),
         "agent_plan_revision": revision,
         "model_alias": alias,
@@ -58,15 +69,24 @@ def plan(plan_id, alias, name, purpose, binding, seed, revision):
 
 
 agents_seen = ["agent_claude_default", "agent_codex_desktop", "agent_codex_default", "agent_opencode_default"]
-titles = [
-    "Fix the flaky parser test", "Review the release notes", "Add a retry to the uploader",
-    "Explain the routing table", "Speed up the import", "Rename the settings keys",
-    "Write tests for the cache", "Find the memory leak", "Translate the error texts",
-    "Tidy the build scripts",
+# Each title with what its session's requests said: the user's ask and the agent's answer.
+conversations = [
+    ("Fix the flaky parser test", "The parser test fails one run in ten.", "It read past the buffer's end; fixed."),
+    ("Review the release notes", "Check the release notes for mistakes.", "Two version numbers were wrong; corrected."),
+    ("Add a retry to the uploader", "Uploads fail when the network drops.", "Added three retries with a back-off."),
+    ("Explain the routing table", "How does a request pick its model?", "By the plan: economy models first."),
+    ("Speed up the import", "The import takes two minutes.", "It now reads the file once: 14 seconds."),
+    ("Rename the settings keys", "Use whole words in the settings keys.", "Renamed nine keys and their readers."),
+    ("Write tests for the cache", "The cache has no tests.", "Added tests for expiry and eviction."),
+    ("Find the memory leak", "Memory grows by 5 MB an hour.", "A listener was never removed; fixed."),
+    ("Translate the error texts", "Translate the error texts to Chinese.", "All 48 texts are translated."),
+    ("Tidy the build scripts", "The build scripts repeat themselves.", "One shared script now serves all three."),
 ]
+titles = [title for title, _, _ in conversations]
 day = 86_400_000
 now = 1_765_900_000_000
 sessions = []
+session_turns = {}
 for index in range(40):
     started = now - index * (day // 6)
     sessions.append({
@@ -81,6 +101,28 @@ for index in range(40):
         "model_switches": index % 3,
         "estimated_cost": {"amount": f"{0.05 + index * 0.013:.2f}", "currency": "USD"},
     })
+    _, asked, answered = conversations[index % len(conversations)]
+    session_turns[f"sess-{index + 1:03d}"] = [{"role": "user", "text": asked}, {"role": "assistant", "text": answered}]
+
+# The sources, from the listing's reply file with the test values a user would never meet made plain.
+compute = fixture("ListComputeV3")
+for source in compute["sources"]:
+    if source["source_id"] == "src-local":
+        source.update(revision=3, display_name="Office gateway")
+
+# The model directory: a few families, so that a search narrows it.
+directory_models = [
+    ("atlas-7", "Atlas 7", "atlas-labs", 200_000), ("atlas-7-mini", "Atlas 7 Mini", "atlas-labs", 128_000),
+    ("brook-2", "Brook 2", "brook-ai", 64_000), ("brook-2-code", "Brook 2 Code", "brook-ai", 64_000),
+    ("breeze-2", "Breeze 2", "breeze", 32_000), ("orion-1", "Orion 1", "orion-research", 1_000_000),
+    ("orion-1-flash", "Orion 1 Flash", "orion-research", 1_000_000), ("alpha-large-2", "Alpha Large", "alpha", 200_000),
+]
+directory = fixture("ListModelMetadata")
+directory.update(
+    records=[{"kind": "model_metadata", "key": key, "origin": "website_cache", "qualification": "qualified",
+              "value": {"display_name": name, "publisher": publisher, "context_tokens": context}}
+             for key, name, publisher, context in directory_models],
+    total=len(directory_models), next_cursor=None, complete=True)
 
 # The seven agents, each in a context of its own; four are set up with a plan, three are not.
 full_status = fixture("GetAgentConnectionStatus")
@@ -152,17 +194,24 @@ state = {
         "drafts": [],
         "plans": [
             plan("plan-main", "main", "Main", "Everyday coding", "atlas", "a", 4),
-            plan("plan-saver", "saver", "Saver", "Cheap models first", "atlas-mini", "b", 2),
+            plan("plan-saver", "saver", "Saver", "Cheap models first", "breeze", "b", 2),
         ],
     },
+    "plan_routes": {
+        "plan-main": plan_route("plan-main", "main", "Main", 3),
+        "plan-saver": plan_route("plan-saver", "saver", "Saver", 2),
+    },
+    "follows_changes": True,
+    "session_turns": session_turns,
     "agents": agents,
     "agent_status": statuses,
     "data": {
         "GetAgentSettingsSummary": {"entries": summaries},
-        "ListSessions": {"items": sessions[:20], "next_cursor": "page-2", "total": len(sessions)},
-        "GetSession": {"session_id": sessions[0]["session_id"], "title": sessions[0]["title"],
-                       "turns": [{"role": "user", "text": "The parser test fails one run in ten."},
-                                 {"role": "assistant", "text": "It reads past the buffer's end; fixed."}]},
+        "ListSessions": {"items": sessions, "next_cursor": None, "total": len(sessions)},
+        "GetComputeV3": compute,
+        "GetComputeKeyMasksV1": [fixture("GetComputeKeyMasksV1")],
+        "ListModelMetadata": directory,
+        "WorkerList": fixture("WorkerList"),
         "GetValue": {"period": "seven_days", "requests": sum(s["request_count"] for s in sessions[:24]),
                      "sessions": 24, "input_tokens": 1_284_000, "output_tokens": 212_500,
                      "estimated_cost": {"amount": "4.87", "currency": "USD"},

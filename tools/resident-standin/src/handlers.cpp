@@ -14,6 +14,7 @@
 #include "model_catalog_handlers.hpp"
 #include "model_connection_handlers.hpp"
 #include "decision_handlers.hpp"
+#include "following.hpp"
 #include "price_handlers.hpp"
 #include "observation_handlers.hpp"
 #include "subscription_handlers.hpp"
@@ -72,6 +73,7 @@ bool plain_operation_name(std::string_view operation) {
 
 protocol::MachineEnvelope decide(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   if (auto scripted = scripted_reply(state, request)) return std::move(*scripted);
+  if (auto followed = followed_answer(state, request)) return std::move(*followed);
   if (auto found = handlers().find(request.operation_id); found != handlers().end()) {
     return found->second(state, request);
   }
@@ -102,6 +104,7 @@ std::chrono::milliseconds delay_of(ProductState& state, std::string_view operati
 protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request,
                                  const std::function<void()>& decided) {
   auto envelope = decide(state, request);
+  follow_answered(state, request, envelope);
   if (decided) decided();
   // Whatever was decided stands; only the answer is late, and the state is free meanwhile.
   if (const auto delay = delay_of(state, request.operation_id); delay.count() > 0) std::this_thread::sleep_for(delay);

@@ -12,6 +12,7 @@
 #include "client_access_handlers.hpp"
 #include "control_server.hpp"
 #include "daemon_start.hpp"
+#include "following.hpp"
 #include "options.hpp"
 #include "protected_channel.hpp"
 #include "shared_log.hpp"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   if (options->state_text) {
     if (auto loaded = load_state_text(*options->state_text, state); !loaded) return fail(loaded.error());
   }
+  if (auto prepared = prepare_following(state); !prepared) return fail(prepared.error());
   if (options->shared_log_root) {
     if (auto written = write_shared_log(*options->shared_log_root); !written) return fail(written.error());
   }

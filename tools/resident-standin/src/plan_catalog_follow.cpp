@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "following.hpp"
 #include "norvane/application_api/plan_authoring/content_change.hpp"
 
 namespace norvane_standin {
@@ -25,9 +26,10 @@ void follow_plan_change(ProductState& state, const json::Value& change) {
   const json::Value* name = text_member(member(change, "editor"), "display_name");
   if (!intent || intent->get_string() != "update" || !plan_id || !name) return;
 
+  const bool followed = following(state);
   std::lock_guard lock(state.mutex);
   const json::Value* follows = state.values.if_contains("catalog_follows_applies");
-  if (!follows || !follows->is_bool() || !follows->get_bool()) return;
+  if (!followed && (!follows || !follows->is_bool() || !follows->get_bool())) return;
   json::Value* catalog = state.values.if_contains("catalog");
   json::Value* plans = catalog && catalog->is_object() ? catalog->get_object().if_contains("plans") : nullptr;
   if (!plans || !plans->is_array()) return;

@@ -1,0 +1,137 @@
+// The demo as a newcomer tries it: on the demo state the stand-in follows what the user does, so a source
+// added is listed, a plan renamed shows its new name, an agent's new plan shows on Home, a deleted session
+// is gone from the list, and both searches narrow their lists. A plan's editor opens on that plan.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "page_fixture.hpp"
+
+namespace norvane_desktop::bridge {
+namespace {
+
+using namespace page_test;
+
+class DemoJourney : public PageFixture {
+ protected:
+  void SetUp() override {
+    PageFixture::SetUp();
+    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
+  }
+  void TearDown() override {
+    PageFixture::TearDown();
+    unsetenv("NORVANE_STANDIN_STATE_FILE");
+  }
+
+  // How many elements match `selector` once that number is `count`; the last number otherwise.
+  std::optional<std::string> wait_for_count(std::string_view selector, int count) {
+    return wait_for_value(shell(), "document.querySelectorAll(" + js_string(selector) + ").length",
+                          std::to_string(count));
+  }
+
+  // Opens a tab of the models area.
+  void open_models_tab(std::string_view tab) {
+    const std::string page = js_string("[data-page=\"" + std::string(tab) + "\"]");
+    const std::string link = js_string("#content a[data-tab=\"" + std::string(tab) + "\"]");
+    ASSERT_EQ(wait_for_value(shell(),
+                             "(() => { if (document.querySelector(" + page + ")) return true; " +
+                                 "document.querySelector(" + link + ")?.click(); return false; })()",
+                             "true"),
+              "true")
+        << tab;
+  }
+};
+
+TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
+  ASSERT_NO_FATAL_FAILURE(open());
+
+  // A source added through the connection form is listed beside the three the demo starts with.
+  go_to(shell(), "models");
+  ASSERT_EQ(wait_for_count("#sources .source", 3), "3");
+  ASSERT_TRUE(click(shell(), "[data-action=\"add-connection\"]"));
+  ASSERT_TRUE(wait_for(shell(), "#connection-option option[value=\"atlas-api\"]"));
+  choose(shell(), "#connection-option", "atlas-api");
+  ASSERT_TRUE(wait_for(shell(), "[data-model=\"atlas-7\"] input[type=\"checkbox\"]:checked"));
+  ASSERT_TRUE(type(shell(), "#connection-name", "Team Atlas"));
+  // The form starts on a direct connection, and its route preview goes straight to the service.
+  ASSERT_TRUE(click(shell(), "#add-connection [data-action=\"preview-route\"]"));
+  EXPECT_TRUE(wait_for(shell(), "#add-connection .route-preview .route-view[data-route=\"direct\"]"));
+  ASSERT_TRUE(type(shell(), "#connection-key", "sk-demo-journey-4e1c"));
+  ASSERT_TRUE(click(shell(), "[data-action=\"check-connection\"]:not([disabled])"));
+  ASSERT_TRUE(wait_for(shell(), "[data-stage=\"inference\"]"))
+      << text_of(shell(), "#add-connection").value_or("");
+  ASSERT_TRUE(click(shell(), "[data-action=\"save-connection\"]"));
+  ASSERT_TRUE(click(shell(), "[data-action=\"apply-save\"]"));
+  ASSERT_TRUE(wait_for(shell(), "[data-saved=\"saved\"]"));
+  ASSERT_TRUE(click(shell(), "[data-action=\"back\"]"));
+  EXPECT_EQ(wait_for_count("#sources .source", 4), "4");
+  EXPECT_EQ(wait_for_value(shell(),
+                           "[...document.querySelectorAll('#sources .source')].some("
+                           "(source) => source.textContent.includes('Team Atlas'))",
+                           "true"),
+            "true");
+
+  // The model directory's search narrows it to the family asked for.
+  open_models_tab("directory");
+  ASSERT_EQ(wait_for_count("[data-directory-records] li", 8), "8");
+  ASSERT_TRUE(type(shell(), "[data-field=\"directory-search\"]", "orion"));
+  ASSERT_TRUE(click(shell(), "#model-directory form button[type=\"submit\"]"));
+  EXPECT_EQ(wait_for_count("[data-directory-records] li", 2), "2");
+  EXPECT_TRUE(wait_for(shell(), "[data-directory-records] li[data-record=\"orion-1-flash\"]"));
+
+  // A plan renamed in its own form shows its new name in the list.
+  go_to(shell(), "routing");
+  const std::string plan = "#plan-list li[data-plan=\"plan-main\"]";
+  ASSERT_TRUE(wait_for(shell(), plan));
+  ASSERT_TRUE(click(shell(), plan + " .plan-rename"));
+  ASSERT_TRUE(type(shell(), plan + " .rename-input", "Daily driver"));
+  ASSERT_TRUE(click(shell(), plan + " .rename-go"));
+  EXPECT_TRUE(wait_for(shell(), "#operation-tracker"));
+  EXPECT_EQ(wait_for_text(shell(), plan + " .plan-name", "Daily driver"), "\"Daily driver\"");
+  // Its editor opens on its own form.
+  ASSERT_TRUE(click(shell(), plan + " .plan-edit"));
+  EXPECT_EQ(
+      wait_for_value(shell(), "document.getElementById('plan-name')?.value ?? null", "\"Daily driver\""),
+      "\"Daily driver\"");
+
+  // An agent moved to the other plan shows it on Home.
+  go_to(shell(), "agents");
+  const std::string card = "article[data-agent=\"agent_codex_desktop\"]";
+  ASSERT_TRUE(wait_for(shell(), card + " .agent-plan option[value=\"plan-saver\"]"));
+  choose(shell(), card + " .agent-plan", "plan-saver");
+  ASSERT_TRUE(click(shell(), card + " .agent-model-save"));
+  EXPECT_TRUE(wait_for(shell(), card + " [data-outcome=\"submitted\"]"));
+  go_to(shell(), "home");
+  EXPECT_EQ(
+      wait_for_text(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] code",
+                    "plan-saver"),
+      "\"plan-saver\"");
+
+  // The sessions' search narrows the list to the sessions whose title holds the word.
+  go_to(shell(), "sessions");
+  ASSERT_EQ(wait_for_count("#session-list li", 40), "40");
+  ASSERT_TRUE(type(shell(), "#session-search", "parser"));
+  ASSERT_TRUE(click(shell(), "#session-search-go"));
+  EXPECT_EQ(wait_for_count("#session-list li", 4), "4");
+
+  // A session deleted after the program's question is gone from the list.
+  ASSERT_TRUE(click(shell(), "#session-list li[data-session=\"sess-011\"] a"));
+  ASSERT_TRUE(wait_for(shell(), ".session-details[data-session=\"sess-011\"]"));
+  ASSERT_TRUE(click(shell(), "#delete-session-go"));
+  ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
+  ASSERT_TRUE(wait_for(shell(), "#delete-result"));
+  go_to(shell(), "home");
+  go_to(shell(), "sessions");
+  ASSERT_TRUE(wait_for(shell(), "#session-list li[data-session=\"sess-001\"]"));
+  EXPECT_EQ(wait_for_count("#session-list li", 39), "39");
+  EXPECT_EQ(
+      evaluate(shell(), "document.querySelector('#session-list li[data-session=\"sess-011\"]') === null"),
+      "true");
+  EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
+}
+
+}  // namespace
+}  // namespace norvane_desktop::bridge

@@ -1,0 +1,317 @@
+// Following the compute sources: the checks of a new connection, the route a network policy takes, the
+// previews of a save and the sources after it.
+#include <algorithm>
+#include <mutex>
+
+#include "following_parts.hpp"
+
+namespace norvane_standin::follow {
+
+namespace {
+
+constexpr std::string_view inner_change_schema = "norvane.compute-management-change/v2";
+
+// The change inside the envelopes of a save or a preview (v6 to v3 wrap v2).
+const json::Value* inner_change(const json::Value* change) {
+  while (change != nullptr && text(member(*change, "schema")) != inner_change_schema) {
+    change = member(*change, "change");
+  }
+  return change;
+}
+
+// Removes the items that carry `id` as their `name`.
+void remove_named(json::Array& items, std::string_view name, std::string_view id) {
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const json::Value& item) { return text(member(item, name)) == id; }),
+              items.end());
+}
+
+// The snapshot's source with that id; called with the state's lock held.
+json::Value* saved_source(ProductState& state, std::string_view source_id) {
+  json::Value* sources = const_cast<json::Value*>(at(data_of(state, "GetComputeV3"), {"sources"}));
+  if (sources == nullptr || !sources->is_array()) return nullptr;
+  for (json::Value& source : sources->get_array()) {
+    if (text(member(source, "source_id")) == source_id) return &source;
+  }
+  return nullptr;
+}
+
+json::Object change_row(std::string_view kind, std::string_view id, std::string_view action) {
+  return json::Object{{"resource_kind", kind}, {"resource_id", id}, {"action", action}};
+}
+
+// What a save changes, as its preview lists it: a new source is added, a deleted one goes with its models
+// and keys, a key edit touches its key.
+json::Array changes_of(ProductState& state, const json::Value& change) {
+  json::Array rows;
+  const json::Value* subject = member(change, "subject");
+  if (subject == nullptr) return rows;
+  const std::string source_id = text(at(subject, {"source_id"}));
+  const std::string edit = text(at(&change, {"edit", "action"}));
+  if (text(member(*subject, "kind")) == "candidate") {
+    rows.push_back(change_row("compute_source", text(at(subject, {"candidate", "candidate_ref"})), "create"));
+    return rows;
+  }
+  std::lock_guard lock(state.mutex);
+  const json::Value* source = saved_source(state, source_id);
+  if (edit == "delete") {
+    rows.push_back(change_row("compute_source", source_id, "delete"));
+    for (std::string_view list : {"models", "keys"}) {
+      const json::Value* items = source != nullptr ? member(*source, list) : nullptr;
+      if (items == nullptr || !items->is_array()) continue;
+      for (const json::Value& item : items->get_array()) {
+        rows.push_back(list == "models"
+                           ? change_row("model_binding", text(member(item, "binding_id")), "delete")
+                           : change_row("compute_key", text(member(item, "key_id")), "delete"));
+      }
+    }
+    return rows;
+  }
+  if (!edit.empty()) rows.push_back(change_row("compute_source", source_id, "update"));
+  const json::Value* edits = member(change, "key_edits");
+  for (const json::Value& key : edits != nullptr && edits->is_array() ? edits->get_array() : json::Array()) {
+    const std::string action = text(member(key, "action"));
+    if (action == "add") rows.push_back(change_row("compute_key", "new", "create"));
+    if (action == "remove") rows.push_back(change_row("compute_key", text(member(key, "key_id")), "delete"));
+    if (action == "replace" || action == "set_enabled") {
+      rows.push_back(change_row("compute_key", text(member(key, "key_id")), "update"));
+    }
+  }
+  if (rows.empty()) rows.push_back(change_row("compute_source", source_id, "update"));
+  return rows;
+}
+
+// The route a policy takes: a direct or inherited policy goes straight to the upstream, a manual one
+// through its proxy.
+json::Value route_of(const json::Value* policy, json::Value route) {
+  const std::string mode =
+      policy != nullptr && !policy->is_null() ? text(member(*policy, "mode")) : "inherit";
+  json::Object& fields = route.as_object();
+  fields["mode"] = mode;
+  fields["route"] = mode == "manual" ? "proxy" : "direct";
+  fields["reason"] = mode == "manual"   ? "selected_proxy"
+                     : mode == "direct" ? "policy_direct"
+                                        : "no_proxy_configured";
+  fields["failure"] = nullptr;
+  return route;
+}
+
+Followed list_compute(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  const json::Value* snapshot = data_of(state, "GetComputeV3");
+  if (snapshot == nullptr) return std::nullopt;
+  return succeeded(request, *snapshot);
+}
+
+// The models a check declares, as the candidate it makes lists them.
+json::Array candidate_models(const json::Value* declared) {
+  json::Array models;
+  if (declared == nullptr || !declared->is_array()) return models;
+  for (const json::Value& model : declared->get_array()) {
+    const std::string id = text(member(model, "upstream_model_id"));
+    const std::string name = text(member(model, "display_name"));
+    models.push_back(json::Object{
+        {"model_ref", "model/" + id},
+        {"upstream_model_id", id},
+        {"display_name", name.empty() ? id : name},
+        {"membership", text(member(model, "membership")) == "catalog" ? "catalog" : "user_declared"},
+        {"fact_basis", "registered_catalog"},
+        {"selectable", true}});
+  }
+  return models;
+}
+
+// A check reports the models it was asked for under the name it was given, and is remembered as the
+// candidate a save may add.
+void check_of_request(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+                      protocol::MachineEnvelope& envelope) {
+  json::Value* check = envelope.data && envelope.data->is_object()
+                           ? envelope.data->get_object().if_contains("check")
+                           : nullptr;
+  json::Value* candidate =
+      check != nullptr && check->is_object() ? check->get_object().if_contains("candidate") : nullptr;
+  const json::Value* asked = member(request.payload, "request");
+  if (candidate == nullptr || !candidate->is_object() || asked == nullptr) return;
+  json::Array models = candidate_models(member(*asked, "models"));
+  if (const json::Value* name = member(*asked, "display_name"); name != nullptr && name->is_string()) {
+    candidate->get_object()["display_name"] = *name;
+  }
+  candidate->get_object()["models"] = models;
+  const std::string reference = text(at(candidate, {"candidate", "candidate_ref"}));
+  json::Object remembered{{"display_name", copied(member(*candidate, "display_name"))},
+                          {"models", models},
+                          {"connection_option_id", copied(member(*asked, "connection_option_id"))},
+                          {"target", copied(member(*check, "target"))}};
+  // Members added to the check may move the candidate, so they come after its last use.
+  json::Object& checked = check->get_object();
+  checked["checked_model_count"] = models.size();
+  checked["pages_read"] = 1;
+  if (!models.empty()) checked["inference_model_id"] = copied(member(models.front(), "upstream_model_id"));
+  json::Value* network = envelope.data->get_object().if_contains("network");
+  const json::Value* policy = at(&request.payload, {"network_edit", "policy"});
+  if (network != nullptr && network->is_object() && policy != nullptr) {
+    network->get_object()["policy"] = *policy;
+    if (json::Value* route = network->get_object().if_contains("route")) *route = route_of(policy, *route);
+  }
+  std::lock_guard lock(state.mutex);
+  json::Value& candidates = state.values["candidates"];
+  if (!candidates.is_object()) candidates = json::Object();
+  candidates.get_object()[reference] = std::move(remembered);
+}
+
+// A new source made from a checked candidate, in the form of the snapshot's first source.
+json::Value source_of_candidate(const json::Value& template_source, const json::Value& candidate,
+                                std::string_view source_id) {
+  json::Value source = template_source;
+  json::Object& fields = source.as_object();
+  fields["source_id"] = source_id;
+  fields["revision"] = 1;
+  fields["display_name"] = copied(member(candidate, "display_name"));
+  fields["provenance"] = "registered";
+  fields["state"] = "ready";
+  fields.erase("additional_native_endpoints");
+  if (const json::Value* target = member(candidate, "target"); target != nullptr && target->is_object()) {
+    fields["target"] = *target;
+  }
+  if (json::Value* identity = fields.if_contains("connection_identity");
+      identity != nullptr && identity->is_object()) {
+    const json::Value* option = member(candidate, "connection_option_id");
+    if (option != nullptr && option->is_string()) identity->get_object()["connection_option_id"] = *option;
+  }
+  const json::Value* template_models = member(template_source, "models");
+  json::Array models;
+  json::Array statuses;
+  std::uint64_t ordinal = 0;
+  const json::Value* declared_models = member(candidate, "models");
+  for (const json::Value& declared : declared_models != nullptr && declared_models->is_array()
+                                         ? declared_models->get_array()
+                                         : json::Array()) {
+    json::Value model =
+        template_models != nullptr && template_models->is_array() && !template_models->get_array().empty()
+            ? template_models->get_array().front()
+            : json::Value(json::Object());
+    const std::string binding = std::string(source_id) + "-" + std::to_string(++ordinal);
+    json::Object& model_fields = model.as_object();
+    model_fields["model_ref"] = copied(member(declared, "model_ref"));
+    model_fields["binding_id"] = binding;
+    model_fields["revision"] = 1;
+    model_fields["upstream_model_id"] = copied(member(declared, "upstream_model_id"));
+    model_fields["display_name"] = copied(member(declared, "display_name"));
+    model_fields["membership"] = copied(member(declared, "membership"));
+    model_fields.erase("catalog_configuration_id");
+    models.push_back(std::move(model));
+    statuses.push_back(json::Object{{"binding_id", binding}, {"availability", "available"}});
+  }
+  fields["ready_model_count"] = models.size();
+  fields["models"] = std::move(models);
+  fields["keys"] = json::Array{json::Object{{"key_id", "key-1"},
+                                            {"generation", 1},
+                                            {"fingerprint_hint", ""},
+                                            {"ordinal", 0},
+                                            {"enabled", true},
+                                            {"model_statuses", std::move(statuses)}}};
+  return source;
+}
+
+// Called with the state's lock held.
+void add_candidate(ProductState& state, json::Array& sources, const json::Value& subject) {
+  const std::string reference = text(at(&subject, {"candidate", "candidate_ref"}));
+  const json::Value* candidate = at(state.values.if_contains("candidates"), {reference});
+  if (candidate == nullptr || sources.empty()) return;
+  std::string source_id;
+  for (std::size_t number = sources.size() + 1; source_id.empty() || saved_source(state, source_id);
+       ++number) {
+    source_id = "src-added-" + std::to_string(number);
+  }
+  sources.push_back(source_of_candidate(sources.front(), *candidate, source_id));
+}
+
+// Called with the state's lock held: the source's masks follow its revision, so they stay readable.
+void advance_masks(ProductState& state, std::string_view source_id, std::uint64_t revision) {
+  json::Value* masks = data_of(state, "GetComputeKeyMasksV1");
+  if (masks == nullptr) return;
+  json::Array views = masks->is_array() ? masks->get_array() : json::Array{*masks};
+  for (json::Value& view : masks->is_array() ? masks->get_array() : views) {
+    if (text(member(view, "source_id")) == source_id && view.is_object())
+      view.get_object()["source_revision"] = revision;
+  }
+  if (!masks->is_array()) *masks = views.front();
+}
+
+// Called with the state's lock held.
+void edit_source(ProductState& state, json::Array& sources, const json::Value& change) {
+  const std::string source_id = text(at(&change, {"subject", "source_id"}));
+  const std::string edit = text(at(&change, {"edit", "action"}));
+  if (edit == "delete") {
+    remove_named(sources, "source_id", source_id);
+    return;
+  }
+  json::Value* source = saved_source(state, source_id);
+  if (source == nullptr || !source->is_object()) return;
+  json::Object& fields = source->get_object();
+  if (const json::Value* name = at(&change, {"edit", "display_name"}); edit == "rename" && name != nullptr) {
+    fields["display_name"] = *name;
+  }
+  json::Value* keys = fields.if_contains("keys");
+  const json::Value* edits = member(change, "key_edits");
+  if (keys != nullptr && keys->is_array() && edits != nullptr && edits->is_array()) {
+    for (const json::Value& key : edits->get_array()) {
+      const std::string action = text(member(key, "action"));
+      const std::string key_id = text(member(key, "key_id"));
+      auto& held = keys->get_array();
+      if (action == "remove") remove_named(held, "key_id", key_id);
+      for (json::Value& each : held) {
+        if (action == "set_enabled" && text(member(each, "key_id")) == key_id) {
+          each.get_object()["enabled"] = copied(member(key, "enabled"));
+        }
+      }
+    }
+  }
+  const std::uint64_t revision = number(fields.if_contains("revision"), 0) + 1;
+  fields["revision"] = revision;
+  advance_masks(state, source_id, revision);
+}
+
+}  // namespace
+
+void compute_saved(ProductState& state, const json::Value& payload) {
+  const json::Value* change = inner_change(at(&payload, {"spec", "desired_state"}));
+  const json::Value* subject = change != nullptr ? member(*change, "subject") : nullptr;
+  if (subject == nullptr) return;
+  std::lock_guard lock(state.mutex);
+  json::Value* snapshot = data_of(state, "GetComputeV3");
+  json::Value* sources =
+      snapshot != nullptr && snapshot->is_object() ? snapshot->get_object().if_contains("sources") : nullptr;
+  if (sources == nullptr || !sources->is_array()) return;
+  if (text(member(*subject, "kind")) == "candidate") {
+    add_candidate(state, sources->get_array(), *subject);
+  } else {
+    edit_source(state, sources->get_array(), *change);
+  }
+  if (json::Value* revisions = snapshot->get_object().if_contains("revisions");
+      revisions && revisions->is_object()) {
+    revisions->get_object()["target"] = number(member(*revisions, "target"), 0) + 1;
+  }
+}
+
+void adjust_compute_reply(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+                          protocol::MachineEnvelope& envelope) {
+  if (envelope.error || !envelope.data || !envelope.data->is_object()) return;
+  const std::string_view operation = request.operation_id;
+  if (operation == "CheckRegisteredModelConnectionV2" || operation == "CheckNativeModelConnectionV2") {
+    check_of_request(state, request, envelope);
+  } else if (operation == "PreviewNativeNetworkRouteV1") {
+    *envelope.data = route_of(member(request.payload, "policy"), *envelope.data);
+  } else if (operation.starts_with("PreviewComputeSave") || operation == "PreviewComputeKeyBudgets") {
+    if (const json::Value* change = inner_change(member(request.payload, "change"))) {
+      envelope.data->get_object()["changes"] = changes_of(state, *change);
+    }
+  }
+}
+
+const Reads& compute_reads() {
+  static const Reads rows = {{"ListComputeV3", &list_compute}};
+  return rows;
+}
+
+}  // namespace norvane_standin::follow

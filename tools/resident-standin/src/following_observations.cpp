@@ -1,0 +1,172 @@
+// Following the recorded sessions, the model directory and the worker tasks.
+#include <mutex>
+
+#include "following_parts.hpp"
+
+namespace norvane_standin::follow {
+
+namespace {
+
+// Called with the state's lock held.
+bool deleted(ProductState& state, std::string_view session_id) {
+  const json::Value* gone = state.values.if_contains("deleted_sessions");
+  if (gone == nullptr || !gone->is_array()) return false;
+  for (const json::Value& id : gone->get_array()) {
+    if (id.is_string() && id.get_string() == session_id) return true;
+  }
+  return false;
+}
+
+// The sessions still held, newest first; called with the state's lock held.
+std::vector<const json::Value*> held_sessions(ProductState& state) {
+  std::vector<const json::Value*> held;
+  const json::Value* items = at(data_of(state, "ListSessions"), {"items"});
+  if (items == nullptr || !items->is_array()) return held;
+  for (const json::Value& item : items->get_array()) {
+    if (!deleted(state, text(member(item, "session_id")))) held.push_back(&item);
+  }
+  return held;
+}
+
+// A session's requests are named after it: "<session id>.r<n>".
+std::string request_id(std::string_view session_id, std::uint64_t ordinal) {
+  return std::string(session_id) + ".r" + std::to_string(ordinal);
+}
+
+json::Value page_of(const std::vector<const json::Value*>& items, const json::Value* query) {
+  const std::uint64_t offset = std::min<std::uint64_t>(number(member(*query, "cursor"), 0), items.size());
+  const std::uint64_t limit = std::max<std::uint64_t>(number(member(*query, "limit"), 50), 1);
+  const std::uint64_t end = std::min<std::uint64_t>(items.size(), offset + limit);
+  json::Array page;
+  for (std::uint64_t index = offset; index < end; ++index) page.push_back(*items[index]);
+  return json::Object{
+      {"items", std::move(page)},
+      {"next_cursor", end < items.size() ? json::Value(std::to_string(end)) : json::Value(nullptr)},
+      {"total", items.size()}};
+}
+
+// The list, and the search over the sessions' titles; a deleted session is in neither.
+Followed list_sessions(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* query = at(&request.payload, {"intent", "query"});
+  const std::string view = text(at(&request.payload, {"intent", "view"}));
+  if (!request.protected_grant || query == nullptr || !query->is_object()) return std::nullopt;
+  const std::string keyword = text(member(*query, "keyword"));
+  const std::string session_id = text(member(*query, "session_id"));
+  std::lock_guard lock(state.mutex);
+  std::vector<const json::Value*> found;
+  for (const json::Value* item : held_sessions(state)) {
+    if (!session_id.empty() && text(member(*item, "session_id")) != session_id) continue;
+    if (view == "session_search" && !contains_folded(text(member(*item, "title")), keyword)) continue;
+    found.push_back(item);
+  }
+  return with_data(request, page_of(found, query));
+}
+
+// One session: its requests, and what each request said.
+Followed get_session(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* query = at(&request.payload, {"intent", "query"});
+  const std::string view = text(at(&request.payload, {"intent", "view"}));
+  if (!request.protected_grant || query == nullptr) return std::nullopt;
+  std::lock_guard lock(state.mutex);
+  const auto sessions = held_sessions(state);
+  if (view == "timeline") {
+    const std::string session_id = text(member(*query, "session_id"));
+    json::Array requests;
+    for (const json::Value* item : sessions) {
+      if (text(member(*item, "session_id")) != session_id) continue;
+      const std::uint64_t count = number(member(*item, "request_count"), 1);
+      for (std::uint64_t ordinal = 1; ordinal <= count; ++ordinal) {
+        requests.push_back(json::Object{{"request_id", request_id(session_id, ordinal)},
+                                        {"session_id", session_id},
+                                        {"plan_id", copied(member(*item, "plan_id"))},
+                                        {"native_model", copied(member(*item, "native_model"))},
+                                        {"outcome", "succeeded"}});
+      }
+    }
+    return with_data(request, json::Object{{"items", std::move(requests)}, {"next_cursor", nullptr}});
+  }
+  if (view != "content") return std::nullopt;
+  const std::string asked = text(member(*query, "request_id"));
+  for (const json::Value* item : sessions) {
+    const std::string session_id = text(member(*item, "session_id"));
+    if (!asked.starts_with(session_id + ".r")) continue;
+    const json::Value* turns = at(state.values.if_contains("session_turns"), {session_id});
+    return with_data(request, json::Object{{"request_id", asked},
+                                           {"session_id", session_id},
+                                           {"title", copied(member(*item, "title"))},
+                                           {"turns", turns != nullptr ? *turns : json::Array()}});
+  }
+  return error_envelope(request.request_id, protocol::ErrorCode::resource_not_found,
+                        protocol::ErrorCategory::not_found);
+}
+
+// The directory's records whose key or name holds the search, of the kind asked for.
+Followed list_model_metadata(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  const std::string search = text(member(request.payload, "search"));
+  const std::string kind = text(member(request.payload, "kind"));
+  std::lock_guard lock(state.mutex);
+  const json::Value* directory = data_of(state, "ListModelMetadata");
+  const json::Value* records = at(directory, {"records"});
+  if (records == nullptr || !records->is_array()) return std::nullopt;
+  json::Array found;
+  for (const json::Value& record : records->get_array()) {
+    if (!kind.empty() && text(member(record, "kind")) != kind) continue;
+    if (!contains_folded(text(member(record, "key")), search) &&
+        !contains_folded(text(at(&record, {"value", "display_name"})), search)) {
+      continue;
+    }
+    found.push_back(record);
+  }
+  json::Value page = *directory;
+  page.get_object()["total"] = found.size();
+  page.get_object()["records"] = std::move(found);
+  page.get_object()["next_cursor"] = nullptr;
+  page.get_object()["complete"] = true;
+  return succeeded(request, std::move(page));
+}
+
+// The listed task the request names; called with the state's lock held.
+const json::Value* listed_task(ProductState& state, const json::Value& payload) {
+  const std::string task_id = text(member(payload, "task_id"));
+  const json::Value* tasks = at(data_of(state, "WorkerList"), {"tasks"});
+  if (tasks == nullptr || !tasks->is_array()) return nullptr;
+  for (const json::Value& task : tasks->get_array()) {
+    if (text(member(task, "task_id")) == task_id) return &task;
+  }
+  return nullptr;
+}
+
+// A task opens as it is listed.
+Followed worker_status(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  const json::Value* task = listed_task(state, request.payload);
+  if (task == nullptr) return std::nullopt;
+  return succeeded(request, json::Object{{"schema", "norvane.delegation-get/v1"}, {"task", *task}});
+}
+
+// Nothing changes while the page waits: the wait ends at its limit with the run as listed.
+Followed worker_wait(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  const json::Value* task = listed_task(state, request.payload);
+  const json::Value* run = task != nullptr ? member(*task, "run") : nullptr;
+  if (run == nullptr) return std::nullopt;
+  return succeeded(
+      request,
+      json::Object{
+          {"schema", "norvane.delegation-wait/v1"}, {"run", *run}, {"changed", false}, {"timed_out", true}});
+}
+
+}  // namespace
+
+const Reads& observation_reads() {
+  static const Reads rows = {
+      {"ListSessions", &list_sessions},
+      {"GetSession", &get_session},
+      {"ListModelMetadata", &list_model_metadata},
+      {"WorkerStatus", &worker_status},
+      {"WorkerWait", &worker_wait},
+  };
+  return rows;
+}
+
+}  // namespace norvane_standin::follow
