@@ -97,7 +97,7 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
       wait_for_value(shell(), "document.getElementById('plan-name')?.value ?? null", "\"Daily driver\""),
       "\"Daily driver\"");
 
-  // An agent moved to the other plan shows it on Home.
+  // An agent moved to the other plan shows it on Home, by the plan's name.
   go_to(shell(), "agents");
   const std::string card = "article[data-agent=\"agent_codex_desktop\"]";
   ASSERT_TRUE(wait_for(shell(), card + " .agent-plan option[value=\"plan-saver\"]"));
@@ -106,9 +106,9 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   EXPECT_TRUE(wait_for(shell(), card + " [data-outcome=\"submitted\"]"));
   go_to(shell(), "home");
   EXPECT_EQ(
-      wait_for_text(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] code",
-                    "plan-saver"),
-      "\"plan-saver\"");
+      wait_for_text(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] [title=\"plan-saver\"]",
+                    "Saver"),
+      "\"Saver\"");
 
   // The sessions' search narrows the list to the sessions whose title holds the word.
   go_to(shell(), "sessions");
