@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -125,8 +126,17 @@ Transfer Client::get(std::string_view path, const std::function<Flow(const Respo
   return result == CURLE_OK ? Transfer::complete : Transfer::read_failed;
 }
 
+ClientLimits package_limits(const ClientLimits& limits, std::uint64_t size) {
+  ClientLimits limited = limits;
+  // At most a week more: a size no feed really names must not overflow the limit.
+  constexpr std::uint64_t week = 7 * 24 * 3600;
+  limited.whole += std::chrono::seconds(std::min(size / slowest_package_rate, week));
+  return limited;
+}
+
 std::expected<std::optional<releases::DesktopRelease>, std::string_view> check(const ReleaseEndpoint& endpoint,
-                                                                                std::string_view current_version) {
+                                                                                std::string_view current_version,
+                                                                                std::string_view architecture) {
   auto http = client(endpoint);
   if (!http) return std::unexpected(http.error());
   std::string_view failure;
@@ -152,7 +162,7 @@ std::expected<std::optional<releases::DesktopRelease>, std::string_view> check(c
   if (transfer != Transfer::complete) return std::unexpected(catalog_unavailable);
   auto feed = releases::WebsiteReleasesV2::parse(body);
   if (!feed) return std::unexpected(feed.error());
-  return feed->desktop_update(current_version, update_architecture);
+  return feed->desktop_update(current_version, architecture);
 }
 
 }  // namespace norvane_desktop::updates::download
