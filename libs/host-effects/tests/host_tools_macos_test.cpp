@@ -126,10 +126,10 @@ TEST(MacosBackend, RunsEachToolWithItsExactLine) {
             [&] {
               return tools->launch_codex({"/Applications/Codex.app", "/h", "/u"}).has_value();
             }},
-           {"/usr/bin/hdiutil\tverify\t/i.dmg", [&] { return tools->verify_image("/i.dmg").has_value(); }},
+           {"/usr/bin/hdiutil\tverify\t/i.dmg", [&] { return tools->verify_image("/i.dmg", {}).has_value(); }},
            {"/usr/bin/hdiutil\tattach\t-readonly\t-nobrowse\t-mountpoint\t" + mount.native() + "\t/i.dmg",
             [&] {
-              return tools->attach_image("/i.dmg", mount).has_value() &&
+              return tools->attach_image("/i.dmg", mount, {}).has_value() &&
                      fs::exists(mount / "Norvane.app/Contents/Info.plist");
             }},
            {"/usr/bin/ditto\t" + (mount / "Norvane.app").native() + tab + copied.native(),
@@ -206,7 +206,7 @@ TEST(MacosBackend, AToolThatFailsOrHangsIsTheToolFailure) {
   limits.poll = 10ms;
   const auto tools =
       macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt, .limits = limits});
-  EXPECT_FALSE(tools->verify_image("/i.dmg"));
+  EXPECT_FALSE(tools->verify_image("/i.dmg", {}));
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(tools->check_seal("/B.app"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);

@@ -1,5 +1,7 @@
 // norvane-package bundle|archive|install: see `usage` below.
 #include <cstdlib>
+#include <expected>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
