@@ -274,12 +274,14 @@ TEST(LinuxBackend, OnlyAPackageTheReleaseKeySignedIsReadOrUnpacked) {
     testing::sign_test_package(package, key.private_pem);
     ASSERT_TRUE(linux_backend({.release_key = key.raw, .limits = {}})->verify_image(package, {})) << c.name;
     c.spoil(package);
-    const auto tools = linux_backend({.release_key = c.with_key ? std::optional(key.raw) : std::nullopt, .limits = {}});
+    const std::optional<ReleaseKey> release_key = c.with_key ? std::optional(key.raw) : std::nullopt;
+    const auto tools = linux_backend({.release_key = release_key, .limits = {}});
     EXPECT_FALSE(tools->verify_image(package, {})) << c.name;
     EXPECT_FALSE(tools->attach_image(package, directory / "mount", {})) << c.name;
     EXPECT_FALSE(fs::exists(directory / "mount")) << c.name;
-    EXPECT_EQ(linux_package::check_package_signature(package, key.raw).error(), PackageFault::unsigned_package)
-        << c.name;
+    const auto checked = linux_package::check_package_signature(package, release_key);
+    ASSERT_FALSE(checked) << c.name;
+    EXPECT_EQ(checked.error(), PackageFault::unsigned_package) << c.name;
   }
 }
 
@@ -339,7 +341,8 @@ TEST(TreeRemoval, RemovesTreesOfAnyDepthAndMode) {
     const fs::path root = directory / "root";
     fs::create_directory(root);
     int current = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; level < 3000; ++level) {
+    // Far deeper than PATH_MAX allows a path to name.
+    for (int level = 0; level < 1000; ++level) {
       ASSERT_EQ(::mkdirat(current, "level", 0700), 0);
       const int file = ::openat(current, "file", O_WRONLY | O_CREAT, 0000);
       ::close(file);

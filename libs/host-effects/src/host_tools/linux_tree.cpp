@@ -418,25 +418,20 @@ std::expected<void, std::string> sign_package(const fs::path& package, const fs:
   return write_signature_file(fs::path(package.native() + std::string(package_signature_suffix)), signature);
 }
 
-}  // namespace norvane_desktop_host_effects::host_tools::linux_package
-
-namespace norvane_desktop_host_effects::host_tools {
-
 bool package_signed(int package, std::uint64_t size, const fs::path& signature_path, const ReleaseKey& key) {
-  namespace linux_package = host_tools::linux_package;
-  const auto bytes = linux_package::read_regular(signature_path, linux_package::signature_limit);
+  const auto bytes = read_regular(signature_path, signature_limit);
   if (!bytes) return false;
-  const auto signature = json::codec::from_text<linux_package::DetachedSignatureV1>(*bytes);
-  if (!signature || signature->schema != linux_package::package_signature_schema ||
-      signature->key_id != linux_package::key_id(key) || signature->package_size != size) {
+  const auto signature = json::codec::from_text<DetachedSignatureV1>(*bytes);
+  if (!signature || signature->schema != package_signature_schema ||
+      signature->key_id != key_id(key) || signature->package_size != size) {
     return false;
   }
-  const auto signature_bytes = linux_package::from_base64(signature->signature);
-  if (!signature_bytes || !linux_package::verifies(key, *signature_bytes, linux_package::signed_text(*signature)))
+  const auto signature_bytes = from_base64(signature->signature);
+  if (!signature_bytes || !verifies(key, *signature_bytes, signed_text(*signature)))
     return false;
   // The bytes come last: a package whose signature does not even parse is never read.
   const auto digest = norvane_platform::file_sha256_hex(package);
   return digest && *digest == signature->package_sha256;
 }
 
-}  // namespace norvane_desktop_host_effects::host_tools
+}  // namespace norvane_desktop_host_effects::host_tools::linux_package

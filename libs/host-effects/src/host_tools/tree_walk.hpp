@@ -27,8 +27,10 @@ bool empty_directory(int directory);
 // Removes the entry at `path` (a tree as `empty_directory` does); true also when nothing is there.
 bool remove_entry(const std::filesystem::path& path);
 
+namespace linux_package {
 // The detached signature file at `signature` is the key's over the open package of `size` bytes.
 bool package_signed(int package, std::uint64_t size, const std::filesystem::path& signature,
                     const ReleaseKey& key);
+}  // namespace linux_package
 
 }  // namespace norvane_desktop_host_effects::host_tools
