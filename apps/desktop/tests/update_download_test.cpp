@@ -140,6 +140,23 @@ class UpdateDownloadTest : public norvane_desktop::testing::InlineUpdateCommandT
 
   download::StagingHost staging_host() { return {*tools, host_tools::linux_layout, std::nullopt}; }
 
+  // A new state for the installed copy the executable names, bound to the commands with the local release
+  // host, the gated tools, no pool of its own and `quitting`.
+  void restart(std::optional<fs::path> executable, std::optional<fs::path> data_root,
+               std::function<bool()> quitting = {}) {
+    state = updates::UpdateState::create_for_testing(
+        "0.5.3", std::move(data_root), {executable.value_or(fs::path()), host_tools::linux_layout, *tools});
+    bind_update_commands(dispatcher, {.state = state,
+                                      .endpoint =
+                                          [this] {
+                                            return download::ReleaseEndpoint{host.origin(), host.ca_file()};
+                                          },
+                                      .staging = [this] { return staging_host(); },
+                                      .blocking = {},
+                                      .limits = {},
+                                      .quitting = std::move(quitting)});
+  }
+
   // The release is the one the last check found.
   void offer(const releases::DesktopRelease& offered) {
     ASSERT_TRUE(state->edit([&](UpdateInner& inner) {
@@ -365,16 +382,7 @@ TEST_F(UpdateDownloadTest, TheReleaseAndTheFoldersAreCheckedBeforeTheFetch) {
            {"no data root", release, installed() / "bin/norvane-desktop", std::nullopt,
             "PRIVATE_PATH_UNAVAILABLE"},
        }) {
-    state = updates::UpdateState::create_for_testing(
-        "0.5.3", c.data_root, {c.executable.value_or(fs::path()), host_tools::linux_layout, *tools});
-    bind_update_commands(dispatcher, {.state = state,
-                                      .endpoint =
-                                          [this] {
-                                            return download::ReleaseEndpoint{host.origin(), host.ca_file()};
-                                          },
-                                      .staging = [this] { return staging_host(); },
-                                      .blocking = {},
-                                      .limits = {}});
+    restart(c.executable, c.data_root);
     offer(c.offered);
     expect_failed_and_clean(view_of("update_download"), c.code, c.name);
   }
@@ -578,16 +586,7 @@ TEST_F(UpdateDownloadTest, AnApplicationFolderNotTheUsersAloneIsRefusedBeforeAny
     ASSERT_EQ(::chown(applications().c_str(), ::geteuid(), ::getegid()), 0);
     fs::permissions(applications(), fs::perms(0755));
     c.setup();
-    state = updates::UpdateState::create_for_testing(
-        "0.5.3", data(), {installed() / "bin/norvane-desktop", host_tools::linux_layout, *tools});
-    bind_update_commands(dispatcher, {.state = state,
-                                      .endpoint =
-                                          [this] {
-                                            return download::ReleaseEndpoint{host.origin(), host.ca_file()};
-                                          },
-                                      .staging = [this] { return staging_host(); },
-                                      .blocking = {},
-                                      .limits = {}});
+    restart(installed() / "bin/norvane-desktop", data());
     EXPECT_EQ(state->view()->can_install, c.can_install) << c.name;
     offer(release);
     expect_failed_and_clean(view_of("update_download"), c.code, c.name);
@@ -662,16 +661,7 @@ TEST_F(UpdateDownloadTest, AnArm64CopyIsOfferedNoX86ReleaseAndRefusesAnX86Tree) 
   host_testing::make_test_bundle(
       {.version = "1.3.0", .architecture = "arm64", .private_key = key.private_pem, .executables = executables},
       installed());
-  state = updates::UpdateState::create_for_testing(
-      "0.5.3", data(), {installed() / "bin/norvane-desktop", host_tools::linux_layout, *tools});
-  bind_update_commands(dispatcher, {.state = state,
-                                    .endpoint =
-                                        [this] {
-                                          return download::ReleaseEndpoint{host.origin(), host.ca_file()};
-                                        },
-                                    .staging = [this] { return staging_host(); },
-                                    .blocking = {},
-                                    .limits = {}});
+  restart(installed() / "bin/norvane-desktop", data());
   EXPECT_EQ(state->architecture(), "arm64");
 
   releases::DesktopArtifact feed_artifact{"Linux",       "x86_64",          "tar.gz",        "debian-12",
@@ -732,15 +722,7 @@ TEST_F(UpdateDownloadTest, LeftoversOfEarlierUpdatesArePrunedButTheNewestPreviou
 // Quitting the application during the staging ends the download as a cancel does.
 TEST_F(UpdateDownloadTest, QuittingDuringTheStagingEndsTheDownloadLikeACancel) {
   std::atomic<bool> quitting = false;
-  bind_update_commands(dispatcher, {.state = state,
-                                    .endpoint =
-                                        [this] {
-                                          return download::ReleaseEndpoint{host.origin(), host.ca_file()};
-                                        },
-                                    .staging = [this] { return staging_host(); },
-                                    .blocking = {},
-                                    .limits = {},
-                                    .quitting = [&] { return quitting.load(); }});
+  restart(installed() / "bin/norvane-desktop", data(), [&] { return quitting.load(); });
   host.serve(package_path(), {.body = package});
   offer(release);
   tools->close_gate();

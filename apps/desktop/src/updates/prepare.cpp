@@ -60,31 +60,11 @@ std::string package_path(const Client& http, const DesktopRelease& release) {
 // directory. A missing or oversized one cannot verify the package.
 Result<void> fetch_signature(Client& http, const std::string& path, const fs::path& staging_dir,
                              const std::string& file_name) {
-  std::string_view failure;
-  std::string body;
-  const Transfer transfer = http.get(
-      path,
-      [&](const ResponseHead& head) {
-        if (head.status < 200 || head.status > 299 ||
-            (head.content_length && *head.content_length > signature_limit)) {
-          failure = verify_failed;
-          return Flow::stop;
-        }
-        return Flow::proceed;
-      },
-      [&](std::string_view chunk) {
-        if (chunk.size() > signature_limit - body.size()) {
-          failure = verify_failed;
-          return Flow::stop;
-        }
-        body.append(chunk);
-        return Flow::proceed;
-      });
-  if (transfer == Transfer::stopped) return std::unexpected(failure);
-  if (transfer != Transfer::complete) return std::unexpected(download_failed);
+  const auto body = fetch_small(http, path, signature_limit, verify_failed, verify_failed, download_failed);
+  if (!body) return std::unexpected(body.error());
   auto directory = files::PrivateDir::open_existing(staging_dir);
   auto created = directory ? directory->create_new(file_name) : std::unexpected(directory.error());
-  if (!created || !created->append(body) || !created->sync()) return std::unexpected(write_failed);
+  if (!created || !created->append(*body) || !created->sync()) return std::unexpected(write_failed);
   return {};
 }
 

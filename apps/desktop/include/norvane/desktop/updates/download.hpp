@@ -91,6 +91,12 @@ class Client {
 std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint = built_in_endpoint(),
                                                const ClientLimits& limits = {});
 
+// One GET of a small body, whole: `refused` for an answer other than a success or one declaring more than
+// `limit` bytes, `oversized` for a body of more, `failed` when the transfer did not complete.
+std::expected<std::string, std::string_view> fetch_small(Client& http, std::string_view path, std::uint64_t limit,
+                                                        std::string_view refused, std::string_view oversized,
+                                                        std::string_view failed);
+
 // Fetches and evaluates the release feed: the newest applicable release above `current_version` for
 // `architecture`, or none; otherwise the first failing step's code.
 std::expected<std::optional<norvane_host_runtime::releases::DesktopRelease>, std::string_view> check(
