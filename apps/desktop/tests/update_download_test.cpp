@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>
 #include <condition_variable>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -63,14 +66,14 @@ class GatedTools final : public norvane_desktop_host_effects::testing::Forwardin
     changed_.notify_all();
   }
 
-  host_tools::ToolResult<void> verify_image(const fs::path& image) override {
+  host_tools::ToolResult<void> verify_image(const fs::path& image, const host_tools::StopCheck& stop) override {
     std::unique_lock lock(mutex_);
     held_ = true;
     changed_.notify_all();
     changed_.wait(lock, [&] { return !gated_; });
     held_ = false;
     lock.unlock();
-    return inner().verify_image(image);
+    return inner().verify_image(image, stop);
   }
 
  private:
@@ -89,11 +92,12 @@ class UpdateDownloadTest : public norvane_desktop::testing::InlineUpdateCommandT
     host_testing::make_test_bundle(
         {.version = "1.4.0", .revision = std::string(download_revision), .private_key = key.private_pem},
         directory.path() / "build/norvane");
-    artifact =
-        host_testing::make_test_package(directory.path() / "build/norvane", directory.path() / "packages");
+    artifact = host_testing::make_test_package(directory.path() / "build/norvane", directory.path() / "packages",
+                                               key.private_pem);
     package = read_file(directory.path() / "packages" / artifact.filename);
     release = {"1.4.0",           {"说明", "notes"}, "x86_64",     "self-signed",
                artifact.filename, artifact.sha256,   artifact.size};
+    serve_signature();
     tools = std::make_shared<GatedTools>(host_tools::linux_backend({.release_key = key.raw, .limits = {}}));
     state = updates::UpdateState::create_for_testing(
         "0.5.3", data(), {installed() / "bin/norvane-desktop", host_tools::linux_layout, *tools});
@@ -114,6 +118,10 @@ class UpdateDownloadTest : public norvane_desktop::testing::InlineUpdateCommandT
   fs::path installed() const { return applications() / "norvane"; }
   fs::path data() const { return directory.path() / "data"; }
   std::string package_path() const { return "/releases/1.4.0/" + release.filename; }
+  // The package's detached signature is served at the package's address with ".sig".
+  void serve_signature() {
+    host.serve(package_path() + ".sig", {.body = read_file(directory.path() / "packages" / (artifact.filename + ".sig"))});
+  }
 
   // The package made anew of a tree with these options and these members beside it, served under the
   // release's own name whatever version it holds.
@@ -123,13 +131,31 @@ class UpdateDownloadTest : public norvane_desktop::testing::InlineUpdateCommandT
     fs::remove_all(directory.path() / "packages");
     host_testing::make_test_bundle(options, directory.path() / "build/norvane");
     artifact = host_testing::make_test_package(directory.path() / "build/norvane",
-                                               directory.path() / "packages", beside);
+                                               directory.path() / "packages", beside, key.private_pem);
     package = read_file(directory.path() / "packages" / artifact.filename);
     release.sha256 = artifact.sha256;
     release.size = artifact.size;
+    serve_signature();
   }
 
   download::StagingHost staging_host() { return {*tools, host_tools::linux_layout, std::nullopt}; }
+
+  // A new state for the installed copy the executable names, bound to the commands with the local release
+  // host, the gated tools, no pool of its own and `quitting`.
+  void restart(std::optional<fs::path> executable, std::optional<fs::path> data_root,
+               std::function<bool()> quitting = {}) {
+    state = updates::UpdateState::create_for_testing(
+        "0.5.3", std::move(data_root), {executable.value_or(fs::path()), host_tools::linux_layout, *tools});
+    bind_update_commands(dispatcher, {.state = state,
+                                      .endpoint =
+                                          [this] {
+                                            return download::ReleaseEndpoint{host.origin(), host.ca_file()};
+                                          },
+                                      .staging = [this] { return staging_host(); },
+                                      .blocking = {},
+                                      .limits = {},
+                                      .quitting = std::move(quitting)});
+  }
 
   // The release is the one the last check found.
   void offer(const releases::DesktopRelease& offered) {
@@ -192,7 +218,8 @@ TEST_F(UpdateDownloadTest, ACheckThenADownloadLeavesTheStagedTreeReady) {
   EXPECT_TRUE(view.package_ready);
   EXPECT_EQ(view.error, std::nullopt);
   EXPECT_EQ(view.downloaded_bytes, artifact.size);
-  EXPECT_EQ(host.requests(), (std::vector<std::string>{"GET /releases.json", "GET " + package_path()}));
+  EXPECT_EQ(host.requests(), (std::vector<std::string>{"GET /releases.json", "GET " + package_path(),
+                                                       "GET " + package_path() + ".sig"}));
 
   const auto held = prepared();
   ASSERT_TRUE(held);
@@ -211,8 +238,10 @@ TEST_F(UpdateDownloadTest, ACheckThenADownloadLeavesTheStagedTreeReady) {
   EXPECT_EQ(held->staged_identity.app_path, staged.native());
   EXPECT_EQ(held->staged_identity.version, "1.4.0");
   EXPECT_EQ(held->staged_identity.revision, download_revision);
-  // The package stays, 0600, beside its emptied unpack folder.
+  // The package stays, 0600, with its signature beside its emptied unpack folder.
   EXPECT_EQ(read_file(staging_dir / "package.tar.gz"), package);
+  EXPECT_EQ(read_file(staging_dir / "package.tar.gz.sig"),
+            read_file(directory.path() / "packages" / (artifact.filename + ".sig")));
   EXPECT_EQ(fs::status(staging_dir / "package.tar.gz").permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(fs::is_directory(staging_dir / "unpacked"));
@@ -227,7 +256,7 @@ TEST_F(UpdateDownloadTest, ACheckThenADownloadLeavesTheStagedTreeReady) {
     EXPECT_EQ(boost::json::serialize(again.body), bare_code("UPGRADE_DOWNLOAD_NOT_READY"));
     EXPECT_EQ(state->view()->phase, phase);
   }
-  EXPECT_EQ(host.requests().size(), 2u);
+  EXPECT_EQ(host.requests().size(), 3u);
 }
 
 TEST_F(UpdateDownloadTest, TheStartRefusesAndLeavesTheStateAsItWas) {
@@ -353,16 +382,7 @@ TEST_F(UpdateDownloadTest, TheReleaseAndTheFoldersAreCheckedBeforeTheFetch) {
            {"no data root", release, installed() / "bin/norvane-desktop", std::nullopt,
             "PRIVATE_PATH_UNAVAILABLE"},
        }) {
-    state = updates::UpdateState::create_for_testing(
-        "0.5.3", c.data_root, {c.executable.value_or(fs::path()), host_tools::linux_layout, *tools});
-    bind_update_commands(dispatcher, {.state = state,
-                                      .endpoint =
-                                          [this] {
-                                            return download::ReleaseEndpoint{host.origin(), host.ca_file()};
-                                          },
-                                      .staging = [this] { return staging_host(); },
-                                      .blocking = {},
-                                      .limits = {}});
+    restart(c.executable, c.data_root);
     offer(c.offered);
     expect_failed_and_clean(view_of("update_download"), c.code, c.name);
   }
@@ -492,6 +512,229 @@ TEST_F(UpdateDownloadTest, ACancelReturnsToAvailableAndLeavesNothing) {
   EXPECT_EQ(ended->phase, UpdatePhase::available);
   EXPECT_EQ(ended->error, std::nullopt);
   EXPECT_EQ(ended->downloaded_bytes, artifact.size);
+  EXPECT_EQ(prepared(), std::nullopt);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// The package is read only once its detached signature, fetched from the package's address with ".sig", is
+// the release key's over its bytes; a tree the release key signed inside a package it did not sign is
+// refused all the same.
+TEST_F(UpdateDownloadTest, APackageWithoutTheReleaseKeysDetachedSignatureIsRefused) {
+  const auto other = host_testing::make_test_key(directory.path() / "keys", "other");
+  const fs::path copy = directory.path() / "copy.tar.gz";
+  norvane_desktop::testing::write_file(copy, package);
+  host_testing::sign_test_package(copy, other.private_pem);
+  struct Case {
+    const char* name;
+    HostedAnswer signature;
+    std::string_view code;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no signature", {.status = 404, .body = "missing"}, "UPGRADE_VERIFY_FAILED"},
+           {"another key's", {.body = read_file(directory.path() / "copy.tar.gz.sig")}, "UPGRADE_VERIFY_FAILED"},
+           {"not a signature", {.body = "{}"}, "UPGRADE_VERIFY_FAILED"},
+           {"too large", {.body = std::string(8192, ' ')}, "UPGRADE_VERIFY_FAILED"},
+       }) {
+    host.serve(package_path(), {.body = package});
+    host.serve(package_path() + ".sig", c.signature);
+    offer(release);
+    expect_failed_and_clean(view_of("update_download"), c.code, c.name);
+    EXPECT_EQ(host.requests().back(), "GET " + package_path() + ".sig") << c.name;
+  }
+}
+
+// The whole-request limit of a package grows with its size; the guard against a stalled link stays.
+TEST(PackageLimits, TheWholeRequestLimitGrowsWithThePackage) {
+  const download::ClientLimits feed;
+  struct Case {
+    std::uint64_t size;
+    std::chrono::seconds whole;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, 600s},
+           {download::slowest_package_rate - 1, 600s},
+           {1'000'000'000, 600s + std::chrono::seconds(1'000'000'000 / download::slowest_package_rate)},
+           {std::numeric_limits<std::uint64_t>::max(), 600s + std::chrono::seconds(7 * 24 * 3600)},
+       }) {
+    const download::ClientLimits limits = download::package_limits(feed, c.size);
+    EXPECT_EQ(limits.whole, c.whole) << c.size;
+    EXPECT_EQ(limits.read, feed.read) << c.size;
+    EXPECT_EQ(limits.connect, feed.connect) << c.size;
+  }
+}
+
+// A copy in a folder the user does not own (installed for all users) cannot install; a folder others may
+// write is refused; either way nothing is fetched and no folder is made.
+TEST_F(UpdateDownloadTest, AnApplicationFolderNotTheUsersAloneIsRefusedBeforeAnythingIsMade) {
+  host.serve(package_path(), {.body = package});
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    bool can_install;
+    std::string_view code;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"another user's folder", [&] { ASSERT_EQ(::chown(applications().c_str(), 65534, 65534), 0); }, false,
+            "UPGRADE_APP_FOLDER_READ_ONLY"},
+           {"a folder without its owner's write bit", [&] { fs::permissions(applications(), fs::perms(0555)); },
+            false, "UPGRADE_APP_FOLDER_READ_ONLY"},
+           {"a folder the group may write", [&] { fs::permissions(applications(), fs::perms(0775)); }, true,
+            "UPGRADE_APP_FOLDER_UNSAFE"},
+           {"a folder anyone may write", [&] { fs::permissions(applications(), fs::perms(0777)); }, true,
+            "UPGRADE_APP_FOLDER_UNSAFE"},
+       }) {
+    ASSERT_EQ(::chown(applications().c_str(), ::geteuid(), ::getegid()), 0);
+    fs::permissions(applications(), fs::perms(0755));
+    c.setup();
+    restart(installed() / "bin/norvane-desktop", data());
+    EXPECT_EQ(state->view()->can_install, c.can_install) << c.name;
+    offer(release);
+    expect_failed_and_clean(view_of("update_download"), c.code, c.name);
+    EXPECT_FALSE(fs::exists(data() / "updates")) << c.name;
+  }
+  EXPECT_TRUE(host.requests().empty());
+  fs::permissions(applications(), fs::perms(0755));
+}
+
+// Once staged, the copy must stay the user's: a staged tree or application folder another user could have
+// swapped is refused before the handoff.
+TEST_F(UpdateDownloadTest, AStagedCopyOrFolderOthersCouldChangeIsRefusedBeforeTheHandoff) {
+  host.serve(package_path(), {.body = package});
+  offer(release);
+  ASSERT_EQ(view_of("update_download").phase, UpdatePhase::ready);
+  const auto held = prepared();
+  ASSERT_TRUE(held);
+  const updates::DesktopPackageIdentity verified = held->staged_identity;
+  ASSERT_TRUE(held->revalidate({*tools, host_tools::linux_layout}));
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::function<void(const fs::path&)> spoil;
+    std::function<void(const fs::path&)> restore;
+    std::string_view code;
+  };
+  const auto owner = [](uid_t uid) {
+    return [uid](const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0); };
+  };
+  const auto mode = [](unsigned bits) { return [bits](const fs::path& path) { fs::permissions(path, fs::perms(bits)); }; };
+  const fs::path staging_folder = held->staged_app.parent_path();
+  for (const Case& c : std::vector<Case>{
+           {"a staging folder of another user", staging_folder, owner(65534), owner(::geteuid()),
+            "UPGRADE_STAGED_APP_UNSAFE"},
+           {"a staging folder anyone may write", staging_folder, mode(0777), mode(0700), "UPGRADE_STAGED_APP_UNSAFE"},
+           {"a staged file of another user", held->staged_app / "share/norvane/info.json", owner(65534),
+            owner(::geteuid()), "UPGRADE_STAGED_APP_UNSAFE"},
+           {"a staged directory the group may write", held->staged_app / "bin", mode(0775), mode(0755),
+            "UPGRADE_STAGED_APP_UNSAFE"},
+           {"an application folder anyone may write", applications(), mode(0777), mode(0755),
+            "UPGRADE_APP_FOLDER_UNSAFE"},
+       }) {
+    c.spoil(c.path);
+    const auto checked = held->revalidate({*tools, host_tools::linux_layout});
+    ASSERT_FALSE(checked) << c.name;
+    EXPECT_EQ(checked.error(), c.code) << c.name;
+    c.restore(c.path);
+    EXPECT_TRUE(held->revalidate({*tools, host_tools::linux_layout})) << c.name;
+  }
+  EXPECT_EQ(held->staged_identity, verified);
+}
+
+// An ELF header of the arm64 machine, which is all the verification reads of an executable.
+std::string arm64_program() {
+  std::string header(64, '\0');
+  header.replace(0, 4, "\x7f" "ELF");
+  header[4] = 2;  // 64-bit
+  header[5] = 1;  // little-endian
+  header[6] = 1;
+  header[16] = 2;  // an executable
+  header[18] = static_cast<char>(183);
+  return header;
+}
+
+// An arm64 copy is offered no x86_64 release, and a staged x86_64 tree is refused.
+TEST_F(UpdateDownloadTest, AnArm64CopyIsOfferedNoX86ReleaseAndRefusesAnX86Tree) {
+  const fs::path program = directory.path() / "arm64-program";
+  norvane_desktop::testing::write_file(program, arm64_program());
+  fs::remove_all(installed());
+  std::map<std::string, fs::path> executables;
+  for (const auto name : {"norvane-desktop", "norvaned", "norvane", "cliproxyapi"}) executables[name] = program;
+  host_testing::make_test_bundle(
+      {.version = "1.3.0", .architecture = "arm64", .private_key = key.private_pem, .executables = executables},
+      installed());
+  restart(installed() / "bin/norvane-desktop", data());
+  EXPECT_EQ(state->architecture(), "arm64");
+
+  releases::DesktopArtifact feed_artifact{"Linux",       "x86_64",          "tar.gz",        "debian-12",
+                                          "self-signed", artifact.filename, artifact.sha256, artifact.size};
+  const releases::WebsiteReleasesV2 feed{
+      std::string(releases::feed_schema),
+      {releases::WebsiteReleaseV2{"1.4.0", "stable", "2026-12-01T10:00:00Z", {"说明", "notes"}, {feed_artifact}}}};
+  host.serve("/releases.json", {.body = norvane_domain::json::to_compact(json_codec::to_value(feed))});
+  const UpdateView checked = view_of("update_check");
+  EXPECT_EQ(checked.phase, UpdatePhase::current);
+  EXPECT_EQ(checked.available, std::nullopt);
+
+  // Were the x86_64 release offered all the same, its tree would not be staged.
+  host.serve(package_path(), {.body = package});
+  offer(release);
+  expect_failed_and_clean(view_of("update_download"), "UPGRADE_PACKAGE_IDENTITY_MISMATCH", "x86_64 tree");
+}
+
+// What earlier updates left goes at the start: staging directories and folders (whatever their modes) but
+// the prepared update's, and every previous copy but the newest. A running download's folders are never
+// touched: the pruning gives way to it.
+TEST_F(UpdateDownloadTest, LeftoversOfEarlierUpdatesArePrunedButTheNewestPreviousCopy) {
+  host.serve(package_path(), {.body = package});
+  offer(release);
+  ASSERT_EQ(view_of("update_download").phase, UpdatePhase::ready);
+  const auto held = prepared();
+  ASSERT_TRUE(held);
+  const auto make = [](const fs::path& path) {
+    fs::create_directories(path / "inner/deeper");
+    norvane_desktop::testing::write_file(path / "inner/file", "x");
+    fs::permissions(path / "inner/deeper", fs::perms(0));
+    fs::permissions(path / "inner", fs::perms(0500));
+  };
+  const std::string old_id(64, 'a');
+  make(data() / "updates" / old_id);
+  make(applications() / (".norvane-update-" + old_id));
+  const fs::path older = applications() / ".norvane-previous-0123456789ab-older";
+  const fs::path newer = applications() / ".norvane-previous-0123456789ab-newer";
+  make(older);
+  make(newer);
+  fs::last_write_time(older, fs::file_time_type::clock::now() - 1h);
+
+  {
+    std::lock_guard download(state->staging_mutex());
+    std::thread([&] { updates::prune_leftovers(*state, host_tools::linux_layout); }).join();
+    EXPECT_TRUE(fs::exists(data() / "updates" / old_id));
+  }
+  updates::prune_leftovers(*state, host_tools::linux_layout);
+  std::vector<std::string> found = leftovers();
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> expected{held->staging_dir.filename().native(),
+                                    held->staged_app.parent_path().filename().native(), newer.filename().native()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(held->revalidate({*tools, host_tools::linux_layout}));
+}
+
+// Quitting the application during the staging ends the download as a cancel does.
+TEST_F(UpdateDownloadTest, QuittingDuringTheStagingEndsTheDownloadLikeACancel) {
+  std::atomic<bool> quitting = false;
+  restart(installed() / "bin/norvane-desktop", data(), [&] { return quitting.load(); });
+  host.serve(package_path(), {.body = package});
+  offer(release);
+  tools->close_gate();
+  std::optional<UpdateView> ended;
+  std::thread staging([&] { ended = view_of("update_download"); });
+  tools->wait_until_held();
+  quitting = true;
+  tools->open_gate();
+  staging.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->phase, UpdatePhase::available);
+  EXPECT_EQ(ended->error, std::nullopt);
   EXPECT_EQ(prepared(), std::nullopt);
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }

@@ -1,11 +1,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "norvane/host_effects/host_tools.hpp"
@@ -122,7 +124,8 @@ TEST(PackageCheck, AcceptsMembersBesideTheTree) {
     std::string unpacked;
   };
   TestDirectory directory;
-  const auto tools = linux_backend({});
+  const auto key = testing::make_test_key(directory / "keys");
+  const auto tools = linux_backend({.release_key = key.raw, .limits = {}});
   for (const Case& c : std::vector<Case>{
            {"a README", {top, file, {"README", AE_IFREG, 0644, "read me"}}, "README"},
            {"a second directory", {top, file, {"Applications/", AE_IFDIR, 0755}}, "Applications"},
@@ -131,9 +134,10 @@ TEST(PackageCheck, AcceptsMembersBesideTheTree) {
        }) {
     const fs::path package = directory / (c.name + ".tar.gz");
     write_archive(package, c.members);
+    testing::sign_test_package(package, key.private_pem);
     EXPECT_TRUE(linux_package::check_package(package)) << c.name;
     const fs::path mount = directory / "mount";
-    ASSERT_TRUE(tools->attach_image(package, mount)) << c.name;
+    ASSERT_TRUE(tools->attach_image(package, mount, {})) << c.name;
     EXPECT_TRUE(fs::exists(mount / c.unpacked)) << c.name;
     EXPECT_TRUE(fs::is_regular_file(mount / "norvane/bin/tool")) << c.name;
     ASSERT_TRUE(tools->detach_image(mount)) << c.name;
@@ -195,13 +199,14 @@ TEST(PackageCheck, RefusesMoreThanFourGibibytesUnpacked) {
 // Attach unpacks a package into the mount point with no write bit anywhere; detach leaves it empty.
 TEST(LinuxBackend, AttachGivesAReadOnlyTreeAndDetachEmptiesTheMountPoint) {
   TestDirectory directory;
+  const auto key = testing::make_test_key(directory / "keys");
   testing::make_test_bundle({}, directory / "made/norvane");
-  const auto artifact = testing::make_test_package(directory / "made/norvane", directory / "out");
+  const auto artifact = testing::make_test_package(directory / "made/norvane", directory / "out", key.private_pem);
   const fs::path package = directory / "out" / artifact.filename;
-  const auto tools = linux_backend({});
+  const auto tools = linux_backend({.release_key = key.raw, .limits = {}});
   const fs::path mount = directory / "unpacked";
-  ASSERT_TRUE(tools->verify_image(package));
-  ASSERT_TRUE(tools->attach_image(package, mount));
+  ASSERT_TRUE(tools->verify_image(package, {}));
+  ASSERT_TRUE(tools->attach_image(package, mount, {}));
   EXPECT_EQ(tools->read_property(mount / "norvane", "CFBundleIdentifier"), std::string("ai.norvane.desktop"));
   std::size_t entries = 0;
   for (const auto& entry : fs::recursive_directory_iterator(mount)) {
@@ -218,16 +223,145 @@ TEST(LinuxBackend, AttachGivesAReadOnlyTreeAndDetachEmptiesTheMountPoint) {
 
 TEST(LinuxBackend, AFailedUnpackRemovesWhatItWroteAndARefusedPackageWritesNothing) {
   TestDirectory directory;
-  const auto tools = linux_backend({});
+  const auto key = testing::make_test_key(directory / "keys");
+  const auto tools = linux_backend({.release_key = key.raw, .limits = {}});
   // A file where the next member needs a directory: the unpack fails half way.
   write_archive(directory / "clash.tar.gz",
                 {top, {"norvane/a", AE_IFREG, 0644, "x"}, {"norvane/a/b", AE_IFREG, 0644, "y"}});
-  EXPECT_FALSE(tools->attach_image(directory / "clash.tar.gz", directory / "mount"));
+  testing::sign_test_package(directory / "clash.tar.gz", key.private_pem);
+  EXPECT_FALSE(tools->attach_image(directory / "clash.tar.gz", directory / "mount", {}));
   EXPECT_FALSE(fs::exists(directory / "mount"));
   write_archive(directory / "link.tar.gz", {top, file, {"norvane/l", AE_IFLNK, 0777, "", "/etc"}});
-  EXPECT_FALSE(tools->verify_image(directory / "link.tar.gz"));
-  EXPECT_FALSE(tools->attach_image(directory / "link.tar.gz", directory / "mount"));
+  testing::sign_test_package(directory / "link.tar.gz", key.private_pem);
+  EXPECT_FALSE(tools->verify_image(directory / "link.tar.gz", {}));
+  EXPECT_FALSE(tools->attach_image(directory / "link.tar.gz", directory / "mount", {}));
   EXPECT_FALSE(fs::exists(directory / "mount"));
+}
+
+// Nothing of a package is read before its detached signature has been found to be the release key's over
+// exactly its bytes.
+TEST(LinuxBackend, OnlyAPackageTheReleaseKeySignedIsReadOrUnpacked) {
+  TestDirectory directory;
+  const auto key = testing::make_test_key(directory / "keys");
+  const auto other = testing::make_test_key(directory / "keys", "other");
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& package)> spoil;
+    bool with_key = true;
+  };
+  const auto signature_of = [](const fs::path& package) {
+    return fs::path(package.native() + std::string(linux_package::package_signature_suffix));
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no signature", [&](const fs::path& package) { fs::remove(signature_of(package)); }},
+           {"another key's", [&](const fs::path& package) { testing::sign_test_package(package, other.private_pem); }},
+           {"bytes changed after signing",
+            [&](const fs::path& package) {
+              std::string bytes = testing::read_file(package);
+              bytes.back() = static_cast<char>(bytes.back() ^ 1);
+              testing::write_file(package, bytes);
+            }},
+           {"bytes added after signing",
+            [&](const fs::path& package) { testing::write_file(package, testing::read_file(package) + "x"); }},
+           {"not a signature file", [&](const fs::path& package) { testing::write_file(signature_of(package), "{}"); }},
+           {"a signature file too large",
+            [&](const fs::path& package) { testing::write_file(signature_of(package), std::string(8192, ' ')); }},
+           {"no release key", [](const fs::path&) {}, false},
+       }) {
+    const fs::path package = directory / "package.tar.gz";
+    fs::remove(package);
+    write_archive(package, {top, file});
+    testing::sign_test_package(package, key.private_pem);
+    ASSERT_TRUE(linux_backend({.release_key = key.raw, .limits = {}})->verify_image(package, {})) << c.name;
+    c.spoil(package);
+    const std::optional<ReleaseKey> release_key = c.with_key ? std::optional(key.raw) : std::nullopt;
+    const auto tools = linux_backend({.release_key = release_key, .limits = {}});
+    EXPECT_FALSE(tools->verify_image(package, {})) << c.name;
+    EXPECT_FALSE(tools->attach_image(package, directory / "mount", {})) << c.name;
+    EXPECT_FALSE(fs::exists(directory / "mount")) << c.name;
+    const auto checked = linux_package::check_package_signature(package, release_key);
+    ASSERT_FALSE(checked) << c.name;
+    EXPECT_EQ(checked.error(), PackageFault::unsigned_package) << c.name;
+  }
+}
+
+// The check counts the directories a name implies, refuses names deeper than the limit and declared sizes
+// far beyond what the package could hold.
+TEST(PackageCheck, CountsImpliedDirectoriesAndBoundsDepthAndSize) {
+  TestDirectory directory;
+  std::vector<Member> implied{top};
+  for (std::uint64_t index = 0; index <= linux_package::member_limit / 2; ++index)
+    implied.push_back({"norvane/" + std::to_string(index) + "/x", AE_IFREG, 0644});
+  write_archive(directory / "implied.tar.gz", implied);
+  EXPECT_EQ(linux_package::check_package(directory / "implied.tar.gz").error(), PackageFault::too_many);
+
+  std::string deep = "norvane";
+  for (std::size_t level = 1; level < linux_package::depth_limit; ++level) deep += "/d";
+  write_archive(directory / "deepest.tar.gz", {top, {deep, AE_IFREG, 0644, "x"}});
+  EXPECT_TRUE(linux_package::check_package(directory / "deepest.tar.gz"));
+  write_archive(directory / "deeper.tar.gz", {top, {deep + "/d", AE_IFREG, 0644, "x"}});
+  EXPECT_EQ(linux_package::check_package(directory / "deeper.tar.gz").error(), PackageFault::too_deep);
+
+  // Zeros compress well: 64 MiB of them make a package far smaller than a thirty-second of that.
+  write_archive(directory / "expanding.tar.gz", {top, {"norvane/zeros", AE_IFREG, 0644, std::string(64 << 20, '\0')}});
+  ASSERT_LT(fs::file_size(directory / "expanding.tar.gz") * linux_package::expansion_limit + (1 << 20), 64u << 20);
+  EXPECT_EQ(linux_package::check_package(directory / "expanding.tar.gz").error(), PackageFault::too_large);
+}
+
+// A stop asked for between two members ends the check and the unpack; the unpack leaves nothing behind.
+TEST(LinuxBackend, AStopBetweenMembersEndsTheUnpackAndLeavesNothing) {
+  TestDirectory directory;
+  const auto key = testing::make_test_key(directory / "keys");
+  const auto tools = linux_backend({.release_key = key.raw, .limits = {}});
+  write_archive(directory / "package.tar.gz",
+                {top, file, {"norvane/a/", AE_IFDIR, 0755}, {"norvane/a/b", AE_IFREG, 0644, "y"},
+                 {"norvane/c", AE_IFREG, 0644, "z"}});
+  testing::sign_test_package(directory / "package.tar.gz", key.private_pem);
+  // The check asks six times (five members and the end); the unpack checks first, then unpacks.
+  for (const int allowed : {0, 3}) {
+    int asked = 0;
+    const StopCheck stop = [&] { return ++asked > allowed; };
+    EXPECT_EQ(linux_package::check_package(directory / "package.tar.gz", stop).error(), PackageFault::stopped)
+        << allowed;
+  }
+  for (const int allowed : {0, 3, 9}) {
+    int asked = 0;
+    const StopCheck stop = [&] { return ++asked > allowed; };
+    EXPECT_FALSE(tools->attach_image(directory / "package.tar.gz", directory / "mount", stop)) << allowed;
+    EXPECT_FALSE(fs::exists(directory / "mount")) << allowed;
+  }
+  EXPECT_TRUE(tools->attach_image(directory / "package.tar.gz", directory / "mount", [] { return false; }));
+}
+
+// A tree deeper than any path can name, with directories nobody may enter, is removed; so is the content
+// of a mount point like it.
+TEST(TreeRemoval, RemovesTreesOfAnyDepthAndMode) {
+  TestDirectory directory;
+  for (const bool whole : {true, false}) {
+    const fs::path root = directory / "root";
+    fs::create_directory(root);
+    int current = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    // Far deeper than PATH_MAX allows a path to name.
+    for (int level = 0; level < 1000; ++level) {
+      ASSERT_EQ(::mkdirat(current, "level", 0700), 0);
+      const int file = ::openat(current, "file", O_WRONLY | O_CREAT, 0000);
+      ::close(file);
+      const int next = ::openat(current, "level", O_RDONLY | O_DIRECTORY);
+      if (level % 100 == 0) ::fchmod(current, 0);
+      ::close(current);
+      current = next;
+    }
+    ::close(current);
+    if (whole) {
+      ASSERT_TRUE(linux_package::remove_tree(root));
+      EXPECT_FALSE(fs::exists(root));
+    } else {
+      ASSERT_TRUE(linux_package::empty_mount_point(root));
+      EXPECT_TRUE(fs::is_empty(root));
+      fs::remove(root);
+    }
+  }
+  EXPECT_TRUE(linux_package::remove_tree(directory / "missing"));
 }
 
 TEST(LinuxBackend, TheCopyKeepsModesWithTheOwnersWriteBitAndRefusesALink) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "../src/desktop_entry.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/host_effects/child_process.hpp"
@@ -17,11 +19,12 @@ namespace json = norvane_domain::json;
 using namespace std::chrono_literals;
 using testing::TestDirectory;
 
-std::string tool_output(std::vector<std::string> arguments, int& status) {
+std::string tool_output(std::vector<std::string> arguments, int& status,
+                        std::vector<std::pair<std::string, std::string>> environment = {}) {
   const auto finished = child_process::run_to_completion(
       {.program = NORVANE_PACKAGE_TOOL,
        .arguments = std::move(arguments),
-       .environment = {},
+       .environment = std::move(environment),
        .detached = false},
       {.output = child_process::OutputMode::collected, .error = child_process::ErrorMode::appended},
       {.timeout = 60s, .poll = 10ms});
@@ -59,9 +62,9 @@ TEST(PackagingTool, BundleArchiveInstallRoundTrip) {
                                           status);
   ASSERT_EQ(status, 0) << bundled;
   fs::create_directories(directory / "out");
-  const std::string printed = tool_output(
-      {"archive", "--tree", (directory / "made/norvane").native(), "--output", (directory / "out").native()},
-      status);
+  const std::string printed = tool_output({"archive", "--tree", (directory / "made/norvane").native(), "--output",
+                                           (directory / "out").native(), "--private-key", key.private_pem.native()},
+                                          status);
   ASSERT_EQ(status, 0) << printed;
   const auto fields = json::parse(printed);
   ASSERT_TRUE(fields && fields->is_object()) << printed;
@@ -70,11 +73,14 @@ TEST(PackagingTool, BundleArchiveInstallRoundTrip) {
   const fs::path package = directory / "out" / filename;
   EXPECT_EQ(fields->as_object().at("size").as_uint64(), fs::file_size(package));
   EXPECT_EQ(fields->as_object().at("sha256").as_string(), *linux_package::file_sha256(package));
+  EXPECT_TRUE(linux_package::check_package_signature(package, key.raw));
 
+  const std::vector<std::pair<std::string, std::string>> with_key{
+      {"NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE", key.public_pem.native()}};
   const std::string installed =
       tool_output({"install", "--package", package.native(), "--folder", (home / ".local/opt").native(),
                    "--data-home", (home / ".local/share").native()},
-                  status);
+                  status, with_key);
   ASSERT_EQ(status, 0) << installed;
   const fs::path tree = home / ".local/opt/norvane";
 
@@ -115,8 +121,59 @@ TEST(PackagingTool, BundleArchiveInstallRoundTrip) {
   // A second install over the first is refused.
   tool_output({"install", "--package", package.native(), "--folder", (home / ".local/opt").native(),
                "--data-home", (home / ".local/share").native()},
-              status);
+              status, with_key);
   EXPECT_EQ(status, 1);
+}
+
+// The install checks the package's signature and verifies its tree as an update does; a refused package
+// leaves nothing in the folder. The menu entry replaces a link planted in its place without writing
+// through it.
+TEST(PackagingTool, InstallVerifiesThePackageAndWritesTheMenuEntryOnlyInItsPlace) {
+  TestDirectory directory;
+  const auto key = testing::make_test_key(directory / "keys");
+  const auto other = testing::make_test_key(directory / "keys", "other");
+  const std::vector<std::pair<std::string, std::string>> with_key{
+      {"NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE", key.public_pem.native()}};
+  struct Case {
+    std::string name;
+    std::optional<fs::path> package_key;
+    std::optional<fs::path> tree_key;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"an unsigned package", std::nullopt, key.private_pem},
+           {"a package signed by another key", other.private_pem, key.private_pem},
+           {"a tree signed by another key", key.private_pem, other.private_pem},
+       }) {
+    const fs::path base = directory / "refused";
+    fs::remove_all(base);
+    testing::make_test_bundle({.private_key = c.tree_key}, base / "made/norvane");
+    const auto artifact = testing::make_test_package(base / "made/norvane", base / "out", c.package_key);
+    int status = -1;
+    const std::string output = tool_output({"install", "--package", (base / "out" / artifact.filename).native(),
+                                            "--folder", (base / "opt").native(), "--data-home",
+                                            (base / "share").native()},
+                                           status, with_key);
+    EXPECT_EQ(status, 1) << c.name << output;
+    EXPECT_TRUE(fs::is_empty(base / "opt")) << c.name;
+    EXPECT_FALSE(fs::exists(base / "share")) << c.name;
+  }
+
+  testing::make_test_bundle({.private_key = key.private_pem}, directory / "made/norvane");
+  const auto artifact = testing::make_test_package(directory / "made/norvane", directory / "out", key.private_pem);
+  const fs::path entry = directory / "share/applications/ai.norvane.desktop.desktop";
+  fs::create_directories(entry.parent_path());
+  testing::write_file(directory / "victim", "untouched");
+  fs::create_symlink(directory / "victim", entry);
+  int status = -1;
+  const std::string output =
+      tool_output({"install", "--package", (directory / "out" / artifact.filename).native(), "--folder",
+                   (directory / "opt").native(), "--data-home", (directory / "share").native()},
+                  status, with_key);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_EQ(testing::read_file(directory / "victim"), "untouched");
+  EXPECT_FALSE(fs::is_symlink(entry));
+  EXPECT_NE(testing::read_file(entry).find("Exec="), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(PackagingTool, RefusesAnIncompleteBundleRequest) {

@@ -1,5 +1,7 @@
 // norvane-package bundle|archive|install: see `usage` below.
 #include <cstdlib>
+#include <expected>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -8,12 +10,16 @@
 
 #include "norvane/domain/json/value.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/host_effects/host_tools.hpp"
 #include "norvane/host_effects/host_tools/packaging.hpp"
+#include "norvane/host_runtime/update/desktop_package.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace packaging = norvane_desktop_host_effects::host_tools::packaging;
+namespace host_tools = norvane_desktop_host_effects::host_tools;
+namespace packaging = host_tools::packaging;
+namespace desktop_package = norvane_host_runtime::desktop_package;
 namespace json = norvane_domain::json;
 
 constexpr const char* usage =
@@ -21,10 +27,14 @@ constexpr const char* usage =
     "  norvane-package bundle --tree DIR/norvane --version V --revision R40 --architecture x86_64|arm64\n"
     "                         --distribution developer-id|controlled-trial --desktop FILE --daemon FILE\n"
     "                         --cli FILE --sidecar FILE [--private-key PEM]\n"
-    "  norvane-package archive --tree DIR/norvane --output DIR\n"
-    "      prints the feed artifact's filename, sha256 and size as JSON\n"
+    "  norvane-package archive --tree DIR/norvane --output DIR [--private-key PEM]\n"
+    "      prints the feed artifact's filename, sha256 and size as JSON; with a key, also writes the\n"
+    "      package's detached signature beside it (the package's name with \".sig\"), which the release\n"
+    "      host serves at the package's address with \".sig\"\n"
     "  norvane-package install --package FILE [--folder DIR] [--data-home DIR]\n"
-    "      the folder defaults to ~/.local/opt, the data home to $XDG_DATA_HOME or ~/.local/share\n"
+    "      checks the package's detached signature (FILE.sig) with the built-in release key and verifies\n"
+    "      the tree as an update is verified; the folder defaults to ~/.local/opt, the data home to\n"
+    "      $XDG_DATA_HOME or ~/.local/share\n"
     "Until the project ships its own command-line program and sidecar, any executables may stand in for "
     "them.\n";
 
@@ -78,7 +88,9 @@ int main(int argc, char** argv) {
   }
   if (command == "archive") {
     if (option("tree").empty() || option("output").empty()) return fail(usage);
-    const auto artifact = packaging::archive(option("tree"), option("output"));
+    std::optional<fs::path> private_key;
+    if (!option("private-key").empty()) private_key = option("private-key");
+    const auto artifact = packaging::archive(option("tree"), option("output"), private_key);
     if (!artifact) return fail(artifact.error());
     json::Object fields;
     fields["filename"] = artifact->filename;
@@ -93,7 +105,17 @@ int main(int argc, char** argv) {
     std::string data_home = option("data-home");
     if (data_home.empty()) data_home = data != nullptr && data[0] == '/' ? data : home_joined(".local/share");
     if (option("package").empty() || folder.empty() || data_home.empty()) return fail(usage);
-    const auto tree = packaging::install(option("package"), folder, data_home);
+    // The tree is verified as the desktop verifies an update, with the same key.
+    const auto key = host_tools::built_in_release_key();
+    const auto tools = host_tools::linux_backend({.release_key = key, .limits = {}});
+    const auto verify = [&](const fs::path& unpacked) -> std::expected<void, std::string> {
+      const auto verified = desktop_package::verify_desktop_app(
+          unpacked, desktop_package::desktop_bundle_identifier, std::nullopt, std::nullopt,
+          {*tools, host_tools::linux_layout});
+      if (!verified) return std::unexpected(std::string(verified.error()));
+      return {};
+    };
+    const auto tree = packaging::install(option("package"), folder, data_home, key, verify);
     if (!tree) return fail(tree.error());
     std::cout << tree->native() << "\n";
     return 0;

@@ -106,14 +106,20 @@ class DesktopApplication final : public Application {
     host_commands::bind_host_commands(
         dispatcher_, {state_, *diagnostics_, host_window,
                       [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
+    auto update_state = updates::UpdateState::create(version_text, root_);
+    // What earlier updates left is removed once, off the main loop.
+    blocking_pool_.post([update_state] {
+      updates::prune_leftovers(*update_state, norvane_desktop_host_effects::host_tools::build_layout);
+    });
     commands::bind_update_commands(
         dispatcher_,
-        {.state = updates::UpdateState::create(version_text, root_),
+        {.state = update_state,
          .blocking = [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); },
          .install = {.desktop = state_,
                      .request_exit = [host_window](int status) { host_window->request_exit(status); },
                      .diagnostics = [this] { return diagnostics_->startup(); }},
-         .tasks = [this](std::function<void()> task) { command_pool_.post(std::move(task)); }});
+         .tasks = [this](std::function<void()> task) { command_pool_.post(std::move(task)); },
+         .quitting = [state = state_] { return state->startup->exit_requested.load(); }});
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
     if (!presentation_.refused) shell_->create_window(main_window_config());

@@ -46,7 +46,7 @@ bridge::Answer update_check(const UpdateServices& services, const bridge::Comman
   const auto begun = state.begin(UpdatePhase::checking);
   if (!begun) return failure_answer(call, begun.error());
   // The feed is fetched without the lock.
-  const auto found = updates::download::check(services.endpoint(), begun->current_version);
+  const auto found = updates::download::check(services.endpoint(), begun->current_version, state.architecture());
   if (!found) {
     state.fail(found.error());
   } else {
@@ -86,7 +86,7 @@ bridge::Answer update_download(const UpdateServices& services, const bridge::Com
   const bridge::startup::BlockingRunner inline_runner = [](std::function<void()> task) { task(); };
   auto prepared = download::prepare(**started, state,
                                     {services.endpoint(), services.limits, services.staging(),
-                                     services.blocking ? services.blocking : inline_runner});
+                                     services.blocking ? services.blocking : inline_runner, services.quitting});
   if (prepared) {
     const auto stored = state.edit([&](UpdateInner& inner) {
       inner.prepared = std::move(*prepared);

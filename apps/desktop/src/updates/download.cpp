@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -125,34 +126,51 @@ Transfer Client::get(std::string_view path, const std::function<Flow(const Respo
   return result == CURLE_OK ? Transfer::complete : Transfer::read_failed;
 }
 
-std::expected<std::optional<releases::DesktopRelease>, std::string_view> check(const ReleaseEndpoint& endpoint,
-                                                                                std::string_view current_version) {
-  auto http = client(endpoint);
-  if (!http) return std::unexpected(http.error());
+std::expected<std::string, std::string_view> fetch_small(Client& http, std::string_view path, std::uint64_t limit,
+                                                        std::string_view refused, std::string_view oversized,
+                                                        std::string_view failed) {
   std::string_view failure;
   std::string body;
-  const Transfer transfer = http->get(
-      feed_path,
+  const Transfer transfer = http.get(
+      path,
       [&](const ResponseHead& head) {
-        if (head.status < 200 || head.status > 299 || (head.content_length && *head.content_length > feed_limit)) {
-          failure = catalog_unavailable;
+        if (head.status < 200 || head.status > 299 || (head.content_length && *head.content_length > limit)) {
+          failure = refused;
           return Flow::stop;
         }
         return Flow::proceed;
       },
       [&](std::string_view chunk) {
-        if (chunk.size() > feed_limit - body.size()) {
-          failure = catalog_invalid;
+        if (chunk.size() > limit - body.size()) {
+          failure = oversized;
           return Flow::stop;
         }
         body.append(chunk);
         return Flow::proceed;
       });
   if (transfer == Transfer::stopped) return std::unexpected(failure);
-  if (transfer != Transfer::complete) return std::unexpected(catalog_unavailable);
-  auto feed = releases::WebsiteReleasesV2::parse(body);
+  if (transfer != Transfer::complete) return std::unexpected(failed);
+  return body;
+}
+
+ClientLimits package_limits(const ClientLimits& limits, std::uint64_t size) {
+  ClientLimits limited = limits;
+  // At most a week more: a size no feed really names must not overflow the limit.
+  constexpr std::uint64_t week = 7 * 24 * 3600;
+  limited.whole += std::chrono::seconds(std::min(size / slowest_package_rate, week));
+  return limited;
+}
+
+std::expected<std::optional<releases::DesktopRelease>, std::string_view> check(const ReleaseEndpoint& endpoint,
+                                                                                std::string_view current_version,
+                                                                                std::string_view architecture) {
+  auto http = client(endpoint);
+  if (!http) return std::unexpected(http.error());
+  const auto body = fetch_small(*http, feed_path, feed_limit, catalog_unavailable, catalog_invalid, catalog_unavailable);
+  if (!body) return std::unexpected(body.error());
+  auto feed = releases::WebsiteReleasesV2::parse(*body);
   if (!feed) return std::unexpected(feed.error());
-  return feed->desktop_update(current_version, update_architecture);
+  return feed->desktop_update(current_version, architecture);
 }
 
 }  // namespace norvane_desktop::updates::download

@@ -7,6 +7,7 @@
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/random_id.hpp"
 #include "norvane/desktop/updates/download.hpp"
+#include "norvane/host_effects/host_tools/linux_package.hpp"
 #include "norvane/platform/files.hpp"
 #include "norvane/platform/sha256.hpp"
 
@@ -17,6 +18,7 @@ namespace host_tools = norvane_desktop_host_effects::host_tools;
 namespace desktop_package = norvane_host_runtime::desktop_package;
 namespace releases = norvane_host_runtime::releases;
 namespace files = norvane_platform::files;
+namespace linux_package = norvane_desktop_host_effects::host_tools::linux_package;
 
 namespace {
 
@@ -35,9 +37,8 @@ class StagingCleanup {
   StagingCleanup& operator=(const StagingCleanup&) = delete;
   ~StagingCleanup() {
     if (!armed_) return;
-    std::error_code ignored;
-    fs::remove_all(staging_folder_, ignored);
-    fs::remove_all(staging_dir_, ignored);
+    static_cast<void>(linux_package::remove_tree(staging_folder_));
+    static_cast<void>(linux_package::remove_tree(staging_dir_));
   }
   void keep() { armed_ = false; }
 
@@ -47,14 +48,31 @@ class StagingCleanup {
   bool armed_ = true;
 };
 
-// Streams the package into a new file of the staging directory, checking the answer's status and length and
-// the running total against the release, and publishing the progress after each chunk.
-Result<void> fetch(Client& http, const DesktopRelease& release, const fs::path& staging_dir,
-                   std::string_view file_name, Updates& state) {
+// The path of the release's package on the release host.
+std::string package_path(const Client& http, const DesktopRelease& release) {
   const std::string& origin = http.origin();
   constexpr std::string_view scheme = "https://";
   const std::string url = release.download_url(std::string_view(origin).substr(scheme.size()));
-  const std::string path = url.substr(origin.size());
+  return url.substr(origin.size());
+}
+
+// Fetches the package's detached signature (at most `signature_limit` bytes) into a new file of the staging
+// directory. A missing or oversized one cannot verify the package.
+Result<void> fetch_signature(Client& http, const std::string& path, const fs::path& staging_dir,
+                             const std::string& file_name) {
+  const auto body = fetch_small(http, path, signature_limit, verify_failed, verify_failed, download_failed);
+  if (!body) return std::unexpected(body.error());
+  auto directory = files::PrivateDir::open_existing(staging_dir);
+  auto created = directory ? directory->create_new(file_name) : std::unexpected(directory.error());
+  if (!created || !created->append(*body) || !created->sync()) return std::unexpected(write_failed);
+  return {};
+}
+
+// Streams the package into a new file of the staging directory, checking the answer's status and length and
+// the running total against the release, and publishing the progress after each chunk.
+Result<void> fetch(Client& http, const DesktopRelease& release, const fs::path& staging_dir,
+                   std::string_view file_name, Updates& state, const std::function<bool()>& stopped) {
+  const std::string path = package_path(http, release);
 
   std::string_view failure;
   std::optional<files::VerifiedFile> file;
@@ -80,7 +98,7 @@ Result<void> fetch(Client& http, const DesktopRelease& release, const fs::path& 
       },
       [&](std::string_view chunk) {
         if (chunk.empty()) return Flow::proceed;
-        if (state.cancel_requested()) {
+        if (stopped()) {
           failure = cancelled;
           return Flow::stop;
         }
@@ -107,6 +125,8 @@ Result<void> fetch(Client& http, const DesktopRelease& release, const fs::path& 
   return {};
 }
 
+bool stopped(const host_tools::StopCheck& stop) { return stop && stop(); }
+
 struct Staged {
   DesktopPackageIdentity current;
   DesktopPackageIdentity staged;
@@ -120,9 +140,10 @@ StagingHost system_staging_host() {
 
 Result<DesktopPackageIdentity> stage_dmg(const fs::path& image, const fs::path& mount_point,
                                          const fs::path& destination, const DesktopRelease& release,
-                                         const StagingHost& host) {
-  if (!host.tools.verify_image(image)) return std::unexpected(verify_failed);
-  if (!host.tools.attach_image(image, mount_point)) return std::unexpected(verify_failed);
+                                         const StagingHost& host, const host_tools::StopCheck& stop) {
+  if (!host.tools.verify_image(image, stop)) return std::unexpected(stopped(stop) ? cancelled : verify_failed);
+  if (!host.tools.attach_image(image, mount_point, stop))
+    return std::unexpected(stopped(stop) ? cancelled : verify_failed);
   auto staged = [&]() -> Result<DesktopPackageIdentity> {
     if (!host.layout.image_top_level_valid(mount_point)) return std::unexpected(image_invalid);
     const fs::path on_image = mount_point / host.layout.installed_name();
@@ -145,35 +166,52 @@ std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release
   if (!state.data_root()) return std::unexpected(std::string(private_path_unavailable));
   const fs::path parent = app->parent_path();
   if (parent.empty() || parent == *app) return std::unexpected(std::string(app_path_invalid));
+  // Nothing is made for a copy this user cannot, or should not, replace.
+  if (auto folder = check_app_folder(parent); !folder) return std::unexpected(std::string(folder.error()));
 
   const auto id = random_id();
   if (!id) return std::unexpected(id.error());
+  const std::function<bool()> stop = [&] { return state.cancel_requested() || (host.quitting && host.quitting()); };
+  // The pruning of leftovers waits for this download, and this download for a pruning under way.
+  const std::lock_guard staging_lock(state.staging_mutex());
   const fs::path staging_dir = *state.data_root() / "updates" / *id;
   const fs::path staging_folder = parent / layout.staging_folder_name(*id);
+  StagingCleanup cleanup(staging_dir, staging_folder);
   if (auto made = bootstrap::private_dir(staging_dir); !made) return std::unexpected(made.error());
   if (auto made = bootstrap::private_dir(staging_folder); !made) return std::unexpected(made.error());
-  StagingCleanup cleanup(staging_dir, staging_folder);
 
-  auto http = client(host.endpoint, host.limits);
+  auto http = client(host.endpoint, package_limits(host.limits, release.size));
   if (!http) return std::unexpected(std::string(http.error()));
   const fs::path image = staging_dir / layout.package_file_name();
-  if (auto fetched = fetch(*http, release, staging_dir, layout.package_file_name(), state); !fetched)
+  if (auto fetched = fetch(*http, release, staging_dir, layout.package_file_name(), state, stop); !fetched)
     return std::unexpected(std::string(fetched.error()));
+  // The detached signature is fetched from the package's address with its suffix and kept beside it.
+  if (const std::string_view suffix = layout.package_signature_suffix(); !suffix.empty()) {
+    if (auto fetched = fetch_signature(*http, package_path(*http, release) + std::string(suffix), staging_dir,
+                                       std::string(layout.package_file_name()) + std::string(suffix));
+        !fetched) {
+      return std::unexpected(std::string(fetched.error()));
+    }
+  }
   if (!state.edit([](UpdateInner& inner) { inner.view.phase = UpdatePhase::verifying; }))
     return std::unexpected(std::string(state_unavailable));
 
   const fs::path staged_app = staging_folder / layout.installed_name();
-  // Staging is not interrupted: a cancel meanwhile is seen once it has ended.
+  // The package's check and unpack stop between members at a cancel; the rest of the staging runs on.
   const auto staged = host_commands::on_blocking_pool(host.blocking, [&]() -> Result<Staged> {
     auto current = verify(*app, std::nullopt, host.staging);
     if (!current) return std::unexpected(current.error());
-    auto copy = stage_dmg(image, staging_dir / layout.mount_point_name(), staged_app, release, host.staging);
+    auto copy =
+        stage_dmg(image, staging_dir / layout.mount_point_name(), staged_app, release, host.staging, stop);
     if (!copy) return std::unexpected(copy.error());
+    if (layout.keeps_architecture() && copy->architecture != current->architecture)
+      return std::unexpected(package_identity_mismatch);
+    if (auto owned = check_staged_tree(staging_folder); !owned) return std::unexpected(owned.error());
     return Staged{std::move(*current), std::move(*copy)};
   });
   if (!staged) return std::unexpected(std::string(verify_failed));
   if (!*staged) return std::unexpected(std::string(staged->error()));
-  if (state.cancel_requested()) return std::unexpected(std::string(cancelled));
+  if (stop()) return std::unexpected(std::string(cancelled));
 
   cleanup.keep();
   return PreparedUpdate{release, *app, staged_app, staging_dir, (*staged)->current, (*staged)->staged};

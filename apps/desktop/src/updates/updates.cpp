@@ -1,7 +1,17 @@
 #include "norvane/desktop/updates/updates.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <utility>
+#include <vector>
+
+#include "norvane/domain/json/parse.hpp"
+#include "norvane/host_effects/host_tools/linux_package.hpp"
 
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/text/unicode.hpp"
@@ -44,7 +54,88 @@ host_tools::Places places_of_this_user() {
   return places;
 }
 
+// The architecture the installed copy's record names, when it names one an update can have.
+std::optional<std::string> recorded_architecture(const fs::path& bundle,
+                                                 const host_tools::PlatformLayout& layout) {
+  std::ifstream in(bundle / layout.installation_record(), std::ios::binary);
+  std::string text;
+  text.resize(desktop_package::record_limit + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > desktop_package::record_limit) return std::nullopt;
+  const auto record = norvane_domain::json::parse(text);
+  if (!record || !record->is_object()) return std::nullopt;
+  const auto* architecture = record->as_object().if_contains("architecture");
+  if (architecture == nullptr || !architecture->is_string()) return std::nullopt;
+  const std::string named(architecture->as_string());
+  if (named != "x86_64" && named != "arm64") return std::nullopt;
+  return named;
+}
+
+// Nothing group- or other-writable, and owned by the effective user.
+bool owned_alone(const struct stat& status) {
+  return status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
+
+Result<void> check_app_folder(const fs::path& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::unexpected(app_folder_read_only);
+  if (status.st_uid != ::geteuid() || (status.st_mode & S_IWUSR) == 0) return std::unexpected(app_folder_read_only);
+  if (!owned_alone(status)) return std::unexpected(app_folder_unsafe);
+  return {};
+}
+
+Result<void> check_staged_tree(const fs::path& staging_folder) {
+  struct stat status {};
+  if (::lstat(staging_folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || !owned_alone(status))
+    return std::unexpected(staged_app_unsafe);
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(staging_folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (::lstat(entry->path().c_str(), &status) != 0 || !owned_alone(status))
+      return std::unexpected(staged_app_unsafe);
+  }
+  if (error) return std::unexpected(staged_app_unsafe);
+  return {};
+}
+
+void prune_leftovers(Updates& state, const host_tools::PlatformLayout& layout) {
+  namespace linux_package = norvane_desktop_host_effects::host_tools::linux_package;
+  std::unique_lock staging(state.staging_mutex(), std::try_to_lock);
+  if (!staging.owns_lock()) return;
+  std::vector<fs::path> keep;
+  static_cast<void>(state.locked([&](UpdateInner& inner) {
+    if (!inner.prepared) return;
+    keep.push_back(inner.prepared->staging_dir);
+    keep.push_back(inner.prepared->staged_app.parent_path());
+  }));
+  const auto kept = [&](const fs::path& path) { return std::find(keep.begin(), keep.end(), path) != keep.end(); };
+  std::error_code error;
+  if (state.data_root()) {
+    for (fs::directory_iterator entry(*state.data_root() / "updates", error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (!kept(entry->path())) static_cast<void>(linux_package::remove_tree(entry->path()));
+    }
+  }
+  if (!state.app_bundle()) return;
+  // The previous copies, newest first by their change time; the first stays.
+  std::vector<std::pair<fs::file_time_type, fs::path>> previous;
+  for (fs::directory_iterator entry(state.app_bundle()->parent_path(), error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().native();
+    if (name.starts_with(layout.staging_folder_prefix())) {
+      if (!kept(entry->path())) static_cast<void>(linux_package::remove_tree(entry->path()));
+    } else if (name.starts_with(layout.previous_copy_prefix()) && name.ends_with(layout.previous_copy_suffix())) {
+      std::error_code unread;
+      previous.emplace_back(fs::last_write_time(entry->path(), unread), entry->path());
+    }
+  }
+  std::sort(previous.begin(), previous.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t index = 1; index < previous.size(); ++index)
+    static_cast<void>(linux_package::remove_tree(previous[index].second));
+}
 
 bool is_busy(UpdatePhase phase) {
   switch (phase) {
@@ -59,8 +150,12 @@ bool is_busy(UpdatePhase phase) {
   }
 }
 
-Updates::Updates(UpdateView view, std::optional<fs::path> app_bundle, std::optional<fs::path> data_root)
-    : inner_{std::move(view), std::nullopt}, app_bundle_(std::move(app_bundle)), data_root_(std::move(data_root)) {}
+Updates::Updates(UpdateView view, std::optional<fs::path> app_bundle, std::optional<fs::path> data_root,
+                 std::string architecture)
+    : inner_{std::move(view), std::nullopt},
+      app_bundle_(std::move(app_bundle)),
+      data_root_(std::move(data_root)),
+      architecture_(std::move(architecture)) {}
 
 Result<UpdateView> Updates::begin(UpdatePhase phase) {
   auto begun = locked([&](UpdateInner& inner) -> Result<UpdateView> {
@@ -109,7 +204,10 @@ Result<void> PreparedUpdate::revalidate(desktop_package::VerificationHost host) 
                                                           release, team, host);
   if (!staged) return std::unexpected(staged.error());
   if (*staged != staged_identity) return std::unexpected(package_changed);
-  return {};
+  if (host.layout.keeps_architecture() && staged->architecture != current->architecture)
+    return std::unexpected(package_identity_mismatch);
+  if (auto folder = check_app_folder(current_app.parent_path()); !folder) return folder;
+  return check_staged_tree(staged_app.parent_path());
 }
 
 UpdateState UpdateState::create(std::string_view built_in_version, std::optional<fs::path> data_root) {
@@ -135,8 +233,18 @@ UpdateState UpdateState::start(std::string_view built_in_version, std::optional<
     if (const auto read = program.tools.read_property(*bundle, "CFBundleShortVersionString"))
       view.current_version = version_text(*read);
   }
-  view.can_install = bundle.has_value();
-  return UpdateState(std::make_shared<Updates>(std::move(view), std::move(bundle), std::move(data_root)));
+  // A copy in a folder the user cannot write (installed for all users) is updated the way it was installed.
+  if (bundle) {
+    const auto folder = check_app_folder(bundle->parent_path());
+    view.can_install = folder || folder.error() != app_folder_read_only;
+  }
+  // On Linux the running copy's own architecture, as its record names it, else this build's.
+  std::string architecture(program.layout.default_update_architecture());
+  if (bundle && program.layout.keeps_architecture()) {
+    if (auto recorded = recorded_architecture(*bundle, program.layout)) architecture = std::move(*recorded);
+  }
+  return UpdateState(std::make_shared<Updates>(std::move(view), std::move(bundle), std::move(data_root),
+                                               std::move(architecture)));
 }
 
 }  // namespace norvane_desktop::updates

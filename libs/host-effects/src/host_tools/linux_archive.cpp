@@ -1,14 +1,16 @@
-// The release package: the check that reads every member before anything is unpacked, and the unpack
-// into a mount point, both over libarchive.
+// The release package: its detached signature, the check that reads every member before anything is
+// unpacked, and the unpack into a mount point, both over libarchive; and the removal of what was unpacked.
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,26 +28,33 @@ using norvane_platform::FileDescriptor;
 namespace {
 
 using Archive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using MemberResult = std::expected<void, PackageFault>;
 
-struct OpenPackage {
+// The package as a regular file opened without following a link, and its size.
+struct PackageFile {
   FileDescriptor file;
-  Archive reader{nullptr, &archive_read_free};
+  std::uint64_t size = 0;
 };
 
-// A regular file opened without following a link, read as a gzip-compressed tar archive.
-std::optional<OpenPackage> open_package(const fs::path& package) {
-  OpenPackage open;
-  open.file = FileDescriptor(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+std::optional<PackageFile> open_package_file(const fs::path& package) {
+  PackageFile open{FileDescriptor(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK))};
   struct stat status {};
   if (!open.file.valid() || ::fstat(open.file.get(), &status) != 0 || !S_ISREG(status.st_mode))
     return std::nullopt;
-  open.reader.reset(archive_read_new());
-  if (!open.reader || archive_read_support_filter_gzip(open.reader.get()) != ARCHIVE_OK ||
-      archive_read_support_format_tar(open.reader.get()) != ARCHIVE_OK ||
-      archive_read_open_fd(open.reader.get(), open.file.get(), 65536) != ARCHIVE_OK) {
-    return std::nullopt;
-  }
+  open.size = static_cast<std::uint64_t>(status.st_size);
   return open;
+}
+
+// The open package read from its start as a gzip-compressed tar archive.
+Archive reader_of(const PackageFile& package) {
+  Archive reader(archive_read_new(), &archive_read_free);
+  if (!reader || ::lseek(package.file.get(), 0, SEEK_SET) != 0 ||
+      archive_read_support_filter_gzip(reader.get()) != ARCHIVE_OK ||
+      archive_read_support_format_tar(reader.get()) != ARCHIVE_OK ||
+      archive_read_open_fd(reader.get(), package.file.get(), 65536) != ARCHIVE_OK) {
+    return Archive(nullptr, &archive_read_free);
+  }
+  return reader;
 }
 
 // The member's name as "/"-free components, or its fault. Every name stays beneath the unpack folder; what
@@ -95,29 +104,41 @@ std::expected<std::vector<std::string>, PackageFault> judge(archive_entry* entry
 }
 
 // Walks every member; `visit(entry, components)` may read the member's data and answers whether to go on.
+// Every entry counts against the member limit, the directories a name implies included; names are at most
+// `depth_limit` deep; the declared sizes together stay within the unpacked limit and within
+// `expansion_limit` times the package's size; `stop` is asked before each member.
 template <typename Visit>
-std::expected<void, PackageFault> each_member(archive* reader, Visit&& visit) {
-  std::set<std::string> names;
-  std::uint64_t count = 0;
+MemberResult each_member(archive* reader, std::uint64_t package_size, const StopCheck& stop, Visit&& visit) {
+  const std::uint64_t size_limit =
+      std::min(unpacked_limit, package_size * expansion_limit + std::uint64_t{1024 * 1024});
+  std::set<std::string> named;
+  std::set<std::string> entries;
   std::uint64_t total = 0;
   while (true) {
+    if (stop && stop()) return std::unexpected(PackageFault::stopped);
     archive_entry* entry = nullptr;
     const int read = archive_read_next_header(reader, &entry);
     if (read == ARCHIVE_EOF) break;
     if (read != ARCHIVE_OK) return std::unexpected(PackageFault::unreadable);
     if (archive_filter_code(reader, 0) != ARCHIVE_FILTER_GZIP)
       return std::unexpected(PackageFault::unreadable);
-    if (++count > member_limit) return std::unexpected(PackageFault::too_many);
     auto components = judge(entry);
     if (!components) return std::unexpected(components.error());
-    if (!names.insert(joined(*components)).second) return std::unexpected(PackageFault::duplicate);
+    if (components->size() > depth_limit) return std::unexpected(PackageFault::too_deep);
+    std::string name;
+    for (const auto& component : *components) {
+      name += (name.empty() ? "" : "/") + component;
+      entries.insert(name);
+    }
+    if (entries.size() > member_limit) return std::unexpected(PackageFault::too_many);
+    if (!named.insert(name).second) return std::unexpected(PackageFault::duplicate);
     const la_int64_t size = archive_entry_size(entry);
-    if (size < 0) return std::unexpected(PackageFault::unreadable);
+    if (size < 0 || static_cast<std::uint64_t>(size) > size_limit - total)
+      return std::unexpected(size < 0 ? PackageFault::unreadable : PackageFault::too_large);
     total += static_cast<std::uint64_t>(size);
-    if (total > unpacked_limit) return std::unexpected(PackageFault::too_large);
     if (auto went = visit(entry, *components); !went) return went;
   }
-  if (count == 0) return std::unexpected(PackageFault::unreadable);
+  if (named.empty()) return std::unexpected(PackageFault::unreadable);
   return {};
 }
 
@@ -157,18 +178,49 @@ struct Unpacked {
 
 }  // namespace
 
-std::expected<void, PackageFault> check_package(const fs::path& package) {
-  auto open = open_package(package);
-  if (!open) return std::unexpected(PackageFault::unreadable);
-  return each_member(open->reader.get(), [&](archive_entry*, const std::vector<std::string>&) {
-    return archive_read_data_skip(open->reader.get()) == ARCHIVE_OK
-               ? std::expected<void, PackageFault>{}
-               : std::expected<void, PackageFault>{std::unexpected(PackageFault::unreadable)};
+namespace {
+
+MemberResult check_open_package(const PackageFile& package, const StopCheck& stop) {
+  const Archive reader = reader_of(package);
+  if (!reader) return std::unexpected(PackageFault::unreadable);
+  return each_member(reader.get(), package.size, stop, [&](archive_entry*, const std::vector<std::string>&) {
+    return archive_read_data_skip(reader.get()) == ARCHIVE_OK ? MemberResult{}
+                                                              : MemberResult{std::unexpected(PackageFault::unreadable)};
   });
 }
 
-ToolResult<void> unpack_package(const fs::path& package, const fs::path& mount_point) {
-  if (!check_package(package)) return std::unexpected(ToolFailed{});
+fs::path signature_beside(const fs::path& package) {
+  return fs::path(package.native() + std::string(package_signature_suffix));
+}
+
+MemberResult check_open_signature(const PackageFile& package, const fs::path& path,
+                                  const std::optional<ReleaseKey>& key) {
+  if (!key || !package_signed(package.file.get(), package.size, signature_beside(path), *key))
+    return std::unexpected(PackageFault::unsigned_package);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, PackageFault> check_package(const fs::path& package, const StopCheck& stop) {
+  const auto open = open_package_file(package);
+  if (!open) return std::unexpected(PackageFault::unreadable);
+  return check_open_package(*open, stop);
+}
+
+std::expected<void, PackageFault> check_package_signature(const fs::path& package,
+                                                          const std::optional<ReleaseKey>& key) {
+  const auto open = open_package_file(package);
+  if (!open) return std::unexpected(PackageFault::unreadable);
+  return check_open_signature(*open, package, key);
+}
+
+ToolResult<void> unpack_package(const fs::path& package, const fs::path& mount_point,
+                                const std::optional<ReleaseKey>& key, const StopCheck& stop) {
+  // The signature, the check and the unpack all read this one open file.
+  const auto open = open_package_file(package);
+  if (!open || !check_open_signature(*open, package, key) || !check_open_package(*open, stop))
+    return std::unexpected(ToolFailed{});
   const bool created = ::mkdir(mount_point.c_str(), 0700) == 0;
   if (!created && errno != EEXIST) return std::unexpected(ToolFailed{});
   FileDescriptor root(::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -181,19 +233,19 @@ ToolResult<void> unpack_package(const fs::path& package, const fs::path& mount_p
     if (created) ::rmdir(mount_point.c_str());
     return std::unexpected(ToolFailed{});
   }
-  auto open = open_package(package);
-  if (!open) return fail();
+  const Archive reader = reader_of(*open);
+  if (!reader) return fail();
   std::vector<Unpacked> unpacked;
   const auto done =
-      each_member(open->reader.get(), [&](archive_entry* entry, const std::vector<std::string>& components) {
+      each_member(reader.get(), open->size, stop, [&](archive_entry* entry, const std::vector<std::string>& components) {
         const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
         const FileDescriptor parent = directory_beneath(root.get(), components, !directory);
         const bool written =
-            parent.valid() && (directory || write_member(open->reader.get(), parent.get(), components.back(),
+            parent.valid() && (directory || write_member(reader.get(), parent.get(), components.back(),
                                                          archive_entry_size(entry)));
-        if (!written) return std::expected<void, PackageFault>{std::unexpected(PackageFault::unreadable)};
+        if (!written) return MemberResult{std::unexpected(PackageFault::unreadable)};
         unpacked.push_back({components, archive_entry_perm(entry)});
-        return std::expected<void, PackageFault>{};
+        return MemberResult{};
       });
   if (!done) return fail();
   // Every write bit goes: the members get their own bits without them, directories made on the way 0500.
@@ -206,14 +258,13 @@ ToolResult<void> unpack_package(const fs::path& package, const fs::path& mount_p
 }
 
 ToolResult<void> empty_mount_point(const fs::path& mount_point) {
-  if (!set_write_bits(mount_point, true)) return std::unexpected(ToolFailed{});
-  std::error_code error;
-  for (fs::directory_iterator entry(mount_point, error), end; !error && entry != end;
-       entry.increment(error)) {
-    fs::remove_all(entry->path(), error);
-    if (error) return std::unexpected(ToolFailed{});
-  }
-  if (error) return std::unexpected(ToolFailed{});
+  FileDescriptor root(::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!root.valid() || !empty_directory(root.get())) return std::unexpected(ToolFailed{});
+  return {};
+}
+
+ToolResult<void> remove_tree(const fs::path& path) {
+  if (!remove_entry(path)) return std::unexpected(ToolFailed{});
   return {};
 }
 

@@ -54,12 +54,15 @@ class LinuxBackend final : public HostTools {
     return started && *started == 0;
   }
 
-  ToolResult<void> verify_image(const fs::path& image) override {
-    return succeeded(linux_package::check_package(image).has_value());
+  // The package's detached signature is checked before any of its members is read.
+  ToolResult<void> verify_image(const fs::path& image, const StopCheck& stop) override {
+    return succeeded(linux_package::check_package_signature(image, options_.release_key) &&
+                     linux_package::check_package(image, stop));
   }
 
-  ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point) override {
-    return linux_package::unpack_package(image, mount_point);
+  ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point,
+                                const StopCheck& stop) override {
+    return linux_package::unpack_package(image, mount_point, options_.release_key, stop);
   }
 
   ToolResult<void> detach_image(const fs::path& mount_point) override {

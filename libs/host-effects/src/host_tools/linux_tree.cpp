@@ -44,6 +44,23 @@ NORVANE_JSON_RECORD(PackageSignatureV1, "PackageSignatureV1", json::codec::objec
                     json::codec::field("signature", &PackageSignatureV1::signature));
 NORVANE_JSON_DEFINE(PackageSignatureV1);
 
+// The detached signature of a release package: the key's signature over the canonical text of the first four
+// members, which name the package by its size and SHA-256.
+struct DetachedSignatureV1 {
+  std::string schema;
+  std::string key_id;
+  std::uint64_t package_size = 0;
+  std::string package_sha256;
+  std::string signature;
+};
+NORVANE_JSON_RECORD(DetachedSignatureV1, "DetachedSignatureV1", json::codec::object_only,
+                    json::codec::field("schema", &DetachedSignatureV1::schema),
+                    json::codec::field("key_id", &DetachedSignatureV1::key_id),
+                    json::codec::field("package_size", &DetachedSignatureV1::package_size),
+                    json::codec::field("package_sha256", &DetachedSignatureV1::package_sha256),
+                    json::codec::field("signature", &DetachedSignatureV1::signature));
+NORVANE_JSON_DEFINE(DetachedSignatureV1);
+
 namespace {
 
 const ToolFailed failed{};
@@ -90,6 +107,15 @@ std::string signed_text(const PackageSignatureV1& signature) {
   object["key_id"] = signature.key_id;
   object["distribution"] = signature.distribution;
   object["installation_sha256"] = signature.installation_sha256;
+  return json::to_canonical(json::Value(std::move(object)));
+}
+
+std::string signed_text(const DetachedSignatureV1& signature) {
+  json::Object object;
+  object["schema"] = signature.schema;
+  object["key_id"] = signature.key_id;
+  object["package_size"] = signature.package_size;
+  object["package_sha256"] = signature.package_sha256;
   return json::to_canonical(json::Value(std::move(object)));
 }
 
@@ -317,35 +343,95 @@ std::expected<void, std::string_view> check_signature(const fs::path& tree, std:
   return {};
 }
 
-std::expected<void, std::string> sign_tree(const fs::path& tree, const fs::path& private_key,
-                                           std::string_view distribution) {
+namespace {
+
+// An Ed25519 private key read from a PEM file, with its public half.
+struct SigningKey {
+  Key key{nullptr, &EVP_PKEY_free};
+  ReleaseKey public_key;
+};
+
+std::expected<SigningKey, std::string> signing_key(const fs::path& private_key) {
   std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(private_key.c_str(), "re"), &std::fclose);
   if (!file) return std::unexpected("the private key cannot be read");
-  Key key(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
-  const auto public_key = raw_public_key(key.get());
+  SigningKey signing;
+  signing.key.reset(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr));
+  auto public_key = raw_public_key(signing.key.get());
   if (!public_key) return std::unexpected("the private key is no Ed25519 key");
-  const auto record_digest = file_sha256(tree / record_file);
-  if (!record_digest) return std::unexpected("the installation record cannot be read");
-  PackageSignatureV1 signature{
-      std::string(signature_schema), key_id(*public_key), std::string(distribution), *record_digest, {}};
-  const std::string message = signed_text(signature);
+  signing.public_key = std::move(*public_key);
+  return signing;
+}
+
+// The message's signature in base64.
+std::expected<std::string, std::string> signed_base64(const SigningKey& signing, std::string_view message) {
   DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   std::vector<unsigned char> bytes(64);
   std::size_t length = bytes.size();
-  if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+  if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, signing.key.get()) != 1 ||
       EVP_DigestSign(context.get(), bytes.data(), &length,
                      reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
     return std::unexpected("signing failed");
   }
   bytes.resize(length);
-  signature.signature = base64(bytes);
-  const fs::path target = tree / signature_file;
-  std::unique_ptr<FILE, decltype(&std::fclose)> out(std::fopen(target.c_str(), "wxe"), &std::fclose);
-  const std::string text = json::codec::to_compact(signature) + "\n";
-  if (!out || std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
-    return std::unexpected("the signature file cannot be written");
-  }
+  return base64(bytes);
+}
+
+// Writes a new file (never over an existing one) of the record's compact text, mode 0644.
+template <typename Record>
+std::expected<void, std::string> write_signature_file(const fs::path& target, const Record& record) {
+  FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  const std::string text = json::codec::to_compact(record) + "\n";
+  if (!out.valid() || !write_all(out.get(), text.data(), text.size()) || ::fsync(out.get()) != 0)
+    return std::unexpected("the signature file cannot be written: " + target.native());
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> sign_tree(const fs::path& tree, const fs::path& private_key,
+                                           std::string_view distribution) {
+  const auto signing = signing_key(private_key);
+  if (!signing) return std::unexpected(signing.error());
+  const auto record_digest = file_sha256(tree / record_file);
+  if (!record_digest) return std::unexpected("the installation record cannot be read");
+  PackageSignatureV1 signature{
+      std::string(signature_schema), key_id(signing->public_key), std::string(distribution), *record_digest, {}};
+  auto encoded = signed_base64(*signing, signed_text(signature));
+  if (!encoded) return std::unexpected(encoded.error());
+  signature.signature = std::move(*encoded);
+  return write_signature_file(tree / signature_file, signature);
+}
+
+std::expected<void, std::string> sign_package(const fs::path& package, const fs::path& private_key) {
+  const auto signing = signing_key(private_key);
+  if (!signing) return std::unexpected(signing.error());
+  struct stat status {};
+  const FileDescriptor file = open_regular(package, status);
+  if (!file.valid()) return std::unexpected("the package cannot be read: " + package.native());
+  const auto digest = norvane_platform::file_sha256_hex(file.get());
+  if (!digest) return std::unexpected("the package cannot be read: " + package.native());
+  DetachedSignatureV1 signature{std::string(package_signature_schema), key_id(signing->public_key),
+                                static_cast<std::uint64_t>(status.st_size), *digest, {}};
+  auto encoded = signed_base64(*signing, signed_text(signature));
+  if (!encoded) return std::unexpected(encoded.error());
+  signature.signature = std::move(*encoded);
+  return write_signature_file(fs::path(package.native() + std::string(package_signature_suffix)), signature);
+}
+
+bool package_signed(int package, std::uint64_t size, const fs::path& signature_path, const ReleaseKey& key) {
+  const auto bytes = read_regular(signature_path, signature_limit);
+  if (!bytes) return false;
+  const auto signature = json::codec::from_text<DetachedSignatureV1>(*bytes);
+  if (!signature || signature->schema != package_signature_schema ||
+      signature->key_id != key_id(key) || signature->package_size != size) {
+    return false;
+  }
+  const auto signature_bytes = from_base64(signature->signature);
+  if (!signature_bytes || !verifies(key, *signature_bytes, signed_text(*signature)))
+    return false;
+  // The bytes come last: a package whose signature does not even parse is never read.
+  const auto digest = norvane_platform::file_sha256_hex(package);
+  return digest && *digest == signature->package_sha256;
 }
 
 }  // namespace norvane_desktop_host_effects::host_tools::linux_package

@@ -128,11 +128,12 @@ class MacosBackend final : public HostTools {
 
   bool relaunch(const fs::path& installed) override { return started(macos::relaunch(installed)); }
 
-  ToolResult<void> verify_image(const fs::path& image) override {
+  // hdiutil runs as one step: there is nothing between steps to stop at.
+  ToolResult<void> verify_image(const fs::path& image, const StopCheck&) override {
     return update_tool(macos::image_verify(image));
   }
 
-  ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point) override {
+  ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point, const StopCheck&) override {
     return update_tool(macos::image_attach(image, mount_point));
   }
 

@@ -20,6 +20,7 @@
 #include "norvane/host_effects/host_tools/platform.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 #include "norvane/platform/random_id.hpp"
+#include "tree_walk.hpp"
 
 namespace norvane_desktop_host_effects::host_tools::packaging {
 
@@ -51,6 +52,23 @@ bool copy_executable(const fs::path& from, const fs::path& to) {
   if (error) return false;
   fs::permissions(to, fs::perms(0755), error);
   return !error;
+}
+
+// Writes `text` as the file `name` of the directory: into a new file beside it, then renamed over it, so that
+// a link there is replaced rather than followed and a reader sees the old file or the new one. The directory
+// itself is not reached through a link either.
+bool replace_file(const fs::path& directory, const std::string& name, const std::string& text) {
+  const FileDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const auto id = norvane_platform::random_id();
+  if (!folder.valid() || !id) return false;
+  const std::string temporary = "." + name + "." + id->substr(0, 16);
+  FileDescriptor file(
+      ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!file.valid()) return false;
+  const bool written = write_all(file.get(), text.data(), text.size()) && ::fsync(file.get()) == 0 &&
+            ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) == 0;
+  if (!written) ::unlinkat(folder.get(), temporary.c_str(), 0);
+  return written && ::fsync(folder.get()) == 0;
 }
 
 constexpr std::string_view mark_text =
@@ -188,7 +206,8 @@ std::expected<void, std::string> bundle(const BundleInput& input, const fs::path
   return {};
 }
 
-std::expected<Artifact, std::string> archive(const fs::path& tree, const fs::path& directory) {
+std::expected<Artifact, std::string> archive(const fs::path& tree, const fs::path& directory,
+                                             const std::optional<fs::path>& private_key) {
   const auto record = read_record(tree);
   if (!record) return failure("the tree's installation record cannot be read");
   const auto text = [&](std::string_view key) -> std::string {
@@ -238,11 +257,18 @@ std::expected<Artifact, std::string> archive(const fs::path& tree, const fs::pat
   if (!digest) return failure("the package cannot be hashed");
   artifact.sha256 = *digest;
   artifact.size = fs::file_size(package, error);
+  if (private_key) {
+    if (auto signed_package = linux_package::sign_package(package, *private_key); !signed_package) {
+      fs::remove(package, error);
+      return std::unexpected(signed_package.error());
+    }
+  }
   return artifact;
 }
 
 std::expected<fs::path, std::string> install(const fs::path& package, const fs::path& folder,
-                                             const fs::path& data_home) {
+                                             const fs::path& data_home, const std::optional<ReleaseKey>& key,
+                                             const TreeCheck& verify) {
   const fs::path tree = folder / linux_package::tree_name;
   std::error_code error;
   if (fs::exists(fs::symlink_status(tree, error)))
@@ -250,22 +276,24 @@ std::expected<fs::path, std::string> install(const fs::path& package, const fs::
   const auto id = norvane_platform::random_id();
   if (!id) return failure("no random identifier");
   fs::create_directories(folder, error);
-  // Unpacked read-only beside its place, then copied in with the owner's write bits.
+  // Unpacked read-only beside its place, judged, then copied in with the owner's write bits.
   const fs::path unpacked = folder / linux_layout.staging_folder_name(*id);
-  if (!linux_package::unpack_package(package, unpacked))
-    return failure("the package is refused or cannot be unpacked");
-  const bool copied = linux_package::copy_tree(unpacked / linux_package::tree_name, tree).has_value();
-  (void)linux_package::empty_mount_point(unpacked);
-  fs::remove(unpacked, error);
+  if (!linux_package::unpack_package(package, unpacked, key))
+    return failure("the package is unsigned, refused or cannot be unpacked");
+  auto verified = verify ? verify(unpacked / linux_package::tree_name) : std::expected<void, std::string>{};
+  const bool copied =
+      verified && linux_package::copy_tree(unpacked / linux_package::tree_name, tree).has_value();
+  (void)linux_package::remove_tree(unpacked);
+  if (!verified) return failure("the package's tree is refused: " + verified.error());
   if (!copied) return failure("the tree cannot be copied into " + folder.native());
 
   const auto exec = desktop_entry::quote_exec_argument((tree / "bin/norvane-desktop").native());
   if (!exec) return failure("the tree's path cannot be named in a menu entry");
-  const fs::path entry = data_home / "applications" / "ai.norvane.desktop.desktop";
-  fs::create_directories(entry.parent_path(), error);
-  std::ofstream out(entry, std::ios::binary | std::ios::trunc);
-  out << "[Desktop Entry]\nType=Application\nName=Norvane\nExec=" << *exec << "\nTerminal=false\n";
-  if (!out.flush()) return failure("the menu entry cannot be written: " + entry.native());
+  const fs::path applications = data_home / "applications";
+  fs::create_directories(applications, error);
+  const std::string text = "[Desktop Entry]\nType=Application\nName=Norvane\nExec=" + *exec + "\nTerminal=false\n";
+  if (!replace_file(applications, "ai.norvane.desktop.desktop", text))
+    return failure("the menu entry cannot be written: " + (applications / "ai.norvane.desktop.desktop").native());
   return tree;
 }
 

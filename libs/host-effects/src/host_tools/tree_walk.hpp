@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+
+#include "norvane/host_effects/host_tools.hpp"
 
 namespace norvane_desktop_host_effects::host_tools {
 
@@ -15,5 +18,19 @@ bool write_all(int file, const char* data, std::size_t size);
 
 // Whether an open directory has no entries.
 bool directory_is_empty(int directory);
+
+// Removes everything beneath the open directory, whatever the modes of the directories there (each gets its
+// owner's permissions before it is opened) and however deep: one directory is open at a time, the walk goes
+// back up through ".." and checks that it arrives where it came from. Links are removed, never followed.
+bool empty_directory(int directory);
+
+// Removes the entry at `path` (a tree as `empty_directory` does); true also when nothing is there.
+bool remove_entry(const std::filesystem::path& path);
+
+namespace linux_package {
+// The detached signature file at `signature` is the key's over the open package of `size` bytes.
+bool package_signed(int package, std::uint64_t size, const std::filesystem::path& signature,
+                    const ReleaseKey& key);
+}  // namespace linux_package
 
 }  // namespace norvane_desktop_host_effects::host_tools

@@ -117,15 +117,23 @@ void answer_for_macos_test_bundle(const FakeTools& fakes) {
                {.standard_error = "Executable=x\nSignature=adhoc\nTeamIdentifier=not set\n"});
 }
 
-host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs::path& directory) {
+void sign_test_package(const fs::path& package, const fs::path& private_key) {
+  fs::remove(package.native() + std::string(host_tools::linux_package::package_signature_suffix));
+  const auto signed_package = host_tools::linux_package::sign_package(package, private_key);
+  EXPECT_TRUE(signed_package) << (signed_package ? std::string() : signed_package.error());
+}
+
+host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs::path& directory,
+                                                  const std::optional<fs::path>& private_key) {
   fs::create_directories(directory);
-  auto artifact = host_tools::packaging::archive(tree, directory);
+  auto artifact = host_tools::packaging::archive(tree, directory, private_key);
   EXPECT_TRUE(artifact) << (artifact ? std::string() : artifact.error());
   return artifact.value_or(host_tools::packaging::Artifact{});
 }
 
 host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs::path& directory,
-                                                  const std::map<std::string, std::string>& beside) {
+                                                  const std::map<std::string, std::string>& beside,
+                                                  const std::optional<fs::path>& private_key) {
   auto artifact = make_test_package(tree, directory);
   const fs::path package = directory / artifact.filename;
   const fs::path tree_only = directory / (artifact.filename + ".tree-only");
@@ -161,6 +169,7 @@ host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs
   fs::remove(tree_only);
   artifact.sha256 = host_tools::linux_package::file_sha256(package).value_or(std::string());
   artifact.size = fs::file_size(package);
+  if (private_key) sign_test_package(package, *private_key);
   return artifact;
 }
 

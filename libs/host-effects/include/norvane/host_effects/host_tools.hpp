@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct ToolFailed {
 };
 template <typename T>
 using ToolResult = std::expected<T, ToolFailed>;
+
+// Asked between the steps of a long operation: true when the caller wants it to give up.
+using StopCheck = std::function<bool()>;
 
 // Outcomes of the signer-identity check that are not an acceptance.
 inline constexpr std::string_view verify_failed = "PACKAGE_VERIFY_FAILED";
@@ -59,11 +63,12 @@ class HostTools {
   // Starts the installed application; true when it started. Nobody waits for it.
   virtual bool relaunch(const std::filesystem::path& installed) = 0;
 
-  // The downloaded image (the release package) is sound.
-  virtual ToolResult<void> verify_image(const std::filesystem::path& image) = 0;
-  // Makes the image's contents appear, read-only, at the mount point.
+  // The downloaded image (the release package) is sound. A backend that works in steps gives up between two
+  // once `stop` answers true.
+  virtual ToolResult<void> verify_image(const std::filesystem::path& image, const StopCheck& stop) = 0;
+  // Makes the image's contents appear, read-only, at the mount point; `stop` as for the verification.
   virtual ToolResult<void> attach_image(const std::filesystem::path& image,
-                                        const std::filesystem::path& mount_point) = 0;
+                                        const std::filesystem::path& mount_point, const StopCheck& stop) = 0;
   // Undoes the attach, leaving the mount point empty.
   virtual ToolResult<void> detach_image(const std::filesystem::path& mount_point) = 0;
   // Copies an application bundle (an installed tree) to a destination that does not exist yet.

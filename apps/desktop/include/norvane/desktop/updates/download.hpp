@@ -27,8 +27,11 @@ inline constexpr std::string_view catalog_invalid = norvane_host_runtime::releas
 inline constexpr std::string_view feed_path = "/releases.json";
 inline constexpr std::uint64_t feed_limit = 1048576;
 inline constexpr std::string_view user_agent = "Norvane-Updater";
-// The architecture the desktop's updates are chosen for.
-inline constexpr std::string_view update_architecture = "x86_64";
+// The largest detached signature of a package.
+inline constexpr std::uint64_t signature_limit = 4096;
+// The slowest a package download may be on average: its whole-request limit grows by a second for every
+// this many bytes of the package.
+inline constexpr std::uint64_t slowest_package_rate = 16384;
 
 // Where the client goes: the release host's HTTPS origin (empty when this build has none) and, in a build
 // with tests, the certificate authorities that replace the system's.
@@ -46,6 +49,10 @@ struct ClientLimits {
   // The whole request, body included.
   std::chrono::milliseconds whole{600000};
 };
+
+// The limits a package of `size` bytes is fetched with: the whole-request limit grows with the size, so that
+// a slow but steady link still finishes; the guard against a stalled one stays as it is.
+ClientLimits package_limits(const ClientLimits& limits, std::uint64_t size);
 
 struct ResponseHead {
   long status = 0;
@@ -84,10 +91,16 @@ class Client {
 std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint = built_in_endpoint(),
                                                const ClientLimits& limits = {});
 
-// Fetches and evaluates the release feed: the newest applicable release above `current_version`, or none;
-// otherwise the first failing step's code.
+// One GET of a small body, whole: `refused` for an answer other than a success or one declaring more than
+// `limit` bytes, `oversized` for a body of more, `failed` when the transfer did not complete.
+std::expected<std::string, std::string_view> fetch_small(Client& http, std::string_view path, std::uint64_t limit,
+                                                        std::string_view refused, std::string_view oversized,
+                                                        std::string_view failed);
+
+// Fetches and evaluates the release feed: the newest applicable release above `current_version` for
+// `architecture`, or none; otherwise the first failing step's code.
 std::expected<std::optional<norvane_host_runtime::releases::DesktopRelease>, std::string_view> check(
-    const ReleaseEndpoint& endpoint, std::string_view current_version);
+    const ReleaseEndpoint& endpoint, std::string_view current_version, std::string_view architecture);
 
 // ----- Downloading an update and staging its package -----
 
@@ -117,11 +130,13 @@ StagingHost system_staging_host();
 // Checks the package at `image`, opens it read-only at `mount_point`, checks that its top level is exactly
 // the platform's, verifies the copy in it against `release`, copies it to `destination` and verifies the
 // copy, whose identity is the result. Once opened the package is always closed again, and a failure to
-// close it is the result whatever came before.
+// close it is the result whatever came before. The package's check and opening give up once `stop`
+// answers true (cancelled).
 Result<DesktopPackageIdentity> stage_dmg(const std::filesystem::path& image,
                                          const std::filesystem::path& mount_point,
                                          const std::filesystem::path& destination,
-                                         const DesktopRelease& release, const StagingHost& host);
+                                         const DesktopRelease& release, const StagingHost& host,
+                                         const norvane_desktop_host_effects::host_tools::StopCheck& stop = {});
 
 // Everything a download reaches beyond the update state.
 struct DownloadHost {
@@ -130,12 +145,18 @@ struct DownloadHost {
   StagingHost staging;
   // Runs one task on the blocking pool.
   std::function<void(std::function<void()>)> blocking;
+  // Whether the application is quitting: a download gives up as it does for a cancel.
+  std::function<bool()> quitting{};
 };
 
-// The body of a download once it has started: fetches the release's package into a new staging directory
-// of the data root while its size and digest are checked, publishing the progress in `state`, then stages
-// it beside the installed copy (on the blocking pool). Any failure after the directories were made removes
-// both. "UPGRADE_CANCELLED" when a cancel was seen before a chunk or after the staging.
+// The body of a download once it has started: refuses an application folder the user cannot or should not
+// write before anything is made, fetches the release's package into a new staging directory of the data
+// root while its size and digest are checked, and its detached signature where the platform has one
+// (the package's address with the suffix), publishing the progress in `state`, then stages it beside the
+// installed copy (on the blocking pool), checks that the staged copy keeps the installed one's architecture
+// where the platform needs it and is the user's alone. Any failure after a directory was made removes
+// both. "UPGRADE_CANCELLED" when a cancel or the application's exit was seen before a chunk, between two
+// members of the package or after the staging.
 std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release, Updates& state,
                                                    const DownloadHost& host);
 

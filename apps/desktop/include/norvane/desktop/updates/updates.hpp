@@ -30,6 +30,14 @@ inline constexpr std::string_view state_unavailable = "UPGRADE_STATE_UNAVAILABLE
 inline constexpr std::string_view busy = "UPGRADE_BUSY";
 inline constexpr std::string_view cancel_unavailable = "UPGRADE_CANCEL_UNAVAILABLE";
 inline constexpr std::string_view package_changed = "UPGRADE_PACKAGE_CHANGED";
+inline constexpr std::string_view package_identity_mismatch =
+    norvane_host_runtime::desktop_package::package_identity_mismatch;
+// The folder of the installed copy is not the user's to write (a copy installed for all users).
+inline constexpr std::string_view app_folder_read_only = "UPGRADE_APP_FOLDER_READ_ONLY";
+// The folder of the installed copy is writable by others than the user.
+inline constexpr std::string_view app_folder_unsafe = "UPGRADE_APP_FOLDER_UNSAFE";
+// The staged copy is not the user's own, or others may write it.
+inline constexpr std::string_view staged_app_unsafe = "UPGRADE_STAGED_APP_UNSAFE";
 
 template <class T>
 using Result = std::expected<T, std::string_view>;
@@ -90,7 +98,9 @@ struct PreparedUpdate {
   DesktopPackageIdentity current_identity;
   DesktopPackageIdentity staged_identity;
 
-  // Both copies verify again (the staged one against the release) and are still what they were.
+  // Both copies verify again (the staged one against the release) and are still what they were, the staged
+  // one keeps the current one's architecture where the platform needs it, and the application folder and
+  // the staged copy are still the user's alone.
   Result<void> revalidate(norvane_host_runtime::desktop_package::VerificationHost host =
                               norvane_host_runtime::desktop_package::system_verification_host()) const;
 
@@ -108,7 +118,7 @@ struct UpdateInner {
 class Updates {
  public:
   Updates(UpdateView view, std::optional<std::filesystem::path> app_bundle,
-          std::optional<std::filesystem::path> data_root);
+          std::optional<std::filesystem::path> data_root, std::string architecture);
 
   // busy while the phase is busy, changing nothing; otherwise clears the cancel request and the error, drops
   // a "service_available" recovery, and enters `phase`.
@@ -125,6 +135,11 @@ class Updates {
 
   const std::optional<std::filesystem::path>& app_bundle() const { return app_bundle_; }
   const std::optional<std::filesystem::path>& data_root() const { return data_root_; }
+  // The architecture updates are chosen for.
+  const std::string& architecture() const { return architecture_; }
+  // Held by a download from before its folders are made to its end, and by the pruning of leftovers, so
+  // that the pruning never meets a download's folders half made.
+  std::mutex& staging_mutex() { return staging_mutex_; }
   // Asks a running download or a waiting installation to give up; read without the lock.
   std::atomic<bool>& cancel_requested() { return cancel_requested_; }
 
@@ -138,6 +153,8 @@ class Updates {
   UpdateInner inner_;
   const std::optional<std::filesystem::path> app_bundle_;
   const std::optional<std::filesystem::path> data_root_;
+  const std::string architecture_;
+  std::mutex staging_mutex_;
   std::atomic<bool> cancel_requested_ = false;
 };
 
@@ -157,6 +174,20 @@ auto Updates::locked(Section&& section) -> Result<decltype(section(std::declval<
     return std::unexpected(state_unavailable);
   }
 }
+
+// The folder holding the installed copy may take a staged copy and the previous one: nothing when it is the
+// user's own (the effective user owns it and may write it) and no one else may write it; otherwise
+// app_folder_read_only (a copy installed for all users) or app_folder_unsafe.
+Result<void> check_app_folder(const std::filesystem::path& folder);
+
+// The staging folder and everything beneath it belong to the effective user and are writable by no one
+// else; otherwise staged_app_unsafe.
+Result<void> check_staged_tree(const std::filesystem::path& staging_folder);
+
+// Removes what earlier updates left: every staging directory in the data root and every staging folder
+// beside the installed copy, except the prepared update's, and every previous copy but the newest. Skipped
+// while a download runs. Removal failures are passed over.
+void prune_leftovers(Updates& state, const norvane_desktop_host_effects::host_tools::PlatformLayout& layout);
 
 // Where the running executable is and how its installed copy is read.
 struct RunningProgram {

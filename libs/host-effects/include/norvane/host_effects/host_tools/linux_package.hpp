@@ -10,8 +10,8 @@
 #include "norvane/host_effects/host_tools.hpp"
 
 // The Linux release package and installed tree, done for real: a gzip tar archive whose top level holds
-// the directory `norvane`, checked before anything is unpacked; the tree's metadata, seal and Ed25519
-// signature; the ELF machine of an executable.
+// the directory `norvane`, signed as a whole by a detached signature file beside it and checked before
+// anything is unpacked; the tree's metadata, seal and Ed25519 signature; the ELF machine of an executable.
 namespace norvane_desktop_host_effects::host_tools::linux_package {
 
 inline constexpr std::string_view tree_name = "norvane";
@@ -20,9 +20,17 @@ inline constexpr std::string_view record_file = "share/norvane/installation.json
 inline constexpr std::string_view signature_file = "share/norvane/signature.json";
 inline constexpr std::string_view menu_entry_file = "share/applications/ai.norvane.desktop.desktop";
 inline constexpr std::string_view signature_schema = "norvane.package-signature/v1";
+// The package's detached signature: a file named as the package with this suffix, beside it (on the release
+// host and in the staging directory alike).
+inline constexpr std::string_view package_signature_suffix = ".sig";
+inline constexpr std::string_view package_signature_schema = "norvane.package-detached-signature/v1";
 
+// Every entry counts, the directories a member's name implies included.
 inline constexpr std::uint64_t member_limit = 100000;
+inline constexpr std::size_t depth_limit = 32;
 inline constexpr std::uint64_t unpacked_limit = 4ULL * 1024 * 1024 * 1024;
+// The unpacked size may be at most this many times the package's own, plus one mebibyte.
+inline constexpr std::uint64_t expansion_limit = 32;
 inline constexpr std::uint64_t info_limit = 65536;
 inline constexpr std::uint64_t signature_limit = 4096;
 inline constexpr std::uint64_t record_limit = 1048576;
@@ -38,21 +46,33 @@ enum class PackageFault {
   entry_kind,  // anything but a directory or a regular file
   mode,        // set-id or sticky bit, group or other write bit
   too_many,
+  too_deep,
   too_large,
+  stopped,   // the caller asked to stop
+  unsigned_package,  // no detached signature, or one that does not verify with the release key
 };
 
-// Reads every member of the package and judges it; nothing is written.
-std::expected<void, PackageFault> check_package(const std::filesystem::path& package);
+// Reads every member of the package and judges it; nothing is written. `stop` is asked between members.
+std::expected<void, PackageFault> check_package(const std::filesystem::path& package, const StopCheck& stop = {});
 
-// Checks the package, then unpacks it into the mount point (created when missing; it must be empty) and
-// clears every write bit beneath it. A failed unpack removes what it wrote. Links are never followed and
-// nothing is written outside the mount point.
-ToolResult<void> unpack_package(const std::filesystem::path& package,
-                                const std::filesystem::path& mount_point);
+// The package's detached signature (the file beside it) is the release key's over its bytes.
+std::expected<void, PackageFault> check_package_signature(const std::filesystem::path& package,
+                                                          const std::optional<ReleaseKey>& key);
 
-// Gives every directory and file beneath the mount point its owner's write bit back and removes them all,
+// Checks the package's detached signature and the package, then unpacks it into the mount point (created
+// when missing; it must be empty) and clears every write bit beneath it; all three read one open file. A
+// failed or stopped unpack removes what it wrote. Links are never followed and nothing is written outside
+// the mount point.
+ToolResult<void> unpack_package(const std::filesystem::path& package, const std::filesystem::path& mount_point,
+                                const std::optional<ReleaseKey>& key, const StopCheck& stop = {});
+
+// Gives every directory and file beneath the mount point its owner's permissions back and removes them all,
 // leaving the mount point empty.
 ToolResult<void> empty_mount_point(const std::filesystem::path& mount_point);
+
+// Removes a tree of any depth, whatever the modes of its directories, without following a link; the
+// walk holds one directory open at a time and does not recurse. Nothing there is no failure.
+ToolResult<void> remove_tree(const std::filesystem::path& path);
 
 // Copies a tree to a destination that does not exist yet: directories and regular files keep their
 // permission bits and get the owner's write bit; a link or any other entry fails the copy (which then
@@ -88,6 +108,11 @@ std::optional<ReleaseKey> public_key_from_pem(std::string_view pem);
 std::expected<void, std::string> sign_tree(const std::filesystem::path& tree,
                                            const std::filesystem::path& private_key,
                                            std::string_view distribution);
+
+// Writes the package's detached signature file beside it (the package's name and `package_signature_suffix`):
+// the private key signs the package's size and SHA-256. Fails with a short reason.
+std::expected<void, std::string> sign_package(const std::filesystem::path& package,
+                                              const std::filesystem::path& private_key);
 
 // The SHA-256 (64 lower-case hex digits) of a regular file, opened without following a link.
 ToolResult<std::string> file_sha256(const std::filesystem::path& path);

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "norvane/host_effects/host_tools.hpp"
 
 // Making a Linux release: the installed tree from its four executables, the package from a tree, and the
 // installation of a package into an application folder. Failures are short reasons for a person.
@@ -32,14 +35,24 @@ struct Artifact {
   std::uint64_t size = 0;
 };
 
-// Writes the package of a tree into `directory`, named as the release feed names it, and describes it.
+// Writes the package of a tree into `directory`, named as the release feed names it, and describes it. With
+// a private key (an Ed25519 key in a PEM file) the package's detached signature is written beside it, named
+// as the package with ".sig": the release host serves it at the package's address with ".sig".
 std::expected<Artifact, std::string> archive(const std::filesystem::path& tree,
-                                             const std::filesystem::path& directory);
+                                             const std::filesystem::path& directory,
+                                             const std::optional<std::filesystem::path>& private_key = std::nullopt);
 
-// Checks and unpacks a package into the application folder (its tree must not be there yet) and writes the
-// user's menu entry in `data_home`/applications naming the tree's desktop executable. Returns the tree.
+// Judges an unpacked tree before it is copied into place: nothing, or a short reason.
+using TreeCheck = std::function<std::expected<void, std::string>(const std::filesystem::path& tree)>;
+
+// Checks the package's detached signature with `key` and the package, unpacks it beside its place, has
+// `verify` judge the unpacked tree, copies it into the application folder (its tree must not be there yet)
+// and writes the user's menu entry in `data_home`/applications naming the tree's desktop executable, never
+// through a link and replacing an old entry at once. Returns the tree.
 std::expected<std::filesystem::path, std::string> install(const std::filesystem::path& package,
                                                           const std::filesystem::path& folder,
-                                                          const std::filesystem::path& data_home);
+                                                          const std::filesystem::path& data_home,
+                                                          const std::optional<ReleaseKey>& key,
+                                                          const TreeCheck& verify);
 
 }  // namespace norvane_desktop_host_effects::host_tools::packaging

@@ -71,6 +71,22 @@ class PlatformLayout {
   constexpr std::string_view file_name_extension() const {
     return platform_ == Platform::macos ? ".dmg" : ".tar.gz";
   }
+  // The suffix of the package's detached signature, fetched from the package's address with it and kept
+  // beside the package; empty where the package carries its own signature (a disk image).
+  constexpr std::string_view package_signature_suffix() const {
+    return platform_ == Platform::macos ? "" : ".sig";
+  }
+  // The architecture an update is chosen for when the running copy names none: macOS runs x86_64 copies
+  // on every Mac; Linux needs this build's own.
+  constexpr std::string_view default_update_architecture() const {
+#if defined(__aarch64__)
+    return platform_ == Platform::macos ? "x86_64" : "arm64";
+#else
+    return "x86_64";
+#endif
+  }
+  // Whether an update must keep the running copy's architecture.
+  constexpr bool keeps_architecture() const { return platform_ == Platform::linux; }
   // Whether a mounted image's top level (names beginning with "." ignored) is exactly what a release
   // image holds.
   bool image_top_level_valid(const std::filesystem::path& mount_point) const;

@@ -44,13 +44,19 @@ std::filesystem::path make_macos_test_bundle(const std::filesystem::path& direct
 // 15.0, arm64 executables and an ad hoc signature.
 void answer_for_macos_test_bundle(const FakeTools& fakes);
 
-// Writes the package of a tree into `directory`; fails the test on error.
+// Writes the package of a tree into `directory`, with its detached signature by `private_key` when given;
+// fails the test on error.
 host_tools::packaging::Artifact make_test_package(const std::filesystem::path& tree,
-                                                  const std::filesystem::path& directory);
+                                                  const std::filesystem::path& directory,
+                                                  const std::optional<std::filesystem::path>& private_key = {});
 // The same with further members at the package's top level, beside the tree: each name to its contents, a
 // name ending in "/" an empty directory.
 host_tools::packaging::Artifact make_test_package(const std::filesystem::path& tree,
                                                   const std::filesystem::path& directory,
-                                                  const std::map<std::string, std::string>& beside);
+                                                  const std::map<std::string, std::string>& beside,
+                                                  const std::optional<std::filesystem::path>& private_key = {});
+
+// Writes (or writes anew) the detached signature of a package beside it; fails the test on error.
+void sign_test_package(const std::filesystem::path& package, const std::filesystem::path& private_key);
 
 }  // namespace norvane_desktop_host_effects::testing
