@@ -304,14 +304,11 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   std::atomic<int> runs = 0;
-  application->dispatcher().bind("startup_status", [&runs](const CommandCall&) {
-    ++runs;
-    return Answer{true, boost::json::value("ran")};
-  });
+  count_runs_of_a_command_the_page_never_calls(*application, runs);
   const auto send = [&](std::string_view body) {
     evaluate(shell, "main",
              "(() => { window.__probe = null; const body = " + std::string(body) + ";"
-             " fetch('ipc://localhost/startup_status', {method: 'POST', body}).then("
+             " fetch('ipc://localhost/cli_entry_status', {method: 'POST', body}).then("
              " (r) => { window.__probe = r.ok ? 'answered' : 'refused'; }, () => { window.__probe = 'refused'; });"
              " })(); null");
     return wait_for(shell, "main", "window.__probe");
@@ -336,14 +333,14 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
   for (const char* body : bodies) EXPECT_EQ(send(body), R"("refused")") << body;
   const char* const messages[] = {
       "new Blob(['x'])",
-      "{command: 'startup_status'}",
+      "{command: 'cli_entry_status'}",
       "42",
-      "'startup_status'",
-      "'startup_status\\n' + 'x'.repeat(512 * 1024 * 1024)",
+      "'cli_entry_status'",
+      "'cli_entry_status\\n' + 'x'.repeat(512 * 1024 * 1024)",
   };
   for (const char* message : messages) EXPECT_EQ(post(message), R"("refused")") << message;
   EXPECT_EQ(runs.load(), 0);
-  EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","ran"])");
+  EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
   EXPECT_EQ(runs.load(), 1);
 }
 
