@@ -395,31 +395,9 @@ TEST_F(ApplicationFixture, TheWebProcessRunsInTheEnginesSandbox) {
     return std::filesystem::read_symlink("/proc/" + process + "/ns/mnt", error).string();
   };
   const std::string ours = namespace_of("self");
-  // Ours only: other programs of the machine may run the engine too.
-  const auto ours_by_descent = [](const std::string& process) {
-    std::string current = process;
-    for (int depth = 0; depth < 8; ++depth) {
-      std::ifstream status("/proc/" + current + "/status");
-      std::string line;
-      while (std::getline(status, line) && !line.starts_with("PPid:")) {
-      }
-      if (line.size() <= 5) return false;
-      current = std::to_string(std::stoi(line.substr(5)));
-      if (current == std::to_string(::getpid())) return true;
-    }
-    return false;
-  };
-  std::vector<std::string> web_processes;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::ifstream name(entry.path() / "comm");
-    std::string comm;
-    std::getline(name, comm);
-    const std::string process = entry.path().filename().string();
-    if (comm.starts_with("WebKitWebProces") && ours_by_descent(process)) web_processes.push_back(process);
-  }
+  const auto web_processes = window_test::children_named("WebKitWebProces");
   ASSERT_FALSE(web_processes.empty());
-  for (const auto& process : web_processes) EXPECT_NE(namespace_of(process), ours) << process;
+  for (pid_t process : web_processes) EXPECT_NE(namespace_of(std::to_string(process)), ours) << process;
 }
 
 // The button of a dialog that carries `label`; none when there is no such button.
