@@ -305,14 +305,11 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   std::atomic<int> runs = 0;
-  application->dispatcher().bind("startup_status", [&runs](const CommandCall&) {
-    ++runs;
-    return Answer{true, boost::json::value("ran")};
-  });
+  count_runs_of_a_command_the_page_never_calls(*application, runs);
   const auto send = [&](std::string_view body) {
     evaluate(shell, "main",
              "(() => { window.__probe = null; const body = " + std::string(body) + ";"
-             " fetch('ipc://localhost/startup_status', {method: 'POST', body}).then("
+             " fetch('ipc://localhost/cli_entry_status', {method: 'POST', body}).then("
              " (r) => { window.__probe = r.ok ? 'answered' : 'refused'; }, () => { window.__probe = 'refused'; });"
              " })(); null");
     return wait_for(shell, "main", "window.__probe");
@@ -337,14 +334,14 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
   for (const char* body : bodies) EXPECT_EQ(send(body), R"("refused")") << body;
   const char* const messages[] = {
       "new Blob(['x'])",
-      "{command: 'startup_status'}",
+      "{command: 'cli_entry_status'}",
       "42",
-      "'startup_status'",
-      "'startup_status\\n' + 'x'.repeat(512 * 1024 * 1024)",
+      "'cli_entry_status'",
+      "'cli_entry_status\\n' + 'x'.repeat(512 * 1024 * 1024)",
   };
   for (const char* message : messages) EXPECT_EQ(post(message), R"("refused")") << message;
   EXPECT_EQ(runs.load(), 0);
-  EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","ran"])");
+  EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
   EXPECT_EQ(runs.load(), 1);
 }
 
@@ -399,31 +396,9 @@ TEST_F(ApplicationFixture, TheWebProcessRunsInTheEnginesSandbox) {
     return std::filesystem::read_symlink("/proc/" + process + "/ns/mnt", error).string();
   };
   const std::string ours = namespace_of("self");
-  // Ours only: other programs of the machine may run the engine too.
-  const auto ours_by_descent = [](const std::string& process) {
-    std::string current = process;
-    for (int depth = 0; depth < 8; ++depth) {
-      std::ifstream status("/proc/" + current + "/status");
-      std::string line;
-      while (std::getline(status, line) && !line.starts_with("PPid:")) {
-      }
-      if (line.size() <= 5) return false;
-      current = std::to_string(std::stoi(line.substr(5)));
-      if (current == std::to_string(::getpid())) return true;
-    }
-    return false;
-  };
-  std::vector<std::string> web_processes;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::ifstream name(entry.path() / "comm");
-    std::string comm;
-    std::getline(name, comm);
-    const std::string process = entry.path().filename().string();
-    if (comm.starts_with("WebKitWebProces") && ours_by_descent(process)) web_processes.push_back(process);
-  }
+  const auto web_processes = window_test::children_named("WebKitWebProces");
   ASSERT_FALSE(web_processes.empty());
-  for (const auto& process : web_processes) EXPECT_NE(namespace_of(process), ours) << process;
+  for (pid_t process : web_processes) EXPECT_NE(namespace_of(std::to_string(process)), ours) << process;
 }
 
 // The button of a dialog that carries `label`; none when there is no such button.

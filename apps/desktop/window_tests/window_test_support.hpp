@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -56,9 +57,15 @@ inline void keep_screenshot(Shell& shell, std::string_view label, std::string_vi
   EXPECT_TRUE(*written);
 }
 
-// The processes this test program started whose name begins with `name`.
+// The processes this test program started whose name begins with `name`: its children, and their
+// descendants, since the engine starts its web process through its sandbox's launcher.
 inline std::vector<pid_t> children_named(std::string_view name) {
-  std::vector<pid_t> found;
+  struct Process {
+    pid_t parent = 0;
+    char state = 0;
+    std::string name;
+  };
+  std::map<pid_t, Process> processes;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string process = entry.path().filename().string();
     if (process.empty() || process.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -69,12 +76,23 @@ inline std::vector<pid_t> children_named(std::string_view name) {
     const auto close = line.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
     std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1).starts_with(name)) {
-      found.push_back(static_cast<pid_t>(std::stoi(process)));
+    Process read;
+    rest >> read.state >> read.parent;
+    read.name = line.substr(open + 1, close - open - 1);
+    processes[static_cast<pid_t>(std::stoi(process))] = read;
+  }
+  const auto ours = [&](pid_t process) {
+    for (int depth = 0; depth < 8; ++depth) {
+      const auto found = processes.find(process);
+      if (found == processes.end()) return false;
+      if (found->second.parent == ::getpid()) return true;
+      process = found->second.parent;
     }
+    return false;
+  };
+  std::vector<pid_t> found;
+  for (const auto& [process, read] : processes) {
+    if (read.state != 'Z' && read.name.starts_with(name) && ours(process)) found.push_back(process);
   }
   return found;
 }

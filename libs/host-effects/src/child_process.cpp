@@ -115,6 +115,11 @@ std::optional<pid_t> spawn(const Launch& launch, int output, int error_output, b
   sigset_t every;
   sigemptyset(&none);
   sigfillset(&every);
+  // The C library keeps its two internal signals (32 and 33) out of a filled set, and its spawn then leaves
+  // them ignored in the program; a program of another C library may use them, so they are reset too.
+  for (const int internal : {32, 33}) {
+    every.__val[(internal - 1) / (8 * sizeof every.__val[0])] |= 1UL << ((internal - 1) % (8 * sizeof every.__val[0]));
+  }
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   if (own_session) flags |= POSIX_SPAWN_SETSID;
   const bool ready = posix_spawn_file_actions_adddup2(&actions, launch.null_device.get(), STDIN_FILENO) == 0 &&
