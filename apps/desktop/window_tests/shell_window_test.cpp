@@ -288,7 +288,7 @@ TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSending
              " .finally(() => { handler.postMessage = original; }); })(); null");
     return wait_for(shell, "main", "window.__probe");
   };
-  const std::string refused = R"(["failed",")" + std::string(arguments_refused_text) + R"(",0])";
+  const std::string refused = R"(["failed",")" + std::string(arguments_too_large_text) + R"(",0])";
   // Over the limit counted in characters, and over it only once counted in UTF-8 bytes.
   EXPECT_EQ(call("'x'.repeat(" + limit + ")"), refused);
   EXPECT_EQ(call("'\u00e9'.repeat(" + limit + " / 2)"), refused);

@@ -749,6 +749,18 @@ const codes = {
     'The downloaded package could not be saved. Check the free disk space.',
     '无法保存下载的安装包，请检查可用磁盘空间。',
   ],
+  UPGRADE_APP_FOLDER_READ_ONLY: [
+    'This copy was installed for all users; update it the way it was installed.',
+    '此副本是为所有用户安装的，请用安装它的方式更新。',
+  ],
+  UPGRADE_APP_FOLDER_UNSAFE: [
+    'The folder that holds Norvane can be changed by other users, so Norvane does not update itself there. Make the folder yours alone, then try again.',
+    '存放 Norvane 的文件夹可被其他用户修改，因此 Norvane 不会在此自行更新。请将该文件夹设为仅你可写，然后重试。',
+  ],
+  UPGRADE_STAGED_APP_UNSAFE: [
+    'The prepared update could be changed by other users, so it was not installed. Download it again.',
+    '准备好的更新可被其他用户修改，因此未安装。请重新下载。',
+  ],
   UPGRADE_VERIFY_FAILED: [
     'The downloaded package could not be verified. Download it again.',
     '无法验证下载的安装包，请重新下载。',

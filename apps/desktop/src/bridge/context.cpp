@@ -38,7 +38,7 @@ constexpr std::string_view bridge_script_body = R"JS(
   };
   const invoke = async (command, args = {}) => {
     const body = JSON.stringify(args);
-    if (typeof body === 'string' && tooLong(body)) throw argumentsRefused;
+    if (typeof body === 'string' && tooLong(body)) throw argumentsTooLong;
     const { ok, text } = await post(command, body);
     const answer = text.length === 0 ? null : JSON.parse(text);
     if (ok) return answer;
@@ -47,7 +47,7 @@ constexpr std::string_view bridge_script_body = R"JS(
   // The same road for a page that writes and reads the JSON text itself, so that numbers beyond a double's
   // exact range pass unchanged: the arguments go as given, the answer comes back as its raw text.
   const invokeText = async (command, argumentsText = '{}') => {
-    if (tooLong(argumentsText)) return { ok: false, text: JSON.stringify(argumentsRefused) };
+    if (tooLong(argumentsText)) return { ok: false, text: JSON.stringify(argumentsTooLong) };
     return post(command, argumentsText);
   };
   const emit = (event, payload) => {
@@ -74,8 +74,8 @@ const std::string& bridge_script() {
   static const std::string text = "(() => {\n  const handlerName = " +
                                   boost::json::serialize(boost::json::value(message_handler_name)) +
                                   ";\n  const bodyLimit = " + std::to_string(largest_body_limit()) +
-                                  ";\n  const argumentsRefused = " +
-                                  boost::json::serialize(boost::json::value(arguments_refused_text)) + ";" +
+                                  ";\n  const argumentsTooLong = " +
+                                  boost::json::serialize(boost::json::value(arguments_too_large_text)) + ";" +
                                   std::string(bridge_script_body);
   return text;
 }

@@ -697,7 +697,7 @@ class GtkShell final : public Shell {
 
     if (key.starts_with("plugin:")) {
       // A plugin acts on the window itself, on the main loop; its arguments are short.
-      std::expected<ReadArguments, std::string> read = std::unexpected(std::string(arguments_refused_text));
+      std::expected<ReadArguments, std::string> read = std::unexpected(std::string(arguments_too_large_text));
       if (posted->body->size() <= plugin_body_limit) read = read_arguments(posted->body->view());
       answer(read ? shell->run_plugin(key, label, read->arguments) : Answer{false, boost::json::value(read.error())});
       return TRUE;
@@ -707,7 +707,7 @@ class GtkShell final : public Shell {
     // takes, they are refused here.
     const CommandSpec* spec = find_command(key);
     if (posted->body->size() > (spec == nullptr ? 0 : body_limit(*spec))) {
-      answer(Answer{false, boost::json::value(arguments_refused_text)});
+      answer(Answer{false, boost::json::value(arguments_too_large_text)});
       return TRUE;
     }
     auto shared_answer = std::make_shared<std::function<void(const Answer&)>>(answer);
