@@ -62,7 +62,11 @@ TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
   EXPECT_EQ(
       wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
       "\"failed\"");
-  EXPECT_EQ(evaluate(shell(), fact_text("startup", "code")), "\"DAEMON_STORAGE_LOCKED\"");
+  // The code stands once, in small print, beside a sentence that says what went wrong.
+  EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=\"code\"] .failure-code')?.textContent ?? null"),
+            "\"DAEMON_STORAGE_LOCKED\"");
+  EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=\"code\"] [data-code-text]')?.textContent.includes('DAEMON_STORAGE_LOCKED') ?? null"),
+            "false");
   EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=cause]')?.textContent ?? null"),
             "\"The stored data is in use by another process.\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('open-recovery-folder')?.disabled ?? null"), "false");
@@ -89,7 +93,11 @@ TEST_F(PageFixture, ASocketPathTooLongIsShownWithItsCause) {
   EXPECT_EQ(
       wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
       "\"failed\"");
-  EXPECT_EQ(evaluate(shell(), fact_text("startup", "code")), "\"RESIDENT_ENDPOINT_INVALID\"");
+  // The code stands once, in small print, beside a sentence that says what went wrong.
+  EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=\"code\"] .failure-code')?.textContent ?? null"),
+            "\"RESIDENT_ENDPOINT_INVALID\"");
+  EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=\"code\"] [data-code-text]')?.textContent.includes('RESIDENT_ENDPOINT_INVALID') ?? null"),
+            "false");
   const auto cause = evaluate(shell(), fact_text("startup", "failure-cause"));
   ASSERT_TRUE(cause);
   EXPECT_NE(cause->find(grant.native() + " is 19 bytes too long"), std::string::npos) << *cause;

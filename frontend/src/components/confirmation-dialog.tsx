@@ -27,8 +27,8 @@ export function ConfirmationDialog() {
         data-expired={String(expired)}
       >
         <div class="dialog-heading">
-          <h2 id="confirmation-title" data-supplied>
-            {request.title}
+          <h2 id="confirmation-title">
+            <span data-supplied>{request.title}</span>
           </h2>
           {expired ? null : (
             <button

@@ -175,8 +175,8 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   return (
     <article class="card agent-card" data-agent={entry.agent_id} data-context={contextId ?? ''}>
       <div class="card-heading">
-        <h2 data-supplied title={entry.agent_id}>
-          {agentName(entry.agent_id)}
+        <h2 title={entry.agent_id}>
+          <span data-supplied>{agentName(entry.agent_id)}</span>
         </h2>
         <span>
           <Known prefix="agents_configuration" value={entry.configuration_state ?? ''} name="configuration" />

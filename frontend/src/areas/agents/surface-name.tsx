@@ -6,7 +6,7 @@ const products: Record<string, string> = {
   claude: 'Claude Code',
   qoder: 'Qoder',
   pi: 'Pi',
-  dsh: 'DeepSeek harness',
+  dsh: 'DeepSeek Harness',
   opencode: 'OpenCode',
   hermes: 'Hermes',
 };

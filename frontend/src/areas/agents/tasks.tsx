@@ -299,8 +299,8 @@ export function TaskDetail({ taskId }: { taskId: string }) {
     <section id="worker-task" class="card" data-task={taskId} data-status={status.view.status}>
       <div class="card-heading">
         {task?.title ? (
-          <h2 data-supplied title={taskId}>
-            {task.title}
+          <h2 title={taskId}>
+            <span data-supplied>{task.title}</span>
           </h2>
         ) : (
           <h2 title={taskId}>{t('agents_task_untitled')}</h2>

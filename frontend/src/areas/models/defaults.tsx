@@ -153,8 +153,8 @@ function ModelDefaults(props: {
   });
   return (
     <div class="defaults-model" data-binding={model.binding_id}>
-      <h3 data-supplied title={model.binding_id}>
-        {name}
+      <h3 title={model.binding_id}>
+        <span data-supplied>{name}</span>
       </h3>
       {entries.length === 0 ? <p>{t('models_defaults_none')}</p> : null}
       <table hidden={entries.length === 0}>

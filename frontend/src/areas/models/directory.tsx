@@ -219,7 +219,7 @@ function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: Me
   return (
     <section class="card" id="directory-record" data-record-kind={entry.kind} data-record-key={entry.key}>
       <div class="card-heading">
-        <h2 data-supplied>{recordTitle(entry)}</h2>
+        <h2><span data-supplied>{recordTitle(entry)}</span></h2>
       </div>
       <dl class="model-facts">
         <Fact term={t('catalog_record_kind')}>{tValue('catalog_kind', entry.kind)}</Fact>

@@ -86,7 +86,7 @@ function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagem
   const [previewing, setPreviewing] = useState(false);
   return (
     <section class="card" id="source-overview">
-      <h2 data-supplied>{source.display_name}</h2>
+      <h2><span data-supplied>{source.display_name}</span></h2>
       <dl>
         <Fact term={t('models_state_label')} name="state">
           <ValueText prefix="models_state" value={source.state ?? 'unknown'} />

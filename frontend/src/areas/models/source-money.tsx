@@ -364,7 +364,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
   const checked = editing === null ? null : priceActionOf(editing.rates);
   return (
     <div class="model-price" data-binding={model.binding_id ?? ''}>
-      <h3 data-supplied>{model.display_name}</h3>
+      <h3><span data-supplied>{model.display_name}</span></h3>
       {price.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
       {price.state.kind === 'failed' ? <FailureView failure={price.state.failure} /> : null}
       {item?.quote ? (
