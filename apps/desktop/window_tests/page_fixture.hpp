@@ -53,6 +53,16 @@ inline std::string fact_text(std::string_view section, std::string_view fact) {
          "\"]')?.textContent ?? null";
 }
 
+// Opens a tab of the models area, clicking its link again until the page shows; "true" once it does.
+inline std::optional<std::string> open_models_tab(Shell& shell, std::string_view tab) {
+  const std::string page = js_string("[data-page=\"" + std::string(tab) + "\"]");
+  const std::string link = js_string("#content a[data-tab=\"" + std::string(tab) + "\"]");
+  return wait_for_value(shell,
+                        "(() => { if (document.querySelector(" + page + ")) return true; " +
+                            "document.querySelector(" + link + ")?.click(); return false; })()",
+                        "true");
+}
+
 // Follows the navigation column's link to an area, as a click does.
 inline void go_to(Shell& shell, std::string_view area) {
   evaluate(shell, "document.querySelector('#navigation a[data-area=\"" + std::string(area) + "\"]').click()");

@@ -1,21 +1,9 @@
 // @vitest-environment happy-dom
-import { render } from 'preact';
-import { afterEach, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 
+import { shown } from '../testing/shown';
 import { LosslessNumber } from '../client/json';
 import { DetailsFold, detailText, readableLabel } from './details-fold';
-
-afterEach(() => {
-  document.body.innerHTML = '';
-  document.documentElement.lang = 'en';
-});
-
-function shown(node: preact.VNode): HTMLElement {
-  const root = document.createElement('div');
-  document.body.append(root);
-  render(node, root);
-  return root;
-}
 
 test('only the members the view does not show are folded, with readable labels', () => {
   const record = { title: 'Fix the build', plan_id: 'plan-main', future_member: { max_output_tokens: null } };

@@ -1,21 +1,9 @@
 // @vitest-environment happy-dom
-import { render } from 'preact';
-import { afterEach, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 
+import { shown } from '../testing/shown';
 import { LosslessNumber } from '../client/json';
 import { BarChart, SessionTable, UsageFigures, requestsByDay, sessionSummaries, usageFigures } from './usage-views';
-
-afterEach(() => {
-  document.body.innerHTML = '';
-  document.documentElement.lang = 'en';
-});
-
-function shown(node: preact.VNode): HTMLElement {
-  const root = document.createElement('div');
-  document.body.append(root);
-  render(node, root);
-  return root;
-}
 
 const week = {
   period: 'seven_days',

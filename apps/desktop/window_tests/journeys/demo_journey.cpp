@@ -33,16 +33,7 @@ class DemoJourney : public PageFixture {
   }
 
   // Opens a tab of the models area.
-  void open_models_tab(std::string_view tab) {
-    const std::string page = js_string("[data-page=\"" + std::string(tab) + "\"]");
-    const std::string link = js_string("#content a[data-tab=\"" + std::string(tab) + "\"]");
-    ASSERT_EQ(wait_for_value(shell(),
-                             "(() => { if (document.querySelector(" + page + ")) return true; " +
-                                 "document.querySelector(" + link + ")?.click(); return false; })()",
-                             "true"),
-              "true")
-        << tab;
-  }
+  void open_models_tab(std::string_view tab) { ASSERT_EQ(page_test::open_models_tab(shell(), tab), "true") << tab; }
 };
 
 TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {

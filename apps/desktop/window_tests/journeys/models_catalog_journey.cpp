@@ -42,13 +42,7 @@ class ModelsCatalogJourney : public PageFixture {
  protected:
   // Opens a tab of the models area, clicking its link again until the page shows.
   void open_tab(std::string_view tab) {
-    const std::string page = js_string("[data-page=\"" + std::string(tab) + "\"]");
-    const std::string link = js_string("#content a[data-tab=\"" + std::string(tab) + "\"]");
-    ASSERT_EQ(wait_for_value(shell(),
-                             "(() => { if (document.querySelector(" + page + ")) return true; " +
-                                 "document.querySelector(" + link + ")?.click(); return false; })()",
-                             "true"),
-              "true")
+    ASSERT_EQ(page_test::open_models_tab(shell(), tab), "true")
         << tab << " "
         << evaluate(shell(),
                     "location.pathname + ' ' + (document.getElementById('content')?.outerHTML ?? "

@@ -1,21 +1,9 @@
 // @vitest-environment happy-dom
-import { render } from 'preact';
-import { afterEach, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 
+import { shown } from '../../testing/shown';
 import { RowsTable, answerRows } from './plan-views';
 import { FreeSuggestionsView, RatingsView, ratingText } from './rating-views';
-
-afterEach(() => {
-  document.body.innerHTML = '';
-  document.documentElement.lang = 'en';
-});
-
-function shown(node: preact.VNode): HTMLElement {
-  const root = document.createElement('div');
-  document.body.append(root);
-  render(node, root);
-  return root;
-}
 
 test('an empty answer reads as its empty state, not as its record', () => {
   document.documentElement.lang = 'zh-CN';
