@@ -118,3 +118,15 @@ test('a change announced without a name reads as saving a change', async () => {
   await settle();
   expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Saving your change');
 });
+
+test('a name the page words itself follows the language while the change is shown', async () => {
+  trackerRoad = installScriptedBridge((command) => (command === 'observe_operation' ? answered(trackerView('running')) : answered(null)));
+  let language = 'en';
+  await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+  await act(() => trackOperation({ text: 'tracker_agent_settings', name: () => (language === 'en' ? 'Codex desktop' : 'Codex 桌面版') }));
+  await settle();
+  expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Changing the settings of Codex desktop');
+  language = 'zh';
+  await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+  expect(trackerHost.querySelector('#tracker-change [data-supplied]')?.textContent).toBe('Codex 桌面版');
+});

@@ -17,7 +17,9 @@ export const trackerInterval = 1000;
 // it changes, which is shown as the user or the daemon wrote it.
 export interface TrackedChange {
   text: TextKey;
-  name?: string;
+  // A name as the user or the daemon wrote it; a function for a name the page words itself, so that it
+  // follows the page's language while the change is shown.
+  name?: string | (() => string);
 }
 
 const unnamedChange: TrackedChange = { text: 'tracker_change_unnamed' };
@@ -43,7 +45,7 @@ export function ChangeText({ change }: { change: TrackedChange }) {
   return (
     <>
       {before}
-      <span data-supplied>{change.name ?? ''}</span>
+      <span data-supplied>{typeof change.name === 'function' ? change.name() : (change.name ?? '')}</span>
       {after}
     </>
   );

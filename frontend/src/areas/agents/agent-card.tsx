@@ -142,7 +142,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   const [token, setToken] = useState('');
   const [retry, setRetry] = useState<{ status: 'busy' } | { status: 'done'; value: Json } | { status: 'failed'; failure: unknown } | null>(null);
   const change = useChange(reload);
-  const tracked: TrackedChange = { text: 'tracker_agent_settings', name: agentName(entry.agent_id) };
+  const tracked: TrackedChange = { text: 'tracker_agent_settings', name: () => agentName(entry.agent_id) };
 
   const planIds = plans.map((entry) => entry.agent_plan_id).filter((id): id is string => typeof id === 'string');
   const chosenPlan = plan ?? current ?? planIds[0] ?? null;

@@ -127,8 +127,8 @@ function TrialModel({ choice }: { choice: TrialAgentChoice }) {
           </button>
         </div>
       )}
-      {outcome ? <OutcomeView outcome={outcome} change={{ text: 'tracker_agent_settings', name: agentName(choice.agent_id) }} /> : null}
-      {failure !== null ? <ChangeFailure failure={failure} change={{ text: 'tracker_agent_settings', name: agentName(choice.agent_id) }} /> : null}
+      {outcome ? <OutcomeView outcome={outcome} change={{ text: 'tracker_agent_settings', name: () => agentName(choice.agent_id) }} /> : null}
+      {failure !== null ? <ChangeFailure failure={failure} change={{ text: 'tracker_agent_settings', name: () => agentName(choice.agent_id) }} /> : null}
       <h3>{t('trial_check_heading')}</h3>
       <AgentChecks agentId={choice.agent_id} targets={settings.live_check_targets} />
       <CodexLaunch agentId={choice.agent_id} contextId={choice.context_id} />
