@@ -131,10 +131,8 @@ const sharedEnglish = {
   transport_unsupported_platform: 'This system does not support the local service.',
 
   page_confirm: 'Confirm',
-  tracker_heading: 'Change in progress',
   tracker_waiting: 'Waiting for the service…',
   tracker_close: 'Close',
-  tracker_step: 'step {sequence}',
   tracker_ended: 'The change has ended.',
   tracker_state_submitted: 'Submitted',
   tracker_state_queued: 'Queued',
@@ -319,10 +317,8 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   transport_unsupported_platform: '此系统不支持本地服务。',
 
   page_confirm: '确认',
-  tracker_heading: '正在应用更改',
   tracker_waiting: '正在等待服务…',
   tracker_close: '关闭',
-  tracker_step: '第 {sequence} 步',
   tracker_ended: '更改已结束。',
   tracker_state_submitted: '已提交',
   tracker_state_queued: '排队中',

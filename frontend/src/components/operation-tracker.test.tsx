@@ -5,7 +5,7 @@ import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
 import type { Result } from '../client/failure';
 import type { OperationView } from '../client/operations';
-import { OperationTracker, trackOperation, trackerInterval, trackerStep } from './operation-tracker';
+import { OperationTracker, trackOperation, trackerDismissDelay, trackerInterval, trackerStep } from './operation-tracker';
 import { type ScriptedBridge, answered, installScriptedBridge, refused } from './scripted-bridge';
 
 const trackerView = (state: string, sequence = 1): OperationView => ({
@@ -106,7 +106,7 @@ test('names the change by what it changes and keeps the operation id for support
   expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Renaming plan Main');
   expect(trackerHost.querySelector('#tracker-change [data-supplied]')?.textContent).toBe('Main');
   const state = trackerHost.querySelector('#tracker-state');
-  expect(state?.textContent).toBe('Done step 1');
+  expect(state?.textContent).toBe('Done');
   expect(state?.textContent).not.toContain('op-1');
   expect(state?.getAttribute('title')).toBe('Operation op-1');
 });
@@ -129,4 +129,56 @@ test('a name the page words itself follows the language while the change is show
   language = 'zh';
   await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
   expect(trackerHost.querySelector('#tracker-change [data-supplied]')?.textContent).toBe('Codex 桌面版');
+});
+
+const shownTracker = () => trackerHost.querySelector('#operation-tracker');
+
+test.each<[string, string]>([
+  ['a change that went through', 'succeeded'],
+  ['a change after which nothing is pending', 'none'],
+])('%s leaves by itself a few seconds after it is done', async (_name, state) => {
+  trackerRoad = installScriptedBridge((command) =>
+    command === 'observe_operation' ? answered(state === 'none' ? null : trackerView(state)) : answered(null),
+  );
+  await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+  await act(() => trackOperation({ text: 'tracker_source_save', name: 'Alpha API' }));
+  await settle();
+  expect(shownTracker()?.getAttribute('data-outcome')).toBe('done');
+  expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Saving source Alpha API');
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(trackerDismissDelay - 100);
+  });
+  expect(shownTracker()).not.toBeNull();
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(200);
+  });
+  expect(shownTracker()).toBeNull();
+});
+
+test.each<[string, { ok: boolean; value: unknown }]>([
+  ['needs attention', answered(trackerView('needs_attention'))],
+  ['rolled back', answered(trackerView('rolled_back'))],
+  ['a failed look', refused('RESIDENT_UNAVAILABLE')],
+])('a change that ended %s stays until the user closes it', async (_name, answer) => {
+  trackerRoad = installScriptedBridge((command) => (command === 'observe_operation' ? answer : answered(null)));
+  await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+  await act(() => trackOperation({ text: 'tracker_plan_rename', name: 'Main' }));
+  await settle();
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(10 * trackerDismissDelay);
+  });
+  expect(shownTracker()?.getAttribute('data-outcome')).toBe('failed');
+  await act(() => trackerHost.querySelector<HTMLButtonElement>('#tracker-close')?.click());
+  expect(shownTracker()).toBeNull();
+});
+
+test('a change that is still running stays and cannot be closed', async () => {
+  trackerRoad = installScriptedBridge((command) => (command === 'observe_operation' ? answered(trackerView('running')) : answered(null)));
+  await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+  await act(() => trackOperation());
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(3 * trackerDismissDelay);
+  });
+  expect(shownTracker()?.getAttribute('data-outcome')).toBe('busy');
+  expect(trackerHost.querySelector('#tracker-close')).toBeNull();
 });

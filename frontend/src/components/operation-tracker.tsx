@@ -13,6 +13,10 @@ const trackEvent = 'norvane-track-operation';
 
 export const trackerInterval = 1000;
 
+// How long a change that went through stays in the corner before it leaves by itself. One that failed
+// stays until the user closes it.
+export const trackerDismissDelay = 5000;
+
 // What a submitted change does, in the page's words: a text such as "Renaming plan {name}" and the name
 // it changes, which is shown as the user or the daemon wrote it.
 export interface TrackedChange {
@@ -112,8 +116,14 @@ export function BudgetConflict({ conflict }: { conflict: ModelBudgetConflict }) 
   );
 }
 
+// Whether what is shown is a change that went through: it then leaves by itself.
+function succeeded(shown: Shown): boolean {
+  return shown.kind === 'final' && (shown.view === null || shown.view.state === 'succeeded');
+}
+
 // Follows the operation an area announced; at its end tells the daemon to stop and has the snapshot read
-// again. Never two calls are outstanding: the next look is planned only once the last one answered.
+// again. Never two calls are outstanding: the next look is planned only once the last one answered. It is
+// shown in a corner over the page, naming the change and how it went.
 export function OperationTracker({ reload }: { reload: () => void }) {
   const [shown, setShown] = useState<Shown>({ kind: 'idle' });
   const [change, setChange] = useState<TrackedChange>(unnamedChange);
@@ -159,6 +169,12 @@ export function OperationTracker({ reload }: { reload: () => void }) {
     };
   }, []);
 
+  useEffect(() => {
+    if (!succeeded(shown)) return undefined;
+    const leave = window.setTimeout(() => setShown({ kind: 'idle' }), trackerDismissDelay);
+    return () => window.clearTimeout(leave);
+  }, [shown]);
+
   if (shown.kind === 'idle') return null;
   const close = () => {
     generation.current += 1;
@@ -166,23 +182,31 @@ export function OperationTracker({ reload }: { reload: () => void }) {
     setShown({ kind: 'idle' });
   };
   const view = shown.kind === 'running' || shown.kind === 'final' ? shown.view : null;
+  const busy = shown.kind === 'running' || shown.kind === 'waiting';
+  const outcome = busy ? 'busy' : succeeded(shown) ? 'done' : 'failed';
   return (
-    <section id="operation-tracker" class="card tracker" data-state={view?.state ?? shown.kind} aria-live="polite">
-      <div class="card-heading">
-        <h2>{t('tracker_heading')}</h2>
-        {shown.kind === 'running' || shown.kind === 'waiting' ? null : (
-          <button id="tracker-close" type="button" onClick={close}>
-            {t('tracker_close')}
+    <section
+      id="operation-tracker"
+      class="card tracker"
+      role="status"
+      data-state={view?.state ?? shown.kind}
+      data-outcome={outcome}
+      aria-live="polite"
+    >
+      <div class="tracker-heading">
+        <p id="tracker-change">
+          <ChangeText change={change} />
+        </p>
+        {busy ? null : (
+          <button id="tracker-close" class="close" type="button" aria-label={t('tracker_close')} title={t('tracker_close')} onClick={close}>
+            ×
           </button>
         )}
       </div>
-      <p id="tracker-change">
-        <ChangeText change={change} />
-      </p>
-      {shown.kind === 'waiting' ? <p>{t('tracker_waiting')}</p> : null}
+      {shown.kind === 'waiting' ? <p id="tracker-state">{t('tracker_waiting')}</p> : null}
       {view !== null ? (
         <p id="tracker-state" title={t('tracker_operation', { operation: view.operation_id })} data-operation={view.operation_id}>
-          <StateText state={view.state} /> <small>{t('tracker_step', { sequence: numberText(view.sequence) })}</small>
+          <StateText state={view.state} />
         </p>
       ) : null}
       {shown.kind === 'running' ? <progress class="tracker-progress" /> : null}

@@ -46,7 +46,7 @@ function AgentList({ planNames }: { planNames: PlanNames }) {
 export function AgentsArea({ snapshot }: AreaProps) {
   const [page = '', id] = useSubpath();
   return (
-    <div class="area" data-area="agents">
+    <div class="area" data-area="agents" data-layout="column">
       <h1>{t('agents_heading')}</h1>
       <nav class="sub-pages">
         {pages.map(([path, label]) => (

@@ -25,7 +25,7 @@ export function HomeArea({ snapshot }: AreaProps) {
     for (const read of [summary, associations, sources, sessions, usage]) read.reload();
   };
   return (
-    <div class="area" data-area="home">
+    <div class="area" data-area="home" data-layout="dashboard">
       <div class="area-heading">
         <h1>{t('home_heading')}</h1>
         <button id="home-refresh" type="button" onClick={refresh}>

@@ -30,9 +30,9 @@ export function modelsTabOf(subpath: readonly string[]): ModelsTab {
 export function ModelsArea({ snapshot }: AreaProps) {
   const current = modelsTabOf(useSubpath());
   return (
-    <div class="area" data-area="models">
+    <div class="area" data-area="models" data-layout="column">
       <h1>{t('models_heading')}</h1>
-      <nav class="tabs" aria-label={t('models_heading')}>
+      <nav class="area-tabs" aria-label={t('models_heading')}>
         {tabs.map(({ tab, label }) => (
           <a
             key={tab}

@@ -18,7 +18,7 @@ export function RoutingArea({ snapshot }: AreaProps) {
   else if (page === 'plan' && decoded !== undefined) view = <PlanViews planId={decoded} plans={planNamesOf(snapshot)} />;
   else view = <PlanCatalog snapshot={snapshot} />;
   return (
-    <div class="area" data-area="routing" data-page={page ?? 'catalog'}>
+    <div class="area" data-area="routing" data-layout="column" data-page={page ?? 'catalog'}>
       <h1>{t('routing_heading')}</h1>
       {view}
     </div>

@@ -16,7 +16,7 @@ export function SessionsArea({ snapshot }: AreaProps) {
     navigate(path);
   };
   return (
-    <div class="area" data-area="sessions" data-page={page}>
+    <div class="area" data-area="sessions" data-layout="column" data-page={page}>
       <h1>{t('sessions_heading')}</h1>
       <nav class="area-tabs">
         <a href="/sessions" id="sessions-tab-list" aria-current={page === 'list' ? 'page' : undefined} onClick={go('/sessions')}>

@@ -143,7 +143,7 @@ export function TrialArea(_props: AreaProps) {
   const [chosen, setChosen] = useState<TrialAgentChoice | null>(null);
   const list = choices.view.status === 'ready' ? choices.view.value.choices ?? [] : [];
   return (
-    <div class="area" data-area="trial">
+    <div class="area" data-area="trial" data-layout="column">
       <h1>{t('trial_heading')}</h1>
       <p class="muted">{t('trial_intro')}</p>
       <section id="trial-agent" class="card" data-status={choices.view.status}>
