@@ -22,6 +22,22 @@ export interface HeldConfirmation {
   request: ConfirmationRequest;
   answering: boolean;
   expired: boolean;
+  // Asked for a change that removes something: its confirm button is styled as destructive.
+  destructive: boolean;
+}
+
+// Commands under way whose question, if the program asks one, is about removing something.
+let removalsAsking = 0;
+
+// Runs a command whose confirmation removes something (a session's records): a question that arrives
+// while it is under way is shown as a destructive one.
+export async function askingToRemove<T>(command: () => Promise<T>): Promise<T> {
+  removalsAsking += 1;
+  try {
+    return await command();
+  } finally {
+    removalsAsking -= 1;
+  }
 }
 
 // Lengths are counted as the page counts them, in UTF-16 code units.
@@ -88,7 +104,7 @@ export class Confirmations {
   offer(value: unknown): void {
     if (!isAcceptableRequest(value) || this.taken.has(value.confirmation_id)) return;
     this.taken.add(value.confirmation_id);
-    this.held.push({ request: value, answering: false, expired: false });
+    this.held.push({ request: value, answering: false, expired: false, destructive: removalsAsking > 0 });
     if (this.held.length === 1) this.changed();
   }
 

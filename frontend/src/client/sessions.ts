@@ -1,4 +1,5 @@
 // Reading the daemon's recorded sessions (one command, many views) and deleting one session.
+import { askingToRemove } from '../confirmations';
 import { call } from './call';
 import { type Result, failureCode } from './failure';
 import type { Json } from './json';
@@ -98,4 +99,6 @@ export interface ObservationDeleteOutcome {
   object_cleanup_pending?: boolean;
 }
 
-export const observationDelete = (input: ObservationDeleteInput) => call<ObservationDeleteOutcome>('observation_delete', { input });
+// The program asks the user before it deletes; its question is shown as a destructive one.
+export const observationDelete = (input: ObservationDeleteInput) =>
+  askingToRemove(() => call<ObservationDeleteOutcome>('observation_delete', { input }));

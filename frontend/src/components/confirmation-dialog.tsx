@@ -1,8 +1,10 @@
-// The program's own questions, shown exactly as it sends them; the page only adds the expired text.
-import { useEffect, useMemo, useState } from 'preact/hooks';
+// The program's own questions, shown exactly as it sends them; the page only adds the expired text. The
+// dialog holds the keyboard while it is open: Escape answers as its cancel button does.
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 
 import { Confirmations } from '../confirmations';
 import { t } from '../texts';
+import { useFocusTrap } from './focus-trap';
 
 export function ConfirmationDialog() {
   const [, setVersion] = useState(0);
@@ -12,17 +14,27 @@ export function ConfirmationDialog() {
     return () => confirmations.stop();
   }, [confirmations]);
 
+  const dialog = useRef<HTMLDivElement>(null);
   const entry = confirmations.current();
+  const decline = () => {
+    if (entry?.expired) confirmations.dismiss();
+    else void confirmations.answer(false);
+  };
+  useFocusTrap(dialog, { open: entry?.request.confirmation_id ?? null, decline, modal: true });
+
   if (entry === null) return <div id="confirmation-layer" hidden />;
-  const { request, answering, expired } = entry;
+  const { request, answering, expired, destructive } = entry;
   return (
     <div id="confirmation-layer">
       <div
         id="confirmation"
+        ref={dialog}
         class="dialog"
         role="dialog"
         aria-modal="true"
         aria-labelledby="confirmation-title"
+        aria-describedby="confirmation-message"
+        data-destructive={String(destructive)}
         data-confirmation-id={request.confirmation_id}
         data-expired={String(expired)}
       >
@@ -64,6 +76,7 @@ export function ConfirmationDialog() {
                 id="confirmation-cancel"
                 type="button"
                 data-supplied
+                data-autofocus
                 disabled={answering}
                 onClick={() => void confirmations.answer(false)}
               >
@@ -71,7 +84,7 @@ export function ConfirmationDialog() {
               </button>
               <button
                 id="confirmation-confirm"
-                class="primary"
+                class={destructive ? 'danger' : 'primary'}
                 type="button"
                 data-supplied
                 disabled={answering}

@@ -1,10 +1,12 @@
 // The page's own confirm step, for changes the program applies without a dialog of its own: the action
 // asks first, and only a click on Confirm sends it. Its buttons can be found by id (`id`, `<id>-confirm`,
-// `<id>-cancel`) or by name (`data-action`, `data-confirm-accept`, `data-confirm-cancel`).
+// `<id>-cancel`) or by name (`data-action`, `data-confirm-accept`, `data-confirm-cancel`). While it asks,
+// it holds the keyboard as a dialog does: Escape cancels, and focus goes back to the action afterwards.
 import type { ComponentChildren } from 'preact';
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 
 import { t } from '../texts';
+import { useFocusTrap } from './focus-trap';
 
 export function PageConfirm(props: {
   id?: string;
@@ -12,45 +14,52 @@ export function PageConfirm(props: {
   label: string;
   question: string;
   confirmLabel?: string;
+  // A change that removes something: the confirm button says what it removes and is styled so, and
+  // focus starts on Cancel.
+  destructive?: boolean;
   disabled?: boolean;
   confirm: () => void | Promise<void>;
   children?: ComponentChildren;
 }) {
-  const { id, name } = props;
+  const { id, name, destructive = false } = props;
   const [asking, setAsking] = useState(false);
-  if (!asking) {
-    return (
-      <button id={id} type="button" data-action={name} disabled={props.disabled} onClick={() => setAsking(true)}>
+  const step = useRef<HTMLDivElement>(null);
+  useFocusTrap(step, { open: asking ? (id ?? name ?? 'asking') : null, decline: () => setAsking(false), modal: false });
+  // The action stays in the page while the step asks, so that focus can go back to it.
+  return (
+    <>
+      <button id={id} type="button" data-action={name} hidden={asking} disabled={props.disabled} onClick={() => setAsking(true)}>
         {props.label}
       </button>
-    );
-  }
-  return (
-    <div class="page-confirm confirm-step" role="group" data-confirm={id ?? name}>
-      <p>{props.question}</p>
-      {props.children}
-      <div class="actions">
-        <button
-          id={id === undefined ? undefined : `${id}-confirm`}
-          class="primary"
-          type="button"
-          data-confirm-accept={name}
-          onClick={() => {
-            setAsking(false);
-            void props.confirm();
-          }}
-        >
-          {props.confirmLabel ?? t('page_confirm')}
-        </button>
-        <button
-          id={id === undefined ? undefined : `${id}-cancel`}
-          type="button"
-          data-confirm-cancel={name}
-          onClick={() => setAsking(false)}
-        >
-          {t('cancel')}
-        </button>
-      </div>
-    </div>
+      {asking ? (
+        <div ref={step} class="page-confirm confirm-step" role="group" aria-label={props.question} data-confirm={id ?? name}>
+          <p>{props.question}</p>
+          {props.children}
+          <div class="actions">
+            <button
+              id={id === undefined ? undefined : `${id}-confirm`}
+              class={destructive ? 'danger' : 'primary'}
+              type="button"
+              data-confirm-accept={name}
+              onClick={() => {
+                setAsking(false);
+                void props.confirm();
+              }}
+            >
+              {props.confirmLabel ?? t('page_confirm')}
+            </button>
+            <button
+              id={id === undefined ? undefined : `${id}-cancel`}
+              type="button"
+              data-confirm-cancel={name}
+              data-autofocus={destructive ? true : undefined}
+              onClick={() => setAsking(false)}
+            >
+              {t('cancel')}
+            </button>
+          </div>
+        </div>
+      ) : null}
+    </>
   );
 }

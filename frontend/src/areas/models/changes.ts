@@ -10,6 +10,7 @@ import type {
   ManagementChange,
 } from '../../client/models';
 import type { TrackedChange } from '../../components/operation-tracker';
+import type { Removal } from './save-flow';
 
 // A change of a saved source's own record (its name, its state, its removal).
 export type SourceEdit =
@@ -40,6 +41,13 @@ const editTexts = {
 // What an edit of a saved source changes, as the change tracker names it.
 export function sourceEditChange(source: ComputeSource, edit: SourceEdit): TrackedChange {
   return { text: editTexts[edit.kind], name: source.display_name };
+}
+
+// The question an edit that removes something asks before it goes in; none for the other edits.
+export function sourceEditRemoval(edit: SourceEdit): Removal | undefined {
+  if (edit.kind === 'delete') return { question: 'models_delete_question', confirm: 'models_delete_confirm' };
+  if (edit.kind === 'remove_models') return { question: 'models_remove_models_question', confirm: 'models_action_remove_models' };
+  return undefined;
 }
 
 export function sourceChange(snapshot: ComputeManagementSnapshot, source: ComputeSource, edit: SourceEdit): ManagementChange {

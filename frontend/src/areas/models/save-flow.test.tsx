@@ -99,6 +99,31 @@ describe('a compute save', () => {
     expect(done).toHaveBeenCalledOnce();
   });
 
+  test('a source’s deletion asks in its own words, with a destructive button named for it, and Escape cancels it', async () => {
+    flowBridge({ preview_compute_save: [{ ok: true, body: flowPreview }] });
+    const cancel = vi.fn();
+    render(
+      <SaveFlow
+        change={{ text: 'tracker_source_delete', name: 'Alpha API' }}
+        removal={{ question: 'models_delete_question', confirm: 'models_delete_confirm' }}
+        makePreview={() => previewComputeSave({} as never)}
+        apply={applyComputeSave}
+        onDone={() => undefined}
+        onCancel={cancel}
+      />,
+      document.body,
+    );
+    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    expect(document.querySelector('.removal-question')?.textContent).toBe('Delete source Alpha API? This cannot be undone.');
+    expect(document.querySelector('.save-changes')).toBeNull();
+    const apply = document.querySelector<HTMLButtonElement>('[data-action="apply-save"]');
+    expect([apply?.textContent, apply?.className]).toEqual(['Delete source', 'danger']);
+    await vi.waitFor(() => expect((document.activeElement as HTMLElement | null)?.getAttribute('data-action')).toBe('cancel-save'));
+    document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    expect(cancel).toHaveBeenCalledOnce();
+    expect(flowSent.map((entry) => entry.command)).toEqual(['preview_compute_save']);
+  });
+
   test('a stale preview is made again and shown', async () => {
     flowBridge({
       preview_compute_save: [{ ok: true, body: flowPreview }],

@@ -2,7 +2,7 @@
 // (the sources, models and keys it touches, the plans it affects), then the save after the user's click.
 // The program asks its own question when existing keys change; a "no" there ends quietly. A save whose
 // answer was lost is looked up by its key, never sent again.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { failureCode } from '../../client/failure';
 import type { CommandFailure, Result } from '../../client/failure';
@@ -15,9 +15,10 @@ import {
   getComputeSaveResult,
 } from '../../client/models';
 import { FailureView, ReasonText } from '../../components/common';
-import { type TrackedChange, trackOperation } from '../../components/operation-tracker';
+import { useFocusTrap } from '../../components/focus-trap';
+import { ChangeText, type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
-import { t } from '../../texts';
+import { type TextKey, t } from '../../texts';
 import { freshId, pageLanguage } from './read';
 import { ValueText } from './value-text';
 
@@ -32,18 +33,30 @@ type Step =
 // Codes after which the preview no longer holds: it is made again and the new one shown.
 const stalePreview = new Set(['CHANGE_PREVIEW_STALE', 'REVISION_CONFLICT']);
 
+// A save that removes something asks in its own words ("Delete source Alpha API?") with a destructive
+// button named for what it does, instead of listing the preview's changes under Save.
+export interface Removal {
+  // The question, holding the name of what the change is about.
+  question: TextKey;
+  confirm: TextKey;
+}
+
 export interface SaveFlowProps {
   // What the save changes, for the shell's change tracker.
   change: TrackedChange;
+  removal?: Removal;
   makePreview: () => Promise<Result<SavePreview>>;
   apply: (request: ApplyRequest, language: 'en' | 'zh') => Promise<Result<SaveAccepted>>;
   onDone: (result: SaveResult | null) => void;
   onCancel: () => void;
 }
 
-export function SaveFlow({ change, makePreview, apply, onDone, onCancel }: SaveFlowProps) {
+export function SaveFlow({ change, removal, makePreview, apply, onDone, onCancel }: SaveFlowProps) {
   const [step, setStep] = useState<Step>({ kind: 'previewing' });
   const [round, setRound] = useState(0);
+  const flow = useRef<HTMLElement>(null);
+  // A removal's question holds the keyboard as a dialog does, and Escape answers it with Cancel.
+  useFocusTrap(flow, { open: removal !== undefined && step.kind === 'preview' ? `removal:${round}` : null, decline: onCancel, modal: false });
 
   useEffect(() => {
     let live = true;
@@ -97,9 +110,11 @@ export function SaveFlow({ change, makePreview, apply, onDone, onCancel }: SaveF
   };
 
   return (
-    <section class="save-flow" data-step={step.kind}>
+    <section ref={flow} class={removal ? 'save-flow confirm-step' : 'save-flow'} data-step={step.kind} data-removal={removal ? 'true' : undefined}>
       {step.kind === 'previewing' ? <p>{t('loading')}</p> : null}
-      {'preview' in step && step.preview !== null ? <PreviewView preview={step.preview} /> : null}
+      {'preview' in step && step.preview !== null ? (
+        removal ? <RemovalQuestion question={{ text: removal.question, name: change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} />
+      ) : null}
       {step.kind === 'failed' ? <FailureView failure={step.failure} change /> : null}
       {step.kind === 'unknown' ? (
         <>
@@ -112,18 +127,38 @@ export function SaveFlow({ change, makePreview, apply, onDone, onCancel }: SaveF
       {step.kind === 'saved' ? <SavedView result={step.result} /> : null}
       <div class="actions">
         {step.kind === 'preview' || (step.kind === 'failed' && step.preview !== null) ? (
-          <button type="button" class="primary" data-action="apply-save" onClick={() => void save(step.preview as SavePreview)}>
-            {t('save')}
+          <button type="button" class={removal ? 'danger' : 'primary'} data-action="apply-save" onClick={() => void save(step.preview as SavePreview)}>
+            {t(removal?.confirm ?? 'save')}
           </button>
         ) : null}
         {step.kind === 'saving' ? <span>{t('models_saving')}</span> : null}
         {step.kind !== 'saved' && step.kind !== 'saving' ? (
-          <button type="button" data-action="cancel-save" onClick={onCancel}>
+          <button type="button" data-action="cancel-save" data-autofocus={removal ? true : undefined} onClick={onCancel}>
             {t('cancel')}
           </button>
         ) : null}
       </div>
     </section>
+  );
+}
+
+function AffectedPlans({ preview }: { preview: SavePreview }) {
+  if ((preview.affected_plan_refs ?? []).length === 0) return null;
+  return (
+    <p class="affected-plans">
+      {t('models_save_affected_plans')} <span data-supplied>{(preview.affected_plan_refs ?? []).join(', ')}</span>
+    </p>
+  );
+}
+
+function RemovalQuestion({ question, preview }: { question: TrackedChange; preview: SavePreview }) {
+  return (
+    <div class="save-preview">
+      <p class="removal-question">
+        <ChangeText change={question} />
+      </p>
+      <AffectedPlans preview={preview} />
+    </div>
   );
 }
 
@@ -140,12 +175,7 @@ function PreviewView({ preview }: { preview: SavePreview }) {
         ))}
       </ul>
       {preview.changes.length === 0 ? <p>{t('models_save_no_changes')}</p> : null}
-      {(preview.affected_plan_refs ?? []).length > 0 ? (
-        <p class="affected-plans">
-          {t('models_save_affected_plans')}{' '}
-          <span data-supplied>{(preview.affected_plan_refs ?? []).join(', ')}</span>
-        </p>
-      ) : null}
+      <AffectedPlans preview={preview} />
     </div>
   );
 }

@@ -32,7 +32,7 @@ import { KeyStateSection } from './key-state';
 import { NetworkFormView } from './network-form';
 import { freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
-import { savedSourceChange, sourceChange } from './changes';
+import { savedSourceChange, sourceChange, sourceEditRemoval } from './changes';
 import { SaveFlow } from './save-flow';
 import { DefaultsSection } from './defaults';
 import { BudgetsSection, PricesSection } from './source-money';
@@ -145,6 +145,7 @@ function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagem
       {removing !== null && previewing ? (
         <SaveFlow
           change={{ text: 'tracker_source_models_remove', name: source.display_name }}
+          removal={sourceEditRemoval({ kind: 'remove_models', modelRefs: [] })}
           makePreview={() => previewComputeSave(sourceChange(snapshot, source, { kind: 'remove_models', modelRefs: [...removing] }))}
           apply={applyComputeSave}
           onDone={() => reload()}

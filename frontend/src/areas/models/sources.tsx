@@ -17,7 +17,7 @@ import { t } from '../../texts';
 import type { AreaProps } from '../area-props';
 import { AddConnectionPage } from './add-connection';
 import { SubscriptionProxySection } from './proxy';
-import { type SourceEdit, sourceActions, sourceChange, sourceEditChange } from './changes';
+import { type SourceEdit, sourceActions, sourceChange, sourceEditChange, sourceEditRemoval } from './changes';
 import { useRead } from './read';
 import { displayNameLimit, displayNameUsable } from './rules';
 import { SaveFlow } from './save-flow';
@@ -150,6 +150,7 @@ function SourceCard({ snapshot, source, reload }: { snapshot: ComputeManagementS
       {edit !== null ? (
         <SaveFlow
           change={sourceEditChange(source, edit)}
+          removal={sourceEditRemoval(edit)}
           makePreview={() => previewComputeSave(sourceChange(snapshot, source, edit))}
           apply={applyComputeSave}
           onDone={() => reload()}

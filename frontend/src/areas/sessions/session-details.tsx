@@ -218,7 +218,7 @@ function DeleteSession({ sessionId }: { sessionId: string }) {
           onChange={() => setDataClass('content_only')} /> {t('sessions_delete_content_only')}
       </label>
       <div class="actions">
-        <button id="delete-session-go" type="button" disabled={busy || result === 'deleted' || result === 'hidden_until_cleanup'} onClick={() => void remove()}>
+        <button id="delete-session-go" class="danger" type="button" disabled={busy || result === 'deleted' || result === 'hidden_until_cleanup'} onClick={() => void remove()}>
           {t('sessions_delete')}
         </button>
       </div>

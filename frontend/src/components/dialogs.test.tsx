@@ -1,0 +1,145 @@
+// @vitest-environment happy-dom
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+
+import { askingToRemove } from '../confirmations';
+import { ConfirmationDialog } from './confirmation-dialog';
+import { PageConfirm } from './page-confirm';
+import { type ScriptedBridge, answered, installScriptedBridge } from './scripted-bridge';
+
+const request = {
+  schema: 'norvane.web-confirmation/v1',
+  confirmation_id: `confirmation/${'a'.repeat(64)}`,
+  title: 'Norvane · Clear this session',
+  message: 'This removes the session.',
+  confirm_label: 'Clear session',
+  cancel_label: 'Cancel',
+};
+
+let road: ScriptedBridge | null = null;
+let host: HTMLElement;
+let opener: HTMLButtonElement;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  opener = document.createElement('button');
+  opener.id = 'page-action';
+  host = document.createElement('div');
+  document.body.append(opener, host);
+  opener.focus();
+});
+
+afterEach(() => {
+  render(null, host);
+  host.remove();
+  opener.remove();
+  road?.remove();
+  road = null;
+  vi.useRealTimers();
+});
+
+const settle = () =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
+
+const press = (key: string, shiftKey = false) =>
+  act(() => {
+    (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, shiftKey, bubbles: true, cancelable: true }));
+  });
+
+const focusedId = () => (document.activeElement as HTMLElement | null)?.id;
+
+// The program asks once; its answer is kept.
+function programAsks(): { answers: boolean[] } {
+  const state = { answers: [] as boolean[], asked: false };
+  road = installScriptedBridge((command, args) => {
+    if (command === 'web_confirmation_snapshot') {
+      if (state.asked) return answered(null);
+      state.asked = true;
+      return answered(request);
+    }
+    if (command === 'resolve_web_confirmation') {
+      state.answers.push(JSON.parse(args).input.accepted);
+      return answered(null);
+    }
+    return answered(null);
+  });
+  return state;
+}
+
+test('the program’s question takes focus on its cancel button, keeps it on Tab and Shift+Tab, and gives it back', async () => {
+  programAsks();
+  await act(() => render(<ConfirmationDialog />, host));
+  await settle();
+  expect(host.querySelector('#confirmation')).not.toBeNull();
+  expect(focusedId()).toBe('confirmation-cancel');
+
+  // Tab past the last control comes back to the first, Shift+Tab before the first goes to the last.
+  host.querySelector<HTMLButtonElement>('#confirmation-confirm')?.focus();
+  await press('Tab');
+  expect(focusedId()).toBe('confirmation-close');
+  await press('Tab', true);
+  expect(focusedId()).toBe('confirmation-confirm');
+  // Focus that left the dialog (a click on the backdrop) comes back into it on the next Tab.
+  opener.focus();
+  await press('Tab');
+  expect(host.querySelector('#confirmation')?.contains(document.activeElement)).toBe(true);
+
+  await act(() => host.querySelector<HTMLButtonElement>('#confirmation-confirm')?.click());
+  await settle();
+  expect(host.querySelector('#confirmation')).toBeNull();
+  expect(focusedId()).toBe('page-action');
+});
+
+test('Escape declines the program’s question as its cancel button does', async () => {
+  const program = programAsks();
+  await act(() => render(<ConfirmationDialog />, host));
+  await settle();
+  await press('Escape');
+  await settle();
+  expect(program.answers).toEqual([false]);
+  expect(host.querySelector('#confirmation')).toBeNull();
+  expect(focusedId()).toBe('page-action');
+});
+
+test('a question asked while a removal is under way has a destructive confirm button', async () => {
+  programAsks();
+  let finish: (value: null) => void = () => undefined;
+  const removal = askingToRemove(() => new Promise<null>((resolve) => (finish = resolve)));
+  await act(() => render(<ConfirmationDialog />, host));
+  await settle();
+  expect(host.querySelector('#confirmation-confirm')?.className).toBe('danger');
+  expect(host.querySelector('#confirmation')?.getAttribute('data-destructive')).toBe('true');
+  finish(null);
+  await removal;
+});
+
+test.each<[string, boolean]>([
+  ['a plain confirm step starts on its confirm button', false],
+  ['a destructive confirm step starts on Cancel', true],
+])('%s, cancels on Escape and gives focus back to its action', async (_name, destructive) => {
+  const confirm = vi.fn();
+  await act(() =>
+    render(
+      <PageConfirm id="delete-source" label="Delete source…" question="Delete source Alpha API?" confirmLabel="Delete source" destructive={destructive} confirm={confirm} />,
+      host,
+    ),
+  );
+  host.querySelector<HTMLButtonElement>('#delete-source')?.focus();
+  await act(() => host.querySelector<HTMLButtonElement>('#delete-source')?.click());
+  await settle();
+  expect(focusedId()).toBe(destructive ? 'delete-source-cancel' : 'delete-source-confirm');
+  expect(host.querySelector('#delete-source-confirm')?.className).toBe(destructive ? 'danger' : 'primary');
+
+  await press('Tab');
+  await press('Tab');
+  expect(host.querySelector('[data-confirm]')?.contains(document.activeElement)).toBe(true);
+
+  await press('Escape');
+  await settle();
+  expect(host.querySelector('[data-confirm]')).toBeNull();
+  expect(confirm).not.toHaveBeenCalled();
+  expect(focusedId()).toBe('delete-source');
+});
