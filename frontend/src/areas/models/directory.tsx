@@ -216,8 +216,14 @@ function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: Me
     };
   }, [entry.kind, entry.key]);
 
+  // The record opens below the list: bring it into view, as the user clicked it to read it.
+  const card = useRef<HTMLElement>(null);
+  useEffect(() => {
+    card.current?.scrollIntoView?.({ block: 'start' });
+  }, [entry.kind, entry.key]);
+
   return (
-    <section class="card" id="directory-record" data-record-kind={entry.kind} data-record-key={entry.key}>
+    <section ref={card} class="card" id="directory-record" data-record-kind={entry.kind} data-record-key={entry.key}>
       <div class="card-heading">
         <h2><span data-supplied>{recordTitle(entry)}</span></h2>
       </div>

@@ -123,7 +123,15 @@ function SourceCard({ snapshot, source, reload }: { snapshot: ComputeManagementS
         ))}
       </div>
       {renaming !== null ? (
-        <div class="rename">
+        <form
+          class="rename actions"
+          onSubmit={(event) => {
+            event.preventDefault();
+            if (!displayNameUsable(renaming) || renaming === source.display_name) return;
+            setEdit({ kind: 'rename', name: renaming });
+            setRenaming(null);
+          }}
+        >
           <input
             class="rename-field"
             value={renaming}
@@ -131,21 +139,13 @@ function SourceCard({ snapshot, source, reload }: { snapshot: ComputeManagementS
             aria-label={t('models_display_name')}
             onInput={(event) => setRenaming((event.currentTarget as HTMLInputElement).value)}
           />
-          <button
-            type="button"
-            data-action="preview-rename"
-            disabled={!displayNameUsable(renaming) || renaming === source.display_name}
-            onClick={() => {
-              setEdit({ kind: 'rename', name: renaming });
-              setRenaming(null);
-            }}
-          >
+          <button type="submit" data-action="preview-rename" disabled={!displayNameUsable(renaming) || renaming === source.display_name}>
             {t('models_preview_change')}
           </button>
           <button type="button" onClick={() => setRenaming(null)}>
             {t('cancel')}
           </button>
-        </div>
+        </form>
       ) : null}
       {edit !== null ? (
         <SaveFlow
