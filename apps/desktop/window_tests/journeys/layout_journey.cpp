@@ -1,0 +1,255 @@
+// The page's layout and keyboard at the default window size (1200 x 813) and the smallest (755 x 600):
+// every page's element boxes (nothing overlaps, no field taller than it needs, a column page's cards span
+// its column, a dashboard's first row starts level), the change tracker that floats over the page without
+// moving it, and the program's question that holds the keyboard until Escape declines it.
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "journey_plan.hpp"
+#include "page_fixture.hpp"
+
+namespace norvane_desktop::bridge {
+namespace {
+
+using namespace page_test;
+
+struct LayoutSize {
+  int width;
+  int height;
+};
+constexpr LayoutSize layout_sizes[] = {{1200, 813}, {755, 600}};
+
+// What is wrong with the boxes of the page shown: a list of texts, empty when nothing is.
+constexpr std::string_view layout_box_faults = R"JS((() => {
+  const area = document.querySelector('#content > .area');
+  if (!area) return ['no area is shown'];
+  const found = [];
+  const box = (element) => element.getBoundingClientRect();
+  const shown = (element) => {
+    const rect = box(element);
+    return rect.width > 0 && rect.height > 0 && !element.closest('[hidden], #operation-tracker, #confirmation-layer');
+  };
+  const name = (element) => element.id || element.getAttribute('data-action') || element.getAttribute('data-field') ||
+      (element.textContent || '').trim().slice(0, 30) || element.className || element.tagName;
+  const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > 1 &&
+      Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 1;
+  const apart = (list, what) => {
+    for (let i = 0; i < list.length; i += 1) {
+      for (let j = i + 1; j < list.length; j += 1) {
+        const [a, b] = [list[i], list[j]];
+        if (a.contains(b) || b.contains(a)) continue;
+        if (overlap(box(a), box(b))) found.push(what + ' ' + name(a) + ' overlaps ' + name(b));
+      }
+    }
+  };
+  const controls = [...area.querySelectorAll('button, input, select, a[href]')].filter(shown);
+  for (const control of controls) {
+    const height = box(control).height;
+    if (control.matches('button, input, select') && height >= 60) found.push(name(control) + ' is ' + Math.round(height) + ' px tall');
+  }
+  apart(controls, 'control');
+  const cards = [...area.querySelectorAll('.card')].filter(shown).filter((card) => !card.parentElement.closest('.card'));
+  apart(cards, 'card');
+  const width = box(area).width;
+  if ((area.dataset.layout ?? 'column') === 'column') {
+    for (const card of cards) {
+      if (!card.closest('.card-grid') && box(card).width < width * 0.9) {
+        found.push(name(card) + ' is ' + Math.round(box(card).width) + ' px wide in a column of ' + Math.round(width));
+      }
+    }
+  } else if (cards.length > 0) {
+    const top = Math.min(...cards.map((card) => box(card).top));
+    for (const card of cards) {
+      const offset = box(card).top - top;
+      if (offset > 0.5 && offset < 40) found.push(name(card) + ' starts ' + Math.round(offset) + ' px below its row');
+    }
+  }
+  return found;
+})())JS";
+
+// Every page of every area: the areas and their own pages.
+constexpr std::string_view layout_pages[] = {
+    "/home",           "/trial",           "/models/sources", "/models/subscriptions", "/models/scan",
+    "/models/directory", "/models/feed",   "/models/decisions", "/routing",           "/agents",
+    "/agents/tasks",   "/agents/workers", "/sessions",       "/sessions/analysis",    "/settings"};
+
+class LayoutDemoState {
+ public:
+  LayoutDemoState() { setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1); }
+  ~LayoutDemoState() { unsetenv("NORVANE_STANDIN_STATE_FILE"); }
+  LayoutDemoState(const LayoutDemoState&) = delete;
+  LayoutDemoState& operator=(const LayoutDemoState&) = delete;
+};
+
+// The main window's widget and its web view.
+GtkWidget* layout_window() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* each = windows; each != nullptr; each = each->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(each->data))) found = GTK_WIDGET(each->data);
+  }
+  g_list_free(windows);
+  return found;
+}
+
+GtkWidget* layout_web_view(GtkWidget* widget) {
+  if (widget == nullptr || WEBKIT_IS_WEB_VIEW(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* each = children; each != nullptr && found == nullptr; each = each->next) {
+    found = layout_web_view(GTK_WIDGET(each->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
+void layout_resize(Shell& shell, LayoutSize size) {
+  gtk_window_resize(GTK_WINDOW(layout_window()), size.width, size.height);
+  wait_for_value(shell, "[window.innerWidth, window.innerHeight].join('x')",
+                 js_string(std::to_string(size.width) + "x" + std::to_string(size.height)));
+}
+
+void layout_open_path(Shell& shell, std::string_view path) {
+  evaluate(shell, "(() => { history.pushState(null, '', " + js_string(path) +
+                      "); dispatchEvent(new PopStateEvent('popstate')); return true; })()");
+  wait_for_value(shell, "location.pathname", js_string(path));
+}
+
+// A key pressed and released on the web view, as the keyboard sends it.
+void layout_press(guint keyval, bool shift = false) {
+  GtkWidget* view = layout_web_view(layout_window());
+  ASSERT_NE(view, nullptr);
+  gtk_widget_grab_focus(view);
+  GdkWindow* window = gtk_widget_get_window(view);
+  GdkDisplay* display = gdk_window_get_display(window);
+  guint16 keycode = 0;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = shift ? GDK_SHIFT_MASK : 0;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = keycode;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWindowSizes) {
+  LayoutDemoState demo;
+  ASSERT_NO_FATAL_FAILURE(open());
+  for (const auto size : layout_sizes) {
+    layout_resize(shell(), size);
+    for (const std::string_view language : {"en", "zh"}) {
+      switch_language(shell(), language);
+      for (const auto path : layout_pages) {
+        layout_open_path(shell(), path);
+        // The page's first content, before its boxes are measured.
+        wait_for(shell(), "#content > .area section, #content > .area form");
+        const std::string where = std::string(path) + " " + std::to_string(size.width) + " " + std::string(language);
+        EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << where;
+        if (language == "en" || size.width == 755) {
+          std::string file = "layout-" + std::to_string(size.width) + "-" + std::string(language) + std::string(path) + ".png";
+          for (char& each : file) each = each == '/' ? '-' : each;
+          window_test::keep_screenshot(shell(), main_window_label, file);
+        }
+      }
+      // A directory record opened from the list is brought into view.
+      layout_open_path(shell(), "/models/directory");
+      if (click(shell(), "[data-directory-records] [data-action=\"open-record\"]")) {
+        ASSERT_TRUE(wait_for(shell(), "#directory-record"));
+        EXPECT_EQ(wait_for_value(shell(),
+                                 "(() => { const top = document.getElementById('directory-record').getBoundingClientRect().top;"
+                                 " return top >= 0 && top < innerHeight; })()",
+                                 "true"),
+                  "true")
+            << size.width;
+      }
+    }
+  }
+  switch_language(shell(), "en");
+}
+
+// Where the plan catalogue starts and how wide it is, as a text to compare (its height follows its own
+// content, which the rename changes).
+constexpr std::string_view layout_catalog_box =
+    "(() => { const r = document.getElementById('plan-catalog').getBoundingClientRect();"
+    " return [r.left, r.top, r.width].map(Math.round).join(','); })()";
+
+TEST_F(PageFixture, TheChangeTrackerFloatsOverThePageWithoutMovingIt) {
+  const auto log = base_ / "layout-requests.log";
+  PlanCatalogEnvironment environment(journey_plan("Main"), log);
+  ASSERT_NO_FATAL_FAILURE(open());
+  go_to(shell(), "routing");
+  const std::string plan = "#plan-list li[data-plan=\"plan-a\"]";
+  for (const auto size : layout_sizes) {
+    layout_resize(shell(), size);
+    ASSERT_TRUE(wait_for(shell(), plan));
+    evaluate(shell(), "document.getElementById('content').scrollTo(0, 0)");
+    const auto before = evaluate(shell(), layout_catalog_box);
+    const std::string name = "Fast lane " + std::to_string(size.width);
+    ASSERT_TRUE(click(shell(), plan + " .plan-rename"));
+    ASSERT_TRUE(type(shell(), plan + " .rename-input", name));
+    ASSERT_TRUE(click(shell(), plan + " .rename-go"));
+    ASSERT_TRUE(wait_for(shell(), "#operation-tracker"));
+    // The tracker names the change in words and sits in the window's corner, over the page.
+    EXPECT_EQ(text_of(shell(), "#tracker-change"), "\"Renaming plan Main\"");
+    EXPECT_EQ(evaluate(shell(), "getComputedStyle(document.getElementById('operation-tracker')).position"),
+              "\"fixed\"");
+    EXPECT_EQ(evaluate(shell(), layout_catalog_box), before) << size.width;
+    window_test::keep_screenshot(shell(), main_window_label,
+                                 "layout-tracker-" + std::to_string(size.width) + ".png");
+    // Once done it says so, and leaves by itself; the page has not moved meanwhile.
+    EXPECT_EQ(wait_for_value(shell(), "document.getElementById('operation-tracker')?.dataset.outcome ?? 'gone'",
+                             "\"gone\""),
+              "\"gone\"");
+    EXPECT_EQ(evaluate(shell(), layout_catalog_box), before) << size.width;
+  }
+}
+
+TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  go_to(shell(), "settings");
+  for (const auto size : layout_sizes) {
+    layout_resize(shell(), size);
+    // Focus starts on a control of the page behind.
+    ASSERT_EQ(evaluate(shell(), "(() => { document.querySelector('#content select').focus();"
+                                " return document.activeElement.tagName; })()"),
+              "\"SELECT\"");
+    std::optional<bool> answer;
+    raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
+    ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
+    EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.id ?? null", "\"confirmation-cancel\""),
+              "\"confirmation-cancel\"");
+    const std::string inside = "document.getElementById('confirmation').contains(document.activeElement)";
+    for (int tab = 0; tab < 5; ++tab) {
+      layout_press(tab % 2 == 0 ? GDK_KEY_Tab : GDK_KEY_ISO_Left_Tab, tab % 2 == 1);
+      layout_press(GDK_KEY_Tab);
+      EXPECT_EQ(wait_for_value(shell(), inside, "true"), "true") << tab;
+    }
+    layout_press(GDK_KEY_Escape);
+    ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+    EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
+    // Focus is back where it was.
+    EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.tagName ?? null", "\"SELECT\""), "\"SELECT\"");
+  }
+}
+
+}  // namespace
+}  // namespace norvane_desktop::bridge
