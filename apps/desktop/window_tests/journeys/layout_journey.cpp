@@ -73,11 +73,28 @@ constexpr std::string_view layout_box_faults = R"JS((() => {
   return found;
 })())JS";
 
+// Whether a read of the page shown is still under way.
+constexpr std::string_view layout_loading =
+    "[...document.querySelectorAll('#content p')].some((line) => /^(Loading…|正在加载…)$/.test(line.textContent))";
+
 // Every page of every area: the areas and their own pages.
 constexpr std::string_view layout_pages[] = {
     "/home",           "/trial",           "/models/sources", "/models/subscriptions", "/models/scan",
     "/models/directory", "/models/feed",   "/models/decisions", "/routing",           "/agents",
-    "/agents/tasks",   "/agents/workers", "/sessions",       "/sessions/analysis",    "/settings"};
+    "/agents/tasks",   "/agents/workers", "/sessions",       "/sessions/analysis",    "/settings",
+    "/routing/plan/main", "/routing/new",  "/models/sources/new"};
+
+// Pages a click opens: a source's own page, a session's details, Try a model with an agent chosen.
+struct LayoutClickedPage {
+  std::string_view path;
+  std::string_view click;
+  std::string_view shows;
+};
+constexpr LayoutClickedPage layout_clicked_pages[] = {
+    {"/models/sources", ".source-heading a", "#source-overview"},
+    {"/sessions", "#session-list li a.session-link", ".session-details"},
+    {"/trial", "#trial-agents input:not(:disabled)", "#trial-model"},
+};
 
 class LayoutDemoState {
  public:
@@ -159,8 +176,9 @@ TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWind
       switch_language(shell(), language);
       for (const auto path : layout_pages) {
         layout_open_path(shell(), path);
-        // The page's first content, before its boxes are measured.
+        // The page's reads answered, before its boxes are measured.
         wait_for(shell(), "#content > .area section, #content > .area form");
+        wait_for_value(shell(), layout_loading, "false");
         const std::string where = std::string(path) + " " + std::to_string(size.width) + " " + std::string(language);
         EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << where;
         if (language == "en" || size.width == 755) {
@@ -168,6 +186,16 @@ TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWind
           for (char& each : file) each = each == '/' ? '-' : each;
           window_test::keep_screenshot(shell(), main_window_label, file);
         }
+      }
+      for (const auto& page : layout_clicked_pages) {
+        layout_open_path(shell(), page.path);
+        ASSERT_TRUE(click(shell(), page.click)) << page.click;
+        ASSERT_TRUE(wait_for(shell(), page.shows)) << page.shows;
+        wait_for_value(shell(), layout_loading, "false");
+        EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << page.shows << " " << size.width << " " << language;
+        std::string file = "layout-" + std::to_string(size.width) + "-" + std::string(language) + "-" +
+                           std::string(page.shows.substr(1)) + ".png";
+        window_test::keep_screenshot(shell(), main_window_label, file);
       }
       // A directory record opened from the list is brought into view.
       layout_open_path(shell(), "/models/directory");
