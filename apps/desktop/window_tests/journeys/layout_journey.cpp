@@ -264,6 +264,8 @@ TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
     ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
     EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.id ?? null", "\"confirmation-cancel\""),
               "\"confirmation-cancel\"");
+    window_test::keep_screenshot(shell(), main_window_label,
+                                 "layout-question-" + std::to_string(size.width) + ".png");
     const std::string inside = "document.getElementById('confirmation').contains(document.activeElement)";
     for (int tab = 0; tab < 5; ++tab) {
       layout_press(tab % 2 == 0 ? GDK_KEY_Tab : GDK_KEY_ISO_Left_Tab, tab % 2 == 1);
@@ -276,6 +278,38 @@ TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
     EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
     // Focus is back where it was.
     EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.tagName ?? null", "\"SELECT\""), "\"SELECT\"");
+  }
+}
+
+TEST_F(PageFixture, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
+  LayoutDemoState demo;
+  ASSERT_NO_FATAL_FAILURE(open());
+  for (const auto size : layout_sizes) {
+    layout_resize(shell(), size);
+    layout_open_path(shell(), "/models/sources");
+    const std::string source = ".source-list > li:first-child";
+    ASSERT_TRUE(click(shell(), source + " [data-action=\"delete\"]"));
+    const std::string apply = source + " .save-flow[data-removal] [data-action=\"apply-save\"]";
+    ASSERT_TRUE(wait_for(shell(), apply));
+    EXPECT_EQ(evaluate(shell(), "(() => { const b = document.querySelector(" + js_string(apply) +
+                                    "); return [b.textContent, b.className]; })()"),
+              R"(["Delete source","danger"])");
+    EXPECT_EQ(evaluate(shell(), "document.querySelector(" + js_string(source + " .removal-question") +
+                                    ")?.textContent.startsWith('Delete source ') ?? false"),
+              "true");
+    EXPECT_EQ(evaluate(shell(), "document.querySelector(" + js_string(source + " .save-changes") + ") === null"),
+              "true");
+    EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << size.width;
+    // Focus waits on Cancel; Escape cancels and nothing is removed.
+    EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.dataset.action ?? null", "\"cancel-save\""),
+              "\"cancel-save\"");
+    window_test::keep_screenshot(shell(), main_window_label,
+                                 "layout-delete-source-" + std::to_string(size.width) + ".png");
+    layout_press(GDK_KEY_Escape);
+    EXPECT_EQ(wait_for_value(shell(), "document.querySelector(" + js_string(source + " .save-flow") + ") === null",
+                             "true"),
+              "true");
+    EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('#operation-tracker').length"), "0");
   }
 }
 

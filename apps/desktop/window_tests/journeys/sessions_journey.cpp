@@ -90,6 +90,10 @@ TEST_F(PageFixture, SessionsAreSearchedOpenedAndDeleted) {
 
   ASSERT_TRUE(click(shell(), "#delete-session-go"));
   ASSERT_TRUE(wait_for(shell(), "#confirmation-confirm"));
+  // The page and the program's question name the removal alike, and its button is styled as one.
+  EXPECT_EQ(text_of(shell(), "#delete-session h2"), "\"Clear this session\"");
+  EXPECT_EQ(text_of(shell(), "#confirmation-title"), "\"Norvane · Clear this session\"");
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm').className"), "\"danger\"");
   ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
   EXPECT_EQ(wait_for_text(shell(), "#delete-result", "The session was deleted."),
             "\"The session was deleted.\"");
