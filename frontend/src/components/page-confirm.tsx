@@ -2,11 +2,23 @@
 // asks first, and only a click on Confirm sends it. Its buttons can be found by id (`id`, `<id>-confirm`,
 // `<id>-cancel`) or by name (`data-action`, `data-confirm-accept`, `data-confirm-cancel`). While it asks,
 // it holds the keyboard as a dialog does: Escape cancels, and focus goes back to the action afterwards.
-import type { ComponentChildren } from 'preact';
+import type { ComponentChildren, JSX } from 'preact';
 import { useRef, useState } from 'preact/hooks';
 
 import { t } from '../texts';
 import { useFocusTrap } from './focus-trap';
+
+// A question asked in the page, shown while it is mounted: it holds the keyboard as a dialog does, and
+// Escape answers it with `decline`.
+export function QuestionStep({ decline, children, ...attributes }: { decline: () => void; children: ComponentChildren } & Omit<JSX.HTMLAttributes<HTMLDivElement>, 'ref'>) {
+  const step = useRef<HTMLDivElement>(null);
+  useFocusTrap(step, { open: 'asking', decline, modal: false });
+  return (
+    <div ref={step} {...attributes}>
+      {children}
+    </div>
+  );
+}
 
 export function PageConfirm(props: {
   id?: string;
@@ -23,8 +35,6 @@ export function PageConfirm(props: {
 }) {
   const { id, name, destructive = false } = props;
   const [asking, setAsking] = useState(false);
-  const step = useRef<HTMLDivElement>(null);
-  useFocusTrap(step, { open: asking ? (id ?? name ?? 'asking') : null, decline: () => setAsking(false), modal: false });
   // The action stays in the page while the step asks, so that focus can go back to it.
   return (
     <>
@@ -32,7 +42,7 @@ export function PageConfirm(props: {
         {props.label}
       </button>
       {asking ? (
-        <div ref={step} class="page-confirm confirm-step" role="group" aria-label={props.question} data-confirm={id ?? name}>
+        <QuestionStep decline={() => setAsking(false)} class="page-confirm confirm-step" role="group" aria-label={props.question} data-confirm={id ?? name}>
           <p>{props.question}</p>
           {props.children}
           <div class="actions">
@@ -58,7 +68,7 @@ export function PageConfirm(props: {
               {t('cancel')}
             </button>
           </div>
-        </div>
+        </QuestionStep>
       ) : null}
     </>
   );

@@ -6,6 +6,7 @@ import { useState } from 'preact/hooks';
 import type { CommandFailure } from '../../client/failure';
 import { type SubscriptionProxyPolicy, subscriptionProxyApply, subscriptionProxyStatus } from '../../client/models';
 import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
+import { QuestionStep } from '../../components/page-confirm';
 import { t } from '../../texts';
 import { useRead } from './read';
 import { type NetworkForm, networkPolicyOf } from './rules';
@@ -96,7 +97,7 @@ export function SubscriptionProxySection() {
             </>
           ) : null}
           {confirming ? (
-            <div class="confirm-step" role="alertdialog">
+            <QuestionStep decline={() => setConfirming(false)} class="confirm-step" role="alertdialog">
               <p>{t('models_proxy_confirm')}</p>
               <button type="button" class="primary" data-action="confirm-proxy" onClick={() => void apply()}>
                 {t('models_proxy_apply')}
@@ -104,7 +105,7 @@ export function SubscriptionProxySection() {
               <button type="button" onClick={() => setConfirming(false)}>
                 {t('cancel')}
               </button>
-            </div>
+            </QuestionStep>
           ) : (
             <div class="actions">
               <button type="button" class="primary" data-action="apply-proxy" disabled={policy === null} onClick={() => setConfirming(true)}>

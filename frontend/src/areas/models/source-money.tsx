@@ -21,6 +21,7 @@ import {
 } from '../../client/models';
 import { CardHeading, FailureView } from '../../components/common';
 import { ChangeText, trackOperation } from '../../components/operation-tracker';
+import { QuestionStep } from '../../components/page-confirm';
 import { formatMoney } from '../../format';
 import { t } from '../../texts';
 import { pageLanguage, useRead } from './read';
@@ -433,7 +434,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
         </div>
       ) : null}
       {step.kind === 'confirming' ? (
-        <div class="confirm-step" role="alertdialog">
+        <QuestionStep decline={() => setStep({ kind: 'idle' })} class="confirm-step" role="alertdialog">
           <p>{step.action.kind === 'set' ? t('models_price_confirm') : t('models_price_confirm_follow')}</p>
           <button type="button" class="primary" data-action="apply-price" onClick={() => void send(step.action)}>
             {t('models_price_apply')}
@@ -441,7 +442,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
           <button type="button" onClick={() => setStep({ kind: 'idle' })}>
             {t('cancel')}
           </button>
-        </div>
+        </QuestionStep>
       ) : null}
       {step.kind === 'sent' ? <p data-outcome={step.state}><ValueText prefix="models_outcome" value={step.state} /></p> : null}
       {step.kind === 'failed' ? (
