@@ -309,6 +309,8 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
           name="delete-service"
           label={t('catalog_delete_service')}
           question={t('catalog_delete_question')}
+          confirmLabel={t('catalog_delete_service_confirm')}
+          destructive
           disabled={busy}
           confirm={() => save(change(null), null)}
         />

@@ -228,6 +228,8 @@ function FeedRemoval({ recovery, onRemoved }: { recovery: boolean; onRemoved: (s
                 name="removal-apply"
                 label={t('catalog_removal_apply')}
                 question={t('catalog_removal_question')}
+                confirmLabel={t('catalog_removal_confirm')}
+                destructive
                 disabled={busy}
                 confirm={() => apply(last.digest)}
               />
