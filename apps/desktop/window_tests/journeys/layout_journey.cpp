@@ -313,5 +313,19 @@ TEST_F(PageFixture, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
   }
 }
 
+TEST_F(PageFixture, EnterSendsTheFormItIsTypedIn) {
+  LayoutDemoState demo;
+  ASSERT_NO_FATAL_FAILURE(open());
+  layout_open_path(shell(), "/models/sources");
+  const std::string source = ".source-list > li:first-child";
+  ASSERT_TRUE(click(shell(), source + " [data-action=\"rename\"]"));
+  ASSERT_TRUE(type(shell(), source + " .rename-field", "Alpha renamed"));
+  evaluate(shell(), "document.querySelector(" + js_string(source + " .rename-field") + ").focus()");
+  layout_press(GDK_KEY_Return);
+  // The rename's preview opens, as a click on its button does.
+  EXPECT_TRUE(wait_for(shell(), source + " .save-flow"));
+  EXPECT_EQ(evaluate(shell(), "document.querySelector(" + js_string(source + " .rename-field") + ") === null"), "true");
+}
+
 }  // namespace
 }  // namespace norvane_desktop::bridge

@@ -176,7 +176,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
         </button>
       ) : null}
       {editing && edit === null ? (
-        <div class="budget-editor">
+        <form class="budget-editor" onSubmit={(event) => event.preventDefault()}>
           <label>
             {t('models_budget_key')}
             <select id="budget-key" value={keyId} onChange={(event) => setKeyId((event.currentTarget as HTMLSelectElement).value)}>
@@ -250,7 +250,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
             </p>
           ) : null}
           <button
-            type="button"
+            type="submit"
             class="primary"
             data-action="preview-budget"
             disabled={keyId === '' || 'problem' in checked}
@@ -261,7 +261,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
           <button type="button" onClick={() => setEditing(false)}>
             {t('cancel')}
           </button>
-        </div>
+        </form>
       ) : null}
       {edit !== null ? (
         <SaveFlow
@@ -402,7 +402,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
         </button>
       ) : null}
       {editing !== null ? (
-        <div class="price-editor">
+        <form class="price-editor" onSubmit={(event) => event.preventDefault()}>
           {rateNames.map((name) => (
             <label key={name}>
               {t(`models_rate_${name}`)}
@@ -417,7 +417,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
           ))}
           <p class="hint">{t('models_price_hint', { currency: context.currency })}</p>
           <button
-            type="button"
+            type="submit"
             class="primary"
             data-action="confirm-price"
             disabled={checked === null || 'problem' in checked}
@@ -431,7 +431,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
           <button type="button" onClick={() => setStep({ kind: 'idle' })}>
             {t('cancel')}
           </button>
-        </div>
+        </form>
       ) : null}
       {step.kind === 'confirming' ? (
         <QuestionStep decline={() => setStep({ kind: 'idle' })} class="confirm-step" role="alertdialog">
