@@ -59,7 +59,7 @@ constexpr std::string_view layout_box_faults = R"JS((() => {
   const width = box(area).width;
   if ((area.dataset.layout ?? 'column') === 'column') {
     for (const card of cards) {
-      if (!card.closest('.card-grid') && box(card).width < width * 0.9) {
+      if (box(card).width < width * 0.9) {
         found.push(name(card) + ' is ' + Math.round(box(card).width) + ' px wide in a column of ' + Math.round(width));
       }
     }

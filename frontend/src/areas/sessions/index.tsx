@@ -19,7 +19,7 @@ export function SessionsArea({ snapshot }: AreaProps) {
     <div class="area" data-area="sessions" data-layout="column" data-page={page}>
       <h1>{t('sessions_heading')}</h1>
       <nav class="area-tabs">
-        <a href="/sessions" id="sessions-tab-list" aria-current={page === 'list' ? 'page' : undefined} onClick={go('/sessions')}>
+        <a href="/sessions" id="sessions-tab-list" aria-current={page === 'analysis' ? undefined : 'page'} onClick={go('/sessions')}>
           {t('sessions_list')}
         </a>{' '}
         <a href="/sessions/analysis" id="sessions-tab-analysis" aria-current={page === 'analysis' ? 'page' : undefined} onClick={go('/sessions/analysis')}>
