@@ -15,6 +15,8 @@ export interface NorvanePlugins {
   writeText(text: string): Promise<unknown>;
   startDragging(): Promise<unknown>;
   setTheme(theme: string): Promise<unknown>;
+  setUnsaved(unsaved: boolean): Promise<unknown>;
+  closeWindow(): Promise<unknown>;
 }
 
 declare global {

@@ -80,6 +80,12 @@ const sharedEnglish = {
   open_log_folder: 'Open log folder',
 
   close: 'Close',
+  leave_title: 'Leave without saving?',
+  leave_message: 'The plan editor has changes that are not saved yet.',
+  leave_stay: 'Keep editing',
+  leave_move: 'Leave without saving',
+  leave_quit: 'Quit without saving',
+  leave_close: 'Close the window',
   confirmation_expired: 'This confirmation expired. Return to the original action and try again.',
 
   nav_label: 'Areas',
@@ -268,6 +274,12 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   open_log_folder: '打开日志文件夹',
 
   close: '关闭',
+  leave_title: '不保存就离开吗？',
+  leave_message: '方案编辑器中有尚未保存的更改。',
+  leave_stay: '继续编辑',
+  leave_move: '不保存并离开',
+  leave_quit: '不保存并退出',
+  leave_close: '关闭窗口',
   confirmation_expired: '这项确认已失效，请返回原操作后重试。',
 
   nav_label: '区域',
