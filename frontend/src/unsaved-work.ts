@@ -1,13 +1,12 @@
 // Work the page would lose if it were left now. An editor holds a claim while its form differs from what
-// was saved; a move to another page, Quit and the window's close button ask first while any claim is held.
-// The desktop keeps a copy of the flag, so that its close button can ask without waiting on the page; when
-// the page does not answer, a second press of the close button closes the window all the same.
+// was saved; a move to another page and Quit ask first while any claim is held. The window's close button
+// asks too: the desktop reads the question from the page when the button is pressed, and asks it itself.
 import { useEffect, useMemo } from 'preact/hooks';
 
-import { plugins } from './bridge';
+import { t } from './texts';
 
-// Why the page is being left: a move inside the page, Quit, or the window's close button.
-export type Leaving = 'move' | 'quit' | 'close';
+// Why the page is being left: a move inside the page, or Quit.
+export type Leaving = 'move' | 'quit';
 
 export interface LeaveQuestion {
   leaving: Leaving;
@@ -18,17 +17,8 @@ const claims = new Set<object>();
 let question: LeaveQuestion | null = null;
 const listeners = new Set<() => void>();
 
-// The desktop's event when its close button was pressed while the page had unsaved work.
-export const closeRequestedEvent = 'norvane://close-requested';
-
 function told(): void {
   for (const listener of listeners) listener();
-}
-
-function tellDesktop(): void {
-  plugins()
-    ?.setUnsaved(claims.size > 0)
-    .catch(() => {});
 }
 
 export function hasUnsavedWork(): boolean {
@@ -37,10 +27,8 @@ export function hasUnsavedWork(): boolean {
 
 // Holds or lets go of `holder`'s claim.
 export function claimUnsaved(holder: object, unsaved: boolean): void {
-  const before = claims.size;
   if (unsaved) claims.add(holder);
   else claims.delete(holder);
-  if ((before > 0) !== (claims.size > 0)) tellDesktop();
 }
 
 // Holds a claim for the component while `unsaved`, and lets go when it leaves the page. The answer lets go
@@ -66,21 +54,13 @@ export function currentLeaveQuestion(): LeaveQuestion | null {
   return question;
 }
 
-// The user's answer: leaving lets go of every claim (the work is given up) and then moves on.
+// The user's answer: leaving gives the work up (every claim goes) and then moves on.
 export function answerLeaveQuestion(leave: boolean): void {
   const asked = question;
   question = null;
   told();
-  if (asked === null) return;
-  if (!leave) {
-    // The desktop counts a close it asked about as answered once it hears the flag again.
-    if (asked.leaving === 'close') tellDesktop();
-    return;
-  }
-  if (asked.leaving !== 'close') {
-    claims.clear();
-    tellDesktop();
-  }
+  if (asked === null || !leave) return;
+  claims.clear();
   asked.go();
 }
 
@@ -88,6 +68,12 @@ export function followLeaveQuestion(listener: () => void): () => void {
   listeners.add(listener);
   return () => listeners.delete(listener);
 }
+
+// The window's close button only hides the window, and the page keeps its work; the question says so.
+window.__NORVANE_LEAVE_QUESTION__ = () =>
+  claims.size === 0
+    ? null
+    : { title: t('leave_close_title'), message: t('leave_close_message'), stay: t('leave_stay'), leave: t('leave_close') };
 
 // Lets go of every claim and drops an open question; for tests.
 export function resetUnsavedWorkForTesting(): void {

@@ -1,33 +1,15 @@
-// The question asked before unsaved work is left: stay, or leave it. The window's close button gets it too,
-// through the desktop's event.
+// The question asked before unsaved work is left by a move inside the page or by Quit: stay, or leave it.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-import { plugins } from '../bridge';
 import { t } from '../texts';
-import {
-  answerLeaveQuestion,
-  closeRequestedEvent,
-  currentLeaveQuestion,
-  followLeaveQuestion,
-  leaveThen,
-} from '../unsaved-work';
+import { answerLeaveQuestion, currentLeaveQuestion, followLeaveQuestion } from '../unsaved-work';
 
-const leaveLabels = { move: 'leave_move', quit: 'leave_quit', close: 'leave_close' } as const;
+const leaveLabels = { move: 'leave_move', quit: 'leave_quit' } as const;
 
 export function LeaveDialog() {
   const [question, setQuestion] = useState(currentLeaveQuestion);
   const stay = useRef<HTMLButtonElement>(null);
   useEffect(() => followLeaveQuestion(() => setQuestion(currentLeaveQuestion())), []);
-  useEffect(() => {
-    const closing = () =>
-      leaveThen('close', () => {
-        plugins()
-          ?.closeWindow()
-          .catch(() => {});
-      });
-    window.addEventListener(closeRequestedEvent, closing);
-    return () => window.removeEventListener(closeRequestedEvent, closing);
-  }, []);
   useEffect(() => {
     if (question !== null) stay.current?.focus();
   }, [question]);

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
-import type { CliEntryView, UpdatePhase, UpdateView } from '../client/settings';
-import { cliAdvice, cliButtons, downloadShare, gigabytesToBytes, updateButtons, workerLimit } from './settings-rules';
+import type { CliEntryView, UpdatePhase, UpdateView } from '../../client/settings';
+import { cliAdvice, cliButtons, downloadShare, gigabytesToBytes, updateButtons, workerLimit } from './rules';
 
 const release = { version: '1.2.0', notes: { en: 'n', zh: 'n' }, architecture: 'x86_64', distribution: 'deb',
   filename: 'f', sha256: 'a', size: 1000 };

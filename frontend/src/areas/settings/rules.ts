@@ -1,6 +1,6 @@
 // The settings area's rules, kept apart from the views so that they read as tables.
-import type { CliEntryView, UpdatePhase, UpdateView } from '../client/settings';
-import { LosslessNumber, approximate } from '../client/json';
+import type { CliEntryView, UpdatePhase, UpdateView } from '../../client/settings';
+import { LosslessNumber, approximate } from '../../client/json';
 
 export const busyPhases: readonly UpdatePhase[] = ['checking', 'downloading', 'verifying', 'waiting', 'installing'];
 

@@ -1,12 +1,12 @@
 // The command-line link: its state, where it is, whether PATH finds it, and install or remove.
 import { useState } from 'preact/hooks';
 
-import { type CliEntryView, cliEntryInstall, cliEntryRemove, cliEntryStatus } from '../client/settings';
-import type { Result } from '../client/failure';
-import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
-import { useCommandView } from '../components/use-command';
-import { t, tValue } from '../texts';
-import { cliAdvice, cliButtons } from './settings-rules';
+import { type CliEntryView, cliEntryInstall, cliEntryRemove, cliEntryStatus } from '../../client/settings';
+import type { Result } from '../../client/failure';
+import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
+import { useCommandView } from '../../components/use-command';
+import { t, tValue } from '../../texts';
+import { cliAdvice, cliButtons } from './rules';
 
 export function CliSection() {
   const { view, setView } = useCommandView(cliEntryStatus);
