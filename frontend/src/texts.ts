@@ -75,7 +75,6 @@ const sharedEnglish = {
   level_warn: 'Warnings',
   level_info: 'Information',
   level_debug: 'Debug',
-  settings_revision: 'Settings revision',
   diagnostic_problem: 'Problem',
   open_log_folder: 'Open log folder',
 
@@ -271,7 +270,6 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   level_warn: '警告',
   level_info: '信息',
   level_debug: '调试',
-  settings_revision: '设置修订',
   diagnostic_problem: '问题',
   open_log_folder: '打开日志文件夹',
 
