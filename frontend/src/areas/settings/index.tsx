@@ -16,6 +16,7 @@ export function SettingsArea(props: { settings: PageSettings; change: (settings:
   const { settings, change } = props;
   return (
     <div class="area" data-area="settings">
+      <h1>{t('settings_heading')}</h1>
       <section id="appearance" class="card">
         <CardHeading text={t('appearance_heading')} />
         <dl>
