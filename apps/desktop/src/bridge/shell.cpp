@@ -68,8 +68,8 @@ struct Window {
 };
 
 // How long the close button waits for the page to say whether it holds unsaved work; a page that does not
-// answer by then (busy, or gone) does not keep its window open.
-constexpr guint close_question_limit_ms = 1500;
+// answer by then (busy, or gone) does not keep its window open, and a second press closes at once.
+constexpr std::chrono::milliseconds close_question_limit{3000};
 
 // The page's question before it is left with unsaved work, in its own language; null when it holds none.
 constexpr char leave_question_script[] = "window.__NORVANE_LEAVE_QUESTION__?.() ?? null";
@@ -519,6 +519,8 @@ class GtkShell final : public Shell {
         callback);
   }
 
+  void set_close_question_limit_for_testing(std::chrono::milliseconds limit) override { close_question_limit_ = limit; }
+
   void request_close_for_testing(std::string_view label) override {
     if (Window* window = find(label)) gtk_window_close(GTK_WINDOW(window->window));
   }
@@ -607,7 +609,7 @@ class GtkShell final : public Shell {
     window.close_question = g_cancellable_new();
     auto* question = new CloseQuestion{this, label_of(window.view), G_CANCELLABLE(g_object_ref(window.close_question))};
     window.close_deadline = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, close_question_limit_ms,
+        G_PRIORITY_DEFAULT, static_cast<guint>(close_question_limit_.count()),
         +[](gpointer data) -> gboolean {
           auto* shell = current;
           const std::string label(static_cast<const char*>(data));
@@ -919,6 +921,7 @@ class GtkShell final : public Shell {
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, Window> windows_;
   bool dialogs_closed_ = false;
+  std::chrono::milliseconds close_question_limit_ = close_question_limit;
 
 };
 

@@ -38,11 +38,11 @@ function SourceList() {
     <div class="sources">
       <section class="card" id="sources">
         <CardHeading text={t('models_sources_heading')}>
-          <button type="button" data-action="refresh-sources" onClick={snapshot.reload}>
-            {t('refresh')}
-          </button>
           <button type="button" class="primary" data-action="add-connection" onClick={() => navigate('/models/sources/new')}>
             {t('models_add_connection')}
+          </button>
+          <button type="button" data-action="refresh-sources" onClick={snapshot.reload}>
+            {t('refresh')}
           </button>
         </CardHeading>
         {snapshot.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
