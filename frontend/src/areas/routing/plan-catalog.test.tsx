@@ -51,7 +51,9 @@ test('the rename field is labelled, and Cancel closes it with the name as it was
   expect(field?.closest('label')?.textContent).toContain('New name');
   if (field === null) throw new Error('no rename field');
   field.value = 'Daily';
-  await act(() => field.dispatchEvent(new Event('input', { bubbles: true })));
+  await act(() => {
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  });
   await act(() => catalogHost.querySelector<HTMLButtonElement>('.rename-cancel')?.click());
   expect(catalogHost.querySelector('.rename-form')).toBeNull();
   await act(() => catalogHost.querySelector<HTMLButtonElement>('.plan-rename')?.click());
