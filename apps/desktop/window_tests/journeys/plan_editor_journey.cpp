@@ -59,7 +59,8 @@ class PlanEditorJourney : public PageFixture, public ::testing::WithParamInterfa
   void resize(int width, int height) {
     GList* windows = gtk_window_list_toplevels();
     for (GList* each = windows; each != nullptr; each = each->next) {
-      if (gtk_widget_get_visible(GTK_WIDGET(each->data))) gtk_window_resize(GTK_WINDOW(each->data), width, height);
+      if (gtk_widget_get_visible(GTK_WIDGET(each->data)))
+        gtk_window_resize(GTK_WINDOW(each->data), width, height);
     }
     g_list_free(windows);
     wait_for_value(shell(), "[window.innerWidth, window.innerHeight].join('x')",
@@ -92,7 +93,9 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   ASSERT_TRUE(click(shell(), saver + " .plan-edit"));
   EXPECT_EQ(wait_for_value(shell(), name_field, "\"Saver\""), "\"Saver\"");
   EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"candidates\"] li[data-binding=\"breeze\"]"));
-  EXPECT_EQ(evaluate(shell(), "document.querySelector('.candidate-list li[data-binding=\"atlas\"]') === null"), "true");
+  EXPECT_EQ(
+      evaluate(shell(), "document.querySelector('.candidate-list li[data-binding=\"atlas\"]') === null"),
+      "true");
 
   // A change not saved: the navigation asks, and staying keeps the change where it was.
   ASSERT_TRUE(type(shell(), "#plan-name", "Saver two"));
@@ -114,8 +117,8 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   shell().set_close_question_limit_for_testing(std::chrono::minutes(1));
   shell().request_close_for_testing(main_window_label);
   ASSERT_TRUE(pump_until([] { return shown_question() != nullptr; }));
-  EXPECT_EQ(question_title(shown_question()), size.language == "zh" ? "关闭有未保存更改的窗口吗？"
-                                                                      : "Close the window with unsaved changes?");
+  EXPECT_EQ(question_title(shown_question()),
+            size.language == "zh" ? "关闭有未保存更改的窗口吗？" : "Close the window with unsaved changes?");
   gtk_dialog_response(GTK_DIALOG(shown_question()), GTK_RESPONSE_DELETE_EVENT);
   ASSERT_TRUE(pump_until([] { return shown_question() == nullptr; }));
   EXPECT_EQ(shell().is_visible(main_window_label), true);
