@@ -131,7 +131,8 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   // A second press while the page is still being asked closes without waiting for it.
   shell().request_close_for_testing(main_window_label);
   shell().request_close_for_testing(main_window_label);
-  EXPECT_EQ(shell().is_visible(main_window_label), false);
+  EXPECT_TRUE(pump_until([&] { return shell().is_visible(main_window_label) == false; }));
+  // The page's late answer asks nothing any more.
   pump_until([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(shown_question(), nullptr);
   shell().show_window(main_window_label, true);

@@ -62,12 +62,17 @@ function SourceList() {
 }
 
 function SourceCards({ snapshot, reload, saved }: { snapshot: ComputeManagementSnapshot; reload: () => void; saved: SavedSource | null }) {
+  // The source just saved, by the id its save named, else by its name.
+  const savedOne =
+    saved === null
+      ? undefined
+      : (snapshot.sources.find((source) => source.source_id === saved.sourceId) ??
+        snapshot.sources.find((source) => source.display_name === saved.name));
   if (snapshot.sources.length === 0) return <p id="sources-empty">{t('models_sources_empty')}</p>;
   return (
     <ul class="source-list">
       {snapshot.sources.map((source) => (
-        <SourceCard key={source.source_id} snapshot={snapshot} source={source} reload={reload}
-          justSaved={saved !== null && (saved.sourceId === null ? source.display_name === saved.name : source.source_id === saved.sourceId)} />
+        <SourceCard key={source.source_id} snapshot={snapshot} source={source} reload={reload} justSaved={source === savedOne} />
       ))}
     </ul>
   );
