@@ -70,10 +70,13 @@ export function followLeaveQuestion(listener: () => void): () => void {
 }
 
 // The window's close button only hides the window, and the page keeps its work; the question says so.
-window.__NORVANE_LEAVE_QUESTION__ = () =>
-  claims.size === 0
-    ? null
-    : { title: t('leave_close_title'), message: t('leave_close_message'), stay: t('leave_stay'), leave: t('leave_close') };
+// (The rules' unit tests load this module without a window.)
+if (typeof window !== 'undefined') {
+  window.__NORVANE_LEAVE_QUESTION__ = () =>
+    claims.size === 0
+      ? null
+      : { title: t('leave_close_title'), message: t('leave_close_message'), stay: t('leave_stay'), leave: t('leave_close') };
+}
 
 // Lets go of every claim and drops an open question; for tests.
 export function resetUnsavedWorkForTesting(): void {
