@@ -1,7 +1,7 @@
 // The plan editor on the demo state, at the default size in English and at the smallest in Chinese: Edit
-// opens the plan clicked; with changes not saved, a move to another area and the window's close button ask
-// first, staying keeps the changes, and leaving goes on. Then the theme: Dark, then System, follows the
-// system again.
+// opens the plan clicked; each mode keeps its models; with changes not saved, a move to another area and the
+// window's close button ask first, staying keeps the changes, and leaving goes on. Then the theme: Dark, then
+// System, follows the system again.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <stdlib.h>
@@ -96,6 +96,16 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   EXPECT_EQ(
       evaluate(shell(), "document.querySelector('.candidate-list li[data-binding=\"atlas\"]') === null"),
       "true");
+
+  // Each mode keeps its models while the user tries another one.
+  ASSERT_TRUE(click(shell(), "#mode-smart_saving"));
+  ASSERT_TRUE(
+      click(shell(), ".candidate-list[data-list=\"economy\"] .candidate-add[data-binding=\"atlas\"]"));
+  ASSERT_TRUE(click(shell(), "#mode-fixed_model"));
+  EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"candidates\"] li[data-binding=\"breeze\"]"));
+  ASSERT_TRUE(click(shell(), "#mode-smart_saving"));
+  EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"economy\"] li[data-binding=\"atlas\"]"));
+  ASSERT_TRUE(click(shell(), "#mode-fixed_model"));
 
   // A change not saved: the navigation asks, and staying keeps the change where it was.
   ASSERT_TRUE(type(shell(), "#plan-name", "Saver two"));
