@@ -9,9 +9,18 @@ const leaveLabels = { move: 'leave_move', quit: 'leave_quit' } as const;
 export function LeaveDialog() {
   const [question, setQuestion] = useState(currentLeaveQuestion);
   const stay = useRef<HTMLButtonElement>(null);
+  const go = useRef<HTMLButtonElement>(null);
+  // Where the focus was when the question came: it goes back there when the user stays.
+  const before = useRef<HTMLElement | null>(null);
   useEffect(() => followLeaveQuestion(() => setQuestion(currentLeaveQuestion())), []);
   useEffect(() => {
-    if (question !== null) stay.current?.focus();
+    if (question === null) {
+      if (before.current?.isConnected) before.current.focus();
+      before.current = null;
+      return;
+    }
+    before.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    stay.current?.focus();
   }, [question]);
 
   if (question === null) return <div id="leave-layer" hidden />;
@@ -19,9 +28,14 @@ export function LeaveDialog() {
     <div
       id="leave-layer"
       onKeyDown={(event) => {
-        if (event.key !== 'Escape') return;
-        event.preventDefault();
-        answerLeaveQuestion(false);
+        // Escape stays; Tab goes round the two buttons and never behind the dialog.
+        if (event.key === 'Escape') {
+          event.preventDefault();
+          answerLeaveQuestion(false);
+        } else if (event.key === 'Tab') {
+          event.preventDefault();
+          (document.activeElement === stay.current ? go : stay).current?.focus();
+        }
       }}
     >
       <div id="leave-dialog" class="dialog" role="alertdialog" aria-modal="true" aria-labelledby="leave-title"
@@ -32,7 +46,7 @@ export function LeaveDialog() {
           <button id="leave-stay" ref={stay} type="button" class="primary" onClick={() => answerLeaveQuestion(false)}>
             {t('leave_stay')}
           </button>
-          <button id="leave-go" type="button" class="danger" onClick={() => answerLeaveQuestion(true)}>
+          <button id="leave-go" ref={go} type="button" class="danger" onClick={() => answerLeaveQuestion(true)}>
             {t(leaveLabels[question.leaving])}
           </button>
         </div>
