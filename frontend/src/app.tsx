@@ -14,6 +14,7 @@ import { SettingsArea } from './areas/settings';
 import { StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
 import { TrialArea } from './areas/trial';
 import { ConfirmationDialog } from './components/confirmation-dialog';
+import { LeaveDialog } from './components/leave-dialog';
 import { Navigation } from './components/navigation';
 import { OperationTracker } from './components/operation-tracker';
 import { ServiceBanner } from './components/service-banner';
@@ -76,6 +77,7 @@ export function App({ initialSettings }: { initialSettings: PageSettings }) {
           )}
         </main>
       </div>
+      <LeaveDialog />
       <ConfirmationDialog />
     </>
   );

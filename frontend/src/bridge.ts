@@ -21,6 +21,9 @@ declare global {
   interface Window {
     __NORVANE__?: NorvaneBridge;
     __NORVANE_PLUGINS__?: NorvanePlugins;
+    // What the window's close button asks the page: the question to ask before unsaved work is left, in
+    // the page's language, or null when there is none.
+    __NORVANE_LEAVE_QUESTION__?: () => { title: string; message: string; stay: string; leave: string } | null;
   }
 }
 

@@ -145,3 +145,8 @@ export function formatBytes(count: unknown): string {
     value,
   );
 }
+
+// Names joined as a list in the page's language ("A, B and C").
+export function formatList(items: string[]): string {
+  return new Intl.ListFormat(pageLocale(), { style: 'long', type: 'conjunction' }).format(items);
+}

@@ -14,6 +14,9 @@ function countPolicyViolations(): void {
   });
 }
 
+// The title bar leaves room for the window buttons macOS draws over the page; other systems draw theirs in a
+// frame of their own. The engine names its system in its user agent.
+document.documentElement.dataset['platform'] = /Macintosh|Mac OS X/.test(navigator.userAgent) ? 'mac' : 'other';
 countPolicyViolations();
 const settings = loadSettings();
 applySettings(settings);

@@ -64,16 +64,15 @@ export function saveSettings(settings: PageSettings): void {
 
 export const documentLanguage = (language: Language) => (language === 'zh' ? 'zh-CN' : 'en');
 
-const prefersDark = () => window.matchMedia?.('(prefers-color-scheme: dark)').matches === true;
-
-// Shows the settings in the document, and tells the window which theme its own parts take.
+// Shows the settings in the document, and tells the window which theme its own parts take. "system" is
+// passed on as it is: the window then takes the system's preference again, and the page's styles follow
+// that preference, where a theme worked out here would read back the one forced before.
 export function applySettings(settings: PageSettings): void {
   const root = document.documentElement;
   const lang = documentLanguage(settings.language);
   if (root.lang !== lang) root.lang = lang;
   root.dataset['theme'] = settings.theme;
-  const effective = settings.theme === 'system' ? (prefersDark() ? 'dark' : 'light') : settings.theme;
   plugins()
-    ?.setTheme(effective)
+    ?.setTheme(settings.theme)
     .catch(() => {});
 }

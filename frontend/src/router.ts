@@ -2,6 +2,8 @@
 // same page, which shows the area again. The document's own path ("/" or "/index.html") is the home area.
 import { useEffect, useState } from 'preact/hooks';
 
+import { leaveThen } from './unsaved-work';
+
 export type Area = 'home' | 'trial' | 'models' | 'routing' | 'agents' | 'sessions' | 'settings';
 
 export const areas: readonly Area[] = ['home', 'trial', 'models', 'routing', 'agents', 'sessions', 'settings'];
@@ -24,10 +26,13 @@ export function areaOf(pathname: string): Area {
 
 const routeEvent = 'norvane-route';
 
+// Moves to `path`; while an editor holds unsaved work the user is asked first.
 export function navigate(path: string): void {
   if (window.location.pathname === path) return;
-  window.history.pushState(null, '', path);
-  window.dispatchEvent(new Event(routeEvent));
+  leaveThen('move', () => {
+    window.history.pushState(null, '', path);
+    window.dispatchEvent(new Event(routeEvent));
+  });
 }
 
 // The rest of a path after its area, one entry per segment: "/models/sources/s1" gives ["sources", "s1"].

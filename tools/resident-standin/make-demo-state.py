@@ -108,7 +108,8 @@ for index in range(40):
 compute = fixture("ListComputeV3")
 for source in compute["sources"]:
     if source["source_id"] == "src-local":
-        source.update(revision=3, display_name="Office gateway")
+        # A turned-off source can be turned on again, renamed or deleted.
+        source.update(revision=3, display_name="Office gateway", actions=["enable", "rename", "delete"])
 
 # The model directory: a few families, so that a search narrows it.
 directory_models = [

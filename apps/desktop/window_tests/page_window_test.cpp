@@ -107,10 +107,12 @@ TEST_F(PageFixture, ASocketPathTooLongIsShownWithItsCause) {
 TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "settings");
-  ASSERT_EQ(wait_for_value(shell(), fact_text("diagnostics", "revision"), "\"0\""), "\"0\"");
+  // The revision is the desktop's bookkeeping: the page keeps it out of sight, on the section.
+  const std::string revision = "document.getElementById('diagnostics')?.dataset.revision ?? null";
+  ASSERT_EQ(wait_for_value(shell(), revision, "\"0\""), "\"0\"");
   ASSERT_EQ(evaluate(shell(), "document.getElementById('diagnostic-level').value"), "\"info\"");
   choose(shell(), "#diagnostic-level", "debug");
-  EXPECT_EQ(wait_for_value(shell(), fact_text("diagnostics", "revision"), "\"1\""), "\"1\"");
+  EXPECT_EQ(wait_for_value(shell(), revision, "\"1\""), "\"1\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('diagnostic-level').value"), "\"debug\"");
 
   std::ifstream in(root() / "diagnostics" / "settings.json");

@@ -686,6 +686,22 @@ TEST_F(ApplicationFixture, ClosingHidesTheWindowAndExpiresItsConfirmations) {
   EXPECT_EQ(cancelled, std::vector<std::string>{"main"});
 }
 
+// The close button asks the page whether it holds unsaved work; a page that never answers (here its process
+// is stopped) does not keep the window open past the question's limit.
+TEST_F(ApplicationFixture, APageThatNeverAnswersTheCloseButtonDoesNotKeepItsWindowOpen) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.is_visible("main") == true && shell.page_loaded("main"); }));
+  const auto processes = window_test::children_named("WebKitWebProces");
+  ASSERT_FALSE(processes.empty());
+  for (pid_t process : processes) kill(process, SIGSTOP);
+  shell.set_close_question_limit_for_testing(std::chrono::milliseconds(50));
+  shell.request_close_for_testing("main");
+  const bool hidden = pump_until([&] { return shell.is_visible("main") == false; });
+  for (pid_t process : processes) kill(process, SIGCONT);
+  EXPECT_TRUE(hidden);
+}
+
 TEST_F(ApplicationFixture, ABackgroundStartStaysHidden) {
   auto application = Application::create({.background = true});
   Shell& shell = application->shell();

@@ -60,7 +60,7 @@ export function DiagnosticsSection() {
   const status = view.status === 'ready' ? view.value : null;
   const settings = status?.settings ?? {};
   return (
-    <section id="diagnostics" class="card" data-status={view.status}>
+    <section id="diagnostics" class="card" data-status={view.status} data-revision={status ? numberText(settings.revision ?? 0) : undefined}>
       <CardHeading text={t('diagnostics_heading')} />
       {view.status === 'loading' ? <p>{t('loading')}</p> : null}
       {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
@@ -80,9 +80,6 @@ export function DiagnosticsSection() {
                   </option>
                 ))}
               </select>
-            </Fact>
-            <Fact term={t('settings_revision')} name="revision">
-              {numberText(settings.revision ?? 0)}
             </Fact>
             {settings.error ? (
               <Fact term={t('diagnostic_problem')} name="problem">

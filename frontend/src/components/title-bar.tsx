@@ -7,6 +7,7 @@ import { call } from '../client/call';
 import type { SnapshotView } from '../areas/service';
 import { type FailureKind, failureMessage } from '../failure-messages';
 import { type TextKey, t, tValue } from '../texts';
+import { leaveThen } from '../unsaved-work';
 import { FailureView } from './common';
 
 // The chip's words for a snapshot that could not be read, by the kind of failure.
@@ -73,7 +74,7 @@ export function TitleBar({ snapshot }: { snapshot: SnapshotView }) {
       <span class="app-name">{t('app_name')}</span>
       <ServiceChip snapshot={snapshot} />
       {failure !== null ? <FailureView failure={failure} /> : null}
-      <button id="quit" type="button" onClick={() => void quit()}>
+      <button id="quit" type="button" onClick={() => leaveThen('quit', () => void quit())}>
         {t('quit')}
       </button>
     </header>

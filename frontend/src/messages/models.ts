@@ -12,6 +12,7 @@ export const modelsMessages = defineMessages(
     models_tab_decisions: 'Decision services',
 
     models_sources_heading: 'Model sources',
+    models_source_saved: 'Saved: ',
     models_sources_empty: 'No model sources yet. Add an API connection to begin.',
     models_add_connection: 'Add an API connection',
     models_source_counts: '{ready} ready of {models} models · {keys} keys',
@@ -355,6 +356,7 @@ export const modelsMessages = defineMessages(
     models_tab_decisions: '决策服务',
 
     models_sources_heading: '模型来源',
+    models_source_saved: '已保存：',
     models_sources_empty: '还没有模型来源。添加一个接口连接即可开始。',
     models_add_connection: '添加接口连接',
     models_source_counts: '{models} 个模型中 {ready} 个就绪 · {keys} 个密钥',

@@ -60,7 +60,49 @@ struct Window {
   GtkWidget* failure_dialog = nullptr;
   GdkEventButton last_press{};
   bool has_press = false;
+  // While the close button waits on the page's word about unsaved work: the question, cancelled when the
+  // answer no longer matters, and the deadline after which the window closes without it.
+  GCancellable* close_question = nullptr;
+  guint close_deadline = 0;
+  GtkWidget* leave_dialog = nullptr;
 };
+
+// How long the close button waits for the page to say whether it holds unsaved work; a page that does not
+// answer by then (busy, or gone) does not keep its window open, and a second press closes at once.
+constexpr std::chrono::milliseconds close_question_limit{3000};
+
+// The page's question before it is left with unsaved work, in its own language; null when it holds none.
+constexpr char leave_question_script[] = "window.__NORVANE_LEAVE_QUESTION__?.() ?? null";
+
+struct LeaveQuestion {
+  std::string title;
+  std::string message;
+  std::string stay;
+  std::string leave;
+};
+
+std::optional<std::string> string_member(JSCValue* value, const char* name) {
+  JSCValue* member = jsc_value_object_get_property(value, name);
+  std::optional<std::string> text;
+  if (member != nullptr && jsc_value_is_string(member)) {
+    char* chars = jsc_value_to_string(member);
+    if (chars != nullptr && g_utf8_validate(chars, -1, nullptr) && chars[0] != '\0') text = chars;
+    g_free(chars);
+  }
+  if (member != nullptr) g_object_unref(member);
+  return text;
+}
+
+// The question as the page answered it; nothing when it holds no unsaved work or answered something else.
+std::optional<LeaveQuestion> leave_question_of(JSCValue* value) {
+  if (value == nullptr || !jsc_value_is_object(value)) return std::nullopt;
+  auto title = string_member(value, "title");
+  auto message = string_member(value, "message");
+  auto stay = string_member(value, "stay");
+  auto leave = string_member(value, "leave");
+  if (!title || !message || !stay || !leave) return std::nullopt;
+  return LeaveQuestion{std::move(*title), std::move(*message), std::move(*stay), std::move(*leave)};
+}
 
 std::string label_of(WebKitWebView* view) {
   const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), label_key));
@@ -271,6 +313,7 @@ class GtkShell final : public Shell {
       : assets_(assets), hooks_(std::move(hooks)) {
     policy_ = page_content_security_policy();
     current = this;
+    (void)system_prefers_dark();
     static const bool icon_set = (set_default_icon(), true);
     (void)icon_set;
     context_ = new_web_context(web_storage);
@@ -285,12 +328,25 @@ class GtkShell final : public Shell {
   ~GtkShell() override {
     current = nullptr;
     for (auto& [label, window] : windows_) {
+      forget_close_question(window);
+      if (window.leave_dialog != nullptr) gtk_widget_destroy(window.leave_dialog);
       // Ending the web process as the view goes is no failure of the page.
       g_signal_handlers_disconnect_by_data(window.view, this);
       if (window.failure_dialog != nullptr) gtk_widget_destroy(window.failure_dialog);
       gtk_widget_destroy(window.window);
     }
     g_object_unref(context_);
+  }
+
+  // The toolkit's dark preference as the system set it: read once, when the first shell of the process is
+  // made, before any page chose a theme (the setting is the process's, and outlives a shell).
+  static bool system_prefers_dark() {
+    static const bool dark = [] {
+      gboolean preferred = FALSE;
+      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &preferred, nullptr);
+      return preferred != FALSE;
+    }();
+    return dark;
   }
 
   void create_window(const WindowConfig& config) override {
@@ -463,6 +519,8 @@ class GtkShell final : public Shell {
         callback);
   }
 
+  void set_close_question_limit_for_testing(std::chrono::milliseconds limit) override { close_question_limit_ = limit; }
+
   void request_close_for_testing(std::string_view label) override {
     if (Window* window = find(label)) gtk_window_close(GTK_WINDOW(window->window));
   }
@@ -503,14 +561,113 @@ class GtkShell final : public Shell {
     return found == windows_.end() ? nullptr : &found->second;
   }
 
+  // The close button first asks the page whether it holds unsaved work, and asks the user when it does. A
+  // press while the page is being asked, a page that cannot answer and a page that answers late all close:
+  // the window is never kept open by a page that does not answer.
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     const auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), label_key));
-    if (shell->hooks_.close_requested && label != nullptr) {
-      shell->hooks_.close_requested(label);
+    Window* window = shell->find(label == nullptr ? "" : label);
+    if (window != nullptr && window->close_question == nullptr && window->leave_dialog == nullptr &&
+        shows_our_page(*window) && !window->recovering) {
+      shell->ask_page_before_close(*window);
+    } else {
+      shell->close_now(label == nullptr ? "" : label);
     }
     // The window is never destroyed while the program runs.
     return TRUE;
+  }
+
+  void close_now(std::string_view label) {
+    if (Window* window = find(label)) {
+      forget_close_question(*window);
+      if (window->leave_dialog != nullptr) {
+        gtk_widget_destroy(window->leave_dialog);
+        window->leave_dialog = nullptr;
+      }
+    }
+    if (hooks_.close_requested && !label.empty()) hooks_.close_requested(label);
+  }
+
+  static void forget_close_question(Window& window) {
+    if (window.close_deadline != 0) g_source_remove(window.close_deadline);
+    window.close_deadline = 0;
+    if (window.close_question == nullptr) return;
+    g_cancellable_cancel(window.close_question);
+    g_object_unref(window.close_question);
+    window.close_question = nullptr;
+  }
+
+  // The question's own reference to its cancellable and its window's label, for the answer's callback.
+  struct CloseQuestion {
+    GtkShell* shell;
+    std::string label;
+    GCancellable* cancellable;
+  };
+
+  void ask_page_before_close(Window& window) {
+    window.close_question = g_cancellable_new();
+    auto* question = new CloseQuestion{this, label_of(window.view), G_CANCELLABLE(g_object_ref(window.close_question))};
+    window.close_deadline = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(close_question_limit_.count()),
+        +[](gpointer data) -> gboolean {
+          auto* shell = current;
+          const std::string label(static_cast<const char*>(data));
+          if (shell == nullptr) return G_SOURCE_REMOVE;
+          if (Window* window = shell->find(label)) window->close_deadline = 0;
+          shell->close_now(label);
+          return G_SOURCE_REMOVE;
+        },
+        g_strdup(question->label.c_str()), g_free);
+    webkit_web_view_evaluate_javascript(
+        window.view, leave_question_script, -1, nullptr, nullptr, window.close_question,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<CloseQuestion> asked(static_cast<CloseQuestion*>(data));
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          const bool cancelled = g_cancellable_is_cancelled(asked->cancellable);
+          g_object_unref(asked->cancellable);
+          std::optional<LeaveQuestion> question = cancelled ? std::nullopt : leave_question_of(value);
+          if (value != nullptr) g_object_unref(value);
+          if (cancelled) return;
+          Window* window = asked->shell->find(asked->label);
+          if (window == nullptr) return;
+          forget_close_question(*window);
+          if (!question) {
+            asked->shell->close_now(asked->label);
+            return;
+          }
+          asked->shell->show_leave_dialog(*window, *question);
+        },
+        question);
+  }
+
+  enum LeaveAnswer : gint { leave_stay = 1, leave_go = 2 };
+
+  // A native dialog, so that it shows even over a page busy with something else; the page's own words.
+  void show_leave_dialog(Window& window, const LeaveQuestion& question) {
+    window.leave_dialog =
+        gtk_message_dialog_new(GTK_WINDOW(window.window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
+                               GTK_BUTTONS_NONE, "%s", question.title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(window.leave_dialog), "%s", question.message.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(window.leave_dialog), question.stay.c_str(), leave_stay,
+                           question.leave.c_str(), leave_go, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(window.leave_dialog), leave_stay);
+    gtk_window_set_modal(GTK_WINDOW(window.leave_dialog), TRUE);
+    g_object_set_data_full(G_OBJECT(window.leave_dialog), label_key, g_strdup(label_of(window.view).c_str()), g_free);
+    g_signal_connect(window.leave_dialog, "response", G_CALLBACK(&GtkShell::on_leave_answer), this);
+    gtk_widget_show(window.leave_dialog);
+  }
+
+  // Escape and the dialog's own close button keep the window open, as "stay" does.
+  static void on_leave_answer(GtkDialog* dialog, gint answer, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const auto* chars = static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), label_key));
+    const std::string label = chars == nullptr ? std::string() : std::string(chars);
+    Window* window = shell->find(label);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (window == nullptr) return;
+    window->leave_dialog = nullptr;
+    if (answer == leave_go) shell->close_now(label);
   }
 
   // A page counts as loaded, and gets the desktop's events, only while the view shows the embedded origin.
@@ -732,8 +889,11 @@ class GtkShell final : public Shell {
       return Answer{true, nullptr};
     }
     if (key == "plugin:window|set_theme") {
+      // "system" gives the window back the preference it had before the page chose a theme, so that the
+      // page's own reading of the system preference sees the system's and not the theme forced earlier.
       const auto* theme = arguments.if_contains("theme");
-      const bool dark = theme != nullptr && theme->is_string() && theme->as_string() == "dark";
+      const bool system = theme != nullptr && theme->is_string() && theme->as_string() == "system";
+      const bool dark = system ? system_prefers_dark() : theme != nullptr && theme->is_string() && theme->as_string() == "dark";
       // Every write of the setting reloads the toolkit's style sheets and restyles every window, even when the
       // value stays; the page names its theme whenever it loads, so only a change is written.
       GtkSettings* settings = gtk_settings_get_default();
@@ -761,6 +921,8 @@ class GtkShell final : public Shell {
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, Window> windows_;
   bool dialogs_closed_ = false;
+  std::chrono::milliseconds close_question_limit_ = close_question_limit;
+
 };
 
 }  // namespace

@@ -56,14 +56,15 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
       << text_of(shell(), "#add-connection").value_or("");
   ASSERT_TRUE(click(shell(), "[data-action=\"save-connection\"]"));
   ASSERT_TRUE(click(shell(), "[data-action=\"apply-save\"]"));
-  ASSERT_TRUE(wait_for(shell(), "[data-saved=\"saved\"]"));
-  ASSERT_TRUE(click(shell(), "[data-action=\"back\"]"));
+  // The save ends on the list of sources, which says so and marks the new source.
+  ASSERT_TRUE(wait_for(shell(), "#sources-saved[data-saved=\"saved\"]"));
   EXPECT_EQ(wait_for_count("#sources .source", 4), "4");
   EXPECT_EQ(wait_for_value(shell(),
                            "[...document.querySelectorAll('#sources .source')].some("
                            "(source) => source.textContent.includes('Team Atlas'))",
                            "true"),
             "true");
+  EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#sources .source[data-just-saved]')?.textContent.includes('Team Atlas') ?? null", "true"), "true");
 
   // The model directory's search narrows it to the family asked for.
   open_models_tab("directory");

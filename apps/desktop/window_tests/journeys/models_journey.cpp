@@ -67,11 +67,11 @@ TEST_F(ModelsJourney, AnApiConnectionIsAddedCheckedAndSavedWithATypedKey) {
 
   ASSERT_TRUE(click(shell(), "[data-action=\"save-connection\"]"));
   ASSERT_TRUE(click(shell(), "[data-action=\"apply-save\"]"));
-  ASSERT_TRUE(wait_for(shell(), "[data-saved]"));
+  // The save ends on the list of sources, which says so.
+  ASSERT_TRUE(wait_for(shell(), "#sources-saved[data-saved]"));
   EXPECT_EQ(evaluate(shell(), "document.querySelector('[data-saved]').dataset.saved"), "\"saved\"");
 
   // A saved source's own page reads its keys, budgets, defaults, prices and network.
-  ASSERT_TRUE(click(shell(), "[data-action=\"back\"]"));
   ASSERT_TRUE(click(shell(), "#sources .source[data-source=\"src-alpha\"] a"));
   for (const std::string_view section :
        {"#source-keys .key-list", "#source-budgets .budget-list li", "#source-defaults .defaults-model",

@@ -49,24 +49,32 @@ export function retryable(entry: AgentEntry): boolean {
   return settings.operation_state === 'failed' || settings.state === 'needs_attention';
 }
 
-type Sent = { status: 'idle' } | { status: 'busy' } | { status: 'done'; outcome: AgentOutcome } | { status: 'failed'; failure: unknown };
+// The part of the card a change was sent from: its outcome is told there, beside the button pressed.
+type Part = 'model' | 'collaboration' | 'skill' | 'token';
+
+type Sent =
+  | { status: 'idle' }
+  | { status: 'busy'; part: Part }
+  | { status: 'done'; part: Part; outcome: AgentOutcome }
+  | { status: 'failed'; part: Part; failure: unknown };
 
 function useChange(reload: () => void) {
   const [sent, setSent] = useState<Sent>({ status: 'idle' });
-  const send = async (spec: AgentSettingsSpec, customToken?: string) => {
-    setSent({ status: 'busy' });
+  const send = async (part: Part, spec: AgentSettingsSpec, customToken?: string) => {
+    setSent({ status: 'busy', part });
     const answer = await previewAgentSettings({
       spec,
       language: currentLanguage(),
       ...(customToken !== undefined ? { custom_token: customToken } : {}),
     });
-    setSent(answer.ok ? { status: 'done', outcome: answer.value } : { status: 'failed', failure: answer.failure });
+    setSent(answer.ok ? { status: 'done', part, outcome: answer.value } : { status: 'failed', part, failure: answer.failure });
     if (answer.ok) reload();
   };
   return { sent, send };
 }
 
-function SentView({ sent, change }: { sent: Sent; change: TrackedChange }) {
+function SentView({ sent, change, part }: { sent: Sent; change: TrackedChange; part: Part }) {
+  if (sent.status === 'idle' || sent.part !== part) return null;
   if (sent.status === 'done') return <OutcomeView outcome={sent.outcome} change={change} />;
   if (sent.status === 'failed') return <ChangeFailure failure={sent.failure} change={change} />;
   return null;
@@ -267,16 +275,17 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               type="button"
               class="agent-model-save"
               disabled={busy || model === null}
-              onClick={() => model && void change.send({ ...base, model })}
+              onClick={() => model && void change.send('model', { ...base, model })}
             >
               {t('save')}
             </button>
             {restorePoint('model') !== null ? (
-              <button type="button" class="agent-model-restore" disabled={busy} onClick={() => void change.send(restoreSpec(base, 'model', restorePoint('model') ?? ''))}>
+              <button type="button" class="agent-model-restore" disabled={busy} onClick={() => void change.send('model', restoreSpec(base, 'model', restorePoint('model') ?? ''))}>
                 {t('agents_restore')}
               </button>
             ) : null}
           </div>
+          <SentView sent={change.sent} change={tracked} part="model" />
           {loadedModel !== null ? <p class="muted" data-loaded-model>{t('agents_previous_review')}</p> : null}
           <PreviousRoutingView entry={entry} load={setLoadedModel} />
 
@@ -290,28 +299,30 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               type="button"
               class="agent-collaboration-save"
               disabled={busy}
-              onClick={() => void change.send({ ...base, collaboration: { intent: 'configure', settings: { trigger_mode: chosenTrigger } } })}
+              onClick={() => void change.send('collaboration', { ...base, collaboration: { intent: 'configure', settings: { trigger_mode: chosenTrigger } } })}
             >
               {t('save')}
             </button>
             {restorePoint('collaboration') !== null ? (
-              <button type="button" disabled={busy} onClick={() => void change.send(restoreSpec(base, 'collaboration', restorePoint('collaboration') ?? ''))}>
+              <button type="button" disabled={busy} onClick={() => void change.send('collaboration', restoreSpec(base, 'collaboration', restorePoint('collaboration') ?? ''))}>
                 {t('agents_restore')}
               </button>
             ) : null}
           </div>
+          <SentView sent={change.sent} change={tracked} part="collaboration" />
 
           <h3>{t('agents_skill_heading')}</h3>
           <div class="form-row">
-            <button type="button" class="agent-skill-install" disabled={busy} onClick={() => void change.send({ ...base, management_skill: { intent: 'configure', settings: {} } })}>
+            <button type="button" class="agent-skill-install" disabled={busy} onClick={() => void change.send('skill', { ...base, management_skill: { intent: 'configure', settings: {} } })}>
               {t('agents_skill_install')}
             </button>
             {restorePoint('management_skill') !== null ? (
-              <button type="button" disabled={busy} onClick={() => void change.send(restoreSpec(base, 'management_skill', restorePoint('management_skill') ?? ''))}>
+              <button type="button" disabled={busy} onClick={() => void change.send('skill', restoreSpec(base, 'management_skill', restorePoint('management_skill') ?? ''))}>
                 {t('agents_restore')}
               </button>
             ) : null}
           </div>
+          <SentView sent={change.sent} change={tracked} part="skill" />
 
           <h3>{t('agents_token_heading')}</h3>
           <p class="muted">{t('agents_token_note')}</p>
@@ -332,17 +343,17 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
                 if (model === null) return;
                 const typed = token;
                 setToken('');
-                void change.send({ ...base, model }, typed);
+                void change.send('token', { ...base, model }, typed);
               }}
             >
               {t('save')}
             </button>
-            <button type="button" class="agent-token-regenerate" disabled={busy} onClick={() => void change.send({ ...base, access_token: { intent: 'regenerate' } })}>
+            <button type="button" class="agent-token-regenerate" disabled={busy} onClick={() => void change.send('token', { ...base, access_token: { intent: 'regenerate' } })}>
               {t('agents_token_regenerate')}
             </button>
           </div>
           {tokenShown && !tokenValid ? <p class="failure">{t('agents_token_invalid')}</p> : null}
-          <SentView sent={change.sent} change={tracked} />
+          <SentView sent={change.sent} change={tracked} part="token" />
 
           {retryable(entry) ? (
             <div class="agent-retry">

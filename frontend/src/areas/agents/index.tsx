@@ -48,18 +48,24 @@ export function AgentsArea({ snapshot }: AreaProps) {
   return (
     <div class="area" data-area="agents" data-layout="column">
       <h1>{t('agents_heading')}</h1>
-      <nav class="sub-pages">
-        {pages.map(([path, label]) => (
-          <button
-            key={path}
-            type="button"
-            data-page={path || 'agents'}
-            aria-current={page === path ? 'page' : undefined}
-            onClick={() => navigate(path === '' ? '/agents' : `/agents/${path}`)}
-          >
-            {t(label)}
-          </button>
-        ))}
+      <nav class="tabs" aria-label={t('agents_heading')}>
+        {pages.map(([path, label]) => {
+          const href = path === '' ? '/agents' : `/agents/${path}`;
+          return (
+            <a
+              key={path}
+              href={href}
+              data-tab={path || 'agents'}
+              aria-current={page === path ? 'page' : undefined}
+              onClick={(event) => {
+                event.preventDefault();
+                navigate(href);
+              }}
+            >
+              {t(label)}
+            </a>
+          );
+        })}
       </nav>
       {page === 'tasks' && id ? <TaskDetail taskId={decodeURIComponent(id)} /> : null}
       {page === 'tasks' && !id ? <TaskList /> : null}

@@ -147,3 +147,22 @@ export function keyStateEdits(keys: readonly ManagedKey[], enabled: Readonly<Rec
   }
   return edits;
 }
+
+// The source a connection form has just saved: the list says so once, the next time it is shown, and marks
+// the source.
+export interface SavedSource {
+  name: string;
+  sourceId: string | null;
+}
+
+let savedSource: SavedSource | null = null;
+
+export function noticeForSources(saved: SavedSource): void {
+  savedSource = saved;
+}
+
+export function takeSavedSource(): SavedSource | null {
+  const saved = savedSource;
+  savedSource = null;
+  return saved;
+}

@@ -19,7 +19,9 @@ import {
 } from '../../client/models';
 import { FailureView } from '../../components/common';
 import { failureMessage } from '../../failure-messages';
+import { navigate } from '../../router';
 import { t } from '../../texts';
+import { noticeForSources } from './changes';
 import { CheckStages, NetworkEvidence } from './check-view';
 import { freshId } from './read';
 import { keyTravelsInClear } from './rules';
@@ -188,7 +190,13 @@ export function CheckAndSave(props: {
               return answer;
             });
           }}
-          onDone={() => setSaved(true)}
+          onDone={(result) => {
+            setSaved(true);
+            // A source saved is shown where the sources are, with a word that it was saved.
+            if (result?.disposition !== 'saved') return;
+            noticeForSources({ name, sourceId: typeof result.source_id === 'string' ? result.source_id : null });
+            navigate('/models/sources');
+          }}
           onCancel={() => setSaving(false)}
         />
       ) : null}

@@ -17,7 +17,7 @@ import { t } from '../../texts';
 import type { AreaProps } from '../area-props';
 import { AddConnectionPage } from './add-connection';
 import { SubscriptionProxySection } from './proxy';
-import { type SourceEdit, sourceActions, sourceChange, sourceEditChange, sourceEditRemoval } from './changes';
+import { type SavedSource, type SourceEdit, sourceActions, sourceChange, sourceEditChange, sourceEditRemoval, takeSavedSource } from './changes';
 import { useRead } from './read';
 import { displayNameLimit, displayNameUsable } from './rules';
 import { SaveFlow } from './save-flow';
@@ -34,38 +34,52 @@ export function SourcesPage(_props: AreaProps) {
 
 function SourceList() {
   const snapshot = useRead(() => computeManagementSnapshot(), []);
+  const [saved] = useState(takeSavedSource);
   return (
     <div class="sources">
+      {saved !== null ? (
+        <p id="sources-saved" class="notice" role="status" data-saved="saved">
+          {t('models_source_saved')}
+          <strong data-supplied>{saved.name}</strong>
+        </p>
+      ) : null}
       <section class="card" id="sources">
         <CardHeading text={t('models_sources_heading')}>
-          <button type="button" data-action="refresh-sources" onClick={snapshot.reload}>
-            {t('refresh')}
-          </button>
           <button type="button" class="primary" data-action="add-connection" onClick={() => navigate('/models/sources/new')}>
             {t('models_add_connection')}
+          </button>
+          <button type="button" data-action="refresh-sources" onClick={snapshot.reload}>
+            {t('refresh')}
           </button>
         </CardHeading>
         {snapshot.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
         {snapshot.state.kind === 'failed' ? <FailureView failure={snapshot.state.failure} /> : null}
-        {snapshot.state.kind === 'ready' ? <SourceCards snapshot={snapshot.state.value} reload={snapshot.reload} /> : null}
+        {snapshot.state.kind === 'ready' ? <SourceCards snapshot={snapshot.state.value} reload={snapshot.reload} saved={saved} /> : null}
       </section>
       <SubscriptionProxySection />
     </div>
   );
 }
 
-function SourceCards({ snapshot, reload }: { snapshot: ComputeManagementSnapshot; reload: () => void }) {
+function SourceCards({ snapshot, reload, saved }: { snapshot: ComputeManagementSnapshot; reload: () => void; saved: SavedSource | null }) {
+  // The source just saved, by the id its save named, else by its name.
+  const savedOne =
+    saved === null
+      ? undefined
+      : (snapshot.sources.find((source) => source.source_id === saved.sourceId) ??
+        snapshot.sources.find((source) => source.display_name === saved.name));
   if (snapshot.sources.length === 0) return <p id="sources-empty">{t('models_sources_empty')}</p>;
   return (
     <ul class="source-list">
       {snapshot.sources.map((source) => (
-        <SourceCard key={source.source_id} snapshot={snapshot} source={source} reload={reload} />
+        <SourceCard key={source.source_id} snapshot={snapshot} source={source} reload={reload} justSaved={source === savedOne} />
       ))}
     </ul>
   );
 }
 
-function SourceCard({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
+function SourceCard(props: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void; justSaved: boolean }) {
+  const { snapshot, source, reload, justSaved } = props;
   const [edit, setEdit] = useState<SourceEdit | null>(null);
   const [renaming, setRenaming] = useState<string | null>(null);
   const actions = sourceActions(source);
@@ -87,7 +101,7 @@ function SourceCard({ snapshot, source, reload }: { snapshot: ComputeManagementS
     }
   };
   return (
-    <li class="source" data-source={source.source_id} data-state={source.state ?? ''}>
+    <li class="source" data-source={source.source_id} data-state={source.state ?? ''} data-just-saved={justSaved ? '' : undefined}>
       <div class="source-heading">
         <a
           href={`/models/sources/${encodeURIComponent(source.source_id)}`}

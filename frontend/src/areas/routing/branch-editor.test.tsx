@@ -130,3 +130,27 @@ test('a form that breaks the branch rules is not sent, and each problem is told 
     service: { schema: 'norvane.decision-service/v3', id: 'judge', revision: 1, name: 'Judge', connection: { kind: 'native' } },
   });
 });
+
+test('publishing names each judgment text still to be written, beside its field and in one sentence', async () => {
+  await openBranchEditor();
+  await enter('#branches-judgment-instructions', 'Judge the request');
+  await enter('#branches-judgment-complex', '   ');
+  await enter('#branches-competence-criterion-1', 'Tests pass');
+  await press('#editor-publish');
+  const marked = [...branchHost.querySelectorAll('#branch-judgment [aria-invalid="true"]')].map((field) => field.id);
+  expect(marked).toEqual([
+    'branches-judgment-simple',
+    'branches-judgment-complex',
+    'branches-competence-instructions',
+    'branches-competence-criterion-0',
+    'branches-competence-criterion-2',
+  ]);
+  expect(find('#branches-judgment-simple-problem').textContent).toBe('Needed to publish.');
+  expect(find('#branch-judgment > [data-problem="judgment_missing"]').textContent).toBe(
+    'To publish, write these judgment texts: What makes a request simple, What makes a request complex, ' +
+      'Instructions for judging an answer, Criterion 1, and Criterion 3.',
+  );
+  // A text written settles its mark; a draft may keep texts empty.
+  await enter('#branches-judgment-simple', 'Short questions');
+  expect(branchHost.querySelector('#branches-judgment-simple-problem')).toBeNull();
+});

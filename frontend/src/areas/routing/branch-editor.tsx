@@ -6,6 +6,7 @@ import { decisionServicesV3 } from '../../client/models-catalog';
 import type { BranchRoutingEditor, ClassifierMode, PlanCandidate, PlanEditorState } from '../../client/routing';
 import { FailureView } from '../../components/common';
 import { useCommandView } from '../../components/use-command';
+import { formatList } from '../../format';
 import { t } from '../../texts';
 import {
   type BranchField,
@@ -20,7 +21,12 @@ import {
   removeBranch,
   updateBranch,
 } from './branch-rules';
-import { CandidatePicker, JudgmentFields, TextField } from './editor-fields';
+import { CandidatePicker, JudgmentFields, TextField, judgmentTextLabel } from './editor-fields';
+
+function problemText(problem: BranchProblem): string {
+  if (problem.missing === undefined || problem.missing.length === 0) return t(`routing_problem_${problem.problem}`);
+  return t('routing_problem_judgment_missing_named', { texts: formatList(problem.missing.map(judgmentTextLabel)) });
+}
 
 function Problems({ problems, branch, field }: { problems: BranchProblem[]; branch: number | null; field: BranchField | RoutingField }) {
   const found = problems.filter((problem) => problem.branch === branch && problem.field === field);
@@ -28,11 +34,16 @@ function Problems({ problems, branch, field }: { problems: BranchProblem[]; bran
     <>
       {found.map((problem) => (
         <p key={problem.problem} class="failure field-problem" data-problem={problem.problem}>
-          {t(`routing_problem_${problem.problem}`)}
+          {problemText(problem)}
         </p>
       ))}
     </>
   );
+}
+
+// The places of the judgment texts still to be written at a branch (or, with null, the routing's own).
+function missingAt(problems: BranchProblem[], branch: number | null): number[] | undefined {
+  return problems.find((problem) => problem.branch === branch && problem.field === 'judgment')?.missing;
 }
 
 // Who picks the branch of a request: local rules, or one of the decision services set up under Models.
@@ -130,7 +141,7 @@ export function BranchEditor(props: {
                 {t('routing_branch_own_judgment')}
               </label>
               {branch.judgment !== null ? (
-                <JudgmentFields prefix={`branch-${index}-`} judgment={branch.judgment}
+                <JudgmentFields prefix={`branch-${index}-`} judgment={branch.judgment} missing={missingAt(problems, index)}
                   change={(judgment) => change(updateBranch(routing, index, { judgment }))} />
               ) : null}
               <Problems problems={problems} branch={index} field="judgment" />
@@ -163,7 +174,7 @@ export function BranchEditor(props: {
       <fieldset id="branch-judgment">
         <legend>{t('routing_branch_judgment')}</legend>
         <p class="muted">{t('routing_judgment_help')}</p>
-        <JudgmentFields prefix="branches-" judgment={routing.judgment} change={(judgment) => change({ ...routing, judgment })} />
+        <JudgmentFields prefix="branches-" judgment={routing.judgment} missing={missingAt(problems, null)} change={(judgment) => change({ ...routing, judgment })} />
         <Problems problems={problems} branch={null} field="judgment" />
       </fieldset>
     </div>

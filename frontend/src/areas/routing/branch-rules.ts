@@ -45,9 +45,25 @@ function boundedText(text: string, most: number): boolean {
 
 export type JudgmentCheck = 'active' | 'draft' | 'parked';
 
-function judgmentTexts(judgment: JudgmentSettings): string[] {
+export function judgmentTexts(judgment: JudgmentSettings): string[] {
   const { degree, competence } = judgment;
   return [degree.instructions, degree.simple, degree.complex, competence.instructions, ...competence.criteria];
+}
+
+// What is wrong with one judgment text: still to be written, or a text no check takes; null when it passes.
+export type JudgmentTextFault = 'missing' | 'text' | null;
+
+// A text of only spaces counts as not written where every text is needed.
+function judgmentTextFault(text: string, check: JudgmentCheck): JudgmentTextFault {
+  if (lineControlCharacter.test(text)) return 'text';
+  if (check === 'parked' || !blankText.test(text)) return null;
+  if (check === 'active') return 'missing';
+  return text === '' ? null : 'text';
+}
+
+// The fault of each judgment text, in the order `judgmentTexts` lists them.
+export function judgmentTextFaults(judgment: JudgmentSettings, check: JudgmentCheck): JudgmentTextFault[] {
+  return judgmentTexts(judgment).map((text) => judgmentTextFault(text, check));
 }
 
 // The active check wants every text written, the draft check lets a text stay empty (but not blank), and
@@ -56,12 +72,7 @@ export function judgmentPasses(judgment: JudgmentSettings, check: JudgmentCheck)
   const threshold = approximate(judgment.degree.simple_threshold_millis);
   const floor = approximate(judgment.competence.floor_millis);
   if (!(threshold >= 0 && threshold <= 1000 && floor >= 0 && floor <= 1000)) return false;
-  return judgmentTexts(judgment).every((text) => {
-    if (lineControlCharacter.test(text)) return false;
-    if (check === 'parked') return true;
-    if (check === 'draft' && text === '') return true;
-    return !blankText.test(text);
-  });
+  return judgmentTextFaults(judgment, check).every((fault) => fault === null);
 }
 
 function record(value: Json | undefined): Record<string, Json> | null {
@@ -96,9 +107,22 @@ export type BranchProblemKind =
   | 'classifier';
 
 // A problem at a field of one branch (`branch` its place in the list) or of the routing (`branch` null).
+// A judgment's problem names the places (in `judgmentTexts` order) of the texts still to be written.
 export type BranchProblem =
-  | { branch: number; field: BranchField; problem: BranchProblemKind }
-  | { branch: null; field: RoutingField; problem: BranchProblemKind };
+  | { branch: number; field: BranchField; problem: BranchProblemKind; missing?: number[] }
+  | { branch: null; field: RoutingField; problem: BranchProblemKind; missing?: number[] };
+
+// The places of the texts a judgment still needs.
+function missingTexts(judgment: JudgmentSettings, check: JudgmentCheck): number[] {
+  return judgmentTextFaults(judgment, check).flatMap((fault, place) => (fault === 'missing' ? [place] : []));
+}
+
+// How strictly a routing's judgment texts are checked: a decision service behind a custom endpoint keeps
+// them as they are, a plan to publish needs every text, a draft may leave texts empty.
+export function judgmentCheckFor(routing: BranchRoutingEditor, stage: CheckStage): JudgmentCheck {
+  if (extensionClassifier(routing.classifier)) return 'parked';
+  return stage === 'publish' ? 'active' : 'draft';
+}
 
 export type CheckStage = 'draft' | 'publish';
 
@@ -106,8 +130,12 @@ export type CheckStage = 'draft' | 'publish';
 export function branchProblems(routing: BranchRoutingEditor, stage: CheckStage): BranchProblem[] {
   const final = stage === 'publish';
   const extension = extensionClassifier(routing.classifier);
-  const check: JudgmentCheck = extension ? 'parked' : final ? 'active' : 'draft';
-  const judgmentProblem: BranchProblemKind = check === 'active' ? 'judgment_missing' : 'judgment_text';
+  const check = judgmentCheckFor(routing, stage);
+  const judgmentProblem = (judgment: JudgmentSettings): { problem: BranchProblemKind; missing?: number[] } => {
+    if (check !== 'active') return { problem: 'judgment_text' };
+    const missing = missingTexts(judgment, check);
+    return missing.length > 0 ? { problem: 'judgment_missing', missing } : { problem: 'judgment_missing' };
+  };
   const problems: BranchProblem[] = [];
   const { branches } = routing;
   if (branches.length > mostBranches) problems.push({ branch: null, field: 'branches', problem: 'branches_many' });
@@ -118,7 +146,7 @@ export function branchProblems(routing: BranchRoutingEditor, stage: CheckStage):
   if (final && !branches.some((branch) => branch.id === routing.default_branch_id)) {
     problems.push({ branch: null, field: 'default', problem: 'default' });
   }
-  if (!judgmentPasses(routing.judgment, check)) problems.push({ branch: null, field: 'judgment', problem: judgmentProblem });
+  if (!judgmentPasses(routing.judgment, check)) problems.push({ branch: null, field: 'judgment', ...judgmentProblem(routing.judgment) });
   branches.forEach((branch, index) => {
     const add = (field: BranchField, problem: BranchProblemKind) => problems.push({ branch: index, field, problem });
     if (!validTaskCategoryId(branch.id)) add('id', 'id');
@@ -128,7 +156,9 @@ export function branchProblems(routing: BranchRoutingEditor, stage: CheckStage):
     if (branch.condition !== '' && (blankText.test(branch.condition) || lineControlCharacter.test(branch.condition))) {
       add('condition', 'condition_text');
     } else if (final && branch.condition === '') add('condition', 'condition');
-    if (branch.judgment !== null && !judgmentPasses(branch.judgment, check)) add('judgment', judgmentProblem);
+    if (branch.judgment !== null && !judgmentPasses(branch.judgment, check)) {
+      problems.push({ branch: index, field: 'judgment', ...judgmentProblem(branch.judgment) });
+    }
     if (branch.candidates.length > mostBranchCandidates) add('candidates', 'candidates_many');
     else if (final && branch.candidates.length === 0) add('candidates', 'candidates');
     if (branch.primary_candidates.length > mostBranchCandidates) add('primary_candidates', 'candidates_many');

@@ -19,7 +19,7 @@ export interface ChangeState {
 export function usePlanChange() {
   const [state, setState] = useState<ChangeState>({ busy: false, result: null, failure: null, field: null });
   // `change` names what the change does, for the shell's change tracker.
-  const run = async (send: () => Promise<Result<MutationOutcome>>, field: FormField, change: TrackedChange, after?: () => void) => {
+  const run = async (send: () => Promise<Result<MutationOutcome>>, field: FormField, change: TrackedChange, after?: (result: OutcomeResult) => void) => {
     setState({ busy: true, result: null, failure: null, field: null });
     const answer = await send();
     if (!answer.ok) {
@@ -30,7 +30,7 @@ export function usePlanChange() {
     const result = outcomeResult(answer.value);
     setState({ busy: false, result, failure: null, field });
     if (result === 'tracking') trackOperation(change);
-    if (result !== 'nothing') after?.();
+    if (result !== 'nothing') after?.(result);
   };
   return { state, run, clear: () => setState({ busy: false, result: null, failure: null, field: null }) };
 }

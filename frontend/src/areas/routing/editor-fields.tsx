@@ -13,29 +13,47 @@ export function TextField(props: {
   max?: number;
   area?: boolean;
   invalid?: boolean;
+  // Told beside the field, and read out with it.
+  problem?: string;
   change: (value: string) => void;
 }) {
   const input = (event: Event) => props.change((event.currentTarget as HTMLInputElement | HTMLTextAreaElement).value);
+  const described = props.problem === undefined ? undefined : `${props.id}-problem`;
+  const invalid = props.invalid === true || props.problem !== undefined ? true : undefined;
   return (
     <label class="field">
       <span>{props.label}</span>
       {props.area ? (
-        <textarea id={props.id} maxLength={props.max} value={props.value} aria-invalid={props.invalid} onInput={input} />
+        <textarea id={props.id} maxLength={props.max} value={props.value} aria-invalid={invalid} aria-describedby={described} onInput={input} />
       ) : (
-        <input id={props.id} maxLength={props.max} value={props.value} aria-invalid={props.invalid} onInput={input} />
+        <input id={props.id} maxLength={props.max} value={props.value} aria-invalid={invalid} aria-describedby={described} onInput={input} />
       )}
+      {props.problem !== undefined ? (
+        <span id={described} class="failure field-problem" data-problem="text_missing">
+          {props.problem}
+        </span>
+      ) : null}
     </label>
   );
 }
 
+// The label of a judgment text by its place in the judgment (as `judgmentTexts` orders them).
+export function judgmentTextLabel(place: number): string {
+  const fixed = [t('routing_judgment_instructions'), t('routing_judgment_simple'), t('routing_judgment_complex'), t('routing_competence_instructions')];
+  return fixed[place] ?? t('routing_competence_criterion', { number: place - fixed.length + 1 });
+}
+
 // The seven texts of a judgment; `prefix` keeps the ids of several judgments on one page apart.
+// `missing` names the places of the texts still to be written, each marked at its field.
 export function JudgmentFields(props: {
   prefix: string;
   judgment: JudgmentSettings;
+  missing?: number[];
   change: (next: JudgmentSettings) => void;
   children?: ComponentChildren;
 }) {
   const { prefix, judgment, change } = props;
+  const problem = (place: number) => (props.missing?.includes(place) ? t('routing_text_missing') : undefined);
   const setDegree = (key: 'instructions' | 'simple' | 'complex', value: string) =>
     change({ ...judgment, degree: { ...judgment.degree, [key]: value } });
   const setCompetence = (index: number | null, value: string) => {
@@ -50,12 +68,12 @@ export function JudgmentFields(props: {
   };
   return (
     <>
-      <TextField id={`${prefix}judgment-instructions`} label={t('routing_judgment_instructions')} area value={judgment.degree.instructions} max={4000} change={(value) => setDegree('instructions', value)} />
-      <TextField id={`${prefix}judgment-simple`} label={t('routing_judgment_simple')} area value={judgment.degree.simple} max={2000} change={(value) => setDegree('simple', value)} />
-      <TextField id={`${prefix}judgment-complex`} label={t('routing_judgment_complex')} area value={judgment.degree.complex} max={2000} change={(value) => setDegree('complex', value)} />
-      <TextField id={`${prefix}competence-instructions`} label={t('routing_competence_instructions')} area value={judgment.competence.instructions} max={4000} change={(value) => setCompetence(null, value)} />
+      <TextField id={`${prefix}judgment-instructions`} label={judgmentTextLabel(0)} area value={judgment.degree.instructions} max={4000} problem={problem(0)} change={(value) => setDegree('instructions', value)} />
+      <TextField id={`${prefix}judgment-simple`} label={judgmentTextLabel(1)} area value={judgment.degree.simple} max={2000} problem={problem(1)} change={(value) => setDegree('simple', value)} />
+      <TextField id={`${prefix}judgment-complex`} label={judgmentTextLabel(2)} area value={judgment.degree.complex} max={2000} problem={problem(2)} change={(value) => setDegree('complex', value)} />
+      <TextField id={`${prefix}competence-instructions`} label={judgmentTextLabel(3)} area value={judgment.competence.instructions} max={4000} problem={problem(3)} change={(value) => setCompetence(null, value)} />
       {judgment.competence.criteria.map((criterion, index) => (
-        <TextField key={index} id={`${prefix}competence-criterion-${index}`} label={t('routing_competence_criterion', { number: index + 1 })} value={criterion} max={500} change={(value) => setCompetence(index, value)} />
+        <TextField key={index} id={`${prefix}competence-criterion-${index}`} label={judgmentTextLabel(index + 4)} value={criterion} max={500} problem={problem(index + 4)} change={(value) => setCompetence(index, value)} />
       ))}
       {props.children}
     </>

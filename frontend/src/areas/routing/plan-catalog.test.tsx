@@ -36,3 +36,28 @@ test('a plan named like markup is shown as its text, also in the name it can get
   expect(catalogHost.querySelector('img')).toBeNull();
   catalogHost.remove();
 });
+
+test('the rename field is labelled, and Cancel closes it with the name as it was', async () => {
+  catalogRoad = installScriptedBridge(() => answered({ agents: [], complete: true }));
+  const snapshot: SnapshotState = {
+    busy: false,
+    reload: () => undefined,
+    view: { status: 'ready', value: { catalog: { plans: [{ agent_plan_id: 'plan-a', desired: { display_name: 'Main' }, head: { head_revision: 4 } } as never] } } },
+  };
+  document.body.append(catalogHost);
+  await act(() => render(<PlanCatalog snapshot={snapshot} />, catalogHost));
+  await act(() => catalogHost.querySelector<HTMLButtonElement>('.plan-rename')?.click());
+  const field = catalogHost.querySelector<HTMLInputElement>('.rename-input');
+  expect(field?.closest('label')?.textContent).toContain('New name');
+  if (field === null) throw new Error('no rename field');
+  field.value = 'Daily';
+  await act(() => {
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await act(() => catalogHost.querySelector<HTMLButtonElement>('.rename-cancel')?.click());
+  expect(catalogHost.querySelector('.rename-form')).toBeNull();
+  await act(() => catalogHost.querySelector<HTMLButtonElement>('.plan-rename')?.click());
+  expect(catalogHost.querySelector<HTMLInputElement>('.rename-input')?.value).toBe('Main');
+  expect(catalogRoad.calls.some((entry) => entry.command === 'preview_rename')).toBe(false);
+  catalogHost.remove();
+});

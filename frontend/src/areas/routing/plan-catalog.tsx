@@ -69,10 +69,25 @@ function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previou
             );
           }}
         >
-          <input class="rename-input" maxLength={80} value={name} onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)} />
-          <button type="submit" class="rename-go" disabled={change.state.busy || name.trim() === '' || name.trim() === entry.name}>
-            {t('routing_rename_preview')}
-          </button>
+          <label class="field">
+            <span>{t('routing_rename_label')}</span>
+            <input class="rename-input" maxLength={80} value={name} onInput={(event) => setName((event.currentTarget as HTMLInputElement).value)} />
+          </label>
+          <div class="actions">
+            <button type="submit" class="rename-go primary" disabled={change.state.busy || name.trim() === '' || name.trim() === entry.name}>
+              {t('routing_rename_preview')}
+            </button>
+            <button
+              type="button"
+              class="rename-cancel"
+              onClick={() => {
+                setRenaming(false);
+                setName(entry.name);
+              }}
+            >
+              {t('cancel')}
+            </button>
+          </div>
         </form>
       ) : null}
       <ChangeResult state={change.state} field="name" />

@@ -7,6 +7,8 @@ import { type ScriptedBridge, answered, installScriptedBridge } from '../../comp
 import type { SnapshotState } from '../service';
 import { PlanEditor } from './plan-editor';
 import { optionsDelay } from './routing-rules';
+import { currentLeaveQuestion, answerLeaveQuestion, hasUnsavedWork, resetUnsavedWorkForTesting } from '../../unsaved-work';
+import { navigate } from '../../router';
 
 let editorRoad: ScriptedBridge | null = null;
 let editorHost: HTMLElement;
@@ -21,6 +23,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  resetUnsavedWorkForTesting();
   render(null, editorHost);
   editorHost.remove();
   editorRoad?.remove();
@@ -69,4 +72,84 @@ test('options are asked 200 ms after the last edit, and an older answer than the
   const asked = editorRoad.calls.filter((entry) => entry.command === 'plan_editor_options');
   expect(asked.map((entry) => JSON.parse(entry.args).input.display_name)).toEqual(['Saver', 'Saver plan']);
   expect(editorHost.querySelector('#editor-options code')?.textContent).toBe('alias-for-Saver plan');
+});
+
+const editorCandidates = [
+  { binding_id: 'atlas', display_name: 'Atlas 7', routable: true },
+  { binding_id: 'breeze', display_name: 'Breeze', routable: true },
+];
+
+const openNewEditor = async () => {
+  editorRoad = installScriptedBridge((command) =>
+    answered(command === 'plan_editor_options' ? { candidates: editorCandidates } : { state: 'submitted', operation: null }));
+  await act(() => render(<PlanEditor target={{ kind: 'new' }} snapshot={editorSnapshot} />, editorHost));
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(optionsDelay + 5);
+  });
+};
+
+const pressIn = (selector: string) =>
+  act(() => {
+    const element = editorHost.querySelector<HTMLElement>(selector);
+    if (element === null) throw new Error(`nothing at ${selector}`);
+    element.click();
+  });
+
+const listed = (list: string) =>
+  [...editorHost.querySelectorAll(`.candidate-list[data-list="${list}"] li`)].map((entry) => entry.getAttribute('data-binding'));
+
+test('each mode keeps its models while the user switches modes, and switching back shows them again', async () => {
+  await openNewEditor();
+  await pressIn('.candidate-list[data-list="candidates"] .candidate-add[data-binding="atlas"]');
+  await pressIn('#mode-smart_saving');
+  expect(listed('economy')).toEqual([]);
+  await pressIn('.candidate-list[data-list="economy"] .candidate-add[data-binding="breeze"]');
+  await pressIn('.candidate-list[data-list="primary"] .candidate-add[data-binding="atlas"]');
+  await pressIn('#mode-free_first');
+  await pressIn('.candidate-list[data-list="free"] .candidate-add[data-binding="breeze"]');
+  await pressIn('#mode-custom_branches');
+  await pressIn('#mode-fixed_model');
+  expect(listed('candidates')).toEqual(['atlas']);
+  await pressIn('#mode-smart_saving');
+  expect([listed('economy'), listed('primary')]).toEqual([['breeze'], ['atlas']]);
+  await pressIn('#mode-free_first');
+  expect(listed('free')).toEqual(['breeze']);
+});
+
+test('leaving an edited form asks first; staying keeps the form, and a saved form leaves without a word', async () => {
+  window.history.replaceState(null, '', '/routing/new');
+  await openNewEditor();
+  // An untouched form is left at once.
+  expect(hasUnsavedWork()).toBe(false);
+  await typeName('Saver');
+  expect(hasUnsavedWork()).toBe(true);
+
+  await act(() => navigate('/home'));
+  expect(currentLeaveQuestion()?.leaving).toBe('move');
+  expect(window.location.pathname).toBe('/routing/new');
+  await act(() => answerLeaveQuestion(false));
+  expect(window.location.pathname).toBe('/routing/new');
+  expect(editorHost.querySelector<HTMLInputElement>('#plan-name')?.value).toBe('Saver');
+
+  // Cancel goes back to the catalogue through the same question.
+  await pressIn('#editor-cancel');
+  expect(currentLeaveQuestion()?.leaving).toBe('move');
+  await act(() => answerLeaveQuestion(true));
+  expect(window.location.pathname).toBe('/routing');
+  expect(hasUnsavedWork()).toBe(false);
+});
+
+test('a draft saved is no longer unsaved work, and typing the old value back counts as unchanged', async () => {
+  await openNewEditor();
+  await typeName('Saver');
+  await pressIn('#editor-save-draft');
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(optionsDelay + 5);
+  });
+  expect(editorRoad?.calls.some((entry) => entry.command === 'preview_plan_editor')).toBe(true);
+  expect(hasUnsavedWork()).toBe(false);
+  await typeName('Saver 2');
+  expect(hasUnsavedWork()).toBe(true);
+  await typeName('Saver');
+  expect(hasUnsavedWork()).toBe(false);
 });

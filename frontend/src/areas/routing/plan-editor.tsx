@@ -16,6 +16,7 @@ import { PageConfirm } from '../../components/page-confirm';
 import { DetailsFold } from '../../components/details-fold';
 import { navigate } from '../../router';
 import { type TextKey, currentLanguage, t, tValue } from '../../texts';
+import { useUnsavedClaim } from '../../unsaved-work';
 import type { SnapshotState } from '../service';
 import { FreeSuggestionsView, RatingsView } from './rating-views';
 import { ChangeResult, usePlanChange } from './change-result';
@@ -34,6 +35,19 @@ import {
   optionsDelay,
   withList,
 } from './routing-rules';
+
+// A form's text with every record's members in name order, so that the order of edits does not count.
+const formText = (form: PlanEditorState) =>
+  JSON.stringify(form, (_, value: unknown) =>
+    typeof value === 'object' && value !== null && !Array.isArray(value)
+      ? Object.fromEntries(Object.entries(value).sort(([one], [other]) => (one < other ? -1 : one > other ? 1 : 0)))
+      : value,
+  );
+
+// Whether two forms hold the same choices.
+export function sameForm(one: PlanEditorState, other: PlanEditorState): boolean {
+  return formText(one) === formText(other);
+}
 
 export type EditorTarget = { kind: 'new' } | { kind: 'plan'; id: string } | { kind: 'draft'; id: string };
 
@@ -158,6 +172,9 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
   const [state, setState] = useState<PlanEditorState | null>(() =>
     entry?.editor ? branchRoutingOf(entry.editor) : target.kind === 'new' ? defaultEditorState() : null,
   );
+  // The form as last opened or saved: while the form differs from it, leaving the editor asks first.
+  const [saved, setSaved] = useState<PlanEditorState | null>(state);
+  const releaseUnsavedClaim = useUnsavedClaim(state !== null && saved !== null && !sameForm(state, saved));
   // Set once the user asked to publish: from then on the rules of a published plan are told as well.
   const [publishAsked, setPublishAsked] = useState(false);
   const [blocked, setBlocked] = useState(false);
@@ -187,7 +204,11 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
       }
       setOptionsFailure(null);
       setOptions(answer.value);
-      if (state === null) setState(branchRoutingOf(answer.value.authoring?.editor ?? defaultEditorState(entry?.name ?? '')));
+      if (state === null) {
+        const opened = branchRoutingOf(answer.value.authoring?.editor ?? defaultEditorState(entry?.name ?? ''));
+        setState(opened);
+        setSaved(opened);
+      }
     }, state === null ? 0 : optionsDelay);
     return () => window.clearTimeout(timer.current);
   }, [state]);
@@ -209,6 +230,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
       return;
     }
     setBlocked(false);
+    const sent = state;
     void change.run(
       () =>
         previewPlanEditor({
@@ -222,9 +244,14 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         }),
       'editor',
       { text: editorChanges[action], name: state.display_name || entry?.name || '' },
-      () => {
+      (result) => {
+        // What was sent is what the daemon keeps now; a deleted plan or draft leaves nothing to lose.
+        if (result === 'tracking') setSaved(sent);
         snapshot.reload();
-        if (action === 'delete' || action === 'discard_draft') navigate('/routing');
+        if (action === 'delete' || action === 'discard_draft') {
+          releaseUnsavedClaim();
+          navigate('/routing');
+        }
       },
     );
   };
@@ -317,6 +344,9 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
       </fieldset>
       <OptionsView options={options} failure={optionsFailure} />
       <div class="actions" id="editor-actions">
+        <button id="editor-cancel" type="button" onClick={() => navigate('/routing')}>
+          {t('cancel')}
+        </button>
         <button id="editor-publish" type="button" class="primary" disabled={change.state.busy} onClick={() => act('publish')}>
           {t('routing_action_publish')}
         </button>

@@ -19,9 +19,9 @@ import { formatDateTime } from '../../format';
 import { type PlanNames, planName } from '../../names';
 import { currentLanguage, t } from '../../texts';
 import {
-  type DeletionResult,
   deletionResult,
   listWindow,
+  noticeForList,
   requestIds,
   timelineLimit,
   timelinePollInterval,
@@ -192,17 +192,24 @@ function TimelineTable({ entries, plans }: { entries: readonly Json[]; plans: Pl
 function DeleteSession({ sessionId }: { sessionId: string }) {
   const [dataClass, setDataClass] = useState<DeletionDataClass>('facts_and_content');
   const [busy, setBusy] = useState(false);
-  const [result, setResult] = useState<DeletionResult | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
   const remove = async () => {
     setBusy(true);
     setFailure(null);
-    setResult(null);
     // The program asks the user itself, with the counts of what goes.
     const answer = await observationDelete({ session_id: sessionId, data_class: dataClass, language: currentLanguage() });
     setBusy(false);
-    if (answer.ok) setResult(deletionResult(answer.value));
-    else setFailure(answer.failure);
+    if (!answer.ok) {
+      setFailure(answer.failure);
+      return;
+    }
+    const ended = deletionResult(answer.value);
+    // A session that is gone (or hidden until it is cleaned up) has nothing left to show: back to the list,
+    // which says what happened.
+    if (ended === 'deleted' || ended === 'hidden_until_cleanup') {
+      noticeForList(ended);
+      navigate('/sessions');
+    }
   };
   const refreshAsked =
     failure !== null && ['DELETION_PREVIEW_UNAVAILABLE', 'DELETION_NOT_CONFIRMED_REFRESH_REQUIRED'].includes(failureCode(failure) ?? '');
@@ -218,12 +225,10 @@ function DeleteSession({ sessionId }: { sessionId: string }) {
           onChange={() => setDataClass('content_only')} /> {t('sessions_delete_content_only')}
       </label>
       <div class="actions">
-        <button id="delete-session-go" class="danger" type="button" disabled={busy || result === 'deleted' || result === 'hidden_until_cleanup'} onClick={() => void remove()}>
+        <button id="delete-session-go" class="danger" type="button" disabled={busy} onClick={() => void remove()}>
           {t('sessions_delete')}
         </button>
       </div>
-      {result === 'deleted' ? <p id="delete-result">{t('sessions_deleted')}</p> : null}
-      {result === 'hidden_until_cleanup' ? <p id="delete-result">{t('sessions_hidden_until_cleanup')}</p> : null}
       {failure !== null ? <FailureView failure={failure} change /> : null}
       {refreshAsked ? (
         <button id="delete-refresh" type="button" onClick={() => setFailure(null)}>

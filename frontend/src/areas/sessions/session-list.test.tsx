@@ -4,7 +4,7 @@ import { expect, test } from 'vitest';
 
 import { fakeBridge, until } from '../agents/fake-bridge';
 import { SessionList, SessionRows } from './session-list';
-import type { SessionRow } from './sessions-rules';
+import { type SessionRow, noticeForList } from './sessions-rules';
 
 // The list is drawn as text at 200 rows. Its speed is the desktop benchmark's to judge (the goal is under
 // 100 ms in the window); the time here is only printed, since a busy test machine can be slow at any bound.
@@ -68,4 +68,20 @@ test('the list reads once and draws 200 rows; a row opens its session', async ()
   render(null, host);
   host.remove();
   delete window.__NORVANE__;
+});
+
+test('after a deletion the list says once that the session was deleted', async () => {
+  fakeBridge({ observation_read: '{"items":[],"next_cursor":null}' });
+  const host = document.createElement('div');
+  document.body.append(host);
+  noticeForList('deleted');
+  render(<SessionList plans={new Map()} />, host);
+  await until(() => host.querySelector('#sessions-empty') !== null);
+  expect(host.querySelector('#delete-result')?.textContent).toBe('The session was deleted.');
+  render(null, host);
+  render(<SessionList plans={new Map()} />, host);
+  await until(() => host.querySelector('#sessions-empty') !== null);
+  expect(host.querySelector('#delete-result')).toBeNull();
+  render(null, host);
+  host.remove();
 });

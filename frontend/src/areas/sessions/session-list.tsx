@@ -10,7 +10,7 @@ import { formatDateTime } from '../../format';
 import { type PlanNames, agentName, planName } from '../../names';
 import { t } from '../../texts';
 import { outcomeText } from './session-views';
-import { type SessionRow, listWindow, nextCursor, sessionRows, sessionsPage } from './sessions-rules';
+import { type SessionRow, listWindow, nextCursor, sessionRows, sessionsPage, takeListNotice } from './sessions-rules';
 
 // The agent, plan and model of a row by name, in one text so that a long list stays quick to draw.
 function rowNames(row: SessionRow, plans: PlanNames): string {
@@ -58,6 +58,7 @@ export function SessionList({ plans }: { plans: PlanNames }) {
   const [loading, setLoading] = useState(true);
   const [failure, setFailure] = useState<unknown>(null);
   const latest = useRef(0);
+  const [notice] = useState(takeListNotice);
 
   const load = async (word: string, from: string | null) => {
     latest.current += 1;
@@ -115,6 +116,11 @@ export function SessionList({ plans }: { plans: PlanNames }) {
 
   return (
     <section id="sessions" class="card">
+      {notice !== null && notice !== 'cancelled' ? (
+        <p id="delete-result" class="notice" role="status">
+          {t(notice === 'deleted' ? 'sessions_deleted' : 'sessions_hidden_until_cleanup')}
+        </p>
+      ) : null}
       <form class="search" onSubmit={search}>
         <input
           id="session-search"

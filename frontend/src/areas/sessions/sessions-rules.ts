@@ -139,3 +139,17 @@ export function transcriptRoot(data: Json | undefined): string | null {
   }
   return null;
 }
+
+// What the list tells once, the next time it is shown: how a session's deletion ended, after the deleted
+// session's own page was left.
+let listNotice: DeletionResult | null = null;
+
+export function noticeForList(result: DeletionResult): void {
+  listNotice = result;
+}
+
+export function takeListNotice(): DeletionResult | null {
+  const notice = listNotice;
+  listNotice = null;
+  return notice;
+}

@@ -99,6 +99,8 @@ class Shell {
   virtual void evaluate_for_testing(std::string_view label, std::string_view script,
                                     std::function<void(std::optional<std::string>)> done) = 0;
   virtual void request_close_for_testing(std::string_view label) = 0;
+  // How long the close button waits for the page's word about unsaved work before it closes anyway.
+  virtual void set_close_question_limit_for_testing(std::chrono::milliseconds limit) = 0;
   virtual void screenshot_for_testing(std::string_view label, std::filesystem::path png,
                                       std::function<void(bool)> done) = 0;
 };

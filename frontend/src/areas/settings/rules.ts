@@ -1,6 +1,6 @@
 // The settings area's rules, kept apart from the views so that they read as tables.
-import type { CliEntryView, UpdatePhase, UpdateView } from '../client/settings';
-import { LosslessNumber, approximate } from '../client/json';
+import type { CliEntryView, UpdatePhase, UpdateView } from '../../client/settings';
+import { LosslessNumber, approximate } from '../../client/json';
 
 export const busyPhases: readonly UpdatePhase[] = ['checking', 'downloading', 'verifying', 'waiting', 'installing'];
 
@@ -75,10 +75,11 @@ export function cliAdvice(view: CliEntryView): CliAdvice[] {
   return advice;
 }
 
-// Install creates or repairs a link; remove deletes one Norvane owns. Nothing touches a conflict.
+// Install creates or repairs a link; remove deletes one Norvane owns. Nothing touches a conflict, and
+// Install waits for an installed copy of Norvane to point the link into.
 export function cliButtons(view: CliEntryView): { install: boolean; remove: boolean } {
   return {
-    install: view.state === 'missing' || view.state === 'broken',
+    install: (view.state === 'missing' || view.state === 'broken') && view.app_cli_path !== null,
     remove: view.state === 'valid' || view.state === 'broken',
   };
 }

@@ -3,10 +3,10 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
-import type { UpdateView } from '../client/settings';
-import { type ScriptedBridge, answered, installScriptedBridge } from '../components/scripted-bridge';
-import { updatePollInterval } from './settings-rules';
-import { UpdatesSection } from './settings-updates';
+import type { UpdateView } from '../../client/settings';
+import { type ScriptedBridge, answered, installScriptedBridge } from '../../components/scripted-bridge';
+import { updatePollInterval } from './rules';
+import { UpdatesSection } from './updates';
 
 const updatesView = (phase: UpdateView['phase'], downloaded = 0): UpdateView => ({
   current_version: '1.0.0',

@@ -1,13 +1,13 @@
 // Settings: the page's language and theme, and the diagnostic log.
-import { type PageSettings, type Theme } from '../page-settings';
-import { type Language, t } from '../texts';
-import { CardHeading, Fact } from '../components/common';
-import { DiagnosticsSection } from './diagnostics';
-import { CliSection } from './settings-cli';
-import { ListenerSection } from './settings-listener';
-import { StorageSection } from './settings-storage';
-import { UpdatesSection } from './settings-updates';
-import { WorkerSection } from './settings-worker';
+import { type PageSettings, type Theme } from '../../page-settings';
+import { type Language, t } from '../../texts';
+import { CardHeading, Fact } from '../../components/common';
+import { DiagnosticsSection } from '../diagnostics';
+import { CliSection } from './cli';
+import { ListenerSection } from './listener';
+import { StorageSection } from './storage';
+import { UpdatesSection } from './updates';
+import { WorkerSection } from './worker';
 
 const languages: readonly Language[] = ['en', 'zh'];
 const themes: readonly Theme[] = ['system', 'light', 'dark'];
@@ -16,6 +16,7 @@ export function SettingsArea(props: { settings: PageSettings; change: (settings:
   const { settings, change } = props;
   return (
     <div class="area" data-area="settings">
+      <h1>{t('settings_heading')}</h1>
       <section id="appearance" class="card">
         <CardHeading text={t('appearance_heading')} />
         <dl>

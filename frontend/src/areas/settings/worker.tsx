@@ -1,12 +1,12 @@
 // Worker concurrency: how many delegated tasks may run at once, changed only after the page's confirm step.
 import { useState } from 'preact/hooks';
 
-import { workerSettingsGet, workerSettingsSchema, workerSettingsSet } from '../client/settings';
-import { CardHeading, FailureView } from '../components/common';
-import { PageConfirm } from '../components/page-confirm';
-import { useCommandView } from '../components/use-command';
-import { t } from '../texts';
-import { workerLimit } from './settings-rules';
+import { workerSettingsGet, workerSettingsSchema, workerSettingsSet } from '../../client/settings';
+import { CardHeading, FailureView } from '../../components/common';
+import { PageConfirm } from '../../components/page-confirm';
+import { useCommandView } from '../../components/use-command';
+import { t } from '../../texts';
+import { workerLimit } from './rules';
 
 export function WorkerSection() {
   const { view, setView } = useCommandView(workerSettingsGet);

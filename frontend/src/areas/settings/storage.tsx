@@ -2,13 +2,13 @@
 // changed only after the page's confirm step.
 import { useState } from 'preact/hooks';
 
-import { observationCapacityGet, observationCapacitySet } from '../client/settings';
-import { CardHeading, Fact, FailureView } from '../components/common';
-import { PageConfirm } from '../components/page-confirm';
-import { useCommandView } from '../components/use-command';
-import { formatBytes } from '../format';
-import { t } from '../texts';
-import { bytesToGigabytes, capacityCondition, gigabytesToBytes } from './settings-rules';
+import { observationCapacityGet, observationCapacitySet } from '../../client/settings';
+import { CardHeading, Fact, FailureView } from '../../components/common';
+import { PageConfirm } from '../../components/page-confirm';
+import { useCommandView } from '../../components/use-command';
+import { formatBytes } from '../../format';
+import { t } from '../../texts';
+import { bytesToGigabytes, capacityCondition, gigabytesToBytes } from './rules';
 
 export function StorageSection() {
   const { view, setView } = useCommandView(observationCapacityGet);

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
-import type { CliEntryView, UpdatePhase, UpdateView } from '../client/settings';
-import { cliAdvice, cliButtons, downloadShare, gigabytesToBytes, updateButtons, workerLimit } from './settings-rules';
+import type { CliEntryView, UpdatePhase, UpdateView } from '../../client/settings';
+import { cliAdvice, cliButtons, downloadShare, gigabytesToBytes, updateButtons, workerLimit } from './rules';
 
 const release = { version: '1.2.0', notes: { en: 'n', zh: 'n' }, architecture: 'x86_64', distribution: 'deb',
   filename: 'f', sha256: 'a', size: 1000 };
@@ -82,7 +82,7 @@ test.each<[string, CliEntryView, string[], { install: boolean; remove: boolean }
   ['another norvane first on PATH', cliView({ resolved_command: '/usr/bin/norvane', command_resolves_to_app_cli: false }),
     ['shadowed'], { install: false, remove: true }],
   ['a broken link from a copy that is not installed', cliView({ state: 'broken', app_cli_path: null }),
-    ['not_installed'], { install: true, remove: true }],
+    ['not_installed'], { install: false, remove: true }],
   ['something else at the place', cliView({ state: 'conflict' }), [], { install: false, remove: false }],
 ])('%s', (_name, view, advice, buttons) => {
   expect(cliAdvice(view)).toEqual(advice);

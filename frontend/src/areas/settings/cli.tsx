@@ -1,12 +1,30 @@
 // The command-line link: its state, where it is, whether PATH finds it, and install or remove.
+import { Fragment } from 'preact';
 import { useState } from 'preact/hooks';
 
-import { type CliEntryView, cliEntryInstall, cliEntryRemove, cliEntryStatus } from '../client/settings';
-import type { Result } from '../client/failure';
-import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
-import { useCommandView } from '../components/use-command';
-import { t, tValue } from '../texts';
-import { cliAdvice, cliButtons } from './settings-rules';
+import { type CliEntryView, cliEntryInstall, cliEntryRemove, cliEntryStatus } from '../../client/settings';
+import type { Result } from '../../client/failure';
+import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
+import { useCommandView } from '../../components/use-command';
+import { t, tValue } from '../../texts';
+import { cliAdvice, cliButtons } from './rules';
+
+// A path that wraps only after its slashes, never inside a folder's name.
+function PathText({ path }: { path: string }) {
+  const parts = path.split(/(?<=\/)/);
+  return (
+    <>
+      {parts.map((part, index) => (
+        <Fragment key={index}>
+          {index > 0 ? <wbr /> : null}
+          <span class="path-part" data-supplied>
+            {part}
+          </span>
+        </Fragment>
+      ))}
+    </>
+  );
+}
 
 export function CliSection() {
   const { view, setView } = useCommandView(cliEntryStatus);
@@ -33,9 +51,15 @@ export function CliSection() {
         <>
           <p id="cli-state">{tValue('settings_cli_state', entry.state)}</p>
           <dl>
-            <Fact term={t('settings_cli_link')} name="cli-link" supplied>{entry.entry_path}</Fact>
+            <Fact term={t('settings_cli_link')} name="cli-link" supplied>
+              <PathText path={entry.entry_path} />
+            </Fact>
             <Fact term={t('settings_cli_path_holds')} name="cli-path-holds">{yesNo(entry.path_contains_entry_directory)}</Fact>
-            <Fact term={t('settings_cli_resolved')} name="cli-resolved" supplied>{entry.resolved_command ?? ''}</Fact>
+            {entry.resolved_command ? (
+              <Fact term={t('settings_cli_resolved')} name="cli-resolved" supplied>
+                <PathText path={entry.resolved_command} />
+              </Fact>
+            ) : null}
           </dl>
           <ul class="advice">
             {cliAdvice(entry).map((advice) => (

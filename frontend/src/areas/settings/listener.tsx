@@ -2,17 +2,17 @@
 // and every network interface. A change restarts Norvane, so no answer comes back for a working one.
 import { useState } from 'preact/hooks';
 
-import { numberText } from '../client/json';
+import { numberText } from '../../client/json';
 import {
   type GatewayListenerScope,
   gatewayListenerApply,
   gatewayListenerRecover,
   gatewayListenerStatus,
-} from '../client/settings';
-import { plugins } from '../bridge';
-import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
-import { useCommandView } from '../components/use-command';
-import { t } from '../texts';
+} from '../../client/settings';
+import { plugins } from '../../bridge';
+import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
+import { useCommandView } from '../../components/use-command';
+import { t } from '../../texts';
 
 // The scope a stored address stands for: anything but a loopback address listens beyond this computer.
 export function listenerScope(address: string | undefined): GatewayListenerScope {

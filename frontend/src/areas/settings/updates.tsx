@@ -2,8 +2,8 @@
 // the four actions the phase allows. While the phase is busy the view is read again every 500 ms.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-import type { Result } from '../client/failure';
-import { numberText } from '../client/json';
+import type { Result } from '../../client/failure';
+import { numberText } from '../../client/json';
 import {
   type UpdateView,
   updateCancel,
@@ -11,10 +11,10 @@ import {
   updateDownload,
   updateInstall,
   updateStatus,
-} from '../client/settings';
-import { CardHeading, Fact, FailureView } from '../components/common';
-import { currentLanguage, t, tValue } from '../texts';
-import { busyPhases, downloadShare, updatePollInterval, updateButtons } from './settings-rules';
+} from '../../client/settings';
+import { CardHeading, Fact, FailureView } from '../../components/common';
+import { currentLanguage, t, tValue } from '../../texts';
+import { busyPhases, downloadShare, updatePollInterval, updateButtons } from './rules';
 
 export function UpdatesSection() {
   const [view, setView] = useState<UpdateView | null>(null);

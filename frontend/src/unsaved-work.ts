@@ -1,0 +1,86 @@
+// Work the page would lose if it were left now. An editor holds a claim while its form differs from what
+// was saved; a move to another page and Quit ask first while any claim is held. The window's close button
+// asks too: the desktop reads the question from the page when the button is pressed, and asks it itself.
+import { useEffect, useMemo } from 'preact/hooks';
+
+import { t } from './texts';
+
+// Why the page is being left: a move inside the page, or Quit.
+export type Leaving = 'move' | 'quit';
+
+export interface LeaveQuestion {
+  leaving: Leaving;
+  go: () => void;
+}
+
+const claims = new Set<object>();
+let question: LeaveQuestion | null = null;
+const listeners = new Set<() => void>();
+
+function told(): void {
+  for (const listener of listeners) listener();
+}
+
+export function hasUnsavedWork(): boolean {
+  return claims.size > 0;
+}
+
+// Holds or lets go of `holder`'s claim.
+export function claimUnsaved(holder: object, unsaved: boolean): void {
+  if (unsaved) claims.add(holder);
+  else claims.delete(holder);
+}
+
+// Holds a claim for the component while `unsaved`, and lets go when it leaves the page. The answer lets go
+// at once, for a component that moves on itself right after its work was saved or given up.
+export function useUnsavedClaim(unsaved: boolean): () => void {
+  const holder = useMemo(() => ({}), []);
+  useEffect(() => claimUnsaved(holder, unsaved), [unsaved]);
+  useEffect(() => () => claimUnsaved(holder, false), []);
+  return () => claimUnsaved(holder, false);
+}
+
+// Runs `go` at once when nothing is unsaved; otherwise asks first and runs it only when the user leaves.
+export function leaveThen(leaving: Leaving, go: () => void): void {
+  if (claims.size === 0) {
+    go();
+    return;
+  }
+  question = { leaving, go };
+  told();
+}
+
+export function currentLeaveQuestion(): LeaveQuestion | null {
+  return question;
+}
+
+// The user's answer: leaving gives the work up (every claim goes) and then moves on.
+export function answerLeaveQuestion(leave: boolean): void {
+  const asked = question;
+  question = null;
+  told();
+  if (asked === null || !leave) return;
+  claims.clear();
+  asked.go();
+}
+
+export function followLeaveQuestion(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+// The window's close button only hides the window, and the page keeps its work; the question says so.
+// (The rules' unit tests load this module without a window.)
+if (typeof window !== 'undefined') {
+  window.__NORVANE_LEAVE_QUESTION__ = () =>
+    claims.size === 0
+      ? null
+      : { title: t('leave_close_title'), message: t('leave_close_message'), stay: t('leave_stay'), leave: t('leave_close') };
+}
+
+// Lets go of every claim and drops an open question; for tests.
+export function resetUnsavedWorkForTesting(): void {
+  claims.clear();
+  question = null;
+  told();
+}
