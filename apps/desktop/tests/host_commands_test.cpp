@@ -178,6 +178,7 @@ TEST_F(HostCommandsTest, OnlyTheMainWindowIsServedEachInItsOwnForm) {
       {"perform_titlebar_double_click", {}, native("WINDOW_DENIED")},
       {"open_external_url", {{"url", "https://example.com/"}}, native("WINDOW_DENIED")},
       {"quit_desktop", {}, native("WINDOW_DENIED")},
+      {"restart_desktop", {}, native("WINDOW_DENIED")},
       {"diagnostic_status", {}, native("window_denied")},
       {"set_diagnostic_level", {{"input", {{"expected_revision", 0}, {"level", "debug"}}}}, native("window_denied")},
       {"open_diagnostic_directory", {}, native("window_denied")},
@@ -354,6 +355,17 @@ TEST_F(HostCommandsTest, QuitAsksTheShellToExitWithSuccess) {
   EXPECT_TRUE(answer.succeeded);
   EXPECT_EQ(text(answer), "null");
   EXPECT_EQ(window->exits, std::vector<int>{0});
+}
+
+// The restart asks the shell for nothing but the restart: no store is written before it.
+TEST_F(HostCommandsTest, RestartAsksTheShellToRunTheProgramAgain) {
+  start(startup::resident_start_unavailable, root());
+  const Answer answer = call("restart_desktop");
+  EXPECT_TRUE(answer.succeeded);
+  EXPECT_EQ(text(answer), "null");
+  EXPECT_EQ(window->restarts, 1);
+  EXPECT_TRUE(window->exits.empty());
+  EXPECT_FALSE(fs::exists(root() / "gateway-listener.json"));
 }
 
 TEST_F(HostCommandsTest, TheDiagnosticLevelIsSavedToTheSettingsFile) {

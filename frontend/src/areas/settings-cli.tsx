@@ -9,7 +9,7 @@ import { t, tValue } from '../texts';
 import { cliAdvice, cliButtons } from './settings-rules';
 
 export function CliSection() {
-  const { view, setView } = useCommandView(cliEntryStatus);
+  const { view, setView } = useCommandView(cliEntryStatus, [], true);
   const [failure, setFailure] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
 
