@@ -37,6 +37,8 @@ const sharedEnglish = {
   cause_migration_failed: 'Upgrading the stored data failed.',
   cause_unknown_state: 'The stored data is in an unknown state.',
   action_retry_current: 'Close anything else that uses Norvane’s data, then start Norvane again.',
+  advice_free_disk_space:
+    'There is no space left on the disk that holds Norvane’s data. Free some space on that disk, then start Norvane again.',
   action_resume_current: 'Start Norvane again to resume the storage upgrade.',
   action_restore_complete_group: 'Restore your data from the backup folder, then start Norvane again.',
   action_preserve_and_diagnose: 'Keep the data folder as it is and send the diagnostic log to support.',
@@ -232,6 +234,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   cause_migration_failed: '存储数据升级失败。',
   cause_unknown_state: '存储数据处于未知状态。',
   action_retry_current: '关闭其他正在使用 Norvane 数据的程序，然后重新启动 Norvane。',
+  advice_free_disk_space: '保存 Norvane 数据的磁盘已没有剩余空间。请在该磁盘上释放一些空间，然后重新启动 Norvane。',
   action_resume_current: '重新启动 Norvane 以继续存储升级。',
   action_restore_complete_group: '从备份文件夹恢复数据，然后重新启动 Norvane。',
   action_preserve_and_diagnose: '请保持数据文件夹原样，并将诊断日志发送给支持人员。',
