@@ -29,7 +29,7 @@ constexpr CommandSpec code_failing(std::string_view name, Keys keys, Execution e
   return CommandSpec{name, keys, FailureForm::failure_code, execution};
 }
 
-constexpr std::array<CommandSpec, 123> table{{
+constexpr std::array<CommandSpec, command_count> table{{
     // Snapshot, previews, confirmations, operations and the observation store.
     object_failing("desktop_snapshot", none),
     object_failing("preview_rename", input),
