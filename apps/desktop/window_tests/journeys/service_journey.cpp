@@ -101,6 +101,7 @@ TEST_F(ServiceJourney, AKilledDaemonShowsOneBannerAndRestartReadsEveryAreaAgain)
   go_to(shell(), "settings");
   EXPECT_EQ(wait_for_value(shell(), fact_text("gateway-listener", "listener-ready"), "\"No\""), "\"No\"");
   EXPECT_TRUE(shows(shell(), banner_is("banner_service_stopped")));
+  window_test::keep_screenshot(shell(), main_window_label, "service-stopped-settings-en.png");
 
   switch_language(shell(), "zh");
   go_to(shell(), "home");

@@ -57,6 +57,11 @@ const stepTexts: Record<ChecklistStep['name'], { text: TextKey; action: TextKey;
   plan: { text: 'home_step_plan', action: 'home_step_plan_action', path: '/routing' },
 };
 
+// A service that stopped or does not answer is not said to be running: the state says what it does.
+function stepText(step: ChecklistStep): TextKey {
+  return step.state === 'stopped' || step.state === 'not_answering' ? 'home_step_service_down' : stepTexts[step.name].text;
+}
+
 const stateTexts: Record<StepState, TextKey> = {
   done: 'home_step_done',
   open: 'home_step_open',
@@ -72,7 +77,7 @@ export function SetupChecklist({ steps }: { steps: ChecklistStep[] }) {
       <ul class="checklist">
         {steps.map((step) => (
           <li key={step.name} data-step={step.name} data-state={step.state}>
-            <span class="step-state">{t(stateTexts[step.state])}</span> {t(stepTexts[step.name].text)}
+            <span class="step-state">{t(stateTexts[step.state])}</span> {t(stepText(step))}
             {step.state === 'open' ? (
               <>
                 {' '}
