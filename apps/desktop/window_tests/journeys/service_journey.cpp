@@ -40,7 +40,8 @@ std::string banner_is(std::string_view reason) {
   return "document.querySelector('#service-banner')?.dataset.reason === " + js_string(reason);
 }
 
-// The area is drawn with what it read: no banner, no card waiting for the service, no failure, nothing loading.
+// The area is drawn with what it read: no banner, no card waiting for the service, no failure, nothing
+// loading.
 constexpr std::string_view area_read = R"JS((() => {
   const content = document.getElementById('content');
   return content.querySelector('.area, section') !== null && document.getElementById('service-banner') === null &&
@@ -55,9 +56,11 @@ class ServiceJourney : public PageFixture {
   // The desktop as `open` starts it, with a restart that only records that it was asked for: in the real
   // program the process runs its own executable again.
   void open_restartable(startup::ResidentStart start = resident_session::start_beside_self) {
-    application_ = Application::create({.resident_start = std::move(start), .restart = [this] { restarted_ = true; }});
+    application_ =
+        Application::create({.resident_start = std::move(start), .restart = [this] { restarted_ = true; }});
     ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }));
-    ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""), "\"true\"");
+    ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""),
+              "\"true\"");
   }
 
   bool restarted_ = false;
@@ -78,24 +81,29 @@ TEST_F(ServiceJourney, AKilledDaemonShowsOneBannerAndRestartReadsEveryAreaAgain)
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(daemon, SIGKILL), 0);
   ASSERT_TRUE(shows(shell(), banner_is("banner_service_stopped")));
-  const auto shown_after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+  const auto shown_after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
   std::fprintf(stderr, "the banner showed %lld ms after the daemon was killed\n",
                static_cast<long long>(shown_after.count()));
 
-  EXPECT_EQ(text_of(shell(), "#service-banner p"),
-            js_string("The local service has stopped, so Norvane cannot read or change your agents, models and "
-                      "plans. Restart Norvane to start it again."));
+  EXPECT_EQ(
+      text_of(shell(), "#service-banner p"),
+      js_string("The local service has stopped, so Norvane cannot read or change your agents, models and "
+                "plans. Restart Norvane to start it again."));
   EXPECT_EQ(wait_for_text(shell(), "#service-chip", "Service stopped"), "\"Service stopped\"");
   // Every card that read from the service waits quietly; none keeps what it read before.
-  EXPECT_TRUE(shows(shell(), "document.querySelector('#home-agents li[data-agent]') === null && "
-                             "document.querySelector('#recent-sessions li[data-session]') === null"));
+  EXPECT_TRUE(shows(shell(),
+                    "document.querySelector('#home-agents li[data-agent]') === null && "
+                    "document.querySelector('#recent-sessions li[data-session]') === null"));
   EXPECT_TRUE(wait_for(shell(), "#home-agents [data-kind=\"service_wait\"]"));
   EXPECT_TRUE(wait_for(shell(), "#setup-checklist li[data-step=\"service\"][data-state=\"stopped\"]"));
-  EXPECT_EQ(evaluate(shell(), "document.querySelector('#setup-checklist li[data-step=\"service\"] button') === null"),
+  EXPECT_EQ(evaluate(shell(),
+                     "document.querySelector('#setup-checklist li[data-step=\"service\"] button') === null"),
             "true");
   EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('#content .failure').length"), "0");
-  EXPECT_EQ(evaluate(shell(), "/transport_unavailable|RESIDENT_RESTART_REQUIRED/.test(document.body.innerText)"),
-            "false");
+  EXPECT_EQ(
+      evaluate(shell(), "/transport_unavailable|RESIDENT_RESTART_REQUIRED/.test(document.body.innerText)"),
+      "false");
   window_test::keep_screenshot(shell(), main_window_label, "service-stopped-en.png");
 
   go_to(shell(), "settings");
@@ -105,16 +113,21 @@ TEST_F(ServiceJourney, AKilledDaemonShowsOneBannerAndRestartReadsEveryAreaAgain)
 
   switch_language(shell(), "zh");
   go_to(shell(), "home");
-  EXPECT_EQ(wait_for_text(shell(), "#service-banner p",
-                          "本地服务已停止，Norvane 无法读取或更改你的 Agent、模型和方案。请重新启动 Norvane 以再次启动它。"),
-            js_string("本地服务已停止，Norvane 无法读取或更改你的 Agent、模型和方案。请重新启动 Norvane 以再次启动它。"));
+  EXPECT_EQ(
+      wait_for_text(
+          shell(), "#service-banner p",
+          "本地服务已停止，Norvane 无法读取或更改你的 Agent、模型和方案。请重新启动 Norvane 以再次启动它。"),
+      js_string(
+          "本地服务已停止，Norvane 无法读取或更改你的 Agent、模型和方案。请重新启动 Norvane 以再次启动它。"));
   EXPECT_EQ(wait_for_text(shell(), "#service-chip", "服务已停止"), "\"服务已停止\"");
   EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "service-stopped-zh.png");
   // At the smallest window the banner's way back stays in reach.
   resize_window(shell(), 755, 600);
-  EXPECT_TRUE(shows(shell(), "(() => { const box = document.getElementById('restart-desktop')?.getBoundingClientRect(); "
-                             "return !!box && box.right <= innerWidth && box.bottom <= innerHeight; })()"));
+  EXPECT_TRUE(
+      shows(shell(),
+            "(() => { const box = document.getElementById('restart-desktop')?.getBoundingClientRect(); "
+            "return !!box && box.right <= innerWidth && box.bottom <= innerHeight; })()"));
   window_test::keep_screenshot(shell(), main_window_label, "service-stopped-small-zh.png");
   switch_language(shell(), "en");
   go_to(shell(), "home");
@@ -146,17 +159,18 @@ TEST_F(ServiceJourney, AKilledDaemonShowsOneBannerAndRestartReadsEveryAreaAgain)
 TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
   const ServiceJourneyDemoState demo;
   pid_t daemon = -1;
-  ASSERT_NO_FATAL_FAILURE(open_restartable([&daemon](startup::StartArguments& arguments) -> startup::StartResult {
-    auto session = resident_session::start_beside_self(arguments);
-    if (!session) return session;
-    auto* product = (*session)->product_session();
-    if (product != nullptr) {
-      product->client = norvane_client_core::Client(product->client).with_timeout_for_testing(5s);
-    }
-    daemon = the_daemon();
-    if (daemon > 0) ::kill(daemon, SIGSTOP);
-    return session;
-  }));
+  ASSERT_NO_FATAL_FAILURE(
+      open_restartable([&daemon](startup::StartArguments& arguments) -> startup::StartResult {
+        auto session = resident_session::start_beside_self(arguments);
+        if (!session) return session;
+        auto* product = (*session)->product_session();
+        if (product != nullptr) {
+          product->client = norvane_client_core::Client(product->client).with_timeout_for_testing(5s);
+        }
+        daemon = the_daemon();
+        if (daemon > 0) ::kill(daemon, SIGSTOP);
+        return session;
+      }));
   ASSERT_GT(daemon, 0);
   go_to(shell(), "home");
 
@@ -165,7 +179,8 @@ TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
   EXPECT_TRUE(wait_for(shell(), "#recent-sessions [data-kind=\"service_wait\"]"));
   EXPECT_TRUE(wait_for(shell(), "#home-usage [data-kind=\"service_wait\"]"));
   EXPECT_TRUE(wait_for(shell(), "#setup-checklist li[data-step=\"service\"][data-state=\"not_answering\"]"));
-  EXPECT_EQ(evaluate(shell(), "document.querySelector('#setup-checklist li[data-step=\"service\"] button') === null"),
+  EXPECT_EQ(evaluate(shell(),
+                     "document.querySelector('#setup-checklist li[data-step=\"service\"] button') === null"),
             "true");
   EXPECT_EQ(wait_for_text(shell(), "#service-chip", "Service not answering"), "\"Service not answering\"");
   window_test::keep_screenshot(shell(), main_window_label, "service-not-answering-en.png");
@@ -173,7 +188,11 @@ TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
   ASSERT_EQ(::kill(daemon, SIGCONT), 0);
   EXPECT_TRUE(shows(shell(), "document.querySelector('#service-banner') === null"));
   EXPECT_TRUE(pump_until(
-      [&] { return evaluate(shell(), "document.querySelector('#home-agents li[data-agent=\"agent_codex_desktop\"]') !== null") == "true"; },
+      [&] {
+        return evaluate(shell(),
+                        "document.querySelector('#home-agents li[data-agent=\"agent_codex_desktop\"]') !== "
+                        "null") == "true";
+      },
       patience));
   EXPECT_TRUE(wait_for(shell(), "#recent-sessions li[data-session=\"sess-001\"]"));
   EXPECT_EQ(wait_for_text(shell(), "#home-usage [data-fact=\"estimated_cost\"]", "$4.87"), "\"$4.87\"");
