@@ -52,7 +52,7 @@ bool has_sample(std::string_view command) {
 
 constexpr std::string_view kept_out[] = {
     // They end the application or open other programs and dialogs.
-    "quit_desktop", "open_external_url", "open_diagnostic_directory", "open_startup_recovery_directory",
+    "quit_desktop", "restart_desktop", "open_external_url", "open_diagnostic_directory", "open_startup_recovery_directory",
     "save_classifier_openapi", "launch_codex_desktop", "perform_titlebar_double_click",
     // They reach the network or change the installation.
     "update_install", "update_download", "update_check", "cli_entry_install", "cli_entry_remove",

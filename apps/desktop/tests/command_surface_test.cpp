@@ -47,7 +47,7 @@ TEST(ReadArguments, AnObjectOrNothingIsArgumentsAndAnythingElseIsRefused) {
   EXPECT_EQ(repeated->document->size(), 3u);
 }
 
-TEST(CommandTable, HoldsOneHundredTwentyTwoDistinctWellFormedNames) {
+TEST(CommandTable, HoldsOneHundredTwentyThreeDistinctWellFormedNames) {
   std::set<std::string_view> names;
   for (const CommandSpec& spec : command_table()) {
     names.insert(spec.name);
@@ -59,7 +59,7 @@ TEST(CommandTable, HoldsOneHundredTwentyTwoDistinctWellFormedNames) {
     }
     EXPECT_EQ(find_command(spec.name), &spec);
   }
-  EXPECT_EQ(names.size(), 122u);
+  EXPECT_EQ(names.size(), 123u);
 }
 
 TEST(CommandTable, ArgumentKeysFollowTheirGroups) {
@@ -78,7 +78,7 @@ TEST(CommandTable, ArgumentKeysFollowTheirGroups) {
   }
   EXPECT_EQ(input, 50u);
   EXPECT_EQ(request, 8u);
-  EXPECT_EQ(none, 40u);
+  EXPECT_EQ(none, 41u);
   EXPECT_EQ(other, 24u);
 
   struct Case {
@@ -360,7 +360,7 @@ TEST(Dispatcher, InlineCommandsAnswerBeforeDispatchReturns) {
 
 TEST(Permissions, GrantsTheCommandSurfaceAndThreePluginCommandsToMainOnly) {
   const auto keys = permission_keys();
-  EXPECT_EQ(keys.size(), 125u);
+  EXPECT_EQ(keys.size(), 126u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   for (const CommandSpec& spec : command_table()) {
     EXPECT_TRUE(check_permission({spec.name, "main", "main", true, "norvane://localhost/"})) << spec.name;

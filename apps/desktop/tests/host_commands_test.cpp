@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -178,6 +180,7 @@ TEST_F(HostCommandsTest, OnlyTheMainWindowIsServedEachInItsOwnForm) {
       {"perform_titlebar_double_click", {}, native("WINDOW_DENIED")},
       {"open_external_url", {{"url", "https://example.com/"}}, native("WINDOW_DENIED")},
       {"quit_desktop", {}, native("WINDOW_DENIED")},
+      {"restart_desktop", {}, native("WINDOW_DENIED")},
       {"diagnostic_status", {}, native("window_denied")},
       {"set_diagnostic_level", {{"input", {{"expected_revision", 0}, {"level", "debug"}}}}, native("window_denied")},
       {"open_diagnostic_directory", {}, native("window_denied")},
@@ -354,6 +357,42 @@ TEST_F(HostCommandsTest, QuitAsksTheShellToExitWithSuccess) {
   EXPECT_TRUE(answer.succeeded);
   EXPECT_EQ(text(answer), "null");
   EXPECT_EQ(window->exits, std::vector<int>{0});
+}
+
+// A start that failed while the disk that holds the data is full says what to do first, for the page to word;
+// the same failure with space left does not. The disk is a small tmpfs, where the machine lets a test mount one.
+TEST_F(HostCommandsTest, AStartThatFailedOnAFullDiskAdvisesFreeingSpace) {
+  const fs::path disk = home.path() / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const fs::path full_root = disk / "ai.norvane.desktop";
+  ASSERT_EQ(::mkdir(full_root.c_str(), 0700), 0);
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  start([](startup::StartArguments&) -> startup::StartResult {
+    return std::unexpected(bootstrap::StartFailure("GATEWAY_LISTENER_CONFIG_UNAVAILABLE"));
+  }, full_root);
+  const std::string full = text(call("startup_status"));
+  fs::remove(disk / "filler");
+  const std::string freed = text(call("startup_status"));
+  ::umount2(disk.c_str(), MNT_DETACH);
+  EXPECT_NE(full.find(R"("advice":"free_disk_space")"), std::string::npos) << full;
+  EXPECT_EQ(freed.find("advice"), std::string::npos) << freed;
+}
+
+// The restart asks the shell for nothing but the restart: no store is written before it.
+TEST_F(HostCommandsTest, RestartAsksTheShellToRunTheProgramAgain) {
+  start(startup::resident_start_unavailable, root());
+  const Answer answer = call("restart_desktop");
+  EXPECT_TRUE(answer.succeeded);
+  EXPECT_EQ(text(answer), "null");
+  EXPECT_EQ(window->restarts, 1);
+  EXPECT_TRUE(window->exits.empty());
+  EXPECT_FALSE(fs::exists(root() / "gateway-listener.json"));
 }
 
 TEST_F(HostCommandsTest, TheDiagnosticLevelIsSavedToTheSettingsFile) {

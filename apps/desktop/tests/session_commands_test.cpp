@@ -4,6 +4,7 @@
 #include "norvane/desktop/commands/session_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -249,6 +250,31 @@ TEST_F(SessionCommandsTest, AfterAFailedStartTheSnapshotAnswersTheRecordedCode) 
   auto lock = frame->lock_session();
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().to_compact(), native("RESIDENT_UNAVAILABLE"));
+}
+
+// The daemon of this desktop killed: the snapshot says that only a restart brings it back, while the log
+// keeps the transport's own failure.
+TEST_F(SessionCommandsTest, AKilledDaemonMakesTheSnapshotAskForARestart) {
+  pid_t daemon = -1;
+  start_standin(std::nullopt, windows.access(),
+                norvane_desktop::testing::standin_start([&daemon](norvane_desktop::bootstrap::Resident& resident) {
+                  daemon = resident.owned->process;
+                }),
+                diagnostics.context().handle());
+  ASSERT_TRUE(call("desktop_snapshot").succeeded);
+  ASSERT_GT(daemon, 0);
+  ASSERT_EQ(::kill(daemon, SIGKILL), 0);
+  // The daemon ends a moment after the signal; until it is reaped the host authority still counts it.
+  std::string answered;
+  for (int look = 0; look < 500 && answered != native("RESIDENT_RESTART_REQUIRED"); ++look) {
+    answered = text(call("desktop_snapshot"));
+    if (answered != native("RESIDENT_RESTART_REQUIRED")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(answered, native("RESIDENT_RESTART_REQUIRED"));
+  const auto ends = read_events();
+  ASSERT_GE(ends.size(), 2u);
+  ASSERT_TRUE(ends.back().error);
+  EXPECT_NE(*ends.back().error, norvane_diagnostics::error::EventErrorCode::external_error);
 }
 
 TEST_F(SessionCommandsTest, OnlyTheMainWindowIsServedAndARefusalTakesNoLock) {

@@ -113,6 +113,17 @@ inline std::optional<std::string> wait_for_text(Shell& shell, std::string_view s
                         js_string(text));
 }
 
+// Resizes the shown window, as the user does, and waits until the page has the new size.
+inline void resize_window(Shell& shell, int width, int height) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* each = windows; each != nullptr; each = each->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(each->data))) gtk_window_resize(GTK_WINDOW(each->data), width, height);
+  }
+  g_list_free(windows);
+  wait_for_value(shell, "[window.innerWidth, window.innerHeight].join('x')",
+                 js_string(std::to_string(width) + "x" + std::to_string(height)));
+}
+
 // Switches the page's language in Settings, then goes back to the area shown before.
 inline void switch_language(Shell& shell, std::string_view language) {
   const auto area = evaluate(shell, "document.getElementById('content').dataset.area");

@@ -243,7 +243,7 @@ TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
 }
 
 // The daemon gone, the page shows it on its own: its next quiet read of the service fails with the lost
-// connection.
+// connection, the banner says the service stopped, and the Service card waits quietly under it.
 TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
   ASSERT_NO_FATAL_FAILURE(open());
   const std::string authority = fact_text("service", "trusted-authority");
@@ -254,10 +254,13 @@ TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
   EXPECT_EQ(evaluate(shell(), "document.hidden"), "false");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('service').dataset.status", "\"failed\""),
             "\"failed\"");
+  EXPECT_TRUE(wait_for(shell(), "#service-banner[data-reason=\"banner_service_stopped\"]"));
   const auto detail =
-      evaluate(shell(), "document.querySelector('#service .failure')?.dataset.detail ?? null");
+      evaluate(shell(), "document.querySelector('#service [data-kind=\"service_wait\"]')?.dataset.detail ?? null");
   ASSERT_TRUE(detail);
-  EXPECT_NE(detail->find("transport_unavailable"), std::string::npos) << *detail;
+  EXPECT_TRUE(detail->find("transport_unavailable") != std::string::npos ||
+              detail->find("RESIDENT_RESTART_REQUIRED") != std::string::npos)
+      << *detail;
 }
 
 // A page that tries to leave for another origin stays where it is, and the desktop's confirmations still

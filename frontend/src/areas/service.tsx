@@ -1,10 +1,12 @@
 // The desktop snapshot: the service's state, the plan catalogue with its drafts, the trusted authority
-// and the pending operation. Read again quietly every few seconds while the window is shown, so that a
-// daemon that went away shows without a manual refresh; a hidden window reads nothing.
+// and the pending operation. Read again quietly every two seconds while the window is shown, so that a
+// daemon that went away shows without a manual refresh, and every second while the service fails; a
+// hidden window reads nothing. Each read judges the service's health for the whole page.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
 import { failureCode } from '../client/failure';
+import { failedSinceAnswered, judgeService, onServiceFailed, serviceOutage } from '../client/service-health';
 import type { Result } from '../client/failure';
 import { type Json, numberText } from '../client/json';
 import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
@@ -13,7 +15,10 @@ import { t, tValue } from '../texts';
 import { catalogEntries } from './routing/routing-rules';
 
 export const snapshotRereads = 3;
-export const snapshotWatchInterval = 5000;
+export const snapshotWatchInterval = 2000;
+export const snapshotOutageInterval = 1000;
+// How often the page looks whether a read is due.
+const snapshotLook = 500;
 
 export interface DesktopSnapshot {
   service?: {
@@ -128,28 +133,45 @@ export interface SnapshotState {
 }
 
 // The snapshot the shell shares with its areas: read once the start-up settled (`active`), then again
-// quietly every few seconds while the window is shown.
+// quietly while the window is shown: soon when any command failed for want of the service, every second
+// while the service or a read fails for want of it, every two seconds otherwise.
 export function useSnapshot(active: boolean): SnapshotState {
   const [view, setView] = useState<SnapshotView>({ status: 'loading' });
   const [shownBusy, setShownBusy] = useState(false);
   const busy = useRef(false);
+  const failing = useRef(false);
+  const lastRead = useRef(0);
 
   const load = async (quiet: boolean) => {
     busy.current = true;
     if (!quiet) setShownBusy(true);
     const answer = await readSnapshot();
     busy.current = false;
+    lastRead.current = Date.now();
+    failing.current = !answer.ok;
     setShownBusy(false);
+    judgeService(answer.ok ? null : serviceOutage(answer.failure));
     setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
   };
 
   useEffect(() => {
     if (!active) return;
     void load(false);
-    const timer = window.setInterval(() => {
+    const quietly = () => {
       if (!document.hidden && !busy.current) void load(true);
-    }, snapshotWatchInterval);
-    return () => window.clearInterval(timer);
+    };
+    const timer = window.setInterval(() => {
+      const due = failing.current || failedSinceAnswered() ? snapshotOutageInterval : snapshotWatchInterval;
+      if (Date.now() - lastRead.current >= due) quietly();
+    }, snapshotLook);
+    // Not more than once a second, however many cards fail together or again.
+    const unlisten = onServiceFailed(() => {
+      if (Date.now() - lastRead.current >= snapshotOutageInterval) quietly();
+    });
+    return () => {
+      window.clearInterval(timer);
+      unlisten();
+    };
   }, [active]);
 
   return { view, busy: shownBusy, reload: () => void load(false) };

@@ -1,5 +1,5 @@
 // Whether the local service started: polled every second while it starts, with the recovery advice and
-// the recovery folder after a failed start.
+// the recovery folder after a failed start, and what to do first when the disk that holds the data is full.
 import { useEffect, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
@@ -20,6 +20,7 @@ export interface StartupReport {
   state?: 'starting' | 'ready' | 'failed' | string;
   code?: string | null;
   cause?: string | null;
+  advice?: string | null;
   upgrade_phase?: string | null;
   backup_directory?: string | null;
   storage_recovery?: StorageRecovery | null;
@@ -105,6 +106,11 @@ export function StartupSection({ view }: { view: StartupView }) {
           <StartupFacts report={report} />
           {failed ? (
             <>
+              {report.advice ? (
+                <p id="startup-advice" class="advice" data-advice={report.advice}>
+                  {tValue('advice', report.advice)}
+                </p>
+              ) : null}
               <RecoveryAdvice recovery={report.storage_recovery} />
               <div class="actions">
                 <button

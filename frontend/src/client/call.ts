@@ -3,6 +3,7 @@
 import { bridge } from '../bridge';
 import type { CommandFailure, Result } from './failure';
 import { type Json, parseJson, writeJson } from './json';
+import { noteFailure } from './service-health';
 
 function readAnswer(text: string): Json {
   return text.length === 0 ? null : parseJson(text);
@@ -15,6 +16,7 @@ export async function call<T = Json>(command: string, args: Record<string, unkno
     const answer = await road.invokeText(command, writeJson(args));
     const value = readAnswer(answer.text);
     if (answer.ok) return { ok: true, value: value as T };
+    noteFailure(value);
     return { ok: false, failure: value as CommandFailure };
   } catch (failure) {
     return { ok: false, failure: failure instanceof Error ? failure.message : String(failure) };

@@ -59,10 +59,14 @@ test('a route failure names its phase in words, not as a record', () => {
   expect(occurrences('PROXY_CONNECT_REFUSED') - 1).toBe(1);
 });
 
-test('the service chip says in words why the service cannot be read, the code only in its tooltip', () => {
-  const failure = { source: 'transport', failure: { code: 'transport_unavailable', submission: 'not_sent' } };
+test.each([
+  ['transport_unavailable', 'Service stopped', 'The connection to the local service failed.'],
+  ['deadline', 'Service not answering', 'The local service did not answer in time.'],
+  ['frame_invalid', 'Not connected', 'The local service sent an answer that could not be read.'],
+])('the service chip says in words why the service cannot be read (%s), the code only in its tooltip', (code, text, title) => {
+  const failure = { source: 'transport', failure: { code, submission: 'not_sent' } };
   render(<TitleBar snapshot={{ status: 'failed', failure }} />, document.body);
   const chip = document.querySelector('#service-chip') as HTMLElement;
-  expect(chip.textContent).toBe('Not connected');
-  expect(chip.title).toBe('The connection to the local service failed. (transport_unavailable)');
+  expect(chip.textContent).toBe(text);
+  expect(chip.title).toBe(`${title} (${code})`);
 });

@@ -3,6 +3,7 @@
 import type { ComponentChildren } from 'preact';
 
 import { failureDetail } from '../client/failure';
+import { serviceOutage } from '../client/service-health';
 import { codeText, failureMessage } from '../failure-messages';
 import { currentLanguage, messageTables, t } from '../texts';
 
@@ -21,10 +22,18 @@ export function Fact(props: { term: string; name?: string; supplied?: boolean; c
 }
 
 // A failed command: the text for its kind, with its code small beside it, and the whole failure kept in
-// the element's data for whoever needs the detail.
+// the element's data for whoever needs the detail. A read that failed for want of the local service waits
+// quietly: the service banner says once, for every area, what happened and what to do.
 export function FailureView({ failure, change = false }: { failure: unknown; change?: boolean }) {
   const message = failureMessage(failure, change);
   const detail = failureDetail(failure);
+  if (!change && serviceOutage(failure) !== null) {
+    return (
+      <p class="muted service-wait" title={detail} data-code={message.code ?? ''} data-kind="service_wait" data-detail={detail}>
+        {t('service_wait')}
+      </p>
+    );
+  }
   return (
     <p class="failure" title={detail} data-code={message.code ?? ''} data-kind={message.kind} data-detail={detail}>
       {message.text}

@@ -1,35 +1,47 @@
-// Says across every area when the local service cannot take the page's commands: a native connection other
-// than "ready" (one that can be recovered offers Recover), or a service that is not running.
+// Says across every area when the local service cannot take the page's commands: a service that stopped
+// or a link to it that cannot be mended (Restart Norvane, or Quit), one that can be recovered (Recover), a
+// service that does not answer for now, or one that is not running. The cards under it wait quietly.
 import { useState } from 'preact/hooks';
 
 import type { SnapshotState } from '../areas/service';
 import { call } from '../client/call';
-import { failureMessage } from '../failure-messages';
+import { serviceOutage } from '../client/service-health';
 import { type TextKey, t } from '../texts';
 import { FailureView } from './common';
 
-const connectionTexts: Record<string, TextKey> = {
-  recovery_required: 'banner_recovery_required',
-  restart_required: 'banner_restart_required',
-  not_owned: 'banner_not_owned',
+export interface BannerState {
+  text: TextKey;
+  recover: boolean;
+  restart: boolean;
+}
+
+const connectionTexts: Record<string, BannerState> = {
+  recovery_required: { text: 'banner_recovery_required', recover: true, restart: false },
+  restart_required: { text: 'banner_restart_required', recover: false, restart: true },
+  not_owned: { text: 'banner_not_owned', recover: false, restart: false },
+};
+
+const outageTexts: Record<NonNullable<ReturnType<typeof serviceOutage>>, BannerState> = {
+  stopped: { text: 'banner_service_stopped', recover: false, restart: true },
+  not_answering: { text: 'banner_service_not_answering', recover: false, restart: false },
+  unavailable: { text: 'failure_service_unavailable', recover: false, restart: false },
 };
 
 // What the banner says for a snapshot, or null when the service is usable.
-export function bannerState(snapshot: SnapshotState['view']): { text: TextKey | 'service_unavailable'; recover: boolean } | null {
+export function bannerState(snapshot: SnapshotState['view']): BannerState | null {
   if (snapshot.status === 'failed') {
-    return failureMessage(snapshot.failure).kind === 'service_unavailable'
-      ? { text: 'service_unavailable', recover: false }
-      : null;
+    const outage = serviceOutage(snapshot.failure);
+    return outage === null ? null : outageTexts[outage];
   }
   if (snapshot.status !== 'ready') return null;
   const connection = snapshot.value.native_connection;
   if (typeof connection !== 'string' || connection === 'ready') return null;
-  const text = connectionTexts[connection];
-  return text === undefined ? null : { text, recover: connection === 'recovery_required' };
+  return connectionTexts[connection] ?? null;
 }
 
 export function ServiceBanner({ snapshot }: { snapshot: SnapshotState }) {
   const [busy, setBusy] = useState(false);
+  const [restarting, setRestarting] = useState(false);
   const [failure, setFailure] = useState<unknown>(null);
   const state = bannerState(snapshot.view);
   if (state === null) return null;
@@ -42,13 +54,38 @@ export function ServiceBanner({ snapshot }: { snapshot: SnapshotState }) {
     snapshot.reload();
   };
 
+  // A working restart ends this page before it answers; an answer that comes is a refusal.
+  const restart = async () => {
+    setRestarting(true);
+    setFailure(null);
+    const answer = await call('restart_desktop');
+    setRestarting(false);
+    if (!answer.ok) setFailure(answer.failure);
+  };
+
+  const quit = async () => {
+    const answer = await call('quit_desktop');
+    if (!answer.ok) setFailure(answer.failure);
+  };
+
   return (
     <div id="service-banner" class="banner" role="status" data-reason={state.text}>
-      <p>{state.text === 'service_unavailable' ? t('failure_service_unavailable') : t(state.text)}</p>
+      <p>{t(state.text)}</p>
       {state.recover ? (
         <button id="recover-connection" type="button" disabled={busy} onClick={() => void recover()}>
           {t('recover')}
         </button>
+      ) : null}
+      {state.restart ? (
+        <>
+          {restarting ? <p id="banner-restarting">{t('banner_restarting')}</p> : null}
+          <button id="restart-desktop" type="button" disabled={restarting} onClick={() => void restart()}>
+            {t('banner_restart')}
+          </button>{' '}
+          <button id="banner-quit" type="button" disabled={restarting} onClick={() => void quit()}>
+            {t('quit')}
+          </button>
+        </>
       ) : null}
       {failure !== null ? <FailureView failure={failure} change /> : null}
     </div>

@@ -5,16 +5,29 @@ import { useState } from 'preact/hooks';
 import { plugins } from '../bridge';
 import { call } from '../client/call';
 import type { SnapshotView } from '../areas/service';
+import { type ServiceOutage, serviceOutage } from '../client/service-health';
 import { type FailureKind, failureMessage } from '../failure-messages';
 import { type TextKey, t, tValue } from '../texts';
 import { leaveThen } from '../unsaved-work';
 import { FailureView } from './common';
 
-// The chip's words for a snapshot that could not be read, by the kind of failure.
+// The chip's words for a snapshot that could not be read: what it says of the service, else the kind of
+// failure. The code stays in the tooltip, for support.
+const outageChips: Record<ServiceOutage, TextKey> = {
+  stopped: 'codes_chip_stopped',
+  not_answering: 'codes_chip_not_answering',
+  unavailable: 'codes_chip_not_running',
+};
 const chipStates: Partial<Record<FailureKind, TextKey>> = {
   service_unavailable: 'codes_chip_not_running',
   transport: 'codes_chip_not_connected',
 };
+
+export function chipText(failure: unknown): TextKey {
+  const outage = serviceOutage(failure);
+  if (outage !== null) return outageChips[outage];
+  return chipStates[failureMessage(failure).kind] ?? 'codes_chip_unavailable';
+}
 
 // The service state chip: the daemon's role and its gateway, or why the snapshot could not be read.
 function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
@@ -30,7 +43,7 @@ function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
     const tooltip = message.code === null ? message.text : `${message.text} (${message.code})`;
     return (
       <span id="service-chip" class="chip failed" data-state="failed" data-code={message.code ?? ''} title={tooltip}>
-        {t(chipStates[message.kind] ?? 'codes_chip_unavailable')}
+        {t(chipText(snapshot.failure))}
       </span>
     );
   }

@@ -254,6 +254,10 @@ const codes = {
     'Norvane could not lock its data folder. Quit any other copy of Norvane and try again.',
     'Norvane 无法锁定其数据文件夹。请退出其他 Norvane 副本后重试。',
   ],
+  RESIDENT_RESTART_REQUIRED: [
+    'The local service has stopped. Restart Norvane to start it again.',
+    '本地服务已停止，请重新启动 Norvane 以再次启动它。',
+  ],
   RESIDENT_LOCK_UNAVAILABLE: [
     'Norvane could not lock its data folder. Quit any other copy of Norvane and start it again.',
     'Norvane 无法锁定其数据文件夹。请退出其他 Norvane 副本后重新启动。',
@@ -1007,6 +1011,8 @@ export const codesMessages = defineMessages(
     codes_chip_not_running: 'Service not running',
     codes_chip_not_connected: 'Not connected',
     codes_chip_unavailable: 'Service unavailable',
+    codes_chip_stopped: 'Service stopped',
+    codes_chip_not_answering: 'Service not answering',
 
     codes_worker_reason_runtime_unavailable: 'The runtime it needs is not available.',
     codes_worker_reason_installation_not_configured: 'Not set up yet: choose its programs under “Programs”.',
@@ -1052,6 +1058,8 @@ export const codesMessages = defineMessages(
     codes_chip_not_running: '服务未运行',
     codes_chip_not_connected: '未连接',
     codes_chip_unavailable: '服务不可用',
+    codes_chip_stopped: '服务已停止',
+    codes_chip_not_answering: '服务无响应',
 
     codes_worker_reason_runtime_unavailable: '所需的运行环境不可用。',
     codes_worker_reason_installation_not_configured: '尚未设置：请在“程序”中选择其程序。',

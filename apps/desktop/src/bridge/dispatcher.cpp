@@ -29,7 +29,7 @@ constexpr CommandSpec code_failing(std::string_view name, Keys keys, Execution e
   return CommandSpec{name, keys, FailureForm::failure_code, execution};
 }
 
-constexpr std::array<CommandSpec, 122> table{{
+constexpr std::array<CommandSpec, command_count> table{{
     // Snapshot, previews, confirmations, operations and the observation store.
     object_failing("desktop_snapshot", none),
     object_failing("preview_rename", input),
@@ -148,6 +148,7 @@ constexpr std::array<CommandSpec, 122> table{{
     code_failing("startup_status", none),
     object_failing("diagnostic_status", none),
     object_failing("quit_desktop", none),
+    object_failing("restart_desktop", none),
     object_failing("gateway_listener_recover", none),
     object_failing("gateway_listener_apply", input),
     object_failing("subscription_proxy_apply", {"policy"}),

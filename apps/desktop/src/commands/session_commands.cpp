@@ -11,12 +11,29 @@ namespace web_confirmation = norvane_product_session::web_confirmation;
 using norvane_application_api::client_access::AgentPlanCatalogViewV2;
 using norvane_application_api::client_access::ClientServiceStatusV1;
 using norvane_product_session::session::DesktopSnapshot;
+using norvane_product_session::session::NativeConnectionStatus;
 
 Result<AgentPlanCatalogViewV2> read_plan_catalog(const norvane_client_core::Client& client) {
   auto catalog = norvane_client_core::read_agent_plan_catalog(client);
   if (!catalog) return std::unexpected(norvane_product_session::session::failure_of(std::move(catalog).error()));
   return std::move(*catalog);
 }
+
+namespace {
+
+// The status read fails at the transport when the daemon is gone; the host authority knows whether the
+// daemon it started has ended, which no later read can mend.
+Result<DesktopSnapshot> told_when_ended(const CommandFrame& frame, Result<DesktopSnapshot> snapshot) {
+  if (snapshot || !std::holds_alternative<norvane_product_session::failure::TransportFailure>(snapshot.error())) {
+    return snapshot;
+  }
+  auto lock = frame.lock_session();
+  if (!lock) return snapshot;
+  if (lock->session()->authority->native_connection() != NativeConnectionStatus::restart_required) return snapshot;
+  return std::unexpected(DesktopFailure::from(resident_restart_required));
+}
+
+}  // namespace
 
 bridge::Answer desktop_snapshot(const CommandFrame& frame, const bridge::CommandCall& call) {
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
@@ -28,7 +45,7 @@ bridge::Answer desktop_snapshot(const CommandFrame& frame, const bridge::Command
       [](ProductSession& session, ClientServiceStatusV1 service, Result<AgentPlanCatalogViewV2> catalog) {
         return session.snapshot_from_read(std::move(service), std::move(catalog));
       });
-  return answer_of(call, snapshot);
+  return answer_of(call, told_when_ended(frame, std::move(snapshot)));
 }
 
 bridge::Answer web_confirmation_snapshot(const CommandFrame& frame, const bridge::CommandCall& call) {

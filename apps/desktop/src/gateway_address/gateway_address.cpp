@@ -15,6 +15,12 @@ using listener::GatewayListenerError;
 using listener::GatewayListenerStore;
 using State = listener::GatewayListenerOperationStateV1;
 
+// Less than a page free: not even a small file can be written.
+bool disk_full(const std::filesystem::path& root) {
+  struct statvfs space {};
+  return ::statvfs(root.c_str(), &space) == 0 && space.f_bavail * space.f_frsize < 4096;
+}
+
 namespace {
 
 std::unexpected<std::string> code(GatewayListenerError error) { return std::unexpected(std::string(listener::text(error))); }
@@ -24,12 +30,6 @@ template <class T>
 std::expected<T, std::string> texts(listener::Result<T> result) {
   if (!result) return code(result.error());
   return std::move(*result);
-}
-
-// Less than a page free: not even a small file can be written.
-bool disk_full(const std::filesystem::path& root) {
-  struct statvfs space {};
-  return ::statvfs(root.c_str(), &space) == 0 && space.f_bavail * space.f_frsize < 4096;
 }
 
 // What the file system says about the store's file, in words, for the failures whose code alone does not

@@ -79,6 +79,7 @@ void bind_host_commands(bridge::Dispatcher& dispatcher, HostServices services) {
       {"perform_titlebar_double_click", perform_titlebar_double_click},
       {"open_external_url", open_external_url},
       {"quit_desktop", quit_desktop},
+      {"restart_desktop", restart_desktop},
       {"diagnostic_status", diagnostic_status},
       {"set_diagnostic_level", set_diagnostic_level},
       {"open_diagnostic_directory", open_diagnostic_directory},

@@ -9,6 +9,7 @@ namespace norvane_desktop::host_commands {
 bridge::Answer perform_titlebar_double_click(const HostServices& services, const bridge::CommandCall& call);
 bridge::Answer open_external_url(const HostServices& services, const bridge::CommandCall& call);
 bridge::Answer quit_desktop(const HostServices& services, const bridge::CommandCall& call);
+bridge::Answer restart_desktop(const HostServices& services, const bridge::CommandCall& call);
 
 bridge::Answer diagnostic_status(const HostServices& services, const bridge::CommandCall& call);
 bridge::Answer set_diagnostic_level(const HostServices& services, const bridge::CommandCall& call);

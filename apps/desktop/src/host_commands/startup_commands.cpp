@@ -10,6 +10,7 @@
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/startup_report.hpp"
 #include "norvane/desktop/commands/frame.hpp"
+#include "norvane/desktop/gateway_address.hpp"
 #include "norvane/platform/files.hpp"
 #include "norvane/product_session/session.hpp"
 
@@ -61,6 +62,8 @@ Answer startup_status(const HostServices& services, const CommandCall& call) {
   if (auto code = state.failure.get()) {
     auto report = startup::StartupReport::failed(std::move(*code), state.root, upgrade_phase(state));
     report.cause = state.failure.cause();
+    // Whatever failed, nothing starts on a full disk until space is freed.
+    if (state.root && gateway_address::disk_full(*state.root)) report.advice = startup::free_disk_space_advice;
     return record_answer(report);
   }
   // Never waits: a slot held by the running start, or by any command, reads as still starting.

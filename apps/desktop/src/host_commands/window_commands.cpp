@@ -113,4 +113,12 @@ Answer quit_desktop(const HostServices& services, const CommandCall& call) {
   return success_answer(nullptr);
 }
 
+// The way back after the daemon stopped for good: the program runs again and starts a daemon of its own.
+// Nothing is written first, so a full disk cannot refuse it. A working restart never answers the page.
+Answer restart_desktop(const HostServices& services, const CommandCall& call) {
+  if (auto refused = refuse_other_windows(call)) return *refused;
+  services.window->request_restart();
+  return success_answer(nullptr);
+}
+
 }  // namespace norvane_desktop::host_commands

@@ -77,17 +77,7 @@ constexpr std::string_view min_size_area_pages = R"JS((() => {
 })())JS";
 
 // The window's view, made as small as the window may be.
-void min_size_shrink(Shell& shell) {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* each = windows; each != nullptr; each = each->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(each->data))) {
-      gtk_window_resize(GTK_WINDOW(each->data), min_size_width, min_size_height);
-    }
-  }
-  g_list_free(windows);
-  wait_for_value(shell, "[window.innerWidth, window.innerHeight].join('x')",
-                 js_string(std::to_string(min_size_width) + "x" + std::to_string(min_size_height)));
-}
+void min_size_shrink(Shell& shell) { resize_window(shell, min_size_width, min_size_height); }
 
 class MinSizeDemoState {
  public:

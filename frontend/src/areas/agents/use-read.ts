@@ -1,10 +1,12 @@
 // A read a section shows: loading, its value, or its failure. A read that found the service changing
 // under it is tried again up to three times before the changed-while-read text shows; an answer that
-// comes after the section went away, or after a newer read began, is dropped.
-import { useEffect, useRef, useState } from 'preact/hooks';
+// comes after the section went away, or after a newer read began, is dropped. A read that failed for want of
+// the local service is read again once the service answers.
+import { useEffect, useRef } from 'preact/hooks';
 
 import { failureCode } from '../../client/failure';
 import type { Result } from '../../client/failure';
+import { useFollowedView } from '../../components/use-command';
 
 export type ReadView<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
 
@@ -19,8 +21,9 @@ export async function readSettled<T>(read: () => Promise<Result<T>>): Promise<Re
   return answer;
 }
 
-export function useRead<T>(read: (() => Promise<Result<T>>) | null, keys: readonly unknown[]) {
-  const [view, setView] = useState<ReadView<T>>({ status: 'loading' });
+// `local` marks a read the desktop answers itself, which still holds while the service is stopped.
+export function useRead<T>(read: (() => Promise<Result<T>>) | null, keys: readonly unknown[], local = false) {
+  const [view, setView] = useFollowedView<T>(() => void load(true), local);
   const generation = useRef(0);
 
   // The first read shows that it loads; a later one keeps the shown value until its answer comes.

@@ -1,6 +1,7 @@
 // Every agent on the home page: its configuration state, the state of each settings facet, and the
 // plan its model settings route through now.
 import type { AgentHomeSummary, AgentModelAssociations, FacetSummary } from '../../client/home';
+import { serviceOutage } from '../../client/service-health';
 import { CardHeading, FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { type PlanNames, agentName, planName } from '../../names';
@@ -24,6 +25,11 @@ function FacetLine({ name, facet }: { name: 'model' | 'collaboration' | 'managem
   );
 }
 
+// Both reads wait for the service: the card says so once.
+function bothWait(summary: ReadView<AgentHomeSummary>, failure: unknown): boolean {
+  return summary.status === 'failed' && serviceOutage(summary.failure) !== null && serviceOutage(failure) !== null;
+}
+
 export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; associations: ReadView<AgentModelAssociations>; plans: PlanNames }) {
   const { summary, associations, plans } = props;
   const models = new Map(
@@ -39,7 +45,9 @@ export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; ass
       </CardHeading>
       {summary.status === 'loading' ? <p>{t('loading')}</p> : null}
       {summary.status === 'failed' ? <FailureView failure={summary.failure} /> : null}
-      {associations.status === 'failed' ? <FailureView failure={associations.failure} /> : null}
+      {associations.status === 'failed' && !bothWait(summary, associations.failure) ? (
+        <FailureView failure={associations.failure} />
+      ) : null}
       {summary.status === 'ready' && agents.length === 0 ? <p class="muted">{t('home_agents_empty')}</p> : null}
       {associations.status === 'ready' && !associations.value.complete ? <p class="muted">{t('home_models_incomplete')}</p> : null}
       <ul class="agent-summaries">

@@ -1,14 +1,16 @@
 // The set-up checklist: a service runs, a model source exists, an agent is configured, a plan is
 // published. Each step is told from the reads the home page already holds; a step whose read failed is
-// shown as unknown rather than as not done.
+// shown as unknown rather than as not done, and a service that stopped or does not answer is said so, with
+// nothing to open: the service banner offers the way back.
 import type { AgentHomeSummary, ComputeManagementSnapshot } from '../../client/home';
+import { serviceOutage } from '../../client/service-health';
 import { CardHeading } from '../../components/common';
 import { navigate } from '../../router';
 import { type TextKey, t } from '../../texts';
 import type { ReadView } from '../agents/use-read';
 import type { SnapshotView } from '../service';
 
-export type StepState = 'done' | 'open' | 'unknown';
+export type StepState = 'done' | 'open' | 'unknown' | 'stopped' | 'not_answering';
 
 export interface ChecklistStep {
   name: 'service' | 'source' | 'agent' | 'plan';
@@ -21,15 +23,21 @@ function known<T>(view: ReadView<T> | SnapshotView, test: (value: T) => boolean)
   return test(view.value as T) ? 'done' : 'open';
 }
 
+function serviceStep(snapshot: SnapshotView): StepState {
+  if (snapshot.status === 'ready') return snapshot.value.service ? 'done' : 'open';
+  if (snapshot.status === 'loading') return 'unknown';
+  const outage = serviceOutage(snapshot.failure);
+  if (outage === 'stopped' || outage === 'not_answering') return outage;
+  return outage === 'unavailable' ? 'open' : 'unknown';
+}
+
 export function checklist(
   snapshot: SnapshotView,
   sources: ReadView<ComputeManagementSnapshot>,
   agents: ReadView<AgentHomeSummary>,
 ): ChecklistStep[] {
-  const service: StepState =
-    snapshot.status === 'ready' ? (snapshot.value.service ? 'done' : 'open') : snapshot.status === 'failed' ? 'open' : 'unknown';
   return [
-    { name: 'service', state: service },
+    { name: 'service', state: serviceStep(snapshot) },
     { name: 'source', state: known(sources, (value) => Array.isArray(value.sources) && value.sources.length > 0) },
     {
       name: 'agent',
@@ -49,10 +57,17 @@ const stepTexts: Record<ChecklistStep['name'], { text: TextKey; action: TextKey;
   plan: { text: 'home_step_plan', action: 'home_step_plan_action', path: '/routing' },
 };
 
+// A service that stopped or does not answer is not said to be running: the state says what it does.
+function stepText(step: ChecklistStep): TextKey {
+  return step.state === 'stopped' || step.state === 'not_answering' ? 'home_step_service_down' : stepTexts[step.name].text;
+}
+
 const stateTexts: Record<StepState, TextKey> = {
   done: 'home_step_done',
   open: 'home_step_open',
   unknown: 'home_step_unknown',
+  stopped: 'home_step_stopped',
+  not_answering: 'home_step_not_answering',
 };
 
 export function SetupChecklist({ steps }: { steps: ChecklistStep[] }) {
@@ -62,7 +77,7 @@ export function SetupChecklist({ steps }: { steps: ChecklistStep[] }) {
       <ul class="checklist">
         {steps.map((step) => (
           <li key={step.name} data-step={step.name} data-state={step.state}>
-            <span class="step-state">{t(stateTexts[step.state])}</span> {t(stepTexts[step.name].text)}
+            <span class="step-state">{t(stateTexts[step.state])}</span> {t(stepText(step))}
             {step.state === 'open' ? (
               <>
                 {' '}

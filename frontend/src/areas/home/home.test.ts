@@ -21,6 +21,12 @@ describe('the set-up checklist', () => {
     ['a fresh install', snapshot(0), sources(0), agents('not_configured'), ['done', 'open', 'open', 'open']],
     ['reads still loading', { status: 'loading' }, { status: 'loading' }, { status: 'loading' }, ['unknown', 'unknown', 'unknown', 'unknown']],
     ['the service away', { status: 'failed', failure: { source: 'native', code: 'RESIDENT_UNAVAILABLE' } }, { status: 'failed', failure: 'x' }, agents(), ['open', 'unknown', 'open', 'unknown']],
+    ['the service stopped', { status: 'failed', failure: { source: 'transport', failure: { code: 'transport_unavailable', submission: 'not_sent' } } },
+      sources(1), agents(), ['stopped', 'done', 'open', 'unknown']],
+    ['the service not answering', { status: 'failed', failure: { source: 'transport', failure: { code: 'deadline', submission: 'sent' } } },
+      { status: 'failed', failure: 'x' }, agents(), ['not_answering', 'unknown', 'open', 'unknown']],
+    ['another failure of the snapshot', { status: 'failed', failure: { source: 'native', code: 'CLIENT_CONTEXT_INVALID' } },
+      sources(1), agents(), ['unknown', 'done', 'open', 'unknown']],
   ])('%s', (_name, service, compute, summary, states) => {
     expect(checklist(service, compute, summary).map((step) => step.state)).toEqual(states);
   });

@@ -27,7 +27,7 @@ function PathText({ path }: { path: string }) {
 }
 
 export function CliSection() {
-  const { view, setView } = useCommandView(cliEntryStatus);
+  const { view, setView } = useCommandView(cliEntryStatus, [], true);
   const [failure, setFailure] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
 

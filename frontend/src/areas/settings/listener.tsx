@@ -12,6 +12,7 @@ import {
 import { plugins } from '../../bridge';
 import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
 import { useCommandView } from '../../components/use-command';
+import { useServiceOutage } from '../../components/use-service-outage';
 import { t } from '../../texts';
 
 // The scope a stored address stands for: anything but a loopback address listens beyond this computer.
@@ -22,7 +23,8 @@ export function listenerScope(address: string | undefined): GatewayListenerScope
 }
 
 export function ListenerSection() {
-  const { view, reload } = useCommandView(gatewayListenerStatus);
+  const { view, reload } = useCommandView(gatewayListenerStatus, [], true);
+  const outage = useServiceOutage();
   const [scope, setScope] = useState<GatewayListenerScope | null>(null);
   const [consent, setConsent] = useState(false);
   const [restarting, setRestarting] = useState(false);
@@ -68,7 +70,7 @@ export function ListenerSection() {
           <Fact term={t('settings_listener_agents')} name="agent-count">
             {status.existing_agent_count === null ? t('unavailable') : numberText(status.existing_agent_count)}
           </Fact>
-          <Fact term={t('settings_listener_ready')} name="listener-ready">{yesNo(status.ready === true)}</Fact>
+          <Fact term={t('settings_listener_ready')} name="listener-ready">{yesNo(status.ready === true && outage === null)}</Fact>
         </dl>
       ) : null}
       {restarting ? (

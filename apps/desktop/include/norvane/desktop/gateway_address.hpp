@@ -22,6 +22,9 @@ using norvane_host_runtime::socket_address::SocketAddress;
 using bootstrap::StartFailure;
 
 inline constexpr char last_known_good_name[] = "gateway.lkg";
+
+// Whether the disk that holds `root` has less than a page free: not even a small file can be written there.
+bool disk_full(const std::filesystem::path& root);
 inline constexpr char start_failed_code[] = "GATEWAY_START_FAILED";
 
 // The held address and the address the daemon is given as "--listen".

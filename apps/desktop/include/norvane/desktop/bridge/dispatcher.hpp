@@ -40,6 +40,8 @@ struct CommandSpec {
   bool is_optional(std::string_view key) const;
 };
 
+// How many commands the table holds.
+inline constexpr std::size_t command_count = 123;
 inline constexpr std::size_t shortest_command_name = 12;
 inline constexpr std::size_t longest_command_name = 36;
 
@@ -115,7 +117,7 @@ class Dispatcher {
 
  private:
   TaskRunner run_task_;
-  std::array<CommandBody, 122> bodies_;
+  std::array<CommandBody, command_count> bodies_;
 };
 
 // The shell's answer for a name the dispatcher did not handle.

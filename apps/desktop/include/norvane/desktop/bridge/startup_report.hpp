@@ -22,12 +22,17 @@ NORVANE_JSON_ENUM(StartupReportState, "StartupReportState", codec::strings_only,
                   {StartupReportState::starting, "starting"}, {StartupReportState::ready, "ready"},
                   {StartupReportState::failed, "failed"});
 
+// The advice of a start that failed while the disk that holds the data is full.
+inline constexpr char free_disk_space_advice[] = "free_disk_space";
+
 struct StartupReport {
   StartupReportState state = StartupReportState::starting;
   std::optional<StorageRecovery> storage_recovery;
   std::optional<std::string> code;
   // What the failure says about its cause, for the failures that say more than their code.
   std::optional<std::string> cause;
+  // What to do first, for the page to word: "free_disk_space" when the disk that holds the data is full.
+  std::optional<std::string> advice;
   bool recovery_available = false;
   std::optional<std::string> backup_directory;
   std::optional<StorageUpgradePhase> upgrade_phase;
@@ -43,6 +48,7 @@ NORVANE_JSON_RECORD(StartupReport, "StartupReport", codec::object_only,
                     codec::field("storage_recovery", &StartupReport::storage_recovery).omit_none(),
                     codec::field("code", &StartupReport::code).omit_none(),
                     codec::field("cause", &StartupReport::cause).omit_none(),
+                    codec::field("advice", &StartupReport::advice).omit_none(),
                     codec::field("recovery_available", &StartupReport::recovery_available),
                     codec::field("backup_directory", &StartupReport::backup_directory).omit_none(),
                     codec::field("upgrade_phase", &StartupReport::upgrade_phase).omit_none());

@@ -9,6 +9,10 @@
 // The home page's snapshot of the daemon and the session, and the page's side of in-page confirmations.
 namespace norvane_desktop::commands {
 
+// The daemon of this desktop has ended (or its authority is lost for good): only running the program again
+// brings the service back.
+inline constexpr char resident_restart_required[] = "RESIDENT_RESTART_REQUIRED";
+
 // The whole plan catalogue, page by page, through `client`. The desktop snapshot shows its failure inside;
 // other reads fail with it.
 Result<norvane_application_api::client_access::AgentPlanCatalogViewV2> read_plan_catalog(
@@ -16,7 +20,8 @@ Result<norvane_application_api::client_access::AgentPlanCatalogViewV2> read_plan
 
 // "desktop_snapshot": the service status, the plan catalogue (a failed catalogue read is shown inside, not
 // answered), the trusted authority's state, the pending operation and the restore names, read consistently.
-// Restarts the session's observation of operations, whether or not the snapshot succeeds.
+// Restarts the session's observation of operations, whether or not the snapshot succeeds. A read that could
+// not reach the daemon after the daemon this desktop started has ended answers `resident_restart_required`.
 bridge::Answer desktop_snapshot(const CommandFrame& frame, const bridge::CommandCall& call);
 
 // "web_confirmation_snapshot": the caller's oldest pending confirmation, or null.
