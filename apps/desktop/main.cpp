@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "norvane/desktop/bridge/context.hpp"
+#include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
 #include "norvane/desktop/bridge/process_guard.hpp"
@@ -26,11 +27,12 @@ namespace {
 constexpr int status_fatal = 101;
 
 // The constants the shell is built from are checked once, on a thread of their own with a large stack,
-// before anything else runs; a failure there is a programming error and ends the process with 101.
+// before anything else runs (every command and the three plugin commands hold one permission key); a failure
+// there is a programming error and ends the process with 101.
 void* check_context(void* result) {
   const bool valid = norvane_desktop::bridge::parse_version(norvane_desktop::bridge::version_text).has_value() &&
                      norvane_desktop::bridge::glob_matches("main", norvane_desktop::bridge::main_window_label) &&
-                     norvane_desktop::bridge::permission_keys().size() == 125;
+                     norvane_desktop::bridge::permission_keys().size() == norvane_desktop::bridge::command_count + 3;
   *static_cast<bool*>(result) = valid;
   return nullptr;
 }
