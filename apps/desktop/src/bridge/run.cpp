@@ -17,6 +17,7 @@
 #include "norvane/desktop/bridge/diagnostics.hpp"
 #include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
+#include "norvane/desktop/bridge/start_trace.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
 #include "norvane/desktop/commands/agent_home_commands.hpp"
 #include "norvane/desktop/commands/agent_commands.hpp"
@@ -67,6 +68,7 @@ class DesktopApplication final : public Application {
         signal_sources_.push_back(held);
       }
     }
+    start_trace::mark("application");
     const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
     shell_ = Shell::create(assets,
                            ShellHooks{[this](Invocation& invocation) {
@@ -123,6 +125,7 @@ class DesktopApplication final : public Application {
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
     if (!presentation_.refused) shell_->create_window(main_window_config());
+    start_trace::mark("page requested");
     ready_source_ = g_idle_add(
         [](gpointer data) -> gboolean {
           auto* application = static_cast<DesktopApplication*>(data);
@@ -268,6 +271,7 @@ class DesktopApplication final : public Application {
   }
 
   void on_ready() {
+    start_trace::mark("ready");
     if (launch_presentation::ready_action(presentation_, launch_presentation::LaunchReason::unknown) ==
         launch_presentation::ReadyAction::present_main_window) {
       if (shell_->is_visible(main_window_label) != true) shell_->show_window(main_window_label, false);
