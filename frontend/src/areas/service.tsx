@@ -1,7 +1,7 @@
 // The desktop snapshot: the service's state, the plan catalogue with its drafts, the trusted authority
 // and the pending operation. Read again quietly every few seconds while the window is shown, so that a
 // daemon that went away shows without a manual refresh; a hidden window reads nothing.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
 import { failureCode } from '../client/failure';
@@ -143,7 +143,8 @@ export function useSnapshot(active: boolean): SnapshotState {
     setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
   };
 
-  useEffect(() => {
+  // Read as soon as the areas are in the document, not after the browser drew them first.
+  useLayoutEffect(() => {
     if (!active) return;
     void load(false);
     const timer = window.setInterval(() => {

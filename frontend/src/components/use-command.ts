@@ -1,5 +1,5 @@
 // A view filled by one read command: loading, its answer, or its failure, read again on demand.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { Result } from '../client/failure';
 
@@ -16,7 +16,8 @@ export function useCommandView<T>(read: () => Promise<Result<T>>, deps: readonly
     if (!alive.current || mine !== latest.current) return;
     setView(answer.ok ? { status: 'ready', value: answer.value } : { status: 'failed', failure: answer.failure });
   };
-  useEffect(() => {
+  // Asked for as soon as the view is in the document, not after the browser drew it first.
+  useLayoutEffect(() => {
     alive.current = true;
     void load();
     return () => {
