@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <csignal>
@@ -48,6 +49,37 @@ namespace {
 // The web engine's storage and cache, inside the data root.
 constexpr char web_storage_name[] = "web";
 
+// What commands allocate and free again (arguments, answers, the records between) stays in the allocator's
+// free lists, spread over the arenas of the pool threads that ran them, and the process would keep it. A
+// while after commands ran, once per such while, the free pages go back to the system, off the main loop.
+class HeapTrim {
+ public:
+  explicit HeapTrim(std::function<void(std::function<void()>)> run) : run_(std::move(run)) {}
+  HeapTrim(const HeapTrim&) = delete;
+  HeapTrim& operator=(const HeapTrim&) = delete;
+  ~HeapTrim() {
+    if (source_ != 0) g_source_remove(source_);
+  }
+
+  void after_command() {
+    if (source_ != 0) return;
+    source_ = g_timeout_add(
+        delay_ms,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<HeapTrim*>(data);
+          self->source_ = 0;
+          self->run_([] { ::malloc_trim(0); });
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+ private:
+  static constexpr guint delay_ms = 1000;
+  std::function<void(std::function<void()>)> run_;
+  guint source_ = 0;
+};
+
 class DesktopApplication final : public Application {
  public:
   explicit DesktopApplication(RunOptions options)
@@ -72,7 +104,9 @@ class DesktopApplication final : public Application {
     const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
     shell_ = Shell::create(assets,
                            ShellHooks{[this](Invocation& invocation) {
-                                        return !closing_ && dispatcher_.dispatch(invocation);
+                                        if (closing_) return false;
+                                        heap_trim_.after_command();
+                                        return dispatcher_.dispatch(invocation);
                                       },
                                       [this](std::string_view label) {
                                         if (!closing_) on_close_requested(label);
@@ -295,6 +329,7 @@ class DesktopApplication final : public Application {
   // update) has a pool of its own, so a long one holds up nothing else.
   TaskPool command_pool_{{.resting = 4, .ceiling = 64}};
   TaskPool blocking_pool_{{.resting = 2, .ceiling = 64}};
+  HeapTrim heap_trim_{[this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }};
   Dispatcher dispatcher_;
   std::unique_ptr<Shell> shell_;
   std::shared_ptr<commands::CommandFrame> frame_;

@@ -192,11 +192,18 @@ bool software_rendering() {
 // context is made; a value the user set stays.
 constexpr char dmabuf_renderer_switch[] = "WEBKIT_DISABLE_DMABUF_RENDERER";
 
+// The size the window icon is loaded at. The embedded image is 1024 pixels square, which the toolkit's X11
+// layer refuses as too large for the window manager's icon property (it takes at most 512 by 512), so the
+// windows showed no icon at all; decoded at full size it also held 4 MiB for the whole run. 256 pixels is the
+// largest size a panel or window switcher shows.
+constexpr int window_icon_size = 256;
+
 // Every window of the process shows the application's icon.
 void set_default_icon() {
   const auto png = application_icon_png();
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return;
+  gdk_pixbuf_loader_set_size(loader, window_icon_size, window_icon_size);
   if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
     if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
   } else {
