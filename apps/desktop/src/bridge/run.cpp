@@ -52,6 +52,11 @@ constexpr char web_storage_name[] = "web";
 // What commands allocate and free again (arguments, answers, the records between) stays in the allocator's
 // free lists, spread over the arenas of the pool threads that ran them, and the process would keep it. A
 // while after commands ran, once per such while, the free pages go back to the system, off the main loop.
+// The allocator gives each thread that meets contention an arena of its own, up to eight per core, and each
+// keeps what it freed. The command pools' threads come and go with bursts of commands, which leave their
+// arenas holding memory; two arenas serve a desktop's few concurrent commands.
+constexpr int heap_arenas = 2;
+
 class HeapTrim {
  public:
   explicit HeapTrim(std::function<void(std::function<void()>)> run) : run_(std::move(run)) {}
@@ -85,6 +90,7 @@ class DesktopApplication final : public Application {
   explicit DesktopApplication(RunOptions options)
       : options_(std::move(options)),
         dispatcher_([this](std::function<void()> task) { command_pool_.post(std::move(task)); }) {
+    ::mallopt(M_ARENA_MAX, heap_arenas);
     // Before the set-up can spawn a daemon: from then on a termination signal must take the exit road,
     // which stops that daemon, rather than end the process where it stands.
     for (int signal_number : {SIGINT, SIGTERM}) {
