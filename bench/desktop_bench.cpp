@@ -213,7 +213,8 @@ int probe_home(int argc, char** argv) {
     std::istringstream list(pages && pages->size() >= 2 ? pages->substr(1, pages->size() - 2) : "");
     for (std::string page; list >> page; ++pages_opened) open_page(shell, page);
   }
-  std::printf("walked %ld %ld %ld %ld %ld\n", pages_opened, children_resident_kib(getpid(), "WebKitWebProces"),
+  std::printf("walked %ld %ld %ld %ld %ld\n", pages_opened,
+              children_resident_kib(getpid(), "WebKitWebProces"),
               children_resident_kib(getpid(), "WebKitNetworkP"), own_private_kib(), resident_kib(getpid()));
   std::fflush(stdout);
   application->request_exit(0);
@@ -319,7 +320,8 @@ void BM_StartToHomeWithData(benchmark::State& state) {
       state.SkipWithError("the probe did not show the home page and every page");
       break;
     }
-    std::istringstream(run.lines[1].substr(7)) >> pages >> web_rss >> network_rss >> desktop_private >> desktop_rss;
+    std::istringstream(run.lines[1].substr(7)) >> pages >> web_rss >> network_rss >> desktop_private >>
+        desktop_rss;
     state.SetIterationTime(std::chrono::duration<double>(run.first_line).count());
   }
   unsetenv("NORVANE_STANDIN_STATE_FILE");

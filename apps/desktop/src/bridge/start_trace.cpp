@@ -14,7 +14,8 @@ void mark(std::string_view what) {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   const double milliseconds = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-  std::fprintf(stderr, "norvane-desktop: start %.1f %.*s\n", milliseconds, static_cast<int>(what.size()), what.data());
+  std::fprintf(stderr, "norvane-desktop: start %.1f %.*s\n", milliseconds, static_cast<int>(what.size()),
+               what.data());
 }
 
 }  // namespace norvane_desktop::bridge::start_trace
