@@ -68,6 +68,20 @@ long resident_kib(pid_t process) {
   return 0;
 }
 
+// Private memory in KiB of this process (its own pages, file-backed or not, that no other process maps), from
+// its memory summary; 0 when it cannot be read.
+long own_private_kib() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  long total = 0;
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")) {
+      total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
 // The web engine's helper processes started by this one whose name begins with `name` ("WebKit" for all).
 long children_resident_kib(pid_t parent, std::string_view name = "WebKit") {
   long total = 0;
@@ -157,7 +171,7 @@ constexpr std::string_view home_with_data = R"JS((() =>
   document.querySelectorAll('#setup-checklist li[data-state="done"]').length === 4 &&
   document.querySelector('#home-agents li[data-agent]') !== null &&
   document.querySelector('#recent-sessions li[data-session]') !== null &&
-  document.querySelector('#home-usage [data-fact="estimated_cost.amount"]') !== null)())JS";
+  document.querySelector('#home-usage [data-fact="estimated_cost"]') !== null)())JS";
 
 // The paths of every page: the areas of the navigation column, and each area's own pages.
 std::vector<std::string> every_page(bridge::Shell& shell) {
@@ -181,7 +195,7 @@ void open_page(bridge::Shell& shell, const std::string& path) {
 }
 
 // The child's side with the demo state: "home" once the home page shows its data, then, after every page
-// was opened, "walked <pages> <web process rss> <network process rss>".
+// was opened, "walked <pages> <web process rss> <network process rss> <desktop private> <desktop rss>".
 int probe_home(int argc, char** argv) {
   auto application = loaded_application(argc, argv);
   if (!application) return 2;
@@ -199,8 +213,9 @@ int probe_home(int argc, char** argv) {
     std::istringstream list(pages && pages->size() >= 2 ? pages->substr(1, pages->size() - 2) : "");
     for (std::string page; list >> page; ++pages_opened) open_page(shell, page);
   }
-  std::printf("walked %ld %ld %ld\n", pages_opened, children_resident_kib(getpid(), "WebKitWebProces"),
-              children_resident_kib(getpid(), "WebKitNetworkP"));
+  std::printf("walked %ld %ld %ld %ld %ld\n", pages_opened,
+              children_resident_kib(getpid(), "WebKitWebProces"),
+              children_resident_kib(getpid(), "WebKitNetworkP"), own_private_kib(), resident_kib(getpid()));
   std::fflush(stdout);
   application->request_exit(0);
   return application->run();
@@ -285,7 +300,8 @@ BENCHMARK(BM_StartToFirstAnswer)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// From the process's start to the home page showing the demo state's data; then the memory of the web
+// From the process's start to the home page showing the demo state's data; then the memory of the desktop
+// process itself (private and resident), of the web
 // process (and of the network process) once every page was opened.
 void BM_StartToHomeWithData(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
@@ -295,6 +311,8 @@ void BM_StartToHomeWithData(benchmark::State& state) {
   long pages = 0;
   long web_rss = 0;
   long network_rss = 0;
+  long desktop_private = 0;
+  long desktop_rss = 0;
   setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
   for (auto _ : state) {
     const ProbeRun run = run_probe(home_probe_switch, 2);
@@ -302,13 +320,16 @@ void BM_StartToHomeWithData(benchmark::State& state) {
       state.SkipWithError("the probe did not show the home page and every page");
       break;
     }
-    std::istringstream(run.lines[1].substr(7)) >> pages >> web_rss >> network_rss;
+    std::istringstream(run.lines[1].substr(7)) >> pages >> web_rss >> network_rss >> desktop_private >>
+        desktop_rss;
     state.SetIterationTime(std::chrono::duration<double>(run.first_line).count());
   }
   unsetenv("NORVANE_STANDIN_STATE_FILE");
   state.counters["pages_walked"] = static_cast<double>(pages);
   state.counters["web_process_after_walk_MiB"] = static_cast<double>(web_rss) / 1024.0;
   state.counters["network_process_after_walk_MiB"] = static_cast<double>(network_rss) / 1024.0;
+  state.counters["desktop_private_after_walk_MiB"] = static_cast<double>(desktop_private) / 1024.0;
+  state.counters["desktop_rss_after_walk_MiB"] = static_cast<double>(desktop_rss) / 1024.0;
 }
 BENCHMARK(BM_StartToHomeWithData)
     ->UseManualTime()

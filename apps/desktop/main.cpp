@@ -18,6 +18,7 @@
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/bridge/start_trace.hpp"
 #include "norvane/desktop/updates/helper.hpp"
 
 extern char** environ;
@@ -74,6 +75,7 @@ int build_context() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  norvane_desktop::bridge::start_trace::mark("main");
   // Held already (above); again here, before any byte of the page can reach the heap, for a start that
   // skipped the pre-initialisers.
   norvane_desktop::bridge::process_guard::hold_terminal_signals();
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     std::fputs("build Norvane Desktop: no display\n", stderr);
     return status_fatal;
   }
+  norvane_desktop::bridge::start_trace::mark("toolkit");
   auto application = norvane_desktop::bridge::Application::create(
       {.background = background,
        .resident_start = norvane_desktop::bridge::resident_session::start_beside_self,

@@ -11,7 +11,7 @@ import { RoutingArea } from './areas/routing';
 import { useSnapshot } from './areas/service';
 import { SessionsArea } from './areas/sessions';
 import { SettingsArea } from './areas/settings';
-import { StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
+import { type StartupView, StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
 import { TrialArea } from './areas/trial';
 import { ConfirmationDialog } from './components/confirmation-dialog';
 import { LeaveDialog } from './components/leave-dialog';
@@ -42,10 +42,10 @@ function useDocumentLanguage(): void {
   }, []);
 }
 
-export function App({ initialSettings }: { initialSettings: PageSettings }) {
+export function App({ initialSettings, initialStartup }: { initialSettings: PageSettings; initialStartup?: StartupView }) {
   useDocumentLanguage();
   const [settings, setSettings] = useState(initialSettings);
-  const startup = useStartup();
+  const startup = useStartup(initialStartup);
   const snapshot = useSnapshot(startupSettled(startup));
   const area = useArea();
 

@@ -3,6 +3,7 @@ import './styles/app.css';
 import { render } from 'preact';
 
 import { App } from './app';
+import { readStartup } from './areas/startup';
 import { applySettings, loadSettings } from './page-settings';
 
 // Every refusal of the page's content policy is counted where the window tests read it.
@@ -20,6 +21,11 @@ document.documentElement.dataset['platform'] = /Macintosh|Mac OS X/.test(navigat
 countPolicyViolations();
 const settings = loadSettings();
 applySettings(settings);
-const container = document.getElementById('root');
-if (container !== null) render(<App initialSettings={settings} />, container);
-document.documentElement.dataset['started'] = 'true';
+// The start-up state is read before the first drawing: the service has usually started by the time the page
+// runs, so the first drawing shows the areas and they ask for their data at once, rather than after a
+// drawing of the start-up screen. A read never waits for the service, and a failed one is shown as such.
+void readStartup().then((initialStartup) => {
+  const container = document.getElementById('root');
+  if (container !== null) render(<App initialSettings={settings} initialStartup={initialStartup} />, container);
+  document.documentElement.dataset['started'] = 'true';
+});

@@ -182,10 +182,12 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   EXPECT_EQ(shell.is_visible("main"), true);
-  // Every window shows the application's icon.
+  // Every window shows the application's icon, at a size the X11 window manager's icon property takes (at
+  // most 512 by 512; a larger one is dropped and the window shows none).
   GList* icons = gtk_window_get_default_icon_list();
   ASSERT_EQ(g_list_length(icons), 1u);
-  EXPECT_EQ(gdk_pixbuf_get_width(GDK_PIXBUF(icons->data)), 1024);
+  EXPECT_EQ(gdk_pixbuf_get_width(GDK_PIXBUF(icons->data)), 256);
+  EXPECT_EQ(gdk_pixbuf_get_height(GDK_PIXBUF(icons->data)), 256);
   EXPECT_TRUE(gdk_pixbuf_get_has_alpha(GDK_PIXBUF(icons->data)));
   g_list_free(icons);
   Dispatcher& dispatcher = application->dispatcher();

@@ -2,7 +2,7 @@
 // and the pending operation. Read again quietly every two seconds while the window is shown, so that a
 // daemon that went away shows without a manual refresh, and every second while the service fails; a
 // hidden window reads nothing. Each read judges the service's health for the whole page.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
 import { failureCode } from '../client/failure';
@@ -154,7 +154,8 @@ export function useSnapshot(active: boolean): SnapshotState {
     setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
   };
 
-  useEffect(() => {
+  // Read as soon as the areas are in the document, not after the browser drew them first.
+  useLayoutEffect(() => {
     if (!active) return;
     void load(false);
     const quietly = () => {

@@ -1,8 +1,77 @@
 // @vitest-environment happy-dom
-import { expect, test } from 'vitest';
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
+import { type ScriptedBridge, answered, installScriptedBridge } from '../components/scripted-bridge';
 import { shown } from '../testing/shown';
-import { StartupSection } from './startup';
+import { StartupSection, type StartupView, readStartup, startupPollInterval, useStartup } from './startup';
+
+let road: ScriptedBridge | null = null;
+let host: HTMLElement;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  host = document.createElement('div');
+  document.body.append(host);
+});
+
+afterEach(() => {
+  render(null, host);
+  host.remove();
+  road?.remove();
+  vi.useRealTimers();
+});
+
+function StartupState({ first }: { first?: StartupView }) {
+  const view = useStartup(first);
+  return <p id="state">{view.status === 'ready' ? String(view.value.state) : view.status}</p>;
+}
+
+// The daemon answers "starting" `starting` times, then "ready".
+function scriptStartup(starting: number): ScriptedBridge {
+  let left = starting;
+  return installScriptedBridge((command) => {
+    if (command !== 'startup_status') return answered(null);
+    left -= 1;
+    return answered({ state: left >= 0 ? 'starting' : 'ready' });
+  });
+}
+
+const reads = () => road?.calls.filter((call) => call.command === 'startup_status').length;
+
+async function drawAndWait(first: StartupView | undefined, seconds: number) {
+  await act(() => render(<StartupState first={first} />, host));
+  for (let second = 0; second < seconds; second += 1) {
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(startupPollInterval);
+    });
+  }
+}
+
+test.each([
+  // Without a first read, the state is read at once and every second while the service starts.
+  { name: 'no first read', starting: 2, first: false, expected: 3 },
+  // A settled first read is the last: nothing is read again.
+  { name: 'a settled first read', starting: 0, first: true, expected: 1 },
+  // A first read that saw the start: the next read follows a second later, and the reads end once settled.
+  { name: 'a first read while starting', starting: 2, first: true, expected: 3 },
+])('$name', async ({ starting, first, expected }) => {
+  road = scriptStartup(starting);
+  const firstView = first ? await readStartup() : undefined;
+  await drawAndWait(firstView, 5);
+  expect(reads()).toBe(expected);
+  expect(host.querySelector('#state')?.textContent).toBe('ready');
+});
+
+test('a first read that failed is shown as failed and not read again', async () => {
+  road = installScriptedBridge(() => ({ ok: false, value: { source: 'native', code: 'SOMETHING' } }));
+  const first = await readStartup();
+  await drawAndWait(first, 3);
+  expect(first.status).toBe('failed');
+  expect(reads()).toBe(1);
+  expect(host.querySelector('#state')?.textContent).toBe('failed');
+});
 
 const fullDisk = {
   state: 'failed',

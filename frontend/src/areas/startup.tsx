@@ -43,19 +43,30 @@ export function startupFailed(view: StartupView): boolean {
   return view.status === 'ready' && view.value.state === 'failed';
 }
 
-// The start-up state, read again every second while the service starts.
-export function useStartup(): StartupView {
-  const [view, setView] = useState<StartupView>({ status: 'loading' });
+// One read of the start-up state.
+export async function readStartup(): Promise<StartupView> {
+  const answer = await call<StartupReport>('startup_status');
+  return answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure };
+}
+
+const stillStarting = (view: StartupView) => view.status === 'ready' && view.value.state === 'starting';
+
+// The start-up state, read again every second while the service starts. `first` is a read the page made
+// before it drew anything: the next read follows it a second later while the service still starts, and none
+// follows once it settled.
+export function useStartup(first?: StartupView): StartupView {
+  const [view, setView] = useState<StartupView>(first ?? { status: 'loading' });
   useEffect(() => {
     let timer: number | undefined;
     let stopped = false;
     const load = async () => {
-      const answer = await call<StartupReport>('startup_status');
+      const next = await readStartup();
       if (stopped) return;
-      setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
-      if (answer.ok && answer.value?.state === 'starting') timer = window.setTimeout(() => void load(), startupPollInterval);
+      setView(next);
+      if (stillStarting(next)) timer = window.setTimeout(() => void load(), startupPollInterval);
     };
-    void load();
+    if (first === undefined) void load();
+    else if (stillStarting(first)) timer = window.setTimeout(() => void load(), startupPollInterval);
     return () => {
       stopped = true;
       window.clearTimeout(timer);

@@ -1,6 +1,6 @@
 // A view filled by one read command: loading, its answer, or its failure, read again on demand, and read
 // again by itself when the local service answers after it failed for want of the service.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { Result } from '../client/failure';
 import { noteFailure, onServiceHealth, restartRequiredCode, serviceOutage } from '../client/service-health';
@@ -47,7 +47,8 @@ export function useCommandView<T>(read: () => Promise<Result<T>>, deps: readonly
     if (!alive.current || mine !== latest.current) return;
     setView(answer.ok ? { status: 'ready', value: answer.value } : { status: 'failed', failure: answer.failure });
   };
-  useEffect(() => {
+  // Asked for as soon as the view is in the document, not after the browser drew it first.
+  useLayoutEffect(() => {
     alive.current = true;
     void load();
     return () => {

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include "norvane/desktop/bridge/diagnostics.hpp"
 #include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/shutdown.hpp"
+#include "norvane/desktop/bridge/start_trace.hpp"
 #include "norvane/desktop/bridge/task_pool.hpp"
 #include "norvane/desktop/commands/agent_home_commands.hpp"
 #include "norvane/desktop/commands/agent_commands.hpp"
@@ -47,11 +49,48 @@ namespace {
 // The web engine's storage and cache, inside the data root.
 constexpr char web_storage_name[] = "web";
 
+// What commands allocate and free again (arguments, answers, the records between) stays in the allocator's
+// free lists, spread over the arenas of the pool threads that ran them, and the process would keep it. A
+// while after commands ran, once per such while, the free pages go back to the system, off the main loop.
+// The allocator gives each thread that meets contention an arena of its own, up to eight per core, and each
+// keeps what it freed. The command pools' threads come and go with bursts of commands, which leave their
+// arenas holding memory; two arenas serve a desktop's few concurrent commands.
+constexpr int heap_arenas = 2;
+
+class HeapTrim {
+ public:
+  explicit HeapTrim(std::function<void(std::function<void()>)> run) : run_(std::move(run)) {}
+  HeapTrim(const HeapTrim&) = delete;
+  HeapTrim& operator=(const HeapTrim&) = delete;
+  ~HeapTrim() {
+    if (source_ != 0) g_source_remove(source_);
+  }
+
+  void after_command() {
+    if (source_ != 0) return;
+    source_ = g_timeout_add(
+        delay_ms,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<HeapTrim*>(data);
+          self->source_ = 0;
+          self->run_([] { ::malloc_trim(0); });
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+ private:
+  static constexpr guint delay_ms = 1000;
+  std::function<void(std::function<void()>)> run_;
+  guint source_ = 0;
+};
+
 class DesktopApplication final : public Application {
  public:
   explicit DesktopApplication(RunOptions options)
       : options_(std::move(options)),
         dispatcher_([this](std::function<void()> task) { command_pool_.post(std::move(task)); }) {
+    ::mallopt(M_ARENA_MAX, heap_arenas);
     // Before the set-up can spawn a daemon: from then on a termination signal must take the exit road,
     // which stops that daemon, rather than end the process where it stands.
     for (int signal_number : {SIGINT, SIGTERM}) {
@@ -67,10 +106,13 @@ class DesktopApplication final : public Application {
         signal_sources_.push_back(held);
       }
     }
+    start_trace::mark("application");
     const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
     shell_ = Shell::create(assets,
                            ShellHooks{[this](Invocation& invocation) {
-                                        return !closing_ && dispatcher_.dispatch(invocation);
+                                        if (closing_) return false;
+                                        heap_trim_.after_command();
+                                        return dispatcher_.dispatch(invocation);
                                       },
                                       [this](std::string_view label) {
                                         if (!closing_) on_close_requested(label);
@@ -123,6 +165,7 @@ class DesktopApplication final : public Application {
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
     if (!presentation_.refused) shell_->create_window(main_window_config());
+    start_trace::mark("page requested");
     ready_source_ = g_idle_add(
         [](gpointer data) -> gboolean {
           auto* application = static_cast<DesktopApplication*>(data);
@@ -268,6 +311,7 @@ class DesktopApplication final : public Application {
   }
 
   void on_ready() {
+    start_trace::mark("ready");
     if (launch_presentation::ready_action(presentation_, launch_presentation::LaunchReason::unknown) ==
         launch_presentation::ReadyAction::present_main_window) {
       if (shell_->is_visible(main_window_label) != true) shell_->show_window(main_window_label, false);
@@ -291,6 +335,7 @@ class DesktopApplication final : public Application {
   // update) has a pool of its own, so a long one holds up nothing else.
   TaskPool command_pool_{{.resting = 4, .ceiling = 64}};
   TaskPool blocking_pool_{{.resting = 2, .ceiling = 64}};
+  HeapTrim heap_trim_{[this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }};
   Dispatcher dispatcher_;
   std::unique_ptr<Shell> shell_;
   std::shared_ptr<commands::CommandFrame> frame_;

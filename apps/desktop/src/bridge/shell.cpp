@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <random>
 
@@ -20,6 +21,7 @@
 
 #include "norvane/desktop/bridge/application_icon.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/desktop/bridge/start_trace.hpp"
 #include "norvane/host_effects/child_process.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 #include "norvane/platform/files.hpp"
@@ -141,6 +143,7 @@ constexpr std::size_t command_name_limit = 256;
 // Answers a message of the page's bridge with {ok, text}: the command's answer as JSON text. Consumes the
 // reference on `reply` that was taken when the message arrived.
 void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const Answer& answer) {
+  start_trace::mark("answer");
   const std::string text = boost::json::serialize(answer.body);
   JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* ok = jsc_value_new_boolean(context, answer.succeeded ? TRUE : FALSE);
@@ -208,7 +211,7 @@ const char* termination_text(WebKitWebProcessTerminationReason reason) {
 // then gains nothing: it costs the web process about 100 MB more and runs it through that rasteriser, in
 // which it has crashed. Elsewhere (a Wayland session, an X server with direct rendering) the engine keeps
 // its own choice. Asking the server costs nothing, unlike making a GL context, which loads the driver.
-bool software_rendering() {
+bool software_rendering_uncached() {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
   Display* server = gdk_x11_display_get_xdisplay(display);
@@ -219,11 +222,30 @@ bool software_rendering() {
          !XQueryExtension(server, "DRI2", &opcode, &event, &error);
 }
 
+bool software_rendering() {
+  static const bool software = software_rendering_uncached();
+  return software;
+}
+
+// The engine's renderer that hands its frames over as DMA-BUF buffers: where OpenGL is drawn by the processor
+// it routes every frame through Mesa's software rasteriser, and setting it up loads that driver into this
+// process before the first page can start (a sixth of a start here). The engine's shared-memory renderer
+// draws the same page. The switch is read when the engine sets itself up, so it is set before the first
+// context is made; a value the user set stays.
+constexpr char dmabuf_renderer_switch[] = "WEBKIT_DISABLE_DMABUF_RENDERER";
+
+// The size the window icon is loaded at. The embedded image is 1024 pixels square, which the toolkit's X11
+// layer refuses as too large for the window manager's icon property (it takes at most 512 by 512), so the
+// windows showed no icon at all; decoded at full size it also held 4 MiB for the whole run. 256 pixels is the
+// largest size a panel or window switcher shows.
+constexpr int window_icon_size = 256;
+
 // Every window of the process shows the application's icon.
 void set_default_icon() {
   const auto png = application_icon_png();
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return;
+  gdk_pixbuf_loader_set_size(loader, window_icon_size, window_icon_size);
   if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
     if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
   } else {
@@ -288,7 +310,17 @@ bool sandbox_available() {
   return probe && *probe == 0;
 }
 
+// The sandbox probe starts a process and waits for it, so it runs on a thread of its own while the engine
+// sets itself up; it runs once per process.
+const std::shared_future<bool>& sandbox_probe() {
+  static const std::shared_future<bool> probe = std::async(std::launch::async, &sandbox_available).share();
+  return probe;
+}
+
 WebKitWebContext* new_web_context(const std::optional<std::filesystem::path>& storage) {
+  // Set before the probe's thread starts: the environment is changed while no thread of ours reads it.
+  if (software_rendering()) g_setenv(dmabuf_renderer_switch, "1", FALSE);
+  const std::shared_future<bool>& sandboxed = sandbox_probe();
   const auto folders = storage ? private_web_folders(*storage) : std::nullopt;
   WebKitWebsiteDataManager* manager =
       folders ? webkit_website_data_manager_new("base-data-directory", folders->data.c_str(), "base-cache-directory",
@@ -302,8 +334,8 @@ WebKitWebContext* new_web_context(const std::optional<std::filesystem::path>& st
   webkit_network_proxy_settings_free(nowhere);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  static const bool sandboxed = sandbox_available();
-  if (sandboxed) webkit_web_context_set_sandbox_enabled(context, TRUE);
+  if (sandboxed.get()) webkit_web_context_set_sandbox_enabled(context, TRUE);
+  start_trace::mark("web context");
   return context;
 }
 
@@ -314,8 +346,6 @@ class GtkShell final : public Shell {
     policy_ = page_content_security_policy();
     current = this;
     (void)system_prefers_dark();
-    static const bool icon_set = (set_default_icon(), true);
-    (void)icon_set;
     context_ = new_web_context(web_storage);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
@@ -369,8 +399,7 @@ class GtkShell final : public Shell {
     entry.view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
     g_object_unref(content);
-    static const bool drawn_in_software = software_rendering();
-    if (drawn_in_software) {
+    if (software_rendering()) {
       webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry.view),
                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
@@ -383,6 +412,9 @@ class GtkShell final : public Shell {
     gtk_widget_show(GTK_WIDGET(entry.view));
     entry.document = std::string(page_origin) + "/" + config.url;
     webkit_web_view_load_uri(entry.view, entry.document.c_str());
+    // Once the page is on its way: the web process starts meanwhile, and the window is not yet shown.
+    static const bool icon_set = (set_default_icon(), true);
+    (void)icon_set;
     if (config.visible) gtk_widget_show(entry.window);
   }
 
@@ -764,6 +796,10 @@ class GtkShell final : public Shell {
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
+    start_trace::mark(event == WEBKIT_LOAD_STARTED     ? "load started"
+                      : event == WEBKIT_LOAD_COMMITTED ? "load committed"
+                      : event == WEBKIT_LOAD_FINISHED  ? "load finished"
+                                                       : "load redirected");
     if (Window* window = shell->find(label_of(view))) {
       window->loaded = event == WEBKIT_LOAD_FINISHED;
       if (window->loaded) window->recovering = false;
@@ -786,6 +822,7 @@ class GtkShell final : public Shell {
       return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
+    start_trace::mark(std::string("serve ") + (path == nullptr ? "" : path));
     auto served = shell->assets_.serve(path == nullptr ? "" : path);
     if (!served) {
       fail(request, G_IO_ERROR_NOT_FOUND, served.error().c_str());
@@ -846,6 +883,7 @@ class GtkShell final : public Shell {
     const char* page_uri = window == nullptr ? nullptr : webkit_web_view_get_uri(window->view);
     const std::string page = page_uri == nullptr ? std::string() : std::string(page_uri);
     const std::string& key = posted->key;
+    start_trace::mark("command " + key);
     const auto allowed = check_permission(PermissionRequest{key, label, label, on_page_origin(page_uri), page});
     if (!allowed) {
       answer(Answer{false, boost::json::value(allowed.error())});

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "norvane/desktop/bridge/start_trace.hpp"
+
 namespace norvane_desktop::bridge::startup {
 
 bool FailureCell::set(StartFailure failure) {
@@ -57,8 +59,10 @@ std::shared_ptr<DesktopState> start_session(StartArguments arguments, ResidentSt
   state->session->gate.acquire();
   run([slot = state->session, startup = state->startup, arguments = std::move(arguments),
        start = std::move(start)]() mutable {
+    start_trace::mark("daemon start");
     arguments.diagnostics.upgrade_phase = startup->upgrade_phase;
     auto session = run_start(arguments, start);
+    start_trace::mark(session ? "daemon ready" : "daemon start failed");
     if (session) {
       slot->session = std::move(*session);
     } else {

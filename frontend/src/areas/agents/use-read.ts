@@ -2,7 +2,7 @@
 // under it is tried again up to three times before the changed-while-read text shows; an answer that
 // comes after the section went away, or after a newer read began, is dropped. A read that failed for want of
 // the local service is read again once the service answers.
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 import { failureCode } from '../../client/failure';
 import type { Result } from '../../client/failure';
@@ -37,7 +37,9 @@ export function useRead<T>(read: (() => Promise<Result<T>>) | null, keys: readon
     setView(answer.ok ? { status: 'ready', value: answer.value } : { status: 'failed', failure: answer.failure });
   };
 
-  useEffect(() => {
+  // Asked for as soon as the section is in the document, not after the browser drew it first: the first
+  // drawing of a page takes long enough (its fonts, its layout) to hold up every read behind it.
+  useLayoutEffect(() => {
     void load(false);
     return () => {
       generation.current += 1;
