@@ -138,7 +138,8 @@ class StandinCommandTest : public ::testing::Test {
 
   void TearDown() override {
     open_gate();
-    release_held();
+    // The running stand-in's holds: a `held` made for the next start stays as it is.
+    release(started_hold_);
     join_threads();
     // Drops the session, which stops the spawned daemon and lets the host lock go.
     dispatcher.reset();
@@ -162,6 +163,7 @@ class StandinCommandTest : public ::testing::Test {
                      bridge::startup::ResidentStart resident_start = standin_start(),
                      norvane_diagnostics::context::DiagnosticHandle diagnostics = {}) {
     if (standin_state) ::setenv("NORVANE_STANDIN_STATE", standin_state->c_str(), 1);
+    started_hold_ = hold_release_;
     bridge::startup::StartArguments arguments;
     arguments.root = data.path() / "ai.norvane.desktop";
     state = bridge::startup::start_session(std::move(arguments), std::move(resident_start), runner());
@@ -213,9 +215,7 @@ class StandinCommandTest : public ::testing::Test {
     }
     return member + '}';
   }
-  void release_held() {
-    if (!hold_release_.empty() && !std::filesystem::exists(hold_release_)) write_file(hold_release_, "");
-  }
+  void release_held() { release(hold_release_); }
   // Holds the answers asked for from here on back again, until the next `release_held`.
   void hold_again() { std::filesystem::remove(hold_release_); }
 
@@ -369,7 +369,12 @@ class StandinCommandTest : public ::testing::Test {
   Bind bind_;
   std::counting_semaphore<1> gate_{0};
   bool gated_ = false;
+  static void release(const std::filesystem::path& hold) {
+    if (!hold.empty() && !std::filesystem::exists(hold)) write_file(hold, "");
+  }
+
   std::filesystem::path hold_release_;
+  std::filesystem::path started_hold_;
   int holds_ = 0;
 };
 
