@@ -67,5 +67,6 @@ if(NORVANE_TESTS)
   # The page's unit tests, under Node.
   add_test(NAME frontend.unit COMMAND ${NORVANE_NODE} ${frontend_bin}/vitest run --reporter=dot
            WORKING_DIRECTORY ${frontend_dir})
-  set_tests_properties(frontend.unit PROPERTIES TIMEOUT 300)
+  # Started early beside the long native tests (see the window tests' COST).
+  set_tests_properties(frontend.unit PROPERTIES TIMEOUT 300 COST 45)
 endif()

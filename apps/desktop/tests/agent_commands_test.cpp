@@ -408,19 +408,20 @@ TEST_F(AgentCommandsTest, TheSnapshotRefusesAStateThatMovedWhileItRead) {
   for (const auto& each : cases) {
     TearDown();
     std::filesystem::remove(request_log());
-    start(R"({"delays":{"ListAgentPlanCatalog":600}})");
+    start("{" + held({"ListAgentPlanCatalog"}) + "}");
     auto pending = norvane_desktop::testing::invoke_command(*dispatcher, "agent_snapshot",
                                                             {{"contextId", "ctx-claude"}}, "main");
-    for (int i = 0; i < 400 && requests("ListAgentPlanCatalog").empty(); ++i) {
+    for (int i = 0; i < 3000 && requests("ListAgentPlanCatalog").empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (each.replace_session) {
       auto lock = frame->lock_slot();
       ASSERT_NE(lock.session(), nullptr);
-      auto* held = lock.session();
-      *held = norvane_product_session::session::ProductSession(held->client, held->authority->host());
+      auto* session = lock.session();
+      *session = norvane_product_session::session::ProductSession(session->client, session->authority->host());
     }
     if (each.close_main_window) startup::expire_window_confirmations(*state, "main");
+    release_held();
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(30)), std::future_status::ready) << each.name;
     EXPECT_EQ(text(pending.get()), native(each.expected)) << each.name;
   }

@@ -304,12 +304,13 @@ TEST_F(AgentHomeCommandsTest, AFailedStartIsAnsweredWithItsRecordedCode) {
 // The main window closed while the read waits on the daemon: its confirmations expired, so the read does not
 // stand.
 TEST_F(AgentHomeCommandsTest, AReadSpanningTheMainWindowsCloseIsStale) {
-  start(R"({"delays":{"GetTrialSetupSnapshotV1":400}})");
+  start("{" + held({"GetTrialSetupSnapshotV1"}) + "}");
   auto answer = norvane_desktop::testing::invoke_command(*dispatcher, "trial_setup_snapshot", {}, "main");
-  for (int attempt = 0; attempt < 200 && requests("GetTrialSetupSnapshotV1").empty(); ++attempt) {
+  for (int attempt = 0; attempt < 6000 && requests("GetTrialSetupSnapshotV1").empty(); ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   startup::expire_window_confirmations(*state, "main");
+  release_held();
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(text(answer.get()), native("CONFIRMATION_STALE"));
 }

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <memory>
 #include <optional>
@@ -137,6 +138,8 @@ class StandinCommandTest : public ::testing::Test {
 
   void TearDown() override {
     open_gate();
+    // The running stand-in's holds: a `held` made for the next start stays as it is.
+    release(started_hold_);
     join_threads();
     // Drops the session, which stops the spawned daemon and lets the host lock go.
     dispatcher.reset();
@@ -160,6 +163,7 @@ class StandinCommandTest : public ::testing::Test {
                      bridge::startup::ResidentStart resident_start = standin_start(),
                      norvane_diagnostics::context::DiagnosticHandle diagnostics = {}) {
     if (standin_state) ::setenv("NORVANE_STANDIN_STATE", standin_state->c_str(), 1);
+    started_hold_ = hold_release_;
     bridge::startup::StartArguments arguments;
     arguments.root = data.path() / "ai.norvane.desktop";
     state = bridge::startup::start_session(std::move(arguments), std::move(resident_start), runner());
@@ -198,6 +202,22 @@ class StandinCommandTest : public ::testing::Test {
       ::unsetenv(name);
     }
   }
+
+  // The stand-in state's member that holds its answers to `operations` back until `release_held` (the end of
+  // the test releases them too): a test checks what happens meanwhile however long a loaded machine takes, and
+  // then lets them go. Each call names a release of its own, so a later start is held afresh.
+  std::string held(std::initializer_list<std::string_view> operations) {
+    hold_release_ = home.path() / ("release-held-" + std::to_string(++holds_));
+    std::string member = R"("holds":{)";
+    for (const std::string_view operation : operations) {
+      if (!member.ends_with('{')) member += ',';
+      member += '"' + std::string(operation) + R"(":")" + hold_release_.native() + '"';
+    }
+    return member + '}';
+  }
+  void release_held() { release(hold_release_); }
+  // Holds the answers asked for from here on back again, until the next `release_held`.
+  void hold_again() { std::filesystem::remove(hold_release_); }
 
   // `start`, held until `open_gate` (the end of the test opens it too).
   bridge::startup::ResidentStart gated(bridge::startup::ResidentStart start) {
@@ -349,6 +369,13 @@ class StandinCommandTest : public ::testing::Test {
   Bind bind_;
   std::counting_semaphore<1> gate_{0};
   bool gated_ = false;
+  static void release(const std::filesystem::path& hold) {
+    if (!hold.empty() && !std::filesystem::exists(hold)) write_file(hold, "");
+  }
+
+  std::filesystem::path hold_release_;
+  std::filesystem::path started_hold_;
+  int holds_ = 0;
 };
 
 }  // namespace norvane_desktop::testing

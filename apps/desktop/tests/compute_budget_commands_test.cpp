@@ -435,10 +435,9 @@ TEST_F(ComputeBudgetCommandsTest, TheDaemonsAnswerIsReadStrictlyAndGivenItsPageF
 TEST_F(ComputeBudgetCommandsTest, ASessionReplacedWhileAPreviewIsInFlightDropsThePreview) {
   for (std::string_view command : budget_previews) {
     SCOPED_TRACE(command);
-    restart(
-        R"({"delays":{"PreviewComputeSaveV3":1500,"PreviewComputeSaveV4":1500,"PreviewComputeKeyBudgets":1500}})");
+    restart("{" + held({"PreviewComputeSaveV3", "PreviewComputeSaveV4", "PreviewComputeKeyBudgets"}) + "}");
     auto pending = invoke(command, budget_preview_arguments(command, "7"));
-    for (int attempt = 0; attempt < 1000 && budget_requests() == 0; ++attempt)
+    for (int attempt = 0; attempt < 6000 && budget_requests() == 0; ++attempt)
       std::this_thread::sleep_for(5ms);
     ASSERT_EQ(budget_requests(), 1u);
     {
@@ -448,6 +447,7 @@ TEST_F(ComputeBudgetCommandsTest, ASessionReplacedWhileAPreviewIsInFlightDropsTh
       session.authority =
           std::make_shared<norvane_product_session::authority::SessionAuthority>(session.authority->host());
     }
+    release_held();
     ASSERT_EQ(pending.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(text(pending.get()), native("RESIDENT_UNAVAILABLE"));
   }

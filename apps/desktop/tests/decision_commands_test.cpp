@@ -267,20 +267,20 @@ TEST_F(DecisionCommandsTest, OnlyTheMainWindowIsServedAndAnotherCallerOpensNoDia
 }
 
 TEST_F(DecisionCommandsTest, TheSlotIsHeldAcrossTheDaemonCallAndTheExportTakesNoLock) {
-  // The late answer comes well after the test has seen the request, however slow the machine is to see it.
-  start(R"({"delays":{"TestDecisionServiceV3":2500}})");
+  // The answer is held back until the test has seen the request and the slot taken.
+  start("{" + held({"TestDecisionServiceV3"}) + "}");
   // Waiting for the slot waits for the session start to end.
   frame->lock_slot().release();
   auto answer = norvane_desktop::testing::invoke_command(
       *dispatcher, "test_decision_service_v3", {{"input", json::parse(decision_test_input).value()}}, "main");
-  // Once the daemon has the request, the slot is free again only after its late answer has been read.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  // Once the daemon has the request, the slot is free again only after its held answer has been read.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (decision_requests().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(decision_requests().empty());
-  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(startup::SlotLock::try_take(*state->session).has_value());
+  release_held();
   auto held = frame->lock_slot();
-  EXPECT_GE(std::chrono::steady_clock::now() - asked, 1s);
   // The command is done with the slot: its answer comes while the slot is held here.
   ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
   EXPECT_TRUE(answer.get().succeeded);

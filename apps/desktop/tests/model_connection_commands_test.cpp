@@ -186,17 +186,18 @@ TEST_F(ModelConnectionCommandsTest, ASessionGoneBeforeTheRegistrationEndsTheChec
   start();
   for (const auto& [command, arguments] : cases) {
     SCOPED_TRACE(command);
-    restart(R"({"delays":{"GetClientServiceStatus":400}})");
+    restart("{" + held({"GetClientServiceStatus"}) + "}");
     SecretWipes wipes;
     auto pending = norvane_desktop::testing::invoke_command(*dispatcher, command, arguments, "main");
-    for (int attempt = 0; attempt < 1000 && requests("GetClientServiceStatus").empty(); ++attempt)
+    for (int attempt = 0; attempt < 6000 && requests("GetClientServiceStatus").empty(); ++attempt)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // Out of the slot but still running, so the status read is answered.
+    // Out of the slot but still running, so the status read is answered once released.
     std::unique_ptr<startup::Session> taken;
     {
       startup::SlotLock lock(*state->session);
       taken = std::move(state->session->session);
     }
+    release_held();
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(text(pending.get()), native("RESIDENT_UNAVAILABLE"));
     EXPECT_EQ(channel_lines(), std::vector<std::string>{"request GetClientServiceStatus"});

@@ -253,11 +253,11 @@ TEST_F(ModelFeedCommandsTest, ASessionReplacedDuringTheCallDropsASuccessButNotAF
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    std::string standin_state = R"({"delays":{"ListModelMetadata":1500})";
+    std::string standin_state = "{" + held({"ListModelMetadata"});
     if (row.daemon_refuses) standin_state += R"(,"replies":{"ListModelMetadata":[)" + refusal + "]}";
     start(standin_state + "}");
     auto pending = invoke("list_model_metadata", R"({"input":{}})");
-    for (int attempt = 0; attempt < 1000 && requests("ListModelMetadata").empty(); ++attempt) {
+    for (int attempt = 0; attempt < 6000 && requests("ListModelMetadata").empty(); ++attempt) {
       std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(requests("ListModelMetadata").size(), 1u);
@@ -273,6 +273,7 @@ TEST_F(ModelFeedCommandsTest, ASessionReplacedDuringTheCallDropsASuccessButNotAF
         taken = std::move(state->session->session);
       }
     }
+    release_held();
     ASSERT_EQ(pending.wait_for(30s), std::future_status::ready);
     const auto answer = pending.get();
     EXPECT_FALSE(answer.succeeded);

@@ -378,9 +378,8 @@ TEST_F(NativeNetworkCommandsTest, AnAnswerAfterTheSessionMovedOnIsDropped) {
       {"an answered read, replaced", "native_source_network", "input", R"({"source_id":"source-1"})",
        "GetNativeSourceNetworkV1", true, false},
   };
-  start(R"("delays":{"CheckSavedModelConnectionV2":400,"GetNativeSourceNetworkV1":400},)"
-        R"("replies":{"CheckSavedModelConnectionV2":[)" +
-        network_refusal + "]}");
+  start(held({"CheckSavedModelConnectionV2", "GetNativeSourceNetworkV1"}) +
+        R"(,"replies":{"CheckSavedModelConnectionV2":[)" + network_refusal + "]}");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SecretWipes wipes;
@@ -398,7 +397,9 @@ TEST_F(NativeNetworkCommandsTest, AnAnswerAfterTheSessionMovedOnIsDropped) {
         taken = std::move(state->session->session);
       }
     }
+    release_held();
     ASSERT_EQ(pending.wait_for(30s), std::future_status::ready);
+    hold_again();
     EXPECT_EQ(text(pending.get()), native("RESIDENT_UNAVAILABLE"));
     EXPECT_EQ(wiped_capabilities(wipes).size(), c.check ? 1u : 0u);
     if (taken) {

@@ -345,18 +345,20 @@ TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoRecei
 TEST_F(ResidentStartTest, CancelDuringTheReadyWaitKillsADaemonThatIgnoresShutdown) {
   ::setenv("NORVANE_STANDIN_START", "stall", 1);
   ::setenv("NORVANE_STANDIN_SHUTDOWN", "ignore", 1);
-  std::thread exit_request([this] {
-    std::this_thread::sleep_for(300ms);
+  // The exit is asked for once the daemon runs (it writes its record first), however long its start takes.
+  std::chrono::steady_clock::time_point asked;
+  std::thread exit_request([this, &asked] {
+    for (int turn = 0; turn < 12'000 && !fs::exists(record_path()); ++turn) std::this_thread::sleep_for(5ms);
+    asked = std::chrono::steady_clock::now();
     cancel->store(true);
   });
-  const auto start = std::chrono::steady_clock::now();
   auto resident = open();
   exit_request.join();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto elapsed = std::chrono::steady_clock::now() - asked;
   ASSERT_FALSE(resident);
   EXPECT_EQ(resident.error(), "DAEMON_START_CANCELLED");
   EXPECT_TRUE(process_gone(read_record(record_path()).pid));
-  // 300 ms of waiting, 2 s for the shutdown to be heeded, then the kill (with room for a busy machine).
+  // 2 s for the shutdown to be heeded, then the kill (with room for a busy machine).
   EXPECT_GE(elapsed, 2s);
   EXPECT_LT(elapsed, 8s);
 }

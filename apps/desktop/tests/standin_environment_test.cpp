@@ -137,9 +137,12 @@ TEST_F(StandinEnvironmentTest, TheStateFileAndRequestLogWorkAsTheirFlagsDo) {
   EXPECT_TRUE(environment_answers[4].contains(R"("code":"UNKNOWN_COMMAND")")) << environment_answers[4];
 }
 
-TEST_F(StandinEnvironmentTest, ADelayedOperationAnswersLateAndOthersAtOnce) {
-  // Late enough that a busy machine answers the other call first.
-  ::setenv("NORVANE_STANDIN_STATE", R"({"delays":{"GetModelAvailability":4000}})", 1);
+TEST_F(StandinEnvironmentTest, AHeldOrDelayedOperationAnswersLateAndOthersAtOnce) {
+  // Held until the test has had the other answer, however long a busy machine takes; delayed on top of that.
+  const fs::path release = files.path() / "release";
+  const std::string state =
+      R"({"delays":{"GetModelAvailability":300},"holds":{"GetModelAvailability":")" + release.native() + R"("}})";
+  ::setenv("NORVANE_STANDIN_STATE", state.c_str(), 1);
   auto resident = spawn();
   ASSERT_TRUE(resident);
   const Client& client = *resident->control;
@@ -148,12 +151,13 @@ TEST_F(StandinEnvironmentTest, ADelayedOperationAnswersLateAndOthersAtOnce) {
     const std::string answer = call(client, {"delayed", "GetModelAvailability", "{}"});
     return std::pair(answer, std::chrono::steady_clock::now() - started);
   });
-  // Another operation, and the delayed one's neighbour on the same daemon, answer while it is held.
+  // Another operation, and the held one's neighbour on the same daemon, answer while it is held.
   const std::string quick = call(client, {"quick", "GetModelFeedStatus", "{}"});
   EXPECT_EQ(delayed.wait_for(0s), std::future_status::timeout);
   EXPECT_TRUE(quick.contains(R"("data":)" + fixture_data("GetModelFeedStatus"))) << quick;
+  std::ofstream{release};
   const auto [answer, took] = delayed.get();
-  EXPECT_GE(took, 4000ms);
+  EXPECT_GE(took, 300ms);
   EXPECT_TRUE(answer.contains(R"("data":)" + fixture_data("GetModelAvailability"))) << answer;
 }
 

@@ -331,11 +331,11 @@ TEST_F(SubscriptionCommandsTest, RefusalsAfterThePreviewLeaveNoConfirmationOpen)
 }
 
 TEST_F(SubscriptionCommandsTest, ACheckClosedDuringItsPreviewIsNeverApplied) {
-  start(R"({"delays":{"PreviewSubscriptionCheck":1500}})");
+  start("{" + held({"PreviewSubscriptionCheck"}) + "}");
   auto answer = norvane_desktop::testing::invoke_command(
       *dispatcher, "check_subscription",
       {{"candidate", candidate_argument("candidate/subscription/1")}, {"language", "en"}}, "main");
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (requests("PreviewSubscriptionCheck").empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
@@ -344,6 +344,7 @@ TEST_F(SubscriptionCommandsTest, ACheckClosedDuringItsPreviewIsNeverApplied) {
     auto lock = frame->lock_session();
     ASSERT_TRUE(lock->session()->close_subscription_check());
   }
+  release_held();
   ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
   EXPECT_EQ(text(answer.get()), native("SUBSCRIPTION_CHECK_CLOSED"));
   EXPECT_TRUE(requests("ApplySubscriptionCheck").empty());

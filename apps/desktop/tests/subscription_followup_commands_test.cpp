@@ -250,19 +250,20 @@ TEST_F(SubscriptionFollowupCommandsTest, CloseWithNothingInFlightReleasesTheList
 
 // The close the page sends while its check still runs: both end, the check is let go, the slot is free.
 TEST_F(SubscriptionFollowupCommandsTest, ACloseAgainstARunningCheckEndsBoth) {
-  start(R"({"delays":{"PreviewSubscriptionCheck":1500}})");
+  start("{" + held({"PreviewSubscriptionCheck"}) + "}");
   auto checking = norvane_desktop::testing::invoke_command(
       *dispatcher, "check_subscription",
       {{"candidate", {{"candidate_ref", "candidate/subscription/1"}, {"candidate_revision", 2}}},
        {"language", "en"}},
       "main");
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (requests("PreviewSubscriptionCheck").empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
   auto closing =
       norvane_desktop::testing::invoke_command(*dispatcher, "close_subscription_check", {}, "main");
   ASSERT_EQ(closing.wait_for(30s), std::future_status::ready);
+  release_held();
   ASSERT_EQ(checking.wait_for(30s), std::future_status::ready);
   EXPECT_EQ(text(closing.get()), "null");
   EXPECT_EQ(text(checking.get()), native("SUBSCRIPTION_CHECK_CLOSED"));

@@ -128,12 +128,14 @@ TEST_F(UpdateCommandsTest, ACheckDuringADownloadIsBusyAndChangesNothing) {
 // The check waits for the release host without the lock: the other commands answer meanwhile, a second
 // check is busy, and a check cannot be cancelled.
 TEST_F(UpdateCommandsTest, WhileACheckWaitsForTheFeedTheOtherCommandsAnswer) {
-  host.serve("/releases.json", {.body = text_of(feed_of("0.6.0")), .stall = std::chrono::milliseconds(400)});
+  // The feed is held back until the other commands have answered, however long a loaded machine takes.
+  host.serve("/releases.json", {.body = text_of(feed_of("0.6.0")), .stall = std::chrono::seconds(20)});
   std::thread first([this] { EXPECT_EQ(view_of("update_check").phase, UpdatePhase::available); });
   while (state->view()->phase == UpdatePhase::idle) std::this_thread::yield();
   EXPECT_EQ(view_of("update_status").phase, UpdatePhase::checking);
   EXPECT_EQ(boost::json::serialize(call("update_check").body), bare_code("UPGRADE_BUSY"));
   EXPECT_EQ(boost::json::serialize(call("update_cancel").body), bare_code("UPGRADE_CANCEL_UNAVAILABLE"));
+  host.end_stalls();
   first.join();
   EXPECT_EQ(host.requests().size(), 1u);
 }

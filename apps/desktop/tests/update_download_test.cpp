@@ -483,8 +483,8 @@ TEST_F(UpdateDownloadTest, AStagingTaskThePoolDropsIsAVerifyFailure) {
 // A cancel during the transfer is seen at the next chunk; one during staging once staging has ended. Either
 // way the view is back at "available" with no error, and nothing is left.
 TEST_F(UpdateDownloadTest, ACancelReturnsToAvailableAndLeavesNothing) {
-  // The host holds the body back long enough for the cancel to come first, even on a loaded machine.
-  host.serve(package_path(), {.body = package, .stall = 1000ms});
+  // The host holds the body back until the cancel has come, however long a loaded machine takes.
+  host.serve(package_path(), {.body = package, .stall = 20s});
   offer(release);
   std::optional<UpdateView> ended;
   std::thread transfer([&] { ended = view_of("update_download"); });
@@ -492,6 +492,7 @@ TEST_F(UpdateDownloadTest, ACancelReturnsToAvailableAndLeavesNothing) {
   const Answer second = call("update_download");
   EXPECT_EQ(boost::json::serialize(second.body), bare_code("UPGRADE_DOWNLOAD_NOT_READY"));
   EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::downloading);
+  host.end_stalls();
   transfer.join();
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->phase, UpdatePhase::available);

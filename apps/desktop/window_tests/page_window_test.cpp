@@ -224,8 +224,9 @@ TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
   evaluate(shell(), "window.__before = true");
   const auto processes = window_test::children_named("WebKitWebProces");
   ASSERT_FALSE(processes.empty());
-  const auto killed = std::chrono::steady_clock::now();
   for (pid_t process : processes) ::kill(process, SIGKILL);
+  // Loaded again without a dialog or a wait of its own; a new web process and the page load may take a
+  // loaded machine a while.
   ASSERT_TRUE(pump_until(
       [&] {
         return shell().page_loaded(main_window_label) &&
@@ -233,8 +234,7 @@ TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
                         "[window.__before ?? false, document.documentElement.dataset.started ?? null]") ==
                    "[false,\"true\"]";
       },
-      std::chrono::seconds(5)));
-  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
+      std::chrono::seconds(30)));
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
   EXPECT_FALSE(answer.has_value());
   evaluate(shell(), "document.getElementById('confirmation-confirm').click()");

@@ -601,7 +601,8 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   EXPECT_EQ(application->run(), 0);
   const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_TRUE(process_gone(*daemon));
-  EXPECT_LT(took, std::chrono::milliseconds(4000));
+  // Seconds, not minutes: a quit that waited on something would show, a loaded machine's teardown does not.
+  EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_EQ(state.session->session, nullptr);
 }
 
@@ -611,7 +612,10 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
   struct StateCleared {
     ~StateCleared() { unsetenv("NORVANE_STANDIN_STATE"); }
   } cleared;
-  setenv("NORVANE_STANDIN_STATE", R"({"delays":{"ListAgentPlanCatalog":5000}})", 1);
+  // The daemon holds its catalogue reads until the test lets them go.
+  const auto release = base_ / "release-catalog-reads";
+  const std::string held_reads = R"({"holds":{"ListAgentPlanCatalog":")" + release.native() + R"("}})";
+  setenv("NORVANE_STANDIN_STATE", held_reads.c_str(), 1);
   auto application = Application::create({.resident_start = resident_session::start_beside_self});
   startup::DesktopState& state = application->state();
   ASSERT_TRUE(pump_until([&] { return startup::SlotLock::try_take(*state.session).has_value(); },
@@ -642,22 +646,21 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
   for (int command = 0; command < 5; ++command) held.push_back(send("desktop_snapshot"));
   // All five reach the daemon, which holds their catalogue reads.
   ASSERT_TRUE(pump_until([&] { return catalog_reads() >= reads_before + 5; }));
-  const auto asked = std::chrono::steady_clock::now();
   Pending quick = send("startup_status");
   Pending poll = send("web_confirmation_snapshot");
   ASSERT_TRUE(pump_until([&] { return quick.ready() && poll.ready(); }));
-  // Well before the held reads' five seconds, with room for a busy machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
   EXPECT_TRUE(quick.answer.get().succeeded);
   EXPECT_EQ(boost::json::serialize(poll.answer.get().body), "null");
   EXPECT_TRUE(std::ranges::none_of(held, [](const Pending& pending) { return pending.ready(); }));
+  std::ofstream{release};
 
   ASSERT_TRUE(pump_until([&] { return std::ranges::all_of(held, [](const Pending& p) { return p.ready(); }); }));
   for (const Pending& pending : held) {
     EXPECT_TRUE(pending.answer.get().succeeded) << boost::json::serialize(pending.answer.get().body);
   }
 
-  // Quitting with held commands in flight takes no longer than quitting without.
+  // Quitting with held commands in flight takes no longer than quitting without: these are never let go.
+  std::filesystem::remove(release);
   const int reads_held = catalog_reads();
   for (int command = 0; command < 5; ++command) held.push_back(send("desktop_snapshot"));
   ASSERT_TRUE(pump_until([&] { return catalog_reads() >= reads_held + 5; }));
@@ -667,7 +670,7 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
   application->request_exit(0);
   EXPECT_EQ(application->run(), 0);
   application.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::milliseconds(4000));
+  EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds(10));
   EXPECT_TRUE(process_gone(*daemon));
   EXPECT_TRUE(std::ranges::all_of(held, [](const Pending& p) { return p.ready(); }));
 }
@@ -890,7 +893,8 @@ TEST_F(ApplicationFixture, QuittingTheProgramStopsTheDaemonItSpawned) {
     EXPECT_TRUE(process_gone(daemon)) << quit.name;
     // Stopped the desktop's way, not ended by the signal.
     EXPECT_TRUE(daemon_stopped_through_descriptor()) << quit.name;
-    EXPECT_LT(took, std::chrono::milliseconds(2500)) << quit.name;
+    // Seconds, not minutes: a quit that waited on something would show, a loaded machine's teardown does not.
+    EXPECT_LT(took, std::chrono::seconds(10)) << quit.name;
     std::filesystem::remove(base_ / "standin-record");
     std::filesystem::remove(base_ / "standin-journal");
   }

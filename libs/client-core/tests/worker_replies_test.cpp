@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -207,10 +208,13 @@ TEST(WorkerCalls, AWaitOutlastsTheOrdinaryDeadlineOtherCallsDoNot) {
   testing::StandinProcess standin(
       std::vector<std::string>{R"(--state-json={"delays":{"WorkerWait":3500,"WorkerStatus":3500}})"});
   const Client client = client_of(standin, 3s);
+  // Side by side: the test waits for the later of the two, not for both in turn.
+  auto status = std::async(std::launch::async, [&client] {
+    return written(worker_status(client, testing::request_id("status"), of_run<worker::WorkerStatusRequestV1>()));
+  });
   const std::string waited = written(worker_wait(client, testing::request_id("wait"), wait_one_second));
   EXPECT_EQ(data_of(waited), worker_reply_data("WorkerWait"));
-  EXPECT_EQ(written(worker_status(client, testing::request_id("status"), of_run<worker::WorkerStatusRequestV1>())),
-            R"(failure {"code":"deadline","submission":"may_have_reached_server"})");
+  EXPECT_EQ(status.get(), R"(failure {"code":"deadline","submission":"may_have_reached_server"})");
 }
 
 TEST(WorkerCalls, TheWaitClientsDeadlineIsTheWaitPlusTenSeconds) {

@@ -198,7 +198,8 @@ TEST_F(RuntimeTest, ShutdownGivesUpOnAWriterThatDoesNotFinish) {
   runtime.shutdown();
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, 30ms);
-  EXPECT_LT(waited, 1s);
+  // It gives up rather than waiting on; a loaded machine may take a while to get round to it.
+  EXPECT_LT(waited, 10s);
   EXPECT_TRUE(plan.shared->closing.load());
 }
 

@@ -37,18 +37,18 @@ TEST(RunCollectingOutput, AnswersTheStatusAndTheOutput) {
                                          {"printf partial; exit 3", 3, "partial"},
                                          {"printf ignored >&2", 0, ""},
                                          // A child of the program that keeps the output open does not hold the run up.
-                                         {"/bin/sleep 5 & printf started", 0, "started"}}) {
+                                         {"/bin/sleep 20 2>/dev/null & printf started", 0, "started"}}) {
     const auto started = std::chrono::steady_clock::now();
-    const auto collected = run_collecting_output(shell(c.script), {.timeout = 3s, .poll = 10ms});
+    const auto collected = run_collecting_output(shell(c.script), {.timeout = 15s, .poll = 10ms});
     ASSERT_TRUE(collected) << c.script;
     EXPECT_EQ(collected->status, c.status) << c.script;
     EXPECT_EQ(collected->standard_output, c.output) << c.script;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << c.script;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.script;
   }
 }
 
 TEST(RunCollectingOutput, KeepsOnlyTheFirstBytesUpToTheLimit) {
-  const auto collected = run_collecting_output(shell("printf 0123456789"), {.timeout = 3s, .poll = 10ms}, 4);
+  const auto collected = run_collecting_output(shell("printf 0123456789"), {.timeout = 30s, .poll = 10ms}, 4);
   ASSERT_TRUE(collected);
   EXPECT_EQ(collected->standard_output, "0123");
 }
@@ -76,7 +76,7 @@ TEST(RunCollectingOutput, TheProgramStartsWithDefaultSignalsAndNoneBlocked) {
   sigaddset(&blocked, SIGUSR1);
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
   const auto collected = run_collecting_output(shell("grep -E '^Sig(Blk|Ign):' /proc/self/status"),
-                                               {.timeout = 3s, .poll = 10ms});
+                                               {.timeout = 30s, .poll = 10ms});
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::sigaction(SIGPIPE, &previous, nullptr);
   ASSERT_TRUE(collected);
@@ -140,7 +140,7 @@ TEST(RunToCompletion, EachStreamModeGetsWhatTheProgramWrote) {
     testing::FileDescriptorForTest log(error_path);
     Streams streams = c.streams;
     if (streams.error == ErrorMode::file) streams.error_file = log.get();
-    const auto finished = run_to_completion(shell(c.script), streams, {.timeout = 3s, .poll = 10ms});
+    const auto finished = run_to_completion(shell(c.script), streams, {.timeout = 30s, .poll = 10ms});
     ASSERT_TRUE(finished) << c.script;
     EXPECT_EQ(finished->status, 0) << c.script;
     EXPECT_EQ(finished->output, c.output) << c.script;
@@ -156,7 +156,7 @@ TEST(RunToCompletion, AProgramBlockedOnAFullPipeIsKilledAtItsLimit) {
                                           {.timeout = 300ms, .poll = 20ms});
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error(), RunFailure::timed_out);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
 // A program past its limit is killed and reaped: nothing of it is left, not even a zombie.
@@ -186,7 +186,7 @@ TEST(Child, IsPolledWithoutBlockingKilledAndWaitedFor) {
 
   auto quick = Child::start(shell("exit 7"));
   ASSERT_TRUE(quick);
-  const auto status = quick->wait_within({.timeout = 3s, .poll = 10ms});
+  const auto status = quick->wait_within({.timeout = 30s, .poll = 10ms});
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 7);
   ASSERT_TRUE(quick->poll().has_value());

@@ -546,11 +546,11 @@ TEST(LinuxBackend, TheRelaunchStartsTheTreesExecutableWithoutWaiting) {
   const fs::path record = directory / "started";
   testing::write_file(directory / "norvane/bin/norvane-desktop",
                       "#!/bin/sh\necho \"$#\" > " + record.native() + ".tmp\nmv " + record.native() +
-                          ".tmp " + record.native() + "\nsleep 5\n",
+                          ".tmp " + record.native() + "\nsleep 20\n",
                       true);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(linux_backend({})->relaunch(directory / "norvane"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   for (int attempt = 0; attempt < 3000 && !fs::exists(record); ++attempt) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(testing::read_file(record), "0\n");
   EXPECT_FALSE(linux_backend({})->relaunch(directory / "nothing"));

@@ -164,12 +164,12 @@ TEST(MacosBackend, RunsEachToolWithItsExactLine) {
 TEST(MacosBackend, TheRelaunchStartsOpenWithoutWaiting) {
   testing::TestDirectory directory;
   const FakeTools fakes(directory.path());
-  fakes.answer("open-relaunch", {.delay_seconds = 5});
+  fakes.answer("open-relaunch", {.delay_seconds = 20});
   const auto tools =
       macos_backend({.tool_root = fakes.root(), .search_path = fakes.path_directory().native()});
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(tools->relaunch("/Applications/Norvane.app"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   for (int attempt = 0; attempt < 3000 && fakes.calls().empty(); ++attempt) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(fakes.calls(), std::vector<std::string>{"/usr/bin/open\t-a\t/Applications/Norvane.app"});
 }

@@ -10,6 +10,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "session_test_support.hpp"
+#include "watched_clock.hpp"
 
 namespace norvane_product_session::commands {
 namespace {
@@ -49,7 +50,7 @@ struct Hub {
   std::optional<ProductSession> session{std::in_place, testing::client_of(daemon), host, clock};
   std::atomic<std::uint64_t> expiry{3};
   // The dialog has a clock of its own: ageing the gate must not also time the dialog out under the answer.
-  std::shared_ptr<ManualClock> dialog_clock = std::make_shared<ManualClock>();
+  std::shared_ptr<testing::WatchedClock> dialog_clock = std::make_shared<testing::WatchedClock>();
   web_confirmation::ConfirmationBroker broker{dialog_clock};
   std::atomic<bool> visible{true};
   norvane_client_core::testing::CapturedDiagnostics captured;
@@ -171,7 +172,8 @@ TEST(ConfirmHub, AWindowClosedDuringTheDialogEndsTheWaitAtOnceAndIsStale) {
 TEST(ConfirmHub, AnUnansweredDialogExpiresAfterSixtySeconds) {
   Hub hub;
   hub.page = [&hub](const web_confirmation::WebConfirmationRequest&) {
-    std::this_thread::sleep_for(100ms);
+    // Once the dialog's waiter has taken its deadline.
+    EXPECT_TRUE(hub.dialog_clock->wait_until_read(1));
     hub.dialog_clock->advance(61s);
   };
   auto result = hub.run(hub.model_save(), control::ActionOperation::model_save);

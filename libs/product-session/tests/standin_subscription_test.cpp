@@ -119,6 +119,17 @@ class Host final : public authority::HostAuthority {
 
 // One desktop: the stand-in with a request log, a session slot behind its lock, a visible main window and a
 // captured diagnostic log.
+// The stand-in's answer to the apply held back until `release`: the test closes or replaces meanwhile, however
+// long a loaded machine takes to get there. `more` adds members to the stand-in's state.
+struct HeldApply {
+  TemporaryDirectory directory;
+  std::string state(std::string_view more = "") const {
+    return R"({"holds":{"ApplySubscriptionCheck":")" + file().native() + R"("})" + std::string(more) + "}";
+  }
+  std::filesystem::path file() const { return directory.path() / "release"; }
+  void release() const { std::ofstream{file()}; }
+};
+
 struct Desk {
   TemporaryDirectory directory;
   std::filesystem::path log = directory.path() / "requests.log";
@@ -194,7 +205,7 @@ struct Desk {
   }
   // Returns once the stand-in has received the apply, whose answer it then holds back.
   void wait_for_apply() const {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (payloads("ApplySubscriptionCheck").empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(10ms);
     }
@@ -514,18 +525,16 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
     std::string policy_call;
   };
   const std::vector<Case> cases = {
-      {"verified: its validation is released", R"({"delays":{"ApplySubscriptionCheck":400}})", "outcome:verified",
-       "ReleaseSubscriptionCheck"},
-      {"checking: it is cancelled",
-       R"({"delays":{"ApplySubscriptionCheck":400},"subscription":{"apply_state":"running","check_status":"checking"}})",
+      {"verified: its validation is released", "", "outcome:verified", "ReleaseSubscriptionCheck"},
+      {"checking: it is cancelled", R"(,"subscription":{"apply_state":"running","check_status":"checking"})",
        "outcome:checking", "CancelOperation"},
       // The first check of a fresh stand-in is its operation 1.
       {"the release is refused: the action fails with it",
-       R"({"delays":{"ApplySubscriptionCheck":400},"subscription":{"release_refuse":["validation-op-check-1"]}})", "backend",
-       "ReleaseSubscriptionCheck"},
+       R"(,"subscription":{"release_refuse":["validation-op-check-1"]})", "backend", "ReleaseSubscriptionCheck"},
   };
   for (const auto& each : cases) {
-    Desk desk(each.state);
+    const HeldApply held;
+    Desk desk(held.state(each.state));
     auto prepared = desk.prepare();
     ASSERT_TRUE(prepared) << each.name;
     auto flag = (*prepared)->closed;
@@ -533,6 +542,7 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
         std::async(std::launch::async, [&desk, &prepared] { return desk.run(std::move(*prepared)); });
     desk.wait_for_apply();
     flag->store(true);
+    held.release();
     auto result = running.get();
     EXPECT_EQ(code(result), each.expected) << each.name;
     const auto calls = desk.operations();
@@ -544,8 +554,8 @@ TEST(StandinSubscription, ACheckClosedWhileItRunsIsCancelledOrReleased) {
 }
 
 TEST(StandinSubscription, AWindowClosedWhileTheCheckRunsReleasesItsValidationOnce) {
-  // Long enough that a loaded machine still closes the window while the apply is out.
-  Desk desk(R"({"delays":{"ApplySubscriptionCheck":2000}})");
+  const HeldApply held;
+  Desk desk(held.state());
   auto prepared = desk.prepare();
   ASSERT_TRUE(prepared);
   auto running =
@@ -556,6 +566,7 @@ TEST(StandinSubscription, AWindowClosedWhileTheCheckRunsReleasesItsValidationOnc
     s.invalidate_confirmation();
     return s.close_subscription_check();
   });
+  held.release();
   EXPECT_EQ(code(closed), "ok");
   auto result = running.get();
   EXPECT_EQ(code(result), "outcome:released");
@@ -565,7 +576,8 @@ TEST(StandinSubscription, AWindowClosedWhileTheCheckRunsReleasesItsValidationOnc
 
 TEST(StandinSubscription, ASessionReplacedOrGoneWhileTheCheckRunsIsNotSettled) {
   for (const bool replaced : {true, false}) {
-    Desk desk(R"({"delays":{"ApplySubscriptionCheck":400}})");
+    const HeldApply held;
+    Desk desk(held.state());
     auto prepared = desk.prepare();
     ASSERT_TRUE(prepared);
     auto running =
@@ -579,6 +591,7 @@ TEST(StandinSubscription, ASessionReplacedOrGoneWhileTheCheckRunsIsNotSettled) {
       }
       return 0;
     });
+    held.release();
     EXPECT_EQ(code(running.get()), replaced ? "CONFIRMATION_STALE" : "RESIDENT_UNAVAILABLE");
     EXPECT_EQ(desk.operations(), std::vector<std::string>{"ApplySubscriptionCheck"});
     EXPECT_EQ(desk.events().back().substr(0, 11), "action_end:");

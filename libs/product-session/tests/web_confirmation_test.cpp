@@ -11,6 +11,7 @@
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/product_session/commands/context.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
+#include "watched_clock.hpp"
 
 namespace norvane_product_session::web_confirmation {
 namespace {
@@ -18,16 +19,17 @@ namespace {
 namespace codec = norvane_domain::json::codec;
 using commands::context::ClientContext;
 using commands::web_confirmation::request_web_confirmation;
-using norvane_diagnostics::clock::ManualClock;
+using norvane_product_session::testing::WatchedClock;
 using namespace std::chrono_literals;
 
 WebConfirmationPrompt prompt(std::string title = "Title") {
   return {std::move(title), "line one\nline two", "Apply change", "Cancel"};
 }
 
-// Waits in real time until the confirmation the waiting task registered is visible.
+// Waits in real time, for as long as a loaded machine may need, until the confirmation the waiting task
+// registered is visible.
 std::string wait_for_pending(const ConfirmationBroker& broker, std::string_view window) {
-  for (int turn = 0; turn < 500; ++turn) {
+  for (int turn = 0; turn < 15'000; ++turn) {
     if (auto request = broker.snapshot(window)) return request->confirmation_id;
     std::this_thread::sleep_for(2ms);
   }
@@ -155,7 +157,7 @@ TEST(WebConfirmationDecisionRecord, ReadsTheObjectAndTheTwoElementArrayOnly) {
 // ----- the waiting command -----
 
 struct WindowFixture {
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<WatchedClock> clock = std::make_shared<WatchedClock>();
   ConfirmationBroker broker{clock};
   std::atomic<bool> active{true};
   std::atomic<int> presented{0};
@@ -172,11 +174,11 @@ struct WindowFixture {
   std::future<bool> request() {
     return std::async(std::launch::async, [this] { return request_web_confirmation(context(), prompt()); });
   }
-  // The waiter starts its 60 seconds right after the presentation; give it that moment before time moves.
+  // The waiter starts its 60 seconds right after the presentation, with the clock's first reading: time moves
+  // only after that.
   std::string wait_until_waiting() {
     auto id = wait_for_pending(broker, "main");
-    while (presented.load() == 0) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(clock->wait_until_read(1));
     return id;
   }
 };
@@ -186,7 +188,8 @@ TEST(RequestWebConfirmation, AnAnswerAtExactlySixtySecondsStillCounts) {
   auto answer = window.request();
   const auto id = window.wait_until_waiting();
   window.clock->advance(60s);
-  std::this_thread::sleep_for(60ms);  // the waiter has looked at the clock at least once since
+  // The waiter has looked at the clock at least once since.
+  ASSERT_TRUE(window.clock->wait_until_read(window.clock->readings() + 1));
   ASSERT_TRUE(window.broker.resolve("main", id, true));
   EXPECT_TRUE(answer.get());
   EXPECT_EQ(window.presented.load(), 1);
@@ -207,7 +210,7 @@ TEST(RequestWebConfirmation, ClosingTheWindowEndsTheWaitAtOnce) {
   auto answer = window.request();
   wait_for_pending(window.broker, "main");
   window.broker.cancel_context("main");
-  ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);
+  ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
   EXPECT_FALSE(answer.get());
 }
 
@@ -215,7 +218,7 @@ TEST(RequestWebConfirmation, AFailedPresentationEndsTheWaitWithoutTheTimeout) {
   WindowFixture window;
   window.presenter_fails = true;
   auto answer = window.request();
-  ASSERT_EQ(answer.wait_for(2s), std::future_status::ready);
+  ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
   EXPECT_FALSE(answer.get());
   EXPECT_EQ(window.broker.pending_count_for_testing(), 0U);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -99,6 +100,15 @@ std::chrono::milliseconds delay_of(ProductState& state, std::string_view operati
   return std::chrono::milliseconds(0);
 }
 
+// The file whose appearance the state says releases the operation's answer.
+std::optional<std::string> hold_of(ProductState& state, std::string_view operation) {
+  std::lock_guard lock(state.mutex);
+  const json::Value* holds = state.values.if_contains("holds");
+  const json::Value* hold = holds ? member(*holds, operation) : nullptr;
+  if (hold == nullptr || !hold->is_string()) return std::nullopt;
+  return std::string(hold->get_string());
+}
+
 }  // namespace
 
 protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request,
@@ -108,6 +118,14 @@ protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalContr
   if (decided) decided();
   // Whatever was decided stands; only the answer is late, and the state is free meanwhile.
   if (const auto delay = delay_of(state, request.operation_id); delay.count() > 0) std::this_thread::sleep_for(delay);
+  // A held answer waits for its release however long the test takes to get there, but not for ever: two minutes
+  // without one, and it is sent anyway.
+  if (const auto hold = hold_of(state, request.operation_id)) {
+    std::error_code ignored;
+    for (int turn = 0; turn < 24'000 && !std::filesystem::exists(*hold, ignored); ++turn) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   return envelope;
 }
 

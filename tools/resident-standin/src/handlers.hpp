@@ -29,8 +29,10 @@ const std::map<std::string, Handler, std::less<>>& handlers();
 
 // The answer to one request, the first of: a scripted reply, its handler's, the state's data for the operation,
 // the operation's reply data file; "UNKNOWN_COMMAND" when there is none of these. An operation the state's
-// "delays" name is answered that many milliseconds late, whatever the answer. `decided` runs once the answer
-// is decided and before any delay, so that what it records is already the state's.
+// "delays" name is answered that many milliseconds late, whatever the answer; one the state's "holds" name
+// ({"<operation>": "<file>"}) is answered once that file exists, so that a test releases it when its checks
+// of the meantime are done. `decided` runs once the answer is decided and before any delay or hold, so that
+// what it records is already the state's.
 protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request,
                                  const std::function<void()>& decided = {});
 

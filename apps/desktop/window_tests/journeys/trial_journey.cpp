@@ -103,7 +103,7 @@ TEST_F(TrialJourney, AgentModelSaveLiveCheckAndCodexLaunch) {
   ASSERT_TRUE(click(shell(), "#trial-agents input[value=\"agent_codex_desktop\"]"));
   ASSERT_TRUE(click(shell(), "#launch-ctx-codex"));
   EXPECT_TRUE(wait_for(shell(), "#trial-model [data-launched=\"true\"]"));
-  for (int i = 0; i < 200 && !fs::exists(launch_record()); ++i)
+  for (int i = 0; i < 1200 && !fs::exists(launch_record()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_NE(trial_journey_read(launch_record()).find("home:" + (base_ / "instance/codex").native()),
             std::string::npos);

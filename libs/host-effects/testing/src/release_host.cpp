@@ -101,6 +101,7 @@ struct ReleaseHost::State {
   asio::steady_timer lifetime{io};
   std::thread server;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> stalls_ended{false};
   mutable std::mutex mutex;
   std::map<std::string, HostedAnswer> answers;
   std::vector<std::string> requests;
@@ -170,7 +171,7 @@ struct ReleaseHost::State {
     head += "Connection: close\r\n\r\n";
     boost::system::error_code error;
     asio::write(stream, asio::buffer(head), error);
-    for (auto waited = std::chrono::milliseconds(0); waited < answer.stall && !stopping;
+    for (auto waited = std::chrono::milliseconds(0); waited < answer.stall && !stopping && !stalls_ended;
          waited += std::chrono::milliseconds(10)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -252,6 +253,10 @@ const fs::path& ReleaseHost::ca_file() const {
 std::vector<std::string> ReleaseHost::requests() const {
   std::lock_guard lock(state_->mutex);
   return state_->requests;
+}
+
+void ReleaseHost::end_stalls() {
+  state_->stalls_ended = true;
 }
 
 }  // namespace norvane_desktop_host_effects::testing

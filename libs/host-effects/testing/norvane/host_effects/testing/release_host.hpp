@@ -24,7 +24,7 @@ struct HostedAnswer {
   std::optional<std::filesystem::path> body_file{};
   std::optional<std::uint64_t> generated_size{};
   std::string body{};
-  // Waits this long after the headers before the body.
+  // Waits this long after the headers before the body, or until `end_stalls`.
   std::chrono::milliseconds stall{0};
   // Closes the connection after this many bytes of the body.
   std::optional<std::uint64_t> close_after{};
@@ -48,6 +48,9 @@ class ReleaseHost {
   const std::filesystem::path& ca_file() const;
   // The request lines received so far ("GET /releases.json").
   std::vector<std::string> requests() const;
+  // Sends the bodies held back by a stall now, and holds none back from here on: a test gives an answer a
+  // stall longer than its checks could take on a loaded machine, and ends it once they are done.
+  void end_stalls();
 
   struct State;
 
