@@ -113,6 +113,17 @@ inline std::optional<std::string> wait_for_text(Shell& shell, std::string_view s
                         js_string(text));
 }
 
+#ifdef NORVANE_STANDIN_DEMO_STATE
+// While it lives, the stand-in the desktop starts answers from the demo state that `scripts/run` shows.
+class DemoStateFile {
+ public:
+  DemoStateFile() { setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1); }
+  ~DemoStateFile() { unsetenv("NORVANE_STANDIN_STATE_FILE"); }
+  DemoStateFile(const DemoStateFile&) = delete;
+  DemoStateFile& operator=(const DemoStateFile&) = delete;
+};
+#endif
+
 // Resizes the shown window, as the user does, and waits until the page has the new size.
 inline void resize_window(Shell& shell, int width, int height) {
   GList* windows = gtk_window_list_toplevels();

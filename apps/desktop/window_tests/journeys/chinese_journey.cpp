@@ -15,11 +15,6 @@ namespace {
 
 using namespace page_test;
 
-struct ChineseJourneyDemoState {
-  ChineseJourneyDemoState() { setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1); }
-  ~ChineseJourneyDemoState() { unsetenv("NORVANE_STANDIN_STATE_FILE"); }
-};
-
 // The pages of the areas, by path; the pages of one record use an id of the demo state.
 constexpr std::string_view chinese_journey_pages[] = {
     "/home",
@@ -83,7 +78,7 @@ std::string failures_on(Shell& shell, std::string_view page) {
 }
 
 TEST_F(PageFixture, EveryPageSpeaksChineseOnTheDemoState) {
-  const ChineseJourneyDemoState demo;
+  const DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   switch_language(shell(), "zh");
   std::string failures;

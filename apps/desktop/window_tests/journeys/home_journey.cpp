@@ -12,14 +12,8 @@ namespace {
 
 using namespace page_test;
 
-// The demo state for the spawned stand-in, for one test only.
-struct HomeJourneyDemoState {
-  HomeJourneyDemoState() { setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1); }
-  ~HomeJourneyDemoState() { unsetenv("NORVANE_STANDIN_STATE_FILE"); }
-};
-
 TEST_F(PageFixture, HomeShowsTheChecklistAgentsSessionsAndUsage) {
-  const HomeJourneyDemoState demo;
+  const DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "home");
   for (const char* step : {"service", "source", "agent", "plan"}) {

@@ -96,14 +96,6 @@ constexpr LayoutClickedPage layout_clicked_pages[] = {
     {"/trial", "#trial-agents input:not(:disabled)", "#trial-model"},
 };
 
-class LayoutDemoState {
- public:
-  LayoutDemoState() { setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1); }
-  ~LayoutDemoState() { unsetenv("NORVANE_STANDIN_STATE_FILE"); }
-  LayoutDemoState(const LayoutDemoState&) = delete;
-  LayoutDemoState& operator=(const LayoutDemoState&) = delete;
-};
-
 // The main window's widget and its web view.
 GtkWidget* layout_window() {
   GtkWidget* found = nullptr;
@@ -125,12 +117,6 @@ GtkWidget* layout_web_view(GtkWidget* widget) {
   }
   g_list_free(children);
   return found;
-}
-
-void layout_resize(Shell& shell, LayoutSize size) {
-  gtk_window_resize(GTK_WINDOW(layout_window()), size.width, size.height);
-  wait_for_value(shell, "[window.innerWidth, window.innerHeight].join('x')",
-                 js_string(std::to_string(size.width) + "x" + std::to_string(size.height)));
 }
 
 void layout_open_path(Shell& shell, std::string_view path) {
@@ -168,10 +154,10 @@ void layout_press(guint keyval, bool shift = false) {
 }
 
 TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWindowSizes) {
-  LayoutDemoState demo;
+  DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   for (const auto size : layout_sizes) {
-    layout_resize(shell(), size);
+    resize_window(shell(), size.width, size.height);
     for (const std::string_view language : {"en", "zh"}) {
       switch_language(shell(), language);
       for (const auto path : layout_pages) {
@@ -226,7 +212,7 @@ TEST_F(PageFixture, TheChangeTrackerFloatsOverThePageWithoutMovingIt) {
   go_to(shell(), "routing");
   const std::string plan = "#plan-list li[data-plan=\"plan-a\"]";
   for (const auto size : layout_sizes) {
-    layout_resize(shell(), size);
+    resize_window(shell(), size.width, size.height);
     ASSERT_TRUE(wait_for(shell(), plan));
     evaluate(shell(), "document.getElementById('content').scrollTo(0, 0)");
     const auto before = evaluate(shell(), layout_catalog_box);
@@ -254,7 +240,7 @@ TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "settings");
   for (const auto size : layout_sizes) {
-    layout_resize(shell(), size);
+    resize_window(shell(), size.width, size.height);
     // Focus starts on a control of the page behind.
     ASSERT_EQ(evaluate(shell(), "(() => { document.querySelector('#content select').focus();"
                                 " return document.activeElement.tagName; })()"),
@@ -282,10 +268,10 @@ TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
 }
 
 TEST_F(PageFixture, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
-  LayoutDemoState demo;
+  DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   for (const auto size : layout_sizes) {
-    layout_resize(shell(), size);
+    resize_window(shell(), size.width, size.height);
     layout_open_path(shell(), "/models/sources");
     const std::string source = ".source-list > li:first-child";
     ASSERT_TRUE(click(shell(), source + " [data-action=\"delete\"]"));
@@ -314,7 +300,7 @@ TEST_F(PageFixture, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
 }
 
 TEST_F(PageFixture, EnterSendsTheFormItIsTypedIn) {
-  LayoutDemoState demo;
+  DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   layout_open_path(shell(), "/models/sources");
   const std::string source = ".source-list > li:first-child";

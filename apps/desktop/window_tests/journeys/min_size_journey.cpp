@@ -79,14 +79,6 @@ constexpr std::string_view min_size_area_pages = R"JS((() => {
 // The window's view, made as small as the window may be.
 void min_size_shrink(Shell& shell) { resize_window(shell, min_size_width, min_size_height); }
 
-class MinSizeDemoState {
- public:
-  MinSizeDemoState() { setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1); }
-  ~MinSizeDemoState() { unsetenv("NORVANE_STANDIN_STATE_FILE"); }
-  MinSizeDemoState(const MinSizeDemoState&) = delete;
-  MinSizeDemoState& operator=(const MinSizeDemoState&) = delete;
-};
-
 constexpr std::string_view min_size_areas[] = {"home",   "trial",    "models",  "routing",
                                                "agents", "sessions", "settings"};
 
@@ -102,7 +94,7 @@ constexpr MinSizeButtonPage min_size_button_pages[] = {
 };
 
 TEST_F(PageFixture, EveryAreaIsUsableAtTheMinimumSize) {
-  MinSizeDemoState demo;
+  DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   min_size_shrink(shell());
   for (const auto area : min_size_areas) {

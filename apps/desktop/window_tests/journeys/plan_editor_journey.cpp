@@ -56,17 +56,6 @@ class PlanEditorJourney : public PageFixture, public ::testing::WithParamInterfa
     unsetenv("NORVANE_STANDIN_STATE_FILE");
   }
 
-  void resize(int width, int height) {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* each = windows; each != nullptr; each = each->next) {
-      if (gtk_widget_get_visible(GTK_WIDGET(each->data)))
-        gtk_window_resize(GTK_WINDOW(each->data), width, height);
-    }
-    g_list_free(windows);
-    wait_for_value(shell(), "[window.innerWidth, window.innerHeight].join('x')",
-                   js_string(std::to_string(width) + "x" + std::to_string(height)));
-  }
-
   std::string shot(std::string_view name) const {
     const Size size = GetParam();
     return std::string(name) + "-" + std::to_string(size.width) + "-" + std::string(size.language) + ".png";
@@ -84,7 +73,7 @@ const std::string name_field = "document.getElementById('plan-name')?.value ?? n
 TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWithoutAQuestion) {
   const Size size = GetParam();
   ASSERT_NO_FATAL_FAILURE(open());
-  resize(size.width, size.height);
+  resize_window(shell(), size.width, size.height);
   if (size.language == "zh") switch_language(shell(), "zh");
 
   // The second plan's Edit opens the second plan, with its own model.

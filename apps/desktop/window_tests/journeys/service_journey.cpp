@@ -18,11 +18,6 @@ namespace {
 using namespace page_test;
 using namespace std::chrono_literals;
 
-struct ServiceJourneyDemoState {
-  ServiceJourneyDemoState() { setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1); }
-  ~ServiceJourneyDemoState() { unsetenv("NORVANE_STANDIN_STATE_FILE"); }
-};
-
 // The daemon the desktop started beside itself.
 pid_t the_daemon() {
   const auto daemons = window_test::children_named("norvaned");
@@ -70,7 +65,7 @@ class ServiceJourney : public PageFixture {
 // no longer calls the listener ready; both languages. Restart Norvane ends this program for a new one, which
 // reads every area again.
 TEST_F(ServiceJourney, AKilledDaemonShowsOneBannerAndRestartReadsEveryAreaAgain) {
-  const ServiceJourneyDemoState demo;
+  const DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open_restartable());
   go_to(shell(), "home");
   ASSERT_TRUE(wait_for(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"]"));
@@ -157,7 +152,7 @@ TEST_F(ServiceJourney, AKilledDaemonShowsOneBannerAndRestartReadsEveryAreaAgain)
 // seconds here instead of thirty, so that a stopped daemon fails them sooner; the page reads again whatever
 // failed, so a slow answer after the stall cannot decide the verdict.
 TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
-  const ServiceJourneyDemoState demo;
+  const DemoStateFile demo;
   pid_t daemon = -1;
   ASSERT_NO_FATAL_FAILURE(
       open_restartable([&daemon](startup::StartArguments& arguments) -> startup::StartResult {
