@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +25,14 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "norvane/desktop/bridge/assets.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/platform/remove_tree.hpp"
 
 extern char** environ;
 
@@ -206,6 +209,18 @@ int probe_home(int argc, char** argv) {
   return application->run();
 }
 
+// The web engine's helper processes outlive a probe for a moment and may still write into its home. This
+// process is their subreaper, so they become its children when the probe ends: waits for them to end,
+// a while at most.
+void wait_for_orphans(std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+    if (ended < 0) return;
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 std::filesystem::path own_executable() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 // One fresh process of this program in `mode`, with a home of its own: the first `count` lines it printed
@@ -255,7 +270,8 @@ ProbeRun run_probe(std::string_view mode, std::size_t count) {
   close(output[0]);
   int status = 0;
   if (spawned == 0) waitpid(child, &status, 0);
-  std::filesystem::remove_all(base);
+  wait_for_orphans();
+  norvane_platform::remove_tree_patiently(base);
   return run;
 }
 
@@ -322,6 +338,7 @@ BENCHMARK(BM_StartToHomeWithData)
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == probe_switch) return probe_start(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == home_probe_switch) return probe_home(argc, argv);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -17,11 +17,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "norvane/desktop/bridge/shell.hpp"
+#include "norvane/platform/remove_tree.hpp"
 
 namespace norvane_desktop::bridge::window_test {
 
@@ -114,9 +114,11 @@ class PrivateHomeFixture : public ::testing::Test {
       setenv(variable, scratch(name).c_str(), 1);
     }
   }
+  // The web engine's helper processes end a moment after the application and may still write into the
+  // home until then (its network process adds storage folders as it closes): waits for them first.
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
+    pump_until([] { return children_named("WebKit").empty(); }, std::chrono::seconds(30));
+    norvane_platform::remove_tree_patiently(base_);
   }
 
   // A folder of that name under the test's own, readable by this user alone.
