@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,16 +208,28 @@ int probe_home(int argc, char** argv) {
   return application->run();
 }
 
-// The web engine's helper processes outlive a probe for a moment and may still write into its home. This
-// process is their subreaper, so they become its children when the probe ends: waits for them to end,
-// a while at most.
-void wait_for_orphans(std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const pid_t ended = waitpid(-1, nullptr, WNOHANG);
-    if (ended < 0) return;
-    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Whether a helper process of the web engine (or the sandbox that runs one) started by the probe whose home
+// is `base` still runs: such a process outlives the probe for a moment and may still write into its home.
+// They are known by the home in their environment.
+bool engine_helpers_run(const std::filesystem::path& base) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string process = entry.path().filename();
+    if (process.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string name;
+    std::getline(std::ifstream(entry.path() / "comm"), name);
+    if (!name.starts_with("WebKit") && name != "bwrap") continue;
+    std::ifstream environment(entry.path() / "environ", std::ios::binary);
+    const std::string variables((std::istreambuf_iterator<char>(environment)), {});
+    if (variables.find(base.native() + "/") != std::string::npos) return true;
   }
+  return false;
+}
+
+void wait_for_engine_helpers(const std::filesystem::path& base) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engine_helpers_run(base) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 std::filesystem::path own_executable() { return std::filesystem::read_symlink("/proc/self/exe"); }
@@ -270,7 +281,7 @@ ProbeRun run_probe(std::string_view mode, std::size_t count) {
   close(output[0]);
   int status = 0;
   if (spawned == 0) waitpid(child, &status, 0);
-  wait_for_orphans();
+  wait_for_engine_helpers(base);
   norvane_platform::remove_tree_patiently(base);
   return run;
 }
@@ -338,7 +349,6 @@ BENCHMARK(BM_StartToHomeWithData)
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == probe_switch) return probe_start(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == home_probe_switch) return probe_home(argc, argv);
-  prctl(PR_SET_CHILD_SUBREAPER, 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
