@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
     ::close(channel[0]);
     host_testing::ReleaseHost host(directory / "host", std::chrono::seconds(3600));
     host.serve(path, {.body_file = package});
+    // A detached signature of the right size, so that the transfer is followed by the package's check
+    // (which fails at once, as nothing is installed).
+    host.serve(path + ".sig", {.body = std::string(64, 'x')});
     const std::string told = host.origin() + "\n" + host.ca_file().native() + "\n";
     if (::write(channel[1], told.data(), told.size()) < 0) ::_exit(1);
     ::pause();
