@@ -241,18 +241,38 @@ struct ProbeRun {
   std::chrono::steady_clock::duration first_line{};
 };
 
+// One runtime folder for every probe of the run, as a user's session has: the accessibility bus the first
+// probe starts on the display's session bus keeps its socket there, and every later probe's web sandbox
+// binds that folder. Removed when the program ends.
+class SharedRuntimeFolder {
+ public:
+  static const std::filesystem::path& path() {
+    static const SharedRuntimeFolder folder;
+    return folder.path_;
+  }
+
+ private:
+  SharedRuntimeFolder() {
+    char pattern[] = "/tmp/norvane-bench-run-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~SharedRuntimeFolder() {
+    if (!path_.empty()) norvane_platform::remove_tree_patiently(path_);
+  }
+  std::filesystem::path path_;
+};
+
 ProbeRun run_probe(std::string_view mode, std::size_t count) {
   ProbeRun run;
   char pattern[] = "/tmp/norvane-bench-XXXXXX";
   const std::filesystem::path base = mkdtemp(pattern);
-  for (const auto& [variable, name] : {std::pair{"HOME", "home"},
-                                       {"XDG_DATA_HOME", "data"},
-                                       {"XDG_RUNTIME_DIR", "run"},
-                                       {"XDG_CONFIG_HOME", "config"}}) {
+  for (const auto& [variable, name] :
+       {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}}) {
     std::filesystem::create_directories(base / name);
     std::filesystem::permissions(base / name, std::filesystem::perms::owner_all);
     setenv(variable, (base / name).c_str(), 1);
   }
+  setenv("XDG_RUNTIME_DIR", SharedRuntimeFolder::path().c_str(), 1);
   int output[2];
   if (pipe(output) != 0) return run;
   posix_spawn_file_actions_t actions;
