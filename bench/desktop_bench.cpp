@@ -159,7 +159,7 @@ constexpr std::string_view home_with_data = R"JS((() =>
   document.querySelectorAll('#setup-checklist li[data-state="done"]').length === 4 &&
   document.querySelector('#home-agents li[data-agent]') !== null &&
   document.querySelector('#recent-sessions li[data-session]') !== null &&
-  document.querySelector('#home-usage [data-fact="estimated_cost.amount"]') !== null)())JS";
+  document.querySelector('#home-usage [data-fact="estimated_cost"]') !== null)())JS";
 
 // The paths of every page: the areas of the navigation column, and each area's own pages.
 std::vector<std::string> every_page(bridge::Shell& shell) {
