@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -227,6 +229,8 @@ class RawServer {
   RawServer(const RawServer&) = delete;
   RawServer& operator=(const RawServer&) = delete;
 
+  pid_t pid() const { return server_; }
+
   // A connect and two round trips; false when any step fails.
   bool exchange() {
     int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -269,29 +273,70 @@ void BM_RawConnectAndTwoRoundTrips(benchmark::State& state) {
 }
 BENCHMARK(BM_RawConnectAndTwoRoundTrips)->MinTime(2.0);
 
-// The two taken in turns, a full call and then a raw exchange, so that whatever else the machine does
-// weighs on both alike; "ratio" is the full call's median over the raw exchange's.
-void BM_FullCallBesideRaw(benchmark::State& state) {
+// Whether every thread of `process` is off the processor (sleeping or waiting): the server has finished
+// what the previous exchange left it to do.
+bool idle(pid_t process) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto closing = text.rfind(')');
+    if (closing != std::string::npos && closing + 2 < text.size() && text[closing + 2] == 'R') return false;
+  }
+  return true;
+}
+
+// Waits, briefly at most, until both servers are idle.
+void settle(pid_t standin_process, pid_t raw_process) {
+  const auto limit = Clock::now() + std::chrono::milliseconds(20);
+  while ((!idle(standin_process) || !idle(raw_process)) && Clock::now() < limit) std::this_thread::yield();
+}
+
+// The two taken in turns, so that whatever else the machine does weighs on both alike; "ratio" is the full
+// call's median over the raw exchange's. A server's leftover work after its reply slows whatever comes
+// next, so the turns either alternate their order (each side follows the other equally often) or each
+// starts once both servers have finished their work.
+enum class Turns { alternating, settled };
+
+void BM_FullCallBesideRaw(benchmark::State& state, Turns turns) {
   RawServer raw(frame_sizes());
   auto caller = client();
   std::vector<double> full, bare;
+  bool call_first = true;
   for (auto _ : state) {
-    auto started = Clock::now();
-    auto reply = caller.call_wire(echo_request());
-    auto called = Clock::now();
-    bool ok = raw.exchange();
-    full.push_back(std::chrono::duration<double, std::micro>(called - started).count());
-    bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - called).count());
-    if (!reply || !ok) state.SkipWithError("call or raw round trip failed");
-    benchmark::DoNotOptimize(reply);
+    const auto timed_call = [&] {
+      if (turns == Turns::settled) settle(standin().pid, raw.pid());
+      auto started = Clock::now();
+      auto reply = caller.call_wire(echo_request());
+      full.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+      if (!reply) state.SkipWithError("call failed");
+      benchmark::DoNotOptimize(reply);
+    };
+    const auto timed_exchange = [&] {
+      if (turns == Turns::settled) settle(standin().pid, raw.pid());
+      auto started = Clock::now();
+      bool ok = raw.exchange();
+      bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+      if (!ok) state.SkipWithError("raw round trip failed");
+    };
+    if (call_first) {
+      timed_call();
+      timed_exchange();
+    } else {
+      timed_exchange();
+      timed_call();
+    }
+    if (turns == Turns::alternating) call_first = !call_first;
   }
-  if (full.empty()) return;
+  if (full.empty() || bare.empty()) return;
   double full_median = median_of(full), raw_median = median_of(bare);
   state.counters["full_median_us"] = full_median;
   state.counters["raw_median_us"] = raw_median;
   state.counters["ratio"] = full_median / raw_median;
 }
-BENCHMARK(BM_FullCallBesideRaw)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_FullCallBesideRaw, alternating, Turns::alternating)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_FullCallBesideRaw, settled, Turns::settled)->MinTime(2.0);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // Decoding a large compute management snapshot (200 sources of 50 models each) from the text of its reply,
 // as the client's typed call does (the reply parsed once, the envelope read from it, the data decoded into
-// the record), beside the bare parse of the same bytes, the parse that keeps repeated members, and
+// the record), beside the parse it starts from (the one that keeps repeated members), the floor under every
+// parse (Boost.JSON's tokenizer with a handler that builds nothing), the bare parse of the same bytes, and
 // Boost.JSON's own parse.
 
 #include <benchmark/benchmark.h>
 
+#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parse.hpp>
 
 #include <cstdint>
@@ -96,6 +98,48 @@ void BM_SnapshotReplyKeepingParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Tokens only: every byte read and every number converted, nothing kept.
+struct NothingKept {
+  static constexpr std::size_t max_object_size = std::size_t(-1);
+  static constexpr std::size_t max_array_size = std::size_t(-1);
+  static constexpr std::size_t max_key_size = std::size_t(-1);
+  static constexpr std::size_t max_string_size = std::size_t(-1);
+  using error_code = boost::json::error_code;
+  using string_view = boost::json::string_view;
+  bool on_document_begin(error_code&) { return true; }
+  bool on_document_end(error_code&) { return true; }
+  bool on_object_begin(error_code&) { return true; }
+  bool on_object_end(std::size_t, error_code&) { return true; }
+  bool on_array_begin(error_code&) { return true; }
+  bool on_array_end(std::size_t, error_code&) { return true; }
+  bool on_key_part(string_view, std::size_t, error_code&) { return true; }
+  bool on_key(string_view, std::size_t, error_code&) { return true; }
+  bool on_string_part(string_view, std::size_t, error_code&) { return true; }
+  bool on_string(string_view, std::size_t, error_code&) { return true; }
+  bool on_number_part(string_view, error_code&) { return true; }
+  bool on_int64(std::int64_t, string_view, error_code&) { return true; }
+  bool on_uint64(std::uint64_t, string_view, error_code&) { return true; }
+  bool on_double(double, string_view, error_code&) { return true; }
+  bool on_bool(bool, error_code&) { return true; }
+  bool on_null(error_code&) { return true; }
+  bool on_comment_part(string_view, error_code&) { return true; }
+  bool on_comment(string_view, error_code&) { return true; }
+};
+
+void BM_SnapshotReplyTokenizerFloor(benchmark::State& state) {
+  const auto& text = snapshot_reply_text();
+  boost::json::parse_options options;
+  options.max_depth = json::default_depth;
+  for (auto _ : state) {
+    boost::json::basic_parser<NothingKept> parser(options);
+    boost::json::error_code error;
+    const std::size_t read = parser.write_some(false, text.data(), text.size(), error);
+    if (error || read != text.size()) state.SkipWithError("the tokenizer refused the snapshot reply");
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_SnapshotReplyBoostParse(benchmark::State& state) {
   const auto& text = snapshot_reply_text();
   for (auto _ : state) benchmark::DoNotOptimize(boost::json::parse(text));
@@ -130,6 +174,7 @@ void BM_SnapshotDataFromValue(benchmark::State& state) {
 
 BENCHMARK(BM_SnapshotReplyBareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotReplyKeepingParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotReplyTokenizerFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotReplyBoostParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotReplyDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotReplyEnvelopeOnly)->Unit(benchmark::kMillisecond);

@@ -24,12 +24,14 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "norvane/desktop/bridge/assets.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/platform/remove_tree.hpp"
 
 extern char** environ;
 
@@ -221,6 +223,30 @@ int probe_home(int argc, char** argv) {
   return application->run();
 }
 
+// Whether a helper process of the web engine (or the sandbox that runs one) started by the probe whose home
+// is `base` still runs: such a process outlives the probe for a moment and may still write into its home.
+// They are known by the home in their environment.
+bool engine_helpers_run(const std::filesystem::path& base) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string process = entry.path().filename();
+    if (process.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string name;
+    std::getline(std::ifstream(entry.path() / "comm"), name);
+    if (!name.starts_with("WebKit") && name != "bwrap") continue;
+    std::ifstream environment(entry.path() / "environ", std::ios::binary);
+    const std::string variables((std::istreambuf_iterator<char>(environment)), {});
+    if (variables.find(base.native() + "/") != std::string::npos) return true;
+  }
+  return false;
+}
+
+void wait_for_engine_helpers(const std::filesystem::path& base) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engine_helpers_run(base) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 std::filesystem::path own_executable() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 // One fresh process of this program in `mode`, with a home of its own: the first `count` lines it printed
@@ -230,18 +256,38 @@ struct ProbeRun {
   std::chrono::steady_clock::duration first_line{};
 };
 
+// One runtime folder for every probe of the run, as a user's session has: the accessibility bus the first
+// probe starts on the display's session bus keeps its socket there, and every later probe's web sandbox
+// binds that folder. Removed when the program ends.
+class SharedRuntimeFolder {
+ public:
+  static const std::filesystem::path& path() {
+    static const SharedRuntimeFolder folder;
+    return folder.path_;
+  }
+
+ private:
+  SharedRuntimeFolder() {
+    char pattern[] = "/tmp/norvane-bench-run-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~SharedRuntimeFolder() {
+    if (!path_.empty()) norvane_platform::remove_tree_patiently(path_);
+  }
+  std::filesystem::path path_;
+};
+
 ProbeRun run_probe(std::string_view mode, std::size_t count) {
   ProbeRun run;
   char pattern[] = "/tmp/norvane-bench-XXXXXX";
   const std::filesystem::path base = mkdtemp(pattern);
-  for (const auto& [variable, name] : {std::pair{"HOME", "home"},
-                                       {"XDG_DATA_HOME", "data"},
-                                       {"XDG_RUNTIME_DIR", "run"},
-                                       {"XDG_CONFIG_HOME", "config"}}) {
+  for (const auto& [variable, name] :
+       {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}}) {
     std::filesystem::create_directories(base / name);
     std::filesystem::permissions(base / name, std::filesystem::perms::owner_all);
     setenv(variable, (base / name).c_str(), 1);
   }
+  setenv("XDG_RUNTIME_DIR", SharedRuntimeFolder::path().c_str(), 1);
   int output[2];
   if (pipe(output) != 0) return run;
   posix_spawn_file_actions_t actions;
@@ -270,7 +316,8 @@ ProbeRun run_probe(std::string_view mode, std::size_t count) {
   close(output[0]);
   int status = 0;
   if (spawned == 0) waitpid(child, &status, 0);
-  std::filesystem::remove_all(base);
+  wait_for_engine_helpers(base);
+  norvane_platform::remove_tree_patiently(base);
   return run;
 }
 

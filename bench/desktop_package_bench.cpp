@@ -1,5 +1,6 @@
 // Verifying an installed tree of about 500 MB (the inventory's hashing, the executables, the seal and the
-// signer, with the real Linux backend) beside `sha256sum` over the same files, in the same run.
+// signer, with the real Linux backend) beside OpenSSL's SHA-256 (`openssl dgst -sha256`) over the same
+// files, in the same run.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -100,15 +101,15 @@ void VerifyTree(benchmark::State& state) {
 }
 BENCHMARK(VerifyTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Sha256sumSameFiles(benchmark::State& state) {
+void OpenSslSameFiles(benchmark::State& state) {
   const Tree& made = tree();
   const std::string command =
-      "find '" + made.tree.native() + "' -type f -print0 | xargs -0 sha256sum > /dev/null";
+      "find '" + made.tree.native() + "' -type f -print0 | xargs -0 openssl dgst -sha256 > /dev/null";
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("sha256sum failed");
+    if (std::system(command.c_str()) != 0) state.SkipWithError("openssl dgst failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * data_files * data_file_size);
 }
-BENCHMARK(Sha256sumSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenSslSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,14 +1,16 @@
 // The log runtime beside spdlog's asynchronous logger, both writing lines of the same size to a fresh file:
-// the producer's cost of one emit, and records per second that reach the disk.
+// the producer's cost of an emit the queue accepts, and records per second that reach the disk.
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "norvane/diagnostics/runtime.hpp"
 
@@ -46,19 +48,48 @@ diagnostics::runtime::DiagnosticRuntime start_runtime(const std::filesystem::pat
   return runtime;
 }
 
-// Producer side: one emit; the writer drains in the background. Refused records (a full queue) are
-// counted, never waited for.
+// Producer side: emits in batches well inside the queue's bound, the clock stopped between batches until
+// the writer has drained the queue, so that what is measured is the accepted emit and not the refusal of a
+// full queue. Each iteration is one batch; "refused_share" is the share of emits refused all the same.
+constexpr std::int64_t emit_batch = static_cast<std::int64_t>(diagnostics::queue::max_records / 2);
+
+template <class Emit, class Drained>
+void paced_batches(benchmark::State& state, Emit&& emit, Drained&& drained) {
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    for (std::int64_t i = 0; i < emit_batch; ++i) emit();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    const auto limit = std::chrono::steady_clock::now() + 1s;
+    while (!drained() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+  }
+  state.SetItemsProcessed(state.iterations() * emit_batch);
+}
+
 void BM_RuntimeEmit(benchmark::State& state) {
   auto root = scratch_directory();
   auto runtime = start_runtime(root);
   const auto& handle = runtime.handle();
-  for (auto _ : state) benchmark::DoNotOptimize(handle.try_emit(sample_event()));
-  state.counters["dropped"] =
-      static_cast<double>(runtime.shared()->emit_counters.get(diagnostics::shared::emit_count::dropped));
+  const auto& shared = *runtime.shared();
+  std::int64_t refused = 0;
+  std::uint64_t written = 0;
+  paced_batches(
+      state,
+      [&] {
+        if (handle.try_emit(sample_event()) != diagnostics::context::EmitOutcome::accepted) ++refused;
+      },
+      [&] {
+        // Drained once the writer has written something since and then nothing more for a while.
+        const auto before = written;
+        std::this_thread::sleep_for(5ms);
+        written = shared.writer_counters.get(diagnostics::shared::writer_count::bytes_written);
+        return written == before;
+      });
+  state.counters["refused_share"] =
+      static_cast<double>(refused) / static_cast<double>(std::max<std::int64_t>(1, state.iterations() * emit_batch));
   runtime.shutdown();
   std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_RuntimeEmit)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RuntimeEmit)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 std::shared_ptr<spdlog::logger> start_spdlog(const std::filesystem::path& directory, bool block) {
   spdlog::init_thread_pool(8192, 1);
@@ -74,13 +105,13 @@ void BM_SpdlogEmit(benchmark::State& state) {
   auto directory = scratch_directory();
   auto logger = start_spdlog(directory, false);
   std::string payload(runtime_line_size() - 1, 'x');
-  for (auto _ : state) logger->info(payload);
+  paced_batches(state, [&] { logger->info(payload); }, [] { return spdlog::thread_pool()->queue_size() == 0; });
   logger->flush();
   logger.reset();
   spdlog::shutdown();
   std::filesystem::remove_all(directory);
 }
-BENCHMARK(BM_SpdlogEmit)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SpdlogEmit)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 constexpr std::int64_t sustained_records = 200'000;
 
@@ -107,8 +138,8 @@ void BM_SpdlogSustained(benchmark::State& state) {
   std::string payload(runtime_line_size() - 1, 'x');
   for (auto _ : state) {
     auto directory = scratch_directory();
-    auto started = std::chrono::steady_clock::now();
     auto logger = start_spdlog(directory, true);
+    auto started = std::chrono::steady_clock::now();
     for (std::int64_t i = 0; i < sustained_records; ++i) logger->info(payload);
     logger->flush();
     logger.reset();

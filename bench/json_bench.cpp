@@ -1,7 +1,8 @@
 // Throughput of our JSON parser and writers against Boost.JSON's own on the same documents, and the cost
-// of a canonical digest of one typical record.
+// of a canonical digest of one typical record beside OpenSSL's SHA-256 of the same bytes.
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -192,6 +193,28 @@ void BM_CanonicalDigest(benchmark::State& state) {
   state.counters["canonical_bytes"] = static_cast<double>(json::to_canonical(value).size());
 }
 
+// The canonical text of the same record alone, written into a reused buffer.
+void BM_CanonicalWrite(benchmark::State& state) {
+  const json::Value value = digest_record();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    json::write_canonical(out, value);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// The floor under the digest: OpenSSL's one-shot SHA-256 of the canonical bytes, already written.
+void BM_Sha256OfCanonicalBytes(benchmark::State& state) {
+  const std::string text = json::to_canonical(digest_record());
+  unsigned char hash[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  for (auto _ : state) {
+    EVP_Digest(text.data(), text.size(), hash, &length, EVP_sha256(), nullptr);
+    benchmark::DoNotOptimize(hash);
+  }
+}
+
 BENCHMARK_CAPTURE(BM_Parse, 2KB, small_document);
 BENCHMARK_CAPTURE(BM_BoostParse, 2KB, small_document);
 BENCHMARK_CAPTURE(BM_ParseDocument, 2KB, small_document);
@@ -209,5 +232,7 @@ BENCHMARK_CAPTURE(BM_BoostSerialize, 1MB, large_document);
 BENCHMARK_CAPTURE(BM_BoostSerializerReused, 1MB, large_document);
 
 BENCHMARK(BM_CanonicalDigest);
+BENCHMARK(BM_CanonicalWrite);
+BENCHMARK(BM_Sha256OfCanonicalBytes);
 
 }  // namespace

@@ -1,6 +1,9 @@
-// Downloading and hashing a large update package from a local HTTPS release host, beside curl writing the
-// same file to /dev/null and sha256sum reading it, with the resident memory sampled during the transfer.
-// Run by hand in a Release build: norvane_bench_update_download [size in MiB, default 1024].
+// Downloading, writing, hashing and syncing a large update package from a local HTTPS release host, beside
+// the same work done by the usual tools in one pipeline (curl | tee FILE | openssl dgst -sha256, then
+// sync FILE), with the resident memory sampled during our transfers. The two take turns, in alternating
+// order, for a few rounds; the figures are the medians. Usage: norvane_bench_update_download [size in MiB,
+// default 1024]; other arguments (the benchmark library's flags scripts/bench passes to every benchmark)
+// are ignored.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -15,6 +18,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,10 +47,53 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The size in MiB: the first argument that is a number.
+std::uint64_t mebibytes_of(int argc, char** argv) {
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (!argument.empty() && argument.find_first_not_of("0123456789") == std::string_view::npos)
+      return std::stoull(argv[index]);
+  }
+  return 1024;
+}
+
+// The tools' side: the body through curl into tee, which writes the file and hands the bytes on to
+// OpenSSL's digest, then the file synced. Seconds from the first byte (curl's own start-transfer time
+// taken off the pipeline's wall time, as the host prepares the whole body before it answers); none when a
+// tool failed or the digest differs.
+std::optional<double> pipeline_seconds(const fs::path& directory, const std::string& url,
+                                       const std::string& ca_file, const std::string& digest) {
+  const fs::path script = directory / "pipeline.sh";
+  const fs::path times = directory / "pipeline-times";
+  const fs::path hashed = directory / "pipeline-digest";
+  const fs::path file = directory / "pipeline-package";
+  std::ofstream(script) << "set -euo pipefail\n"
+                           "curl -sS --fail -w '%{stderr}%{time_starttransfer}' --cacert \"$1\" \"$2\" 2> \"$3\" |\n"
+                           "  tee \"$4\" | openssl dgst -sha256 -r > \"$5\"\n"
+                           "sync \"$4\"\n";
+  const std::string command = "bash '" + script.native() + "' '" + ca_file + "' '" + url + "' '" + times.native() +
+                              "' '" + file.native() + "' '" + hashed.native() + "'";
+  const auto started = Clock::now();
+  const int status = std::system(command.c_str());
+  const double wall = seconds_since(started);
+  double start_transfer = 0;
+  std::ifstream(times) >> start_transfer;
+  std::string seen;
+  std::ifstream(hashed) >> seen;
+  fs::remove(file);
+  if (status != 0 || seen != digest) return std::nullopt;
+  return wall - start_transfer;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t mebibytes = argc > 1 ? std::stoull(argv[1]) : 1024;
+  const std::uint64_t mebibytes = mebibytes_of(argc, argv);
   const std::uint64_t size = mebibytes * 1024 * 1024;
   char pattern[] = "/tmp/norvane-download-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
@@ -75,7 +122,6 @@ int main(int argc, char** argv) {
 
   // The host runs in a child of its own, so that its buffers stay out of the resident memory measured here.
   const std::string path = "/releases/1.4.0/" + release.filename;
-  const std::string sum = "sha256sum " + package.native() + " > /dev/null";
   int channel[2];
   if (::pipe(channel) != 0) return 1;
   const pid_t child = ::fork();
@@ -83,6 +129,9 @@ int main(int argc, char** argv) {
     ::close(channel[0]);
     host_testing::ReleaseHost host(directory / "host", std::chrono::seconds(3600));
     host.serve(path, {.body_file = package});
+    // A detached signature of the right size, so that the transfer is followed by the package's check
+    // (which fails at once, as nothing is installed).
+    host.serve(path + ".sig", {.body = std::string(64, 'x')});
     const std::string told = host.origin() + "\n" + host.ca_file().native() + "\n";
     if (::write(channel[1], told.data(), told.size()) < 0) ::_exit(1);
     ::pause();
@@ -95,62 +144,80 @@ int main(int argc, char** argv) {
     told.push_back(byte);
   const std::string origin = told.substr(0, told.find('\n'));
   const std::string ca_file = told.substr(origin.size() + 1, told.size() - origin.size() - 2);
-
-  // The installed copy does not exist, so staging fails at once after the transfer has been checked.
-  fs::create_directories(directory / "opt");
-  updates::UpdateView view;
-  view.phase = updates::UpdatePhase::downloading;
-  updates::Updates state(view, directory / "opt/norvane", directory / "data");
-  std::atomic<bool> running = true;
-  std::vector<long> samples;
-  // The test host prepares the whole body before it answers: the figures count from the first byte.
-  std::optional<Clock::time_point> first_byte;
-  std::thread sampler([&] {
-    while (running) {
-      if (!first_byte && state.view()->downloaded_bytes > 0) first_byte = Clock::now();
-      samples.push_back(resident_kib());
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  });
-  const auto started = Clock::now();
-  const auto prepared = download::prepare(
-      release, state,
-      {{origin, fs::path(ca_file)}, {}, download::system_staging_host(), [](std::function<void()> task) {
-         task();
-       }});
-  const double ours = std::chrono::duration<double>(Clock::now() - first_byte.value_or(started)).count();
-  running = false;
-  sampler.join();
-  const auto seen = state.view();
-  if (!seen || seen->downloaded_bytes != size || seen->phase != updates::UpdatePhase::verifying) {
+  const auto stop_host = [&] {
     ::kill(child, SIGKILL);
-    std::cerr << "the transfer did not complete: " << (prepared ? "staged" : prepared.error()) << "\n";
-    return 1;
+    ::waitpid(child, nullptr, 0);
+    fs::remove_all(directory);
+  };
+
+  // Ours: a fresh data folder each time. The installed copy does not exist, so staging fails at once after
+  // the transfer has been checked.
+  fs::create_directories(directory / "opt");
+  std::vector<long> samples;
+  const auto ours_seconds = [&](int round) -> std::optional<double> {
+    const fs::path data = directory / ("data-" + std::to_string(round));
+    updates::UpdateView view;
+    view.phase = updates::UpdatePhase::downloading;
+    updates::Updates state(view, directory / "opt/norvane", data, release.architecture);
+    std::atomic<bool> running = true;
+    // The test host prepares the whole body before it answers: the figures count from the first byte.
+    std::optional<Clock::time_point> first_byte;
+    std::thread sampler([&] {
+      for (int tick = 0; running; ++tick) {
+        if (!first_byte && state.view()->downloaded_bytes > 0) first_byte = Clock::now();
+        if (tick >= 2) samples.push_back(resident_kib());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    const auto started = Clock::now();
+    const auto prepared = download::prepare(
+        release, state,
+        {{origin, fs::path(ca_file)}, {}, download::system_staging_host(), [](std::function<void()> task) {
+           task();
+         }});
+    const double seconds = seconds_since(first_byte.value_or(started));
+    running = false;
+    sampler.join();
+    fs::remove_all(data);
+    const auto seen = state.view();
+    if (!seen || seen->downloaded_bytes != size || seen->phase != updates::UpdatePhase::verifying) {
+      std::cerr << "the transfer did not complete: " << (prepared ? "staged" : prepared.error()) << "\n";
+      return std::nullopt;
+    }
+    return seconds;
+  };
+
+  // Turns in alternating order, so that neither side always follows the other's leftover work.
+  constexpr int rounds = 3;
+  std::vector<double> ours, tools;
+  for (int round = 0; round < rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool our_turn = (turn == 0) == (round % 2 == 0);
+      const auto seconds = our_turn ? ours_seconds(round) : pipeline_seconds(directory, origin + path, ca_file,
+                                                                             release.sha256);
+      if (!seconds) {
+        if (!our_turn) std::cerr << "the pipeline failed or its digest differs\n";
+        stop_host();
+        return 1;
+      }
+      (our_turn ? ours : tools).push_back(*seconds);
+    }
   }
 
-  const std::string curl = "curl -s -w '%{time_starttransfer} %{time_total}' --cacert " + ca_file +
-                           " -o /dev/null " + origin + path;
-  FILE* timing = ::popen(curl.c_str(), "r");
-  double start_transfer = 0;
-  double total = 0;
-  if (timing == nullptr || std::fscanf(timing, "%lf %lf", &start_transfer, &total) != 2 ||
-      ::pclose(timing) != 0)
-    return 1;
-  const auto sum_started = Clock::now();
-  if (std::system(sum.c_str()) != 0) return 1;
-  const double tools = (total - start_transfer) + seconds_since(sum_started);
-
-  const auto [low, high] =
-      std::minmax_element(samples.begin() + std::min<std::size_t>(samples.size(), 2), samples.end());
-  std::printf("size %llu MiB\n", static_cast<unsigned long long>(mebibytes));
-  std::printf("download, write, hash, sync: %.2f s (%.0f MiB/s)\n", ours,
-              static_cast<double>(mebibytes) / ours);
-  std::printf("curl -o /dev/null + sha256sum: %.2f s; ratio %.2f\n", tools, ours / tools);
-  if (low != samples.end())
-    std::printf("resident memory during the transfer: %ld to %ld KiB over %zu samples\n", *low, *high,
+  std::printf("size %llu MiB, %d rounds in alternating order, medians\n", static_cast<unsigned long long>(mebibytes),
+              rounds);
+  const double our_median = median(ours);
+  const double tools_median = median(tools);
+  std::printf("download, write, hash, sync: %.2f s (%.0f MiB/s)\n", our_median,
+              static_cast<double>(mebibytes) / our_median);
+  std::printf("curl | tee FILE | openssl dgst -sha256; sync FILE: %.2f s (%.0f MiB/s)\n", tools_median,
+              static_cast<double>(mebibytes) / tools_median);
+  std::printf("ratio %.2f\n", our_median / tools_median);
+  if (!samples.empty()) {
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    std::printf("resident memory during the transfers: %ld to %ld KiB over %zu samples\n", *low, *high,
                 samples.size());
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  fs::remove_all(directory);
+  }
+  stop_host();
   return 0;
 }

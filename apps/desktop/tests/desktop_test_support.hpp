@@ -23,10 +23,12 @@
 #include "norvane/diagnostics/clock.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/platform/remove_tree.hpp"
 
 namespace norvane_desktop::testing {
 
-// A fresh directory under /tmp, removed with everything in it.
+// A fresh directory under /tmp, removed with everything in it, even while a writer that has not quite
+// ended still adds entries.
 class TemporaryDirectory {
  public:
   TemporaryDirectory() {
@@ -34,8 +36,7 @@ class TemporaryDirectory {
     if (::mkdtemp(pattern) != nullptr) path_ = pattern;
   }
   ~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) norvane_platform::remove_tree_patiently(path_);
   }
   TemporaryDirectory(const TemporaryDirectory&) = delete;
   TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;

@@ -17,11 +17,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "norvane/desktop/bridge/shell.hpp"
+#include "norvane/platform/remove_tree.hpp"
 
 namespace norvane_desktop::bridge::window_test {
 
@@ -97,6 +97,25 @@ inline std::vector<pid_t> children_named(std::string_view name) {
   return found;
 }
 
+// GLib reads the XDG folders once per process, so the web engine's launcher (its sandbox notes under the
+// runtime folder) and GTK's list of recent files go on writing into the first test's home after that test
+// removed it: every home is removed once more when the program ends.
+class HomesRemovedAtExit {
+ public:
+  static void add(std::filesystem::path home) { instance().homes_.push_back(std::move(home)); }
+
+ private:
+  HomesRemovedAtExit() = default;
+  ~HomesRemovedAtExit() {
+    for (const auto& home : homes_) norvane_platform::remove_tree_patiently(home, std::chrono::seconds(1));
+  }
+  static HomesRemovedAtExit& instance() {
+    static HomesRemovedAtExit homes;
+    return homes;
+  }
+  std::vector<std::filesystem::path> homes_;
+};
+
 // A test whose HOME and XDG folders lie in a fresh folder of its own, removed afterwards, so that nothing of
 // the machine's own installation is found.
 class PrivateHomeFixture : public ::testing::Test {
@@ -108,15 +127,18 @@ class PrivateHomeFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(mkdtemp(pattern_.data()), nullptr);
     base_ = pattern_;
+    HomesRemovedAtExit::add(base_);
     for (const auto& [variable, name] : {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"},
                                          {"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"},
                                          {"XDG_STATE_HOME", "state"}}) {
       setenv(variable, scratch(name).c_str(), 1);
     }
   }
+  // The web engine's helper processes end a moment after the application and may still write into the
+  // home until then (its network process adds storage folders as it closes): waits for them first.
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
+    pump_until([] { return children_named("WebKit").empty(); }, std::chrono::seconds(30));
+    norvane_platform::remove_tree_patiently(base_);
   }
 
   // A folder of that name under the test's own, readable by this user alone.

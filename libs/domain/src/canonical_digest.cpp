@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <vector>
 
 #include "norvane/domain/change/canonical_digest.hpp"
@@ -44,12 +45,8 @@ const EVP_MD* sha256() {
   return md;
 }
 
-std::string digest_text(const void* data, std::size_t size) {
+std::string hex_text(const unsigned char (&hash)[32]) {
   static constexpr char hex[] = "0123456789abcdef";
-  unsigned char hash[32];
-  unsigned int length = 0;
-  [[maybe_unused]] int ok = EVP_Digest(data, size, hash, &length, sha256(), nullptr);
-  assert(ok == 1 && length == sizeof hash);
   std::string text(CanonicalDigest::text_size, '\0');
   std::copy_n("sha256:", 7, text.begin());
   for (std::size_t i = 0; i < sizeof hash; ++i) {
@@ -59,13 +56,40 @@ std::string digest_text(const void* data, std::size_t size) {
   return text;
 }
 
+std::string digest_text(const void* data, std::size_t size) {
+  unsigned char hash[32];
+  unsigned int length = 0;
+  [[maybe_unused]] int ok = EVP_Digest(data, size, hash, &length, sha256(), nullptr);
+  assert(ok == 1 && length == sizeof hash);
+  return hex_text(hash);
+}
+
+// One digest context per thread, set up again for each digest rather than made anew.
+EVP_MD_CTX* thread_context() {
+  thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                                    &EVP_MD_CTX_free);
+  return context.get();
+}
+
 }  // namespace
 
+// The canonical text goes into the hash as it is written, never held whole.
 CanonicalDigest CanonicalDigest::of(const json::Value& value) {
-  std::string text;
-  text.reserve(128);
-  json::write_canonical(text, value);
-  return of_bytes(text);
+  EVP_MD_CTX* context = thread_context();
+  if (context == nullptr || EVP_DigestInit_ex2(context, sha256(), nullptr) != 1) {
+    std::string text;
+    json::write_canonical(text, value);
+    return of_bytes(text);
+  }
+  json::write_canonical(value, {[](void* hashed, const char* bytes, std::size_t size) {
+                                  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(hashed), bytes, size);
+                                },
+                                context});
+  unsigned char hash[32];
+  unsigned int length = 0;
+  [[maybe_unused]] int ok = EVP_DigestFinal_ex(context, hash, &length);
+  assert(ok == 1 && length == sizeof hash);
+  return CanonicalDigest(hex_text(hash));
 }
 
 CanonicalDigest CanonicalDigest::of_bytes(std::span<const unsigned char> bytes) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,14 +27,18 @@ std::size_t format_double(double value, char* out) noexcept {
   // The shortest round-trip digits, in scientific form: d[.ddd]e±XX.
   char scientific[32];
   auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
-  char* exponent_mark = std::find(scientific, result.ptr, 'e');
+  // The digits without the point, then the exponent, which to_chars always writes with its sign.
+  const char* q = scientific;
   char digits[17];
   int count = 0;
-  for (char* q = scientific; q != exponent_mark; ++q) {
-    if (*q != '.') digits[count++] = *q;
+  digits[count++] = *q++;
+  if (*q == '.') {
+    for (++q; *q != 'e'; ++q) digits[count++] = *q;
   }
+  const bool negative_exponent = q[1] == '-';
   int exponent = 0;
-  std::from_chars(exponent_mark + (exponent_mark[1] == '+' ? 2 : 1), result.ptr, exponent);
+  for (q += 2; q != result.ptr; ++q) exponent = exponent * 10 + (*q - '0');
+  if (negative_exponent) exponent = -exponent;
 
   auto put = [&](const char* text, int n) {
     std::memcpy(p, text, static_cast<std::size_t>(n));
@@ -72,56 +77,106 @@ std::size_t format_double(double value, char* out) noexcept {
 
 namespace {
 
-// Collects small pieces of text in a stack buffer and hands them to the string in large runs: writing a
+// Collects small pieces of text in a stack buffer and hands them to the target in large runs: writing a
 // tree is mostly one- and two-byte appends, which a string pays a capacity check and a branch for each.
+// The target is a string, or anything else with append(const char*, std::size_t).
+template <class Target>
 class ChunkedOut {
  public:
-  explicit ChunkedOut(std::string& out) : out_(out) {}
+  explicit ChunkedOut(Target& out) : out_(out) {}
   ~ChunkedOut() { flush(); }
   ChunkedOut(const ChunkedOut&) = delete;
   ChunkedOut& operator=(const ChunkedOut&) = delete;
 
-  void push_back(char c) {
-    if (next_ == end_) flush();
+  [[gnu::always_inline]] void push_back(char c) {
+    if (next_ == end_) [[unlikely]]
+      flush();
     *next_++ = c;
   }
-  void append(const char* bytes, std::size_t count) {
-    if (count > static_cast<std::size_t>(end_ - next_)) {
-      flush();
-      if (count > sizeof buffer_ / 2) {
-        out_.append(bytes, count);
-        return;
-      }
-    }
+  [[gnu::always_inline]] void append(const char* bytes, std::size_t count) {
+    if (count > static_cast<std::size_t>(end_ - next_)) [[unlikely]]
+      return append_long(bytes, count);
     std::memcpy(next_, bytes, count);
     next_ += count;
   }
   void flush() {
-    out_.append(buffer_, static_cast<std::size_t>(next_ - buffer_));
+    if (next_ != buffer_) out_.append(buffer_, static_cast<std::size_t>(next_ - buffer_));
     next_ = buffer_;
   }
 
   // A string written straight into the buffer in one pass when even its worst case (every byte a six-byte
-  // escape) fits; longer strings take the general road.
+  // escape) fits; longer strings take the general road. Eight bytes are checked at a time: a run without a
+  // byte to escape is copied whole.
   void string(std::string_view text) {
     if (text.size() > (sizeof buffer_ - 2) / 6) return write_string(*this, text);
     if (static_cast<std::size_t>(end_ - next_) < text.size() * 6 + 2) flush();
     char* p = next_;
     *p++ = '"';
-    for (char c : text) {
-      auto byte = static_cast<unsigned char>(c);
-      if (!detail::needs_escape[byte]) [[likely]] {
-        *p++ = c;
+    const char* q = text.data();
+    const char* const end = q + text.size();
+    for (; end - q >= 8; q += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, q, 8);
+      if (!needs_escape_in(word)) [[likely]] {
+        std::memcpy(p, q, 8);
+        p += 8;
         continue;
       }
-      p += detail::write_escape(byte, p);
+      p = copy_escaped(q, q + 8, p);
     }
+    // Four to seven bytes left: two words of four that overlap in the middle.
+    if (const auto rest = static_cast<std::size_t>(end - q); rest >= 4) {
+      std::uint32_t first;
+      std::uint32_t last;
+      std::memcpy(&first, q, 4);
+      std::memcpy(&last, end - 4, 4);
+      if (!needs_escape_in(first) && !needs_escape_in(last)) [[likely]] {
+        std::memcpy(p, q, 4);
+        std::memcpy(p + rest - 4, end - 4, 4);
+        p += rest;
+        q = end;
+      }
+    }
+    p = copy_escaped(q, end, p);
     *p++ = '"';
     next_ = p;
   }
 
  private:
-  std::string& out_;
+  [[gnu::noinline]] void append_long(const char* bytes, std::size_t count) {
+    flush();
+    if (count > sizeof buffer_ / 2) {
+      out_.append(bytes, count);
+      return;
+    }
+    std::memcpy(next_, bytes, count);
+    next_ += count;
+  }
+
+  // Whether any byte of the word is below U+0020, a double quote or a backslash. Exact: a byte of 0x80 or
+  // above (UTF-8) never counts.
+  template <class Word>
+  static bool needs_escape_in(Word word) {
+    constexpr Word ones = static_cast<Word>(~Word{0}) / 0xff;
+    constexpr Word highs = ones * 0x80;
+    const auto zero_byte = [](Word v) { return static_cast<Word>((v - ones) & ~v & highs); };
+    return static_cast<Word>(((word - ones * 0x20) & ~word & highs) | zero_byte(word ^ (ones * '"')) |
+                             zero_byte(word ^ (ones * '\\'))) != 0;
+  }
+
+  static char* copy_escaped(const char* from, const char* to, char* p) {
+    for (; from != to; ++from) {
+      auto byte = static_cast<unsigned char>(*from);
+      if (!detail::needs_escape[byte]) [[likely]] {
+        *p++ = *from;
+        continue;
+      }
+      p += detail::write_escape(byte, p);
+    }
+    return p;
+  }
+
+  Target& out_;
   char buffer_[8192];
   char* next_ = buffer_;
   char* const end_ = buffer_ + sizeof buffer_;
@@ -129,9 +184,32 @@ class ChunkedOut {
 
 using Member = const boost::json::key_value_pair*;
 
-bool by_name(Member a, Member b) {
-  // std::string_view compares as unsigned bytes (char_traits<char>::compare is memcmp).
-  return std::string_view(a->key()) < std::string_view(b->key());
+// A member and the first eight bytes of its name as a big-endian number (zeros past the end), so that most
+// comparisons of two names are one comparison of two numbers.
+struct SortedMember {
+  std::uint64_t prefix;
+  Member member;
+};
+
+SortedMember sorted_member(Member member) {
+  const std::string_view name = member->key();
+  std::uint64_t prefix = 0;
+  if (name.size() >= 8) {
+    std::memcpy(&prefix, name.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) prefix = std::byteswap(prefix);
+    return {prefix, member};
+  }
+  // Built in a register: bytes stored one by one and read back as one word would stall the read.
+  for (std::size_t i = 0; i < 8; ++i)
+    prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return {prefix, member};
+}
+
+// Names compare as unsigned bytes, a prefix first (std::string_view's comparison is memcmp). Equal numbers
+// leave the names' later bytes, or a name with a NUL byte, to the full comparison.
+bool by_name(const SortedMember& a, const SortedMember& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  return std::string_view(a.member->key()) < std::string_view(b.member->key());
 }
 
 // A string through the output's own one-pass writer when it has one.
@@ -192,17 +270,17 @@ void write_value(Out& out, const Value& value) {
       if constexpr (canonical) {
         if (object.size() > 1) {
           // Small objects sort on the stack; only large ones allocate.
-          Member small[32];
-          std::vector<Member> large;
-          Member* sorted = small;
+          SortedMember small[32];
+          std::vector<SortedMember> large;
+          SortedMember* sorted = small;
           if (object.size() > std::size(small)) {
             large.resize(object.size());
             sorted = large.data();
           }
           std::size_t count = 0;
-          for (const auto& pair : object) sorted[count++] = &pair;
+          for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
           std::sort(sorted, sorted + count, by_name);
-          for (std::size_t i = 0; i < count; ++i) member(*sorted[i], i == 0);
+          for (std::size_t i = 0; i < count; ++i) member(*sorted[i].member, i == 0);
           out.push_back('}');
           return;
         }
@@ -271,6 +349,11 @@ std::string to_compact(const Value& value) {
 
 void write_canonical(std::string& out, const Value& value) {
   ChunkedOut chunked(out);
+  write_value<true>(chunked, value);
+}
+
+void write_canonical(const Value& value, PieceSink sink) {
+  ChunkedOut chunked(sink);
   write_value<true>(chunked, value);
 }
 

@@ -119,6 +119,17 @@ std::string to_compact(const Value& value);
 void write_canonical(std::string& out, const Value& value);
 std::string to_canonical(const Value& value);
 
+// Where text goes that is never held whole: each piece is handed to `consume` with `context`, in order.
+struct PieceSink {
+  void (*consume)(void* context, const char* bytes, std::size_t size);
+  void* context;
+  void append(const char* bytes, std::size_t size) const { consume(context, bytes, size); }
+};
+
+// The same canonical text, handed to `sink` in pieces of up to a few kilobytes (a digest fed as the text is
+// written).
+void write_canonical(const Value& value, PieceSink sink);
+
 // Pretty text: two-space indentation, one member or element per line, "name": value, no final newline;
 // empty containers as {} and [].
 std::string to_pretty(const Value& value);
