@@ -175,7 +175,12 @@ TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWind
       }
       for (const auto& page : layout_clicked_pages) {
         layout_open_path(shell(), page.path);
-        ASSERT_TRUE(click(shell(), page.click)) << page.click;
+        if (!click(shell(), page.click)) {
+          window_test::keep_screenshot(shell(), main_window_label, "layout-not-clickable.png");
+          FAIL() << page.click << " " << size.width << " " << language << ": "
+                 << evaluate(shell(), "location.pathname + ' ' + document.getElementById('content').innerText")
+                        .value_or("");
+        }
         ASSERT_TRUE(wait_for(shell(), page.shows)) << page.shows;
         wait_for_value(shell(), layout_loading, "false");
         EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << page.shows << " " << size.width << " " << language;
