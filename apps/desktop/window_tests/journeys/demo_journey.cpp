@@ -17,14 +17,7 @@ using namespace page_test;
 
 class DemoJourney : public PageFixture {
  protected:
-  void SetUp() override {
-    PageFixture::SetUp();
-    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
-  }
-  void TearDown() override {
-    PageFixture::TearDown();
-    unsetenv("NORVANE_STANDIN_STATE_FILE");
-  }
+  const DemoStateFile demo_;
 
   // How many elements match `selector` once that number is `count`; the last number otherwise.
   std::optional<std::string> wait_for_count(std::string_view selector, int count) {

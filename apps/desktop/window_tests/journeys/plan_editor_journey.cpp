@@ -47,14 +47,7 @@ struct Size {
 
 class PlanEditorJourney : public PageFixture, public ::testing::WithParamInterface<Size> {
  protected:
-  void SetUp() override {
-    PageFixture::SetUp();
-    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
-  }
-  void TearDown() override {
-    PageFixture::TearDown();
-    unsetenv("NORVANE_STANDIN_STATE_FILE");
-  }
+  const DemoStateFile demo_;
 
   std::string shot(std::string_view name) const {
     const Size size = GetParam();
