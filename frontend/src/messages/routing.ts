@@ -1,6 +1,19 @@
 // The texts of the routing area. Every key begins with "routing_".
 import { defineMessages } from './define';
 
+// Harness and protocol names are product names: the same in every language.
+const productNames = {
+  routing_harness_codex_cli: 'Codex CLI',
+  routing_harness_claude_code: 'Claude Code',
+  routing_harness_qoder_cli: 'Qoder CLI',
+  routing_harness_pi: 'Pi',
+  routing_harness_deepseek_harness: 'DeepSeek Harness',
+  routing_harness_opencode: 'OpenCode',
+  routing_protocol_responses: 'Responses',
+  routing_protocol_messages: 'Messages',
+  routing_protocol_chat_completions: 'Chat Completions',
+} as const;
+
 export const routingMessages = defineMessages(
   {
     routing_heading: 'Smart routing',
@@ -149,15 +162,7 @@ export const routingMessages = defineMessages(
     routing_unavailable_reason_runtime_unavailable: 'The subscription that serves it is not available now.',
     routing_unavailable_reason_capability_unavailable: 'What it can do is not known yet, so it cannot be routed to.',
     routing_unavailable_reason_invalid_configuration: 'The connection cannot be prepared with its model and protocol settings. Check the source in Models.',
-    routing_harness_codex_cli: 'Codex CLI',
-    routing_harness_claude_code: 'Claude Code',
-    routing_harness_qoder_cli: 'Qoder CLI',
-    routing_harness_pi: 'Pi',
-    routing_harness_deepseek_harness: 'DeepSeek Harness',
-    routing_harness_opencode: 'OpenCode',
-    routing_protocol_responses: 'Responses',
-    routing_protocol_messages: 'Messages',
-    routing_protocol_chat_completions: 'Chat Completions',
+    ...productNames,
     routing_plan_id: 'Plan id',
   },
   {
@@ -307,15 +312,7 @@ export const routingMessages = defineMessages(
     routing_unavailable_reason_runtime_unavailable: '提供该模型的订阅目前不可用。',
     routing_unavailable_reason_capability_unavailable: '其能力尚不可知，暂时无法路由到它。',
     routing_unavailable_reason_invalid_configuration: '无法按其模型和协议设置准备该连接，请在“模型”中检查该来源。',
-    routing_harness_codex_cli: 'Codex CLI',
-    routing_harness_claude_code: 'Claude Code',
-    routing_harness_qoder_cli: 'Qoder CLI',
-    routing_harness_pi: 'Pi',
-    routing_harness_deepseek_harness: 'DeepSeek Harness',
-    routing_harness_opencode: 'OpenCode',
-    routing_protocol_responses: 'Responses',
-    routing_protocol_messages: 'Messages',
-    routing_protocol_chat_completions: 'Chat Completions',
+    ...productNames,
     routing_plan_id: '方案标识',
   },
 );
