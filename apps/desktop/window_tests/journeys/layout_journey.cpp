@@ -119,10 +119,14 @@ GtkWidget* layout_web_view(GtkWidget* widget) {
   return found;
 }
 
+// Shows the page at `path` as a reload of it would. The entry shown is replaced rather than a new one added:
+// the walk makes over a hundred moves, and the engine keeps a hundred entries; a move made at the moment it
+// drops the oldest one can be lost, and the walk would then measure the page it came from.
 void layout_open_path(Shell& shell, std::string_view path) {
-  evaluate(shell, "(() => { history.pushState(null, '', " + js_string(path) +
-                      "); dispatchEvent(new PopStateEvent('popstate')); return true; })()");
-  wait_for_value(shell, "location.pathname", js_string(path));
+  const std::string move = "(() => { history.replaceState(null, '', " + js_string(path) +
+                           "); dispatchEvent(new PopStateEvent('popstate')); return location.pathname; })()";
+  const std::string wanted = js_string(path);
+  EXPECT_EQ(wait_for_value(shell, move, wanted), wanted) << "the page did not move to " << path;
 }
 
 // A key pressed and released on the web view, as the keyboard sends it.
