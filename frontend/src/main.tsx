@@ -4,6 +4,7 @@ import { render } from 'preact';
 
 import { App } from './app';
 import { readStartup } from './areas/startup';
+import { followEnterKey } from './enter-key';
 import { applySettings, loadSettings } from './page-settings';
 
 // Every refusal of the page's content policy is counted where the window tests read it.
@@ -19,6 +20,7 @@ function countPolicyViolations(): void {
 // frame of their own. The engine names its system in its user agent.
 document.documentElement.dataset['platform'] = /Macintosh|Mac OS X/.test(navigator.userAgent) ? 'mac' : 'other';
 countPolicyViolations();
+followEnterKey(document);
 const settings = loadSettings();
 applySettings(settings);
 // The start-up state is read before the first drawing: the service has usually started by the time the page

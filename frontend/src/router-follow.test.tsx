@@ -25,3 +25,39 @@ test('a move made before the page starts following the path is still shown', asy
   act(() => render(null, host));
   host.remove();
 });
+
+test('a move back while an editor holds unsaved work keeps the editor and asks; leaving then goes back', async () => {
+  const { answerLeaveQuestion, claimUnsaved, currentLeaveQuestion } = await import('./unsaved-work');
+  const host = document.createElement('div');
+  document.body.append(host);
+  navigate('/routing');
+  navigate('/routing/plan/main');
+  await act(async () => render(<ShownPath />, host));
+  const editor = {};
+  claimUnsaved(editor, true);
+  // The history's Back: the address has changed before the page hears of it.
+  const back = () =>
+    act(() => {
+      window.history.replaceState(null, '', '/routing');
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    });
+  back();
+  expect(window.location.pathname).toBe('/routing/plan/main');
+  expect(host.querySelector('#shown-path')?.textContent).toBe('/routing/plan/main');
+  expect(currentLeaveQuestion()?.leaving).toBe('move');
+  // Keep editing: nothing moves.
+  act(() => answerLeaveQuestion(false));
+  expect(window.location.pathname).toBe('/routing/plan/main');
+  // Asked again, and left this time: the page goes where the history went, and the work is given up.
+  back();
+  act(() => answerLeaveQuestion(true));
+  expect(window.location.pathname).toBe('/routing');
+  expect(host.querySelector('#shown-path')?.textContent).toBe('/routing');
+  // With nothing unsaved, Back moves at once.
+  navigate('/models');
+  back();
+  expect(currentLeaveQuestion()).toBeNull();
+  expect(host.querySelector('#shown-path')?.textContent).toBe('/routing');
+  act(() => render(null, host));
+  host.remove();
+});

@@ -2,7 +2,7 @@
 // same page, which shows the area again. The document's own path ("/" or "/index.html") is the home area.
 import { useEffect, useState } from 'preact/hooks';
 
-import { leaveThen } from './unsaved-work';
+import { hasUnsavedWork, leaveThen } from './unsaved-work';
 
 export type Area = 'home' | 'trial' | 'models' | 'routing' | 'agents' | 'sessions' | 'settings';
 
@@ -26,14 +26,35 @@ export function areaOf(pathname: string): Area {
 
 const routeEvent = 'norvane-route';
 
+// The path the page shows, kept to put it back into the address when a move back or forward is held.
+let shownPath = typeof window === 'undefined' ? '/' : window.location.pathname;
+
+function show(path: string, add: boolean): void {
+  if (add) window.history.pushState(null, '', path);
+  shownPath = path;
+  window.dispatchEvent(new Event(routeEvent));
+}
+
 // Moves to `path`; while an editor holds unsaved work the user is asked first.
 export function navigate(path: string): void {
   if (window.location.pathname === path) return;
-  leaveThen('move', () => {
-    window.history.pushState(null, '', path);
-    window.dispatchEvent(new Event(routeEvent));
-  });
+  leaveThen('move', () => show(path, true));
 }
+
+// A move back or forward in the history has already changed the address when the page hears of it. While
+// an editor holds unsaved work, the editor's path goes back into the address and the user is asked; leaving
+// then moves on to where the history went.
+function followHistory(): void {
+  const target = window.location.pathname;
+  if (!hasUnsavedWork() || target === shownPath) {
+    show(target, false);
+    return;
+  }
+  window.history.pushState(null, '', shownPath);
+  leaveThen('move', () => show(target, true));
+}
+
+if (typeof window !== 'undefined') window.addEventListener('popstate', followHistory);
 
 // The rest of a path after its area, one entry per segment: "/models/sources/s1" gives ["sources", "s1"].
 export function subpathOf(pathname: string): string[] {
@@ -45,14 +66,10 @@ export function usePathname(): string {
   const [pathname, setPathname] = useState<string>(() => window.location.pathname);
   useEffect(() => {
     const follow = () => setPathname(window.location.pathname);
-    window.addEventListener('popstate', follow);
     window.addEventListener(routeEvent, follow);
-    // A move made after the first drawing but before these listeners were added would be missed.
+    // A move made after the first drawing but before this listener was added would be missed.
     follow();
-    return () => {
-      window.removeEventListener('popstate', follow);
-      window.removeEventListener(routeEvent, follow);
-    };
+    return () => window.removeEventListener(routeEvent, follow);
   }, []);
   return pathname;
 }

@@ -30,6 +30,8 @@ export function PageConfirm(props: {
   // focus starts on Cancel.
   destructive?: boolean;
   disabled?: boolean;
+  // Enter in a one-line field of the group asks, as a click on the action does.
+  defaultAction?: boolean;
   confirm: () => void | Promise<void>;
   children?: ComponentChildren;
 }) {
@@ -38,7 +40,15 @@ export function PageConfirm(props: {
   // The action stays in the page while the step asks, so that focus can go back to it.
   return (
     <>
-      <button id={id} type="button" data-action={name} hidden={asking} disabled={props.disabled} onClick={() => setAsking(true)}>
+      <button
+        id={id}
+        type="button"
+        data-action={name}
+        data-default-action={props.defaultAction ? '' : undefined}
+        hidden={asking}
+        disabled={props.disabled}
+        onClick={() => setAsking(true)}
+      >
         {props.label}
       </button>
       {asking ? (

@@ -320,6 +320,12 @@ TEST_F(PageFixture, EnterSendsTheFormItIsTypedIn) {
   // The rename's preview opens, as a click on its button does.
   EXPECT_TRUE(wait_for(shell(), source + " .save-flow"));
   EXPECT_EQ(evaluate(shell(), "document.querySelector(" + js_string(source + " .rename-field") + ") === null"), "true");
+  // A field outside a form: Enter asks the question of its group's Save, as a click on Save does.
+  layout_open_path(shell(), "/settings");
+  ASSERT_TRUE(type(shell(), "#worker-limit", "7"));
+  evaluate(shell(), "document.getElementById('worker-limit').focus()");
+  layout_press(GDK_KEY_Return);
+  EXPECT_TRUE(wait_for(shell(), "#worker-save-confirm"));
 }
 
 }  // namespace

@@ -103,6 +103,13 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   ASSERT_TRUE(click(shell(), "#leave-stay"));
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('leave-dialog') === null", "true"), "true");
   EXPECT_EQ(evaluate(shell(), name_field), "\"Saver two\"");
+  // The history's Back asks the same, and staying keeps the editor and its address.
+  evaluate(shell(), "history.back()");
+  ASSERT_TRUE(wait_for(shell(), "#leave-dialog[data-leaving=\"move\"]"));
+  ASSERT_TRUE(click(shell(), "#leave-stay"));
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('leave-dialog') === null", "true"), "true");
+  EXPECT_EQ(evaluate(shell(), "location.pathname"), "\"/routing/edit/plan-saver\"");
+  EXPECT_EQ(evaluate(shell(), name_field), "\"Saver two\"");
 
   // The window's close button asks too; a refusal keeps the window, leaving hides it with the work kept.
   // The page answers the close button's question at once, but a busy machine may take a while.

@@ -338,6 +338,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
             <button
               type="button"
               class="agent-token-save"
+              data-default-action
               disabled={busy || !tokenValid || model === null || model.intent !== 'configure'}
               onClick={() => {
                 if (model === null) return;

@@ -255,7 +255,7 @@ function ContinueTask({ task, done }: { task: WorkerTask; done: () => void }) {
         </label>
       </div>
       {problem !== null && form.goal !== '' ? <p class="failure">{t(problemTexts[problem] ?? 'agents_continue_goal_required')}</p> : null}
-      <PageConfirm id="continue-task" label={t('agents_continue')} question={t('agents_continue_question')} disabled={problem !== null || latest === null} confirm={() => void send()} />
+      <PageConfirm id="continue-task" defaultAction label={t('agents_continue')} question={t('agents_continue_question')} disabled={problem !== null || latest === null} confirm={() => void send()} />
       {failure !== null ? <FailureView failure={failure} change /> : null}
     </div>
   );

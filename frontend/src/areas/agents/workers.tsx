@@ -200,7 +200,7 @@ function SelectionForm({ view, harness, changed }: { view: DependenciesView; har
         {pathField('cli', t('agents_dependency_cli'))}
         {form.adapter !== 'none' ? pathField('adapter', t('agents_dependency_adapter')) : null}
         {form.node !== 'none' ? pathField('node', t('agents_dependency_node')) : null}
-        <button type="button" class="dependency-prepare" disabled={busy || request === null || prepared !== null} onClick={() => void prepare()}>
+        <button type="button" class="dependency-prepare" data-default-action disabled={busy || request === null || prepared !== null} onClick={() => void prepare()}>
           {t('agents_dependency_prepare')}
         </button>
       </div>

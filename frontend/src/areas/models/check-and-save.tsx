@@ -158,7 +158,7 @@ export function CheckAndSave(props: {
         </div>
       ) : null}
       <div class="actions">
-        <button type="button" class="primary" data-action="check-connection" disabled={!ready} onClick={() => void run()}>
+        <button type="button" class="primary" data-action="check-connection" data-default-action disabled={!ready} onClick={() => void run()}>
           {t('check')}
         </button>
         {state.kind === 'running' ? (

@@ -250,7 +250,7 @@ function ModelDefaults(props: {
       ) : null}
       {choices !== null && !saving ? (
         <div class="actions">
-          <button type="button" class="primary" data-action="preview-defaults" disabled={!changed || unreadable} onClick={() => setSaving(true)}>
+          <button type="button" class="primary" data-action="preview-defaults" data-default-action disabled={!changed || unreadable} onClick={() => setSaving(true)}>
             {t('models_preview_change')}
           </button>
           <button type="button" onClick={() => setChoices(null)}>

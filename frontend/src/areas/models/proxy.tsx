@@ -108,7 +108,7 @@ export function SubscriptionProxySection() {
             </QuestionStep>
           ) : (
             <div class="actions">
-              <button type="button" class="primary" data-action="apply-proxy" disabled={policy === null} onClick={() => setConfirming(true)}>
+              <button type="button" class="primary" data-action="apply-proxy" data-default-action disabled={policy === null} onClick={() => setConfirming(true)}>
                 {t('models_proxy_apply')}
               </button>
               <button type="button" onClick={() => setForm(null)}>

@@ -275,7 +275,7 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
               </label>
             </div>
           ) : null}
-          <button type="button" class="primary" data-action="preview-key" disabled={key === '' || (inClear && !clearConfirmed)} onClick={() => void register()}>
+          <button type="button" class="primary" data-action="preview-key" data-default-action disabled={key === '' || (inClear && !clearConfirmed)} onClick={() => void register()}>
             {t('models_preview_change')}
           </button>
           <button type="button" onClick={() => setAdding(false)}>
@@ -364,7 +364,7 @@ function NetworkSection({ source }: { source: ComputeSource }) {
             idPrefix="source"
             routeTarget={{ kind: 'saved', source_id: source.source_id, expected_source_revision: source.revision, protocol: null }}
           />
-          <button type="button" class="primary" data-action="preview-network" disabled={checked === null || !('policy' in checked)} onClick={() => setPreviewing(true)}>
+          <button type="button" class="primary" data-action="preview-network" data-default-action disabled={checked === null || !('policy' in checked)} onClick={() => setPreviewing(true)}>
             {t('models_preview_change')}
           </button>
           <button type="button" onClick={() => setForm(null)}>

@@ -68,6 +68,7 @@ export function StorageSection() {
           <div class="actions">
             <PageConfirm
               id="storage-save"
+              defaultAction
               label={t('save')}
               question={noLimit ? t('settings_storage_confirm_none') : t('settings_storage_confirm', { size: text.trim() })}
               disabled={!valid}

@@ -52,6 +52,7 @@ export function WorkerSection() {
           <div class="actions">
             <PageConfirm
               id="worker-save"
+              defaultAction
               label={t('save')}
               question={t('settings_worker_confirm', { limit: limit ?? '' })}
               disabled={limit === null || limit === current.max_concurrent}
