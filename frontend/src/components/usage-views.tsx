@@ -192,7 +192,7 @@ export function SessionTable({ sessions, plans }: { sessions: readonly SessionSu
               <td data-supplied title={session.agentId ?? undefined}>{session.agentId !== null ? agentName(session.agentId) : absent}</td>
               <td data-supplied title={session.planId ?? undefined}>{session.planId !== null ? planName(plans, session.planId) : absent}</td>
               <td class="nowrap" data-supplied>{session.model ?? absent}</td>
-              <td>{formatDateTime(session.started)}</td>
+              <td class="nowrap">{formatDateTime(session.started)}</td>
               <td class="number">{formatNumber(session.requests)}</td>
               <td class="number">{formatNumber(session.switches)}</td>
               <td class="number" data-supplied>{formatMoneyRecord(session.cost)}</td>

@@ -238,6 +238,23 @@ void advance_masks(ProductState& state, std::string_view source_id, std::uint64_
   if (!masks->is_array()) *masks = views.front();
 }
 
+// Called with the state's lock held: a removed key leaves the source's masks with every one of its versions.
+void remove_masks(ProductState& state, std::string_view source_id, std::string_view key_id) {
+  json::Value* masks = data_of(state, "GetComputeKeyMasksV1");
+  if (masks == nullptr) return;
+  const auto drop = [&](json::Value& view) {
+    json::Value* keys = view.is_object() ? view.get_object().if_contains("keys") : nullptr;
+    if (text(member(view, "source_id")) == source_id && keys != nullptr && keys->is_array()) {
+      remove_named(keys->get_array(), "key_id", key_id);
+    }
+  };
+  if (masks->is_array()) {
+    for (json::Value& view : masks->get_array()) drop(view);
+  } else {
+    drop(*masks);
+  }
+}
+
 // Called with the state's lock held.
 void edit_source(ProductState& state, json::Array& sources, const json::Value& change) {
   const std::string source_id = text(at(&change, {"subject", "source_id"}));
@@ -259,7 +276,10 @@ void edit_source(ProductState& state, json::Array& sources, const json::Value& c
       const std::string action = text(member(key, "action"));
       const std::string key_id = text(member(key, "key_id"));
       auto& held = keys->get_array();
-      if (action == "remove") remove_named(held, "key_id", key_id);
+      if (action == "remove") {
+        remove_named(held, "key_id", key_id);
+        remove_masks(state, source_id, key_id);
+      }
       for (json::Value& each : held) {
         if (action == "set_enabled" && text(member(each, "key_id")) == key_id) {
           each.get_object()["enabled"] = copied(member(key, "enabled"));
@@ -305,6 +325,13 @@ void adjust_compute_reply(ProductState& state, const protocol::LocalControlWireR
   } else if (operation.starts_with("PreviewComputeSave") || operation == "PreviewComputeKeyBudgets") {
     if (const json::Value* change = inner_change(member(request.payload, "change"))) {
       envelope.data->get_object()["changes"] = changes_of(state, *change);
+    }
+    // The reply file previews a fixed change; the save applies what was asked for.
+    const json::Value* asked = member(request.payload, "change");
+    json::Value* spec = envelope.data->get_object().if_contains("spec");
+    if (operation == "PreviewComputeSave" && asked != nullptr && asked->is_object() && spec != nullptr &&
+        spec->is_object()) {
+      spec->get_object()["desired_state"] = *asked;
     }
   }
 }

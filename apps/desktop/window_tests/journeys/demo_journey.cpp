@@ -59,6 +59,21 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
             "true");
   EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#sources .source[data-just-saved]')?.textContent.includes('Team Atlas') ?? null", "true"), "true");
 
+  // A key removed from a source: the save touches a key already stored, so the program asks first; once
+  // confirmed, the source's page lists one key fewer.
+  ASSERT_TRUE(click(shell(), "#sources .source[data-source=\"src-alpha\"] .source-heading a"));
+  ASSERT_EQ(wait_for_count(".key-list li", 3), "3");
+  ASSERT_TRUE(click(shell(), ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]"));
+  ASSERT_TRUE(click(shell(), "#source-keys [data-action=\"apply-save\"]"));
+  ASSERT_TRUE(wait_for(shell(), "#confirmation-confirm"));
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-message')?.textContent.includes('77e0') ?? null"),
+            "true");
+  window_test::keep_screenshot(shell(), main_window_label, "demo-key-removal.png");
+  ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
+  EXPECT_EQ(wait_for_count(".key-list li", 2), "2");
+  go_to(shell(), "home");
+  go_to(shell(), "models");
+
   // The model directory's search narrows it to the family asked for.
   open_models_tab("directory");
   ASSERT_EQ(wait_for_count("[data-directory-records] li", 8), "8");
@@ -105,6 +120,8 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   // A session deleted after the program's question is gone from the list.
   ASSERT_TRUE(click(shell(), "#session-list li[data-session=\"sess-011\"] a"));
   ASSERT_TRUE(wait_for(shell(), ".session-details[data-session=\"sess-011\"]"));
+  // Its details are headed by its title, not its id.
+  EXPECT_EQ(wait_for_text(shell(), "#session-title", "Fix the flaky parser test"), "\"Fix the flaky parser test\"");
   ASSERT_TRUE(click(shell(), "#delete-session-go"));
   ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
   ASSERT_TRUE(wait_for(shell(), "#delete-result"));

@@ -63,9 +63,20 @@ async function readTab(tab: RequestTab, requestId: string): Promise<Result<Json 
   return observationRead(readRequest('ancestry', { request_id: requestId, transcript_root: root }));
 }
 
-function RequestDetails({ requestId, plans }: { requestId: string; plans: PlanNames }) {
+// The session's title as a record names it; none when it names none.
+function titleOf(value: Json | null | undefined): string | null {
+  const title = value === null || value === undefined ? undefined : members(value)?.['title'];
+  return typeof title === 'string' && title !== '' ? title : null;
+}
+
+function RequestDetails({ requestId, plans, onTitle }: { requestId: string; plans: PlanNames; onTitle: (title: string) => void }) {
   const [tab, setTab] = useState<RequestTab>('content');
   const { view } = useCommandView(() => readTab(tab, requestId), [tab, requestId]);
+  // The timeline lists requests; the title comes with a request's content.
+  const title = view.status === 'ready' ? titleOf(view.value) : null;
+  useEffect(() => {
+    if (title !== null) onTitle(title);
+  }, [title]);
   return (
     <div class="request-details" data-request={requestId}>
       <div class="tabs" role="tablist">
@@ -248,8 +259,8 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
   );
   const requests = view.status === 'ready' ? requestIds(view.value) : [];
   const shown = chosen ?? requests[0] ?? null;
-  const session = view.status === 'ready' ? members(view.value) : null;
-  const title = typeof session?.['title'] === 'string' && session['title'] !== '' ? session['title'] : sessionId;
+  const [contentTitle, setContentTitle] = useState<string | null>(null);
+  const title = (view.status === 'ready' ? titleOf(view.value) : null) ?? contentTitle ?? sessionId;
   return (
     <div class="session-details" data-session={sessionId}>
       <p>
@@ -277,7 +288,7 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
             ))}
           </select>
         ) : null}
-        {shown !== null ? <RequestDetails requestId={shown} plans={plans} /> : null}
+        {shown !== null ? <RequestDetails requestId={shown} plans={plans} onTitle={setContentTitle} /> : null}
       </section>
       <RoutingTimeline sessionId={sessionId} plans={plans} />
       <DeleteSession sessionId={sessionId} />
