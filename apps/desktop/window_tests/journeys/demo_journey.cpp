@@ -1,6 +1,7 @@
 // The demo as a newcomer tries it: on the demo state the stand-in follows what the user does, so a source
 // added is listed, a plan renamed shows its new name, an agent's new plan shows on Home, a deleted session
-// is gone from the list, and both searches narrow their lists. A plan's editor opens on that plan.
+// is gone from the list, and both searches narrow their lists. A plan's editor opens on that plan. Removing a
+// stored key and restoring an agent's earlier settings meet the program's own question.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -104,6 +105,11 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   choose(shell(), card + " .agent-plan", "plan-saver");
   ASSERT_TRUE(click(shell(), card + " .agent-model-save"));
   EXPECT_TRUE(wait_for(shell(), card + " [data-outcome=\"submitted\"]"));
+  // Restoring the agent's earlier settings asks the program's question first; declining keeps the change.
+  ASSERT_TRUE(click(shell(), card + " .agent-model-restore"));
+  ASSERT_TRUE(shows_confirmation("Norvane · Confirm change"));
+  ASSERT_TRUE(click(shell(), "#confirmation-cancel"));
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer')?.hidden ?? null", "true"), "true");
   go_to(shell(), "home");
   EXPECT_EQ(
       wait_for_text(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] [title=\"plan-saver\"]",
