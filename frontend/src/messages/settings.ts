@@ -26,7 +26,8 @@ export const settingsMessages = defineMessages(
     settings_update_check: 'Check for updates',
     settings_update_download: 'Download',
     settings_update_install: 'Install and restart',
-    settings_update_install_blocked: 'This copy of Norvane was not started from an installed application, so it cannot install updates.',
+    settings_update_install_blocked:
+      'This copy of Norvane cannot install updates itself: it was installed for all users, or it was not started from an installed application. Update it the way it was installed.',
     settings_update_recovery_service_available: 'The update did not finish. The service is running again.',
     settings_update_recovery_stop_pending:
       'The update did not finish and the service is still stopping. If it does not come back, quit and start Norvane again.',
@@ -101,7 +102,7 @@ export const settingsMessages = defineMessages(
     settings_update_check: '检查更新',
     settings_update_download: '下载',
     settings_update_install: '安装并重启',
-    settings_update_install_blocked: '此 Norvane 副本不是从已安装的应用启动的，无法安装更新。',
+    settings_update_install_blocked: '此 Norvane 副本无法自行安装更新：它是为所有用户安装的，或不是从已安装的应用启动的。请按安装它的方式更新。',
     settings_update_recovery_service_available: '更新未完成，服务已恢复运行。',
     settings_update_recovery_stop_pending: '更新未完成，服务仍在停止中。若未恢复，请退出并重新启动 Norvane。',
     settings_update_recovery_restart_required: '更新未完成。请退出并重新启动 Norvane 以恢复服务。',

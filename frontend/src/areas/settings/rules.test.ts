@@ -26,6 +26,8 @@ describe('update buttons by phase', () => {
     ['waiting', updateView('waiting', { package_ready: true }), [false, false, true, false, false]],
     ['installing', updateView('installing', { package_ready: true }), [false, false, false, false, false]],
     ['failed before a package', updateView('failed'), [true, true, false, false, false]],
+    ['available in a copy that cannot install', updateView('available', { can_install: false }),
+      [true, false, false, false, true]],
     ['failed with a package', updateView('failed', { package_ready: true }), [true, false, false, true, false]],
   ])('%s', (_name, view, [check, download, cancel, install, installBlocked]) => {
     expect(updateButtons(view)).toEqual({ check, download, cancel, install, installBlocked });

@@ -11,7 +11,8 @@ export interface UpdateButtons {
   download: boolean;
   cancel: boolean;
   install: boolean;
-  // Install is offered but cannot run: this copy was not started from an installed application.
+  // An update is there to download or install, but this copy cannot install one (installed for all users,
+  // or not started from an installed application): Download is not offered and Install cannot run.
   installBlocked: boolean;
 }
 
@@ -19,12 +20,13 @@ export interface UpdateButtons {
 export function updateButtons(view: UpdateView): UpdateButtons {
   const phase = view.phase;
   const install = (phase === 'ready' || phase === 'failed') && view.package_ready;
+  const downloadable = (phase === 'available' || phase === 'failed') && !view.package_ready && view.available !== null;
   return {
     check: !busyPhases.includes(phase),
-    download: (phase === 'available' || phase === 'failed') && !view.package_ready && view.available !== null,
+    download: downloadable && view.can_install,
     cancel: phase === 'downloading' || phase === 'verifying' || phase === 'waiting',
     install,
-    installBlocked: install && !view.can_install,
+    installBlocked: (install || downloadable) && !view.can_install,
   };
 }
 
