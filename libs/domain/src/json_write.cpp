@@ -1,79 +1,11 @@
 #include <algorithm>
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "norvane/domain/json/write.hpp"
 
 namespace norvane_domain::json {
-
-std::size_t format_double(double value, char* out) noexcept {
-  if (!std::isfinite(value)) {
-    std::memcpy(out, "null", 4);
-    return 4;
-  }
-  char* p = out;
-  if (std::signbit(value)) {
-    *p++ = '-';
-    value = -value;
-  }
-  if (value == 0) {
-    std::memcpy(p, "0.0", 3);
-    return static_cast<std::size_t>(p + 3 - out);
-  }
-
-  // The shortest round-trip digits, in scientific form: d[.ddd]e±XX.
-  char scientific[32];
-  auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
-  // The digits without the point, then the exponent, which to_chars always writes with its sign.
-  const char* q = scientific;
-  char digits[17];
-  int count = 0;
-  digits[count++] = *q++;
-  if (*q == '.') {
-    for (++q; *q != 'e'; ++q) digits[count++] = *q;
-  }
-  const bool negative_exponent = q[1] == '-';
-  int exponent = 0;
-  for (q += 2; q != result.ptr; ++q) exponent = exponent * 10 + (*q - '0');
-  if (negative_exponent) exponent = -exponent;
-
-  auto put = [&](const char* text, int n) {
-    std::memcpy(p, text, static_cast<std::size_t>(n));
-    p += n;
-  };
-  auto zeros = [&](int n) {
-    std::memset(p, '0', static_cast<std::size_t>(n));
-    p += n;
-  };
-
-  if (exponent >= -5 && exponent < 0) {
-    put("0.", 2);
-    zeros(-exponent - 1);
-    put(digits, count);
-  } else if (exponent >= 0 && exponent < count - 1) {
-    put(digits, exponent + 1);
-    *p++ = '.';
-    put(digits + exponent + 1, count - exponent - 1);
-  } else if (exponent >= count - 1 && exponent <= 15) {
-    put(digits, count);
-    zeros(exponent - count + 1);
-    put(".0", 2);
-  } else {
-    *p++ = digits[0];
-    if (count > 1) {
-      *p++ = '.';
-      put(digits + 1, count - 1);
-    }
-    *p++ = 'e';
-    *p++ = exponent > 0 ? '+' : '-';
-    auto magnitude = std::to_chars(p, p + 8, exponent < 0 ? -exponent : exponent);
-    p = magnitude.ptr;
-  }
-  return static_cast<std::size_t>(p - out);
-}
 
 namespace {
 

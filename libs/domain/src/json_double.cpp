@@ -1,0 +1,240 @@
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "norvane/domain/json/write.hpp"
+
+namespace norvane_domain::json {
+
+namespace {
+
+// The shortest digits of a double are found by Giulietti's Schubfach method: the double's rounding interval
+// is scaled by a power of ten so that it holds one or two candidates of the length sought, and the
+// scaling is one 64 × 126-bit product per bound. It picks the same digits as std::to_chars (the shortest
+// that read back as the same double, the closest of those, an even last digit on a tie) in a fraction of
+// the time; the text of a record is mostly numbers, so this is most of what writing one costs.
+
+__extension__ using Unsigned128 = unsigned __int128;
+
+struct PowerOfTen {
+  std::uint64_t high;  // bits 63 to 125
+  std::uint64_t low;   // bits 0 to 62
+};
+
+constexpr int smallest_power_of_ten = -324;
+constexpr PowerOfTen powers_of_ten[] = {
+#include "json_double_powers.inc"
+};
+
+constexpr int significand_bits = 52;
+constexpr std::uint64_t hidden_bit = std::uint64_t{1} << significand_bits;
+constexpr int smallest_binary_exponent = -1074;
+
+// floor(e · log10(2)), floor(e · log10(2) + log10(3/4)) and floor(e · log2(10)), exact over the exponents of
+// a double.
+int floor_log10_pow2(int e) { return static_cast<int>((e * 661971961083LL) >> 41); }
+int floor_log10_three_quarters_pow2(int e) {
+  return static_cast<int>((e * 661971961083LL - 274743187321LL) >> 41);
+}
+int floor_log2_pow10(int e) { return static_cast<int>((e * 913124641741LL) >> 38); }
+
+// g · cp / 2^127 rounded to odd: the lowest bit is set when anything below it was cut off.
+std::uint64_t round_to_odd(const PowerOfTen& g, std::uint64_t cp) {
+  constexpr std::uint64_t low_63 = (std::uint64_t{1} << 63) - 1;
+  const auto x1 = static_cast<std::uint64_t>(static_cast<Unsigned128>(g.low) * cp >> 64);
+  const Unsigned128 y = static_cast<Unsigned128>(g.high) * cp;
+  const std::uint64_t z = (static_cast<std::uint64_t>(y) >> 1) + x1;
+  const std::uint64_t integral = static_cast<std::uint64_t>(y >> 64) + (z >> 63);
+  return integral | (((z & low_63) + low_63) >> 63);
+}
+
+// A positive double as digits · 10^exponent (the digits may end in zeros).
+struct Decimal {
+  std::uint64_t digits;
+  int exponent;
+};
+
+// The shortest decimal of the normal double c · 2^q, c in [2^52, 2^53).
+Decimal shortest_decimal(std::uint64_t c, int q) {
+  // An integer below 2^53 is its own shortest form.
+  if (q < 0 && q > -significand_bits - 1) {
+    const std::uint64_t integral = c >> -q;
+    if (integral << -q == c) return {integral, 0};
+  }
+  // The bounds of the rounding interval, four times c; they belong to it when c is even.
+  const std::uint64_t open = c & 1;
+  const std::uint64_t middle = c << 2;
+  const std::uint64_t upper = middle + 2;
+  std::uint64_t lower = middle - 2;
+  int k = floor_log10_pow2(q);
+  // At a power of two the next double down is half as far as the next one up.
+  if (c == hidden_bit && q != smallest_binary_exponent) {
+    lower = middle - 1;
+    k = floor_log10_three_quarters_pow2(q);
+  }
+  const int shift = q + floor_log2_pow10(-k) + 2;
+  const PowerOfTen& g = powers_of_ten[k - smallest_power_of_ten];
+  const std::uint64_t scaled = round_to_odd(g, middle << shift);
+  const std::uint64_t scaled_lower = round_to_odd(g, lower << shift) + open;
+  const std::uint64_t scaled_upper = round_to_odd(g, upper << shift) - open;
+
+  // A normal double scales to at least sixteen digits: first try one fewer.
+  const std::uint64_t s = scaled >> 2;
+  const std::uint64_t shorter_down = s / 10 * 10;
+  const std::uint64_t shorter_up = shorter_down + 10;
+  const bool down_in = scaled_lower <= shorter_down << 2;
+  const bool up_in = shorter_up << 2 <= scaled_upper;
+  if (down_in != up_in) return {down_in ? shorter_down : shorter_up, k};
+
+  const std::uint64_t t = s + 1;
+  const bool s_in = scaled_lower <= s << 2;
+  const bool t_in = t << 2 <= scaled_upper;
+  if (s_in != t_in) return {s_in ? s : t, k};
+  // Both in: the closer, the even one on a tie.
+  const auto above_midpoint = static_cast<std::int64_t>(scaled - ((s + t) << 1));
+  return {above_midpoint < 0 || (above_midpoint == 0 && (s & 1) == 0) ? s : t, k};
+}
+
+// Takes the zeros off the end of `digits` (not zero) and returns how many there were: a shortest decimal
+// found above may end in up to sixteen, taken eight, four, two and one at a time.
+int strip_trailing_zeros(std::uint64_t& digits) {
+  int removed = 0;
+  while (digits % 100000000 == 0) {
+    digits /= 100000000;
+    removed += 8;
+  }
+  for (auto [power, count] : {std::pair{10000u, 4}, std::pair{100u, 2}, std::pair{10u, 1}}) {
+    if (digits % power != 0) continue;
+    digits /= power;
+    removed += count;
+  }
+  return removed;
+}
+
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void write_pair(std::uint32_t value, char* at) { std::memcpy(at, digit_pairs + value * 2, 2); }
+
+// Writes the decimal digits of `value` backwards, ending before `end`, and returns where they start. Runs
+// of eight digits split into independent halves, so that their divisions do not wait for one another.
+char* write_digits_backwards(std::uint64_t value, char* end) {
+  while (value >= 100000000) {
+    const auto eight = static_cast<std::uint32_t>(value % 100000000);
+    value /= 100000000;
+    const std::uint32_t high = eight / 10000;
+    const std::uint32_t low = eight % 10000;
+    end -= 8;
+    write_pair(high / 100, end);
+    write_pair(high % 100, end + 2);
+    write_pair(low / 100, end + 4);
+    write_pair(low % 100, end + 6);
+  }
+  auto rest = static_cast<std::uint32_t>(value);
+  while (rest >= 100) {
+    end -= 2;
+    write_pair(rest % 100, end);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    end -= 2;
+    write_pair(rest, end);
+    return end;
+  }
+  *--end = static_cast<char>('0' + rest);
+  return end;
+}
+
+// The system's layout of `count` significant digits whose first has the decimal exponent `exponent`:
+// plain between 1e-5 and 1e16 (always with a point), otherwise d[.ddd]e±X.
+char* lay_out(const char* digits, int count, int exponent, char* p) {
+  auto put = [&](const char* text, int n) {
+    std::memcpy(p, text, static_cast<std::size_t>(n));
+    p += n;
+  };
+  auto zeros = [&](int n) {
+    std::memset(p, '0', static_cast<std::size_t>(n));
+    p += n;
+  };
+
+  if (exponent >= -5 && exponent < 0) {
+    put("0.", 2);
+    zeros(-exponent - 1);
+    put(digits, count);
+  } else if (exponent >= 0 && exponent < count - 1) {
+    put(digits, exponent + 1);
+    *p++ = '.';
+    put(digits + exponent + 1, count - exponent - 1);
+  } else if (exponent >= count - 1 && exponent <= 15) {
+    put(digits, count);
+    zeros(exponent - count + 1);
+    put(".0", 2);
+  } else {
+    *p++ = digits[0];
+    if (count > 1) {
+      *p++ = '.';
+      put(digits + 1, count - 1);
+    }
+    *p++ = 'e';
+    *p++ = exponent > 0 ? '+' : '-';
+    p = std::to_chars(p, p + 8, exponent < 0 ? -exponent : exponent).ptr;
+  }
+  return p;
+}
+
+// A subnormal double (below 2.2e-308, rare) through std::to_chars: its few significant bits fall outside
+// what the scaling above is arranged for.
+char* lay_out_subnormal(double value, char* p) {
+  // The shortest round-trip digits, in scientific form: d[.ddd]e-XXX.
+  char scientific[32];
+  const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                        std::chars_format::scientific).ptr;
+  const char* q = scientific;
+  char digits[17];
+  int count = 0;
+  digits[count++] = *q++;
+  if (*q == '.') {
+    for (++q; *q != 'e'; ++q) digits[count++] = *q;
+  }
+  const bool negative_exponent = q[1] == '-';
+  int exponent = 0;
+  for (q += 2; q != end; ++q) exponent = exponent * 10 + (*q - '0');
+  return lay_out(digits, count, negative_exponent ? -exponent : exponent, p);
+}
+
+}  // namespace
+
+std::size_t format_double(double value, char* out) noexcept {
+  if (!std::isfinite(value)) {
+    std::memcpy(out, "null", 4);
+    return 4;
+  }
+  char* p = out;
+  if (std::signbit(value)) {
+    *p++ = '-';
+    value = -value;
+  }
+  if (value == 0) {
+    std::memcpy(p, "0.0", 3);
+    return static_cast<std::size_t>(p + 3 - out);
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased_exponent = static_cast<int>(bits >> significand_bits);
+  if (biased_exponent == 0) return static_cast<std::size_t>(lay_out_subnormal(value, p) - out);
+
+  auto [significand, exponent] = shortest_decimal((bits & (hidden_bit - 1)) | hidden_bit,
+                                                  biased_exponent + smallest_binary_exponent - 1);
+  exponent += strip_trailing_zeros(significand);
+  char digits[20];
+  char* const end = digits + sizeof digits;
+  const char* const first = write_digits_backwards(significand, end);
+  const auto count = static_cast<int>(end - first);
+  return static_cast<std::size_t>(lay_out(first, count, exponent + count - 1, p) - out);
+}
+
+}  // namespace norvane_domain::json
