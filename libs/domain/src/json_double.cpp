@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "json_digits.hpp"
 #include "norvane/domain/json/write.hpp"
 
 namespace norvane_domain::json {
@@ -114,42 +115,6 @@ int strip_trailing_zeros(std::uint64_t& digits) {
   return removed;
 }
 
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-void write_pair(std::uint32_t value, char* at) { std::memcpy(at, digit_pairs + value * 2, 2); }
-
-// Writes the decimal digits of `value` backwards, ending before `end`, and returns where they start. Runs
-// of eight digits split into independent halves, so that their divisions do not wait for one another.
-char* write_digits_backwards(std::uint64_t value, char* end) {
-  while (value >= 100000000) {
-    const auto eight = static_cast<std::uint32_t>(value % 100000000);
-    value /= 100000000;
-    const std::uint32_t high = eight / 10000;
-    const std::uint32_t low = eight % 10000;
-    end -= 8;
-    write_pair(high / 100, end);
-    write_pair(high % 100, end + 2);
-    write_pair(low / 100, end + 4);
-    write_pair(low % 100, end + 6);
-  }
-  auto rest = static_cast<std::uint32_t>(value);
-  while (rest >= 100) {
-    end -= 2;
-    write_pair(rest % 100, end);
-    rest /= 100;
-  }
-  if (rest >= 10) {
-    end -= 2;
-    write_pair(rest, end);
-    return end;
-  }
-  *--end = static_cast<char>('0' + rest);
-  return end;
-}
-
 // The system's layout of `count` significant digits whose first has the decimal exponent `exponent`:
 // plain between 1e-5 and 1e16 (always with a point), otherwise d[.ddd]e±X.
 char* lay_out(const char* digits, int count, int exponent, char* p) {
@@ -232,7 +197,7 @@ std::size_t format_double(double value, char* out) noexcept {
   exponent += strip_trailing_zeros(significand);
   char digits[20];
   char* const end = digits + sizeof digits;
-  const char* const first = write_digits_backwards(significand, end);
+  const char* const first = digits::write_backwards(significand, end);
   const auto count = static_cast<int>(end - first);
   return static_cast<std::size_t>(lay_out(first, count, exponent + count - 1, p) - out);
 }

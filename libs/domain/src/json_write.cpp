@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "json_digits.hpp"
 #include "norvane/domain/json/write.hpp"
 
 namespace norvane_domain::json {
@@ -36,13 +37,26 @@ class ChunkedOut {
     next_ = buffer_;
   }
 
+  // Numbers are formatted straight into the buffer.
+  void number(std::uint64_t value) { next_ = digits::write(value, room(20)); }
+  void number(std::int64_t value) {
+    char* p = room(21);
+    if (value < 0) *p++ = '-';
+    next_ = digits::write(value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                    : static_cast<std::uint64_t>(value),
+                          p);
+  }
+  void number(double value) {
+    char* p = room(32);
+    next_ = p + format_double(value, p);
+  }
+
   // A string written straight into the buffer in one pass when even its worst case (every byte a six-byte
   // escape) fits; longer strings take the general road. Eight bytes are checked at a time: a run without a
   // byte to escape is copied whole.
   void string(std::string_view text) {
     if (text.size() > (sizeof buffer_ - 2) / 6) return write_string(*this, text);
-    if (static_cast<std::size_t>(end_ - next_) < text.size() * 6 + 2) flush();
-    char* p = next_;
+    char* p = room(text.size() * 6 + 2);
     *p++ = '"';
     const char* q = text.data();
     const char* const end = q + text.size();
@@ -75,6 +89,13 @@ class ChunkedOut {
   }
 
  private:
+  // The write position, with at least `size` bytes free after it.
+  [[gnu::always_inline]] char* room(std::size_t size) {
+    if (static_cast<std::size_t>(end_ - next_) < size) [[unlikely]]
+      flush();
+    return next_;
+  }
+
   [[gnu::noinline]] void append_long(const char* bytes, std::size_t count) {
     flush();
     if (count > sizeof buffer_ / 2) {
@@ -168,13 +189,13 @@ void write_value(Out& out, const Value& value) {
       }
       return;
     case boost::json::kind::uint64:
-      write_unsigned(out, value.get_uint64());
+      out.number(value.get_uint64());
       return;
     case boost::json::kind::int64:
-      write_integer(out, value.get_int64());
+      out.number(value.get_int64());
       return;
     case boost::json::kind::double_:
-      write_double(out, value.get_double());
+      out.number(value.get_double());
       return;
     case boost::json::kind::string:
       put_string(out, value.get_string());

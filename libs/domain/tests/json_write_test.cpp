@@ -160,6 +160,14 @@ TEST(JsonWrite, Integers) {
   EXPECT_EQ(to_compact(Value(std::numeric_limits<std::uint64_t>::max())), "18446744073709551615");
   EXPECT_EQ(to_compact(Value(std::numeric_limits<std::int64_t>::min())), "-9223372036854775808");
   EXPECT_EQ(to_compact(Value(std::int64_t{42})), "42");
+  EXPECT_EQ(to_compact(Value(std::int64_t{-7})), "-7");
+  // Every digit count, at both of its ends.
+  for (std::uint64_t power = 1; power <= 10000000000000000000u; power *= 10) {
+    EXPECT_EQ(to_compact(Value(power)), std::to_string(power));
+    EXPECT_EQ(to_compact(Value(power - 1)), std::to_string(power - 1));
+    EXPECT_EQ(to_compact(Value(-static_cast<std::int64_t>(power / 10 * 9))), std::to_string(-static_cast<std::int64_t>(power / 10 * 9)));
+    if (power == 10000000000000000000u) break;
+  }
 }
 
 TEST(JsonWrite, StringEscapes) {
