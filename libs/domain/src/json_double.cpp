@@ -115,41 +115,42 @@ int strip_trailing_zeros(std::uint64_t& digits) {
   return removed;
 }
 
-// The system's layout of `count` significant digits whose first has the decimal exponent `exponent`:
-// plain between 1e-5 and 1e16 (always with a point), otherwise d[.ddd]e±X.
-char* lay_out(const char* digits, int count, int exponent, char* p) {
-  auto put = [&](const char* text, int n) {
-    std::memcpy(p, text, static_cast<std::size_t>(n));
-    p += n;
-  };
-  auto zeros = [&](int n) {
-    std::memset(p, '0', static_cast<std::size_t>(n));
-    p += n;
-  };
-
-  if (exponent >= -5 && exponent < 0) {
-    put("0.", 2);
-    zeros(-exponent - 1);
-    put(digits, count);
-  } else if (exponent >= 0 && exponent < count - 1) {
-    put(digits, exponent + 1);
-    *p++ = '.';
-    put(digits + exponent + 1, count - exponent - 1);
-  } else if (exponent >= count - 1 && exponent <= 15) {
-    put(digits, count);
-    zeros(exponent - count + 1);
-    put(".0", 2);
-  } else {
-    *p++ = digits[0];
-    if (count > 1) {
-      *p++ = '.';
-      put(digits + 1, count - 1);
-    }
-    *p++ = 'e';
-    *p++ = exponent > 0 ? '+' : '-';
-    p = std::to_chars(p, p + 8, exponent < 0 ? -exponent : exponent).ptr;
+// The system's layout of significand · 10^exponent, the significand without trailing zeros: plain between
+// 1e-5 and 1e16 (always with a point), otherwise d[.ddd]e±X. The digits go straight to their place; `p`
+// has room for 31 bytes, some of which may be written past the returned end.
+char* lay_out(std::uint64_t significand, int exponent, char* p) {
+  const int count = digits::count(significand);
+  const int leading = exponent + count - 1;  // the decimal exponent of the first digit
+  if (leading >= -5 && leading < 0) {
+    std::memcpy(p, "0.00000", 8);
+    p += 1 - leading;
+    digits::write_backwards(significand, p + count);
+    return p + count;
   }
-  return p;
+  if (leading >= 0 && leading < count - 1) {
+    // Written one place on, then the integral digits moved back in front of the point.
+    digits::write_backwards(significand, p + 1 + count);
+    for (int i = 0; i <= leading; ++i) p[i] = p[i + 1];
+    p[leading + 1] = '.';
+    return p + 1 + count;
+  }
+  if (leading >= count - 1 && leading <= 15) {
+    std::memset(p, '0', 16);
+    digits::write_backwards(significand, p + count);
+    std::memcpy(p + leading + 1, ".0", 2);
+    return p + leading + 3;
+  }
+  digits::write_backwards(significand, p + 1 + count);
+  p[0] = p[1];
+  if (count > 1) {
+    p[1] = '.';
+    p += count + 1;
+  } else {
+    p += 1;
+  }
+  *p++ = 'e';
+  *p++ = leading > 0 ? '+' : '-';
+  return digits::write(static_cast<std::uint64_t>(leading < 0 ? -leading : leading), p);
 }
 
 // A subnormal double (below 2.2e-308, rare) through std::to_chars: its few significant bits fall outside
@@ -159,17 +160,21 @@ char* lay_out_subnormal(double value, char* p) {
   char scientific[32];
   const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
                                         std::chars_format::scientific).ptr;
-  const char* q = scientific;
-  char digits[17];
+  std::uint64_t significand = 0;
   int count = 0;
-  digits[count++] = *q++;
-  if (*q == '.') {
-    for (++q; *q != 'e'; ++q) digits[count++] = *q;
+  const char* q = scientific;
+  for (; *q != 'e'; ++q) {
+    if (*q == '.') continue;
+    significand = significand * 10 + static_cast<std::uint64_t>(*q - '0');
+    ++count;
   }
   const bool negative_exponent = q[1] == '-';
   int exponent = 0;
   for (q += 2; q != end; ++q) exponent = exponent * 10 + (*q - '0');
-  return lay_out(digits, count, negative_exponent ? -exponent : exponent, p);
+  if (negative_exponent) exponent = -exponent;
+  exponent -= count - 1;
+  exponent += strip_trailing_zeros(significand);
+  return lay_out(significand, exponent, p);
 }
 
 }  // namespace
@@ -195,11 +200,7 @@ std::size_t format_double(double value, char* out) noexcept {
   auto [significand, exponent] = shortest_decimal((bits & (hidden_bit - 1)) | hidden_bit,
                                                   biased_exponent + smallest_binary_exponent - 1);
   exponent += strip_trailing_zeros(significand);
-  char digits[20];
-  char* const end = digits + sizeof digits;
-  const char* const first = digits::write_backwards(significand, end);
-  const auto count = static_cast<int>(end - first);
-  return static_cast<std::size_t>(lay_out(first, count, exponent + count - 1, p) - out);
+  return static_cast<std::size_t>(lay_out(significand, exponent, p) - out);
 }
 
 }  // namespace norvane_domain::json

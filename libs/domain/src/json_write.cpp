@@ -176,7 +176,12 @@ void put_string(Out& out, std::string_view text) {
 }
 
 template <bool canonical, class Out>
-void write_value(Out& out, const Value& value) {
+void write_container(Out& out, const Value& value);
+
+// A scalar is written where it is met; only arrays and objects take a call, so that the loops over their
+// elements and members do not pay one for each number and string.
+template <bool canonical, class Out>
+[[gnu::always_inline]] inline void write_value(Out& out, const Value& value) {
   switch (value.kind()) {
     case boost::json::kind::null:
       out.append("null", 4);
@@ -200,53 +205,58 @@ void write_value(Out& out, const Value& value) {
     case boost::json::kind::string:
       put_string(out, value.get_string());
       return;
-    case boost::json::kind::array: {
-      out.push_back('[');
-      bool first = true;
-      for (const auto& element : value.get_array()) {
-        if (!first) out.push_back(',');
-        first = false;
-        write_value<canonical>(out, element);
-      }
-      out.push_back(']');
+    case boost::json::kind::array:
+    case boost::json::kind::object:
+      write_container<canonical>(out, value);
       return;
+  }
+}
+
+template <bool canonical, class Out>
+[[gnu::noinline]] void write_container(Out& out, const Value& value) {
+  if (value.is_array()) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& element : value.get_array()) {
+      if (!first) out.push_back(',');
+      first = false;
+      write_value<canonical>(out, element);
     }
-    case boost::json::kind::object: {
-      const auto& object = value.get_object();
-      auto member = [&](const boost::json::key_value_pair& pair, bool first) {
-        if (!first) out.push_back(',');
-        put_string(out, pair.key());
-        out.push_back(':');
-        write_value<canonical>(out, pair.value());
-      };
-      out.push_back('{');
-      if constexpr (canonical) {
-        if (object.size() > 1) {
-          // Small objects sort on the stack; only large ones allocate.
-          SortedMember small[32];
-          std::vector<SortedMember> large;
-          SortedMember* sorted = small;
-          if (object.size() > std::size(small)) {
-            large.resize(object.size());
-            sorted = large.data();
-          }
-          std::size_t count = 0;
-          for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
-          std::sort(sorted, sorted + count, by_name);
-          for (std::size_t i = 0; i < count; ++i) member(*sorted[i].member, i == 0);
-          out.push_back('}');
-          return;
-        }
+    out.push_back(']');
+    return;
+  }
+  const auto& object = value.get_object();
+  auto member = [&](const boost::json::key_value_pair& pair, bool first) [[gnu::always_inline]] {
+    if (!first) out.push_back(',');
+    put_string(out, pair.key());
+    out.push_back(':');
+    write_value<canonical>(out, pair.value());
+  };
+  out.push_back('{');
+  if constexpr (canonical) {
+    if (object.size() > 1) {
+      // Small objects sort on the stack; only large ones allocate.
+      SortedMember small[32];
+      std::vector<SortedMember> large;
+      SortedMember* sorted = small;
+      if (object.size() > std::size(small)) {
+        large.resize(object.size());
+        sorted = large.data();
       }
-      bool first = true;
-      for (const auto& pair : object) {
-        member(pair, first);
-        first = false;
-      }
+      std::size_t count = 0;
+      for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
+      std::sort(sorted, sorted + count, [](const SortedMember& a, const SortedMember& b) { return by_name(a, b); });
+      for (std::size_t i = 0; i < count; ++i) member(*sorted[i].member, i == 0);
       out.push_back('}');
       return;
     }
   }
+  bool first = true;
+  for (const auto& pair : object) {
+    member(pair, first);
+    first = false;
+  }
+  out.push_back('}');
 }
 
 void indent(std::string& out, int level) {
