@@ -213,6 +213,14 @@ template <bool canonical, class Out>
 }
 
 template <bool canonical, class Out>
+[[gnu::always_inline]] inline void write_member(Out& out, const boost::json::key_value_pair& pair, bool first) {
+  if (!first) out.push_back(',');
+  put_string(out, pair.key());
+  out.push_back(':');
+  write_value<canonical>(out, pair.value());
+}
+
+template <bool canonical, class Out>
 [[gnu::noinline]] void write_container(Out& out, const Value& value) {
   if (value.is_array()) {
     out.push_back('[');
@@ -226,12 +234,6 @@ template <bool canonical, class Out>
     return;
   }
   const auto& object = value.get_object();
-  auto member = [&](const boost::json::key_value_pair& pair, bool first) [[gnu::always_inline]] {
-    if (!first) out.push_back(',');
-    put_string(out, pair.key());
-    out.push_back(':');
-    write_value<canonical>(out, pair.value());
-  };
   out.push_back('{');
   if constexpr (canonical) {
     if (object.size() > 1) {
@@ -246,14 +248,14 @@ template <bool canonical, class Out>
       std::size_t count = 0;
       for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
       std::sort(sorted, sorted + count, [](const SortedMember& a, const SortedMember& b) { return by_name(a, b); });
-      for (std::size_t i = 0; i < count; ++i) member(*sorted[i].member, i == 0);
+      for (std::size_t i = 0; i < count; ++i) write_member<canonical>(out, *sorted[i].member, i == 0);
       out.push_back('}');
       return;
     }
   }
   bool first = true;
   for (const auto& pair : object) {
-    member(pair, first);
+    write_member<canonical>(out, pair, first);
     first = false;
   }
   out.push_back('}');
