@@ -221,7 +221,8 @@ void BM_Sha256OfCanonicalBytes(benchmark::State& state) {
 // about half as much again as hashing a record.
 void BM_Sha256OfCanonicalBytesPrepared(benchmark::State& state) {
   const std::string text = json::to_canonical(digest_record());
-  const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free);
+  const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                            &EVP_MD_free);
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   unsigned char hash[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

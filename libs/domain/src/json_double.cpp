@@ -158,8 +158,8 @@ char* lay_out(std::uint64_t significand, int exponent, char* p) {
 char* lay_out_subnormal(double value, char* p) {
   // The shortest round-trip digits, in scientific form: d[.ddd]e-XXX.
   char scientific[32];
-  const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                        std::chars_format::scientific).ptr;
+  const char* const end =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
   std::uint64_t significand = 0;
   int count = 0;
   const char* q = scientific;

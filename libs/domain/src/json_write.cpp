@@ -42,9 +42,9 @@ class ChunkedOut {
   void number(std::int64_t value) {
     char* p = room(21);
     if (value < 0) *p++ = '-';
-    next_ = digits::write(value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                                    : static_cast<std::uint64_t>(value),
-                          p);
+    next_ = digits::write(
+        value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
+        p);
   }
   void number(double value) {
     char* p = room(32);
@@ -213,7 +213,8 @@ template <bool canonical, class Out>
 }
 
 template <bool canonical, class Out>
-[[gnu::always_inline]] inline void write_member(Out& out, const boost::json::key_value_pair& pair, bool first) {
+[[gnu::always_inline]] inline void write_member(Out& out, const boost::json::key_value_pair& pair,
+                                                bool first) {
   if (!first) out.push_back(',');
   put_string(out, pair.key());
   out.push_back(':');
@@ -247,7 +248,8 @@ template <bool canonical, class Out>
       }
       std::size_t count = 0;
       for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
-      std::sort(sorted, sorted + count, [](const SortedMember& a, const SortedMember& b) { return by_name(a, b); });
+      std::sort(sorted, sorted + count,
+                [](const SortedMember& a, const SortedMember& b) { return by_name(a, b); });
       for (std::size_t i = 0; i < count; ++i) write_member<canonical>(out, *sorted[i].member, i == 0);
       out.push_back('}');
       return;

@@ -69,7 +69,8 @@ std::string reference_layout(double value) {
   if (exponent >= 0 && exponent < count - 1) {
     return sign + digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
   }
-  if (exponent >= count - 1 && exponent <= 15) return sign + digits + std::string(exponent - count + 1, '0') + ".0";
+  if (exponent >= count - 1 && exponent <= 15)
+    return sign + digits + std::string(exponent - count + 1, '0') + ".0";
   const std::string mantissa = count > 1 ? digits.substr(0, 1) + "." + digits.substr(1) : digits;
   return sign + mantissa + (exponent > 0 ? "e+" : "e-") + std::to_string(std::abs(exponent));
 }
@@ -114,7 +115,8 @@ TEST(JsonWrite, FloatsMatchTheReferenceLayout) {
   // Every power of two and of ten, with its neighbours: the points where the spacing of doubles changes and
   // where the number of digits does.
   for (int e = -1074; e <= 1023; ++e) values.push_back(std::ldexp(1.0, e));
-  for (int e = -323; e <= 308; ++e) values.push_back(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));
+  for (int e = -323; e <= 308; ++e)
+    values.push_back(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));
   const std::size_t powers = values.size();
   for (std::size_t i = 0; i < powers; ++i) {
     values.push_back(std::nextafter(values[i], 0.0));
@@ -165,7 +167,8 @@ TEST(JsonWrite, Integers) {
   for (std::uint64_t power = 1; power <= 10000000000000000000u; power *= 10) {
     EXPECT_EQ(to_compact(Value(power)), std::to_string(power));
     EXPECT_EQ(to_compact(Value(power - 1)), std::to_string(power - 1));
-    EXPECT_EQ(to_compact(Value(-static_cast<std::int64_t>(power / 10 * 9))), std::to_string(-static_cast<std::int64_t>(power / 10 * 9)));
+    EXPECT_EQ(to_compact(Value(-static_cast<std::int64_t>(power / 10 * 9))),
+              std::to_string(-static_cast<std::int64_t>(power / 10 * 9)));
     if (power == 10000000000000000000u) break;
   }
 }
