@@ -70,13 +70,25 @@ class ChunkedOut {
       }
       p = copy_escaped(q, q + 8, p);
     }
-    // Four to seven bytes left: two words of four that overlap in the middle.
-    if (const auto rest = static_cast<std::size_t>(end - q); rest >= 4) {
+    const auto rest = static_cast<std::size_t>(end - q);
+    if (rest != 0 && text.size() >= 8) {
+      // The last one to seven bytes: the word of eight that ends the text. When it is clean, the bytes it
+      // shares with the word before were clean too and so were written as they are: writing them again
+      // changes nothing.
+      std::uint64_t word;
+      std::memcpy(&word, end - 8, 8);
+      if (!needs_escape_in(word)) [[likely]] {
+        std::memcpy(p + rest - 8, end - 8, 8);
+        p += rest;
+        q = end;
+      }
+    } else if (rest >= 4) {
+      // Four to seven bytes in all: two words of four that overlap in the middle, checked as one.
       std::uint32_t first;
       std::uint32_t last;
       std::memcpy(&first, q, 4);
       std::memcpy(&last, end - 4, 4);
-      if (!needs_escape_in(first) && !needs_escape_in(last)) [[likely]] {
+      if (!needs_escape_in(std::uint64_t{first} | std::uint64_t{last} << 32)) [[likely]] {
         std::memcpy(p, q, 4);
         std::memcpy(p + rest - 4, end - 4, 4);
         p += rest;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -177,6 +178,30 @@ TEST(JsonWrite, StringEscapes) {
   EXPECT_EQ(to_compact(Value("\t\x01/\"é")), "\"\\t\\u0001/\\\"é\"");
   EXPECT_EQ(to_compact(Value("\b\f\n\r\\\x1f\x7f")), "\"\\b\\f\\n\\r\\\\\\u001f\x7f\"");
   EXPECT_EQ(to_compact(Value("")), "\"\"");
+}
+
+// The buffered writer checks words of eight and four bytes, overlapping at the end; the general writer goes
+// byte by byte. Bytes that must be escaped, at every place of texts of every length up to three words, and
+// their neighbours that must not.
+TEST(JsonWrite, StringsEscapeAlikeAtEveryLengthAndPlace) {
+  const std::string filler = "a\xc3\xa9 !#[]\x7f~";
+  for (std::size_t length = 0; length <= 26; ++length) {
+    std::string clean;
+    for (std::size_t i = 0; i < length; ++i) clean.push_back(filler[i % filler.size()]);
+    for (std::size_t at = 0; at < std::max<std::size_t>(length, 1); ++at) {
+      for (const char* special : {"\"", "\\", "\n", "\x01", "\x1f", "\"\\"}) {
+        std::string text = clean;
+        text.replace(std::min(at, text.size()), 0, special);
+        std::string expected;
+        write_string(expected, text);
+        EXPECT_EQ(to_compact(Value(text)), expected) << length << " " << at;
+        text.back() = '\t';
+        expected.clear();
+        write_string(expected, text);
+        EXPECT_EQ(to_canonical(Value(text)), expected) << length << " " << at << " ending in a tab";
+      }
+    }
+  }
 }
 
 TEST(JsonWrite, CompactKeepsStoredOrderAndWritesNoWhiteSpace) {
