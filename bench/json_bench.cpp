@@ -8,6 +8,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/serializer.hpp>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "norvane/domain/change/canonical_digest.hpp"
@@ -215,6 +216,24 @@ void BM_Sha256OfCanonicalBytes(benchmark::State& state) {
   }
 }
 
+// The same hash as the digest computes it: the algorithm fetched once and one context set up again for each
+// hash. The one-shot call above also looks the algorithm up in the provider on every call, which costs
+// about half as much again as hashing a record.
+void BM_Sha256OfCanonicalBytesPrepared(benchmark::State& state) {
+  const std::string text = json::to_canonical(digest_record());
+  const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                            &EVP_MD_free);
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  unsigned char hash[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  for (auto _ : state) {
+    EVP_DigestInit_ex2(context.get(), md.get(), nullptr);
+    EVP_DigestUpdate(context.get(), text.data(), text.size());
+    EVP_DigestFinal_ex(context.get(), hash, &length);
+    benchmark::DoNotOptimize(hash);
+  }
+}
+
 BENCHMARK_CAPTURE(BM_Parse, 2KB, small_document);
 BENCHMARK_CAPTURE(BM_BoostParse, 2KB, small_document);
 BENCHMARK_CAPTURE(BM_ParseDocument, 2KB, small_document);
@@ -234,5 +253,6 @@ BENCHMARK_CAPTURE(BM_BoostSerializerReused, 1MB, large_document);
 BENCHMARK(BM_CanonicalDigest);
 BENCHMARK(BM_CanonicalWrite);
 BENCHMARK(BM_Sha256OfCanonicalBytes);
+BENCHMARK(BM_Sha256OfCanonicalBytesPrepared);
 
 }  // namespace

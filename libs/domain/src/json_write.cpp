@@ -1,79 +1,12 @@
 #include <algorithm>
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "json_digits.hpp"
 #include "norvane/domain/json/write.hpp"
 
 namespace norvane_domain::json {
-
-std::size_t format_double(double value, char* out) noexcept {
-  if (!std::isfinite(value)) {
-    std::memcpy(out, "null", 4);
-    return 4;
-  }
-  char* p = out;
-  if (std::signbit(value)) {
-    *p++ = '-';
-    value = -value;
-  }
-  if (value == 0) {
-    std::memcpy(p, "0.0", 3);
-    return static_cast<std::size_t>(p + 3 - out);
-  }
-
-  // The shortest round-trip digits, in scientific form: d[.ddd]e±XX.
-  char scientific[32];
-  auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
-  // The digits without the point, then the exponent, which to_chars always writes with its sign.
-  const char* q = scientific;
-  char digits[17];
-  int count = 0;
-  digits[count++] = *q++;
-  if (*q == '.') {
-    for (++q; *q != 'e'; ++q) digits[count++] = *q;
-  }
-  const bool negative_exponent = q[1] == '-';
-  int exponent = 0;
-  for (q += 2; q != result.ptr; ++q) exponent = exponent * 10 + (*q - '0');
-  if (negative_exponent) exponent = -exponent;
-
-  auto put = [&](const char* text, int n) {
-    std::memcpy(p, text, static_cast<std::size_t>(n));
-    p += n;
-  };
-  auto zeros = [&](int n) {
-    std::memset(p, '0', static_cast<std::size_t>(n));
-    p += n;
-  };
-
-  if (exponent >= -5 && exponent < 0) {
-    put("0.", 2);
-    zeros(-exponent - 1);
-    put(digits, count);
-  } else if (exponent >= 0 && exponent < count - 1) {
-    put(digits, exponent + 1);
-    *p++ = '.';
-    put(digits + exponent + 1, count - exponent - 1);
-  } else if (exponent >= count - 1 && exponent <= 15) {
-    put(digits, count);
-    zeros(exponent - count + 1);
-    put(".0", 2);
-  } else {
-    *p++ = digits[0];
-    if (count > 1) {
-      *p++ = '.';
-      put(digits + 1, count - 1);
-    }
-    *p++ = 'e';
-    *p++ = exponent > 0 ? '+' : '-';
-    auto magnitude = std::to_chars(p, p + 8, exponent < 0 ? -exponent : exponent);
-    p = magnitude.ptr;
-  }
-  return static_cast<std::size_t>(p - out);
-}
 
 namespace {
 
@@ -104,13 +37,26 @@ class ChunkedOut {
     next_ = buffer_;
   }
 
+  // Numbers are formatted straight into the buffer.
+  void number(std::uint64_t value) { next_ = digits::write(value, room(20)); }
+  void number(std::int64_t value) {
+    char* p = room(21);
+    if (value < 0) *p++ = '-';
+    next_ = digits::write(
+        value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
+        p);
+  }
+  void number(double value) {
+    char* p = room(32);
+    next_ = p + format_double(value, p);
+  }
+
   // A string written straight into the buffer in one pass when even its worst case (every byte a six-byte
   // escape) fits; longer strings take the general road. Eight bytes are checked at a time: a run without a
   // byte to escape is copied whole.
   void string(std::string_view text) {
     if (text.size() > (sizeof buffer_ - 2) / 6) return write_string(*this, text);
-    if (static_cast<std::size_t>(end_ - next_) < text.size() * 6 + 2) flush();
-    char* p = next_;
+    char* p = room(text.size() * 6 + 2);
     *p++ = '"';
     const char* q = text.data();
     const char* const end = q + text.size();
@@ -124,13 +70,25 @@ class ChunkedOut {
       }
       p = copy_escaped(q, q + 8, p);
     }
-    // Four to seven bytes left: two words of four that overlap in the middle.
-    if (const auto rest = static_cast<std::size_t>(end - q); rest >= 4) {
+    const auto rest = static_cast<std::size_t>(end - q);
+    if (rest != 0 && text.size() >= 8) {
+      // The last one to seven bytes: the word of eight that ends the text. When it is clean, the bytes it
+      // shares with the word before were clean too and so were written as they are: writing them again
+      // changes nothing.
+      std::uint64_t word;
+      std::memcpy(&word, end - 8, 8);
+      if (!needs_escape_in(word)) [[likely]] {
+        std::memcpy(p + rest - 8, end - 8, 8);
+        p += rest;
+        q = end;
+      }
+    } else if (rest >= 4) {
+      // Four to seven bytes in all: two words of four that overlap in the middle, checked as one.
       std::uint32_t first;
       std::uint32_t last;
       std::memcpy(&first, q, 4);
       std::memcpy(&last, end - 4, 4);
-      if (!needs_escape_in(first) && !needs_escape_in(last)) [[likely]] {
+      if (!needs_escape_in(std::uint64_t{first} | std::uint64_t{last} << 32)) [[likely]] {
         std::memcpy(p, q, 4);
         std::memcpy(p + rest - 4, end - 4, 4);
         p += rest;
@@ -143,6 +101,13 @@ class ChunkedOut {
   }
 
  private:
+  // The write position, with at least `size` bytes free after it.
+  [[gnu::always_inline]] char* room(std::size_t size) {
+    if (static_cast<std::size_t>(end_ - next_) < size) [[unlikely]]
+      flush();
+    return next_;
+  }
+
   [[gnu::noinline]] void append_long(const char* bytes, std::size_t count) {
     flush();
     if (count > sizeof buffer_ / 2) {
@@ -223,7 +188,12 @@ void put_string(Out& out, std::string_view text) {
 }
 
 template <bool canonical, class Out>
-void write_value(Out& out, const Value& value) {
+void write_container(Out& out, const Value& value);
+
+// A scalar is written where it is met; only arrays and objects take a call, so that the loops over their
+// elements and members do not pay one for each number and string.
+template <bool canonical, class Out>
+[[gnu::always_inline]] inline void write_value(Out& out, const Value& value) {
   switch (value.kind()) {
     case boost::json::kind::null:
       out.append("null", 4);
@@ -236,64 +206,73 @@ void write_value(Out& out, const Value& value) {
       }
       return;
     case boost::json::kind::uint64:
-      write_unsigned(out, value.get_uint64());
+      out.number(value.get_uint64());
       return;
     case boost::json::kind::int64:
-      write_integer(out, value.get_int64());
+      out.number(value.get_int64());
       return;
     case boost::json::kind::double_:
-      write_double(out, value.get_double());
+      out.number(value.get_double());
       return;
     case boost::json::kind::string:
       put_string(out, value.get_string());
       return;
-    case boost::json::kind::array: {
-      out.push_back('[');
-      bool first = true;
-      for (const auto& element : value.get_array()) {
-        if (!first) out.push_back(',');
-        first = false;
-        write_value<canonical>(out, element);
-      }
-      out.push_back(']');
+    case boost::json::kind::array:
+    case boost::json::kind::object:
+      write_container<canonical>(out, value);
       return;
+  }
+}
+
+template <bool canonical, class Out>
+[[gnu::always_inline]] inline void write_member(Out& out, const boost::json::key_value_pair& pair,
+                                                bool first) {
+  if (!first) out.push_back(',');
+  put_string(out, pair.key());
+  out.push_back(':');
+  write_value<canonical>(out, pair.value());
+}
+
+template <bool canonical, class Out>
+[[gnu::noinline]] void write_container(Out& out, const Value& value) {
+  if (value.is_array()) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& element : value.get_array()) {
+      if (!first) out.push_back(',');
+      first = false;
+      write_value<canonical>(out, element);
     }
-    case boost::json::kind::object: {
-      const auto& object = value.get_object();
-      auto member = [&](const boost::json::key_value_pair& pair, bool first) {
-        if (!first) out.push_back(',');
-        put_string(out, pair.key());
-        out.push_back(':');
-        write_value<canonical>(out, pair.value());
-      };
-      out.push_back('{');
-      if constexpr (canonical) {
-        if (object.size() > 1) {
-          // Small objects sort on the stack; only large ones allocate.
-          SortedMember small[32];
-          std::vector<SortedMember> large;
-          SortedMember* sorted = small;
-          if (object.size() > std::size(small)) {
-            large.resize(object.size());
-            sorted = large.data();
-          }
-          std::size_t count = 0;
-          for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
-          std::sort(sorted, sorted + count, by_name);
-          for (std::size_t i = 0; i < count; ++i) member(*sorted[i].member, i == 0);
-          out.push_back('}');
-          return;
-        }
+    out.push_back(']');
+    return;
+  }
+  const auto& object = value.get_object();
+  out.push_back('{');
+  if constexpr (canonical) {
+    if (object.size() > 1) {
+      // Small objects sort on the stack; only large ones allocate.
+      SortedMember small[32];
+      std::vector<SortedMember> large;
+      SortedMember* sorted = small;
+      if (object.size() > std::size(small)) {
+        large.resize(object.size());
+        sorted = large.data();
       }
-      bool first = true;
-      for (const auto& pair : object) {
-        member(pair, first);
-        first = false;
-      }
+      std::size_t count = 0;
+      for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
+      std::sort(sorted, sorted + count,
+                [](const SortedMember& a, const SortedMember& b) { return by_name(a, b); });
+      for (std::size_t i = 0; i < count; ++i) write_member<canonical>(out, *sorted[i].member, i == 0);
       out.push_back('}');
       return;
     }
   }
+  bool first = true;
+  for (const auto& pair : object) {
+    write_member<canonical>(out, pair, first);
+    first = false;
+  }
+  out.push_back('}');
 }
 
 void indent(std::string& out, int level) {

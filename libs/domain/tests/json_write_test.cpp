@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
@@ -44,6 +52,102 @@ TEST(JsonWrite, FloatLayout) {
   }
 }
 
+// The float layout built a second way: std::to_chars' shortest scientific digits, placed by the rules.
+std::string reference_layout(double value) {
+  if (!std::isfinite(value)) return "null";
+  const std::string sign = std::signbit(value) ? "-" : "";
+  value = std::fabs(value);
+  if (value == 0) return sign + "0.0";
+  char buffer[64];
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+  const std::string scientific(buffer, static_cast<std::size_t>(end - buffer));
+  const auto e = scientific.find('e');
+  std::string digits = scientific.substr(0, e);
+  std::erase(digits, '.');
+  const int exponent = std::stoi(scientific.substr(e + 1));
+  const int count = static_cast<int>(digits.size());
+  if (exponent >= -5 && exponent < 0) return sign + "0." + std::string(-exponent - 1, '0') + digits;
+  if (exponent >= 0 && exponent < count - 1) {
+    return sign + digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+  }
+  if (exponent >= count - 1 && exponent <= 15)
+    return sign + digits + std::string(exponent - count + 1, '0') + ".0";
+  const std::string mantissa = count > 1 ? digits.substr(0, 1) + "." + digits.substr(1) : digits;
+  return sign + mantissa + (exponent > 0 ? "e+" : "e-") + std::to_string(std::abs(exponent));
+}
+
+std::string formatted(double value) {
+  char buffer[32];
+  return std::string(buffer, format_double(value, buffer));
+}
+
+TEST(JsonWrite, FloatsMatchTheReferenceLayout) {
+  std::vector<double> values = {
+      0.1 + 0.2,
+      1e21,
+      std::nextafter(1e21, 0.0),
+      std::nextafter(1e21, 1e300),
+      1e16,
+      std::nextafter(1e16, 0.0),
+      9007199254740992.0,
+      9007199254740991.0,
+      9007199254740993.0,
+      5e-324,
+      1e-323,
+      std::numeric_limits<double>::denorm_min() * 10,
+      std::numeric_limits<double>::min(),
+      std::nextafter(std::numeric_limits<double>::min(), 0.0),
+      std::nextafter(std::numeric_limits<double>::min(), 1.0),
+      std::numeric_limits<double>::max(),
+      std::nextafter(std::numeric_limits<double>::max(), 0.0),
+      2.2250738585072014e-308,
+      1.7976931348623157e308,
+      -0.0,
+      0.3,
+      2.0 / 3,
+      123456789012345678.0,
+      4.35,
+      0.000001,
+      0.00001,
+      1e23,
+      8.41e21,
+      5.0e-310,
+  };
+  // Every power of two and of ten, with its neighbours: the points where the spacing of doubles changes and
+  // where the number of digits does.
+  for (int e = -1074; e <= 1023; ++e) values.push_back(std::ldexp(1.0, e));
+  for (int e = -323; e <= 308; ++e)
+    values.push_back(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));
+  const std::size_t powers = values.size();
+  for (std::size_t i = 0; i < powers; ++i) {
+    values.push_back(std::nextafter(values[i], 0.0));
+    values.push_back(std::nextafter(values[i], std::numeric_limits<double>::infinity()));
+  }
+  // Integers, every size up to 2^53.
+  for (std::uint64_t n = 1; n <= (std::uint64_t{1} << 53); n = n * 3 + 1) {
+    values.push_back(static_cast<double>(n));
+    values.push_back(static_cast<double>(n - 1) * 1000);
+  }
+
+  std::mt19937_64 random(20261218);
+  for (int i = 0; i < 40000; ++i) {
+    // Any bit pattern (every exponent alike), values of the sizes records hold, short decimals and
+    // subnormals.
+    values.push_back(std::bit_cast<double>(random()));
+    values.push_back(static_cast<double>(random() % 1000000) / 1000000.0 * 1000.0);
+    values.push_back(static_cast<double>(random() % 100000) / 100.0);
+    values.push_back(std::bit_cast<double>(random() >> 12));
+  }
+
+  int mismatches = 0;
+  for (double value : values) {
+    const std::string text = formatted(value);
+    if (text == reference_layout(value)) continue;
+    ADD_FAILURE() << std::hexfloat << value << ": " << text << " instead of " << reference_layout(value);
+    if (++mismatches == 20) break;
+  }
+}
+
 TEST(JsonWrite, FloatsRoundTripThroughTheParser) {
   const double values[] = {0.1, 1.0 / 3, 2.0 / 3e-300, 9007199254740993.0, 1e-7, 123e18, 4.9406564584124654e-324};
   for (double value : values) {
@@ -59,12 +163,45 @@ TEST(JsonWrite, Integers) {
   EXPECT_EQ(to_compact(Value(std::numeric_limits<std::uint64_t>::max())), "18446744073709551615");
   EXPECT_EQ(to_compact(Value(std::numeric_limits<std::int64_t>::min())), "-9223372036854775808");
   EXPECT_EQ(to_compact(Value(std::int64_t{42})), "42");
+  EXPECT_EQ(to_compact(Value(std::int64_t{-7})), "-7");
+  // Every digit count, at both of its ends.
+  for (std::uint64_t power = 1; power <= 10000000000000000000u; power *= 10) {
+    EXPECT_EQ(to_compact(Value(power)), std::to_string(power));
+    EXPECT_EQ(to_compact(Value(power - 1)), std::to_string(power - 1));
+    EXPECT_EQ(to_compact(Value(-static_cast<std::int64_t>(power / 10 * 9))),
+              std::to_string(-static_cast<std::int64_t>(power / 10 * 9)));
+    if (power == 10000000000000000000u) break;
+  }
 }
 
 TEST(JsonWrite, StringEscapes) {
   EXPECT_EQ(to_compact(Value("\t\x01/\"é")), "\"\\t\\u0001/\\\"é\"");
   EXPECT_EQ(to_compact(Value("\b\f\n\r\\\x1f\x7f")), "\"\\b\\f\\n\\r\\\\\\u001f\x7f\"");
   EXPECT_EQ(to_compact(Value("")), "\"\"");
+}
+
+// The buffered writer checks words of eight and four bytes, overlapping at the end; the general writer goes
+// byte by byte. Bytes that must be escaped, at every place of texts of every length up to three words, and
+// their neighbours that must not.
+TEST(JsonWrite, StringsEscapeAlikeAtEveryLengthAndPlace) {
+  const std::string filler = "a\xc3\xa9 !#[]\x7f~";
+  for (std::size_t length = 0; length <= 26; ++length) {
+    std::string clean;
+    for (std::size_t i = 0; i < length; ++i) clean.push_back(filler[i % filler.size()]);
+    for (std::size_t at = 0; at < std::max<std::size_t>(length, 1); ++at) {
+      for (const char* special : {"\"", "\\", "\n", "\x01", "\x1f", "\"\\"}) {
+        std::string text = clean;
+        text.replace(std::min(at, text.size()), 0, special);
+        std::string expected;
+        write_string(expected, text);
+        EXPECT_EQ(to_compact(Value(text)), expected) << length << " " << at;
+        text.back() = '\t';
+        expected.clear();
+        write_string(expected, text);
+        EXPECT_EQ(to_canonical(Value(text)), expected) << length << " " << at << " ending in a tab";
+      }
+    }
+  }
 }
 
 TEST(JsonWrite, CompactKeepsStoredOrderAndWritesNoWhiteSpace) {

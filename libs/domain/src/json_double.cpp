@@ -1,0 +1,206 @@
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "json_digits.hpp"
+#include "norvane/domain/json/write.hpp"
+
+namespace norvane_domain::json {
+
+namespace {
+
+// The shortest digits of a double are found by Giulietti's Schubfach method: the double's rounding interval
+// is scaled by a power of ten so that it holds one or two candidates of the length sought, and the
+// scaling is one 64 × 126-bit product per bound. It picks the same digits as std::to_chars (the shortest
+// that read back as the same double, the closest of those, an even last digit on a tie) in a fraction of
+// the time; the text of a record is mostly numbers, so this is most of what writing one costs.
+
+__extension__ using Unsigned128 = unsigned __int128;
+
+struct PowerOfTen {
+  std::uint64_t high;  // bits 63 to 125
+  std::uint64_t low;   // bits 0 to 62
+};
+
+constexpr int smallest_power_of_ten = -324;
+constexpr PowerOfTen powers_of_ten[] = {
+#include "json_double_powers.inc"
+};
+
+constexpr int significand_bits = 52;
+constexpr std::uint64_t hidden_bit = std::uint64_t{1} << significand_bits;
+constexpr int smallest_binary_exponent = -1074;
+
+// floor(e · log10(2)), floor(e · log10(2) + log10(3/4)) and floor(e · log2(10)), exact over the exponents of
+// a double.
+int floor_log10_pow2(int e) { return static_cast<int>((e * 661971961083LL) >> 41); }
+int floor_log10_three_quarters_pow2(int e) {
+  return static_cast<int>((e * 661971961083LL - 274743187321LL) >> 41);
+}
+int floor_log2_pow10(int e) { return static_cast<int>((e * 913124641741LL) >> 38); }
+
+// g · cp / 2^127 rounded to odd: the lowest bit is set when anything below it was cut off.
+std::uint64_t round_to_odd(const PowerOfTen& g, std::uint64_t cp) {
+  constexpr std::uint64_t low_63 = (std::uint64_t{1} << 63) - 1;
+  const auto x1 = static_cast<std::uint64_t>(static_cast<Unsigned128>(g.low) * cp >> 64);
+  const Unsigned128 y = static_cast<Unsigned128>(g.high) * cp;
+  const std::uint64_t z = (static_cast<std::uint64_t>(y) >> 1) + x1;
+  const std::uint64_t integral = static_cast<std::uint64_t>(y >> 64) + (z >> 63);
+  return integral | (((z & low_63) + low_63) >> 63);
+}
+
+// A positive double as digits · 10^exponent (the digits may end in zeros).
+struct Decimal {
+  std::uint64_t digits;
+  int exponent;
+};
+
+// The shortest decimal of the normal double c · 2^q, c in [2^52, 2^53).
+Decimal shortest_decimal(std::uint64_t c, int q) {
+  // An integer below 2^53 is its own shortest form.
+  if (q < 0 && q > -significand_bits - 1) {
+    const std::uint64_t integral = c >> -q;
+    if (integral << -q == c) return {integral, 0};
+  }
+  // The bounds of the rounding interval, four times c; they belong to it when c is even.
+  const std::uint64_t open = c & 1;
+  const std::uint64_t middle = c << 2;
+  const std::uint64_t upper = middle + 2;
+  std::uint64_t lower = middle - 2;
+  int k = floor_log10_pow2(q);
+  // At a power of two the next double down is half as far as the next one up.
+  if (c == hidden_bit && q != smallest_binary_exponent) {
+    lower = middle - 1;
+    k = floor_log10_three_quarters_pow2(q);
+  }
+  const int shift = q + floor_log2_pow10(-k) + 2;
+  const PowerOfTen& g = powers_of_ten[k - smallest_power_of_ten];
+  const std::uint64_t scaled = round_to_odd(g, middle << shift);
+  const std::uint64_t scaled_lower = round_to_odd(g, lower << shift) + open;
+  const std::uint64_t scaled_upper = round_to_odd(g, upper << shift) - open;
+
+  // A normal double scales to at least sixteen digits: first try one fewer.
+  const std::uint64_t s = scaled >> 2;
+  const std::uint64_t shorter_down = s / 10 * 10;
+  const std::uint64_t shorter_up = shorter_down + 10;
+  const bool down_in = scaled_lower <= shorter_down << 2;
+  const bool up_in = shorter_up << 2 <= scaled_upper;
+  if (down_in != up_in) return {down_in ? shorter_down : shorter_up, k};
+
+  const std::uint64_t t = s + 1;
+  const bool s_in = scaled_lower <= s << 2;
+  const bool t_in = t << 2 <= scaled_upper;
+  if (s_in != t_in) return {s_in ? s : t, k};
+  // Both in: the closer, the even one on a tie.
+  const auto above_midpoint = static_cast<std::int64_t>(scaled - ((s + t) << 1));
+  return {above_midpoint < 0 || (above_midpoint == 0 && (s & 1) == 0) ? s : t, k};
+}
+
+// Takes the zeros off the end of `digits` (not zero) and returns how many there were: a shortest decimal
+// found above may end in up to sixteen, taken eight, four, two and one at a time.
+int strip_trailing_zeros(std::uint64_t& digits) {
+  int removed = 0;
+  while (digits % 100000000 == 0) {
+    digits /= 100000000;
+    removed += 8;
+  }
+  for (auto [power, count] : {std::pair{10000u, 4}, std::pair{100u, 2}, std::pair{10u, 1}}) {
+    if (digits % power != 0) continue;
+    digits /= power;
+    removed += count;
+  }
+  return removed;
+}
+
+// The system's layout of significand · 10^exponent, the significand without trailing zeros: plain between
+// 1e-5 and 1e16 (always with a point), otherwise d[.ddd]e±X. The digits go straight to their place; `p`
+// has room for 31 bytes, some of which may be written past the returned end.
+char* lay_out(std::uint64_t significand, int exponent, char* p) {
+  const int count = digits::count(significand);
+  const int leading = exponent + count - 1;  // the decimal exponent of the first digit
+  if (leading >= -5 && leading < 0) {
+    std::memcpy(p, "0.00000", 8);
+    p += 1 - leading;
+    digits::write_backwards(significand, p + count);
+    return p + count;
+  }
+  if (leading >= 0 && leading < count - 1) {
+    // Written one place on, then the integral digits moved back in front of the point.
+    digits::write_backwards(significand, p + 1 + count);
+    for (int i = 0; i <= leading; ++i) p[i] = p[i + 1];
+    p[leading + 1] = '.';
+    return p + 1 + count;
+  }
+  if (leading >= count - 1 && leading <= 15) {
+    std::memset(p, '0', 16);
+    digits::write_backwards(significand, p + count);
+    std::memcpy(p + leading + 1, ".0", 2);
+    return p + leading + 3;
+  }
+  digits::write_backwards(significand, p + 1 + count);
+  p[0] = p[1];
+  if (count > 1) {
+    p[1] = '.';
+    p += count + 1;
+  } else {
+    p += 1;
+  }
+  *p++ = 'e';
+  *p++ = leading > 0 ? '+' : '-';
+  return digits::write(static_cast<std::uint64_t>(leading < 0 ? -leading : leading), p);
+}
+
+// A subnormal double (below 2.2e-308, rare) through std::to_chars: its few significant bits fall outside
+// what the scaling above is arranged for.
+char* lay_out_subnormal(double value, char* p) {
+  // The shortest round-trip digits, in scientific form: d[.ddd]e-XXX.
+  char scientific[32];
+  const char* const end =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+  std::uint64_t significand = 0;
+  int count = 0;
+  const char* q = scientific;
+  for (; *q != 'e'; ++q) {
+    if (*q == '.') continue;
+    significand = significand * 10 + static_cast<std::uint64_t>(*q - '0');
+    ++count;
+  }
+  const bool negative_exponent = q[1] == '-';
+  int exponent = 0;
+  for (q += 2; q != end; ++q) exponent = exponent * 10 + (*q - '0');
+  if (negative_exponent) exponent = -exponent;
+  exponent -= count - 1;
+  exponent += strip_trailing_zeros(significand);
+  return lay_out(significand, exponent, p);
+}
+
+}  // namespace
+
+std::size_t format_double(double value, char* out) noexcept {
+  if (!std::isfinite(value)) {
+    std::memcpy(out, "null", 4);
+    return 4;
+  }
+  char* p = out;
+  if (std::signbit(value)) {
+    *p++ = '-';
+    value = -value;
+  }
+  if (value == 0) {
+    std::memcpy(p, "0.0", 3);
+    return static_cast<std::size_t>(p + 3 - out);
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased_exponent = static_cast<int>(bits >> significand_bits);
+  if (biased_exponent == 0) return static_cast<std::size_t>(lay_out_subnormal(value, p) - out);
+
+  auto [significand, exponent] = shortest_decimal((bits & (hidden_bit - 1)) | hidden_bit,
+                                                  biased_exponent + smallest_binary_exponent - 1);
+  exponent += strip_trailing_zeros(significand);
+  return static_cast<std::size_t>(lay_out(significand, exponent, p) - out);
+}
+
+}  // namespace norvane_domain::json
