@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "norvane/desktop/bridge/assets.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/bridge/start_trace.hpp"
 #include "norvane/platform/remove_tree.hpp"
 
 extern char** environ;
@@ -196,8 +198,46 @@ void open_page(bridge::Shell& shell, const std::string& path) {
   pump_until([&] { return std::chrono::steady_clock::now() > settle; });
 }
 
-// The child's side with the demo state: "home" once the home page shows its data, then, after every page
-// was opened, "walked <pages> <web process rss> <network process rss> <desktop private> <desktop rss>".
+// A frame the page draws from now on has been drawn: the engine runs animation frame callbacks at the start
+// of its next rendering update, and a task queued from one runs once that update (its layout and painting) is
+// done. At most one frame late when the update was already under way.
+constexpr std::string_view next_frame_drawn = R"JS((() => {
+  window.__drawn = false;
+  requestAnimationFrame(() => setTimeout(() => { window.__drawn = true; }));
+  return true; })())JS";
+
+// The page's own steps (its navigation, its first drawing and what it marked) as steps of the start trace:
+// the page counts from an origin on the wall clock, the trace on the monotonic clock.
+constexpr std::string_view page_steps = R"JS((() => {
+  const steps = [];
+  const [page] = performance.getEntriesByType('navigation');
+  if (page) steps.push(['response', page.responseEnd], ['interactive', page.domInteractive], ['loaded', page.loadEventEnd]);
+  for (const entry of performance.getEntriesByType('paint')) steps.push([entry.name, entry.startTime]);
+  for (const entry of performance.getEntriesByType('mark')) steps.push([entry.name, entry.startTime]);
+  return steps.map(([name, time]) => (performance.timeOrigin + time).toFixed(1) + ' ' + name).join('|'); })())JS";
+
+double milliseconds_of(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void trace_page_steps(bridge::Shell& shell) {
+  if (!bridge::start_trace::enabled()) return;
+  const double wall_ahead = milliseconds_of(CLOCK_REALTIME) - milliseconds_of(CLOCK_MONOTONIC);
+  const auto steps = evaluate(shell, std::string(page_steps));
+  std::istringstream list(steps && steps->size() >= 2 ? steps->substr(1, steps->size() - 2) : "");
+  for (std::string step; std::getline(list, step, '|');) {
+    const auto space = step.find(' ');
+    if (space == std::string::npos) continue;
+    bridge::start_trace::mark_at("page " + step.substr(space + 1),
+                                 std::stod(step.substr(0, space)) - wall_ahead);
+  }
+}
+
+// The child's side with the demo state: "home" once the home page holds its data, "drawn" once the window
+// shows it, then, after every page was opened, "walked <pages> <web process rss> <network process rss>
+// <desktop private> <desktop rss>".
 int probe_home(int argc, char** argv) {
   auto application = loaded_application(argc, argv);
   if (!application) return 2;
@@ -205,6 +245,11 @@ int probe_home(int argc, char** argv) {
   if (!wait_for_true(shell, std::string(home_with_data))) return 2;
   std::printf("home\n");
   std::fflush(stdout);
+  evaluate(shell, std::string(next_frame_drawn));
+  if (!wait_for_true(shell, "window.__drawn === true")) return 2;
+  std::printf("drawn\n");
+  std::fflush(stdout);
+  trace_page_steps(shell);
   long pages_opened = 0;
   for (const auto& area : every_page(shell)) {
     open_page(shell, area);
@@ -250,10 +295,10 @@ void wait_for_engine_helpers(const std::filesystem::path& base) {
 std::filesystem::path own_executable() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 // One fresh process of this program in `mode`, with a home of its own: the first `count` lines it printed
-// (fewer when it ended before), and the time from its start to its first line.
+// (fewer when it ended before), and the time from its start to each of them.
 struct ProbeRun {
   std::vector<std::string> lines;
-  std::chrono::steady_clock::duration first_line{};
+  std::vector<std::chrono::steady_clock::duration> times;
 };
 
 // One runtime folder for every probe of the run, as a user's session has: the accessibility bus the first
@@ -310,7 +355,7 @@ ProbeRun run_probe(std::string_view mode, std::size_t count) {
       line += c;
       continue;
     }
-    if (run.lines.empty()) run.first_line = std::chrono::steady_clock::now() - started;
+    run.times.push_back(std::chrono::steady_clock::now() - started);
     run.lines.push_back(std::exchange(line, {}));
   }
   close(output[0]);
@@ -335,7 +380,7 @@ void BM_StartToFirstAnswer(benchmark::State& state) {
       return;
     }
     std::istringstream(run.lines[0].substr(9)) >> rss >> web_rss;
-    state.SetIterationTime(std::chrono::duration<double>(run.first_line).count());
+    state.SetIterationTime(std::chrono::duration<double>(run.times[0]).count());
   }
   state.counters["desktop_rss_MiB"] = static_cast<double>(rss) / 1024.0;
   state.counters["web_engine_rss_MiB"] = static_cast<double>(web_rss) / 1024.0;
@@ -347,9 +392,9 @@ BENCHMARK(BM_StartToFirstAnswer)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// From the process's start to the home page showing the demo state's data; then the memory of the desktop
-// process itself (private and resident), of the web
-// process (and of the network process) once every page was opened.
+// From the process's start to the home page holding the demo state's data in its document; the time until the
+// window has drawn it (start_to_drawn_ms); then the memory of the desktop process itself (private and
+// resident), of the web process (and of the network process) once every page was opened.
 void BM_StartToHomeWithData(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
@@ -362,14 +407,16 @@ void BM_StartToHomeWithData(benchmark::State& state) {
   long desktop_rss = 0;
   setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
   for (auto _ : state) {
-    const ProbeRun run = run_probe(home_probe_switch, 2);
-    if (run.lines.size() < 2 || run.lines[0] != "home" || !run.lines[1].starts_with("walked ")) {
+    const ProbeRun run = run_probe(home_probe_switch, 3);
+    if (run.lines.size() < 3 || run.lines[0] != "home" || run.lines[1] != "drawn" ||
+        !run.lines[2].starts_with("walked ")) {
       state.SkipWithError("the probe did not show the home page and every page");
       break;
     }
-    std::istringstream(run.lines[1].substr(7)) >> pages >> web_rss >> network_rss >> desktop_private >>
+    std::istringstream(run.lines[2].substr(7)) >> pages >> web_rss >> network_rss >> desktop_private >>
         desktop_rss;
-    state.SetIterationTime(std::chrono::duration<double>(run.first_line).count());
+    state.SetIterationTime(std::chrono::duration<double>(run.times[0]).count());
+    state.counters["start_to_drawn_ms"] = std::chrono::duration<double, std::milli>(run.times[1]).count();
   }
   unsetenv("NORVANE_STANDIN_STATE_FILE");
   state.counters["pages_walked"] = static_cast<double>(pages);

@@ -6,6 +6,7 @@ import { App } from './app';
 import { readStartup } from './areas/startup';
 import { followEnterKey } from './enter-key';
 import { applySettings, loadSettings } from './page-settings';
+import { startMark } from './start-trace';
 
 // Every refusal of the page's content policy is counted where the window tests read it.
 function countPolicyViolations(): void {
@@ -18,6 +19,7 @@ function countPolicyViolations(): void {
 
 // The title bar leaves room for the window buttons macOS draws over the page; other systems draw theirs in a
 // frame of their own. The engine names its system in its user agent.
+startMark('script');
 document.documentElement.dataset['platform'] = /Macintosh|Mac OS X/.test(navigator.userAgent) ? 'mac' : 'other';
 countPolicyViolations();
 followEnterKey(document);
@@ -27,7 +29,9 @@ applySettings(settings);
 // runs, so the first drawing shows the areas and they ask for their data at once, rather than after a
 // drawing of the start-up screen. A read never waits for the service, and a failed one is shown as such.
 void readStartup().then((initialStartup) => {
+  startMark('start-up read');
   const container = document.getElementById('root');
   if (container !== null) render(<App initialSettings={settings} initialStartup={initialStartup} />, container);
   document.documentElement.dataset['started'] = 'true';
+  startMark('first render');
 });

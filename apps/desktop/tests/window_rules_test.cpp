@@ -40,6 +40,13 @@ TEST(PageDocument, OnlyTheDocumentItselfWithAQueryOrFragmentIsThePage) {
                                       {"", false}}) {
     EXPECT_EQ(is_page_document(uri, document), expected) << uri;
   }
+  // The document opened with a query (a traced start) is the same page, and still no other.
+  EXPECT_TRUE(
+      is_page_document("norvane://localhost/index.html", "norvane://localhost/index.html?start-trace"));
+  EXPECT_TRUE(is_page_document("norvane://localhost/index.html?start-trace",
+                               "norvane://localhost/index.html?start-trace"));
+  EXPECT_FALSE(is_page_document("norvane://localhost/other.html?start-trace",
+                                "norvane://localhost/index.html?start-trace"));
 }
 
 // Run in a child of its own, since the setting stays with the process.

@@ -164,7 +164,7 @@ class DesktopApplication final : public Application {
          .quitting = [state = state_] { return state->startup->exit_requested.load(); }});
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
-    if (!presentation_.refused) shell_->create_window(main_window_config());
+    if (!presentation_.refused) shell_->create_window(traced_main_window_config());
     start_trace::mark("page requested");
     ready_source_ = g_idle_add(
         [](gpointer data) -> gboolean {
@@ -308,6 +308,13 @@ class DesktopApplication final : public Application {
     reopen_listener_ = launch_presentation::ReopenListener::listen(*socket, [this] {
       run_on_main_loop([this] { shell_->show_window(main_window_label, true); });
     });
+  }
+
+  // The main window; while the start is traced its page marks its own steps too.
+  static WindowConfig traced_main_window_config() {
+    WindowConfig config = main_window_config();
+    if (start_trace::enabled()) config.url += "?" + std::string(start_trace::page_query);
+    return config;
   }
 
   void on_ready() {

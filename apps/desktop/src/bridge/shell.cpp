@@ -973,7 +973,8 @@ bool PageReloadBudget::take(Clock::time_point now) {
 }
 
 bool is_page_document(std::string_view uri, std::string_view document) {
-  return uri.substr(0, uri.find_first_of("?#")) == document;
+  const auto without_query = [](std::string_view address) { return address.substr(0, address.find_first_of("?#")); };
+  return without_query(uri) == without_query(document);
 }
 
 std::unique_ptr<Shell> Shell::create(const AssetTable& assets, ShellHooks hooks,

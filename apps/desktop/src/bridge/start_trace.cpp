@@ -8,14 +8,22 @@
 
 namespace norvane_desktop::bridge::start_trace {
 
+bool enabled() {
+  static const bool on = std::getenv(std::string(variable).c_str()) != nullptr;
+  return on;
+}
+
 void mark(std::string_view what) {
-  static const bool enabled = std::getenv(std::string(variable).c_str()) != nullptr;
-  if (!enabled) return;
+  if (!enabled()) return;
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const double milliseconds = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-  std::fprintf(stderr, "norvane-desktop: start %.1f %.*s\n", milliseconds, static_cast<int>(what.size()),
-               what.data());
+  mark_at(what, static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6);
+}
+
+void mark_at(std::string_view what, double monotonic_milliseconds) {
+  if (!enabled()) return;
+  std::fprintf(stderr, "norvane-desktop: start %.1f %.*s\n", monotonic_milliseconds,
+               static_cast<int>(what.size()), what.data());
 }
 
 }  // namespace norvane_desktop::bridge::start_trace

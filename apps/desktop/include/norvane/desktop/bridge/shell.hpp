@@ -46,8 +46,8 @@ class PageReloadBudget {
   std::vector<Clock::time_point> taken_;
 };
 
-// Whether a main-frame navigation to `uri` stays on the window's own document `document` (an absolute URL
-// without query or fragment): only the query and the fragment may differ.
+// Whether a main-frame navigation to `uri` stays on the window's own document `document` (an absolute URL,
+// opened with a query of its own while the start is traced): only the query and the fragment may differ.
 bool is_page_document(std::string_view uri, std::string_view document);
 
 // A save-file dialog: the file name it suggests and its one file-type filter. It sets no title and no

@@ -9,7 +9,15 @@
 namespace norvane_desktop::bridge::start_trace {
 
 inline constexpr std::string_view variable = "NORVANE_START_TRACE";
+// What the main page's address carries while the trace is on: the page then marks its own steps on its
+// performance timeline.
+inline constexpr std::string_view page_query = "start-trace";
+
+bool enabled();
 
 void mark(std::string_view what);
+
+// A step that happened at `monotonic_milliseconds`, such as one the page marked on its own timeline.
+void mark_at(std::string_view what, double monotonic_milliseconds);
 
 }  // namespace norvane_desktop::bridge::start_trace
