@@ -273,6 +273,9 @@ Resources sample_resources() {
   // Memory freed but still held by the allocator is handed back first: only memory in use counts.
   ::malloc_trim(0);
   Resources resources;
+  const struct mallinfo2 allocator = ::mallinfo2();
+  // Small blocks come from the arenas, large ones are mapped one by one: both are held through malloc.
+  resources.allocated_kb = (allocator.uordblks + allocator.hblkhd) / 1024;
   std::ifstream rollup("/proc/self/smaps_rollup");
   std::string line;
   while (std::getline(rollup, line)) {

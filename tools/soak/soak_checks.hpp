@@ -88,6 +88,11 @@ struct Resources {
   // its exec), whatever this process does.
   std::uint64_t anonymous_kb = 0;
   std::size_t descriptors = 0;
+  // What the C allocator has handed out and not had back: the part of the anonymous memory that allocations
+  // through malloc hold. Anonymous memory that grows while this stays flat was taken past the allocator
+  // (thread stacks, the web engine's own heaps). Reported, not judged; none under the address sanitizer,
+  // whose allocator keeps no such figures.
+  std::uint64_t allocated_kb = 0;
 };
 
 // This process's figures, after the allocator has given back what it holds unused.

@@ -6,7 +6,9 @@
 
 #include <boost/json/parse.hpp>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace norvane_soak {
 namespace {
@@ -164,6 +166,33 @@ TEST(SoakChecks, OnlyMemoryTheProcessMadeCounts) {
   ::munmap(mapped, block);
   ::close(file);
   EXPECT_LT(after_file.anonymous_kb, before_file.anonymous_kb + block_kb / 4);
+}
+
+// The allocated figure follows what is held through malloc, in small blocks and large, and not memory mapped
+// past it, as a web engine's own heap is.
+TEST(SoakChecks, AllocatedMemoryIsWhatMallocHolds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator reports no figures";
+#endif
+  constexpr std::size_t small = 1024;
+  constexpr std::size_t count = 4096;
+  constexpr std::size_t large = 8 << 20;
+  const Resources before = sample_resources();
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (std::size_t n = 0; n < count; ++n) blocks.push_back(std::make_unique<char[]>(small));
+  blocks.push_back(std::make_unique<char[]>(large));
+  const Resources held = sample_resources();
+  EXPECT_GE(held.allocated_kb, before.allocated_kb + (small * count + large) / 1024);
+  blocks.clear();
+
+  const Resources unmapped = sample_resources();
+  void* made = ::mmap(nullptr, large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(made, MAP_FAILED);
+  std::memset(made, 1, large);
+  const Resources mapped = sample_resources();
+  ::munmap(made, large);
+  EXPECT_GE(mapped.anonymous_kb, unmapped.anonymous_kb + large / 1024 * 9 / 10);
+  EXPECT_LT(mapped.allocated_kb, unmapped.allocated_kb + large / 1024 / 4);
 }
 
 TEST(SoakChecks, MemoryIsJudgedByItsGrowthPerMinuteOnceTheRunIsLongEnough) {

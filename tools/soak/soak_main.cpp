@@ -188,9 +188,9 @@ class Soak {
       step();
       if (!warm_ && Clock::now() >= warm_at_) {
         warm_ = sample_resources();
-        record_memory(warm_->anonymous_kb);
+        record_memory(*warm_);
       }
-      if (warm_ && Clock::now() >= next_memory_sample_) record_memory(sample_resources().anonymous_kb);
+      if (warm_ && Clock::now() >= next_memory_sample_) record_memory(sample_resources());
       if (restart_pending_) restart_desktop();
       if (Clock::now() >= next_fault_) {
         inject(next_fault());
@@ -203,7 +203,7 @@ class Soak {
     if (restart_pending_) restart_desktop();
     if (!warm_) warm_ = sample_resources();
     end_resources_ = sample_resources();
-    record_memory(end_resources_.anonymous_kb);
+    record_memory(end_resources_);
     check_files();
     return finish({});
   }
@@ -510,10 +510,15 @@ class Soak {
     restart_pending_ = true;
   }
 
-  // The memory after warm-up, every half minute, for its growth per minute.
-  void record_memory(std::uint64_t anonymous_kb) {
+  // The memory after warm-up, every half minute, for its growth per minute. Each sample is printed too, with
+  // what the allocator holds and the restarts so far, so that a creep can be told apart after the run.
+  void record_memory(const Resources& resources) {
     const std::chrono::duration<double, std::ratio<60>> since_start = Clock::now() - start_;
-    memory_.push_back({since_start.count(), anonymous_kb});
+    memory_.push_back({since_start.count(), resources.anonymous_kb});
+    std::fprintf(stderr,
+                 "soak: %.1f min: anonymous %llu KiB, allocated %llu KiB, %zu restarts, %zu commands\n",
+                 since_start.count(), static_cast<unsigned long long>(resources.anonymous_kb),
+                 static_cast<unsigned long long>(resources.allocated_kb), tally_.restarts, tally_.sent);
     next_memory_sample_ = Clock::now() + 30s;
   }
 
@@ -651,7 +656,8 @@ class Soak {
         "confirmations=accepted:%zu,declined:%zu,expired:%zu hangs=%zu wrong_forms=%zu "
         "applied_without_accept=%zu "
         "recoveries=%s restarts=%zu page_not_back=%zu secret_lines=%zu log_lines=%zu invalid_log_lines=%zu "
-        "anonymous_kb=%llu/%llu/%llu anonymous_kb_per_minute=%s descriptors=%zu/%zu/%zu%s%s\n",
+        "anonymous_kb=%llu/%llu/%llu anonymous_kb_per_minute=%s allocated_kb=%llu/%llu/%llu "
+        "descriptors=%zu/%zu/%zu%s%s\n",
         passed ? "passed" : "FAILED", static_cast<unsigned long long>(settings_.seed), settings_.minutes,
         tally_.sent, tally_.answered, tally_.succeeded, tally_.abandoned, tally_.unsent, faults.c_str(),
         tally_.accepted, tally_.declined, tally_.expired, tally_.hangs, tally_.wrong_forms,
@@ -659,8 +665,10 @@ class Soak {
         tally_.secret_lines, tally_.log_lines, tally_.invalid_log_lines,
         static_cast<unsigned long long>(initial_.anonymous_kb),
         static_cast<unsigned long long>(warm.anonymous_kb),
-        static_cast<unsigned long long>(end_resources_.anonymous_kb), growth_text.c_str(), initial_.descriptors,
-        warm.descriptors,
+        static_cast<unsigned long long>(end_resources_.anonymous_kb), growth_text.c_str(),
+        static_cast<unsigned long long>(initial_.allocated_kb),
+        static_cast<unsigned long long>(warm.allocated_kb),
+        static_cast<unsigned long long>(end_resources_.allocated_kb), initial_.descriptors, warm.descriptors,
         end_resources_.descriptors, stopped.empty() ? "" : " stopped=", stopped.c_str());
     if (!passed) {
       std::printf("soak: replay with scripts/soak --minutes %g --seed %llu\n", settings_.minutes,
