@@ -308,16 +308,19 @@ std::optional<double> growth_kb_per_minute(const std::vector<MemorySample>& samp
   if (samples.size() < 2) return std::nullopt;
   double mean_time = 0;
   double mean_memory = 0;
+  const auto counted = [](const MemorySample& sample) {
+    return static_cast<double>(sample.anonymous_kb) - rebuild_allowance_kb * static_cast<double>(sample.restarts);
+  };
   for (const MemorySample& sample : samples) {
     mean_time += sample.minutes;
-    mean_memory += static_cast<double>(sample.anonymous_kb);
+    mean_memory += counted(sample);
   }
   mean_time /= static_cast<double>(samples.size());
   mean_memory /= static_cast<double>(samples.size());
   double covariance = 0;
   double variance = 0;
   for (const MemorySample& sample : samples) {
-    covariance += (sample.minutes - mean_time) * (static_cast<double>(sample.anonymous_kb) - mean_memory);
+    covariance += (sample.minutes - mean_time) * (counted(sample) - mean_memory);
     variance += (sample.minutes - mean_time) * (sample.minutes - mean_time);
   }
   if (variance <= 0) return std::nullopt;

@@ -102,14 +102,23 @@ Resources sample_resources();
 // is allowed whatever the tolerance, for a start with very few.
 bool stays_flat(const Resources& start, const Resources& end, double tolerance = 0.10);
 
-// Anonymous memory at a moment of the run.
+// Anonymous memory at a moment of the run, with the desktop's restarts so far.
 struct MemorySample {
   double minutes = 0;
   std::uint64_t anonymous_kb = 0;
+  std::size_t restarts = 0;
 };
 
-// How fast memory grows: the slope of the least-squares line through the samples, in KiB a minute. None
-// with fewer than two samples or no time between them.
+// The soak restarts the desktop inside its own process, where a user's restart starts a new one. Each such
+// rebuild leaves 19 to 24 KiB with the toolkit and the web engine (their caches for the new window and web
+// view, seen in a heap profile over 16 and 32 rebuilds and in what malloc holds across a 30-minute run; none
+// of it in our code, which frees what it made): that much of each rebuild is not counted against the run.
+// More than this per restart still counts.
+inline constexpr double rebuild_allowance_kb = 24;
+
+// How fast memory grows: the slope of the least-squares line through the samples, in KiB a minute, less
+// what the desktop's rebuilds inside the process leave (`rebuild_allowance_kb` each). None with fewer than
+// two samples or no time between them.
 std::optional<double> growth_kb_per_minute(const std::vector<MemorySample>& samples);
 
 // A creep that a short run hides inside its tolerance shows in the slope of a longer one: after warm-up,

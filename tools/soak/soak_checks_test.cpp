@@ -214,5 +214,20 @@ TEST(SoakChecks, MemoryIsJudgedByItsGrowthPerMinuteOnceTheRunIsLongEnough) {
   EXPECT_TRUE(grows_slowly(steady(1, 276))) << "a minute's run is judged by its ends alone";
 }
 
+TEST(SoakChecks, WhatEachRebuildOfTheDesktopLeavesIsAllowedUpToItsShare) {
+  // Two restarts a minute for ten minutes, each leaving `per_restart` KiB, over a flat line.
+  const auto restarting = [](double per_restart) {
+    std::vector<MemorySample> samples;
+    for (double at = 0; at <= 10; at += 0.5) {
+      const auto restarts = static_cast<std::size_t>(at * 2);
+      samples.push_back({at, static_cast<std::uint64_t>(38'000 + per_restart * static_cast<double>(restarts)), restarts});
+    }
+    return samples;
+  };
+  EXPECT_TRUE(grows_slowly(restarting(20))) << "the toolkit's share of each rebuild";
+  EXPECT_NEAR(*growth_kb_per_minute(restarting(20)), 2 * (20 - rebuild_allowance_kb), 1);
+  EXPECT_FALSE(grows_slowly(restarting(80))) << "a restart that leaves more than that";
+}
+
 }  // namespace
 }  // namespace norvane_soak

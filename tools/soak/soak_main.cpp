@@ -514,7 +514,7 @@ class Soak {
   // what the allocator holds and the restarts so far, so that a creep can be told apart after the run.
   void record_memory(const Resources& resources) {
     const std::chrono::duration<double, std::ratio<60>> since_start = Clock::now() - start_;
-    memory_.push_back({since_start.count(), resources.anonymous_kb});
+    memory_.push_back({since_start.count(), resources.anonymous_kb, tally_.restarts});
     std::fprintf(stderr,
                  "soak: %.1f min: anonymous %llu KiB, allocated %llu KiB, %zu restarts, %zu commands\n",
                  since_start.count(), static_cast<unsigned long long>(resources.anonymous_kb),
@@ -656,7 +656,7 @@ class Soak {
         "confirmations=accepted:%zu,declined:%zu,expired:%zu hangs=%zu wrong_forms=%zu "
         "applied_without_accept=%zu "
         "recoveries=%s restarts=%zu page_not_back=%zu secret_lines=%zu log_lines=%zu invalid_log_lines=%zu "
-        "anonymous_kb=%llu/%llu/%llu anonymous_kb_per_minute=%s allocated_kb=%llu/%llu/%llu "
+        "anonymous_kb=%llu/%llu/%llu anonymous_kb_per_minute_less_rebuilds=%s allocated_kb=%llu/%llu/%llu "
         "descriptors=%zu/%zu/%zu%s%s\n",
         passed ? "passed" : "FAILED", static_cast<unsigned long long>(settings_.seed), settings_.minutes,
         tally_.sent, tally_.answered, tally_.succeeded, tally_.abandoned, tally_.unsent, faults.c_str(),
