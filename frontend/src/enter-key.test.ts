@@ -27,6 +27,13 @@ test('Enter in a field clicks the nearest default action of its group, and only 
   expect(clicked).toBe('outer');
 });
 
+test('a card with no default action of its own sends nothing, whatever its neighbours have', () => {
+  page(`<main><section><input id="alone"><button>Copy</button></section>
+        <section><input id="limit"><button id="save" data-default-action>Save</button></section></main>`);
+  expect(defaultActionFor(document.querySelector('#alone')!)).toBeNull();
+  expect(defaultActionFor(document.querySelector('#limit')!)?.id).toBe('save');
+});
+
 test('nothing is sent where a click would send nothing or the field keeps its own Enter', () => {
   page(`<div><input id="name"><button id="off" data-default-action disabled>Save</button></div>
         <div><input id="hidden-step"><button data-default-action hidden>Save</button></div>
