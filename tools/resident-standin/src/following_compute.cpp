@@ -226,33 +226,30 @@ void add_candidate(ProductState& state, json::Array& sources, const json::Value&
   sources.push_back(source_of_candidate(sources.front(), *candidate, source_id));
 }
 
-// Called with the state's lock held: the source's masks follow its revision, so they stay readable.
-void advance_masks(ProductState& state, std::string_view source_id, std::uint64_t revision) {
+// Each view of the key masks, whether the state holds one or a list; called with the state's lock held.
+template <typename Visit>
+void each_mask_view(ProductState& state, Visit visit) {
   json::Value* masks = data_of(state, "GetComputeKeyMasksV1");
   if (masks == nullptr) return;
-  json::Array views = masks->is_array() ? masks->get_array() : json::Array{*masks};
-  for (json::Value& view : masks->is_array() ? masks->get_array() : views) {
+  if (!masks->is_array()) return visit(*masks);
+  for (json::Value& view : masks->get_array()) visit(view);
+}
+
+// Called with the state's lock held: the source's masks follow its revision, so they stay readable.
+void advance_masks(ProductState& state, std::string_view source_id, std::uint64_t revision) {
+  each_mask_view(state, [&](json::Value& view) {
     if (text(member(view, "source_id")) == source_id && view.is_object())
       view.get_object()["source_revision"] = revision;
-  }
-  if (!masks->is_array()) *masks = views.front();
+  });
 }
 
 // Called with the state's lock held: a removed key leaves the source's masks with every one of its versions.
 void remove_masks(ProductState& state, std::string_view source_id, std::string_view key_id) {
-  json::Value* masks = data_of(state, "GetComputeKeyMasksV1");
-  if (masks == nullptr) return;
-  const auto drop = [&](json::Value& view) {
+  each_mask_view(state, [&](json::Value& view) {
     json::Value* keys = view.is_object() ? view.get_object().if_contains("keys") : nullptr;
-    if (text(member(view, "source_id")) == source_id && keys != nullptr && keys->is_array()) {
+    if (text(member(view, "source_id")) == source_id && keys != nullptr && keys->is_array())
       remove_named(keys->get_array(), "key_id", key_id);
-    }
-  };
-  if (masks->is_array()) {
-    for (json::Value& view : masks->get_array()) drop(view);
-  } else {
-    drop(*masks);
-  }
+  });
 }
 
 // Called with the state's lock held.
