@@ -19,6 +19,7 @@ import { Navigation } from './components/navigation';
 import { OperationTracker } from './components/operation-tracker';
 import { ServiceBanner } from './components/service-banner';
 import { TitleBar } from './components/title-bar';
+import { PlanNamesShown, planNamesOf } from './names';
 import { type PageSettings, applySettings, saveSettings } from './page-settings';
 import { type Area, useArea } from './router';
 
@@ -70,7 +71,11 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
           ) : areasShown ? (
             (() => {
               const View = areaViews[area];
-              return <View snapshot={snapshot} />;
+              return (
+                <PlanNamesShown.Provider value={planNamesOf(snapshot)}>
+                  <View snapshot={snapshot} />
+                </PlanNamesShown.Provider>
+              );
             })()
           ) : (
             <StartupSection view={startup} />

@@ -330,6 +330,16 @@ void adjust_compute_reply(ProductState& state, const protocol::LocalControlWireR
         spec->is_object()) {
       spec->get_object()["desired_state"] = *asked;
     }
+    // Only plans the state holds can be affected; the reply file names one of its own.
+    if (json::Value* plans = envelope.data->get_object().if_contains("affected_plan_refs");
+        plans != nullptr && plans->is_array()) {
+      std::lock_guard lock(state.mutex);
+      const json::Value* routes = state.values.if_contains("plan_routes");
+      auto& refs = plans->get_array();
+      refs.erase(std::remove_if(refs.begin(), refs.end(),
+                                [&](const json::Value& plan) { return at(routes, {text(&plan)}) == nullptr; }),
+                 refs.end());
+    }
   }
 }
 

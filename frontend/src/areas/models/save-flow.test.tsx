@@ -180,3 +180,21 @@ describe('key budget assignment', () => {
     expect(budgetEditOf('key-a', assignment, shared as never, name, { ...form })).toEqual(expected);
   });
 });
+
+test('the plans a save affects are named as the catalogue names them', async () => {
+  const { PlanNamesShown } = await import('../../names');
+  flowBridge({ preview_compute_save: [{ ok: true, body: { ...flowPreview, affected_plan_refs: ['plan-main', 'plan-gone'] } }] });
+  render(
+    <PlanNamesShown.Provider value={new Map([['plan-main', 'Main']])}>
+      <SaveFlow
+        change={{ text: 'tracker_source_save', name: 'Alpha API' }}
+        makePreview={() => previewComputeSave({} as never)}
+        apply={applyComputeSave}
+        onDone={() => undefined}
+        onCancel={() => undefined}
+      />
+    </PlanNamesShown.Provider>,
+    document.body,
+  );
+  await vi.waitFor(() => expect(document.querySelector('.affected-plans span')?.textContent).toBe('Main, plan-gone'));
+});

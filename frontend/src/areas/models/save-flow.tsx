@@ -2,7 +2,7 @@
 // (the sources, models and keys it touches, the plans it affects), then the save after the user's click.
 // The program asks its own question when existing keys change; a "no" there ends quietly. A save whose
 // answer was lost is looked up by its key, never sent again.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 
 import { failureCode } from '../../client/failure';
 import type { CommandFailure, Result } from '../../client/failure';
@@ -18,6 +18,7 @@ import { FailureView, ReasonText } from '../../components/common';
 import { useFocusTrap } from '../../components/focus-trap';
 import { ChangeText, type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
+import { PlanNamesShown, planName } from '../../names';
 import { type TextKey, t } from '../../texts';
 import { freshId, pageLanguage } from './read';
 import { ValueText } from './value-text';
@@ -143,10 +144,13 @@ export function SaveFlow({ change, removal, makePreview, apply, onDone, onCancel
 }
 
 function AffectedPlans({ preview }: { preview: SavePreview }) {
-  if ((preview.affected_plan_refs ?? []).length === 0) return null;
+  const plans = useContext(PlanNamesShown);
+  const affected = preview.affected_plan_refs ?? [];
+  if (affected.length === 0) return null;
   return (
     <p class="affected-plans">
-      {t('models_save_affected_plans')} <span data-supplied>{(preview.affected_plan_refs ?? []).join(', ')}</span>
+      {t('models_save_affected_plans')}{' '}
+      <span data-supplied title={affected.join(', ')}>{affected.map((plan) => planName(plans, plan)).join(', ')}</span>
     </p>
   );
 }
