@@ -23,6 +23,11 @@ if [ -z "${NORVANE_JOBS:-}" ] && [ -r /proc/meminfo ]; then
   fi
 fi
 
+# Test jobs: two a core. Many tests spend much of their time waiting (for the virtual X server and the web
+# engine, for child processes, through the soak's fixed minute), and a core left to one of them idles; on two
+# cores the suite took 259 s at two jobs, 208 s at four and 200 s at six.
+test_jobs=$((jobs * 2))
+
 launcher_args=()
 if command -v ccache >/dev/null 2>&1; then
   launcher_args=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
