@@ -7,7 +7,7 @@ import { type ComputeManagementSnapshot, type ComputeSource, applyComputeSave, p
 import { CardHeading } from '../../components/common';
 import { t } from '../../texts';
 import { keyStateEdits, keysInOrder, moveKey, savedSourceChange, sourceActions } from './changes';
-import { SaveFlow } from './save-flow';
+import { SaveFlow, sourceResourceNames } from './save-flow';
 
 interface KeyDraft {
   enabled: Record<string, boolean>;
@@ -105,6 +105,7 @@ export function KeyStateSection({ snapshot, source, reload }: { snapshot: Comput
       {draft !== null && previewing ? (
         <SaveFlow
           change={{ text: 'tracker_source_keys', name: source.display_name }}
+          names={sourceResourceNames(source)}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={applyComputeSave}
           onDone={() => reload()}

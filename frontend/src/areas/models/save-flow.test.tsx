@@ -198,3 +198,53 @@ test('the plans a save affects are named as the catalogue names them', async () 
   );
   await vi.waitFor(() => expect(document.querySelector('.affected-plans span')?.textContent).toBe('Main, plan-gone'));
 });
+
+test("a preview names a source's keys by their mask and the source by its name, the ids in tooltips", async () => {
+  const { sourceResourceNames } = await import('./save-flow');
+  const source = {
+    source_id: 'src-alpha',
+    display_name: 'Alpha API',
+    keys: [
+      { key_id: 'key-1', fingerprint_hint: '', ordinal: 0 },
+      { key_id: 'key-2', fingerprint_hint: '…a1b2', ordinal: 1 },
+      { key_id: 'key-3', fingerprint_hint: '', ordinal: 2 },
+    ],
+  };
+  flowBridge({
+    preview_compute_save: [
+      {
+        ok: true,
+        body: {
+          ...flowPreview,
+          changes: [
+            { resource_kind: 'compute_source', resource_id: 'src-alpha', action: 'update' },
+            { resource_kind: 'compute_key', resource_id: 'key-1', action: 'delete' },
+            { resource_kind: 'compute_key', resource_id: 'key-2', action: 'update' },
+            { resource_kind: 'compute_key', resource_id: 'key-3', action: 'update' },
+            { resource_kind: 'compute_key', resource_id: 'key-9', action: 'create' },
+          ],
+        },
+      },
+    ],
+  });
+  render(
+    <SaveFlow
+      change={{ text: 'tracker_source_keys', name: 'Alpha API' }}
+      names={sourceResourceNames(source, [{ key_id: 'key-1', masked_key: 'sk-…9f3c' }])}
+      makePreview={() => previewComputeSave({} as never)}
+      apply={applyComputeSave}
+      onDone={() => undefined}
+      onCancel={() => undefined}
+    />,
+    document.body,
+  );
+  await vi.waitFor(() => expect(document.querySelectorAll('.save-changes li')).toHaveLength(5));
+  const shown = [...document.querySelectorAll('.save-changes li [data-supplied]')].map((node) => [node.textContent, node.getAttribute('title')]);
+  expect(shown).toEqual([
+    ['Alpha API', 'src-alpha'],
+    ['sk-…9f3c', 'key-1'],
+    ['…a1b2', 'key-2'],
+    ['Key 3', 'key-3'],
+    ['key-9', null],
+  ]);
+});

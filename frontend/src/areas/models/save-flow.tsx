@@ -42,9 +42,28 @@ export interface Removal {
   confirm: TextKey;
 }
 
+// What the page calls the things a preview touches, by "<resource kind>/<id>"; anything not in it is shown
+// by its id.
+export type ResourceNames = ReadonlyMap<string, string>;
+
+// A source's own names for a preview: the source by its name, its keys by their mask where the page has
+// read them, else as the key list numbers them.
+export function sourceResourceNames(
+  source: { source_id: string; display_name: string; keys?: { key_id: string; fingerprint_hint: string; ordinal: number }[] },
+  masks: readonly { key_id: string; masked_key: string }[] = [],
+): ResourceNames {
+  const names = new Map<string, string>([[`compute_source/${source.source_id}`, source.display_name]]);
+  for (const key of Array.isArray(source.keys) ? source.keys : []) {
+    names.set(`compute_key/${key.key_id}`, key.fingerprint_hint || t('models_key_numbered', { number: key.ordinal + 1 }));
+  }
+  for (const key of masks) names.set(`compute_key/${key.key_id}`, key.masked_key);
+  return names;
+}
+
 export interface SaveFlowProps {
   // What the save changes, for the shell's change tracker.
   change: TrackedChange;
+  names?: ResourceNames;
   removal?: Removal;
   makePreview: () => Promise<Result<SavePreview>>;
   apply: (request: ApplyRequest, language: 'en' | 'zh') => Promise<Result<SaveAccepted>>;
@@ -52,7 +71,7 @@ export interface SaveFlowProps {
   onCancel: () => void;
 }
 
-export function SaveFlow({ change, removal, makePreview, apply, onDone, onCancel }: SaveFlowProps) {
+export function SaveFlow({ change, names, makePreview, removal, apply, onDone, onCancel }: SaveFlowProps) {
   const [step, setStep] = useState<Step>({ kind: 'previewing' });
   const [round, setRound] = useState(0);
   const flow = useRef<HTMLElement>(null);
@@ -114,7 +133,7 @@ export function SaveFlow({ change, removal, makePreview, apply, onDone, onCancel
     <section ref={flow} class={removal ? 'save-flow confirm-step' : 'save-flow'} data-step={step.kind} data-removal={removal ? 'true' : undefined}>
       {step.kind === 'previewing' ? <p>{t('loading')}</p> : null}
       {'preview' in step && step.preview !== null ? (
-        removal ? <RemovalQuestion question={{ text: removal.question, name: change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} />
+        removal ? <RemovalQuestion question={{ text: removal.question, name: change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} />
       ) : null}
       {step.kind === 'failed' ? <FailureView failure={step.failure} change /> : null}
       {step.kind === 'unknown' ? (
@@ -166,7 +185,7 @@ function RemovalQuestion({ question, preview }: { question: TrackedChange; previ
   );
 }
 
-function PreviewView({ preview }: { preview: SavePreview }) {
+function PreviewView({ preview, names }: { preview: SavePreview; names?: ResourceNames }) {
   return (
     <div class="save-preview">
       <h3>{t('models_save_preview_heading')}</h3>
@@ -174,13 +193,23 @@ function PreviewView({ preview }: { preview: SavePreview }) {
         {preview.changes.map((change) => (
           <li key={`${change.resource_kind}/${change.resource_id}`}>
             <ValueText prefix="models_change_action" value={change.action} /> · <ValueText prefix="models_resource" value={change.resource_kind} />{' '}
-            <span data-supplied>{change.resource_id}</span>
+            <ResourceName names={names} kind={change.resource_kind} id={change.resource_id} />
           </li>
         ))}
       </ul>
       {preview.changes.length === 0 ? <p>{t('models_save_no_changes')}</p> : null}
       <AffectedPlans preview={preview} />
     </div>
+  );
+}
+
+function ResourceName({ names, kind, id }: { names?: ResourceNames; kind: string; id: string }) {
+  const name = names?.get(`${kind}/${id}`);
+  if (name === undefined) return <span data-supplied>{id}</span>;
+  return (
+    <span data-supplied title={id}>
+      {name}
+    </span>
   );
 }
 

@@ -10,6 +10,7 @@ import {
   type ComputeSource,
   type ConnectionCheckViewV2,
   type KeyEdit,
+  type KeyMasks,
   type SourceNetworkView,
   applyComputeSave,
   applyNativeSourceNetwork,
@@ -33,7 +34,7 @@ import { NetworkFormView } from './network-form';
 import { freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
 import { savedSourceChange, sourceChange, sourceEditRemoval } from './changes';
-import { SaveFlow } from './save-flow';
+import { SaveFlow, sourceResourceNames } from './save-flow';
 import { DefaultsSection } from './defaults';
 import { BudgetsSection, PricesSection } from './source-money';
 import { ValueText } from './value-text';
@@ -286,6 +287,7 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
       {edits !== null ? (
         <SaveFlow
           change={{ text: 'tracker_source_keys', name: source.display_name }}
+          names={sourceResourceNames(source, editedMasksLast(masks.state.kind === 'ready' ? masks.state.value.keys : [], edits))}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={(request, language) => {
             saved.current = true;
@@ -398,4 +400,11 @@ function NetworkSection({ source }: { source: ComputeSource }) {
       ) : null}
     </section>
   );
+}
+
+// A key listed with several generations is named in a preview by the generation the edit was made on.
+function editedMasksLast(masks: KeyMasks['keys'], edits: readonly KeyEdit[]): KeyMasks['keys'] {
+  const edited = (mask: KeyMasks['keys'][number]) =>
+    edits.some((edit) => 'key_id' in edit && 'expected_generation' in edit && edit.key_id === mask.key_id && numberText(edit.expected_generation) === numberText(mask.generation));
+  return [...masks.filter((mask) => !edited(mask)), ...masks.filter(edited)];
 }

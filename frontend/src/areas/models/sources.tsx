@@ -20,7 +20,7 @@ import { SubscriptionProxySection } from './proxy';
 import { type SavedSource, type SourceEdit, sourceActions, sourceChange, sourceEditChange, sourceEditRemoval, takeSavedSource } from './changes';
 import { useRead } from './read';
 import { displayNameLimit, displayNameUsable } from './rules';
-import { SaveFlow } from './save-flow';
+import { SaveFlow, sourceResourceNames } from './save-flow';
 import { SourceDetailPage } from './source-detail';
 import { ValueText } from './value-text';
 
@@ -164,6 +164,7 @@ function SourceCard(props: { snapshot: ComputeManagementSnapshot; source: Comput
       {edit !== null ? (
         <SaveFlow
           change={sourceEditChange(source, edit)}
+          names={sourceResourceNames(source)}
           removal={sourceEditRemoval(edit)}
           makePreview={() => previewComputeSave(sourceChange(snapshot, source, edit))}
           apply={applyComputeSave}
