@@ -560,8 +560,13 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
 
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   EXPECT_EQ(shell.is_visible("main"), true);
-  // The page reads the same through the bridge.
-  const auto report = invoke(shell, "main", "startup_status");
+  // The page reads the same through the bridge. The page's own commands take the session slot as well, and
+  // a busy slot reads as "starting", so the report is asked again, as the page does, until it reads ready.
+  std::optional<std::string> report;
+  pump_until([&] {
+    report = invoke(shell, "main", "startup_status");
+    return !report || !report->contains(R"("state":"starting")");
+  });
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->starts_with(R"(["answered",{)") && report->contains(R"("state":"ready")")) << *report;
   pump_until([] { return false; }, std::chrono::seconds(1));
