@@ -49,19 +49,22 @@ protocol::LocalControlWireRequestV2 check_request(std::string_view operation, st
   return request;
 }
 
+constexpr std::chrono::nanoseconds answered_wait = 10s;
+constexpr std::chrono::nanoseconds stalled_wait = 300ms;
+
 class ProtectedChannelStandinTest : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("HOME", home.path().c_str(), 1); }
 
-  // A spawned stand-in whose channel answers with `steps`, one per frame. Our waits are short next to the
-  // steps that stall (four seconds) and long next to a busy machine's prompt answer.
-  Resident open(const std::string& steps = "") {
+  // A spawned stand-in whose channel answers with `steps`, one per frame. Our waits are long next to a busy
+  // machine's prompt answer; a test whose step stalls shortens the acknowledgement's wait.
+  Resident open(const std::string& steps = "", std::chrono::nanoseconds acknowledgement = answered_wait) {
     if (!steps.empty()) ::setenv("NORVANE_STANDIN_CHANNEL", steps.c_str(), 1);
     auto resident = open_resident(data.path() / "ai.norvane.desktop", standin, cancel, NativeDiagnostics{}, std::nullopt);
     ::unsetenv("NORVANE_STANDIN_CHANNEL");
     EXPECT_TRUE(resident) << resident.error();
     if (!resident || !resident->owned) throw std::runtime_error("no spawned stand-in");
-    resident->owned->timing.acknowledgement = 2s;
+    resident->owned->timing.acknowledgement = acknowledgement;
     resident->owned->timing.upgrade_reply = 10s;
     resident->owned->timing.upgrade_exit = 10s;
     resident->owned->exchange_observer_for_testing = [this](const ProtectedExchange& event) { events.push_back(event); };
@@ -217,7 +220,7 @@ TEST_F(ProtectedChannelStandinTest, EachMisbehavingAnswerHasItsOutcome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step + (c.grant ? " grant" : " input"));
     events.clear();
-    Resident resident = open(c.step);
+    Resident resident = open(c.step, c.step.starts_with("delay") ? stalled_wait : answered_wait);
     std::optional<std::string> failure;
     if (c.grant) {
       auto grant = resident.register_operation(digest, revisions, "CheckAgentConnection");
@@ -280,7 +283,9 @@ TEST_F(ProtectedChannelStandinTest, TheJournalNotesFramesByReferenceAndDigestOnl
 }
 
 TEST_F(ProtectedChannelStandinTest, RecoveryFinishesAHalfWrittenAcknowledgement) {
-  Resident resident = open("half:4000");
+  // The first half comes at once and the rest eight seconds later: our wait ends halfway between, which
+  // leaves a busy machine time for the first half and still ends well before the rest.
+  Resident resident = open("half:8000", 4s);
   auto first = resident.register_operation(digest, revisions, "CheckAgentConnection");
   EXPECT_EQ(first.error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
   ASSERT_TRUE(resident.owned->pending_ack);
@@ -288,7 +293,7 @@ TEST_F(ProtectedChannelStandinTest, RecoveryFinishesAHalfWrittenAcknowledgement)
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::recovery_required);
 
   // Long enough now for the rest of the line, which the stand-in sends after its stall.
-  resident.owned->timing.acknowledgement = 10s;
+  resident.owned->timing.acknowledgement = answered_wait;
   auto recovered = resident.recover_authority();
   ASSERT_TRUE(recovered) << recovered.error();
   ASSERT_TRUE(recovered->owned);

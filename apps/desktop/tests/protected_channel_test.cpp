@@ -130,15 +130,16 @@ pid_t spawn_child(FileDescriptor shutdown_end, bool ignores_shutdown) {
 
 std::string resident_pending_id(const Resident& resident) { return resident.owned->pending_ack->registration_id; }
 
-// Short enough to keep the timeout cases quick, long enough that a busy machine's peer thread still answers
-// the cases that expect an answer.
-ChannelTiming short_timing() {
+// Our waits for the peer and the child: long next to what a busy machine takes to answer. A test that lets
+// one run out shortens that wait alone, and only while nothing answers it.
+ChannelTiming answered_timing() {
   ChannelTiming timing;
-  timing.acknowledgement = 1s;
-  timing.upgrade_reply = 1s;
-  timing.upgrade_exit = 1s;
+  timing.acknowledgement = 30s;
+  timing.upgrade_reply = 30s;
+  timing.upgrade_exit = 30s;
   return timing;
 }
+constexpr auto unanswered_wait = 300ms;
 
 const auto digest = norvane_domain::change::CanonicalDigest::of_bytes(std::string_view("accepted"));
 const norvane_domain::change::RevisionSetV1 revisions{.target = 7, .dependencies = {}};
@@ -155,7 +156,7 @@ class ChannelTest : public ::testing::Test {
   }
 
   void start(bool ignores_shutdown, std::shared_ptr<const Clock> clock = norvane_diagnostics::clock::system_clock(),
-             ChannelTiming timing = short_timing()) {
+             ChannelTiming timing = answered_timing()) {
     auto [frames_desktop, frames_daemon] = socket_pair();
     auto [acks_desktop, acks_daemon] = socket_pair();
     auto [shutdown_desktop, shutdown_daemon] = socket_pair();
@@ -174,6 +175,15 @@ class ChannelTest : public ::testing::Test {
   void reap_child() {
     ::kill(child, SIGKILL);
     while (resident.owned->running()) std::this_thread::sleep_for(1ms);
+  }
+
+  // The frames the peer has read, once it has read `count` of them: it reads on its own thread.
+  std::vector<std::string> peer_lines(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (peer->lines().size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    return peer->lines();
   }
 
   std::expected<void, std::string> register_input(const std::string& ref, std::string secret = "secret") {
@@ -262,6 +272,7 @@ TEST_F(ChannelTest, EveryAcknowledgementOutcome) {
     TearDown();
     events.clear();
     start(false);
+    if (test.error == ProtectedExchangeError::timeout) resident.owned->timing.acknowledgement = unanswered_wait;
     peer->respond([&](const std::string& line) { return test.answer(member(line, "registration_id")); });
     std::expected<void, std::string> outcome;
     if (test.kind == ProtectedExchangeKind::grant) {
@@ -322,19 +333,23 @@ TEST_F(ChannelTest, BytesAfterAnAcknowledgementStartTheNextOne) {
 TEST_F(ChannelTest, HalfReadAcknowledgementIsFinishedByRecoveryWhichReleasesInputsInAscendingOrder) {
   ASSERT_TRUE(register_input("candidate/native/b"));
   ASSERT_TRUE(register_input("candidate/native/a"));
-  std::string late;
-  peer->respond([&](const std::string& line) {
-    late = ack(member(line, "registration_id"), true);
-    return late.substr(0, 20);
-  });
+  // The line's first bytes, which name no registration, are there before the grant goes out; the rest does
+  // not come while the desktop waits.
+  const std::string head = ack(std::string(64, '0'), true).substr(0, 20);
+  peer->respond([](const std::string&) { return std::string(); });
+  peer->send(head);
+  resident.owned->timing.acknowledgement = unanswered_wait;
   auto grant = resident.register_operation(digest, revisions, "ApplyComputeSave");
   ASSERT_FALSE(grant);
   EXPECT_EQ(grant.error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
   ASSERT_TRUE(resident.owned->pending_ack);
-  EXPECT_EQ(resident.owned->pending_ack->buffer, late.substr(0, 20));
+  EXPECT_EQ(resident.owned->pending_ack->buffer, head);
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::recovery_required);
+  const std::string late = ack(resident_pending_id(resident), true);
+  ASSERT_TRUE(late.starts_with(head));
 
   // Nothing more goes out while the acknowledgement is owed.
+  ASSERT_EQ(peer_lines(3).size(), 3u);
   resident.owned->authority_available = true;
   events.clear();
   EXPECT_EQ(resident.register_operation(digest, revisions, "ApplyComputeSave").error(),
@@ -351,9 +366,10 @@ TEST_F(ChannelTest, HalfReadAcknowledgementIsFinishedByRecoveryWhichReleasesInpu
 
   peer->respond(nullptr);
   peer->send(late.substr(20));
+  resident.owned->timing.acknowledgement = answered_timing().acknowledgement;
   auto recovered = resident.recover_authority();
   ASSERT_TRUE(recovered) << recovered.error();
-  const auto lines = peer->lines();
+  const auto lines = peer_lines(5);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(member(lines[3], "candidate_ref"), "candidate/native/a");
   EXPECT_EQ(member(lines[4], "candidate_ref"), "candidate/native/b");
@@ -362,6 +378,21 @@ TEST_F(ChannelTest, HalfReadAcknowledgementIsFinishedByRecoveryWhichReleasesInpu
   EXPECT_EQ(recovered->native_connection(), NativeConnectionStatus::ready);
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::not_owned);
   EXPECT_TRUE(recovered->host_lock.valid());
+  resident = std::move(*recovered);
+}
+
+// An acknowledgement that came in time counts even when the desktop looks only once its wait has run out, as
+// a busy machine may leave it to.
+TEST_F(ChannelTest, AnAcknowledgementAlreadyThereCountsWhenTheWaitHasRunOut) {
+  peer->respond([](const std::string&) { return std::string(); });
+  resident.owned->timing.acknowledgement = unanswered_wait;
+  ASSERT_FALSE(resident.register_operation(digest, revisions, "ApplyComputeSave"));
+  ASSERT_TRUE(resident.owned->pending_ack);
+  peer->send(ack(resident_pending_id(resident), true));
+  resident.owned->timing.acknowledgement = 0s;
+  auto recovered = resident.recover_authority();
+  ASSERT_TRUE(recovered) << recovered.error();
+  EXPECT_EQ(recovered->native_connection(), NativeConnectionStatus::ready);
   resident = std::move(*recovered);
 }
 
@@ -502,6 +533,7 @@ TEST_F(ChannelTest, StopForUpgradeWaitsForAnIdleDaemonToExit) {
 TEST_F(ChannelTest, StopForUpgradeGivesUpOnADaemonThatDoesNotExit) {
   TearDown();
   start(true);
+  resident.owned->timing.upgrade_exit = unanswered_wait;
   peer->respond([&](const std::string& line) {
     return R"({"schema":"norvane.launcher-upgrade-status/v1","registration_id":")" +
            member(line, "registration_id") + R"(","paused":true,"active_calls":0,"active_tasks":0})" "\n";
@@ -581,19 +613,22 @@ TEST_F(ChannelTest, NativeAuthorityChecksInputsBeforeTheChannel) {
 
 TEST_F(ChannelTest, NativeAuthorityAfterALateAcknowledgement) {
   peer->respond([](const std::string&) { return std::string(); });
+  resident.owned->timing.acknowledgement = unanswered_wait;
   authority::NativeAuthority native(std::move(resident));
   EXPECT_EQ(native.register_agent_check(digest, revisions).error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
   EXPECT_FALSE(native.has_authority());
   EXPECT_EQ(native.native_connection(), NativeConnectionStatus::recovery_required);
   EXPECT_EQ(native.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
   EXPECT_EQ(native.register_input({"candidate/native/a", 1}, SecretText("s")).error(), "PROTECTED_INPUT_INVALID");
-  EXPECT_EQ(peer->lines().size(), 1u);
-  EXPECT_EQ(member(peer->lines()[0], "operation_kind"), "CheckAgentConnection");
+  const auto lines = peer_lines(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(member(lines[0], "operation_kind"), "CheckAgentConnection");
 
   // Recovery runs on the resident under the authority's lock.
   auto access = authority::resident(native);
   ASSERT_TRUE(access);
   peer->send(ack(resident_pending_id(access->resident()), true));
+  access->resident().owned->timing.acknowledgement = answered_timing().acknowledgement;
   auto recovered = (*access)->recover_authority();
   ASSERT_TRUE(recovered) << recovered.error();
   EXPECT_EQ((*access)->native_connection(), NativeConnectionStatus::not_owned);

@@ -67,12 +67,13 @@ std::expected<void, std::string> read_line(int descriptor, std::string& carry, s
     auto taken = take_line(carry, buffer, limit);
     if (!taken) return std::unexpected(std::move(taken).error());
     if (*taken) return {};
-    if (clock.monotonic() >= deadline) return failure("PROTECTED_CHANNEL_TIMEOUT");
     char chunk[read_chunk];
     const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
     if (count < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // Only once nothing is waiting: bytes that came in time count even when this thread was slow to look.
+        if (clock.monotonic() >= deadline) return failure("PROTECTED_CHANNEL_TIMEOUT");
         wait_readable(descriptor, clock, poll);
         continue;
       }
