@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/host_effects/login_item.hpp"
 #include "desktop_test_support.hpp"
+#include "norvane/host_effects/testing/children.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
@@ -266,16 +268,14 @@ TEST(TitlebarDoubleClick, AToolStillRunningAtTheLimitIsKilledAndZooms) {
   norvane_desktop::testing::ScopedEnvironment environment{"PATH"};
   const FakeGsettings tool("exec /bin/sleep 30");
   ::setenv("PATH", tool.directory().c_str(), 1);
+  const auto before = norvane_desktop_host_effects::testing::unreaped_children();
   const auto started = std::chrono::steady_clock::now();
-  // Long enough for a busy machine to start the fake, which notes its process id first.
-  const std::string setting = window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(3000));
+  const std::string setting = window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(300));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(setting, "");
   EXPECT_EQ(window_behavior::titlebar_double_click_action(setting), window_behavior::TitlebarDoubleClickAction::zoom);
-  pid_t pid = 0;
-  std::ifstream(tool.record()) >> pid;
-  ASSERT_GT(pid, 0);
-  EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH);
+  // Killed and reaped, however far the fake had got.
+  EXPECT_TRUE(std::ranges::includes(before, norvane_desktop_host_effects::testing::unreaped_children()));
 }
 
 TEST(LaunchPresentation, ReadyActionTable) {

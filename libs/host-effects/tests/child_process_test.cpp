@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <thread>
 
+#include "norvane/host_effects/testing/children.hpp"
 #include "test_directory.hpp"
 
 namespace norvane_desktop_host_effects::child_process {
@@ -161,17 +163,13 @@ TEST(RunToCompletion, AProgramBlockedOnAFullPipeIsKilledAtItsLimit) {
 
 // A program past its limit is killed and reaped: nothing of it is left, not even a zombie.
 TEST(RunToCompletion, AHangingProgramIsKilledAndReapedAtItsLimit) {
-  testing::TestDirectory directory;
-  const auto pid_file = directory / "pid";
-  // Long enough for a busy machine to start the shell, which writes its process id first.
-  const auto finished = run_to_completion(shell("echo $$ > " + pid_file.native() + "; exec sleep 30"),
+  const auto before = testing::unreaped_children();
+  const auto finished = run_to_completion(shell("exec sleep 30"),
                                           {.output = OutputMode::collected, .error = ErrorMode::appended},
-                                          {.timeout = 2s, .poll = 20ms});
+                                          {.timeout = 300ms, .poll = 20ms});
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error(), RunFailure::timed_out);
-  const pid_t pid = std::stoi(testing::read_file(pid_file));
-  EXPECT_EQ(::kill(pid, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(std::ranges::includes(before, testing::unreaped_children()));
 }
 
 TEST(Child, IsPolledWithoutBlockingKilledAndWaitedFor) {

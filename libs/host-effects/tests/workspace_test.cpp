@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 
 #include "norvane/host_effects/child_process.hpp"
+#include "norvane/host_effects/testing/children.hpp"
 #include "test_directory.hpp"
 
 namespace norvane_desktop_host_effects::workspace {
@@ -46,14 +48,13 @@ TEST(OpenPath, FailureStatusAndTimeoutKill) {
   StandInPath path(base / "tools");
   EXPECT_FALSE(open_path(base.path()));
 
-  write_file(base / "tools/xdg-open", "#!/bin/sh\necho $$ > \"" + (base / "pid").native() + "\"\nexec sleep 30\n",
-             true);
+  write_file(base / "tools/xdg-open", "#!/bin/sh\nexec sleep 30\n", true);
+  const auto before = norvane_desktop_host_effects::testing::unreaped_children();
   auto start = std::chrono::steady_clock::now();
-  // Long enough for a busy machine to start the fake, which writes its process id first.
-  EXPECT_FALSE(open_path(base.path(), std::chrono::milliseconds(2000)));
+  EXPECT_FALSE(open_path(base.path(), std::chrono::milliseconds(300)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  pid_t pid = std::stoi(read_file(base / "pid"));
-  EXPECT_NE(::kill(pid, 0), 0);  // killed and reaped
+  // Killed and reaped, however far the opener had got.
+  EXPECT_TRUE(std::ranges::includes(before, norvane_desktop_host_effects::testing::unreaped_children()));
 }
 
 child_process::Command command(std::filesystem::path program, std::vector<std::string> arguments = {}) {
