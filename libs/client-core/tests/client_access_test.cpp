@@ -71,8 +71,7 @@ class ClientAccessTest : public ::testing::Test {
   }
 
   Client client() const {
-    return Client("norvane-desktop", LocalEndpoint(standin_->socket_path(), standin_->pid()))
-        .with_timeout_for_testing(5s);
+    return Client("norvane-desktop", LocalEndpoint(standin_->socket_path(), standin_->pid()));
   }
 
   std::vector<std::string> requests() const {
@@ -491,8 +490,7 @@ TEST_F(ClientAccessTest, DecisionServiceRepliesDecodeIntoTheirRecords) {
 
 TEST_F(ClientAccessTest, ConversationFailuresPassThroughUnchanged) {
   start();
-  const Client unreachable = Client("norvane-desktop", LocalEndpoint(files_.path() / "absent.sock", std::nullopt))
-                                 .with_timeout_for_testing(5s);
+  const Client unreachable = Client("norvane-desktop", LocalEndpoint(files_.path() / "absent.sock", std::nullopt));
   LocalControlWireRequestV2 request = build_request("f1", "ListComputeSubscriptions", ClientEmptyRequestV1{});
   auto wire = unreachable.call_wire(request);
   ASSERT_FALSE(wire);

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <thread>
+#include <latch>
+#include <memory>
 
 #include "captured_diagnostics.hpp"
 #include "norvane/application_api/protocol/system_status.hpp"
@@ -45,7 +46,7 @@ LocalControlWireRequestV2 with_grant(LocalControlWireRequestV2 built, protocol::
 }
 
 Client client_for(const StandinProcess& standin, std::optional<std::int32_t> pid) {
-  return Client("norvane-desktop", LocalEndpoint(standin.socket_path(), pid)).with_timeout_for_testing(5s);
+  return Client("norvane-desktop", LocalEndpoint(standin.socket_path(), pid));
 }
 
 Client client_for(const StandinProcess& standin) { return client_for(standin, standin.pid()); }
@@ -481,14 +482,16 @@ TEST(Client, MissingSocketReportsOnlyThePathStage) {
   EXPECT_EQ(call_end_of(events)->error, EventErrorCode::locator_unavailable);
 }
 
-// Answers in process, as a test double for a daemon without a socket.
+// Answers in process, as a test double for a daemon without a socket. A stalled one answers only once the
+// test releases it, after the call has given up.
 class ScriptedDispatch : public ControlDispatch {
  public:
   enum class Behaviour { answer, fail, stall };
   explicit ScriptedDispatch(Behaviour behaviour) : behaviour_(behaviour) {}
+  void release() { released_.count_down(); }
   std::expected<MachineEnvelope, DispatchFailed> dispatch(LocalControlWireRequestV2 request) override {
     if (behaviour_ == Behaviour::fail) return std::unexpected(DispatchFailed{});
-    if (behaviour_ == Behaviour::stall) std::this_thread::sleep_for(answered_deadline);
+    if (behaviour_ == Behaviour::stall) released_.wait();
     MachineEnvelope envelope;
     // No checks apply: even another schema comes back as it is.
     envelope.schema_version = {9, 9};
@@ -498,16 +501,19 @@ class ScriptedDispatch : public ControlDispatch {
 
  private:
   Behaviour behaviour_;
+  std::latch released_{1};
 };
 
 TEST(Client, DispatchTransport) {
   using Behaviour = ScriptedDispatch::Behaviour;
   for (auto behaviour : {Behaviour::answer, Behaviour::fail, Behaviour::stall}) {
     testing::CapturedDiagnostics captured;
-    auto client = Client("console", std::make_shared<ScriptedDispatch>(behaviour))
-                      .with_timeout_for_testing(behaviour == Behaviour::stall ? short_deadline : answered_deadline)
+    const auto dispatch = std::make_shared<ScriptedDispatch>(behaviour);
+    auto client = Client("console", dispatch)
+                      .with_timeout_for_testing(behaviour == Behaviour::stall ? short_deadline : call_timeout)
                       .with_diagnostics(captured.context());
     auto reply = client.call_wire(request());
+    dispatch->release();
     if (behaviour == Behaviour::answer) {
       ASSERT_TRUE(reply);
       EXPECT_EQ(reply->request_id, first_request_id + "-as-dispatched");

@@ -115,8 +115,7 @@ TEST(DesktopOperations, EachSentOperationHasItsPinnedLabel) {
 
 TEST(DesktopOperations, TheStandinAnswersEveryOne) {
   testing::StandinProcess standin;
-  const Client client = Client("norvane-desktop", LocalEndpoint(standin.socket_path(), standin.pid()))
-                            .with_timeout_for_testing(5s);
+  const Client client = Client("norvane-desktop", LocalEndpoint(standin.socket_path(), standin.pid()));
   for (std::string_view operation : desktop_operations) {
     SCOPED_TRACE(operation);
     // The payload may well be refused; the operation must still be one the stand-in knows.

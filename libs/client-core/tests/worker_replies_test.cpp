@@ -61,8 +61,7 @@ class WorkerRepliesTest : public ::testing::Test {
   }
 
   Client client() const {
-    return Client("norvane-desktop", LocalEndpoint(standin_->socket_path(), standin_->pid()))
-        .with_timeout_for_testing(5s);
+    return Client("norvane-desktop", LocalEndpoint(standin_->socket_path(), standin_->pid()));
   }
 
   testing::TemporaryDirectory files_;
@@ -187,7 +186,7 @@ TEST(WorkerCalls, EachSendsItsOperationAndReadsItsReplyDataFileByDefault) {
        }},
   };
   testing::StandinProcess standin;
-  const Client client = client_of(standin, 5s);
+  const Client client = client_of(standin, call_timeout);
   std::vector<std::string> expected_journal;
   for (const auto& [operation, call] : calls) {
     SCOPED_TRACE(operation);
