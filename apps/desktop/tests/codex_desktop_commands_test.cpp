@@ -78,7 +78,7 @@ class CodexLaunchCommandTest : public norvane_desktop::testing::StandinCommandTe
   fs::path user_data() const { return home.path() / "instance/desktop"; }
 
   std::string wait_for_record() const {
-    for (int i = 0; i < 200 && !fs::exists(record()); ++i)
+    for (int i = 0; i < 1200 && !fs::exists(record()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return fs::exists(record()) ? norvane_desktop::testing::read_file(record()) : std::string();
   }

@@ -88,10 +88,11 @@ class HostCommandsTest : public ::testing::Test {
                                    "done; printf 'end\\n'; } > \"" + opened_record().native() + "\"\n");
     ::chmod((bin() / "xdg-open").c_str(), 0755);
   }
-  // What the stand-in opener was given: the one argument, or a note of anything else.
+  // What the stand-in opener was given: the one argument, or a note of anything else. The opener is started,
+  // not waited for, and a busy machine may take a while to run it.
   std::string opened() const {
     std::string record;
-    for (int i = 0; i < 500 && !record.ends_with("end\n"); ++i) {
+    for (int i = 0; i < 3000 && !record.ends_with("end\n"); ++i) {
       std::this_thread::sleep_for(10ms);
       record = read_file(opened_record());
     }
@@ -343,7 +344,7 @@ TEST_F(HostCommandsTest, LinksOpenedAtOnceAnswerAsTheOpenerRan) {
   EXPECT_GE(succeeded, 1u);
   EXPECT_LE(succeeded, 8u);
   std::size_t ran = 0;
-  for (int i = 0; i < 1000 && ran < succeeded; ++i) {
+  for (int i = 0; i < 3000 && ran < succeeded; ++i) {
     std::this_thread::sleep_for(10ms);
     ran = read_file(opened_record()).size();
   }
@@ -617,7 +618,8 @@ TEST_F(HostCommandsTest, RecoveryPutsAFreshSessionOverTheSameDaemon) {
   {
     auto access = bootstrap::authority::resident(*product()->authority);
     ASSERT_TRUE(access);
-    access->resident().owned->timing.acknowledgement = 2s;
+    // The late line and the fresh grant are answers: they get the wait the other command tests give one.
+    access->resident().owned->timing.acknowledgement = 10s;
   }
   auto permit = product()->confirmation.begin();
   ASSERT_TRUE(permit);

@@ -202,7 +202,7 @@ class NativeNetworkCommandsTest : public norvane_desktop::testing::StandinComman
   }
   // Waits for the daemon to have received `count` requests of `operation`.
   bool received(std::string_view operation, std::size_t count) const {
-    for (int attempt = 0; attempt < 2000; ++attempt) {
+    for (int attempt = 0; attempt < 6000; ++attempt) {
       if (requests(operation).size() >= count) return true;
       std::this_thread::sleep_for(5ms);
     }

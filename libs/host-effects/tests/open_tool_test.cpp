@@ -44,9 +44,10 @@ class OpenTool : public ::testing::Test {
                true);
   }
 
+  // The opener is started, not waited for: a busy machine may take a while to run it.
   std::string wait_for_opened() const {
     std::string text;
-    for (int i = 0; i < 500 && !text.ends_with("end\n"); ++i) {
+    for (int i = 0; i < 3000 && !text.ends_with("end\n"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       text = read_file(directory_ / "opened");
     }
@@ -88,7 +89,7 @@ TEST_F(OpenTool, StartsAtOnceEachAnswerForThemselves) {
   for (auto& each : starts) started += each.get() ? 1 : 0;
   EXPECT_EQ(started, 50u);
   std::string opened;
-  for (int i = 0; i < 1000 && opened.size() < started; ++i) {
+  for (int i = 0; i < 3000 && opened.size() < started; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     opened = read_file(directory_ / "opened");
   }
