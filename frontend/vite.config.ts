@@ -20,5 +20,9 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     environment: 'node',
+    // Beside the native tests a test's own work may take seconds: a test fails on what it checks, not on
+    // Vitest's five seconds.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

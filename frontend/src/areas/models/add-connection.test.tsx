@@ -1,8 +1,9 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 
 import { LosslessNumber, parseJson, writeJson } from '../../client/json';
+import { eventually } from '../../testing/eventually';
 import { AddConnectionPage } from './add-connection';
 import { holdPrepared } from './prepared';
 
@@ -102,9 +103,9 @@ function addClick(selector: string) {
 describe('adding an API connection', () => {
   test('prefills, checks with a registered key, warns before plain http, and saves without the key text', async () => {
     render(<AddConnectionPage />, document.body);
-    await vi.waitFor(() => addField('#connection-option option[value="atlas-api"]'));
+    await eventually(() => addField('#connection-option option[value="atlas-api"]'));
     addEnter('#connection-option', 'atlas-api', 'change');
-    await vi.waitFor(() => addField('[data-model="atlas-7-mini"]'));
+    await eventually(() => addField('[data-model="atlas-7-mini"]'));
     expect(addField('#connection-name').value).toBe('Atlas API');
 
     addEnter('#connection-key', 'sk-typed-secret');
@@ -112,10 +113,10 @@ describe('adding an API connection', () => {
     // The address is plain http on another computer: the key waits for the user's consent.
     expect(check.disabled).toBe(true);
     addField('#connection-plain-http').click();
-    await vi.waitFor(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    await eventually(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
     addClick('[data-action="check-connection"]');
 
-    await vi.waitFor(() => addField('[data-stage="inference"]'));
+    await eventually(() => addField('[data-stage="inference"]'));
     expect(
       [...document.querySelectorAll('[data-stage]')].map((stage) => [stage.getAttribute('data-stage'), stage.getAttribute('data-mark')]),
     ).toEqual([
@@ -128,9 +129,9 @@ describe('adding an API connection', () => {
     expect(addField('#connection-key').value).toBe('');
 
     addClick('[data-action="save-connection"]');
-    await vi.waitFor(() => addField('[data-action="apply-save"]'));
+    await eventually(() => addField('[data-action="apply-save"]'));
     addClick('[data-action="apply-save"]');
-    await vi.waitFor(() => addField('[data-saved="saved"]'));
+    await eventually(() => addField('[data-saved="saved"]'));
 
     expect(addSent.map((entry) => entry.command)).toEqual([
       'compute_connection_options',
@@ -156,35 +157,35 @@ describe('adding an API connection', () => {
 
   test('a registered key that is never saved is released when the form is left', async () => {
     render(<AddConnectionPage />, document.body);
-    await vi.waitFor(() => addField('#connection-option option[value="atlas-api"]'));
+    await eventually(() => addField('#connection-option option[value="atlas-api"]'));
     addEnter('#connection-option', 'atlas-api', 'change');
-    await vi.waitFor(() => addField('#connection-key'));
+    await eventually(() => addField('#connection-key'));
     addEnter('#connection-key', 'sk-typed-secret');
     addField('#connection-plain-http').click();
-    await vi.waitFor(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    await eventually(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
     addClick('[data-action="check-connection"]');
-    await vi.waitFor(() => addField('[data-stage="inference"]'));
+    await eventually(() => addField('[data-stage="inference"]'));
 
     render(null, document.body);
-    await vi.waitFor(() => expect(addSent.at(-1)?.command).toBe('release_protected_model_input'));
+    await eventually(() => expect(addSent.at(-1)?.command).toBe('release_protected_model_input'));
     expect(parseJson(addSent.at(-1)?.text ?? '')).toEqual({ input: { candidate_ref: 'input/1', candidate_revision: 1 } });
   });
 
   test('a service typed by hand is checked as a draft; without a key nothing is registered', async () => {
     render(<AddConnectionPage />, document.body);
-    await vi.waitFor(() => addField('#connection-option option[value="__custom"]'));
+    await eventually(() => addField('#connection-option option[value="__custom"]'));
     addEnter('#connection-option', '__custom', 'change');
-    await vi.waitFor(() => addField('#custom-base-url'));
+    await eventually(() => addField('#custom-base-url'));
     addEnter('#custom-name', 'Local box');
     addEnter('#custom-base-url', ' http://127.0.0.1:8080 ');
     addEnter('#custom-authentication', 'none', 'change');
     addEnter('#custom-model-id', 'qwen3');
-    await vi.waitFor(() => expect((addField('[data-action="add-model"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    await eventually(() => expect((addField('[data-action="add-model"]') as unknown as HTMLButtonElement).disabled).toBe(false));
     addClick('[data-action="add-model"]');
-    await vi.waitFor(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    await eventually(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
     expect(document.querySelector('#connection-key')).toBeNull();
     addClick('[data-action="check-connection"]');
-    await vi.waitFor(() => addField('[data-stage="inference"]'));
+    await eventually(() => addField('[data-stage="inference"]'));
 
     expect(addSent.map((entry) => entry.command)).not.toContain('register_protected_model_input');
     const sent = parseJson(addSent.find((entry) => entry.command === 'check_model_connection_v2')?.text ?? '') as {
@@ -215,7 +216,7 @@ describe('adding an API connection', () => {
       } as never,
     });
     render(<AddConnectionPage />, document.body);
-    await vi.waitFor(() => addField('[data-model="atlas-x"]'));
+    await eventually(() => addField('[data-model="atlas-x"]'));
     expect(addField('#prepared-connection').getAttribute('data-candidate')).toBe('candidate/native/hermes');
     expect(addField('#connection-option').value).toBe('atlas-api');
     expect(addField('#connection-name').value).toBe('Atlas (Hermes)');
@@ -227,9 +228,9 @@ describe('adding an API connection', () => {
 
     addEnter('#connection-key', 'sk-typed-secret');
     addField('#connection-plain-http').click();
-    await vi.waitFor(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    await eventually(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
     addClick('[data-action="check-connection"]');
-    await vi.waitFor(() => addField('[data-stage="inference"]'));
+    await eventually(() => addField('[data-stage="inference"]'));
     const checked = parseJson(addSent.find((entry) => entry.command === 'check_registered_model_connection_v2')?.text ?? '') as {
       request: { request: Record<string, unknown> };
     };
@@ -244,10 +245,10 @@ describe('adding an API connection', () => {
 
     // Starting from an empty form leaves the prepared candidate behind.
     addClick('[data-action="dismiss-prepared"]');
-    await vi.waitFor(() => expect(document.querySelector('#prepared-connection')).toBeNull());
+    await eventually(() => expect(document.querySelector('#prepared-connection')).toBeNull());
     expect(addField('#connection-option').value).toBe('');
     addEnter('#connection-option', 'atlas-api', 'change');
-    await vi.waitFor(() => expect(addField('#connection-name').value).toBe('Atlas API'));
+    await eventually(() => expect(addField('#connection-name').value).toBe('Atlas API'));
   });
 
   test('a connection prepared for a source already saved is checked as an update of that source', async () => {
@@ -264,12 +265,12 @@ describe('adding an API connection', () => {
         } as never,
       });
       render(<AddConnectionPage />, document.body);
-      await vi.waitFor(() => expect(addField('#prepared-existing-source').textContent).toContain('Atlas at work'));
+      await eventually(() => expect(addField('#prepared-existing-source').textContent).toContain('Atlas at work'));
       addEnter('#connection-key', 'sk-typed-secret');
       addField('#connection-plain-http').click();
-      await vi.waitFor(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+      await eventually(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
       addClick('[data-action="check-connection"]');
-      await vi.waitFor(() => addField('[data-stage="inference"]'));
+      await eventually(() => addField('[data-stage="inference"]'));
       const text = addSent.find((entry) => entry.command === 'check_registered_model_connection_v2')?.text ?? '';
       // The revision travels as the exact number it was read as.
       expect(text).toContain('"existing_source_id":"src-atlas","expected_source_revision":18446744073709551615');

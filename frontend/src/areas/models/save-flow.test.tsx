@@ -4,6 +4,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 
 import { parseJson, writeJson } from '../../client/json';
 import { applyComputeSave, previewComputeSave } from '../../client/models';
+import { eventually } from '../../testing/eventually';
 import { SaveFlow } from './save-flow';
 import { type RateTexts, budgetEditOf, priceActionOf } from './source-money';
 
@@ -72,9 +73,9 @@ describe('a compute save', () => {
       get_compute_save_result: [{ ok: true, body: { disposition: 'saved' } }],
     });
     flowOpen();
-    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    await eventually(() => expect(flowStep()).toBe('preview'));
     document.querySelector<HTMLButtonElement>('[data-action="apply-save"]')?.click();
-    await vi.waitFor(() => expect(flowStep()).toBe(step));
+    await eventually(() => expect(flowStep()).toBe(step));
     expect(document.querySelector('.failure')?.getAttribute('data-code') ?? null).toBe(code);
     const lookUps = flowSent.filter((entry) => entry.command === 'get_compute_save_result');
     if (step === 'saved') expect(lookUps[0]?.args).toEqual({ operation: { operation_id: 'op-9' }, idempotencyKey: null });
@@ -88,11 +89,11 @@ describe('a compute save', () => {
       get_compute_save_result: [{ ok: true, body: { disposition: 'saved', saved_revision: 4 } }],
     });
     const done = flowOpen();
-    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    await eventually(() => expect(flowStep()).toBe('preview'));
     document.querySelector<HTMLButtonElement>('[data-action="apply-save"]')?.click();
-    await vi.waitFor(() => expect(flowStep()).toBe('unknown'));
+    await eventually(() => expect(flowStep()).toBe('unknown'));
     document.querySelector<HTMLButtonElement>('[data-action="look-up-save"]')?.click();
-    await vi.waitFor(() => expect(flowStep()).toBe('saved'));
+    await eventually(() => expect(flowStep()).toBe('saved'));
     const key = (flowSent.find((entry) => entry.command === 'apply_compute_save')?.args['request'] as { idempotency_key: string }).idempotency_key;
     expect(flowSent.filter((entry) => entry.command === 'apply_compute_save')).toHaveLength(1);
     expect(flowSent.at(-1)).toEqual({ command: 'get_compute_save_result', args: { operation: null, idempotencyKey: key } });
@@ -113,12 +114,12 @@ describe('a compute save', () => {
       />,
       document.body,
     );
-    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    await eventually(() => expect(flowStep()).toBe('preview'));
     expect(document.querySelector('.removal-question')?.textContent).toBe('Delete source Alpha API? This cannot be undone.');
     expect(document.querySelector('.save-changes')).toBeNull();
     const apply = document.querySelector<HTMLButtonElement>('[data-action="apply-save"]');
     expect([apply?.textContent, apply?.className]).toEqual(['Delete source', 'danger']);
-    await vi.waitFor(() => expect((document.activeElement as HTMLElement | null)?.getAttribute('data-action')).toBe('cancel-save'));
+    await eventually(() => expect((document.activeElement as HTMLElement | null)?.getAttribute('data-action')).toBe('cancel-save'));
     document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
     expect(cancel).toHaveBeenCalledOnce();
     expect(flowSent.map((entry) => entry.command)).toEqual(['preview_compute_save']);
@@ -130,10 +131,10 @@ describe('a compute save', () => {
       apply_compute_save: [{ ok: false, body: { source: 'backend', envelope: { error: { code: 'CHANGE_PREVIEW_STALE', retryable: true } } } }],
     });
     flowOpen();
-    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    await eventually(() => expect(flowStep()).toBe('preview'));
     document.querySelector<HTMLButtonElement>('[data-action="apply-save"]')?.click();
-    await vi.waitFor(() => expect(flowSent.filter((entry) => entry.command === 'preview_compute_save')).toHaveLength(2));
-    await vi.waitFor(() => expect(flowStep()).toBe('preview'));
+    await eventually(() => expect(flowSent.filter((entry) => entry.command === 'preview_compute_save')).toHaveLength(2));
+    await eventually(() => expect(flowStep()).toBe('preview'));
   });
 });
 
@@ -196,7 +197,7 @@ test('the plans a save affects are named as the catalogue names them', async () 
     </PlanNamesShown.Provider>,
     document.body,
   );
-  await vi.waitFor(() => expect(document.querySelector('.affected-plans span')?.textContent).toBe('Main, plan-gone'));
+  await eventually(() => expect(document.querySelector('.affected-plans span')?.textContent).toBe('Main, plan-gone'));
 });
 
 test("a preview names a source's keys by their mask and the source by its name, the ids in tooltips", async () => {
@@ -238,7 +239,7 @@ test("a preview names a source's keys by their mask and the source by its name, 
     />,
     document.body,
   );
-  await vi.waitFor(() => expect(document.querySelectorAll('.save-changes li')).toHaveLength(5));
+  await eventually(() => expect(document.querySelectorAll('.save-changes li')).toHaveLength(5));
   const shown = [...document.querySelectorAll('.save-changes li [data-supplied]')].map((node) => [node.textContent, node.getAttribute('title')]);
   expect(shown).toEqual([
     ['Alpha API', 'src-alpha'],

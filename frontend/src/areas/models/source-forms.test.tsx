@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { parseJson, writeJson } from '../../client/json';
 import type { ComputeManagementSnapshot, ComputeSource } from '../../client/models';
+import { eventually } from '../../testing/eventually';
 import { AppendModelsSection } from './append-models';
 import { DefaultsSection } from './defaults';
 import { KeyStateSection } from './key-state';
@@ -108,9 +109,9 @@ function formsSaved(command: string) {
 }
 
 async function formsApply() {
-  await vi.waitFor(() => formsElement('[data-action="apply-save"]'));
+  await eventually(() => formsElement('[data-action="apply-save"]'));
   formsClick('[data-action="apply-save"]');
-  await vi.waitFor(() => formsElement('[data-saved="saved"]'));
+  await eventually(() => formsElement('[data-saved="saved"]'));
 }
 
 describe('a saved source\'s forms', () => {
@@ -120,12 +121,12 @@ describe('a saved source\'s forms', () => {
     expect([...document.querySelectorAll('[data-key-state]')].map((row) => row.getAttribute('data-key-state'))).toEqual(['key-1', 'key-2']);
 
     formsClick('[data-action="edit-key-state"]');
-    await vi.waitFor(() => formsElement('[data-key-enabled="key-2"]'));
+    await eventually(() => formsElement('[data-key-enabled="key-2"]'));
     expect(formsElement<HTMLButtonElement>('[data-action="preview-key-state"]').disabled).toBe(true);
     formsElement('[data-key-enabled="key-2"]').click();
-    await vi.waitFor(() => formsElement('[data-key-up="key-2"]'));
+    await eventually(() => formsElement('[data-key-up="key-2"]'));
     formsClick('[data-key-up="key-2"]');
-    await vi.waitFor(() =>
+    await eventually(() =>
       expect([...document.querySelectorAll('[data-key-state]')].map((row) => row.getAttribute('data-key-state'))).toEqual(['key-2', 'key-1']),
     );
     expect(formsElement<HTMLButtonElement>('[data-key-up="key-2"]').disabled).toBe(true);
@@ -151,16 +152,16 @@ describe('a saved source\'s forms', () => {
   test('models are added from a fresh check of the source: only new ones are offered, in the provider\'s order', async () => {
     render(<AppendModelsSection snapshot={formsSnapshot} source={formsSource} reload={() => undefined} />, document.body);
     formsClick('[data-action="append-models"]');
-    await vi.waitFor(() => formsElement('[data-append-choice="cand/alpha-nano"]'));
+    await eventually(() => formsElement('[data-append-choice="cand/alpha-nano"]'));
     expect([...document.querySelectorAll('[data-append]')].map((row) => row.getAttribute('data-append'))).toEqual(['cand/alpha-mini', 'cand/alpha-nano']);
     expect(formsSaved('check_saved_model_connection_v2')).toMatchObject({
       request: { request: { source_id: 'src-alpha', expected_source_revision: 5 }, network_edit: null },
     });
 
     formsElement('[data-append-choice="cand/alpha-nano"]').click();
-    await vi.waitFor(() => expect(formsElement('[data-append-choice="cand/alpha-nano"]').checked).toBe(true));
+    await eventually(() => expect(formsElement('[data-append-choice="cand/alpha-nano"]').checked).toBe(true));
     formsElement('[data-append-choice="cand/alpha-mini"]').click();
-    await vi.waitFor(() => expect(formsElement<HTMLButtonElement>('[data-action="preview-append"]').disabled).toBe(false));
+    await eventually(() => expect(formsElement<HTMLButtonElement>('[data-action="preview-append"]').disabled).toBe(false));
     formsClick('[data-action="preview-append"]');
     await formsApply();
 
@@ -178,11 +179,11 @@ describe('a saved source\'s forms', () => {
 
   test('a custom reasoning default starts from the documented control, is held to the output limit, and is saved by binding', async () => {
     render(<DefaultsSection snapshot={formsSnapshot} source={formsSource} />, document.body);
-    await vi.waitFor(() => formsElement('[data-action="edit-defaults"]'));
+    await eventually(() => formsElement('[data-action="edit-defaults"]'));
     formsClick('[data-action="edit-defaults"]');
-    await vi.waitFor(() => formsElement('[data-choice="native_reasoning"]'));
+    await eventually(() => formsElement('[data-choice="native_reasoning"]'));
     formsChange('[data-choice="native_reasoning"]', 'custom');
-    await vi.waitFor(() => formsElement('[data-custom="native_reasoning"] [data-fact="maximum_tokens"]'));
+    await eventually(() => formsElement('[data-custom="native_reasoning"] [data-fact="maximum_tokens"]'));
     expect(formsElement('[data-custom="native_reasoning"] [data-fact="reasoning-kind"]').value).toBe('budget');
 
     // The documented budget reaches 8192 tokens, above the 4096 the model answers with.
@@ -191,9 +192,9 @@ describe('a saved source\'s forms', () => {
     const maximum = formsElement('[data-custom="native_reasoning"] [data-fact="maximum_tokens"]');
     maximum.value = '4096';
     maximum.dispatchEvent(new Event('input', { bubbles: true }));
-    await vi.waitFor(() => expect(formsElement<HTMLButtonElement>('[data-action="preview-defaults"]').disabled).toBe(false));
+    await eventually(() => expect(formsElement<HTMLButtonElement>('[data-action="preview-defaults"]').disabled).toBe(false));
     formsClick('[data-action="preview-defaults"]');
-    await vi.waitFor(() => expect(formsSaved('preview_compute_save_v3')).toBeDefined());
+    await eventually(() => expect(formsSaved('preview_compute_save_v3')).toBeDefined());
 
     const sent = formsSaved('preview_compute_save_v3') as { change: { expected_revisions: unknown }; defaultPreferences: unknown; apiLink: unknown };
     expect(sent.change.expected_revisions).toEqual({ target: 13, dependencies: { 'compute-defaults': 3 } });
