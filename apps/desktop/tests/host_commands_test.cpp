@@ -600,8 +600,9 @@ TEST_F(HostCommandsTest, WithoutAUsableRootNoRecoveryFolderOpens) {
 }
 
 TEST_F(HostCommandsTest, RecoveryPutsAFreshSessionOverTheSameDaemon) {
-  // The stand-in answers the first grant late, so the desktop gives up on it and the channel owes a line.
-  ::setenv("NORVANE_STANDIN_CHANNEL", "delay:700", 1);
+  // The stand-in answers the first grant late, so the desktop gives up on it and the channel owes a line. The
+  // answer comes seconds after the desktop's short wait has ended, however slowly the machine runs the two.
+  ::setenv("NORVANE_STANDIN_CHANNEL", "delay:3000", 1);
   pid_t daemon = -1;
   start(standin_start([&daemon](bootstrap::Resident& resident) {
           resident.owned->timing.acknowledgement = 300ms;
