@@ -72,6 +72,15 @@ TEST_F(FrameTest, FailsAtTheDeadlinePolingEveryFiveMilliseconds) {
   EXPECT_EQ(clock_.sleeps(), 200);
 }
 
+// A line that came in time counts even when the reader looks only once its time has run out, as a busy
+// machine may leave it to.
+TEST_F(FrameTest, ALineAlreadyThereCountsWhenTheTimeHasRunOut) {
+  send("{\"ready\":1}\n");
+  const auto line = read(startup_frame_limit, 0s);
+  ASSERT_TRUE(line) << line.error();
+  EXPECT_EQ(*line, "{\"ready\":1}");
+}
+
 TEST_F(FrameTest, StopsWhenCancelled) {
   clock_.at(clock_.now() + 50ms, [this] { cancel_ = true; });
   EXPECT_EQ(read().error(), "DAEMON_START_CANCELLED");

@@ -70,12 +70,13 @@ std::expected<std::string, std::string> read_frame(int descriptor, std::size_t b
   std::string line;
   while (true) {
     if (cancel != nullptr && cancel->load()) return std::unexpected("DAEMON_START_CANCELLED");
-    if (clock.monotonic() >= deadline) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
     char byte = 0;
     ssize_t count = ::read(descriptor, &byte, 1);
     if (count < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // Only once nothing is waiting: bytes that came in time count even when this thread was slow to look.
+        if (clock.monotonic() >= deadline) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
         clock.sleep(frame_poll_interval);
         continue;
       }
