@@ -8,6 +8,7 @@
 
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -113,6 +114,16 @@ inline std::optional<std::string> wait_for_text(Shell& shell, std::string_view s
                         js_string(text));
 }
 
+// Whether a read of the page shown is still under way: a line of it says that it is loading.
+constexpr std::string_view page_loading =
+    "[...document.querySelectorAll('#content p')].some((line) => /^(Loading…|正在加载…)$/.test(line.textContent))";
+
+// Waits until the area shown has its first content and none of its reads is still under way.
+inline void wait_until_read(Shell& shell) {
+  wait_for(shell, "#content > .area section, #content > .area form");
+  wait_for_value(shell, page_loading, "false");
+}
+
 #ifdef NORVANE_STANDIN_DEMO_STATE
 // While it lives, the stand-in the desktop starts answers from the demo state that `scripts/run` shows.
 class DemoStateFile {
@@ -168,12 +179,26 @@ class PageFixture : public window_test::PrivateHomeFixture {
  protected:
   PageFixture() : PrivateHomeFixture("/tmp/np-XXXXXX") {}
 
-  // The desktop as it starts, with its page loaded and started.
+  // The desktop as it starts, with its page loaded and started, and its start-up settled.
   void open(startup::ResidentStart start = resident_session::start_beside_self) {
-    application_ = Application::create({.resident_start = std::move(start)});
+    open_with({.resident_start = std::move(start)});
+  }
+  // The same with options of the test's own. The page's first read of the start-up state may come while the
+  // daemon still starts, or while the session is busy, which reads as starting too; the areas show only once
+  // a later read, a second apart, finds it ready or failed.
+  void open_with(RunOptions options) {
+    application_ = Application::create(std::move(options));
     ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }));
     ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""),
               "\"true\"");
+    std::optional<std::string> startup;
+    const bool settled = pump_until(
+        [&] {
+          startup = evaluate(shell(), "document.getElementById('content')?.dataset.startup ?? null");
+          return startup && *startup != "null" && *startup != "\"starting\"";
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(settled) << "the start-up reads " << startup.value_or("nothing");
   }
 
   // Ends the application as quitting does, which stops the spawned daemon before the loop ends.

@@ -73,10 +73,6 @@ constexpr std::string_view layout_box_faults = R"JS((() => {
   return found;
 })())JS";
 
-// Whether a read of the page shown is still under way.
-constexpr std::string_view layout_loading =
-    "[...document.querySelectorAll('#content p')].some((line) => /^(Loading…|正在加载…)$/.test(line.textContent))";
-
 // Every page of every area: the areas and their own pages.
 constexpr std::string_view layout_pages[] = {
     "/home",           "/trial",           "/models/sources", "/models/subscriptions", "/models/scan",
@@ -167,8 +163,7 @@ TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWind
       for (const auto path : layout_pages) {
         layout_open_path(shell(), path);
         // The page's reads answered, before its boxes are measured.
-        wait_for(shell(), "#content > .area section, #content > .area form");
-        wait_for_value(shell(), layout_loading, "false");
+        wait_until_read(shell());
         const std::string where = std::string(path) + " " + std::to_string(size.width) + " " + std::string(language);
         EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << where;
         if (language == "en" || size.width == 755) {
@@ -186,7 +181,7 @@ TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWind
                         .value_or("");
         }
         ASSERT_TRUE(wait_for(shell(), page.shows)) << page.shows;
-        wait_for_value(shell(), layout_loading, "false");
+        wait_for_value(shell(), page_loading, "false");
         EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << page.shows << " " << size.width << " " << language;
         std::string file = "layout-" + std::to_string(size.width) + "-" + std::string(language) + "-" +
                            std::string(page.shows.substr(1)) + ".png";
