@@ -77,29 +77,36 @@ inline bool wait_for(Shell& shell, std::string_view selector) {
          std::optional<std::string>("true");
 }
 
+// Runs `act` on `element`, the element matching `selector`, once it is there and `act` finds it ready (it
+// returns false while it is not). The same script finds the element and acts on it, so that the page cannot
+// draw it anew in between. False when it never came to be ready.
+inline bool act_on(Shell& shell, std::string_view selector, std::string_view act) {
+  return wait_for_value(shell,
+                        "(() => { const element = document.querySelector(" + js_string(selector) +
+                            "); if (element === null) return false; " + std::string(act) + " })()",
+                        "true") == std::optional<std::string>("true");
+}
+
 // Clicks the element matching `selector` once it is there; false when it never showed up.
 inline bool click(Shell& shell, std::string_view selector) {
-  if (!wait_for(shell, selector)) return false;
-  return evaluate(shell, "(() => { const element = document.querySelector(" + js_string(selector) +
-                             "); element.click(); return true; })()") == std::optional<std::string>("true");
+  return act_on(shell, selector, "element.click(); return true;");
 }
 
 // Types `text` into the field matching `selector`, as the user does: the value, then an input event.
 inline bool type(Shell& shell, std::string_view selector, std::string_view text) {
-  if (!wait_for(shell, selector)) return false;
-  return evaluate(shell,
-                  "(() => { const field = document.querySelector(" + js_string(selector) +
-                      "); field.value = " + js_string(text) +
-                      "; field.dispatchEvent(new Event('input', { bubbles: true })); "
-                      "field.dispatchEvent(new Event('change', { bubbles: true })); return true; })()") ==
-         std::optional<std::string>("true");
+  return act_on(shell, selector,
+                "element.value = " + js_string(text) +
+                    "; element.dispatchEvent(new Event('input', { bubbles: true })); "
+                    "element.dispatchEvent(new Event('change', { bubbles: true })); return true;");
 }
 
-// Chooses a value in a select of the page, as the user does.
-inline void choose(Shell& shell, std::string_view select, std::string_view value) {
-  evaluate(shell, "(() => { const select = document.querySelector(" + js_string(select) +
-                      "); select.value = " + js_string(value) +
-                      "; select.dispatchEvent(new Event('change')); return true; })()");
+// Chooses a value in a select of the page, as the user does, once the select offers it; false when it
+// never did.
+inline bool choose(Shell& shell, std::string_view select, std::string_view value) {
+  return act_on(shell, select,
+                "if (![...element.options].some((option) => option.value === " + js_string(value) +
+                    ")) return false; element.value = " + js_string(value) +
+                    "; element.dispatchEvent(new Event('change')); return true;");
 }
 
 // The text of the element matching `selector` as a JSON string; null while there is none.
