@@ -459,18 +459,19 @@ class Soak {
     const auto daemons = window_test::children_named("norvaned");
     for (pid_t daemon : daemons) ::kill(daemon, SIGKILL);
     // Asked once the daemon is surely gone, so that its answer can be judged: reaped by the desktop, not
-    // merely a zombie, whose other threads may still be ending and which no wait can collect yet.
+    // merely a zombie, whose other threads may still be ending and which no wait can collect yet. A busy
+    // machine may take a while to end it.
     const bool gone = window_test::pump_until(
         [&] {
           return std::ranges::none_of(daemons, [](pid_t daemon) {
             return std::filesystem::exists("/proc/" + std::to_string(daemon));
           });
         },
-        5000ms);
+        30s);
     std::string killed;
     for (pid_t daemon : daemons) killed += " " + std::to_string(daemon);
     std::fprintf(stderr, "soak: daemons killed:%s%s\n", killed.c_str(),
-                 gone ? "" : ", not yet reaped after 5s");
+                 gone ? "" : ", not yet reaped after 30s");
     recovering_ = true;
     send(named("recover_native_connection", "{}"), Lane::recovery, recovery_limit, true);
   }

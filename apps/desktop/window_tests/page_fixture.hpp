@@ -8,6 +8,7 @@
 
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -76,29 +77,36 @@ inline bool wait_for(Shell& shell, std::string_view selector) {
          std::optional<std::string>("true");
 }
 
+// Runs `act` on `element`, the element matching `selector`, once it is there and `act` finds it ready (it
+// returns false while it is not). The same script finds the element and acts on it, so that the page cannot
+// draw it anew in between. False when it never came to be ready.
+inline bool act_on(Shell& shell, std::string_view selector, std::string_view act) {
+  return wait_for_value(shell,
+                        "(() => { const element = document.querySelector(" + js_string(selector) +
+                            "); if (element === null) return false; " + std::string(act) + " })()",
+                        "true") == std::optional<std::string>("true");
+}
+
 // Clicks the element matching `selector` once it is there; false when it never showed up.
 inline bool click(Shell& shell, std::string_view selector) {
-  if (!wait_for(shell, selector)) return false;
-  return evaluate(shell, "(() => { const element = document.querySelector(" + js_string(selector) +
-                             "); element.click(); return true; })()") == std::optional<std::string>("true");
+  return act_on(shell, selector, "element.click(); return true;");
 }
 
 // Types `text` into the field matching `selector`, as the user does: the value, then an input event.
 inline bool type(Shell& shell, std::string_view selector, std::string_view text) {
-  if (!wait_for(shell, selector)) return false;
-  return evaluate(shell,
-                  "(() => { const field = document.querySelector(" + js_string(selector) +
-                      "); field.value = " + js_string(text) +
-                      "; field.dispatchEvent(new Event('input', { bubbles: true })); "
-                      "field.dispatchEvent(new Event('change', { bubbles: true })); return true; })()") ==
-         std::optional<std::string>("true");
+  return act_on(shell, selector,
+                "element.value = " + js_string(text) +
+                    "; element.dispatchEvent(new Event('input', { bubbles: true })); "
+                    "element.dispatchEvent(new Event('change', { bubbles: true })); return true;");
 }
 
-// Chooses a value in a select of the page, as the user does.
-inline void choose(Shell& shell, std::string_view select, std::string_view value) {
-  evaluate(shell, "(() => { const select = document.querySelector(" + js_string(select) +
-                      "); select.value = " + js_string(value) +
-                      "; select.dispatchEvent(new Event('change')); return true; })()");
+// Chooses a value in a select of the page, as the user does, once the select offers it; false when it
+// never did.
+inline bool choose(Shell& shell, std::string_view select, std::string_view value) {
+  return act_on(shell, select,
+                "if (![...element.options].some((option) => option.value === " + js_string(value) +
+                    ")) return false; element.value = " + js_string(value) +
+                    "; element.dispatchEvent(new Event('change')); return true;");
 }
 
 // The text of the element matching `selector` as a JSON string; null while there is none.
@@ -111,6 +119,16 @@ inline std::optional<std::string> wait_for_text(Shell& shell, std::string_view s
                                                 std::string_view text) {
   return wait_for_value(shell, "document.querySelector(" + js_string(selector) + ")?.textContent ?? null",
                         js_string(text));
+}
+
+// Whether a read of the page shown is still under way: a line of it says that it is loading.
+constexpr std::string_view page_loading =
+    "[...document.querySelectorAll('#content p')].some((line) => /^(Loading…|正在加载…)$/.test(line.textContent))";
+
+// Waits until the area shown has its first content and none of its reads is still under way.
+inline void wait_until_read(Shell& shell) {
+  wait_for(shell, "#content > .area section, #content > .area form");
+  wait_for_value(shell, page_loading, "false");
 }
 
 #ifdef NORVANE_STANDIN_DEMO_STATE
@@ -168,12 +186,26 @@ class PageFixture : public window_test::PrivateHomeFixture {
  protected:
   PageFixture() : PrivateHomeFixture("/tmp/np-XXXXXX") {}
 
-  // The desktop as it starts, with its page loaded and started.
+  // The desktop as it starts, with its page loaded and started, and its start-up settled.
   void open(startup::ResidentStart start = resident_session::start_beside_self) {
-    application_ = Application::create({.resident_start = std::move(start)});
+    open_with({.resident_start = std::move(start)});
+  }
+  // The same with options of the test's own. The page's first read of the start-up state may come while the
+  // daemon still starts, or while the session is busy, which reads as starting too; the areas show only once
+  // a later read, a second apart, finds it ready or failed.
+  void open_with(RunOptions options) {
+    application_ = Application::create(std::move(options));
     ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }));
     ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""),
               "\"true\"");
+    std::optional<std::string> startup;
+    const bool settled = pump_until(
+        [&] {
+          startup = evaluate(shell(), "document.getElementById('content')?.dataset.startup ?? null");
+          return startup && *startup != "null" && *startup != "\"starting\"";
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(settled) << "the start-up reads " << startup.value_or("nothing");
   }
 
   // Ends the application as quitting does, which stops the spawned daemon before the loop ends.

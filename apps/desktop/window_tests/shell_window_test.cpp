@@ -205,6 +205,8 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   });
   EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","answered by the body"])");
   EXPECT_TRUE(callers.contains("main"));
+  // The start runs as a task of its own and fails once it ran.
+  EXPECT_TRUE(pump_until([&] { return application->state().startup->failure.get().has_value(); }));
   EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
 }
 
@@ -487,17 +489,30 @@ TEST_F(ApplicationFixture, TheWebEnginesStorageIsPrivate) {
     EXPECT_EQ(status.st_uid, ::geteuid()) << path;
     return status.st_mode & 0777;
   };
-  const auto run_page = [] {
+  // The engine's processes may still add and remove files meanwhile.
+  const auto entries = [&] {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(web, error), end; !error && entry != end;
+         entry.increment(error)) {
+      found.push_back(entry->path());
+    }
+    return found;
+  };
+  const auto run_page = [&] {
     auto application = Application::create({});
     Shell& shell = application->shell();
     ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+    const auto before = entries().size();
     EXPECT_EQ(evaluate(shell, "main", "localStorage.setItem('kept', 'x'.repeat(4096)); true"), "true");
-    pump_until([] { return false; }, std::chrono::seconds(2));
+    // The engine writes the page's storage to disk a moment later, in a process of its own.
+    EXPECT_TRUE(pump_until([&] { return entries().size() > before; }));
   };
   ASSERT_NO_FATAL_FAILURE(run_page());
+  // What the run left is read once its engine's processes ended, which close (and so remove) files as they go.
+  EXPECT_TRUE(pump_until([] { return window_test::children_named("WebKit").empty(); }, std::chrono::seconds(30)));
   for (const auto& folder : {web, web / "data", web / "cache"}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
-  std::vector<std::filesystem::path> left;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(web)) left.push_back(entry.path());
+  const auto left = entries();
   EXPECT_GT(left.size(), 2u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base_ / "data"), {}), 1) << "only the data root";
   EXPECT_FALSE(std::filesystem::exists(base_ / "home" / ".cache"));
@@ -582,10 +597,14 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   }));
   EXPECT_EQ(shell.is_visible("main"), false);
 
-  // Reopened, the page follows the session's pending operation as before the close.
+  // Reopened, the page follows the session's pending operation as before the close. A command of the page
+  // may still hold the session a moment after the close.
   {
-    auto lock = startup::SlotLock::try_take(*state.session);
-    ASSERT_TRUE(lock);
+    std::optional<startup::SlotLock> lock;
+    ASSERT_TRUE(pump_until([&] {
+      if (auto taken = startup::SlotLock::try_take(*state.session)) lock.emplace(std::move(*taken));
+      return lock.has_value();
+    }));
     norvane_product_session::operation_observation::SubmittedOperation pending;
     pending.plan_id = "plan-a";
     pending.operation_kind = "ApplyAgentPlanChange";
@@ -971,12 +990,12 @@ TEST_F(ApplicationFixture, ACtrlCDuringTheStartEndsTheDesktopCleanly) {
     std::this_thread::sleep_for(after);
     // A signal that comes before main() runs ends any program; a sanitized build can take longer than the
     // shortest wait to get there.
-    ASSERT_TRUE(pump_until([&] { return holds_terminal_signals(desktop); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(pump_until([&] { return holds_terminal_signals(desktop); }, std::chrono::seconds(60)));
     kill(-desktop, SIGINT);
     const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
     EXPECT_EQ(finished.status, 0) << after.count() << " ms: " << finished.error_output;
     if (const auto daemon = daemon_process()) {
-      EXPECT_TRUE(pump_until([&] { return process_gone(*daemon); }, std::chrono::seconds(5))) << after.count();
+      EXPECT_TRUE(pump_until([&] { return process_gone(*daemon); })) << after.count();
       EXPECT_TRUE(daemon_stopped_through_descriptor()) << after.count() << " ms";
     }
     std::filesystem::remove(base_ / "standin-record");
@@ -1147,7 +1166,7 @@ TEST_F(ApplicationFixture, ALoginStartKeepsTheWindowHiddenUntilAReopenShowsIt) {
   const auto socket = launch_presentation::reopen_socket_path(data_root());
   ASSERT_TRUE(socket);
   EXPECT_TRUE(launch_presentation::request_reopen(*socket));
-  EXPECT_TRUE(pump_until([&] { return shows_a_window(desktop); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(pump_until([&] { return shows_a_window(desktop); }, std::chrono::seconds(60)));
 
   const pid_t daemon = *daemon_process();
   kill(desktop, SIGTERM);

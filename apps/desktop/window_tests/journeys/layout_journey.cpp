@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,10 +73,6 @@ constexpr std::string_view layout_box_faults = R"JS((() => {
   }
   return found;
 })())JS";
-
-// Whether a read of the page shown is still under way.
-constexpr std::string_view layout_loading =
-    "[...document.querySelectorAll('#content p')].some((line) => /^(Loading…|正在加载…)$/.test(line.textContent))";
 
 // Every page of every area: the areas and their own pages.
 constexpr std::string_view layout_pages[] = {
@@ -167,8 +164,7 @@ TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWind
       for (const auto path : layout_pages) {
         layout_open_path(shell(), path);
         // The page's reads answered, before its boxes are measured.
-        wait_for(shell(), "#content > .area section, #content > .area form");
-        wait_for_value(shell(), layout_loading, "false");
+        wait_until_read(shell());
         const std::string where = std::string(path) + " " + std::to_string(size.width) + " " + std::string(language);
         EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << where;
         if (language == "en" || size.width == 755) {
@@ -186,7 +182,7 @@ TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWind
                         .value_or("");
         }
         ASSERT_TRUE(wait_for(shell(), page.shows)) << page.shows;
-        wait_for_value(shell(), layout_loading, "false");
+        wait_for_value(shell(), page_loading, "false");
         EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << page.shows << " " << size.width << " " << language;
         std::string file = "layout-" + std::to_string(size.width) + "-" + std::string(language) + "-" +
                            std::string(page.shows.substr(1)) + ".png";
@@ -214,6 +210,12 @@ constexpr std::string_view layout_catalog_box =
     "(() => { const r = document.getElementById('plan-catalog').getBoundingClientRect();"
     " return [r.left, r.top, r.width].map(Math.round).join(','); })()";
 
+// The change tracker's words, its position and the catalogue's box, while it shows; null before.
+const std::string layout_tracker_shown =
+    "(() => { const tracker = document.getElementById('operation-tracker'); if (tracker === null) return null;"
+    " return [document.getElementById('tracker-change').textContent, getComputedStyle(tracker).position, " +
+    std::string(layout_catalog_box) + "]; })()";
+
 TEST_F(PageFixture, TheChangeTrackerFloatsOverThePageWithoutMovingIt) {
   const auto log = base_ / "layout-requests.log";
   PlanCatalogEnvironment environment(journey_plan("Main"), log);
@@ -229,12 +231,15 @@ TEST_F(PageFixture, TheChangeTrackerFloatsOverThePageWithoutMovingIt) {
     ASSERT_TRUE(click(shell(), plan + " .plan-rename"));
     ASSERT_TRUE(type(shell(), plan + " .rename-input", name));
     ASSERT_TRUE(click(shell(), plan + " .rename-go"));
-    ASSERT_TRUE(wait_for(shell(), "#operation-tracker"));
-    // The tracker names the change in words and sits in the window's corner, over the page.
-    EXPECT_EQ(text_of(shell(), "#tracker-change"), "\"Renaming plan Main\"");
-    EXPECT_EQ(evaluate(shell(), "getComputedStyle(document.getElementById('operation-tracker')).position"),
-              "\"fixed\"");
-    EXPECT_EQ(evaluate(shell(), layout_catalog_box), before) << size.width;
+    // The tracker names the change in words and sits in the window's corner, over the page. A change the
+    // daemon ends at once leaves a few seconds later, so all of it is read as soon as the tracker shows.
+    std::optional<std::string> shown;
+    ASSERT_TRUE(pump_until([&] {
+      shown = evaluate(shell(), layout_tracker_shown);
+      return shown && *shown != "null";
+    }));
+    ASSERT_TRUE(before);
+    EXPECT_EQ(*shown, R"(["Renaming plan Main","fixed",)" + *before + "]") << size.width;
     window_test::keep_screenshot(shell(), main_window_label,
                                  "layout-tracker-" + std::to_string(size.width) + ".png");
     // Once done it says so, and leaves by itself; the page has not moved meanwhile.

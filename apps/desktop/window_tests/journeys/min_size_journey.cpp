@@ -99,8 +99,8 @@ TEST_F(PageFixture, EveryAreaIsUsableAtTheMinimumSize) {
   min_size_shrink(shell());
   for (const auto area : min_size_areas) {
     go_to(shell(), area);
-    // The area's first content, before its controls are measured.
-    wait_for(shell(), "#content > .area section, #content > .area form");
+    // The area's reads answered, before its controls are measured.
+    wait_until_read(shell());
     EXPECT_EQ(evaluate(shell(), min_size_out_of_reach), "[]") << area;
     window_test::keep_screenshot(shell(), main_window_label, "min-size-" + std::string(area) + ".png");
     const auto pages = evaluate(shell(), min_size_area_pages).value_or("[]");
@@ -110,7 +110,7 @@ TEST_F(PageFixture, EveryAreaIsUsableAtTheMinimumSize) {
       evaluate(shell(), "(() => { document.querySelector('#content > .area > nav a[href=\"" + path +
                             "\"]').click(); return true; })()");
       wait_for_value(shell(), "location.pathname", js_string(path));
-      wait_for(shell(), "#content > .area section, #content > .area form");
+      wait_until_read(shell());
       EXPECT_EQ(evaluate(shell(), min_size_out_of_reach), "[]") << path;
     }
     for (const auto& page : min_size_button_pages) {
@@ -118,7 +118,7 @@ TEST_F(PageFixture, EveryAreaIsUsableAtTheMinimumSize) {
       go_to(shell(), area);
       ASSERT_TRUE(click(shell(), page.button)) << page.button;
       wait_for_value(shell(), "location.pathname === '/" + std::string(area) + "'", "false");
-      wait_for(shell(), "#content > .area section, #content > .area form");
+      wait_until_read(shell());
       EXPECT_EQ(evaluate(shell(), min_size_out_of_reach), "[]") << page.button;
       window_test::keep_screenshot(shell(), main_window_label, "min-size-" + std::string(area) + "-page.png");
     }

@@ -94,8 +94,8 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   press_area(shell(), "home");
   ASSERT_TRUE(wait_for(shell(), "#leave-dialog[data-leaving=\"move\"]"));
   EXPECT_EQ(evaluate(shell(), area_shown), "\"routing\"");
-  // The question takes the focus, on the button that keeps the work.
-  EXPECT_EQ(evaluate(shell(), "document.activeElement?.id ?? null"), "\"leave-stay\"");
+  // The question takes the focus, on the button that keeps the work, once it is drawn.
+  EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.id ?? null", "\"leave-stay\""), "\"leave-stay\"");
   window_test::keep_screenshot(shell(), main_window_label, shot("plan-editor-leave"));
   if (size.language == "zh") {
     EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");

@@ -51,11 +51,7 @@ class ServiceJourney : public PageFixture {
   // The desktop as `open` starts it, with a restart that only records that it was asked for: in the real
   // program the process runs its own executable again.
   void open_restartable(startup::ResidentStart start = resident_session::start_beside_self) {
-    application_ =
-        Application::create({.resident_start = std::move(start), .restart = [this] { restarted_ = true; }});
-    ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }));
-    ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""),
-              "\"true\"");
+    open_with({.resident_start = std::move(start), .restart = [this] { restarted_ = true; }});
   }
 
   bool restarted_ = false;
