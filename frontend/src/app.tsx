@@ -1,7 +1,7 @@
 // The page: the title bar over the navigation column and the areas, the service banner above the area,
 // and the program's confirmations over everything. While the service starts, or after it failed to start,
 // the start-up screen takes the place of every area but Settings.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { AgentsArea } from './areas/agents';
 import type { AreaProps } from './areas/area-props';
@@ -21,7 +21,7 @@ import { ServiceBanner } from './components/service-banner';
 import { TitleBar } from './components/title-bar';
 import { PlanNamesShown, planNamesOf } from './names';
 import { type PageSettings, applySettings, saveSettings } from './page-settings';
-import { type Area, useArea } from './router';
+import { type Area, areaOf, usePathname, useTopOnMove } from './router';
 
 // The area components but Settings, which the shell draws itself (it stays reachable during start-up).
 const areaViews: Record<Exclude<Area, 'settings'>, (props: AreaProps) => preact.JSX.Element> = {
@@ -48,7 +48,10 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
   const [settings, setSettings] = useState(initialSettings);
   const startup = useStartup(initialStartup);
   const snapshot = useSnapshot(startupSettled(startup));
-  const area = useArea();
+  const pathname = usePathname();
+  const area = areaOf(pathname);
+  const content = useRef<HTMLElement>(null);
+  useTopOnMove(content, pathname);
 
   const changeSettings = (next: PageSettings) => {
     setSettings(next);
@@ -63,7 +66,7 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
       <TitleBar snapshot={snapshot.view} />
       <div id="frame">
         <Navigation current={area} />
-        <main id="content" data-area={area} data-startup={startupState}>
+        <main id="content" ref={content} data-area={area} data-startup={startupState}>
           <ServiceBanner snapshot={snapshot} />
           <OperationTracker reload={snapshot.reload} />
           {area === 'settings' ? (

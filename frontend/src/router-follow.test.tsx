@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
+import { useRef } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { expect, test } from 'vitest';
 
-import { navigate, usePathname } from './router';
+import { navigate, usePathname, useTopOnMove } from './router';
 
 function ShownPath() {
   return <p id="shown-path">{usePathname()}</p>;
@@ -58,6 +59,27 @@ test('a move back while an editor holds unsaved work keeps the editor and asks; 
   back();
   expect(currentLeaveQuestion()).toBeNull();
   expect(host.querySelector('#shown-path')?.textContent).toBe('/routing');
+  act(() => render(null, host));
+  host.remove();
+});
+
+test('a move to another page shows it from its top', async () => {
+  function Pages() {
+    const pathname = usePathname();
+    const scroller = useRef<HTMLElement>(null);
+    useTopOnMove(scroller, pathname);
+    return <main ref={scroller} id="pages">{pathname}</main>;
+  }
+  navigate('/models/sources');
+  const host = document.createElement('div');
+  document.body.append(host);
+  await act(async () => render(<Pages />, host));
+  const pages = host.querySelector('#pages') as HTMLElement;
+  pages.scrollTop = 600;
+  expect(pages.scrollTop).toBe(600);
+  await act(async () => navigate('/settings'));
+  expect(pages.textContent).toBe('/settings');
+  expect(pages.scrollTop).toBe(0);
   act(() => render(null, host));
   host.remove();
 });

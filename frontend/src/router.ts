@@ -1,5 +1,6 @@
 // The page's own paths, kept in the address through the History API; a reload on one of them serves the
 // same page, which shows the area again. The document's own path ("/" or "/index.html") is the home area.
+import { type RefObject } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
 import { hasUnsavedWork, leaveThen } from './unsaved-work';
@@ -74,9 +75,12 @@ export function usePathname(): string {
   return pathname;
 }
 
-// The area shown now.
-export function useArea(): Area {
-  return areaOf(usePathname());
+// Shows each page the user moves to from its top, as a new page is read from its beginning, rather than at
+// the depth the last one was scrolled to. `scroller` is the element the pages scroll in.
+export function useTopOnMove(scroller: RefObject<HTMLElement>, pathname: string): void {
+  useEffect(() => {
+    if (scroller.current) scroller.current.scrollTop = 0;
+  }, [pathname]);
 }
 
 // The segments after the area shown now (an area's own pages).
