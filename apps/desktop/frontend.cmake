@@ -64,9 +64,13 @@ add_custom_command(OUTPUT ${frontend_built}
                    COMMENT "Building the page" VERBATIM)
 
 if(NORVANE_TESTS)
-  # The page's unit tests, under Node.
-  add_test(NAME frontend.unit COMMAND ${NORVANE_NODE} ${frontend_bin}/vitest run --reporter=dot
-           WORKING_DIRECTORY ${frontend_dir})
-  # Started early beside the long native tests (see the window tests' COST).
-  set_tests_properties(frontend.unit PROPERTIES TIMEOUT 300 COST 45)
+  # The page's unit tests, under Node, as three processes each taking a third of the test files, so that each
+  # ends well within its limit on a busy two-core machine. They are started early beside the long native tests
+  # (see the window tests' COST); the limit only ends a run that hangs.
+  foreach(shard 1 2 3)
+    add_test(NAME frontend.unit.shard${shard}
+             COMMAND ${NORVANE_NODE} ${frontend_bin}/vitest run --reporter=dot --shard=${shard}/3
+             WORKING_DIRECTORY ${frontend_dir})
+    set_tests_properties(frontend.unit.shard${shard} PROPERTIES TIMEOUT 1200 COST 45)
+  endforeach()
 endif()

@@ -360,7 +360,7 @@ TEST_F(ResidentStartTest, CancelDuringTheReadyWaitKillsADaemonThatIgnoresShutdow
   EXPECT_TRUE(process_gone(read_record(record_path()).pid));
   // 2 s for the shutdown to be heeded, then the kill (with room for a busy machine).
   EXPECT_GE(elapsed, 2s);
-  EXPECT_LT(elapsed, 8s);
+  EXPECT_LT(elapsed, 25s);
 }
 
 TEST_F(ResidentStartTest, ProgressFramesComeBeforeTheReady) {

@@ -39,12 +39,15 @@ inline std::string js_string(std::string_view text) {
 
 // The script's JSON answer once it equals `expected`; the last answer otherwise.
 inline std::optional<std::string> wait_for_value(Shell& shell, std::string_view script,
-                                                 std::string_view expected) {
+                                                 std::string_view expected,
+                                                 std::chrono::milliseconds limit = window_test::default_wait) {
   std::optional<std::string> answer;
-  pump_until([&] {
-    answer = evaluate(shell, script);
-    return answer == expected;
-  });
+  pump_until(
+      [&] {
+        answer = evaluate(shell, script);
+        return answer == expected;
+      },
+      limit);
   return answer;
 }
 
@@ -64,49 +67,85 @@ inline std::optional<std::string> open_models_tab(Shell& shell, std::string_view
                         "true");
 }
 
-// Follows the navigation column's link to an area, as a click does.
+// What the page shows, for a failure message: where it is, the area's heading, the service banner and the
+// first failure line.
+constexpr std::string_view page_state_script = R"JS((() => {
+  const text = (element) => element ? element.textContent.trim().replace(/\s+/g, ' ').slice(0, 200) : null;
+  return {path: location.pathname, area: document.getElementById('content')?.dataset.area ?? null,
+          heading: text(document.querySelector('#content h1, #content h2')),
+          banner: text(document.getElementById('service-banner')),
+          failure: text(document.querySelector('#content .failure, #confirmation-layer:not([hidden]) .failure'))};
+})())JS";
+
+inline std::string page_state(Shell& shell) {
+  return evaluate(shell, page_state_script).value_or("no answer from the page");
+}
+
+// How long the page tests wait for something the page does: a loaded two-core machine running the
+// sanitized desktop beside other tests can take tens of seconds to draw an area.
+constexpr std::chrono::seconds page_wait{90};
+
+// Follows the navigation column's link to an area, as a click does, and waits until the area's own page
+// shows (a deeper page of the same area is another place).
 inline void go_to(Shell& shell, std::string_view area) {
-  evaluate(shell, "document.querySelector('#navigation a[data-area=\"" + std::string(area) + "\"]').click()");
-  wait_for_value(shell, "document.getElementById('content')?.dataset.area ?? null",
-                 "\"" + std::string(area) + "\"");
+  const std::string link = js_string("#navigation a[data-area=\"" + std::string(area) + "\"]");
+  wait_for_value(shell, "(() => { const link = document.querySelector(" + link +
+                            "); if (link === null) return false; link.click(); return true; })()",
+                 "true", page_wait);
+  wait_for_value(shell,
+                 "location.pathname === " + js_string("/" + std::string(area)) +
+                     " && document.getElementById('content')?.dataset.area === " + js_string(area),
+                 "true", page_wait);
+}
+
+// The script's JSON answer, once it is "true", as an assertion that names `what` it waited for and what the
+// page showed instead when it never came.
+inline ::testing::AssertionResult wait_until_true(Shell& shell, std::string_view script, std::string_view what) {
+  if (wait_for_value(shell, script, "true", page_wait) == std::optional<std::string>("true"))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "waited " << page_wait.count() << " s for " << what
+                                       << "; the page shows " << page_state(shell);
 }
 
 // Whether an element matching `selector` shows up in the page in time.
-inline bool wait_for(Shell& shell, std::string_view selector) {
-  return wait_for_value(shell, "document.querySelector(" + js_string(selector) + ") !== null", "true") ==
-         std::optional<std::string>("true");
+inline ::testing::AssertionResult wait_for(Shell& shell, std::string_view selector) {
+  return wait_until_true(shell, "document.querySelector(" + js_string(selector) + ") !== null",
+                         "an element " + std::string(selector));
 }
 
-// Runs `act` on `element`, the element matching `selector`, once it is there and `act` finds it ready (it
-// returns false while it is not). The same script finds the element and acts on it, so that the page cannot
-// draw it anew in between. False when it never came to be ready.
-inline bool act_on(Shell& shell, std::string_view selector, std::string_view act) {
-  return wait_for_value(shell,
-                        "(() => { const element = document.querySelector(" + js_string(selector) +
-                            "); if (element === null) return false; " + std::string(act) + " })()",
-                        "true") == std::optional<std::string>("true");
+// Runs `act` on `element`, the element matching `selector`, once it is there, enabled, and `act` finds it
+// ready (it returns false while it is not). The same script finds the element and acts on it, so that the
+// page cannot draw it anew in between. A failure names what was waited for and what the page showed.
+inline ::testing::AssertionResult act_on(Shell& shell, std::string_view selector, std::string_view act,
+                                         std::string_view what) {
+  return wait_until_true(shell,
+                         "(() => { const element = document.querySelector(" + js_string(selector) +
+                             "); if (element === null || element.disabled === true) return false; " +
+                             std::string(act) + " })()",
+                         std::string(what) + " " + std::string(selector));
 }
 
-// Clicks the element matching `selector` once it is there; false when it never showed up.
-inline bool click(Shell& shell, std::string_view selector) {
-  return act_on(shell, selector, "element.click(); return true;");
+// Clicks the element matching `selector` once it is there and enabled.
+inline ::testing::AssertionResult click(Shell& shell, std::string_view selector) {
+  return act_on(shell, selector, "element.click(); return true;", "an enabled element to click:");
 }
 
 // Types `text` into the field matching `selector`, as the user does: the value, then an input event.
-inline bool type(Shell& shell, std::string_view selector, std::string_view text) {
+inline ::testing::AssertionResult type(Shell& shell, std::string_view selector, std::string_view text) {
   return act_on(shell, selector,
                 "element.value = " + js_string(text) +
                     "; element.dispatchEvent(new Event('input', { bubbles: true })); "
-                    "element.dispatchEvent(new Event('change', { bubbles: true })); return true;");
+                    "element.dispatchEvent(new Event('change', { bubbles: true })); return true;",
+                "an enabled field to type into:");
 }
 
-// Chooses a value in a select of the page, as the user does, once the select offers it; false when it
-// never did.
-inline bool choose(Shell& shell, std::string_view select, std::string_view value) {
+// Chooses a value in a select of the page, as the user does, once the select offers it.
+inline ::testing::AssertionResult choose(Shell& shell, std::string_view select, std::string_view value) {
   return act_on(shell, select,
                 "if (![...element.options].some((option) => option.value === " + js_string(value) +
                     ")) return false; element.value = " + js_string(value) +
-                    "; element.dispatchEvent(new Event('change')); return true;");
+                    "; element.dispatchEvent(new Event('change')); return true;",
+                "a select offering \"" + std::string(value) + "\":");
 }
 
 // The text of the element matching `selector` as a JSON string; null while there is none.
@@ -128,7 +167,7 @@ constexpr std::string_view page_loading =
 // Waits until the area shown has its first content and none of its reads is still under way.
 inline void wait_until_read(Shell& shell) {
   wait_for(shell, "#content > .area section, #content > .area form");
-  wait_for_value(shell, page_loading, "false");
+  wait_for_value(shell, page_loading, "false", page_wait);
 }
 
 #ifdef NORVANE_STANDIN_DEMO_STATE
@@ -195,8 +234,9 @@ class PageFixture : public window_test::PrivateHomeFixture {
   // a later read, a second apart, finds it ready or failed.
   void open_with(RunOptions options) {
     application_ = Application::create(std::move(options));
-    ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }));
-    ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\""),
+    ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }, page_wait))
+        << "the page did not load in " << page_wait.count() << " s";
+    ASSERT_EQ(wait_for_value(shell(), "document.documentElement.dataset.started ?? null", "\"true\"", page_wait),
               "\"true\"");
     std::optional<std::string> startup;
     const bool settled = pump_until(
@@ -204,7 +244,7 @@ class PageFixture : public window_test::PrivateHomeFixture {
           startup = evaluate(shell(), "document.getElementById('content')?.dataset.startup ?? null");
           return startup && *startup != "null" && *startup != "\"starting\"";
         },
-        std::chrono::seconds(60));
+        page_wait);
     ASSERT_TRUE(settled) << "the start-up reads " << startup.value_or("nothing");
   }
 
@@ -224,11 +264,15 @@ class PageFixture : public window_test::PrivateHomeFixture {
   std::filesystem::path root() const { return base_ / "data" / std::string(identifier); }
   Shell& shell() { return application_->shell(); }
 
-  // Raises a confirmation as a change that needs consent does; the answer lands in `answer`.
-  void raise(norvane_product_session::web_confirmation::WebConfirmationPrompt prompt,
-             std::optional<bool>& answer) {
+  // Raises a confirmation as a change that needs consent does; the answer lands in what it returns. The
+  // answer may come after the test that raised it has ended (the application answers every question left
+  // when it closes), so it lands in state the callback shares, not in the test's frame.
+  std::shared_ptr<const std::optional<bool>> raise(
+      norvane_product_session::web_confirmation::WebConfirmationPrompt prompt) {
+    auto answer = std::make_shared<std::optional<bool>>();
     application_->request_web_confirmation_for_testing(std::move(prompt),
-                                                       [&answer](bool accepted) { answer = accepted; });
+                                                       [answer](bool accepted) { *answer = accepted; });
+    return answer;
   }
 
   // Whether the page comes to show the confirmation titled `title`.

@@ -31,8 +31,9 @@
 
 namespace norvane_desktop::bridge {
 
-// The page's start spawns the daemon, so its waits are longer than the shell's.
-const std::chrono::seconds window_test::default_wait{30};
+// What the tests wait for does happen: a loaded two-core machine running the sanitized desktop, its web
+// engine and its daemon beside other tests can take tens of seconds for it.
+const std::chrono::seconds window_test::default_wait{60};
 
 namespace {
 
@@ -126,26 +127,23 @@ TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
 
 TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   ASSERT_NO_FATAL_FAILURE(open());
-  std::optional<bool> first;
-  raise({"Replace the stored key?", "The key of \"work\" is replaced.\nRequests use the new key at once.",
-         "Replace", "Keep"},
-        first);
+  const auto first = raise({"Replace the stored key?",
+                            "The key of \"work\" is replaced.\nRequests use the new key at once.", "Replace", "Keep"});
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-message').textContent"),
             "\"The key of \\\"work\\\" is replaced.\\nRequests use the new key at once.\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-confirm').textContent"), "\"Replace\"");
   window_test::keep_screenshot(shell(), main_window_label, "page-confirmation.png");
   evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
-  ASSERT_TRUE(pump_until([&] { return first.has_value(); }));
-  EXPECT_TRUE(*first);
+  ASSERT_TRUE(pump_until([&] { return first->has_value(); }));
+  EXPECT_TRUE(**first);
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
 
-  std::optional<bool> second;
-  raise({"Remove the key?", "The key is removed.", "Remove", "Cancel"}, second);
+  const auto second = raise({"Remove the key?", "The key is removed.", "Remove", "Cancel"});
   ASSERT_TRUE(shows_confirmation("Remove the key?"));
   evaluate(shell(), "document.getElementById('confirmation-cancel').click()");
-  ASSERT_TRUE(pump_until([&] { return second.has_value(); }));
-  EXPECT_FALSE(*second);
+  ASSERT_TRUE(pump_until([&] { return second->has_value(); }));
+  EXPECT_FALSE(**second);
 }
 
 // A live agent check invoked from the page asks there first; the page's answer decides whether it runs.
@@ -218,8 +216,7 @@ TEST_F(PageFixture, ARestoreOfAgentSettingsIsAskedInThePageAndCancellingAppliesN
 // confirmation still pending, and its answer reaches the change that asked.
 TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
   ASSERT_NO_FATAL_FAILURE(open());
-  std::optional<bool> answer;
-  raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
+  const auto answer = raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"});
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
   evaluate(shell(), "window.__before = true");
   const auto processes = window_test::children_named("WebKitWebProces");
@@ -234,12 +231,12 @@ TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
                         "[window.__before ?? false, document.documentElement.dataset.started ?? null]") ==
                    "[false,\"true\"]";
       },
-      std::chrono::seconds(30)));
+      std::chrono::seconds(120)));
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
-  EXPECT_FALSE(answer.has_value());
+  EXPECT_FALSE(answer->has_value());
   evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
-  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
-  EXPECT_TRUE(*answer);
+  ASSERT_TRUE(pump_until([&] { return answer->has_value(); }));
+  EXPECT_TRUE(**answer);
 }
 
 // The daemon gone, the page shows it on its own: its next quiet read of the service fails with the lost
@@ -271,12 +268,11 @@ TEST_F(PageFixture, AConfirmationStillReachesThePageAfterItTriedToLeave) {
            "window.open('http://127.0.0.1:9/', '_blank'); location.href = 'http://127.0.0.1:9/'; null");
   pump_until([] { return false; }, std::chrono::seconds(2));
   EXPECT_EQ(evaluate(shell(), "location.href.startsWith('norvane://localhost/')"), "true");
-  std::optional<bool> answer;
-  raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
+  const auto answer = raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"});
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
   evaluate(shell(), "document.getElementById('confirmation-confirm').click()");
-  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
-  EXPECT_TRUE(*answer);
+  ASSERT_TRUE(pump_until([&] { return answer->has_value(); }));
+  EXPECT_TRUE(**answer);
 }
 
 TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguage) {
@@ -309,9 +305,10 @@ TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguag
 
 TEST_F(PageFixture, TheTitleBarAndTheQuitButtonReachTheirCommands) {
   ASSERT_NO_FATAL_FAILURE(open());
-  std::atomic<int> double_clicks = 0;
-  application_->dispatcher().bind("perform_titlebar_double_click", [&](const CommandCall&) {
-    ++double_clicks;
+  // Shared with the command's body, which the application keeps after this test's frame is gone.
+  const auto double_clicks = std::make_shared<std::atomic<int>>(0);
+  application_->dispatcher().bind("perform_titlebar_double_click", [double_clicks](const CommandCall&) {
+    ++*double_clicks;
     return Answer{true, nullptr};
   });
   const auto press = [&](int detail, std::string_view target) {
@@ -320,12 +317,12 @@ TEST_F(PageFixture, TheTitleBarAndTheQuitButtonReachTheirCommands) {
                           std::to_string(detail) + "}))");
   };
   press(2, "#title-bar .app-name");
-  ASSERT_TRUE(pump_until([&] { return double_clicks.load() == 1; }));
+  ASSERT_TRUE(pump_until([&] { return double_clicks->load() == 1; }));
   // A single press moves the window instead; a press on the bar's own button is the button's.
   press(1, "#title-bar .app-name");
   press(2, "#quit");
   pump_until([] { return false; }, std::chrono::seconds(1));
-  EXPECT_EQ(double_clicks.load(), 1);
+  EXPECT_EQ(double_clicks->load(), 1);
 
   evaluate(shell(), "document.getElementById('quit').click()");
   ASSERT_TRUE(pump_until([&] { return application_->state().startup->exit_requested.load(); }));

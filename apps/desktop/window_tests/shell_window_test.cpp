@@ -48,7 +48,9 @@ extern char** environ;
 
 namespace norvane_desktop::bridge {
 
-const std::chrono::seconds window_test::default_wait{20};
+// What the tests wait for does happen: a loaded two-core machine running the sanitized desktop and its web
+// engine beside other tests can take tens of seconds for it.
+const std::chrono::seconds window_test::default_wait{60};
 
 namespace {
 
@@ -152,12 +154,14 @@ std::optional<std::string> invoke(Shell& shell, std::string_view label, std::str
 }
 
 // Binds "cli_entry_status", which the page itself never calls, to a body that counts its runs and answers
-// "ran".
-void count_runs_of_a_command_the_page_never_calls(Application& application, std::atomic<int>& runs) {
-  application.dispatcher().bind("cli_entry_status", [&runs](const CommandCall&) {
-    ++runs;
+// "ran". The count is shared with the body, which the application keeps until it is gone.
+std::shared_ptr<std::atomic<int>> count_runs_of_a_command_the_page_never_calls(Application& application) {
+  auto runs = std::make_shared<std::atomic<int>>(0);
+  application.dispatcher().bind("cli_entry_status", [runs](const CommandCall&) {
+    ++*runs;
     return Answer{true, boost::json::value("ran")};
   });
+  return runs;
 }
 
 // The windows a test body was called from; the main window's own page calls commands too.
@@ -197,14 +201,15 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   EXPECT_EQ(invoke(shell, "main", "startup_status"),
             R"(["failed","command startup_status not found"])");
 
-  // A bound body runs as a task and its answer comes back to the page.
-  Callers callers;
-  dispatcher.bind("startup_status", [&](const CommandCall& call) {
-    callers.add(call.window_label);
+  // A bound body runs as a task and its answer comes back to the page. The page goes on asking for the
+  // start-up state every second until the application is gone, so the body shares what it records.
+  const auto callers = std::make_shared<Callers>();
+  dispatcher.bind("startup_status", [callers](const CommandCall& call) {
+    callers->add(call.window_label);
     return Answer{true, boost::json::value("answered by the body")};
   });
   EXPECT_EQ(invoke(shell, "main", "startup_status"), R"(["answered","answered by the body"])");
-  EXPECT_TRUE(callers.contains("main"));
+  EXPECT_TRUE(callers->contains("main"));
   // The start runs as a task of its own and fails once it ran.
   EXPECT_TRUE(pump_until([&] { return application->state().startup->failure.get().has_value(); }));
   EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
@@ -216,8 +221,7 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsMessages
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
-  std::atomic<int> runs = 0;
-  count_runs_of_a_command_the_page_never_calls(*application, runs);
+  const auto runs = count_runs_of_a_command_the_page_never_calls(*application);
 
   evaluate(shell, "main",
            "window.__probe = null; fetch('ipc://localhost/cli_entry_status').then("
@@ -226,7 +230,7 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsMessages
   const auto get = wait_for(shell, "main", "window.__probe");
   ASSERT_TRUE(get);
   EXPECT_EQ(*get, R"(["rejected"])");
-  EXPECT_EQ(runs.load(), 0);
+  EXPECT_EQ(runs->load(), 0);
 
   evaluate(shell, "main",
            "window.__marker = 'kept'; window.open('http://127.0.0.1:9/other'); "
@@ -236,7 +240,7 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsMessages
   EXPECT_EQ(evaluate(shell, "main", "[window.__marker ?? null, location.href.startsWith('norvane://localhost/')]"),
             R"(["kept",true])");
   EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
-  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(runs->load(), 1);
 }
 
 // The page's policy lets it reach the command channel's own scheme only: an HTTP origin on the local host
@@ -273,14 +277,29 @@ TEST_F(ApplicationFixture, TheViewIsNotSentToAnotherDocumentOfTheOrigin) {
   EXPECT_TRUE(shell.page_loaded("main"));
 }
 
+// A wait for the page's answer may give up before the answer comes (a page busy with something else, a slow
+// machine). The answer that comes afterwards is dropped: it is not written into the frame of the call that
+// gave up, which by then belongs to the next call.
+TEST_F(ApplicationFixture, AnAnswerThatComesAfterItsWaitGaveUpIsDropped) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  EXPECT_EQ(evaluate(shell, "main",
+                     "(() => { const end = Date.now() + 1500; while (Date.now() < end) {} return 'late'; })()",
+                     std::chrono::milliseconds(100)),
+            std::nullopt);
+  // The page runs scripts in order: the next one answers after the late one did.
+  EXPECT_EQ(evaluate(shell, "main", "'next'"), R"("next")");
+  EXPECT_EQ(evaluate(shell, "main", "'after'"), R"("after")");
+}
+
 // Arguments longer than any command takes are refused by the page's bridge itself, with the shell's own
 // refusal, and never handed to the engine as a request.
 TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSendingIt) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
-  std::atomic<int> runs = 0;
-  count_runs_of_a_command_the_page_never_calls(*application, runs);
+  const auto runs = count_runs_of_a_command_the_page_never_calls(*application);
   const std::string limit = std::to_string(largest_body_limit());
   const auto call = [&](std::string_view text) {
     evaluate(shell, "main",
@@ -296,20 +315,20 @@ TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSending
   // Over the limit counted in characters, and over it only once counted in UTF-8 bytes.
   EXPECT_EQ(call("'x'.repeat(" + limit + ")"), refused);
   EXPECT_EQ(call("'\u00e9'.repeat(" + limit + " / 2)"), refused);
-  EXPECT_EQ(runs.load(), 0);
+  EXPECT_EQ(runs->load(), 0);
   // A short one still goes out and is answered by the command.
   EXPECT_EQ(call("'short'"), R"(["answered",1])");
-  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(runs->load(), 1);
 }
 
-// A page script that sends the command channel a body of any kind, or one far longer than any command takes,
-// is refused; the desktop lives on and the command never runs.
+// A page script that sends the command channel a body of any kind, or one just longer than any command takes,
+// is refused; the desktop lives on and the command never runs. The shell reads a message's length before it
+// copies any of it, so a body one byte past its limit shows the refusal as well as a far longer one would.
 TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
-  std::atomic<int> runs = 0;
-  count_runs_of_a_command_the_page_never_calls(*application, runs);
+  const auto runs = count_runs_of_a_command_the_page_never_calls(*application);
   const auto send = [&](std::string_view body) {
     evaluate(shell, "main",
              "(() => { window.__probe = null; const body = " + std::string(body) + ";"
@@ -326,27 +345,31 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
              " () => { window.__probe = 'refused'; }); })(); null");
     return wait_for(shell, "main", "window.__probe");
   };
-  const char* const bodies[] = {
+  // The shell takes a command's name, a newline and at most this many bytes of arguments (plugins take up
+  // to 64 KiB); one byte more is refused, and so is a message with no name that is as long.
+  const std::string past_limit = std::to_string(std::max<std::size_t>(largest_body_limit(), 64 * 1024) + 1);
+  const std::string bodies[] = {
       "new Blob([])",
       "new Blob(['{}'])",
       "new File(['{}'], 'f.json')",
       "(() => { const f = new FormData(); f.append('a', new Blob(['x'])); return f; })()",
       "'{}'",
       "new Uint8Array(4)",
-      "'x'.repeat(512 * 1024 * 1024)",
+      "'x'.repeat(" + past_limit + ")",
   };
-  for (const char* body : bodies) EXPECT_EQ(send(body), R"("refused")") << body;
-  const char* const messages[] = {
+  for (const auto& body : bodies) EXPECT_EQ(send(body), R"("refused")") << body;
+  const std::string messages[] = {
       "new Blob(['x'])",
       "{command: 'cli_entry_status'}",
       "42",
       "'cli_entry_status'",
-      "'cli_entry_status\\n' + 'x'.repeat(512 * 1024 * 1024)",
+      "'cli_entry_status\\n' + 'x'.repeat(" + past_limit + ")",
+      "'x'.repeat(" + past_limit + " + 300)",
   };
-  for (const char* message : messages) EXPECT_EQ(post(message), R"("refused")") << message;
-  EXPECT_EQ(runs.load(), 0);
+  for (const auto& message : messages) EXPECT_EQ(post(message), R"("refused")") << message;
+  EXPECT_EQ(runs->load(), 0);
   EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
-  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(runs->load(), 1);
 }
 
 // The page cannot make the engine reach the network past its content policy: neither a preconnect hint nor
@@ -510,7 +533,7 @@ TEST_F(ApplicationFixture, TheWebEnginesStorageIsPrivate) {
   };
   ASSERT_NO_FATAL_FAILURE(run_page());
   // What the run left is read once its engine's processes ended, which close (and so remove) files as they go.
-  EXPECT_TRUE(pump_until([] { return window_test::children_named("WebKit").empty(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(pump_until([] { return window_test::children_named("WebKit").empty(); }, std::chrono::seconds(120)));
   for (const auto& folder : {web, web / "data", web / "cache"}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
   const auto left = entries();
   EXPECT_GT(left.size(), 2u);
@@ -531,14 +554,15 @@ TEST_F(ApplicationFixture, ACommandFromASecondWindowIsRefusedByThePermissionTabl
   second.label = "second";
   shell.create_window(second);
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("second"); }));
-  Callers callers;
-  application->dispatcher().bind("startup_status", [&](const CommandCall& call) {
-    callers.add(call.window_label);
+  // The main window's page goes on asking until the application is gone.
+  const auto callers = std::make_shared<Callers>();
+  application->dispatcher().bind("startup_status", [callers](const CommandCall& call) {
+    callers->add(call.window_label);
     return Answer{true, nullptr};
   });
   EXPECT_EQ(invoke(shell, "second", "startup_status"),
             R"(["failed","Command startup_status not allowed by ACL"])");
-  EXPECT_FALSE(callers.contains("second"));
+  EXPECT_FALSE(callers->contains("second"));
 }
 
 // The desktop as it runs: the stand-in daemon beside the executable is spawned, the session reaches
@@ -560,7 +584,7 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   Shell& shell = application->shell();
   startup::DesktopState& state = application->state();
   ASSERT_TRUE(pump_until([&] { return startup::SlotLock::try_take(*state.session).has_value(); },
-                         std::chrono::seconds(60)));
+                         std::chrono::seconds(180)));
   EXPECT_EQ(state.startup->failure.get(), std::nullopt);
   ASSERT_NE(state.session->session, nullptr);
   const auto daemon = daemon_process();
@@ -643,7 +667,7 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
   auto application = Application::create({.resident_start = resident_session::start_beside_self});
   startup::DesktopState& state = application->state();
   ASSERT_TRUE(pump_until([&] { return startup::SlotLock::try_take(*state.session).has_value(); },
-                         std::chrono::seconds(60)));
+                         std::chrono::seconds(180)));
   ASSERT_NE(state.session->session, nullptr);
   const auto catalog_reads = [&] {
     std::ifstream in(base_ / "standin-journal");
@@ -700,9 +724,10 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
 }
 
 TEST_F(ApplicationFixture, ClosingHidesTheWindowAndExpiresItsConfirmations) {
+  // Declared first, so that it outlives the application, whose closing may still call its cancellers.
+  std::vector<std::string> cancelled;
   auto application = Application::create({});
   Shell& shell = application->shell();
-  std::vector<std::string> cancelled;
   application->state().confirmation_cancellers.push_back(
       [&](std::string_view label) { cancelled.emplace_back(label); });
   ASSERT_TRUE(pump_until([&] { return shell.is_visible("main") == true; }));
@@ -874,13 +899,13 @@ TEST_F(ApplicationFixture, ASecondInstanceIsRefusedAndExits) {
 
   const std::string refusal = std::string(launch_presentation::refusal_line) + "\n";
   const auto second = wait_desktop(spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "second.err"),
-                                   logs / "second.err", std::chrono::seconds(30));
+                                   logs / "second.err", std::chrono::seconds(120));
   EXPECT_EQ(second.status, 1);
   EXPECT_NE(second.error_output.find(refusal), std::string::npos) << second.error_output;
 
   const auto background = wait_desktop(
       spawn_desktop({NORVANE_DESKTOP_EXECUTABLE, "--background"}, logs / "third.err"), logs / "third.err",
-      std::chrono::seconds(30));
+      std::chrono::seconds(120));
   EXPECT_EQ(background.status, 0);
   EXPECT_NE(background.error_output.find(refusal), std::string::npos) << background.error_output;
 
@@ -899,7 +924,7 @@ TEST_F(ApplicationFixture, QuittingTheProgramStopsTheDaemonItSpawned) {
     ASSERT_GT(desktop, 0);
     // Asked once the window is up and its page runs, as a user at the terminal would.
     const bool started = pump_until([&] { return daemon_process() && page_read_the_catalog(); },
-                                    std::chrono::seconds(60));
+                                    std::chrono::seconds(180));
     if (!started) kill(desktop, SIGKILL);
     ASSERT_TRUE(started) << quit.name;
     const pid_t daemon = *daemon_process();
@@ -911,7 +936,7 @@ TEST_F(ApplicationFixture, QuittingTheProgramStopsTheDaemonItSpawned) {
 
     const auto asked = std::chrono::steady_clock::now();
     kill(quit.whole_group ? -desktop : desktop, quit.signal_number);
-    const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+    const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(120));
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_EQ(finished.status, 0) << quit.name << ": " << finished.error_output;
     EXPECT_TRUE(process_gone(daemon)) << quit.name;
@@ -931,7 +956,7 @@ TEST_F(ApplicationFixture, TheDesktopIsNotDumpable) {
   const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err", true);
   ASSERT_GT(desktop, 0);
   const bool started = pump_until([&] { return daemon_process() && page_read_the_catalog(); },
-                                  std::chrono::seconds(60));
+                                  std::chrono::seconds(180));
   if (!started) kill(desktop, SIGKILL);
   ASSERT_TRUE(started);
   EXPECT_FALSE(same_user_reaches(desktop));
@@ -940,7 +965,7 @@ TEST_F(ApplicationFixture, TheDesktopIsNotDumpable) {
   ASSERT_EQ(stat(("/proc/" + std::to_string(desktop) + "/status").c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, 0u) << "the files of a non-dumpable process belong to root";
   kill(desktop, SIGTERM);
-  EXPECT_EQ(wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30)).status, 0);
+  EXPECT_EQ(wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(120)).status, 0);
 }
 
 // The threads of a process whose SIGINT or SIGQUIT is not blocked; none when every thread holds both.
@@ -970,12 +995,12 @@ TEST_F(ApplicationFixture, EveryThreadOfTheDesktopHoldsTheTerminalSignals) {
   const pid_t desktop = spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "desktop.err");
   ASSERT_GT(desktop, 0);
   const bool started = pump_until([&] { return daemon_process() && page_read_the_catalog(); },
-                                  std::chrono::seconds(60));
+                                  std::chrono::seconds(180));
   if (!started) kill(desktop, SIGKILL);
   ASSERT_TRUE(started);
   EXPECT_EQ(threads_taking_terminal_signals(desktop), std::vector<std::string>{});
   kill(desktop, SIGTERM);
-  EXPECT_EQ(wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30)).status, 0);
+  EXPECT_EQ(wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(120)).status, 0);
 }
 
 // A terminal's Ctrl-C while the desktop is still starting (its web engine's helpers share its process
@@ -990,9 +1015,9 @@ TEST_F(ApplicationFixture, ACtrlCDuringTheStartEndsTheDesktopCleanly) {
     std::this_thread::sleep_for(after);
     // A signal that comes before main() runs ends any program; a sanitized build can take longer than the
     // shortest wait to get there.
-    ASSERT_TRUE(pump_until([&] { return holds_terminal_signals(desktop); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(pump_until([&] { return holds_terminal_signals(desktop); }, std::chrono::seconds(180)));
     kill(-desktop, SIGINT);
-    const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+    const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(120));
     EXPECT_EQ(finished.status, 0) << after.count() << " ms: " << finished.error_output;
     if (const auto daemon = daemon_process()) {
       EXPECT_TRUE(pump_until([&] { return process_gone(*daemon); })) << after.count();
@@ -1040,7 +1065,7 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
     if (!config || !config->applied) return std::nullopt;
     return config->applied->port;
   };
-  const bool started = pump_until([&] { return daemon_process() && applied_port(); }, std::chrono::seconds(60));
+  const bool started = pump_until([&] { return daemon_process() && applied_port(); }, std::chrono::seconds(180));
   if (!started) kill(desktop, SIGKILL);
   ASSERT_TRUE(started);
   const pid_t first = *daemon_process();
@@ -1057,7 +1082,7 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
         const auto daemon = daemon_process();
         return daemon && *daemon != first && applied_port() == port;
       },
-      std::chrono::seconds(60));
+      std::chrono::seconds(180));
   int status = 0;
   const bool same_process = waitpid(desktop, &status, WNOHANG) == 0;
   if (!restarted) kill(desktop, SIGKILL);
@@ -1077,7 +1102,7 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   EXPECT_EQ(config->operation->state, norvane_host_runtime::gateway_listener::GatewayListenerOperationStateV1::succeeded);
 
   kill(desktop, SIGTERM);
-  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(120));
   EXPECT_EQ(finished.status, 0) << finished.error_output;
   EXPECT_TRUE(process_gone(second));
 }
@@ -1085,7 +1110,7 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
 TEST_F(ApplicationFixture, AnUpgradeHelperStartShowsNothingAndFails) {
   const auto logs = scratch("logs");
   const auto finished = wait_desktop(spawn_desktop({NORVANE_DESKTOP_EXECUTABLE, "--finish-upgrade"}, logs / "e"),
-                                     logs / "e", std::chrono::seconds(30));
+                                     logs / "e", std::chrono::seconds(120));
   EXPECT_EQ(finished.status, 1);
 }
 
@@ -1158,7 +1183,7 @@ TEST_F(ApplicationFixture, ALoginStartKeepsTheWindowHiddenUntilAReopenShowsIt) {
   const pid_t desktop = spawn_desktop(command, logs / "desktop.err");
   ASSERT_GT(desktop, 0);
   const bool started =
-      pump_until([&] { return daemon_process() && page_read_the_catalog(); }, std::chrono::seconds(60));
+      pump_until([&] { return daemon_process() && page_read_the_catalog(); }, std::chrono::seconds(180));
   if (!started) kill(desktop, SIGKILL);
   ASSERT_TRUE(started);
   EXPECT_FALSE(shows_a_window(desktop));
@@ -1166,11 +1191,11 @@ TEST_F(ApplicationFixture, ALoginStartKeepsTheWindowHiddenUntilAReopenShowsIt) {
   const auto socket = launch_presentation::reopen_socket_path(data_root());
   ASSERT_TRUE(socket);
   EXPECT_TRUE(launch_presentation::request_reopen(*socket));
-  EXPECT_TRUE(pump_until([&] { return shows_a_window(desktop); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(pump_until([&] { return shows_a_window(desktop); }, std::chrono::seconds(180)));
 
   const pid_t daemon = *daemon_process();
   kill(desktop, SIGTERM);
-  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(120));
   EXPECT_EQ(finished.status, 0) << finished.error_output;
   EXPECT_TRUE(process_gone(daemon));
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,22 +40,26 @@ inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseco
   return true;
 }
 
-// The JSON answer of a script run in the window's page; none when the page gave none in time.
-inline std::optional<std::string> evaluate(Shell& shell, std::string_view label, std::string_view script) {
-  std::optional<std::optional<std::string>> result;
-  shell.evaluate_for_testing(label, script, [&](std::optional<std::string> value) { result = std::move(value); });
-  if (!pump_until([&] { return result.has_value(); })) return std::nullopt;
-  return *result;
+// The JSON answer of a script run in the window's page; none when the page gave none within `limit`. The
+// answer may still come after the wait gave up (a busy page, a slow machine): the callback then writes into
+// state it shares with this call, never into this call's frame, and the late answer is dropped.
+inline std::optional<std::string> evaluate(Shell& shell, std::string_view label, std::string_view script,
+                                           std::chrono::milliseconds limit = default_wait) {
+  auto result = std::make_shared<std::optional<std::optional<std::string>>>();
+  shell.evaluate_for_testing(label, script,
+                             [result](std::optional<std::string> value) { *result = std::move(value); });
+  if (!pump_until([&] { return result->has_value(); }, limit)) return std::nullopt;
+  return **result;
 }
 
 // Writes a picture of the window into the folder NORVANE_TEST_OUTPUT names; nothing when it names none.
 inline void keep_screenshot(Shell& shell, std::string_view label, std::string_view file) {
   const char* output = std::getenv("NORVANE_TEST_OUTPUT");
   if (output == nullptr) return;
-  std::optional<bool> written;
-  shell.screenshot_for_testing(label, std::filesystem::path(output) / file, [&](bool ok) { written = ok; });
-  ASSERT_TRUE(pump_until([&] { return written.has_value(); }));
-  EXPECT_TRUE(*written);
+  auto written = std::make_shared<std::optional<bool>>();
+  shell.screenshot_for_testing(label, std::filesystem::path(output) / file, [written](bool ok) { *written = ok; });
+  ASSERT_TRUE(pump_until([&] { return written->has_value(); })) << "no picture of the window came: " << file;
+  EXPECT_TRUE(**written) << file;
 }
 
 // The processes this test program started whose name begins with `name`: its children, and their

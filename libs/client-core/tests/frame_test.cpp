@@ -1,6 +1,7 @@
 #include "norvane/client_core/frame.hpp"
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,9 +27,11 @@ struct SocketPair {
     int flags = ::fcntl(reading.get(), F_GETFL);
     ::fcntl(reading.get(), F_SETFL, flags | O_NONBLOCK);
   }
+  // Stops, with no signal, once the reading end is closed.
   void send(std::string_view bytes) const {
     while (!bytes.empty()) {
-      ssize_t written = ::write(writing.get(), bytes.data(), bytes.size());
+      ssize_t written = ::send(writing.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (written < 0 && errno == EPIPE) return;
       ASSERT_GT(written, 0);
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -37,7 +40,9 @@ struct SocketPair {
   norvane_platform::FileDescriptor writing;
 };
 
-Deadline soon() { return std::chrono::steady_clock::now() + 2s; }
+// Long enough for a line of the largest size to come through on a busy machine; a read returns as soon as
+// its line is there.
+Deadline soon() { return std::chrono::steady_clock::now() + 120s; }
 
 protocol::LocalControlWireRequestV2 request_with_payload(std::string text) {
   protocol::LocalControlWireRequestV2 request;

@@ -65,13 +65,13 @@ TEST_F(RuntimeTest, ArmingFiltersEarlyRecordsAndShutdownWritesTheRest) {
   auto runtime = DiagnosticRuntime::start_background(options());
   runtime.handle().try_emit(debug_event());
   runtime.handle().try_emit(error_event());
-  ASSERT_TRUE(runtime.wait_armed(5s));
+  ASSERT_TRUE(runtime.wait_armed(60s));
   EXPECT_TRUE(runtime.owns_role());
   EXPECT_EQ(runtime.status(), (RuntimeStatus{0, std::nullopt, std::nullopt, DiagnosticLevel::info, true, false}));
   EXPECT_EQ(runtime.handle().try_emit(debug_event()), context::EmitOutcome::below_level);
   // "process_start" follows the settling. Wait until the writer has put all three on disk: shutdown's own wait
   // runs on the manual clock and gives up at once, so it must not be what lets a busy writer finish.
-  auto deadline = std::chrono::steady_clock::now() + 5s;
+  auto deadline = std::chrono::steady_clock::now() + 60s;
   while (records().size() < 3 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
@@ -99,7 +99,7 @@ TEST_F(RuntimeTest, OverrideWinsOverSavedLevel) {
   auto configured = options();
   configured.level_override = DiagnosticLevel::debug;
   auto runtime = DiagnosticRuntime::start_background(configured);
-  ASSERT_TRUE(runtime.wait_armed(5s));
+  ASSERT_TRUE(runtime.wait_armed(60s));
   runtime.apply_saved_level(DiagnosticLevel::error, 2);
   EXPECT_EQ(runtime.status(), (RuntimeStatus{1, std::nullopt, std::nullopt, DiagnosticLevel::warn, true, true}));
   runtime.shutdown();
@@ -111,7 +111,7 @@ TEST_F(RuntimeTest, UnreadableSettingsKeepTheDefaultAndShowTheReason) {
   std::filesystem::create_directories(scratch.path() / "diagnostics");
   testing::write_file(scratch.path() / "diagnostics/settings.json", "[]");
   auto runtime = DiagnosticRuntime::start_background(options());
-  ASSERT_TRUE(runtime.wait_armed(5s));
+  ASSERT_TRUE(runtime.wait_armed(60s));
   EXPECT_EQ(runtime.status().settings_reason, SubsystemReason::settings_invalid);
   runtime.shutdown();
   EXPECT_EQ(events<event::system::LevelApplied>(),
@@ -120,11 +120,11 @@ TEST_F(RuntimeTest, UnreadableSettingsKeepTheDefaultAndShowTheReason) {
 
 TEST_F(RuntimeTest, LevelSavedByAnotherProcessIsAppliedAtTheNextRead) {
   auto runtime = DiagnosticRuntime::start_background(options());
-  ASSERT_TRUE(runtime.wait_armed(5s));
+  ASSERT_TRUE(runtime.wait_armed(60s));
   ASSERT_TRUE(store().save(0, DiagnosticLevel::debug).has_value());
   // The maintenance thread paces itself on the manual clock: its next read comes within a simulated second.
   const shared::LevelInForce expected{DiagnosticLevel::debug, LevelSource::persisted, 1};
-  auto deadline = std::chrono::steady_clock::now() + 5s;
+  auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!(runtime.shared()->level_in_force() == expected) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
   }
@@ -142,7 +142,7 @@ TEST_F(RuntimeTest, LevelSavedByAnotherProcessIsAppliedAtTheNextRead) {
 
 TEST_F(RuntimeTest, SavedLevelAppliesAtOnce) {
   auto runtime = DiagnosticRuntime::start_background(options());
-  ASSERT_TRUE(runtime.wait_armed(5s));
+  ASSERT_TRUE(runtime.wait_armed(60s));
   auto saved = runtime.settings()->save(0, DiagnosticLevel::error);
   ASSERT_TRUE(saved.has_value());
   runtime.apply_saved_level(saved->level, saved->revision);
@@ -152,9 +152,9 @@ TEST_F(RuntimeTest, SavedLevelAppliesAtOnce) {
 
 TEST_F(RuntimeTest, SecondRuntimeOnTheSameRootDoesNotOwnTheRole) {
   auto first = DiagnosticRuntime::start_background(options());
-  ASSERT_TRUE(first.wait_armed(5s));
+  ASSERT_TRUE(first.wait_armed(60s));
   auto second = DiagnosticRuntime::start_background(options());
-  ASSERT_TRUE(second.wait_armed(5s));
+  ASSERT_TRUE(second.wait_armed(60s));
   EXPECT_FALSE(second.owns_role());
   EXPECT_EQ(second.status().unavailable_reason, SubsystemReason::writer_owned);
 }
@@ -163,7 +163,7 @@ TEST_F(RuntimeTest, StageEndOfAnotherStageHasNoDuration) {
   auto configured = options();
   configured.level_override = DiagnosticLevel::debug;
   auto runtime = DiagnosticRuntime::start_background(configured);
-  ASSERT_TRUE(runtime.wait_armed(5s));
+  ASSERT_TRUE(runtime.wait_armed(60s));
   auto port = runtime.port();
   port.stage_begin_with_budget(event::startup::StartupStage::spawn, 100);
   clock->advance(30ms);

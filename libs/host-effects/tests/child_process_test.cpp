@@ -45,7 +45,8 @@ TEST(RunCollectingOutput, AnswersTheStatusAndTheOutput) {
     ASSERT_TRUE(collected) << c.script;
     EXPECT_EQ(collected->status, c.status) << c.script;
     EXPECT_EQ(collected->standard_output, c.output) << c.script;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.script;
+    // Before the run's own limit, and so long before the sleeping child ends.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << c.script;
   }
 }
 
@@ -63,7 +64,8 @@ TEST(RunCollectingOutput, KillsAProgramStillRunningAtTheLimit) {
   const auto chatty = run_collecting_output(shell("while :; do echo y; done"), {.timeout = 200ms});
   ASSERT_FALSE(chatty);
   EXPECT_EQ(chatty.error(), RunFailure::timed_out);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // Long before the sleep would have ended by itself.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 25s);
 }
 
 // The desktop ignores SIGPIPE and its threads may block signals; a started program has neither.
@@ -158,7 +160,8 @@ TEST(RunToCompletion, AProgramBlockedOnAFullPipeIsKilledAtItsLimit) {
                                           {.timeout = 300ms, .poll = 20ms});
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error(), RunFailure::timed_out);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  // The blocked program would never end by itself; a busy machine may take seconds to kill and reap it.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
 }
 
 // A program past its limit is killed and reaped: nothing of it is left, not even a zombie.

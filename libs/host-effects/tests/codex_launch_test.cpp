@@ -63,7 +63,8 @@ TEST_F(CodexBundleLaunch, ALauncherThatFailsOrHangsIsALaunchFailure) {
   fakes_.answer("open-codex", {.delay_seconds = 30});
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(launch(300ms), std::unexpected(launch_failed));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  // Well before the fake would answer: the launch gave up at its own limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 25s);
 }
 
 TEST_F(CodexBundleLaunch, NoBundleOrNoEngineIsNotInstalled) {

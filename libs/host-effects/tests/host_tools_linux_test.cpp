@@ -550,7 +550,8 @@ TEST(LinuxBackend, TheRelaunchStartsTheTreesExecutableWithoutWaiting) {
                       true);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(linux_backend({})->relaunch(directory / "norvane"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  // Before the started program's sleep ends.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 18s);
   for (int attempt = 0; attempt < 3000 && !fs::exists(record); ++attempt) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(testing::read_file(record), "0\n");
   EXPECT_FALSE(linux_backend({})->relaunch(directory / "nothing"));

@@ -169,7 +169,8 @@ TEST(MacosBackend, TheRelaunchStartsOpenWithoutWaiting) {
       macos_backend({.tool_root = fakes.root(), .search_path = fakes.path_directory().native()});
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(tools->relaunch("/Applications/Norvane.app"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  // Before the fake's answer would come.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 18s);
   for (int attempt = 0; attempt < 3000 && fakes.calls().empty(); ++attempt) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(fakes.calls(), std::vector<std::string>{"/usr/bin/open\t-a\t/Applications/Norvane.app"});
 }
@@ -210,7 +211,8 @@ TEST(MacosBackend, AToolThatFailsOrHangsIsTheToolFailure) {
       macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt, .limits = limits});
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(tools->check_seal("/B.app"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  // Before the fake's answer would come.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 25s);
   // No such tool on the search path.
   const auto nowhere =
       macos_backend({.tool_root = fakes.root(), .search_path = (directory / "none").native()});

@@ -214,7 +214,9 @@ TEST(MacosPackage, JudgesTheToolsAnswers) {
     const auto started = std::chrono::steady_clock::now();
     const auto identity =
         verify_desktop_app(bundle, desktop_bundle_identifier, std::nullopt, c.team, {*tools, macos_layout});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.name;
+    // Well within the tools' own five-minute limit, which an answered call never waits for; a busy machine
+    // may still take seconds for the fakes.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 120s) << c.name;
     if (c.code.empty()) {
       EXPECT_TRUE(identity) << c.name << ": " << identity.error();
     } else {

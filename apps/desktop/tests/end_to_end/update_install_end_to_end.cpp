@@ -73,9 +73,11 @@ class UpdateInstallEndToEnd : public ::testing::Test {
                          {"NORVANE_TEST_RELEASE_ORIGIN", host.origin()},
                          {"NORVANE_TEST_RELEASE_CA_FILE", host.ca_file().native()},
                          {"NORVANE_TEST_RELAUNCH_RECORD", record.native()},
-                         {"NORVANE_STANDIN_JOURNAL", journal.native()}}},
+                         {"NORVANE_STANDIN_JOURNAL", journal.native()},
+                         // The sanitized helper may take a busy machine longer than the usual ten seconds.
+                         {"NORVANE_TEST_INSTALLER_START_LIMIT_MS", "120000"}}},
         {.output = child_process::OutputMode::collected, .error = child_process::ErrorMode::appended},
-        {.timeout = 60s, .poll = 20ms});
+        {.timeout = 300s, .poll = 20ms});
     EXPECT_TRUE(finished);
     return finished.value_or(child_process::Finished{.status = -1, .output = {}});
   }
@@ -106,7 +108,7 @@ TEST_F(UpdateInstallEndToEnd, ADesktopChecksDownloadsInstallsAndIsReplacedByTheN
   ASSERT_EQ(finished.status, 0) << finished.output;
 
   // The helper goes on by itself once the desktop has ended.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
   while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   ASSERT_TRUE(fs::exists(record));

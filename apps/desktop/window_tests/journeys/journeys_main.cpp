@@ -9,8 +9,9 @@
 
 namespace norvane_desktop::bridge {
 
-// The page's start spawns the daemon, so its waits are longer than the shell's.
-const std::chrono::seconds window_test::default_wait{30};
+// What the tests wait for does happen: a loaded two-core machine running the sanitized desktop, its web
+// engine and its daemon beside other tests can take tens of seconds for it.
+const std::chrono::seconds window_test::default_wait{60};
 
 }  // namespace norvane_desktop::bridge
 

@@ -259,8 +259,7 @@ TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
     ASSERT_EQ(evaluate(shell(), "(() => { document.querySelector('#content select').focus();"
                                 " return document.activeElement.tagName; })()"),
               "\"SELECT\"");
-    std::optional<bool> answer;
-    raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"}, answer);
+    const auto answer = raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"});
     ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
     EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.id ?? null", "\"confirmation-cancel\""),
               "\"confirmation-cancel\"");
@@ -273,8 +272,8 @@ TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
       EXPECT_EQ(wait_for_value(shell(), inside, "true"), "true") << tab;
     }
     layout_press(GDK_KEY_Escape);
-    ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
-    EXPECT_FALSE(*answer);
+    ASSERT_TRUE(pump_until([&] { return answer->has_value(); }));
+    EXPECT_FALSE(**answer);
     EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
     // Focus is back where it was.
     EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.tagName ?? null", "\"SELECT\""), "\"SELECT\"");

@@ -116,7 +116,8 @@ TEST_F(PageFixture, EveryAreaIsUsableAtTheMinimumSize) {
     for (const auto& page : min_size_button_pages) {
       if (page.area != area) continue;
       go_to(shell(), area);
-      ASSERT_TRUE(click(shell(), page.button)) << page.button;
+      wait_until_read(shell());
+      ASSERT_TRUE(click(shell(), page.button));
       wait_for_value(shell(), "location.pathname === '/" + std::string(area) + "'", "false");
       wait_until_read(shell());
       EXPECT_EQ(evaluate(shell(), min_size_out_of_reach), "[]") << page.button;

@@ -131,8 +131,11 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   shell().request_close_for_testing(main_window_label);
   shell().request_close_for_testing(main_window_label);
   EXPECT_TRUE(pump_until([&] { return shell().is_visible(main_window_label) == false; }));
-  // The page's late answer asks nothing any more.
-  pump_until([] { return false; }, std::chrono::milliseconds(200));
+  // The page's late answer asks nothing any more. The page runs scripts in order, so once a script sent
+  // after the question has answered, the question's own answer has come back as well.
+  EXPECT_EQ(evaluate(shell(), "'after the question'"), "\"after the question\"");
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
   EXPECT_EQ(shown_question(), nullptr);
   shell().show_window(main_window_label, true);
 

@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "norvane/product_session/session.hpp"
@@ -149,19 +151,22 @@ TEST_F(ServiceJourney, AKilledDaemonShowsOneBannerAndRestartReadsEveryAreaAgain)
 // failed, so a slow answer after the stall cannot decide the verdict.
 TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
   const DemoStateFile demo;
-  pid_t daemon = -1;
+  // The start runs on a task of the desktop's, and again on a restart: it shares what it found.
+  const auto stopped = std::make_shared<std::atomic<pid_t>>(-1);
   ASSERT_NO_FATAL_FAILURE(
-      open_restartable([&daemon](startup::StartArguments& arguments) -> startup::StartResult {
+      open_restartable([stopped](startup::StartArguments& arguments) -> startup::StartResult {
         auto session = resident_session::start_beside_self(arguments);
         if (!session) return session;
         auto* product = (*session)->product_session();
         if (product != nullptr) {
           product->client = norvane_client_core::Client(product->client).with_timeout_for_testing(5s);
         }
-        daemon = the_daemon();
+        const pid_t daemon = the_daemon();
         if (daemon > 0) ::kill(daemon, SIGSTOP);
+        stopped->store(daemon);
         return session;
       }));
+  const pid_t daemon = stopped->load();
   ASSERT_GT(daemon, 0);
   go_to(shell(), "home");
 

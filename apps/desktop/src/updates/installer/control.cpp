@@ -1,6 +1,7 @@
 #include "norvane/desktop/updates/installer/control.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -150,11 +151,26 @@ Result<Installer> Installer::launch(const fs::path& handoff, const fs::path& exe
   }
 }
 
+// How long the helper has to say it started. A build with the tests lets the environment give it longer:
+// its end-to-end run starts a sanitized desktop as the helper, which a busy machine can take more than the
+// usual limit to load.
+StartTiming start_timing() {
+  StartTiming timing;
+#ifdef NORVANE_TEST_OVERRIDES
+  if (const char* value = std::getenv("NORVANE_TEST_INSTALLER_START_LIMIT_MS"); value != nullptr) {
+    char* end = nullptr;
+    const long long limit = std::strtoll(value, &end, 10);
+    if (end != value && *end == '\0' && limit > 0) timing.limit = std::chrono::milliseconds(limit);
+  }
+#endif
+  return timing;
+}
+
 Result<Installer> start(const fs::path& handoff) {
   std::error_code error;
   const fs::path executable = fs::read_symlink("/proc/self/exe", error);
   if (error || !executable.is_absolute()) return fail(unavailable);
-  return Installer::launch(handoff, executable, StartTiming{});
+  return Installer::launch(handoff, executable, start_timing());
 }
 
 Result<Installer> start_for_testing(const fs::path& handoff, const fs::path& executable, StartTiming timing) {
