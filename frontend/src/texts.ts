@@ -120,6 +120,7 @@ const sharedEnglish = {
     'The local service has stopped, so Norvane cannot read or change your agents, models and plans. Restart Norvane to start it again.',
   banner_service_not_answering:
     'The local service is not answering. Norvane keeps asking and shows everything again once it answers.',
+  banner_service_slow: 'The local service is slow to answer. Norvane keeps waiting for it; what the page shows may be out of date.',
   banner_restart: 'Restart Norvane',
   banner_restarting: 'Restarting Norvane…',
   service_wait: 'Shown again once the local service answers.',
@@ -319,6 +320,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   banner_restart_required: 'Norvane 与本地服务之间的可信连接已中断。请重新启动 Norvane 以重新建立连接。',
   banner_service_stopped: '本地服务已停止，Norvane 无法读取或更改你的 Agent、模型和方案。请重新启动 Norvane 以再次启动它。',
   banner_service_not_answering: '本地服务没有响应。Norvane 会继续询问，服务恢复响应后将重新显示全部内容。',
+  banner_service_slow: '本地服务响应缓慢。Norvane 会继续等待；页面显示的内容可能不是最新的。',
   banner_restart: '重新启动 Norvane',
   banner_restarting: '正在重新启动 Norvane…',
   service_wait: '本地服务恢复响应后将再次显示。',
