@@ -147,11 +147,17 @@ test.each<[string, boolean]>([
 
 // The action that opened the program's question is busy while it asks: disabled until its command ends,
 // or drawn anew by then. Focus waits on the control beside it and goes back to it once it can take focus.
-test.each<[string, (card: HTMLElement) => HTMLButtonElement]>([
+test.each<[string, (card: HTMLElement) => HTMLButtonElement, boolean?]>([
   ['an action disabled while the program asks', () => {
     opener.disabled = true;
     return opener;
   }],
+  // Disabled while its command runs, it has lost focus before the question comes.
+  ['an action disabled before the program asks', () => {
+    opener.disabled = true;
+    opener.blur();
+    return opener;
+  }, true],
   ['an action drawn anew once its command ends', (card) => {
     opener.remove();
     const again = document.createElement('button');
@@ -160,7 +166,7 @@ test.each<[string, (card: HTMLElement) => HTMLButtonElement]>([
     card.prepend(again);
     return again;
   }],
-])('%s gets focus back after Escape, and meanwhile the control beside it holds it', async (_name, busy) => {
+])('%s gets focus back after Escape, and meanwhile the control beside it holds it', async (_name, busy, early = false) => {
   programAsks();
   const card = document.createElement('section');
   const beside = document.createElement('button');
@@ -168,10 +174,11 @@ test.each<[string, (card: HTMLElement) => HTMLButtonElement]>([
   card.append(opener, beside);
   document.body.append(card);
   opener.focus();
+  const busyEarly = early ? busy(card) : null;
   await act(() => render(<ConfirmationDialog />, host));
   await settle();
   expect(focusedId()).toBe('confirmation-cancel');
-  const action = busy(card);
+  const action = busyEarly ?? busy(card);
 
   await press('Escape');
   await settle();

@@ -49,12 +49,30 @@ export interface FocusOpener {
   ancestors: HTMLElement[];
 }
 
-export function rememberFocus(): FocusOpener | null {
-  const element = document.activeElement;
-  if (!(element instanceof HTMLElement) || element === document.body) return null;
+function openerOf(element: HTMLElement): FocusOpener {
   const ancestors: HTMLElement[] = [];
   for (let at = element.parentElement; at !== null && at !== document.body; at = at.parentElement) ancestors.push(at);
   return { element, ancestors };
+}
+
+// The control that last took focus. A control the page disables while its command runs loses focus to the
+// document's body, and the program's question about that command comes only afterwards: the question then
+// belongs to this control.
+let lastFocused: FocusOpener | null = null;
+if (typeof document !== 'undefined') {
+  document.addEventListener(
+    'focusin',
+    (event) => {
+      if (event.target instanceof HTMLElement && event.target !== document.body) lastFocused = openerOf(event.target);
+    },
+    true,
+  );
+}
+
+export function rememberFocus(): FocusOpener | null {
+  const element = document.activeElement;
+  if (element instanceof HTMLElement && element !== document.body) return openerOf(element);
+  return lastFocused;
 }
 
 // Gives focus back to the control that opened a question, once the question (`closing`) has closed. While
