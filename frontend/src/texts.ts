@@ -82,13 +82,13 @@ const sharedEnglish = {
 
   close: 'Close',
   leave_title: 'Leave without saving?',
-  leave_message: 'The plan editor has changes that are not saved yet.',
+  leave_message: 'A form on this page has changes that are not saved yet.',
   leave_stay: 'Keep editing',
   leave_move: 'Leave without saving',
   leave_quit: 'Quit without saving',
   leave_close: 'Close the window',
   leave_close_title: 'Close the window with unsaved changes?',
-  leave_close_message: 'The plan editor has changes that are not saved yet. They stay in the editor while Norvane runs, and are lost when it quits.',
+  leave_close_message: 'A form on this page has changes that are not saved yet. They stay in the page while Norvane runs, and are lost when it quits.',
   confirmation_expired: 'This confirmation expired. Return to the original action and try again.',
 
   nav_label: 'Areas',
@@ -284,13 +284,13 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
 
   close: '关闭',
   leave_title: '不保存就离开吗？',
-  leave_message: '方案编辑器中有尚未保存的更改。',
+  leave_message: '此页面的表单中有尚未保存的更改。',
   leave_stay: '继续编辑',
   leave_move: '不保存并离开',
   leave_quit: '不保存并退出',
   leave_close: '关闭窗口',
   leave_close_title: '关闭有未保存更改的窗口吗？',
-  leave_close_message: '方案编辑器中有尚未保存的更改。Norvane 运行期间这些更改会保留在编辑器中，退出后将会丢失。',
+  leave_close_message: '此页面的表单中有尚未保存的更改。Norvane 运行期间这些更改会保留在页面中，退出后将会丢失。',
   confirmation_expired: '这项确认已失效，请返回原操作后重试。',
 
   nav_label: '区域',
