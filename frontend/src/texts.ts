@@ -82,13 +82,13 @@ const sharedEnglish = {
 
   close: 'Close',
   leave_title: 'Leave without saving?',
-  leave_message: 'The plan editor has changes that are not saved yet.',
+  leave_message: 'A form on this page has changes that are not saved yet.',
   leave_stay: 'Keep editing',
   leave_move: 'Leave without saving',
   leave_quit: 'Quit without saving',
   leave_close: 'Close the window',
   leave_close_title: 'Close the window with unsaved changes?',
-  leave_close_message: 'The plan editor has changes that are not saved yet. They stay in the editor while Norvane runs, and are lost when it quits.',
+  leave_close_message: 'A form on this page has changes that are not saved yet. They stay in the page while Norvane runs, and are lost when it quits.',
   confirmation_expired: 'This confirmation expired. Return to the original action and try again.',
 
   nav_label: 'Areas',
@@ -120,6 +120,7 @@ const sharedEnglish = {
     'The local service has stopped, so Norvane cannot read or change your agents, models and plans. Restart Norvane to start it again.',
   banner_service_not_answering:
     'The local service is not answering. Norvane keeps asking and shows everything again once it answers.',
+  banner_service_slow: 'The local service is slow to answer. Norvane keeps waiting for it; what the page shows may be out of date.',
   banner_restart: 'Restart Norvane',
   banner_restarting: 'Restarting Norvane…',
   service_wait: 'Shown again once the local service answers.',
@@ -283,13 +284,13 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
 
   close: '关闭',
   leave_title: '不保存就离开吗？',
-  leave_message: '方案编辑器中有尚未保存的更改。',
+  leave_message: '此页面的表单中有尚未保存的更改。',
   leave_stay: '继续编辑',
   leave_move: '不保存并离开',
   leave_quit: '不保存并退出',
   leave_close: '关闭窗口',
   leave_close_title: '关闭有未保存更改的窗口吗？',
-  leave_close_message: '方案编辑器中有尚未保存的更改。Norvane 运行期间这些更改会保留在编辑器中，退出后将会丢失。',
+  leave_close_message: '此页面的表单中有尚未保存的更改。Norvane 运行期间这些更改会保留在页面中，退出后将会丢失。',
   confirmation_expired: '这项确认已失效，请返回原操作后重试。',
 
   nav_label: '区域',
@@ -319,6 +320,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   banner_restart_required: 'Norvane 与本地服务之间的可信连接已中断。请重新启动 Norvane 以重新建立连接。',
   banner_service_stopped: '本地服务已停止，Norvane 无法读取或更改你的 Agent、模型和方案。请重新启动 Norvane 以再次启动它。',
   banner_service_not_answering: '本地服务没有响应。Norvane 会继续询问，服务恢复响应后将重新显示全部内容。',
+  banner_service_slow: '本地服务响应缓慢。Norvane 会继续等待；页面显示的内容可能不是最新的。',
   banner_restart: '重新启动 Norvane',
   banner_restarting: '正在重新启动 Norvane…',
   service_wait: '本地服务恢复响应后将再次显示。',

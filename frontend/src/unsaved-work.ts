@@ -1,7 +1,7 @@
 // Work the page would lose if it were left now. An editor holds a claim while its form differs from what
 // was saved; a move to another page and Quit ask first while any claim is held. The window's close button
 // asks too: the desktop reads the question from the page when the button is pressed, and asks it itself.
-import { useEffect, useMemo } from 'preact/hooks';
+import { useEffect, useMemo, useRef } from 'preact/hooks';
 
 import { t } from './texts';
 
@@ -38,6 +38,30 @@ export function useUnsavedClaim(unsaved: boolean): () => void {
   useEffect(() => claimUnsaved(holder, unsaved), [unsaved]);
   useEffect(() => () => claimUnsaved(holder, false), []);
   return () => claimUnsaved(holder, false);
+}
+
+// The claim of a form that takes typing: held while the form is open and `values` differ from what they
+// were when it opened (or when its work was last saved). The answer tells it that its work was saved, for
+// a form that stays open with what was saved in it.
+export function useEditsClaim(open: boolean, values: unknown): () => void {
+  const now = JSON.stringify(values) ?? '';
+  const start = useRef<string | null>(null);
+  const latest = useRef(now);
+  latest.current = now;
+  if (!open) start.current = null;
+  else start.current ??= now;
+  const release = useUnsavedClaim(open && start.current !== now);
+  return () => {
+    start.current = latest.current;
+    release();
+  };
+}
+
+// Moves on from a page whose work was just saved, as the page itself does after a save: the page's claims
+// go with it, without a question.
+export function moveOnSaved(go: () => void): void {
+  claims.clear();
+  go();
 }
 
 // Runs `go` at once when nothing is unsaved; otherwise asks first and runs it only when the user leaves.

@@ -6,7 +6,7 @@ import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
 import { failureCode } from '../client/failure';
-import { failedSinceAnswered, judgeService, onServiceFailed, serviceOutage } from '../client/service-health';
+import { failedSinceAnswered, judgeService, judgeSlow, onServiceFailed, serviceOutage, slowAfter } from '../client/service-health';
 import type { Result } from '../client/failure';
 import { type Json, numberText } from '../client/json';
 import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
@@ -145,7 +145,11 @@ export function useSnapshot(active: boolean): SnapshotState {
   const load = async (quiet: boolean) => {
     busy.current = true;
     if (!quiet) setShownBusy(true);
+    // A read that waits long says so at once, long before its own deadline ends it.
+    const slowTimer = window.setTimeout(() => judgeSlow(true), slowAfter);
     const answer = await readSnapshot();
+    window.clearTimeout(slowTimer);
+    judgeSlow(false);
     busy.current = false;
     lastRead.current = Date.now();
     failing.current = !answer.ok;

@@ -75,6 +75,29 @@ export function judgeService(next: ServiceOutage | null): void {
   if (back) window.dispatchEvent(new CustomEvent<ServiceHealth>(healthEvent, { detail: { outage: null, back } }));
 }
 
+// Whether the shell's read of the service has waited long: the service is slow to answer, though it has
+// not failed. The read keeps its own deadline; this only says, meanwhile, why nothing comes.
+let slow = false;
+const slowEvent = 'norvane-service-slow';
+
+// How long a read of the shell's waits before the page says that the service is slow to answer.
+export const slowAfter = 4000;
+
+export function currentSlow(): boolean {
+  return slow;
+}
+
+export function judgeSlow(next: boolean): void {
+  if (next === slow) return;
+  slow = next;
+  window.dispatchEvent(new Event(slowEvent));
+}
+
+export function onServiceSlow(follow: () => void): () => void {
+  window.addEventListener(slowEvent, follow);
+  return () => window.removeEventListener(slowEvent, follow);
+}
+
 // Calls `follow` at each change of the judgement; answers the function that stops listening.
 export function onServiceHealth(follow: (health: ServiceHealth) => void): () => void {
   const listener = (event: Event) => follow((event as CustomEvent<ServiceHealth>).detail);
@@ -92,4 +115,5 @@ export function onServiceFailed(follow: () => void): () => void {
 export function resetServiceHealthForTesting(): void {
   outage = null;
   failedSinceAnswer = false;
+  slow = false;
 }

@@ -5,6 +5,7 @@ import type { ComponentChildren } from 'preact';
 import { failureDetail } from '../client/failure';
 import { serviceOutage } from '../client/service-health';
 import { codeText, failureMessage } from '../failure-messages';
+import { useServiceBackSince } from './use-service-outage';
 import { currentLanguage, messageTables, t } from '../texts';
 
 // A term and its description, for the fact lists of each section.
@@ -24,7 +25,9 @@ export function Fact(props: { term: string; name?: string; supplied?: boolean; c
 // A failed command: the text for its kind, with its code small beside it, and the whole failure kept in
 // the element's data for whoever needs the detail. A read that failed for want of the local service waits
 // quietly: the service banner says once, for every area, what happened and what to do.
+// A failure for want of the service is gone once the service answers again.
 export function FailureView({ failure, change = false }: { failure: unknown; change?: boolean }) {
+  if (useServiceBackSince(failure, serviceOutage(failure))) return null;
   const message = failureMessage(failure, change);
   const detail = failureDetail(failure);
   if (!change && serviceOutage(failure) !== null) {

@@ -4,6 +4,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
 import { askingToRemove } from '../confirmations';
+import { eventually } from '../testing/eventually';
 import { ConfirmationDialog } from './confirmation-dialog';
 import { PageConfirm } from './page-confirm';
 import { type ScriptedBridge, answered, installScriptedBridge } from './scripted-bridge';
@@ -141,5 +142,81 @@ test.each<[string, boolean]>([
   await settle();
   expect(host.querySelector('[data-confirm]')).toBeNull();
   expect(confirm).not.toHaveBeenCalled();
-  expect(focusedId()).toBe('delete-source');
+  await eventually(() => expect(focusedId()).toBe('delete-source'));
+});
+
+// The action that opened the program's question is busy while it asks: disabled until its command ends,
+// or drawn anew by then. Focus waits on the control beside it and goes back to it once it can take focus.
+test.each<[string, (card: HTMLElement) => HTMLButtonElement, boolean?]>([
+  ['an action disabled while the program asks', () => {
+    opener.disabled = true;
+    return opener;
+  }],
+  // Disabled while its command runs, it has lost focus before the question comes.
+  ['an action disabled before the program asks', () => {
+    opener.disabled = true;
+    opener.blur();
+    return opener;
+  }, true],
+  ['an action drawn anew once its command ends', (card) => {
+    opener.remove();
+    const again = document.createElement('button');
+    again.id = 'page-action';
+    again.disabled = true;
+    card.prepend(again);
+    return again;
+  }],
+])('%s gets focus back after Escape, and meanwhile the control beside it holds it', async (_name, busy, early = false) => {
+  programAsks();
+  const card = document.createElement('section');
+  const beside = document.createElement('button');
+  beside.id = 'beside';
+  card.append(opener, beside);
+  document.body.append(card);
+  opener.focus();
+  const busyEarly = early ? busy(card) : null;
+  await act(() => render(<ConfirmationDialog />, host));
+  await settle();
+  expect(focusedId()).toBe('confirmation-cancel');
+  const action = busyEarly ?? busy(card);
+
+  await press('Escape');
+  await settle();
+  expect(host.querySelector('#confirmation')).toBeNull();
+  await eventually(() => expect(focusedId()).toBe('beside'));
+  action.disabled = false;
+  await eventually(() => expect(document.activeElement).toBe(action));
+  card.remove();
+});
+
+test('focus the user moved meanwhile is left where it is', async () => {
+  programAsks();
+  const card = document.createElement('section');
+  const elsewhere = document.createElement('input');
+  elsewhere.id = 'elsewhere';
+  card.append(opener);
+  document.body.append(card, elsewhere);
+  opener.focus();
+  await act(() => render(<ConfirmationDialog />, host));
+  await settle();
+  opener.disabled = true;
+  await press('Escape');
+  await settle();
+  elsewhere.focus();
+  opener.disabled = false;
+  // Nothing is to happen: the page's own watchers are given a moment to act wrongly.
+  vi.useRealTimers();
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  expect(focusedId()).toBe('elsewhere');
+  card.remove();
+  elsewhere.remove();
+});
+
+test('Tab in a question marks it as moved by the keyboard, so that its focused control shows a ring', async () => {
+  programAsks();
+  await act(() => render(<ConfirmationDialog />, host));
+  await settle();
+  expect(host.querySelector('#confirmation')?.hasAttribute('data-keyboard')).toBe(false);
+  await press('Tab');
+  expect(host.querySelector('#confirmation')?.hasAttribute('data-keyboard')).toBe(true);
 });

@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { t } from '../texts';
+import { type FocusOpener, rememberFocus, returnFocus } from './focus-trap';
 import { answerLeaveQuestion, currentLeaveQuestion, followLeaveQuestion } from '../unsaved-work';
 
 const leaveLabels = { move: 'leave_move', quit: 'leave_quit' } as const;
@@ -11,15 +12,15 @@ export function LeaveDialog() {
   const stay = useRef<HTMLButtonElement>(null);
   const go = useRef<HTMLButtonElement>(null);
   // Where the focus was when the question came: it goes back there when the user stays.
-  const before = useRef<HTMLElement | null>(null);
+  const before = useRef<FocusOpener | null>(null);
   useEffect(() => followLeaveQuestion(() => setQuestion(currentLeaveQuestion())), []);
   useEffect(() => {
     if (question === null) {
-      if (before.current?.isConnected) before.current.focus();
+      if (before.current !== null) returnFocus(before.current);
       before.current = null;
       return;
     }
-    before.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    before.current = rememberFocus();
     stay.current?.focus();
   }, [question]);
 
@@ -33,7 +34,9 @@ export function LeaveDialog() {
           event.preventDefault();
           answerLeaveQuestion(false);
         } else if (event.key === 'Tab') {
+          // The dialog moves the focus itself, and shows where it is even when it was opened by a click.
           event.preventDefault();
+          event.currentTarget.dataset['keyboard'] = '';
           (document.activeElement === stay.current ? go : stay).current?.focus();
         }
       }}

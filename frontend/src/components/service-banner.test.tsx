@@ -1,11 +1,12 @@
 // @vitest-environment happy-dom
+import { useState } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
 import { useRead } from '../areas/agents/use-read';
 import { type SnapshotView, snapshotWatchInterval, useSnapshot } from '../areas/service';
 import { call } from '../client/call';
-import { resetServiceHealthForTesting } from '../client/service-health';
+import { resetServiceHealthForTesting, slowAfter } from '../client/service-health';
 import { shown } from '../testing/shown';
 import { type BannerState, ServiceBanner, bannerState } from './service-banner';
 import { FailureView } from './common';
@@ -67,7 +68,9 @@ function Page() {
 
 let road: ScriptedBridge | null = null;
 // What the service answers now: each command's answer, or a failure for all of them.
-let service: 'up' | 'dead' | 'stalled' = 'up';
+let service: 'up' | 'dead' | 'stalled' | 'hung' = 'up';
+// The answers a hung service holds back until it answers again: each ends with a deadline.
+let held: (() => void)[] = [];
 // Commands that do not answer while the rest of the service does.
 let stalledCommands = new Set<string>();
 let agentName = 'Claude Code';
@@ -76,12 +79,14 @@ beforeEach(() => {
   vi.useFakeTimers();
   resetServiceHealthForTesting();
   service = 'up';
+  held = [];
   stalledCommands = new Set();
   road = installScriptedBridge((command): ScriptedAnswer => {
     if (stalledCommands.has(command)) return { ok: false, value: transport('deadline') };
     if (command === 'restart_desktop' || command === 'quit_desktop') return answered(null);
     if (service === 'dead') return { ok: false, value: transport('transport_unavailable') };
     if (service === 'stalled') return { ok: false, value: transport('deadline') };
+    if (service === 'hung') return new Promise((resolve) => held.push(() => resolve({ ok: false, value: transport('deadline') })));
     if (command === 'desktop_snapshot') return answered({ native_connection: 'ready', service: { daemon_role: 'role_all' } });
     return answered({ name: agentName });
   });
@@ -154,4 +159,70 @@ test('a card that failed while the snapshot still answered is read again at the 
   await pass(1500);
   expect(page.querySelector('#agent')?.textContent).toBe('Claude Code');
   expect(page.querySelector('#service-banner')).toBeNull();
+});
+
+// A card and a change of its own, as an area draws them: the change's failure line stays until the change
+// succeeds, or the service answers again.
+function ChangePage() {
+  const snapshot = useSnapshot(true);
+  const [failure, setFailure] = useState<unknown>(null);
+  const change = async () => {
+    const answer = await call('apply_change');
+    setFailure(answer.ok ? null : answer.failure);
+  };
+  return (
+    <>
+      <ServiceBanner snapshot={snapshot} />
+      <button id="change" type="button" onClick={() => void change()} />
+      {failure !== null ? <FailureView failure={failure} change /> : null}
+    </>
+  );
+}
+
+test('a read that waits long says at once that the service is slow, until an answer comes', async () => {
+  const page = await showPage();
+  expect(page.querySelector('#service-banner')).toBeNull();
+  service = 'hung';
+  // The next read of the snapshot waits; a few seconds later the banner says why nothing comes.
+  await pass(snapshotWatchInterval + 500);
+  expect(page.querySelector('#service-banner')).toBeNull();
+  await pass(slowAfter);
+  expect(page.querySelector('#service-banner')?.getAttribute('data-reason')).toBe('banner_service_slow');
+  expect(page.querySelector('#service-banner')?.textContent).toContain('The local service is slow to answer');
+  // Its deadline ends the read: the service does not answer.
+  service = 'stalled';
+  for (const answer of held.splice(0)) answer();
+  await pass(0);
+  expect(page.querySelector('#service-banner')?.getAttribute('data-reason')).toBe('banner_service_not_answering');
+  service = 'up';
+  await pass(1500);
+  expect(page.querySelector('#service-banner')).toBeNull();
+});
+
+test('a change that failed for want of the service loses its failure line once the service answers again', async () => {
+  let page: HTMLElement | null = null;
+  await act(() => {
+    page = shown(<ChangePage />);
+  });
+  await pass(0);
+  const shownPage = page as unknown as HTMLElement;
+  service = 'stalled';
+  await act(() => shownPage.querySelector<HTMLButtonElement>('#change')?.click());
+  await pass(0);
+  expect(shownPage.querySelector('.failure')).not.toBeNull();
+  // Still down: the line stays.
+  await pass(1500);
+  expect(shownPage.querySelector('.failure')).not.toBeNull();
+  service = 'up';
+  await pass(1500);
+  expect(shownPage.querySelector('.failure')).toBeNull();
+  // A failure of the change itself is not the service's, and stays.
+  stalledCommands.clear();
+  road?.remove();
+  road = installScriptedBridge((command) =>
+    command === 'apply_change' ? { ok: false, value: { source: 'native', code: 'DAEMON_STORAGE_LOCKED' } } : answered({ native_connection: 'ready' }),
+  );
+  await act(() => shownPage.querySelector<HTMLButtonElement>('#change')?.click());
+  await pass(1500);
+  expect(shownPage.querySelector('.failure')).not.toBeNull();
 });

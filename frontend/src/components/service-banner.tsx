@@ -8,6 +8,7 @@ import { call } from '../client/call';
 import { serviceOutage } from '../client/service-health';
 import { type TextKey, t } from '../texts';
 import { FailureView } from './common';
+import { useServiceSlow } from './use-service-outage';
 
 export interface BannerState {
   text: TextKey;
@@ -27,6 +28,9 @@ const outageTexts: Record<NonNullable<ReturnType<typeof serviceOutage>>, BannerS
   unavailable: { text: 'failure_service_unavailable', recover: false, restart: false },
 };
 
+// A read of the service that waits long, before it fails or answers.
+const slowState: BannerState = { text: 'banner_service_slow', recover: false, restart: false };
+
 // What the banner says for a snapshot, or null when the service is usable.
 export function bannerState(snapshot: SnapshotState['view']): BannerState | null {
   if (snapshot.status === 'failed') {
@@ -43,7 +47,8 @@ export function ServiceBanner({ snapshot }: { snapshot: SnapshotState }) {
   const [busy, setBusy] = useState(false);
   const [restarting, setRestarting] = useState(false);
   const [failure, setFailure] = useState<unknown>(null);
-  const state = bannerState(snapshot.view);
+  const slow = useServiceSlow();
+  const state = bannerState(snapshot.view) ?? (slow ? slowState : null);
   if (state === null) return null;
 
   const recover = async () => {

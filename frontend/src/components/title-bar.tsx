@@ -10,6 +10,7 @@ import { type FailureKind, failureMessage } from '../failure-messages';
 import { type TextKey, t, tValue } from '../texts';
 import { leaveThen } from '../unsaved-work';
 import { FailureView } from './common';
+import { useServiceSlow } from './use-service-outage';
 
 // The chip's words for a snapshot that could not be read: what it says of the service, else the kind of
 // failure. The code stays in the tooltip, for support.
@@ -31,6 +32,14 @@ export function chipText(failure: unknown): TextKey {
 
 // The service state chip: the daemon's role and its gateway, or why the snapshot could not be read.
 function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
+  const slow = useServiceSlow();
+  if (slow && snapshot.status !== 'failed') {
+    return (
+      <span id="service-chip" class="chip failed" data-state="slow">
+        {t('codes_chip_slow')}
+      </span>
+    );
+  }
   if (snapshot.status === 'loading') {
     return (
       <span id="service-chip" class="chip" data-state="loading">

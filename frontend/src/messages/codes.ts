@@ -1013,6 +1013,7 @@ export const codesMessages = defineMessages(
     codes_chip_unavailable: 'Service unavailable',
     codes_chip_stopped: 'Service stopped',
     codes_chip_not_answering: 'Service not answering',
+    codes_chip_slow: 'Service slow to answer',
 
     codes_worker_reason_runtime_unavailable: 'The runtime it needs is not available.',
     codes_worker_reason_installation_not_configured: 'Not set up yet: choose its programs under “Programs”.',
@@ -1060,6 +1061,7 @@ export const codesMessages = defineMessages(
     codes_chip_unavailable: '服务不可用',
     codes_chip_stopped: '服务已停止',
     codes_chip_not_answering: '服务无响应',
+    codes_chip_slow: '服务响应缓慢',
 
     codes_worker_reason_runtime_unavailable: '所需的运行环境不可用。',
     codes_worker_reason_installation_not_configured: '尚未设置：请在“程序”中选择其程序。',

@@ -59,6 +59,8 @@ export const catalogMessages = defineMessages(
     catalog_login_submit: 'Finish sign-in',
     catalog_login_cancel: 'Cancel sign-in',
     catalog_login_forget: 'Forget',
+    catalog_login_forget_question: 'Forget this sign-in? The subscription cannot be used until you sign in again.',
+    catalog_login_forget_confirm: 'Forget sign-in',
 
     catalog_scan_heading: 'Connections of your agents',
     catalog_scan_hermes_folder: 'configuration folder (optional)',
@@ -290,6 +292,8 @@ export const catalogMessages = defineMessages(
     catalog_login_submit: '完成登录',
     catalog_login_cancel: '取消登录',
     catalog_login_forget: '忘记',
+    catalog_login_forget_question: '忘记此登录？再次登录之前无法使用该订阅。',
+    catalog_login_forget_confirm: '忘记登录',
 
     catalog_scan_heading: '你的 Agent 的连接',
     catalog_scan_hermes_folder: '配置文件夹（可选）',

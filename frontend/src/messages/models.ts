@@ -178,6 +178,8 @@ export const modelsMessages = defineMessages(
     models_keys_none: 'No keys.',
     models_add_key: 'Add a key',
     models_remove_key: 'Remove',
+    models_remove_key_question: 'Remove key {name} from this source? Agents can no longer use it.',
+    models_remove_key_confirm: 'Remove key',
 
     models_budgets_heading: 'Key budgets',
     models_budgets_none: 'No key budgets.',
@@ -519,6 +521,8 @@ export const modelsMessages = defineMessages(
     models_keys_none: '没有密钥。',
     models_add_key: '添加密钥',
     models_remove_key: '移除',
+    models_remove_key_question: '从此来源移除密钥 {name}？Agent 将无法再使用它。',
+    models_remove_key_confirm: '移除密钥',
 
     models_budgets_heading: '密钥预算',
     models_budgets_none: '没有密钥预算。',

@@ -45,6 +45,8 @@ export const settingsMessages = defineMessages(
       'I understand that other computers on my network can then send requests through Norvane with my model accounts.',
     settings_listener_apply: 'Apply and restart',
     settings_listener_recover: 'Reset the listener and restart',
+    settings_listener_recover_question: 'Reset the listener and restart the local service? Agents lose their connection for a moment, and this window reloads.',
+    settings_listener_recover_confirm: 'Restart service',
 
     settings_worker_heading: 'Delegated tasks',
     settings_worker_limit: 'Tasks running at once',
@@ -118,6 +120,8 @@ export const settingsMessages = defineMessages(
     settings_listener_consent: '我了解网络中的其他计算机随后可以通过 Norvane 使用我的模型账户发送请求。',
     settings_listener_apply: '应用并重启',
     settings_listener_recover: '重置监听并重启',
+    settings_listener_recover_question: '重置监听并重启本地服务？Agent 会短暂断开连接，此窗口会重新加载。',
+    settings_listener_recover_confirm: '重启服务',
 
     settings_worker_heading: '委派任务',
     settings_worker_limit: '同时运行的任务数',

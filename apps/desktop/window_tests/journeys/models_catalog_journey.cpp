@@ -109,6 +109,17 @@ TEST_F(ModelsCatalogJourney, ASubscriptionIsCheckedAfterTheConfirmStepAndALoginF
   EXPECT_NE(logged.find("\"action\":\"callback\""), std::string::npos) << logged;
   EXPECT_EQ(logged.find("journey-secret-code"), std::string::npos) << logged;
 
+  // Forgetting the sign-in asks first, with a destructive button named for it; only that button sends it.
+  ASSERT_TRUE(click(shell(), login + " [data-action=\"forget-login\"]"));
+  const std::string forget = login + " [data-confirm-accept=\"forget-login\"]";
+  ASSERT_TRUE(wait_for(shell(), forget));
+  EXPECT_EQ(evaluate(shell(), "(() => { const b = document.querySelector(" + js_string(forget) +
+                                  "); return [b.textContent, b.className]; })()"),
+            R"(["Forget sign-in","danger"])");
+  EXPECT_EQ(catalog_journey_log(request_log).find("\"action\":\"forget\""), std::string::npos);
+  ASSERT_TRUE(click(shell(), forget));
+  EXPECT_TRUE(pump_until([&] { return catalog_journey_log(request_log).find("\"action\":\"forget\"") != std::string::npos; }));
+
   switch_language(shell(), "zh");
   ASSERT_NO_FATAL_FAILURE(open_tab("subscriptions"));
   ASSERT_TRUE(wait_for(shell(), candidate));

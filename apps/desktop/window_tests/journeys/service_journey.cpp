@@ -196,5 +196,33 @@ TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
   EXPECT_TRUE(shows(shell(), area_read));
 }
 
+// A daemon stopped (SIGSTOP) under the open page: a few seconds into the shell's waiting read, long before
+// that read's own deadline, the banner, the chip and Home's checklist say the service is slow to answer, in
+// both languages; once it answers again the banner goes by itself.
+TEST_F(ServiceJourney, AStalledDaemonIsSaidToBeSlowLongBeforeItsReadsRunOut) {
+  const DemoStateFile demo;
+  ASSERT_NO_FATAL_FAILURE(open());
+  go_to(shell(), "home");
+  ASSERT_TRUE(wait_for(shell(), "#setup-checklist li[data-step=\"service\"][data-state=\"done\"]"));
+  const pid_t daemon = the_daemon();
+  ASSERT_GT(daemon, 0);
+  for (const std::string_view language : {"en", "zh"}) {
+    switch_language(shell(), language);
+    ASSERT_TRUE(shows(shell(), "document.querySelector('#service-banner') === null"));
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    // The reads wait thirty seconds for their answer; the page says why nothing comes before that.
+    EXPECT_TRUE(shows(shell(), banner_is("banner_service_slow") + " && document.getElementById('service-chip')"
+                                                                    ".dataset.state === 'slow'"));
+    EXPECT_TRUE(wait_for(shell(), "#setup-checklist li[data-step=\"service\"][data-state=\"slow\"]"));
+    window_test::keep_screenshot(shell(), main_window_label, "service-slow-" + std::string(language) + ".png");
+    if (language == "zh") {
+      EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+    }
+    ASSERT_EQ(::kill(daemon, SIGCONT), 0);
+    EXPECT_TRUE(shows(shell(), "document.querySelector('#service-banner') === null"));
+  }
+  switch_language(shell(), "en");
+}
+
 }  // namespace
 }  // namespace norvane_desktop::bridge

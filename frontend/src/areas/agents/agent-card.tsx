@@ -35,6 +35,7 @@ import {
 } from './agent-settings';
 import { AgentChecks, CodexLaunch } from './checks';
 import { PageConfirm } from '../../components/page-confirm';
+import { useEditsClaim } from '../../unsaved-work';
 import { Known } from './known';
 import { ChangeFailure, OutcomeView } from './outcome';
 import { SurfaceName } from './surface-name';
@@ -148,6 +149,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   const [loadedModel, setLoadedModel] = useState<FacetIntent<ModelSelection> | null>(null);
   const [trigger, setTrigger] = useState<string | null>(null);
   const [token, setToken] = useState('');
+  useEditsClaim(true, token);
   const [retry, setRetry] = useState<{ status: 'busy' } | { status: 'done'; value: Json } | { status: 'failed'; failure: unknown } | null>(null);
   const change = useChange(reload);
   const tracked: TrackedChange = { text: 'tracker_agent_settings', name: () => agentName(entry.agent_id) };
@@ -349,9 +351,15 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
             >
               {t('save')}
             </button>
-            <button type="button" class="agent-token-regenerate" disabled={busy} onClick={() => void change.send('token', { ...base, access_token: { intent: 'regenerate' } })}>
-              {t('agents_token_regenerate')}
-            </button>
+            <PageConfirm
+              name="regenerate-token"
+              label={t('agents_token_regenerate')}
+              question={t('agents_token_regenerate_question')}
+              confirmLabel={t('agents_token_regenerate_confirm')}
+              destructive
+              disabled={busy}
+              confirm={() => change.send('token', { ...base, access_token: { intent: 'regenerate' } })}
+            />
           </div>
           {tokenShown && !tokenValid ? <p class="failure">{t('agents_token_invalid')}</p> : null}
           <SentView sent={change.sent} change={tracked} part="token" />

@@ -10,7 +10,7 @@ import { type TextKey, t } from '../../texts';
 import type { ReadView } from '../agents/use-read';
 import type { SnapshotView } from '../service';
 
-export type StepState = 'done' | 'open' | 'unknown' | 'stopped' | 'not_answering';
+export type StepState = 'done' | 'open' | 'unknown' | 'stopped' | 'not_answering' | 'slow';
 
 export interface ChecklistStep {
   name: 'service' | 'source' | 'agent' | 'plan';
@@ -23,7 +23,8 @@ function known<T>(view: ReadView<T> | SnapshotView, test: (value: T) => boolean)
   return test(view.value as T) ? 'done' : 'open';
 }
 
-function serviceStep(snapshot: SnapshotView): StepState {
+function serviceStep(snapshot: SnapshotView, slow: boolean): StepState {
+  if (slow && snapshot.status !== 'failed') return 'slow';
   if (snapshot.status === 'ready') return snapshot.value.service ? 'done' : 'open';
   if (snapshot.status === 'loading') return 'unknown';
   const outage = serviceOutage(snapshot.failure);
@@ -35,9 +36,11 @@ export function checklist(
   snapshot: SnapshotView,
   sources: ReadView<ComputeManagementSnapshot>,
   agents: ReadView<AgentHomeSummary>,
+  // The service is slow to answer the shell's read now.
+  slow = false,
 ): ChecklistStep[] {
   return [
-    { name: 'service', state: serviceStep(snapshot) },
+    { name: 'service', state: serviceStep(snapshot, slow) },
     { name: 'source', state: known(sources, (value) => Array.isArray(value.sources) && value.sources.length > 0) },
     {
       name: 'agent',
@@ -59,7 +62,7 @@ const stepTexts: Record<ChecklistStep['name'], { text: TextKey; action: TextKey;
 
 // A service that stopped or does not answer is not said to be running: the state says what it does.
 function stepText(step: ChecklistStep): TextKey {
-  return step.state === 'stopped' || step.state === 'not_answering' ? 'home_step_service_down' : stepTexts[step.name].text;
+  return step.state === 'stopped' || step.state === 'not_answering' || step.state === 'slow' ? 'home_step_service_down' : stepTexts[step.name].text;
 }
 
 const stateTexts: Record<StepState, TextKey> = {
@@ -68,6 +71,7 @@ const stateTexts: Record<StepState, TextKey> = {
   unknown: 'home_step_unknown',
   stopped: 'home_step_stopped',
   not_answering: 'home_step_not_answering',
+  slow: 'home_step_slow',
 };
 
 export function SetupChecklist({ steps }: { steps: ChecklistStep[] }) {

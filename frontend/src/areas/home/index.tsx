@@ -4,6 +4,7 @@
 import '../../styles/agent-areas.css';
 
 import { agentHomeSummary, agentModelAssociations, computeManagementSnapshot, homeValue, recentSessions } from '../../client/home';
+import { useServiceSlow } from '../../components/use-service-outage';
 import { planNamesOf } from '../../names';
 import { t } from '../../texts';
 import { useRead } from '../agents/use-read';
@@ -20,6 +21,7 @@ export function HomeArea({ snapshot }: AreaProps) {
   const sessions = useRead(() => recentSessions(Date.now(), recentShown), []);
   const usage = useRead(homeValue, []);
   const plans = planNamesOf(snapshot);
+  const slow = useServiceSlow();
   const refresh = () => {
     snapshot.reload();
     for (const read of [summary, associations, sources, sessions, usage]) read.reload();
@@ -32,7 +34,7 @@ export function HomeArea({ snapshot }: AreaProps) {
           {t('refresh')}
         </button>
       </div>
-      <SetupChecklist steps={checklist(snapshot.view, sources.view, summary.view)} />
+      <SetupChecklist steps={checklist(snapshot.view, sources.view, summary.view, slow)} />
       <AgentSummaries summary={summary.view} associations={associations.view} plans={plans} />
       <RecentSessions view={sessions.view} plans={plans} />
       <WeekUsage view={usage.view} />

@@ -20,6 +20,7 @@ import {
 import { FailureView } from '../../components/common';
 import { failureMessage } from '../../failure-messages';
 import { navigate } from '../../router';
+import { moveOnSaved, useEditsClaim } from '../../unsaved-work';
 import { t } from '../../texts';
 import { noticeForSources } from './changes';
 import { CheckStages, NetworkEvidence } from './check-view';
@@ -55,6 +56,7 @@ export function CheckAndSave(props: {
 }) {
   const { name, complete, keyRequired, address, policy, revisions, check } = props;
   const [key, setKey] = useState('');
+  useEditsClaim(true, key);
   const [clearConfirmed, setClearConfirmed] = useState(false);
   const [keyFailure, setKeyFailure] = useState<CommandFailure | null>(null);
   const [state, setState] = useState<CheckState>({ kind: 'idle' });
@@ -195,7 +197,7 @@ export function CheckAndSave(props: {
             // A source saved is shown where the sources are, with a word that it was saved.
             if (result?.disposition !== 'saved') return;
             noticeForSources({ name, sourceId: typeof result.source_id === 'string' ? result.source_id : null });
-            navigate('/models/sources');
+            moveOnSaved(() => navigate('/models/sources'));
           }}
           onCancel={() => setSaving(false)}
         />

@@ -44,6 +44,7 @@ import {
 } from './catalog-rules';
 import { PageConfirm } from '../../components/page-confirm';
 import { keyTravelsInClear } from './rules';
+import { useEditsClaim } from '../../unsaved-work';
 
 type Version = 'v3' | 'v2' | 'v1';
 const versions: readonly Version[] = ['v3', 'v2', 'v1'];
@@ -348,6 +349,7 @@ function ServiceEditor(props: {
   const [plainAccepted, setPlainAccepted] = useState(false);
   const [invalid, setInvalid] = useState(false);
   const [secretInvalid, setSecretInvalid] = useState(false);
+  useEditsClaim(true, { name, endpoint, model, timeout, secret });
 
   const warnPlain = secret !== '' && keyTravelsInClear(endpoint);
   const send = () => {
@@ -442,6 +444,7 @@ function NewService({ source, created }: { source: DecisionSourceSummary | null;
   const [failure, setFailure] = useState<unknown>(null);
   const [saved, setSaved] = useState<ApplyResult | null>(null);
   const [busy, setBusy] = useState(false);
+  const newServiceSaved = useEditsClaim(open, { id, name, endpoint, model, wire, timeout });
 
   useEffect(() => {
     if (source === null) return;
@@ -487,7 +490,9 @@ function NewService({ source, created }: { source: DecisionSourceSummary | null;
     setBusy(false);
     setFailure(answer.ok ? null : answer.failure);
     setSaved(answer.ok ? answer.value : null);
-    if (answer.ok) created();
+    if (!answer.ok) return;
+    newServiceSaved();
+    created();
   };
 
   const field = (value: string, set: (next: string) => void, key: string) => (
@@ -727,6 +732,7 @@ function ClassifierSection() {
   const [localTest, setLocalTest] = useState<string | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
+  const secretSaved = useEditsClaim(true, { secretId, secret });
 
   const saveSecret = async () => {
     if (secretId.trim() === '' || secret === '') return;
@@ -735,7 +741,9 @@ function ClassifierSection() {
     setBusy(false);
     setFailure(answer.ok ? null : answer.failure);
     setSaved(answer.ok ? answer.value : null);
-    if (answer.ok) setSecret('');
+    if (!answer.ok) return;
+    setSecret('');
+    secretSaved();
   };
 
   const exportContract = async () => {

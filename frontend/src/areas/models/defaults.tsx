@@ -24,6 +24,7 @@ import { type ReasoningCapability, capabilityProblem } from './rules';
 import { SaveFlow } from './save-flow';
 import { CapabilityView, ReasoningView, tokensText } from './model-facts';
 import { ValueText } from './value-text';
+import { useEditsClaim } from '../../unsaved-work';
 
 const flagFields = new Set(['tool', 'vision', 'streaming']);
 const countFields = new Set(['context_tokens', 'max_output_tokens']);
@@ -134,6 +135,7 @@ function ModelDefaults(props: {
   const { snapshot, source, defaults, model, name, reload } = props;
   const [choices, setChoices] = useState<Record<string, DefaultChoice> | null>(null);
   const [saving, setSaving] = useState(false);
+  useEditsClaim(choices !== null, choices);
   const entries = Object.entries(model.fields).filter((entry): entry is [string, DefaultField] => entry[1] !== undefined);
   const preferences: Record<string, Json> = {};
   let unreadable = false;

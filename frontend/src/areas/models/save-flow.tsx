@@ -40,6 +40,8 @@ export interface Removal {
   // The question, holding the name of what the change is about.
   question: TextKey;
   confirm: TextKey;
+  // What the question names, when it is not the change's own name (a key of the source).
+  name?: string;
 }
 
 // What the page calls the things a preview touches, by "<resource kind>/<id>"; anything not in it is shown
@@ -133,7 +135,7 @@ export function SaveFlow({ change, names, makePreview, removal, apply, onDone, o
     <section ref={flow} class={removal ? 'save-flow confirm-step' : 'save-flow'} data-step={step.kind} data-removal={removal ? 'true' : undefined}>
       {step.kind === 'previewing' ? <p>{t('loading')}</p> : null}
       {'preview' in step && step.preview !== null ? (
-        removal ? <RemovalQuestion question={{ text: removal.question, name: change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} />
+        removal ? <RemovalQuestion question={{ text: removal.question, name: removal.name ?? change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} />
       ) : null}
       {step.kind === 'failed' ? <FailureView failure={step.failure} change /> : null}
       {step.kind === 'unknown' ? (

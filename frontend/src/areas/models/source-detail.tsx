@@ -25,6 +25,8 @@ import {
   releaseProtectedModelInput,
 } from '../../client/models';
 import { CardHeading, Fact, FailureView } from '../../components/common';
+import { askingToRemove } from '../../confirmations';
+import { useEditsClaim } from '../../unsaved-work';
 import { navigate } from '../../router';
 import { t } from '../../texts';
 import { AppendModelsSection } from './append-models';
@@ -34,7 +36,7 @@ import { NetworkFormView } from './network-form';
 import { freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
 import { savedSourceChange, sourceChange, sourceEditRemoval } from './changes';
-import { SaveFlow, sourceResourceNames } from './save-flow';
+import { type Removal, type ResourceNames, SaveFlow, sourceResourceNames } from './save-flow';
 import { DefaultsSection } from './defaults';
 import { BudgetsSection, PricesSection } from './source-money';
 import { ValueText } from './value-text';
@@ -204,6 +206,7 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
   const [clearConfirmed, setClearConfirmed] = useState(false);
   const [keyFailure, setKeyFailure] = useState<CommandFailure | null>(null);
   const [edits, setEdits] = useState<KeyEdit[] | null>(null);
+  useEditsClaim(adding, key);
   const input = useRef<{ candidate_ref: string; candidate_revision: unknown } | null>(null);
   const saved = useRef(false);
   const release = () => {
@@ -287,11 +290,13 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
       {edits !== null ? (
         <SaveFlow
           change={{ text: 'tracker_source_keys', name: source.display_name }}
+          removal={keyRemoval(edits, sourceResourceNames(source, masks.state.kind === 'ready' ? masks.state.value.keys : []))}
           names={sourceResourceNames(source, editedMasksLast(masks.state.kind === 'ready' ? masks.state.value.keys : [], edits))}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={(request, language) => {
             saved.current = true;
-            return applyComputeSave(request, language).then((answer) => {
+            const applying = () => applyComputeSave(request, language);
+            return (edits.some((edit) => edit.action === 'remove') ? askingToRemove(applying) : applying()).then((answer) => {
               if (!answer.ok && failureCode(answer.failure) === 'MODEL_SAVE_CANCELLED') saved.current = false;
               return answer;
             });
@@ -311,6 +316,13 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
   );
 }
 
+// A key's removal asks in its own words, naming the key by its mask, with a destructive button.
+function keyRemoval(edits: KeyEdit[], names: ResourceNames): Removal | undefined {
+  const [edit] = edits;
+  if (edits.length !== 1 || edit?.action !== 'remove') return undefined;
+  return { question: 'models_remove_key_question', confirm: 'models_remove_key_confirm', name: names.get(`compute_key/${edit.key_id}`) ?? '' };
+}
+
 function formOfView(view: SourceNetworkView): NetworkForm {
   const policy = view.policy;
   return { mode: policy.mode, proxyUrl: policy.proxy_url ?? '', noProxy: policy.no_proxy ?? '' };
@@ -320,6 +332,7 @@ function NetworkSection({ source }: { source: ComputeSource }) {
   const network = useRead(() => nativeSourceNetwork(source.source_id), [source.source_id]);
   const [form, setForm] = useState<NetworkForm | null>(null);
   const [previewing, setPreviewing] = useState(false);
+  useEditsClaim(form !== null, form);
   const view = network.state.kind === 'ready' ? network.state.value : null;
   const checked = form === null ? null : networkPolicyOf(form);
   return (

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { parseJson, writeJson } from '../../client/json';
 import type { ComputeManagementSnapshot, ComputeSource } from '../../client/models';
 import { eventually } from '../../testing/eventually';
+import { hasUnsavedWork, resetUnsavedWorkForTesting } from '../../unsaved-work';
 import { AppendModelsSection } from './append-models';
 import { DefaultsSection } from './defaults';
 import { KeyStateSection } from './key-state';
@@ -86,6 +87,7 @@ beforeEach(() => {
 afterEach(() => {
   render(null, document.body);
   delete window.__NORVANE__;
+  resetUnsavedWorkForTesting();
 });
 
 function formsElement<T extends HTMLElement = HTMLInputElement>(selector: string): T {
@@ -207,5 +209,18 @@ describe('a saved source\'s forms', () => {
       },
     });
     expect(sent.apiLink).toBeNull();
+  });
+
+  test('an edited default is unsaved work until it is given up', async () => {
+    render(<DefaultsSection snapshot={formsSnapshot} source={formsSource} />, document.body);
+    await eventually(() => formsElement('[data-action="edit-defaults"]'));
+    formsClick('[data-action="edit-defaults"]');
+    await eventually(() => formsElement('[data-choice="native_reasoning"]'));
+    expect(hasUnsavedWork()).toBe(false);
+    formsChange('[data-choice="native_reasoning"]', 'custom');
+    await eventually(() => expect(hasUnsavedWork()).toBe(true));
+    const cancel = [...document.querySelectorAll<HTMLButtonElement>('button')].find((button) => button.textContent === 'Cancel');
+    cancel?.click();
+    await eventually(() => expect(hasUnsavedWork()).toBe(false));
   });
 });

@@ -29,6 +29,7 @@ import { type BudgetForm, budgetPolicyOf, microsText, parseDecimalPrice } from '
 import { SaveFlow } from './save-flow';
 import { savedSourceChange } from './changes';
 import { ValueText } from './value-text';
+import { useEditsClaim } from '../../unsaved-work';
 
 // ----- Key budgets -----
 
@@ -96,6 +97,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
   const [name, setName] = useState('');
   const [form, setForm] = useState<BudgetForm>(freshBudget);
   const [edit, setEdit] = useState<KeyBudgetEdit | null>(null);
+  useEditsClaim(editing, { keyId, assignment, sharedId, name, form });
   // Further pages, read on request from the cursor the last page gave; a fresh first page drops them.
   const [more, setMore] = useState<{ views: BudgetView[]; cursor: string | null; failure: CommandFailure | null } | null>(null);
   const first = budgets.state.kind === 'ready' ? budgets.state.value : null;
@@ -338,6 +340,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
     [model.binding_id],
   );
   const [step, setStep] = useState<PriceStep>({ kind: 'idle' });
+  useEditsClaim(step.kind === 'editing' || step.kind === 'confirming', step.kind === 'editing' ? step.rates : step);
   const item: PriceItem | undefined = price.state.kind === 'ready' ? price.state.value.result.items[0] : undefined;
   const shown = price.state.kind === 'ready' ? ((price.state.value.display_rates as (string | null)[][] | null)?.[0] ?? []) : [];
   const editContext = item?.edit_context ?? null;

@@ -391,9 +391,15 @@ function LoginEntry(props: {
             {t('catalog_login_cancel')}
           </button>
         ) : (
-          <button type="button" data-action="forget-login" disabled={busy} onClick={() => void step('forget', session.login_ref)}>
-            {t('catalog_login_forget')}
-          </button>
+          <PageConfirm
+            name="forget-login"
+            label={t('catalog_login_forget')}
+            question={t('catalog_login_forget_question')}
+            confirmLabel={t('catalog_login_forget_confirm')}
+            destructive
+            disabled={busy}
+            confirm={() => step('forget', session.login_ref)}
+          />
         )}
       </div>
     </li>

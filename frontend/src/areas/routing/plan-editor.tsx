@@ -366,6 +366,8 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
               id={`editor-${action.replace('_', '-')}`}
               label={t(`routing_action_${action}`)}
               question={t(`routing_confirm_${action}`)}
+              confirmLabel={t(`routing_confirm_label_${action}`)}
+              destructive={action !== 'disable'}
               disabled={change.state.busy}
               confirm={() => act(action)}
             />

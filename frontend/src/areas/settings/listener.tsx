@@ -11,6 +11,7 @@ import {
 } from '../../client/settings';
 import { plugins } from '../../bridge';
 import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
+import { PageConfirm } from '../../components/page-confirm';
 import { useCommandView } from '../../components/use-command';
 import { useServiceOutage } from '../../components/use-service-outage';
 import { t } from '../../texts';
@@ -118,9 +119,13 @@ export function ListenerSection() {
             >
               {t('settings_listener_apply')}
             </button>
-            <button id="listener-recover" type="button" onClick={() => void restart(gatewayListenerRecover)}>
-              {t('settings_listener_recover')}
-            </button>
+            <PageConfirm
+              id="listener-recover"
+              label={t('settings_listener_recover')}
+              question={t('settings_listener_recover_question')}
+              confirmLabel={t('settings_listener_recover_confirm')}
+              confirm={() => restart(gatewayListenerRecover)}
+            />
           </div>
         </>
       )}

@@ -8,6 +8,7 @@ import { PageConfirm } from '../../components/page-confirm';
 import { useCommandView } from '../../components/use-command';
 import { formatBytes } from '../../format';
 import { t } from '../../texts';
+import { useUnsavedClaim } from '../../unsaved-work';
 import { bytesToGigabytes, capacityCondition, gigabytesToBytes } from './rules';
 
 export function StorageSection() {
@@ -21,6 +22,7 @@ export function StorageSection() {
   const text = typed ?? (status?.max_active_bytes != null ? bytesToGigabytes(status.max_active_bytes) : '');
   const bytes = noLimit ? null : gigabytesToBytes(text);
   const valid = noLimit || bytes !== null;
+  useUnsavedClaim(status !== null && (typed !== null || unlimited !== null) && (noLimit ? null : text) !== (status.max_active_bytes === null ? null : bytesToGigabytes(status.max_active_bytes)));
 
   const save = async () => {
     if (!valid) return;

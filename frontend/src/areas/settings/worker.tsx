@@ -6,6 +6,7 @@ import { CardHeading, FailureView } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
 import { useCommandView } from '../../components/use-command';
 import { t } from '../../texts';
+import { useUnsavedClaim } from '../../unsaved-work';
 import { workerLimit } from './rules';
 
 export function WorkerSection() {
@@ -17,6 +18,7 @@ export function WorkerSection() {
   const current = view.status === 'ready' ? view.value : null;
   const text = typed ?? (current ? String(current.max_concurrent) : '');
   const limit = workerLimit(text);
+  useUnsavedClaim(current !== null && typed !== null && limit !== current.max_concurrent);
 
   const save = async () => {
     if (limit === null) return;
