@@ -252,6 +252,24 @@ void remove_masks(ProductState& state, std::string_view source_id, std::string_v
   });
 }
 
+// A save that keeps a source disabled turns it off, and a save ready to serve turns a disabled one on;
+// the actions offered follow, one of turning on and off.
+void turn_on_or_off(json::Object& fields, std::string_view intent) {
+  const std::string state = text(fields.if_contains("state"));
+  const bool off = intent == "save_disabled";
+  if (off == (state == "disabled") || (!off && intent != "save_ready")) return;
+  fields["state"] = off ? "disabled" : "ready";
+  const json::Value* models = fields.if_contains("models");
+  fields["ready_model_count"] = off || models == nullptr || !models->is_array() ? 0u : models->get_array().size();
+  json::Value& actions = fields["actions"];
+  if (!actions.is_array()) actions = json::Array();
+  auto& offered = actions.get_array();
+  erase_where(offered, [](const json::Value& action) {
+    return text(&action) == "enable" || text(&action) == "disable";
+  });
+  offered.push_back(off ? "enable" : "disable");
+}
+
 // Called with the state's lock held.
 void edit_source(ProductState& state, json::Array& sources, const json::Value& change) {
   const std::string source_id = text(at(&change, {"subject", "source_id"}));
@@ -284,6 +302,7 @@ void edit_source(ProductState& state, json::Array& sources, const json::Value& c
       }
     }
   }
+  turn_on_or_off(fields, text(member(change, "intent")));
   const std::uint64_t revision = number(fields.if_contains("revision"), 0) + 1;
   fields["revision"] = revision;
   advance_masks(state, source_id, revision);
@@ -341,6 +360,23 @@ void adjust_compute_reply(ProductState& state, const protocol::LocalControlWireR
                  refs.end());
     }
   }
+}
+
+std::optional<Refusal> compute_save_refused(const json::Value& payload) {
+  // Model defaults, network settings and key budgets saved with a change: the reads that show them answer
+  // from their reply files, which a save cannot alter.
+  for (const json::Value* level = at(&payload, {"spec", "desired_state"}); level != nullptr;
+       level = member(*level, "change")) {
+    const json::Value* defaults = member(*level, "default_preferences");
+    const json::Value* network = member(*level, "network_edit");
+    const json::Value* budgets = member(*level, "key_budget_edits");
+    if ((defaults != nullptr && defaults->is_object() && !defaults->get_object().empty()) ||
+        (network != nullptr && !network->is_null()) ||
+        (budgets != nullptr && budgets->is_array() && !budgets->get_array().empty())) {
+      return Refusal{protocol::ErrorCode::feature_not_enabled, protocol::ErrorCategory::unavailable};
+    }
+  }
+  return std::nullopt;
 }
 
 const Reads& compute_reads() {
