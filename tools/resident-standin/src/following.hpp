@@ -27,8 +27,8 @@
 //     "restore_points", and a restore brings them back. Only those points can be restored: a restore with
 //     nothing to take back is refused;
 //   "data": {"GetComputeV3": snapshot}: the sources; a save adds a checked candidate as a source, renames,
-//     turns on or off, or deletes a saved one. The models and target of a candidate are those its check was
-//     asked for;
+//     turns on or off, removes models from or deletes a saved one. The models and target of a candidate are
+//     those its check was asked for. Models or keys added to a saved source are refused;
 //   "data": {"ListDecisionServices", "ListDecisionServicesV2", "ListDecisionServicesV3"}: the decision
 //     services of each version; a save replaces or adds the service in its version's list, a delete removes
 //     it from every list;

@@ -221,6 +221,7 @@ TEST_F(DemoJourney, WhatTheUserChangedIsShownAndOutlivesARestartOfTheService) {
   ASSERT_TRUE(show_plan_list());
   EXPECT_EQ(wait_for_text(shell(), "#plan-list li[data-plan=\"plan-3\"] .plan-name", "Night shift"),
             "\"Night shift\"");
+  window_test::keep_screenshot(shell(), main_window_label, "demo-plan-published.png");
 
   // A turned-off source turned on reads as on.
   go_to(shell(), "models");
@@ -228,6 +229,7 @@ TEST_F(DemoJourney, WhatTheUserChangedIsShownAndOutlivesARestartOfTheService) {
   ASSERT_TRUE(click(shell(), office + "[data-state=\"disabled\"] [data-action=\"enable\"]"));
   ASSERT_TRUE(click(shell(), office + " [data-action=\"apply-save\"]"));
   EXPECT_TRUE(holds(office + "[data-state=\"ready\"] [data-action=\"disable\"]"));
+  window_test::keep_screenshot(shell(), main_window_label, "demo-source-on.png");
 
   // A decision service deleted is gone, and the list says which one was deleted.
   open_models_tab("decisions");
@@ -267,6 +269,7 @@ TEST_F(DemoJourney, WhatTheUserChangedIsShownAndOutlivesARestartOfTheService) {
   EXPECT_GT(second, 0);
   EXPECT_NE(second, first);
   expect_the_changes_shown();
+  window_test::keep_screenshot(shell(), main_window_label, "demo-after-restart.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
 
