@@ -30,7 +30,7 @@ void follow_plan_change(ProductState& state, const json::Value& change) {
 
   std::lock_guard lock(state.mutex);
   const json::Value* follows = state.values.if_contains("catalog_follows_applies");
-  if ((!follows || !follows->is_bool() || !follows->get_bool())) return;
+  if (!follows || !follows->is_bool() || !follows->get_bool()) return;
   json::Value* catalog = state.values.if_contains("catalog");
   json::Value* plans = catalog && catalog->is_object() ? catalog->get_object().if_contains("plans") : nullptr;
   if (!plans || !plans->is_array()) return;
