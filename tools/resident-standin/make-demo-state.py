@@ -203,6 +203,8 @@ state = {
         "plan-saver": plan_route("plan-saver", "saver", "Saver", 2),
     },
     "follows_changes": True,
+    # The subscription sign-ins, as the list step answers them; the later steps change them.
+    "subscription_logins": fixture("ManageSubscriptionLogin.list")["sessions"],
     "session_turns": session_turns,
     "agents": agents,
     "agent_status": statuses,
@@ -213,6 +215,12 @@ state = {
         "GetComputeKeyMasksV1": [fixture("GetComputeKeyMasksV1")],
         "ListModelMetadata": directory,
         "WorkerList": fixture("WorkerList"),
+        "ListComputeSubscriptions": fixture("ListComputeSubscriptions"),
+        "GetModelFeedStatus": fixture("GetModelFeedStatus"),
+        # Each version's decision services, held so that a save or a delete shows in the next read.
+        "ListDecisionServices": fixture("ListDecisionServices"),
+        "ListDecisionServicesV2": fixture("ListDecisionServicesV2"),
+        "ListDecisionServicesV3": fixture("ListDecisionServicesV3"),
         "GetValue": {"period": "seven_days", "requests": sum(s["request_count"] for s in sessions[:24]),
                      "sessions": 24, "input_tokens": 1_284_000, "output_tokens": 212_500,
                      "estimated_cost": {"amount": "4.87", "currency": "USD"},

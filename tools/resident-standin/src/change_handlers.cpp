@@ -1,6 +1,8 @@
 #include "change_handlers.hpp"
 
 #include "confirmation_handlers.hpp"
+#include "following.hpp"
+#include "following_parts.hpp"
 #include "norvane/application_api/plan_authoring/change_previews.hpp"
 #include "norvane/domain/agent_plan/draft.hpp"
 #include "norvane/domain/operation/publication_checkpoint.hpp"
@@ -20,11 +22,6 @@ std::string fault_for(ProductState& state, std::string_view operation) {
   const json::Object* table = faults ? faults->if_object() : nullptr;
   const json::Value* fault = table ? table->if_contains(operation) : nullptr;
   return fault && fault->is_string() ? std::string(fault->get_string()) : std::string();
-}
-
-template <const char* Operation>
-protocol::MachineEnvelope apply_change(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
-  return apply_scripted_change(state, request, Operation);
 }
 
 // The reply file of a plan change's preview, by the schema of the change document.
@@ -68,10 +65,47 @@ constexpr char apply_compute_save[] = "ApplyComputeSave";
 
 // A plan change, which the catalogue follows once it succeeded when the state asks for that.
 protocol::MachineEnvelope apply_plan_change(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  // A followed state refuses what it cannot follow rather than report it done.
+  if (const json::Value* asked = member(request.payload, "change"); asked != nullptr && following(state)) {
+    if (const auto refused = follow::plan_change_refused(state, *asked)) {
+      return error_envelope(request.request_id, refused->code, refused->category);
+    }
+  }
   protocol::MachineEnvelope envelope = apply_scripted_change(state, request, apply_agent_plan_change);
   const json::Value* change = member(request.payload, "change");
   if (change && envelope.operation && envelope.operation->state == "succeeded") follow_plan_change(state, *change);
   return envelope;
+}
+
+// A restore, which a followed state refuses when it cannot follow it.
+protocol::MachineEnvelope apply_restore(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  if (following(state)) {
+    if (const auto refused = follow::restore_refused(state, request.payload)) {
+      return error_envelope(request.request_id, refused->code, refused->category);
+    }
+  }
+  return apply_scripted_change(state, request, apply_agent_connection_restore);
+}
+
+// A source's save, which a followed state refuses when it carries what it cannot follow.
+protocol::MachineEnvelope apply_save(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  if (following(state)) {
+    if (const auto refused = follow::compute_save_refused(request.payload)) {
+      return error_envelope(request.request_id, refused->code, refused->category);
+    }
+  }
+  return apply_scripted_change(state, request, apply_compute_save);
+}
+
+// A price override: the prices a followed state shows are its reply file's, which the override cannot alter,
+// so a followed state refuses it.
+protocol::MachineEnvelope apply_price_override(ProductState& state,
+                                               const protocol::LocalControlWireRequestV2& request) {
+  if (following(state)) {
+    return error_envelope(request.request_id, protocol::ErrorCode::feature_not_enabled,
+                          protocol::ErrorCategory::unavailable);
+  }
+  return apply_scripted_change(state, request, apply_price_override_change);
 }
 
 // A retry of an agent-settings operation names the operation and nothing else: it is answered with the
@@ -122,10 +156,10 @@ const std::vector<std::pair<std::string, Handler>>& change_handlers() {
   static const std::vector<std::pair<std::string, Handler>> rows = {
       {"PreviewAgentPlanChange", &preview_agent_plan_change},
       {apply_agent_plan_change, &apply_plan_change},
-      {apply_price_override_change, &apply_change<apply_price_override_change>},
+      {apply_price_override_change, &apply_price_override},
       {apply_agent_connection_change, &apply_agent_connection_change_or_retry},
-      {apply_agent_connection_restore, &apply_change<apply_agent_connection_restore>},
-      {apply_compute_save, &apply_change<apply_compute_save>},
+      {apply_agent_connection_restore, &apply_restore},
+      {apply_compute_save, &apply_save},
   };
   return rows;
 }

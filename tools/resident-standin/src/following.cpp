@@ -79,8 +79,9 @@ void name_followed_plan(json::Value* holder, std::string_view plan_id) {
   if (reference != nullptr && reference->is_object()) reference->get_object()["plan_id"] = plan_id;
 }
 
-// A rename's preview carries the route the plan compiles to, under the plan's own id and head; the preview
-// of any other change is the reply file's.
+// The preview of a published plan's new content carries the route the plan compiles to, under the plan's own
+// id and head, and the configuration the change publishes; the preview of any other change is the reply
+// file's.
 Followed followed_plan_preview(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   const json::Value* change = member(request.payload, "change");
   if (text(at(change, {"schema"})) != "norvane.plan-content-change/v2" ||
@@ -88,6 +89,7 @@ Followed followed_plan_preview(ProductState& state, const protocol::LocalControl
     return std::nullopt;
   }
   auto preview = reply_data_file("PreviewAgentPlanChange", "content");
+  auto published = follow::published_configuration(*change);
   const std::string plan_id = text(at(change, {"target", "plan_id"}));
   std::lock_guard lock(state.mutex);
   const json::Value* plan = followed_catalog_plan(state, plan_id);
@@ -100,7 +102,9 @@ Followed followed_plan_preview(ProductState& state, const protocol::LocalControl
   if (version != nullptr && version->is_object()) {
     json::Object& fields = version->get_object();
     fields["compiled"] = *route;
-    if (const json::Value* desired = member(*plan, "desired"); desired != nullptr && desired->is_object()) {
+    if (published) {
+      fields["configuration"] = std::move(*published);
+    } else if (const json::Value* desired = member(*plan, "desired"); desired != nullptr && desired->is_object()) {
       json::Value configuration = *desired;
       if (const json::Value* name = at(change, {"editor", "display_name"}); name && name->is_string()) {
         configuration.get_object()["display_name"] = *name;
@@ -138,20 +142,11 @@ Followed followed_editor_options(ProductState& state, const protocol::LocalContr
   return succeeded(request, std::move(*options));
 }
 
-// A model setting applied becomes the agent's current selection.
-void follow_agent_settings(ProductState& state, const json::Value& payload) {
-  const json::Value* spec = member(payload, "spec");
-  if (spec == nullptr) spec = &payload;
-  const std::string context = text(member(*spec, "context_id"));
-  const json::Value* settings = at(spec, {"model", "settings"});
-  if (text(at(spec, {"model", "intent"})) != "configure" || settings == nullptr) return;
-  std::lock_guard lock(state.mutex);
-  json::Value* statuses = state.values.if_contains("agent_status");
-  json::Value* status =
-      statuses != nullptr && statuses->is_object() ? statuses->get_object().if_contains(context) : nullptr;
-  if (status == nullptr || !status->is_object()) return;
-  status->get_object()["current_selection"] = *settings;
-  status->get_object()["state"] = "configured";
+// A restore the followed state cannot follow is refused at its preview.
+Followed followed_restore_preview(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  const auto refused = follow::restore_refused(state, request.payload);
+  if (!refused) return std::nullopt;
+  return error_envelope(request.request_id, refused->code, refused->category);
 }
 
 const std::map<std::string, follow::Read, std::less<>>& followed_reads() {
@@ -159,9 +154,11 @@ const std::map<std::string, follow::Read, std::less<>>& followed_reads() {
     std::map<std::string, follow::Read, std::less<>> rows = {
         {"PreviewAgentPlanChange", &followed_plan_preview},
         {"GetPlanEditorOptions", &followed_editor_options},
+        {"PreviewAgentConnectionRestore", &followed_restore_preview},
     };
     for (const auto& [operation, read] : follow::observation_reads()) rows.emplace(operation, read);
     for (const auto& [operation, read] : follow::compute_reads()) rows.emplace(operation, read);
+    for (const auto& [operation, read] : follow::login_reads()) rows.emplace(operation, read);
     return rows;
   }();
   return table;
@@ -204,7 +201,13 @@ void follow_answered(ProductState& state, const protocol::LocalControlWireReques
                      protocol::MachineEnvelope& envelope) {
   if (envelope.error || !following(state)) return;
   follow::adjust_compute_reply(state, request, envelope);
-  if (request.operation_id == "ApplyAgentConnectionChange") follow_agent_settings(state, request.payload);
+  const std::string_view operation = request.operation_id;
+  if (operation == "ApplyAgentConnectionChange") follow::agent_settings_changed(state, request.payload);
+  if (operation == "ApplyAgentConnectionRestore") follow::agent_restored(state, request.payload);
+  if (operation == "ApplySubscriptionCheck") follow::subscription_checked(state, request.payload);
+  // The same operation previews a decision service's change; only its apply carries an idempotency key.
+  if (operation.starts_with("ApplyDecisionService") && member(request.payload, "idempotency_key") != nullptr)
+    follow::decision_service_saved(state, operation, request.payload);
   if (request.operation_id == "ApplyComputeSave") follow::compute_saved(state, request.payload);
 }
 

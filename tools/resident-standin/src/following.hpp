@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,18 +15,43 @@
 // it was written (or from its reply data file), which is what most tests want.
 //
 // What the model holds, all members of the state:
-//   "catalog": the plans (see client_access_handlers.hpp); a rename applied renames the plan there;
+//   "catalog": the plans and drafts (see client_access_handlers.hpp): a publication gives its plan the
+//     configuration its editor state becomes, a new plan joins the list, a lifecycle change turns a plan on
+//     or off or removes it, and a draft saved or discarded is kept or dropped. A return to an earlier
+//     publication is refused: the state keeps no earlier publications;
 //   "plan_routes": {"<plan id>": stored plan}: the route each plan compiles to. At load, each plan of the
 //     catalogue takes its route's digest as its editable and materialised route digests, so that a rename's
-//     preview (which carries that route) keeps the plan's route;
+//     preview (which carries that route) keeps the plan's route. A new plan takes the first plan's route;
 //   "agent_status": {"<context id>": status}: a model setting applied becomes the context's current
-//   selection; "data": {"GetComputeV3": snapshot}: the sources; a save adds a checked candidate as a source,
-//   renames or
-//     deletes a saved one. The models and target of a candidate are those its check was asked for;
+//     selection; the settings the agent had before its first change are kept under its restore point, in
+//     "restore_points", and a restore brings them back. Only those points can be restored: a restore with
+//     nothing to take back is refused;
+//   "data": {"GetComputeV3": snapshot}: the sources; a save adds a checked candidate as a source, renames,
+//     turns on or off, removes models from or deletes a saved one. The models and target of a candidate are
+//     those its check was asked for. Models or keys added to a saved source are refused;
+//   "data": {"ListDecisionServices", "ListDecisionServicesV2", "ListDecisionServicesV3"}: the decision
+//     services of each version; a save replaces or adds the service in its version's list, a delete removes
+//     it from every list;
 //   "data": {"ListSessions": {"items": [...]}}: every recorded session, newest first; "session_turns":
 //     {"<session id>": [turns]}: what each session's requests said; a deleted session is left out of reads;
 //   "data": {"ListModelMetadata": page}: the whole model directory, which a search filters;
-//   "data": {"WorkerList": list}: the worker tasks, each read by its id.
+//   "data": {"GetModelFeedStatus": status}: the feed's status, which its settings saved change; a removal of
+//     the feed's data is refused;
+//   "data": {"WorkerList": list}: the worker tasks, each read by its id: its status, output and result are
+//     those of its run as listed (a run without a result yet has no text so far), and a cancel ends a run
+//     still going;
+//   "subscription_logins": [session]: the subscription sign-ins; each step answers those of its provider as
+//     they are after it: a start adds a pending one (numbered by the count of starts kept in
+//     "subscription_logins_started"), a callback authorises it, a cancel ends it and a forget removes it. A
+//     step naming no held sign-in is refused;
+//   "data": {"ListComputeSubscriptions": list}: the subscription candidates; a check that verified one marks
+//     it checked.
+//   A save that carries model defaults, network settings or key budgets, and a price override, is refused:
+//   the reads that show those answer from their reply files, which no change alters.
+//
+// Spawned as the daemon, the stand-in keeps the followed state in its runtime folder after every change,
+// under the desktop's process id, and starts from it again when the same desktop starts it again: a
+// restart of the service keeps what the user did, and the next run of the desktop starts from the file.
 namespace norvane_standin {
 
 // Whether the state asks for following.
@@ -45,5 +71,14 @@ std::optional<protocol::MachineEnvelope> followed_answer(ProductState& state,
 // the request applied a change. Nothing when the state does not ask for following or the answer failed.
 void follow_answered(ProductState& state, const protocol::LocalControlWireRequestV2& request,
                      protocol::MachineEnvelope& envelope);
+
+// Names the file in `folder` that keeps the followed state for the desktop that started this process, and
+// loads the state from it when that desktop kept one before: true then. Files kept for desktops no longer
+// running are removed.
+std::expected<bool, std::string> resume_followed_state(const std::filesystem::path& folder, ProductState& state);
+
+// Writes the followed state to its file when it changed since it was last written; nothing before a file was
+// named, or when the state does not ask for following.
+void keep_followed_state(ProductState& state);
 
 }  // namespace norvane_standin

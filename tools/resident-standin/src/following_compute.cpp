@@ -252,6 +252,24 @@ void remove_masks(ProductState& state, std::string_view source_id, std::string_v
   });
 }
 
+// A save that keeps a source disabled turns it off, and a save ready to serve turns a disabled one on;
+// the actions offered follow, one of turning on and off.
+void turn_on_or_off(json::Object& fields, std::string_view intent) {
+  const std::string state = text(fields.if_contains("state"));
+  const bool off = intent == "save_disabled";
+  if (off == (state == "disabled") || (!off && intent != "save_ready")) return;
+  fields["state"] = off ? "disabled" : "ready";
+  const json::Value* models = fields.if_contains("models");
+  fields["ready_model_count"] = off || models == nullptr || !models->is_array() ? 0u : models->get_array().size();
+  json::Value& actions = fields["actions"];
+  if (!actions.is_array()) actions = json::Array();
+  auto& offered = actions.get_array();
+  erase_where(offered, [](const json::Value& action) {
+    return text(&action) == "enable" || text(&action) == "disable";
+  });
+  offered.push_back(off ? "enable" : "disable");
+}
+
 // Called with the state's lock held.
 void edit_source(ProductState& state, json::Array& sources, const json::Value& change) {
   const std::string source_id = text(at(&change, {"subject", "source_id"}));
@@ -265,6 +283,28 @@ void edit_source(ProductState& state, json::Array& sources, const json::Value& c
   json::Object& fields = source->get_object();
   if (const json::Value* name = at(&change, {"edit", "display_name"}); edit == "rename" && name != nullptr) {
     fields["display_name"] = *name;
+  }
+  // Models removed leave the source, with their statuses on its keys.
+  const json::Value* removed = member(change, "selected_model_refs");
+  json::Value* models = fields.if_contains("models");
+  if (edit == "remove_models" && removed != nullptr && removed->is_array() && models != nullptr &&
+      models->is_array()) {
+    for (const json::Value& reference : removed->get_array()) {
+      const json::Value* model = nullptr;
+      for (const json::Value& each : models->get_array()) {
+        if (text(member(each, "model_ref")) == text(&reference)) model = &each;
+      }
+      const std::string binding = model != nullptr ? text(member(*model, "binding_id")) : std::string();
+      remove_named(models->get_array(), "model_ref", text(&reference));
+      json::Value* held_keys = fields.if_contains("keys");
+      if (held_keys == nullptr || !held_keys->is_array() || binding.empty()) continue;
+      for (json::Value& key : held_keys->get_array()) {
+        json::Value* statuses = key.is_object() ? key.get_object().if_contains("model_statuses") : nullptr;
+        if (statuses != nullptr && statuses->is_array()) remove_named(statuses->get_array(), "binding_id", binding);
+      }
+    }
+    if (fields.if_contains("ready_model_count") != nullptr && text(fields.if_contains("state")) != "disabled")
+      fields["ready_model_count"] = models->get_array().size();
   }
   json::Value* keys = fields.if_contains("keys");
   const json::Value* edits = member(change, "key_edits");
@@ -284,6 +324,7 @@ void edit_source(ProductState& state, json::Array& sources, const json::Value& c
       }
     }
   }
+  turn_on_or_off(fields, text(member(change, "intent")));
   const std::uint64_t revision = number(fields.if_contains("revision"), 0) + 1;
   fields["revision"] = revision;
   advance_masks(state, source_id, revision);
@@ -341,6 +382,34 @@ void adjust_compute_reply(ProductState& state, const protocol::LocalControlWireR
                  refs.end());
     }
   }
+}
+
+std::optional<Refusal> compute_save_refused(const json::Value& payload) {
+  // Model defaults, network settings and key budgets saved with a change: the reads that show them answer
+  // from their reply files, which a save cannot alter.
+  // Models added to a saved source come from a check of that source, which the followed state does not keep.
+  // So do keys added to a saved source, whose masked forms the followed state cannot make.
+  if (const json::Value* change = inner_change(at(&payload, {"spec", "desired_state"})); change != nullptr) {
+    bool adds_key = false;
+    const json::Value* edits = member(*change, "key_edits");
+    if (text(at(change, {"subject", "kind"})) == "saved_source" && edits != nullptr && edits->is_array()) {
+      for (const json::Value& edit : edits->get_array()) adds_key = adds_key || text(member(edit, "action")) == "add";
+    }
+    if (adds_key || text(at(change, {"edit", "action"})) == "append_models")
+      return Refusal{protocol::ErrorCode::feature_not_enabled, protocol::ErrorCategory::unavailable};
+  }
+  for (const json::Value* level = at(&payload, {"spec", "desired_state"}); level != nullptr;
+       level = member(*level, "change")) {
+    const json::Value* defaults = member(*level, "default_preferences");
+    const json::Value* network = member(*level, "network_edit");
+    const json::Value* budgets = member(*level, "key_budget_edits");
+    if ((defaults != nullptr && defaults->is_object() && !defaults->get_object().empty()) ||
+        (network != nullptr && !network->is_null()) ||
+        (budgets != nullptr && budgets->is_array() && !budgets->get_array().empty())) {
+      return Refusal{protocol::ErrorCode::feature_not_enabled, protocol::ErrorCategory::unavailable};
+    }
+  }
+  return std::nullopt;
 }
 
 const Reads& compute_reads() {

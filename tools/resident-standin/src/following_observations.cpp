@@ -156,6 +156,80 @@ Followed worker_wait(ProductState& state, const protocol::LocalControlWireReques
           {"schema", "norvane.delegation-wait/v1"}, {"run", *run}, {"changed", false}, {"timed_out", true}});
 }
 
+// A task's output is read with the state of its run as listed.
+Followed worker_read(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  auto read = reply_data_file("WorkerRead");
+  std::lock_guard lock(state.mutex);
+  const json::Value* task = listed_task(state, request.payload);
+  const json::Value* run = task != nullptr ? member(*task, "run") : nullptr;
+  if (run == nullptr || !read || !read->is_object()) return std::nullopt;
+  json::Object& fields = read->get_object();
+  fields["task_id"] = copied(member(*task, "task_id"));
+  fields["run_id"] = copied(member(*run, "run_id"));
+  fields["run_state"] = copied(member(*run, "state"));
+  fields["state_revision"] = copied(member(*run, "state_revision"));
+  return succeeded(request, std::move(*read));
+}
+
+// A task's result is its listed run's: a run without one yet has no text so far.
+Followed worker_result(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  auto result = reply_data_file("WorkerResult");
+  std::lock_guard lock(state.mutex);
+  const json::Value* task = listed_task(state, request.payload);
+  const json::Value* run = task != nullptr ? member(*task, "run") : nullptr;
+  if (run == nullptr || !result || !result->is_object()) return std::nullopt;
+  json::Object& fields = result->get_object();
+  fields["run"] = *run;
+  const json::Value* available = member(*run, "result_available");
+  if (available == nullptr || !available->is_bool() || !available->get_bool()) {
+    fields["text"] = "";
+    fields["next_offset"] = 0u;
+    fields["incomplete"] = true;
+  }
+  return succeeded(request, std::move(*result));
+}
+
+// A cancel ends the listed run: it is cancelled from then on, in the list and in every read.
+Followed worker_cancel(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  auto answer = reply_data_file("WorkerCancel");
+  std::lock_guard lock(state.mutex);
+  json::Value* task = const_cast<json::Value*>(listed_task(state, request.payload));
+  json::Value* run = task != nullptr && task->is_object() ? task->get_object().if_contains("run") : nullptr;
+  if (run == nullptr || !run->is_object() || !answer || !answer->is_object()) return std::nullopt;
+  const std::string now = text(member(*run, "state"));
+  if (now != "accepted" && now != "preparing" && now != "running") {
+    return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict,
+                          protocol::ErrorCategory::conflict);
+  }
+  json::Object& fields = run->get_object();
+  fields["state"] = "cancelled";
+  fields["cleanup"] = "complete";
+  fields["state_revision"] = number(fields.if_contains("state_revision"), 0) + 1;
+  answer->get_object()["run"] = *run;
+  return succeeded(request, std::move(*answer));
+}
+
+// The feed's settings saved are its status from then on.
+Followed feed_settings(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  json::Value* status = data_of(state, "GetModelFeedStatus");
+  if (status == nullptr || !status->is_object()) return std::nullopt;
+  const json::Value* retrieval = member(request.payload, "retrieval_enabled");
+  const json::Value* acknowledge = member(request.payload, "acknowledge_disclosure");
+  if (retrieval != nullptr && retrieval->is_bool()) status->get_object()["retrieval_enabled"] = *retrieval;
+  if (acknowledge != nullptr && acknowledge->is_bool() && acknowledge->get_bool())
+    status->get_object()["disclosure_acknowledged"] = true;
+  return succeeded(request, *status);
+}
+
+// Removing the feed's data would leave the directory the demo holds without its source: refused.
+Followed feed_removal(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  if (data_of(state, "GetModelFeedStatus") == nullptr) return std::nullopt;
+  return error_envelope(request.request_id, protocol::ErrorCode::feature_not_enabled,
+                        protocol::ErrorCategory::unavailable);
+}
+
 }  // namespace
 
 const Reads& observation_reads() {
@@ -165,6 +239,11 @@ const Reads& observation_reads() {
       {"ListModelMetadata", &list_model_metadata},
       {"WorkerStatus", &worker_status},
       {"WorkerWait", &worker_wait},
+      {"WorkerRead", &worker_read},
+      {"WorkerResult", &worker_result},
+      {"WorkerCancel", &worker_cancel},
+      {"ApplyModelFeedSettings", &feed_settings},
+      {"ApplyModelFeedRemoval", &feed_removal},
   };
   return rows;
 }

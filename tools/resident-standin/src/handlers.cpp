@@ -115,6 +115,7 @@ protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalContr
                                  const std::function<void()>& decided) {
   auto envelope = decide(state, request);
   follow_answered(state, request, envelope);
+  keep_followed_state(state);
   if (decided) decided();
   // Whatever was decided stands; only the answer is late, and the state is free meanwhile.
   if (const auto delay = delay_of(state, request.operation_id); delay.count() > 0) std::this_thread::sleep_for(delay);

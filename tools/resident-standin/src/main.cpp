@@ -60,10 +60,17 @@ int main(int argc, char** argv) {
     if (const char* log = std::getenv("NORVANE_STANDIN_REQUEST_LOG"); log != nullptr) options->request_log = log;
   }
   ProductState state;
-  if (options->state_file) {
+  // Started again by the same desktop, the stand-in goes on from the state it followed before.
+  bool resumed = false;
+  if (*daemon) {
+    auto resuming = resume_followed_state((*daemon)->control_socket().parent_path(), state);
+    if (!resuming) return fail(resuming.error());
+    resumed = *resuming;
+  }
+  if (options->state_file && !resumed) {
     if (auto loaded = load_state(*options->state_file, state); !loaded) return fail(loaded.error());
   }
-  if (options->state_text) {
+  if (options->state_text && !resumed) {
     if (auto loaded = load_state_text(*options->state_text, state); !loaded) return fail(loaded.error());
   }
   if (auto prepared = prepare_following(state); !prepared) return fail(prepared.error());

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "following.hpp"
+#include "following_parts.hpp"
 #include "norvane/application_api/plan_authoring/content_change.hpp"
 
 namespace norvane_standin {
@@ -17,6 +18,7 @@ const json::Value* text_member(const json::Value* value, std::string_view name) 
 }  // namespace
 
 void follow_plan_change(ProductState& state, const json::Value& change) {
+  if (following(state)) return follow::plan_changed(state, change);
   const json::Value* schema = text_member(&change, "schema");
   if (!schema || schema->get_string() != norvane_application_api::plan_authoring::plan_content_change_schema)
     return;
@@ -26,10 +28,9 @@ void follow_plan_change(ProductState& state, const json::Value& change) {
   const json::Value* name = text_member(member(change, "editor"), "display_name");
   if (!intent || intent->get_string() != "update" || !plan_id || !name) return;
 
-  const bool followed = following(state);
   std::lock_guard lock(state.mutex);
   const json::Value* follows = state.values.if_contains("catalog_follows_applies");
-  if (!followed && (!follows || !follows->is_bool() || !follows->get_bool())) return;
+  if (!follows || !follows->is_bool() || !follows->get_bool()) return;
   json::Value* catalog = state.values.if_contains("catalog");
   json::Value* plans = catalog && catalog->is_object() ? catalog->get_object().if_contains("plans") : nullptr;
   if (!plans || !plans->is_array()) return;

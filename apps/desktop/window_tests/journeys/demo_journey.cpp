@@ -1,7 +1,8 @@
 // The demo as a newcomer tries it: on the demo state the stand-in follows what the user does, so a source
 // added is listed, a plan renamed shows its new name, an agent's new plan shows on Home, a deleted session
 // is gone from the list, and both searches narrow their lists. A plan's editor opens on that plan. Removing a
-// stored key and restoring an agent's earlier settings meet the program's own question.
+// stored key and restoring an agent's earlier settings meet the program's own question. What is published,
+// turned on, deleted and restored shows as done, and is still there once the service was started again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -25,6 +26,60 @@ class DemoJourney : public PageFixture {
     return wait_for_value(shell(), "document.querySelectorAll(" + js_string(selector) + ").length",
                           std::to_string(count));
   }
+
+  // The one stand-in the desktop runs; -1 while there is not exactly one.
+  static pid_t the_daemon() {
+    const auto daemons = window_test::children_named("norvaned");
+    return daemons.size() == 1 ? daemons.front() : -1;
+  }
+
+  // Whether the page comes to hold an element matching `selector`, or, with `present` false, none.
+  bool holds(std::string_view selector, bool present = true) {
+    const std::string expected = present ? "false" : "true";
+    return wait_for_value(shell(), "document.querySelector(" + js_string(selector) + ") === null", expected) ==
+           std::optional<std::string>(expected);
+  }
+
+  // Shows the list of plans from wherever the page is. Leaving a new plan's editor asks about unsaved changes
+  // even once the plan was published; the question is answered by leaving.
+  bool show_plan_list() {
+    constexpr std::string_view to_list = R"JS((() => {
+      if (document.getElementById('plan-list') !== null) return true;
+      const leave = document.getElementById('leave-go');
+      if (leave !== null) leave.click();
+      else document.querySelector('#navigation a[data-area="routing"]')?.click();
+      return false;
+    })())JS";
+    return wait_for_value(shell(), to_list, "true") == std::optional<std::string>("true");
+  }
+
+  // The purpose the editor of plan `plan` opens with, once it shows one.
+  std::optional<std::string> edited_purpose(std::string_view plan, std::string_view expected) {
+    if (!show_plan_list()) return std::nullopt;
+    const std::string row = "#plan-list li[data-plan=\"" + std::string(plan) + "\"]";
+    if (!click(shell(), row + " .plan-edit")) return std::nullopt;
+    return wait_for_value(shell(), "document.getElementById('plan-purpose')?.value ?? null", js_string(expected));
+  }
+
+  // Each change of the test below, as the page shows it once the change took effect.
+  void expect_the_changes_shown() {
+    EXPECT_EQ(edited_purpose("plan-main", "Reviews and small fixes"), "\"Reviews and small fixes\"");
+    ASSERT_TRUE(show_plan_list());
+    EXPECT_EQ(wait_for_text(shell(), "#plan-list li[data-plan=\"plan-3\"] .plan-name", "Night shift"),
+              "\"Night shift\"");
+    go_to(shell(), "models");
+    EXPECT_TRUE(holds("#sources .source[data-source=\"src-local\"][data-state=\"ready\"]"));
+    open_models_tab("decisions");
+    EXPECT_TRUE(holds("#decision-services[data-status=\"ready\"] li[data-service=\"judge\"]"));
+    EXPECT_TRUE(holds("#decision-services li[data-service=\"judge-3\"]", false));
+    go_to(shell(), "home");
+    EXPECT_EQ(wait_for_text(shell(), codex_on_home, "Main"), "\"Main\"");
+  }
+
+  bool restarted_ = false;
+
+  static constexpr std::string_view codex_on_home =
+      "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] [title=\"plan-main\"]";
 
   // Opens a tab of the models area.
   void open_models_tab(std::string_view tab) { ASSERT_EQ(page_test::open_models_tab(shell(), tab), "true") << tab; }
@@ -138,6 +193,83 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   EXPECT_EQ(
       evaluate(shell(), "document.querySelector('#session-list li[data-session=\"sess-011\"]') === null"),
       "true");
+  EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
+}
+
+// The central changes of the demo, each shown as done once it took effect, and kept through a reset of the
+// listener (which starts the service again) and a restart of the whole program.
+TEST_F(DemoJourney, WhatTheUserChangedIsShownAndOutlivesARestartOfTheService) {
+  ASSERT_NO_FATAL_FAILURE(open_with({.resident_start = resident_session::start_beside_self,
+                                     .restart = [this] { restarted_ = true; }}));
+
+  // An edited plan published: its editor opens again on what was published.
+  ASSERT_EQ(edited_purpose("plan-main", "Everyday coding"), "\"Everyday coding\"");
+  ASSERT_TRUE(type(shell(), "#plan-purpose", "Reviews and small fixes"));
+  ASSERT_TRUE(click(shell(), "#editor-publish:not([disabled])"));
+  ASSERT_TRUE(holds("#operation-tracker[data-outcome=\"done\"]"))
+      << text_of(shell(), "#content").value_or("");
+  EXPECT_EQ(edited_purpose("plan-main", "Reviews and small fixes"), "\"Reviews and small fixes\"");
+
+  // A new plan published is listed.
+  ASSERT_TRUE(show_plan_list());
+  ASSERT_TRUE(click(shell(), "#plan-new"));
+  ASSERT_TRUE(type(shell(), "#plan-name", "Night shift"));
+  ASSERT_TRUE(click(shell(), ".candidate-list[data-list=\"candidates\"] .candidate-add[data-binding=\"atlas\"]"));
+  ASSERT_TRUE(click(shell(), "#editor-publish:not([disabled])"));
+  ASSERT_TRUE(holds("#operation-tracker[data-outcome=\"done\"]"))
+      << text_of(shell(), "#content").value_or("");
+  ASSERT_TRUE(show_plan_list());
+  EXPECT_EQ(wait_for_text(shell(), "#plan-list li[data-plan=\"plan-3\"] .plan-name", "Night shift"),
+            "\"Night shift\"");
+  window_test::keep_screenshot(shell(), main_window_label, "demo-plan-published.png");
+
+  // A turned-off source turned on reads as on.
+  go_to(shell(), "models");
+  const std::string office = "#sources .source[data-source=\"src-local\"]";
+  ASSERT_TRUE(click(shell(), office + "[data-state=\"disabled\"] [data-action=\"enable\"]"));
+  ASSERT_TRUE(click(shell(), office + " [data-action=\"apply-save\"]"));
+  EXPECT_TRUE(holds(office + "[data-state=\"ready\"] [data-action=\"disable\"]"));
+  window_test::keep_screenshot(shell(), main_window_label, "demo-source-on.png");
+
+  // A decision service deleted is gone, and the list says which one was deleted.
+  open_models_tab("decisions");
+  ASSERT_TRUE(click(shell(), "li[data-service=\"judge-3\"] [data-action=\"delete-service\"]"));
+  ASSERT_TRUE(click(shell(), "li[data-service=\"judge-3\"] [data-confirm-accept=\"delete-service\"]"));
+  ASSERT_TRUE(holds("#decision-services-deleted[data-deleted=\"succeeded\"]"));
+  EXPECT_EQ(text_of(shell(), "#decision-services-deleted strong"), "\"Judge three\"");
+  EXPECT_TRUE(holds("#decision-services li[data-service=\"judge-3\"]", false));
+  window_test::keep_screenshot(shell(), main_window_label, "demo-decision-deleted.png");
+
+  // An agent moved to another plan and restored: its earlier plan is shown again.
+  go_to(shell(), "agents");
+  const std::string card = "article[data-agent=\"agent_codex_desktop\"]";
+  ASSERT_TRUE(choose(shell(), card + " .agent-plan", "plan-saver"));
+  ASSERT_TRUE(click(shell(), card + " .agent-model-save"));
+  ASSERT_TRUE(holds(card + " [data-outcome=\"submitted\"]"));
+  ASSERT_TRUE(click(shell(), card + " .agent-model-restore"));
+  ASSERT_TRUE(shows_confirmation("Norvane · Confirm change"));
+  ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
+  go_to(shell(), "home");
+  EXPECT_EQ(wait_for_text(shell(), codex_on_home, "Main"), "\"Main\"");
+  expect_the_changes_shown();
+
+  // The listener reset ends the program for a new one, as Restart Norvane does: the service the new one
+  // starts is a new process, and shows the same changes.
+  const pid_t first = the_daemon();
+  ASSERT_GT(first, 0);
+  go_to(shell(), "settings");
+  ASSERT_TRUE(click(shell(), "#listener-recover"));
+  ASSERT_TRUE(pump_until([&] { return application_->state().startup->exit_requested.load(); },
+                         std::chrono::seconds(60)));
+  application_->run();
+  EXPECT_TRUE(restarted_);
+  application_.reset();
+  ASSERT_NO_FATAL_FAILURE(open());
+  const pid_t second = the_daemon();
+  EXPECT_GT(second, 0);
+  EXPECT_NE(second, first);
+  expect_the_changes_shown();
+  window_test::keep_screenshot(shell(), main_window_label, "demo-after-restart.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
 

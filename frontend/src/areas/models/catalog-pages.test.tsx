@@ -250,6 +250,36 @@ describe('the directory page', () => {
   });
 });
 
+describe('the decision services page', () => {
+  const service = (id: string, name: string) => ({
+    service: { schema: 'norvane.decision-service/v3', id, revision: 2, name, connection: { kind: 'custom', endpoint: 'https://judge.example/v1', timeout_ms: 5000, auth_header: null } },
+    configuration_digest: `sha256:${'4'.repeat(64)}`,
+    credential_state_revision: null,
+    source: null,
+    related_sources: [],
+  });
+  const list = (...services: ReturnType<typeof service>[]) => ({ schema: 'norvane.decision-services/v3', services });
+
+  // The deleted service's row leaves the list with the reload, so the note is the list's own.
+  test('a deleted service is gone and the list says which one was deleted', async () => {
+    vi.useFakeTimers();
+    answerWith('decision_services_v3', ok(list(service('judge', 'Judge'), service('judge-3', 'Judge three'))), ok(list(service('judge', 'Judge'))));
+    answerWith('save_decision_service_v3', ok({ operation_id: 'op-9', state: 'succeeded' }));
+    answerWith('decision_connection_sources', ok({ sources: [] }));
+    act(() => render(<DecisionsPage snapshot={snapshot} />, host));
+    await settle();
+    expect(host.querySelector('#decision-services-deleted')).toBeNull();
+    click('li[data-service="judge-3"] [data-action="delete-service"]');
+    click('li[data-service="judge-3"] [data-confirm-accept="delete-service"]');
+    await settle();
+    expect(called('save_decision_service_v3')[0]?.args).toMatchObject({ input: { change: { id: 'judge-3', service: null } } });
+    expect(host.querySelector('li[data-service="judge-3"]')).toBeNull();
+    const note = host.querySelector('#decision-services-deleted');
+    expect(note?.getAttribute('data-deleted')).toBe('succeeded');
+    expect(note?.textContent).toContain('Judge three');
+  });
+});
+
 describe('the scan page', () => {
   test('a prepared point is carried into the add-connection form', async () => {
     vi.useFakeTimers();

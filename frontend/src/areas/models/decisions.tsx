@@ -86,6 +86,8 @@ export function DecisionsPage(_props: AreaProps) {
   const [services, setServices] = useState<Loaded<Listed[]>>({ status: 'loading' });
   const [prefill, setPrefill] = useState<Partial<ContextPreviewRequest> | null>(null);
   const [source, setSource] = useState<DecisionSourceSummary | null>(null);
+  // The service the user last deleted: its row leaves the list, so the list itself says what happened.
+  const [deleted, setDeleted] = useState<{ name: string; state: ApplyResult['state'] } | null>(null);
 
   const load = async (which: Version) => {
     setServices({ status: 'loading' });
@@ -116,6 +118,13 @@ export function DecisionsPage(_props: AreaProps) {
             {t('refresh')}
           </button>
         </CardHeading>
+        {deleted !== null ? (
+          <p id="decision-services-deleted" class="notice" role="status" data-deleted={deleted.state}>
+            {t('catalog_service_deleted')}
+            <strong data-supplied>{deleted.name}</strong>{' '}
+            <small class="muted">{tValue('catalog_apply_state', deleted.state)}</small>
+          </p>
+        ) : null}
         {services.status === 'loading' ? <p>{t('loading')}</p> : null}
         {services.status === 'failed' ? <FailureView failure={services.failure} /> : null}
         {services.status === 'ready' && services.value.length === 0 ? <p class="muted">{t('catalog_decisions_empty')}</p> : null}
@@ -127,6 +136,7 @@ export function DecisionsPage(_props: AreaProps) {
                 version={version}
                 listed={listed}
                 changed={() => void load(version)}
+                deleted={(name, state) => setDeleted({ name, state })}
               />
             ))}
           </ul>
@@ -158,8 +168,13 @@ function SavedNote({ result }: { result: ApplyResult | null }) {
   );
 }
 
-function ServiceEntry(props: { version: Version; listed: Listed; changed: () => void }) {
-  const { version, listed, changed } = props;
+function ServiceEntry(props: {
+  version: Version;
+  listed: Listed;
+  changed: () => void;
+  deleted: (name: string, state: ApplyResult['state']) => void;
+}) {
+  const { version, listed, changed, deleted } = props;
   const { service, view } = listed;
   const connection = connectionOf(service);
   const [test, setTest] = useState<{ check: DecisionTestCheck; destination: string | null } | null>(null);
@@ -207,6 +222,7 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
     setSaved(answer.ok ? answer.value : null);
     if (answer.ok) {
       setEditing(false);
+      if (change.service === null) deleted(text(service['name']) || id, answer.value.state);
       changed();
     }
   };
