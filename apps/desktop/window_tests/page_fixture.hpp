@@ -117,7 +117,7 @@ inline ::testing::AssertionResult wait_for(Shell& shell, std::string_view select
 // ready (it returns false while it is not). The same script finds the element and acts on it, so that the
 // page cannot draw it anew in between. A failure names what was waited for and what the page showed.
 inline ::testing::AssertionResult act_on(Shell& shell, std::string_view selector, std::string_view act,
-                                         std::string_view what) {
+                                         std::string_view what = "an enabled element to act on:") {
   return wait_until_true(shell,
                          "(() => { const element = document.querySelector(" + js_string(selector) +
                              "); if (element === null || element.disabled === true) return false; " +
