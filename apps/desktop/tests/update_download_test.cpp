@@ -723,6 +723,49 @@ TEST_F(UpdateDownloadTest, LeftoversOfEarlierUpdatesArePrunedButTheNewestPreviou
   EXPECT_TRUE(held->revalidate({*tools, host_tools::linux_layout}));
 }
 
+// The pruning works in the user's own "updates" folder only, never through a link in its place, and counts
+// only the user's own real directories as previous copies: a link named as one, however new, is neither kept
+// in the real copy's stead nor followed, and another user's folder of that name is left alone.
+TEST_F(UpdateDownloadTest, PruningFollowsNoLinkAndCountsOnlyTheUsersOwnCopies) {
+  const auto now = fs::file_time_type::clock::now();
+  const fs::path elsewhere = directory.path() / "elsewhere";
+  fs::create_directories(elsewhere / "folder");
+  norvane_desktop::testing::write_file(elsewhere / "file", "x");
+  fs::create_directories(data());
+  fs::create_directory_symlink(elsewhere, data() / "updates");
+  const fs::path newest = applications() / ".norvane-previous-0123456789ab-newest";
+  const fs::path older = applications() / ".norvane-previous-0123456789ab-older";
+  const fs::path planted = applications() / ".norvane-previous-0123456789ab-planted";
+  fs::create_directories(newest / "bin");
+  fs::create_directories(older / "bin");
+  fs::create_directory_symlink(elsewhere, planted);
+  fs::last_write_time(older, now - 2h);
+  fs::last_write_time(newest, now - 1h);
+  // The link's target is newer than either copy.
+  fs::last_write_time(elsewhere, now);
+
+  updates::prune_leftovers(*state, host_tools::linux_layout);
+  EXPECT_TRUE(fs::is_symlink(data() / "updates"));
+  EXPECT_TRUE(fs::is_directory(elsewhere / "folder"));
+  EXPECT_EQ(read_file(elsewhere / "file"), "x");
+  EXPECT_TRUE(fs::is_directory(newest / "bin"));
+  EXPECT_FALSE(fs::exists(older));
+  EXPECT_TRUE(fs::is_symlink(planted));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a folder of another user's";
+  constexpr uid_t other = 65534;
+  fs::remove(data() / "updates");
+  fs::create_directories(data() / "updates" / std::string(64, 'b'));
+  ASSERT_EQ(::chown((data() / "updates").c_str(), other, static_cast<gid_t>(-1)), 0);
+  const fs::path theirs = applications() / ".norvane-previous-0123456789ab-theirs";
+  fs::create_directories(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), other, static_cast<gid_t>(-1)), 0);
+  updates::prune_leftovers(*state, host_tools::linux_layout);
+  EXPECT_TRUE(fs::is_directory(data() / "updates" / std::string(64, 'b')));
+  EXPECT_TRUE(fs::is_directory(newest / "bin"));
+  EXPECT_TRUE(fs::is_directory(theirs));
+}
+
 // Quitting the application during the staging ends the download as a cancel does.
 TEST_F(UpdateDownloadTest, QuittingDuringTheStagingEndsTheDownloadLikeACancel) {
   std::atomic<bool> quitting = false;
