@@ -788,6 +788,7 @@ TEST_F(UpdateDownloadTest, QuittingDuringTheStagingEndsTheDownloadLikeACancel) {
 
 // A release host that drips a byte a second holds neither a cancel nor the exit: the detached signature and
 // the feed end soon after either, whatever is left of their bodies, and a download leaves nothing behind.
+// Nor does it hold a download past the signature's own whole-request limit, however large the package.
 TEST_F(UpdateDownloadTest, ACancelOrTheExitEndsADrippedSignatureOrFeed) {
   releases::DesktopArtifact feed_artifact{"Linux",       "x86_64",          "tar.gz",        "debian-12",
                                           "self-signed", artifact.filename, artifact.sha256, artifact.size};
@@ -800,7 +801,7 @@ TEST_F(UpdateDownloadTest, ACancelOrTheExitEndsADrippedSignatureOrFeed) {
   // Dripped at a byte a second, either body takes far longer than the wait for its end below.
   ASSERT_GT(signature.size(), 90u);
   ASSERT_GT(feed_body.size(), 90u);
-  enum class Stop { cancel, quit };
+  enum class Stop { cancel, quit, none };
   struct Case {
     const char* name;
     const char* command;
@@ -808,6 +809,7 @@ TEST_F(UpdateDownloadTest, ACancelOrTheExitEndsADrippedSignatureOrFeed) {
     Stop stop;
     UpdatePhase phase;
     std::optional<std::string> error;
+    download::ClientLimits limits{};
   };
   for (const Case& c : std::vector<Case>{
            {"cancel during the signature", "update_download", package_path() + ".sig", Stop::cancel,
@@ -816,6 +818,8 @@ TEST_F(UpdateDownloadTest, ACancelOrTheExitEndsADrippedSignatureOrFeed) {
             UpdatePhase::available, std::nullopt},
            {"exit during the feed", "update_check", "/releases.json", Stop::quit, UpdatePhase::failed,
             std::string(download::cancelled)},
+           {"the signature's whole-request limit", "update_download", package_path() + ".sig", Stop::none,
+            UpdatePhase::failed, std::string(download::download_failed), {.signature = 2s}},
        }) {
     // A host of its own for each case: the drip of one that has been let go does not start again.
     host_testing::ReleaseHost dripper(directory.path() / "dripper" / c.name);
@@ -829,7 +833,7 @@ TEST_F(UpdateDownloadTest, ACancelOrTheExitEndsADrippedSignatureOrFeed) {
                                           },
                                       .staging = [this] { return staging_host(); },
                                       .blocking = {},
-                                      .limits = {},
+                                      .limits = c.limits,
                                       .quitting = [&] { return quitting.load(); }});
     dripper.serve("/releases.json", {.body = feed_body});
     dripper.serve(package_path(), {.body = package});
@@ -852,19 +856,16 @@ TEST_F(UpdateDownloadTest, ACancelOrTheExitEndsADrippedSignatureOrFeed) {
     // Some of the body has come before the stop.
     std::this_thread::sleep_for(1500ms);
     const auto stopped_at = std::chrono::steady_clock::now();
-    if (c.stop == Stop::cancel) {
-      EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::downloading) << c.name;
-    } else {
-      quitting = true;
-    }
+    if (c.stop == Stop::cancel) EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::downloading) << c.name;
+    if (c.stop == Stop::quit) quitting = true;
     for (auto waited = 0ms; !done && waited < 60s; waited += 10ms) std::this_thread::sleep_for(10ms);
     const auto took = std::chrono::steady_clock::now() - stopped_at;
     EXPECT_TRUE(done) << c.name << ": still running a minute after the stop";
     // A transfer that held on is let go, so that the command's thread ends before the test goes on.
     dripper.end_stalls();
     command.join();
-    std::cout << c.name << ": ended "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms after the stop\n";
+    std::cout << c.name << ": ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << (c.stop == Stop::none ? " ms after the wait for it began\n" : " ms after the stop\n");
     ASSERT_TRUE(ended) << c.name;
     EXPECT_EQ(ended->phase, c.phase) << c.name;
     EXPECT_EQ(ended->error, c.error) << c.name;
