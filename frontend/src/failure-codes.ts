@@ -175,6 +175,7 @@ export const failureCodeGroups = {
     'CLASSIFIER_SECRET_INVALID',
     'CLASSIFIER_TEST_INVALID',
     'CLASSIFIER_OPENAPI_SAVE_UNAVAILABLE',
+    'CLASSIFIER_OPENAPI_SAVE_LINK_REFUSED',
   ],
   // What a decision service test reports as its failure.
   'decision service test': [

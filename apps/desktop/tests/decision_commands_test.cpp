@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -375,6 +376,23 @@ TEST_F(DecisionCommandsTest, ACancelledOrFailedExportLeavesWhatWasThere) {
   std::size_t inside = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++inside;
   EXPECT_EQ(inside, 1u);
+}
+
+// A link another user planted in a folder open to everyone is refused with words of its own, and the file it
+// names is left as it was. Planting another user's link takes root.
+TEST_F(DecisionCommandsTest, AnExportThroughALinkAnotherUserPlantedIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  start_with(decision_no_daemon());
+  const auto victim = home.path() / "victim.json";
+  norvane_desktop::testing::write_file(victim, "old");
+  const auto shared = home.path() / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::filesystem::create_symlink(victim, shared / "contract.json");
+  ASSERT_EQ(::lchown((shared / "contract.json").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  dialog.answer(bridge::SaveFileChoice{shared / "contract.json"});
+  EXPECT_EQ(text(call("save_classifier_openapi")), native("CLASSIFIER_OPENAPI_SAVE_LINK_REFUSED"));
+  EXPECT_EQ(norvane_desktop::testing::read_file(victim), "old");
 }
 
 // Every object schema in `value` forbids members it does not list; `where` names the first that does not.

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>
+#include <atomic>
 #include <condition_variable>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -480,7 +482,8 @@ TEST_F(UpdateDownloadTest, AStagingTaskThePoolDropsIsAVerifyFailure) {
   expect_failed_and_clean(view_of("update_download"), "UPGRADE_VERIFY_FAILED", "dropped");
 }
 
-// A cancel during the transfer is seen at the next chunk; one during staging once staging has ended. Either
+// A cancel during the transfer is seen within about a second, whether or not a chunk comes; one during
+// staging once staging has ended. Either
 // way the view is back at "available" with no error, and nothing is left.
 TEST_F(UpdateDownloadTest, ACancelReturnsToAvailableAndLeavesNothing) {
   // The host holds the body back until the cancel has come, however long a loaded machine takes.
@@ -720,6 +723,49 @@ TEST_F(UpdateDownloadTest, LeftoversOfEarlierUpdatesArePrunedButTheNewestPreviou
   EXPECT_TRUE(held->revalidate({*tools, host_tools::linux_layout}));
 }
 
+// The pruning works in the user's own "updates" folder only, never through a link in its place, and counts
+// only the user's own real directories as previous copies: a link named as one, however new, is neither kept
+// in the real copy's stead nor followed, and another user's folder of that name is left alone.
+TEST_F(UpdateDownloadTest, PruningFollowsNoLinkAndCountsOnlyTheUsersOwnCopies) {
+  const auto now = fs::file_time_type::clock::now();
+  const fs::path elsewhere = directory.path() / "elsewhere";
+  fs::create_directories(elsewhere / "folder");
+  norvane_desktop::testing::write_file(elsewhere / "file", "x");
+  fs::create_directories(data());
+  fs::create_directory_symlink(elsewhere, data() / "updates");
+  const fs::path newest = applications() / ".norvane-previous-0123456789ab-newest";
+  const fs::path older = applications() / ".norvane-previous-0123456789ab-older";
+  const fs::path planted = applications() / ".norvane-previous-0123456789ab-planted";
+  fs::create_directories(newest / "bin");
+  fs::create_directories(older / "bin");
+  fs::create_directory_symlink(elsewhere, planted);
+  fs::last_write_time(older, now - 2h);
+  fs::last_write_time(newest, now - 1h);
+  // The link's target is newer than either copy.
+  fs::last_write_time(elsewhere, now);
+
+  updates::prune_leftovers(*state, host_tools::linux_layout);
+  EXPECT_TRUE(fs::is_symlink(data() / "updates"));
+  EXPECT_TRUE(fs::is_directory(elsewhere / "folder"));
+  EXPECT_EQ(read_file(elsewhere / "file"), "x");
+  EXPECT_TRUE(fs::is_directory(newest / "bin"));
+  EXPECT_FALSE(fs::exists(older));
+  EXPECT_TRUE(fs::is_symlink(planted));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a folder of another user's";
+  constexpr uid_t other = 65534;
+  fs::remove(data() / "updates");
+  fs::create_directories(data() / "updates" / std::string(64, 'b'));
+  ASSERT_EQ(::chown((data() / "updates").c_str(), other, static_cast<gid_t>(-1)), 0);
+  const fs::path theirs = applications() / ".norvane-previous-0123456789ab-theirs";
+  fs::create_directories(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), other, static_cast<gid_t>(-1)), 0);
+  updates::prune_leftovers(*state, host_tools::linux_layout);
+  EXPECT_TRUE(fs::is_directory(data() / "updates" / std::string(64, 'b')));
+  EXPECT_TRUE(fs::is_directory(newest / "bin"));
+  EXPECT_TRUE(fs::is_directory(theirs));
+}
+
 // Quitting the application during the staging ends the download as a cancel does.
 TEST_F(UpdateDownloadTest, QuittingDuringTheStagingEndsTheDownloadLikeACancel) {
   std::atomic<bool> quitting = false;
@@ -738,6 +784,94 @@ TEST_F(UpdateDownloadTest, QuittingDuringTheStagingEndsTheDownloadLikeACancel) {
   EXPECT_EQ(ended->error, std::nullopt);
   EXPECT_EQ(prepared(), std::nullopt);
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A release host that drips a byte a second holds neither a cancel nor the exit: the detached signature and
+// the feed end soon after either, whatever is left of their bodies, and a download leaves nothing behind.
+// Nor does it hold a download past the signature's own whole-request limit, however large the package.
+TEST_F(UpdateDownloadTest, ACancelOrTheExitEndsADrippedSignatureOrFeed) {
+  releases::DesktopArtifact feed_artifact{"Linux",       "x86_64",          "tar.gz",        "debian-12",
+                                          "self-signed", artifact.filename, artifact.sha256, artifact.size};
+  const releases::WebsiteReleasesV2 feed{
+      std::string(releases::feed_schema),
+      {releases::WebsiteReleaseV2{
+          "1.4.0", "stable", "2026-12-01T10:00:00Z", {"说明", "notes"}, {feed_artifact}}}};
+  const std::string feed_body = norvane_domain::json::to_compact(json_codec::to_value(feed));
+  const std::string signature = read_file(directory.path() / "packages" / (artifact.filename + ".sig"));
+  // Dripped at a byte a second, either body takes far longer than the wait for its end below.
+  ASSERT_GT(signature.size(), 90u);
+  ASSERT_GT(feed_body.size(), 90u);
+  enum class Stop { cancel, quit, none };
+  struct Case {
+    const char* name;
+    const char* command;
+    std::string dripped_path;
+    Stop stop;
+    UpdatePhase phase;
+    std::optional<std::string> error;
+    download::ClientLimits limits{};
+  };
+  for (const Case& c : std::vector<Case>{
+           {"cancel during the signature", "update_download", package_path() + ".sig", Stop::cancel,
+            UpdatePhase::available, std::nullopt},
+           {"exit during the signature", "update_download", package_path() + ".sig", Stop::quit,
+            UpdatePhase::available, std::nullopt},
+           {"exit during the feed", "update_check", "/releases.json", Stop::quit, UpdatePhase::failed,
+            std::string(download::cancelled)},
+           {"the signature's whole-request limit", "update_download", package_path() + ".sig", Stop::none,
+            UpdatePhase::failed, std::string(download::download_failed), {.signature = 2s}},
+       }) {
+    // A host of its own for each case: the drip of one that has been let go does not start again.
+    host_testing::ReleaseHost dripper(directory.path() / "dripper" / c.name);
+    std::atomic<bool> quitting = false;
+    state = updates::UpdateState::create_for_testing(
+        "0.5.3", data(), {installed() / "bin/norvane-desktop", host_tools::linux_layout, *tools});
+    bind_update_commands(dispatcher, {.state = state,
+                                      .endpoint =
+                                          [&] {
+                                            return download::ReleaseEndpoint{dripper.origin(), dripper.ca_file()};
+                                          },
+                                      .staging = [this] { return staging_host(); },
+                                      .blocking = {},
+                                      .limits = c.limits,
+                                      .quitting = [&] { return quitting.load(); }});
+    dripper.serve("/releases.json", {.body = feed_body});
+    dripper.serve(package_path(), {.body = package});
+    dripper.serve(package_path() + ".sig", {.body = signature});
+    dripper.serve(c.dripped_path, {.body = c.dripped_path == "/releases.json" ? feed_body : signature, .drip = 1s});
+    offer(release);
+
+    std::optional<UpdateView> ended;
+    std::atomic<bool> done = false;
+    std::thread command([&] {
+      ended = view_of(c.command);
+      done = true;
+    });
+    const auto dripping = [&] {
+      const auto requests = dripper.requests();
+      return !requests.empty() && requests.back() == "GET " + c.dripped_path;
+    };
+    for (auto waited = 0ms; !dripping() && waited < 60s; waited += 10ms) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(dripping()) << c.name;
+    // Some of the body has come before the stop.
+    std::this_thread::sleep_for(1500ms);
+    const auto stopped_at = std::chrono::steady_clock::now();
+    if (c.stop == Stop::cancel) EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::downloading) << c.name;
+    if (c.stop == Stop::quit) quitting = true;
+    for (auto waited = 0ms; !done && waited < 60s; waited += 10ms) std::this_thread::sleep_for(10ms);
+    const auto took = std::chrono::steady_clock::now() - stopped_at;
+    EXPECT_TRUE(done) << c.name << ": still running a minute after the stop";
+    // A transfer that held on is let go, so that the command's thread ends before the test goes on.
+    dripper.end_stalls();
+    command.join();
+    std::cout << c.name << ": ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << (c.stop == Stop::none ? " ms after the wait for it began\n" : " ms after the stop\n");
+    ASSERT_TRUE(ended) << c.name;
+    EXPECT_EQ(ended->phase, c.phase) << c.name;
+    EXPECT_EQ(ended->error, c.error) << c.name;
+    EXPECT_EQ(prepared(), std::nullopt) << c.name;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << c.name;
+  }
 }
 
 // ----- The staging steps against the fakes of the macOS tools -----

@@ -498,6 +498,10 @@ const codes = {
     'The decision API description cannot be saved right now.',
     '目前无法保存决策接口说明。',
   ],
+  CLASSIFIER_OPENAPI_SAVE_LINK_REFUSED: [
+    'Nothing was saved: the chosen file is a link that another user could have placed there. Choose a file in a folder of your own.',
+    '未保存任何内容：所选文件是一个可能由其他用户放置的链接。请选择你自己文件夹中的文件。',
+  ],
 
   // A decision service test's findings.
   DECISION_INVALID_CONFIGURATION: [

@@ -93,13 +93,29 @@ std::expected<void, IoError> write_with_permissions(const std::filesystem::path&
 
 namespace {
 
-// The file a chosen path stands for: the path itself, or what its chain of links finally names.
+// Whether the link `status` describes, at `link`, may be followed: it is the user's own, or its folder is
+// neither open to everyone with the sticky bit (where anyone may plant a link the folder keeps) nor another
+// user's. Anything else may have been planted to turn the save onto a file of the user's choosing.
+bool trusted_link(const std::filesystem::path& link, const struct stat& status) {
+  const uid_t user = ::geteuid();
+  if (status.st_uid == user) return true;
+  const std::optional<std::filesystem::path> folder = parent_of(link);
+  struct stat holder {};
+  if (!folder || ::stat(folder->c_str(), &holder) != 0) return false;
+  const bool shared_sticky = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
+  return !shared_sticky && holder.st_uid == user;
+}
+
+// The file a chosen path stands for: the path itself, or what its chain of links finally names, each link
+// of which must be one the user may trust.
 std::expected<std::filesystem::path, IoError> followed(const std::filesystem::path& chosen) {
   std::filesystem::path target = chosen;
   for (int hops = 0;; ++hops) {
     struct stat status {};
     if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
     if (hops == 40) return std::unexpected(IoError::from_errno(ELOOP));
+    if (!trusted_link(target, status))
+      return std::unexpected(IoError::with_message(IoErrorKind::PermissionDenied, std::string(untrusted_link)));
     std::error_code error;
     const std::filesystem::path next = std::filesystem::read_symlink(target, error);
     if (error) return std::unexpected(IoError::from_errno(error.value()));

@@ -328,5 +328,59 @@ TEST(SaveOver, WritesInPlaceWhenTheFolderTakesNoNewEntry) {
   EXPECT_EQ(read_file(folder / "contract.json"), "new");
 }
 
+// A link another user could have planted is not followed: one of theirs in a folder open to everyone with the
+// sticky bit, or in a folder of theirs, anywhere in the chain. The user's own link there, or another's in the
+// user's own folder, is followed as before. Planting another user's link takes root.
+TEST(SaveOver, FollowsNoLinkAnotherUserMayHavePlanted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  constexpr uid_t other = 65534;
+  TemporaryDirectory directory;
+  const auto victim = directory / "victim.json";
+  const auto shared = directory / "shared";
+  const auto theirs = directory / "theirs";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::filesystem::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), other, static_cast<gid_t>(-1)), 0);
+  const auto plant = [&](const std::filesystem::path& link, const std::filesystem::path& to, uid_t owner) {
+    std::filesystem::create_symlink(to, link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
+  };
+  plant(shared / "planted.json", victim, other);
+  plant(shared / "own.json", victim, ::geteuid());
+  plant(theirs / "planted.json", victim, other);
+  plant(directory / "through-shared.json", shared / "planted.json", ::geteuid());
+  plant(directory / "given.json", victim, other);
+  struct Case {
+    const char* name;
+    std::filesystem::path chosen;
+    bool followed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"another user's link in a sticky folder open to everyone", shared / "planted.json", false},
+           {"another user's link in their folder", theirs / "planted.json", false},
+           {"the user's link to another user's planted one", directory / "through-shared.json", false},
+           {"the user's own link in a sticky folder open to everyone", shared / "own.json", true},
+           {"another user's link in the user's own folder", directory / "given.json", true},
+       }) {
+    write_file(victim, "old");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    const auto saved = save_over(c.chosen, "new", 0666);
+    if (c.followed) {
+      EXPECT_TRUE(saved) << c.name;
+      EXPECT_EQ(read_file(victim), "new") << c.name;
+    } else {
+      ASSERT_FALSE(saved) << c.name;
+      EXPECT_EQ(saved.error().kind(), IoErrorKind::PermissionDenied) << c.name;
+      EXPECT_EQ(saved.error().message(), untrusted_link) << c.name;
+      EXPECT_EQ(read_file(victim), "old") << c.name;
+    }
+    EXPECT_EQ(mode_of(victim), 0600u) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.chosen)) << c.name;
+  }
+  EXPECT_EQ(count_temporary_files(directory.path()), 0);
+  EXPECT_EQ(count_temporary_files(shared), 0);
+}
+
 }  // namespace
 }  // namespace norvane_platform::durable

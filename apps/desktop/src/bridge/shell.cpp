@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <random>
+#include <string_view>
 
 #include <boost/json/serialize.hpp>
 
@@ -302,6 +304,23 @@ std::optional<WebFolders> private_web_folders(const std::filesystem::path& stora
 bool sandbox_available() {
   namespace child_process = norvane_desktop_host_effects::child_process;
   if (::access(bubblewrap, X_OK) != 0 || ::access(dbus_proxy, X_OK) != 0) return false;
+  // The sandbox binds the accessibility bus's socket, beneath the runtime folder, by the path as the bus
+  // address writes it, where a byte outside D-Bus's plain set stands escaped ("+" as "%2b"): such a folder
+  // gives a path that does not exist, and the web process could not start.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
+    const std::string_view folder(runtime);
+    const bool plain = std::all_of(folder.begin(), folder.end(), [](char byte) {
+      return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+             std::string_view("-_/\\*.").find(byte) != std::string_view::npos;
+    });
+    if (!plain) {
+      std::fprintf(stderr,
+                   "norvane-desktop: the page runs without the web engine's sandbox: the runtime folder "
+                   "XDG_RUNTIME_DIR (%s) holds characters the sandbox cannot pass on\n",
+                   runtime);
+      return false;
+    }
+  }
   const auto probe = child_process::run(
       child_process::Command{.program = bubblewrap,
                              .arguments = {"--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "--", "/bin/true"},

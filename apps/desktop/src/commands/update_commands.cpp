@@ -45,8 +45,9 @@ bridge::Answer update_check(const UpdateServices& services, const bridge::Comman
   updates::Updates& state = *services.state;
   const auto begun = state.begin(UpdatePhase::checking);
   if (!begun) return failure_answer(call, begun.error());
-  // The feed is fetched without the lock.
-  const auto found = updates::download::check(services.endpoint(), begun->current_version, state.architecture());
+  // The feed is fetched without the lock, and given up once the application quits.
+  const auto found = updates::download::check(services.endpoint(), begun->current_version, state.architecture(),
+                                              services.quitting);
   if (!found) {
     state.fail(found.error());
   } else {

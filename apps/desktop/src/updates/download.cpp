@@ -25,6 +25,9 @@ struct Client::State {
   const std::function<Flow(std::string_view)>* on_chunk = nullptr;
   bool head_arrived = false;
   bool stopped = false;
+  // Asked by the progress callback, which curl calls while anything of a request is under way.
+  StopCheck stop;
+  bool cancelled = false;
 
   ~State() {
     if (handle != nullptr) curl_easy_cleanup(handle);
@@ -69,6 +72,17 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
+// Called often during a request, about once a second when nothing arrives: the stop check is seen
+// whether or not a byte came, so neither a stalled nor a dripping host holds a cancel or the exit.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& state = *static_cast<Client::State*>(user);
+  if (state.stop && state.stop()) {
+    state.cancelled = true;
+    return 1;
+  }
+  return 0;
+}
+
 template <class Value>
 bool set(CURL* handle, CURLoption option, Value value) {
   return curl_easy_setopt(handle, option, value) == CURLE_OK;
@@ -83,10 +97,16 @@ Client::~Client() = default;
 
 const std::string& Client::origin() const { return state_->origin; }
 
-std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint, const ClientLimits& limits) {
+bool Client::limit_whole(std::chrono::milliseconds whole) {
+  return set(state_->handle, CURLOPT_TIMEOUT_MS, static_cast<long>(whole.count()));
+}
+
+std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint, const ClientLimits& limits,
+                                               StopCheck stop) {
   if (endpoint.origin.empty() || !library_ready()) return std::unexpected(network_unavailable);
   auto state = std::make_unique<Client::State>();
   state->origin = endpoint.origin;
+  state->stop = std::move(stop);
   state->handle = curl_easy_init();
   CURL* handle = state->handle;
   if (handle == nullptr) return std::unexpected(network_unavailable);
@@ -103,6 +123,8 @@ std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint, 
       set(handle, CURLOPT_SSL_VERIFYPEER, 1L) && set(handle, CURLOPT_SSL_VERIFYHOST, 2L) &&
       set(handle, CURLOPT_HEADERFUNCTION, on_header_line) && set(handle, CURLOPT_HEADERDATA, state.get()) &&
       set(handle, CURLOPT_WRITEFUNCTION, on_body) && set(handle, CURLOPT_WRITEDATA, state.get()) &&
+      set(handle, CURLOPT_XFERINFOFUNCTION, on_progress) && set(handle, CURLOPT_XFERINFODATA, state.get()) &&
+      set(handle, CURLOPT_NOPROGRESS, 0L) &&
       (!endpoint.ca_file || set(handle, CURLOPT_CAINFO, endpoint.ca_file->c_str()));
   if (!configured) return std::unexpected(network_unavailable);
   return Client(std::move(state));
@@ -115,12 +137,14 @@ Transfer Client::get(std::string_view path, const std::function<Flow(const Respo
   state.on_chunk = &on_chunk;
   state.head_arrived = false;
   state.stopped = false;
+  state.cancelled = false;
   const std::string url = state.origin + std::string(path);
   const CURLcode result = curl_easy_setopt(state.handle, CURLOPT_URL, url.c_str()) == CURLE_OK
                               ? curl_easy_perform(state.handle)
                               : CURLE_URL_MALFORMAT;
   state.on_head = nullptr;
   state.on_chunk = nullptr;
+  if (state.cancelled) return Transfer::cancelled;
   if (state.stopped) return Transfer::stopped;
   if (!state.head_arrived) return Transfer::no_response;
   return result == CURLE_OK ? Transfer::complete : Transfer::read_failed;
@@ -149,6 +173,7 @@ std::expected<std::string, std::string_view> fetch_small(Client& http, std::stri
         return Flow::proceed;
       });
   if (transfer == Transfer::stopped) return std::unexpected(failure);
+  if (transfer == Transfer::cancelled) return std::unexpected(cancelled);
   if (transfer != Transfer::complete) return std::unexpected(failed);
   return body;
 }
@@ -163,8 +188,9 @@ ClientLimits package_limits(const ClientLimits& limits, std::uint64_t size) {
 
 std::expected<std::optional<releases::DesktopRelease>, std::string_view> check(const ReleaseEndpoint& endpoint,
                                                                                 std::string_view current_version,
-                                                                                std::string_view architecture) {
-  auto http = client(endpoint);
+                                                                                std::string_view architecture,
+                                                                                const StopCheck& stop) {
+  auto http = client(endpoint, {}, stop);
   if (!http) return std::unexpected(http.error());
   const auto body = fetch_small(*http, feed_path, feed_limit, catalog_unavailable, catalog_invalid, catalog_unavailable);
   if (!body) return std::unexpected(body.error());

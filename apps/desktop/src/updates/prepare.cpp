@@ -1,5 +1,6 @@
 // Downloading the chosen release's package and staging the copy it holds beside the installed one.
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -56,10 +57,11 @@ std::string package_path(const Client& http, const DesktopRelease& release) {
   return url.substr(origin.size());
 }
 
-// Fetches the package's detached signature (at most `signature_limit` bytes) into a new file of the staging
-// directory. A missing or oversized one cannot verify the package.
+// Fetches the package's detached signature (at most `signature_limit` bytes, within its own whole-request
+// limit) into a new file of the staging directory. A missing or oversized one cannot verify the package.
 Result<void> fetch_signature(Client& http, const std::string& path, const fs::path& staging_dir,
-                             const std::string& file_name) {
+                             const std::string& file_name, std::chrono::milliseconds whole) {
+  if (!http.limit_whole(whole)) return std::unexpected(download_failed);
   const auto body = fetch_small(http, path, signature_limit, verify_failed, verify_failed, download_failed);
   if (!body) return std::unexpected(body.error());
   auto directory = files::PrivateDir::open_existing(staging_dir);
@@ -119,6 +121,7 @@ Result<void> fetch(Client& http, const DesktopRelease& release, const fs::path& 
         return Flow::proceed;
       });
   if (transfer == Transfer::stopped) return std::unexpected(failure);
+  if (transfer == Transfer::cancelled) return std::unexpected(cancelled);
   if (transfer != Transfer::complete || !file) return std::unexpected(download_failed);
   if (!file->sync()) return std::unexpected(write_failed);
   if (total != release.size || digest.finish() != release.sha256) return std::unexpected(digest_mismatch);
@@ -180,7 +183,7 @@ std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release
   if (auto made = bootstrap::private_dir(staging_dir); !made) return std::unexpected(made.error());
   if (auto made = bootstrap::private_dir(staging_folder); !made) return std::unexpected(made.error());
 
-  auto http = client(host.endpoint, package_limits(host.limits, release.size));
+  auto http = client(host.endpoint, package_limits(host.limits, release.size), stop);
   if (!http) return std::unexpected(std::string(http.error()));
   const fs::path image = staging_dir / layout.package_file_name();
   if (auto fetched = fetch(*http, release, staging_dir, layout.package_file_name(), state, stop); !fetched)
@@ -188,7 +191,8 @@ std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release
   // The detached signature is fetched from the package's address with its suffix and kept beside it.
   if (const std::string_view suffix = layout.package_signature_suffix(); !suffix.empty()) {
     if (auto fetched = fetch_signature(*http, package_path(*http, release) + std::string(suffix), staging_dir,
-                                       std::string(layout.package_file_name()) + std::string(suffix));
+                                       std::string(layout.package_file_name()) + std::string(suffix),
+                                       std::min(host.limits.signature, host.limits.whole));
         !fetched) {
       return std::unexpected(std::string(fetched.error()));
     }

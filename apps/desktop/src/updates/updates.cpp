@@ -1,5 +1,7 @@
 #include "norvane/desktop/updates/updates.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/host_effects/host_tools/linux_package.hpp"
+#include "norvane/platform/file_descriptor.hpp"
 
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/text/unicode.hpp"
@@ -72,6 +75,24 @@ std::optional<std::string> recorded_architecture(const fs::path& bundle,
   return named;
 }
 
+// The names in an open directory but "." and ".."; none when it cannot be listed.
+std::vector<std::string> entry_names(int directory) {
+  std::vector<std::string> names;
+  const int copy = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* listing = ::fdopendir(copy);
+  if (listing == nullptr) {
+    ::close(copy);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
 // Nothing group- or other-writable, and owned by the effective user.
 bool owned_alone(const struct stat& status) {
   return status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -114,13 +135,22 @@ void prune_leftovers(Updates& state, const host_tools::PlatformLayout& layout) {
   const auto kept = [&](const fs::path& path) { return std::find(keep.begin(), keep.end(), path) != keep.end(); };
   std::error_code error;
   if (state.data_root()) {
-    for (fs::directory_iterator entry(*state.data_root() / "updates", error), end; !error && entry != end;
-         entry.increment(error)) {
-      if (!kept(entry->path())) static_cast<void>(linux_package::remove_tree(entry->path()));
+    // The staging directories are removed through the folder opened once, not through its path: a link in
+    // its place, or a folder of another user's, is left as it is with whatever it holds.
+    const fs::path updates = *state.data_root() / "updates";
+    const norvane_platform::FileDescriptor folder(
+        ::open(updates.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (folder.valid() && ::fstat(folder.get(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_uid == ::geteuid()) {
+      for (const std::string& name : entry_names(folder.get())) {
+        if (!kept(updates / name)) static_cast<void>(linux_package::remove_tree_at(folder.get(), name));
+      }
     }
   }
   if (!state.app_bundle()) return;
-  // The previous copies, newest first by their change time; the first stays.
+  // The previous copies, newest first by their change time; the first stays. Only real directories of the
+  // user's count: a link or another user's folder of that name is no copy of ours, and is left alone.
   std::vector<std::pair<fs::file_time_type, fs::path>> previous;
   for (fs::directory_iterator entry(state.app_bundle()->parent_path(), error), end; !error && entry != end;
        entry.increment(error)) {
@@ -128,6 +158,11 @@ void prune_leftovers(Updates& state, const host_tools::PlatformLayout& layout) {
     if (name.starts_with(layout.staging_folder_prefix())) {
       if (!kept(entry->path())) static_cast<void>(linux_package::remove_tree(entry->path()));
     } else if (name.starts_with(layout.previous_copy_prefix()) && name.ends_with(layout.previous_copy_suffix())) {
+      struct stat status {};
+      if (::lstat(entry->path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+          status.st_uid != ::geteuid()) {
+        continue;
+      }
       std::error_code unread;
       previous.emplace_back(fs::last_write_time(entry->path(), unread), entry->path());
     }

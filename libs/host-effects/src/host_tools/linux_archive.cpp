@@ -268,4 +268,9 @@ ToolResult<void> remove_tree(const fs::path& path) {
   return {};
 }
 
+ToolResult<void> remove_tree_at(int parent, const std::string& name) {
+  if (!remove_entry_at(parent, name)) return std::unexpected(ToolFailed{});
+  return {};
+}
+
 }  // namespace norvane_desktop_host_effects::host_tools::linux_package

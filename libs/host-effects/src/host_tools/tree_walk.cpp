@@ -147,12 +147,15 @@ bool remove_entry(const fs::path& path) {
   const fs::path parent_path = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   const FileDescriptor parent(::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent.valid()) return errno == ENOENT;
-  const std::string name = path.filename().native();
+  return remove_entry_at(parent.get(), path.filename().native());
+}
+
+bool remove_entry_at(int parent, const std::string& name) {
   struct stat status {};
-  if (::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!S_ISDIR(status.st_mode)) return ::unlinkat(parent.get(), name.c_str(), 0) == 0;
-  const FileDescriptor tree = open_emptiable(parent.get(), name.c_str());
-  return tree.valid() && empty_directory(tree.get()) && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
+  if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(status.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0;
+  const FileDescriptor tree = open_emptiable(parent, name.c_str());
+  return tree.valid() && empty_directory(tree.get()) && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace norvane_desktop_host_effects::host_tools

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "norvane/host_effects/host_tools.hpp"
 
@@ -26,6 +27,8 @@ bool empty_directory(int directory);
 
 // Removes the entry at `path` (a tree as `empty_directory` does); true also when nothing is there.
 bool remove_entry(const std::filesystem::path& path);
+// The same for the entry `name` of the open directory `parent`.
+bool remove_entry_at(int parent, const std::string& name);
 
 namespace linux_package {
 // The detached signature file at `signature` is the key's over the open package of `size` bytes.

@@ -178,7 +178,18 @@ struct ReleaseHost::State {
     if (error || stopping) return;
     const std::size_t sent =
         answer.close_after ? std::min<std::size_t>(*answer.close_after, body.size()) : body.size();
-    asio::write(stream, asio::buffer(body.data(), sent), error);
+    std::size_t dripped = 0;
+    if (answer.drip) {
+      for (; dripped < sent && !error && !stopping && !stalls_ended; ++dripped) {
+        asio::write(stream, asio::buffer(body.data() + dripped, 1), error);
+        for (auto waited = std::chrono::milliseconds(0); waited < *answer.drip && !stopping && !stalls_ended;
+             waited += std::chrono::milliseconds(10)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      }
+      if (error || stopping) return;
+    }
+    asio::write(stream, asio::buffer(body.data() + dripped, sent - dripped), error);
     if (answer.close_after) {
       // Closed under the client without the TLS close: the body ends early.
       stream.next_layer().close(error);

@@ -22,10 +22,16 @@ std::expected<void, IoError> rename(const std::filesystem::path& from, const std
 std::expected<void, IoError> write_with_permissions(const std::filesystem::path& target, std::string_view contents,
                                                     unsigned mode);
 
+// The message of the failure `save_over` gives for a link it will not follow.
+inline constexpr std::string_view untrusted_link = "a link another user may have planted";
+
 // Saves `contents` over a file the user chose, as a document editor does. A link is followed to the file it
 // names (relative links from the link's folder), which is written atomically beside itself. An existing file
 // keeps its mode; a new one gets `new_mode` less the umask. When the folder takes no new entry but the
-// existing file may be written, the file is truncated and written in place instead.
+// existing file may be written, the file is truncated and written in place instead. A link of the chain is
+// followed only when it is the user's own or its folder is neither another user's nor open to everyone with
+// the sticky bit; otherwise nothing is written and the failure is PermissionDenied with `untrusted_link` as
+// its message.
 std::expected<void, IoError> save_over(const std::filesystem::path& chosen, std::string_view contents,
                                        unsigned new_mode);
 

@@ -24,7 +24,8 @@ struct UpdateServices {
   // and where its task runs: the command pool (none: a thread of its own).
   updates::install::InstallHost install{};
   bridge::TaskRunner tasks{};
-  // Whether the application is quitting, which a download honours as a cancel; none: never.
+  // Whether the application is quitting, which a download honours as a cancel and a check gives up at;
+  // none: never.
   std::function<bool()> quitting{};
 };
 

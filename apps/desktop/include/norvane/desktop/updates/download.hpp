@@ -48,6 +48,9 @@ struct ClientLimits {
   std::chrono::milliseconds read{30000};
   // The whole request, body included.
   std::chrono::milliseconds whole{600000};
+  // The whole request for a package's detached signature: a few KiB, which no working link takes long to
+  // send whatever the package's size.
+  std::chrono::milliseconds signature{60000};
 };
 
 // The limits a package of `size` bytes is fetched with: the whole-request limit grows with the size, so that
@@ -62,8 +65,12 @@ struct ResponseHead {
 enum class Flow { proceed, stop };
 
 // How a request ended: the body was read to its end; the caller stopped it; no response head arrived (the
-// request could not be sent, the connection or its certificate failed); or reading the body failed.
-enum class Transfer { complete, stopped, no_response, read_failed };
+// request could not be sent, the connection or its certificate failed); reading the body failed; or the
+// client's stop check answered true (a cancel or the application's exit), at whatever point of the request.
+enum class Transfer { complete, stopped, no_response, read_failed, cancelled };
+
+// Asked often while a request runs, at least about once a second even when nothing arrives: true ends it.
+using StopCheck = std::function<bool()>;
 
 class Client {
  public:
@@ -72,6 +79,9 @@ class Client {
   ~Client();
 
   const std::string& origin() const;
+
+  // The whole-request limit of the requests from here on.
+  bool limit_whole(std::chrono::milliseconds whole);
 
   // One GET of origin + `path`, without a body or headers of our own. `on_head` sees the final response
   // head (a redirection included) before any of the body; `on_chunk` each piece of the body in order.
@@ -82,25 +92,29 @@ class Client {
 
  private:
   explicit Client(std::unique_ptr<State> state);
-  friend std::expected<Client, std::string_view> client(const ReleaseEndpoint&, const ClientLimits&);
+  friend std::expected<Client, std::string_view> client(const ReleaseEndpoint&, const ClientLimits&,
+                                                        StopCheck);
   std::unique_ptr<State> state_;
 };
 
-// A new client for one use; network_unavailable when this build has no release host or the HTTP library
-// cannot be set up.
+// A new client for one use, whose requests end as soon as `stop` answers true; network_unavailable when
+// this build has no release host or the HTTP library cannot be set up.
 std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint = built_in_endpoint(),
-                                               const ClientLimits& limits = {});
+                                               const ClientLimits& limits = {}, StopCheck stop = {});
 
 // One GET of a small body, whole: `refused` for an answer other than a success or one declaring more than
-// `limit` bytes, `oversized` for a body of more, `failed` when the transfer did not complete.
+// `limit` bytes, `oversized` for a body of more, "UPGRADE_CANCELLED" when the client's stop check ended it,
+// `failed` when the transfer did not complete otherwise.
 std::expected<std::string, std::string_view> fetch_small(Client& http, std::string_view path, std::uint64_t limit,
                                                         std::string_view refused, std::string_view oversized,
                                                         std::string_view failed);
 
 // Fetches and evaluates the release feed: the newest applicable release above `current_version` for
-// `architecture`, or none; otherwise the first failing step's code.
+// `architecture`, or none; otherwise the first failing step's code ("UPGRADE_CANCELLED" once `stop`
+// answered true).
 std::expected<std::optional<norvane_host_runtime::releases::DesktopRelease>, std::string_view> check(
-    const ReleaseEndpoint& endpoint, std::string_view current_version, std::string_view architecture);
+    const ReleaseEndpoint& endpoint, std::string_view current_version, std::string_view architecture,
+    const StopCheck& stop = {});
 
 // ----- Downloading an update and staging its package -----
 

@@ -185,8 +185,10 @@ Result<void> check_app_folder(const std::filesystem::path& folder);
 Result<void> check_staged_tree(const std::filesystem::path& staging_folder);
 
 // Removes what earlier updates left: every staging directory in the data root and every staging folder
-// beside the installed copy, except the prepared update's, and every previous copy but the newest. Skipped
-// while a download runs. Removal failures are passed over.
+// beside the installed copy, except the prepared update's, and every previous copy but the newest. The data
+// root's "updates" folder is worked on only when it is the user's own directory, not a link; only the user's
+// own real directories count as previous copies. Skipped while a download runs. Removal failures are passed
+// over.
 void prune_leftovers(Updates& state, const norvane_desktop_host_effects::host_tools::PlatformLayout& layout);
 
 // Where the running executable is and how its installed copy is read.

@@ -73,6 +73,8 @@ ToolResult<void> empty_mount_point(const std::filesystem::path& mount_point);
 // Removes a tree of any depth, whatever the modes of its directories, without following a link; the
 // walk holds one directory open at a time and does not recurse. Nothing there is no failure.
 ToolResult<void> remove_tree(const std::filesystem::path& path);
+// The same for the entry `name` of the open directory `parent`.
+ToolResult<void> remove_tree_at(int parent, const std::string& name);
 
 // Copies a tree to a destination that does not exist yet: directories and regular files keep their
 // permission bits and get the owner's write bit; a link or any other entry fails the copy (which then

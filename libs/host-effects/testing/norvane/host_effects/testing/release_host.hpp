@@ -28,6 +28,8 @@ struct HostedAnswer {
   std::chrono::milliseconds stall{0};
   // Closes the connection after this many bytes of the body.
   std::optional<std::uint64_t> close_after{};
+  // Sends the body a byte at a time, this long apart, until `end_stalls` (which sends the rest at once).
+  std::optional<std::chrono::milliseconds> drip{};
 };
 
 class ReleaseHost {
@@ -48,8 +50,8 @@ class ReleaseHost {
   const std::filesystem::path& ca_file() const;
   // The request lines received so far ("GET /releases.json").
   std::vector<std::string> requests() const;
-  // Sends the bodies held back by a stall now, and holds none back from here on: a test gives an answer a
-  // stall longer than its checks could take on a loaded machine, and ends it once they are done.
+  // Sends the bodies held back by a stall or a drip now, and holds none back from here on: a test gives an
+  // answer a stall longer than its checks could take on a loaded machine, and ends it once they are done.
   void end_stalls();
 
   struct State;
