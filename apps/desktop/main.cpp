@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   }
   // As the process was started, before the toolkit takes its own arguments out: what a restart runs again.
   auto restart = norvane_desktop::bridge::restart::reexecution(argc, argv, environ);
+  norvane_desktop::bridge::restart::reap_inherited_children();
   const bool background = norvane_desktop::bridge::launch_presentation::background_requested(argc, argv);
   if (const int status = build_context(); status != 0) {
     return status;

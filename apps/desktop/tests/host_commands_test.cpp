@@ -385,6 +385,34 @@ TEST_F(HostCommandsTest, AStartThatFailedOnAFullDiskAdvisesFreeingSpace) {
   EXPECT_EQ(freed.find("advice"), std::string::npos) << freed;
 }
 
+// A level change the full disk cannot take says the disk is full, not that the folder is not writable; with
+// space again the same change is saved. The disk is a small tmpfs, where the machine lets a test mount one.
+TEST_F(HostCommandsTest, ALevelChangeOnAFullDiskSaysTheDiskIsFull) {
+  const fs::path disk = home.path() / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  struct Unmount {
+    fs::path disk;
+    ~Unmount() { ::umount2(disk.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const fs::path full_root = disk / "ai.norvane.desktop";
+  ASSERT_EQ(::mkdir(full_root.c_str(), 0700), 0);
+  start(startup::resident_start_unavailable, full_root);
+  ASSERT_TRUE(call("diagnostic_status").succeeded);
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  const boost::json::object debug{{"input", {{"expected_revision", 0}, {"level", "debug"}}}};
+  EXPECT_EQ(text(call("set_diagnostic_level", debug)), native("disk_full"));
+  fs::remove(disk / "filler");
+  EXPECT_TRUE(call("set_diagnostic_level", debug).succeeded);
+}
+
 // The restart asks the shell for nothing but the restart: no store is written before it.
 TEST_F(HostCommandsTest, RestartAsksTheShellToRunTheProgramAgain) {
   start(startup::resident_start_unavailable, root());

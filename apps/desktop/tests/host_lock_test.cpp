@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "desktop_test_support.hpp"
 
@@ -41,6 +44,45 @@ TEST(HostLockTest, ASecondProcessIsRefusedUntilTheFirstLetsGo) {
   }
   EXPECT_EQ(lock_in_other_process(root), 0);
   EXPECT_EQ(mode_of(root / "desktop.lock") & 0777, 0600u);
+}
+
+// A root that cannot take the lock file for a reason of its disk names that reason, not another copy of
+// the program: a disk mounted read-only (with or without the file there already), and one whose every file
+// entry is used. The disks are small tmpfs mounts, where the machine lets a test mount one.
+TEST(HostLockTest, ADiskThatTakesNoLockFileIsNamed) {
+  struct Case {
+    const char* name;
+    const char* options;
+    bool lock_file_there;
+    bool read_only;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"read-only, fresh root", "size=64k,mode=0700", false, true, "DATA_FOLDER_READ_ONLY"},
+      {"read-only, lock file there", "size=64k,mode=0700", true, true, "DATA_FOLDER_READ_ONLY"},
+      {"no file entry left", "size=64k,nr_inodes=8,mode=0700", false, false, "DATA_DISK_FULL"},
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory temporary;
+    const auto disk = temporary.path() / "disk";
+    ASSERT_TRUE(std::filesystem::create_directory(disk));
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, c.options) != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+      std::filesystem::path disk;
+      ~Unmount() { ::umount2(disk.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const auto root = disk / "root";
+    ASSERT_TRUE(private_dir(root).has_value()) << c.name;
+    if (c.lock_file_there) testing::write_file(root / "desktop.lock", "");
+    if (c.read_only) {
+      ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << c.name;
+    } else {
+      for (int index = 0; index < 16; ++index) std::ofstream(disk / ("filler-" + std::to_string(index)));
+    }
+    const auto lock = acquire_host_lock(root);
+    ASSERT_FALSE(lock.has_value()) << c.name;
+    EXPECT_EQ(lock.error(), c.code) << c.name;
+  }
 }
 
 TEST(HostLockTest, OpeningKeepsTheReceiptThatIsThere) {

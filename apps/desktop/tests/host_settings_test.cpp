@@ -4,11 +4,13 @@
 #include "norvane/desktop/bridge/host_settings.hpp"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <boost/json/serialize.hpp>
 #include <future>
 #include <mutex>
@@ -240,6 +242,31 @@ TEST_F(HostSettingsFixture, ListenerStatusWithoutAnAgentReadLeavesTheCountOut) {
     ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(answer.get().body.at("ready"), false);
   }
+}
+
+// On a full disk the listener's Apply and Reset say the disk is full, not that the folder is not writable,
+// and nothing restarts. The disk is a small tmpfs over the data root, where the machine lets a test mount one.
+TEST_F(HostSettingsFixture, ApplyAndRecoverOnAFullDiskSayTheDiskIsFull) {
+  if (::mount("tmpfs", root().c_str(), "tmpfs", 0, "size=128k,mode=0700") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  struct Unmount {
+    fs::path disk;
+    ~Unmount() { ::umount2(disk.c_str(), MNT_DETACH); }
+  } unmount{root()};
+  start_settings(startup::resident_start_unavailable);
+  {
+    std::ofstream filler(root() / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  for (const auto& [command, body] : {std::pair<std::string, std::string>{"gateway_listener_apply",
+                                                                          R"({"input":{"scope":"local"}})"},
+                                      {"gateway_listener_recover", ""}}) {
+    EXPECT_EQ(settings_text(settings_page_call(command, body)), settings_native("DATA_DISK_FULL")) << command;
+  }
+  EXPECT_EQ(window->restarts.load(), 0);
 }
 
 TEST_F(HostSettingsFixture, ApplyAndRecoverWriteTheStoreAndRestart) {

@@ -19,6 +19,7 @@
 #include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bootstrap/resident.hpp"
 #include "norvane/desktop/random_id.hpp"
+#include "norvane/diagnostics/record.hpp"
 #include "norvane/domain/json/parse.hpp"
 
 namespace norvane_desktop::bootstrap {
@@ -442,6 +443,59 @@ TEST_F(ChannelTest, TheMainLoopCollectsAnEndedDaemonAndItsStatusIsKept) {
   EXPECT_TRUE(WIFSIGNALED(**status) && WTERMSIG(**status) == SIGTERM);
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::restart_required);
   EXPECT_EQ(resident.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
+}
+
+// The daemon's ends the diagnostics received, as "signal N" or "exit N".
+std::vector<std::string> logged_ends(const norvane_diagnostics::queue::QueueReceiver& receiver) {
+  std::vector<std::string> ends;
+  for (const auto& line : receiver.drain()) {
+    auto record = norvane_diagnostics::record::decode_jsonl(line);
+    if (!record) continue;
+    const auto* end = std::get_if<norvane_diagnostics::event::startup::ChildExit>(&record->event);
+    if (end == nullptr) continue;
+    ends.push_back(end->signal ? "signal " + std::to_string(*end->signal)
+                               : "exit " + std::to_string(end->exit_code.value_or(-1)));
+  }
+  return ends;
+}
+
+// A daemon that ends without being asked to is logged once, with its signal, as soon as the main loop
+// notices; the stop that follows logs nothing more. A daemon the desktop stops is logged once, by the stop.
+TEST_F(ChannelTest, ADaemonThatDiesIsLoggedOnce) {
+  namespace diagnostics = norvane_diagnostics;
+  for (const bool dies : {true, false}) {
+    if (!dies) start(false);
+    auto [sender, receiver] = diagnostics::queue::bounded_queue();
+    auto emitter = std::make_shared<diagnostics::context::Emitter>(
+        std::move(sender), std::nullopt,
+        diagnostics::context::RecordContext{.start = std::chrono::steady_clock::now(),
+                                            .shared = std::make_shared<diagnostics::shared::Shared>(),
+                                            .boot_id = diagnostics::identity::BootId::random().value(),
+                                            .parent_session_id = std::nullopt});
+    resident.owned->diagnostics = diagnostics::context::DiagnosticHandle(emitter);
+    resident.owned->watch_exit();
+    std::vector<std::string> ends;
+    if (dies) {
+      ::kill(child, SIGKILL);
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (ends.empty() && std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(1ms);
+        ends = logged_ends(receiver);
+      }
+      EXPECT_EQ(ends, std::vector<std::string>{"signal 9"});
+    }
+    // The stop collects the daemon: nothing of it is left for the fixture to end.
+    resident.owned.reset();
+    child = -1;
+    for (int turn = 0; turn < 10; ++turn) g_main_context_iteration(nullptr, FALSE);
+    const auto after_stop = logged_ends(receiver);
+    if (dies) {
+      EXPECT_EQ(after_stop, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(after_stop, std::vector<std::string>{"exit 0"});
+    }
+  }
 }
 
 TEST_F(ChannelTest, GrantAfterTheDaemonExitedWritesNothingAndKeepsTheAuthority) {

@@ -31,6 +31,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "norvane/desktop/bootstrap/host_lock.hpp"
+#include "norvane/desktop/bridge/process_guard.hpp"
 #include "norvane/desktop/bridge/launch_presentation.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/restart.hpp"
@@ -1105,6 +1106,87 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(120));
   EXPECT_EQ(finished.status, 0) << finished.error_output;
   EXPECT_TRUE(process_gone(second));
+}
+
+// The descriptors `process` holds open.
+std::size_t open_descriptors(pid_t process) {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(process) + "/fd", error), end;
+       !error && entry != end; entry.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+// The children of `process` that have ended and were not waited for.
+std::size_t ended_children(pid_t process) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if ((rest >> state >> parent) && parent == process && state == 'Z') ++count;
+  }
+  return count;
+}
+
+// Two restarts of a running desktop: each new image holds no more descriptors than the first start did
+// (nothing the libraries opened passes the exec), and the old images' helpers that end after it are waited
+// for, so none stays a zombie.
+TEST_F(ApplicationFixture, RestartsLeaveNoDescriptorAndNoEndedChildBehind) {
+  struct Restored {
+    ~Restored() { unsetenv(process_guard::allow_core_dump_variable.data()); }
+  } restored;
+  // A desktop kept out of core dumps hides its descriptors from a test that is not root.
+  setenv(process_guard::allow_core_dump_variable.data(), "1", 1);
+  const auto logs = scratch("logs");
+  const auto trigger = base_ / "restart-now";
+  const pid_t desktop = spawn_desktop(
+      {NORVANE_DESKTOP_EXECUTABLE, std::string(restart::restart_trigger_switch) + trigger.string()},
+      logs / "desktop.err");
+  ASSERT_GT(desktop, 0);
+  const auto catalog_reads = [&] {
+    std::ifstream in(base_ / "standin-journal");
+    std::size_t reads = 0;
+    for (std::string line; std::getline(in, line);) reads += line.starts_with("request ListAgentPlanCatalog ");
+    return reads;
+  };
+  bool started = pump_until([&] { return daemon_process() && catalog_reads() > 0; }, std::chrono::seconds(60));
+  if (!started) kill(desktop, SIGKILL);
+  ASSERT_TRUE(started);
+  const std::size_t fresh = open_descriptors(desktop);
+  ASSERT_GT(fresh, 3u);
+
+  for (int restart = 1; restart <= 2; ++restart) {
+    const pid_t daemon = *daemon_process();
+    const std::size_t reads = catalog_reads();
+    std::ofstream(trigger) << "restart";
+    const bool restarted = pump_until(
+        [&] {
+          const auto now = daemon_process();
+          return now && *now != daemon && catalog_reads() > reads;
+        },
+        std::chrono::seconds(60));
+    if (!restarted) kill(desktop, SIGKILL);
+    ASSERT_TRUE(restarted) << "restart " << restart;
+    int status = 0;
+    ASSERT_EQ(waitpid(desktop, &status, WNOHANG), 0) << "restart " << restart;
+    EXPECT_TRUE(pump_until([&] { return g_usleep(50000), ended_children(desktop) == 0; }, std::chrono::seconds(30)))
+        << "restart " << restart << ": " << ended_children(desktop) << " zombies";
+    EXPECT_TRUE(pump_until([&] { return g_usleep(50000), open_descriptors(desktop) <= fresh; }, std::chrono::seconds(30)))
+        << "restart " << restart << ": " << open_descriptors(desktop) << " descriptors, " << fresh << " at the start";
+  }
+
+  kill(desktop, SIGTERM);
+  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+  EXPECT_EQ(finished.status, 0) << finished.error_output;
 }
 
 TEST_F(ApplicationFixture, AnUpgradeHelperStartShowsNothingAndFails) {

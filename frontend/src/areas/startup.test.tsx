@@ -3,7 +3,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
-import { type ScriptedBridge, answered, installScriptedBridge } from '../components/scripted-bridge';
+import { type ScriptedBridge, answered, installScriptedBridge, refused } from '../components/scripted-bridge';
 import { shown } from '../testing/shown';
 import { StartupSection, type StartupView, readStartup, startupPollInterval, useStartup } from './startup';
 
@@ -93,4 +93,27 @@ test.each([
 test('a failed start without advice shows none', () => {
   const page = shown(<StartupSection view={{ status: 'ready', value: { ...fullDisk, advice: null } }} />);
   expect(page.querySelector('#startup-advice')).toBeNull();
+});
+
+// Once the cause is mended (space freed, the listener fixed) the card starts everything again through the
+// desktop's restart; a refused restart is shown on the card and the button can be pressed again.
+test('a failed start offers a restart', async () => {
+  document.documentElement.lang = 'en';
+  road = installScriptedBridge((command) => (command === 'restart_desktop' ? refused('WINDOW_DENIED') : answered(null)));
+  await act(() => render(<StartupSection view={{ status: 'ready', value: fullDisk }} />, host));
+  const button = host.querySelector<HTMLButtonElement>('#startup-restart');
+  expect(button?.textContent).toBe('Restart Norvane');
+  await act(async () => {
+    button?.click();
+    await vi.runAllTimersAsync();
+  });
+  expect(road.calls.filter((call) => call.command === 'restart_desktop')).toHaveLength(1);
+  expect(host.querySelector('#startup-restarting')).toBeNull();
+  expect(host.querySelector('#startup .failure')).not.toBeNull();
+  expect(button?.disabled).toBe(false);
+});
+
+test('a start still running offers no restart', () => {
+  const page = shown(<StartupSection view={{ status: 'ready', value: { state: 'starting' } }} />);
+  expect(page.querySelector('#startup-restart')).toBeNull();
 });

@@ -1,5 +1,6 @@
 // Whether the local service started: polled every second while it starts, with the recovery advice and
-// the recovery folder after a failed start, and what to do first when the disk that holds the data is full.
+// the recovery folder after a failed start, what to do first when the disk that holds the data is full, and a
+// restart to try again once the cause is mended.
 import { useEffect, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
@@ -104,6 +105,17 @@ export function StartupSection({ view }: { view: StartupView }) {
     setFolderFailure(answer.ok ? null : answer.failure);
   };
 
+  // A working restart ends this page before it answers; an answer that comes is a refusal.
+  const [restarting, setRestarting] = useState(false);
+  const [restartFailure, setRestartFailure] = useState<unknown>(null);
+  const restart = async () => {
+    setRestarting(true);
+    setRestartFailure(null);
+    const answer = await call('restart_desktop');
+    setRestarting(false);
+    if (!answer.ok) setRestartFailure(answer.failure);
+  };
+
   const report = view.status === 'ready' ? view.value : null;
   const failed = report?.state === 'failed';
   return (
@@ -131,9 +143,14 @@ export function StartupSection({ view }: { view: StartupView }) {
                   onClick={() => void openRecoveryFolder()}
                 >
                   {t('open_recovery_folder')}
+                </button>{' '}
+                <button id="startup-restart" type="button" disabled={restarting} onClick={() => void restart()}>
+                  {t('banner_restart')}
                 </button>
               </div>
+              {restarting ? <p id="startup-restarting">{t('banner_restarting')}</p> : null}
               {folderFailure !== null ? <FailureView failure={folderFailure} /> : null}
+              {restartFailure !== null ? <FailureView failure={restartFailure} /> : null}
             </>
           ) : null}
         </>

@@ -219,6 +219,10 @@ const codes = {
     'The log settings could not be saved. Check that the data folder is writable.',
     '无法保存日志设置，请检查数据文件夹是否可写。',
   ],
+  disk_full: [
+    'The log settings could not be saved: the disk that holds Norvane’s data is full. Free some space on that disk, then try again.',
+    '无法保存日志设置：保存 Norvane 数据的磁盘已满。请在该磁盘上释放一些空间，然后重试。',
+  ],
   override_active: [
     'The log level is set for this run from outside Norvane (an environment variable), so it cannot be changed here.',
     '本次运行的日志级别由 Norvane 外部（环境变量）设定，无法在此更改。',
@@ -257,6 +261,14 @@ const codes = {
   RESIDENT_RESTART_REQUIRED: [
     'The local service has stopped. Restart Norvane to start it again.',
     '本地服务已停止，请重新启动 Norvane 以再次启动它。',
+  ],
+  DATA_FOLDER_READ_ONLY: [
+    'Norvane’s data folder is on a disk that is mounted read-only, so Norvane cannot write there. Make that disk writable, then start Norvane again.',
+    'Norvane 的数据文件夹位于以只读方式挂载的磁盘上，Norvane 无法写入。请使该磁盘可写，然后重新启动 Norvane。',
+  ],
+  DATA_DISK_FULL: [
+    'There is no space left on the disk that holds Norvane’s data, so the change could not be saved. Free some space on that disk, then try again.',
+    '保存 Norvane 数据的磁盘已没有剩余空间，因此无法保存更改。请在该磁盘上释放一些空间，然后重试。',
   ],
   RESIDENT_LOCK_UNAVAILABLE: [
     'Norvane could not lock its data folder. Quit any other copy of Norvane and start it again.',

@@ -81,6 +81,12 @@ std::size_t QueueReceiver::pop_batch_timeout(std::chrono::nanoseconds timeout, s
   return taken;
 }
 
+void QueueReceiver::push_own(QueuedRecord record) const {
+  std::lock_guard lock(queue_->mutex);
+  queue_->bytes += record.line.size();
+  queue_->records.push_back(std::move(record));
+}
+
 std::vector<std::string> QueueReceiver::drain() const {
   std::lock_guard lock(queue_->mutex);
   std::vector<std::string> lines;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "norvane/diagnostics/maintenance.hpp"
 #include "norvane/diagnostics/record.hpp"
 #include "thread_start.hpp"
 
@@ -152,8 +153,6 @@ bool Writer::write_chunk(std::string_view bytes) {
   setup_.shared->writer_counters.add(count::bytes_written, bytes.size());
   // A reopen alone does not end an outage: a full disk still takes a new empty file.
   report_outage();
-  // The report's own write may have lost the file again; these bytes were written all the same.
-  if (!current_) return true;
   if (unsynced_ >= sync_bytes || setup_.clock->monotonic() - last_sync_ >= setup_.timing.sync_interval) {
     sync_current(true);
   }
@@ -266,14 +265,22 @@ void Writer::write_own_record(event::DiagnosticEvent event) {
   if (line) append(*line);
 }
 
-// Said once, when records reach the file again: how many records the queue refused while the writer could
-// not write.
+// Said once, when records reach the file again and the queue refused some while the writer could not write:
+// the emitter's running totals, as the maintenance thread's summaries carry them. The summary takes its
+// sequence number now, so it goes to the end of the queue, behind the records emitted before it (the rest of
+// the batch and the queue, held through the outage), and is written after them.
 void Writer::report_outage() {
   if (!lost_since_) return;
-  const auto lost_for = clock::elapsed_milliseconds(*lost_since_, setup_.clock->monotonic());
-  const auto dropped = setup_.shared->emit_counters.get(shared::emit_count::dropped) - dropped_before_loss_;
   lost_since_.reset();
-  if (dropped != 0) write_own_record(event::system::DroppedSummary{dropped, 0, lost_for});
+  const auto& counters = setup_.shared->emit_counters;
+  const auto dropped = counters.get(shared::emit_count::dropped);
+  if (dropped == dropped_before_loss_ || !setup_.record_context) return;
+  auto record = context::fill_record(
+      *setup_.record_context, setup_.shared->level_in_force().revision,
+      event::system::DroppedSummary{dropped, counters.get(shared::emit_count::rejected), maintenance::drop_window_ms},
+      std::nullopt, std::nullopt);
+  const auto level = record.level;
+  if (auto line = record::encode_jsonl(record)) setup_.receiver.push_own(queue::QueuedRecord{std::move(*line), level});
 }
 
 void Writer::write_batch() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "runtime_test_support.hpp"
 
 namespace norvane_diagnostics::writer {
@@ -190,6 +192,56 @@ TEST_F(WriterTest, FullDiskKeepsTheHistoryAndLeavesOnlyWholeRecords) {
   ASSERT_NE(dropped, nullptr);
   EXPECT_EQ(dropped->dropped_events, 7u);
   EXPECT_EQ(shared->writer_counters.get(count::rotated), 1u);
+}
+
+// The records held through a full disk (more than one batch, up to a full queue) reach the file in the order
+// of their sequence numbers; the summary of what the queue refused meanwhile follows them, with the running
+// totals and the same window as every other summary, and what is emitted later follows the summary.
+TEST_F(WriterTest, TheSummaryAfterAFullDiskFollowsTheRecordsHeldThroughIt) {
+  FillingDisk disk;
+  auto configured = setup();
+  configured.append_for_testing = disk;
+  const context::RecordContext context{clock->monotonic(), shared, {}, std::nullopt, level::Component::desktop, clock};
+  configured.record_context = context;
+  Writer writer(std::move(configured));
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  const auto emit = [&] {
+    auto line = record::encode_jsonl(
+        context::fill_record(context, 0, event::system::LevelApplied{}, std::nullopt, std::nullopt));
+    if (queue.first.try_push(level::DiagnosticLevel::info, *line) != queue::PushOutcome::queued) {
+      shared->emit_counters.add(shared::emit_count::dropped);
+    }
+  };
+  shared->emit_counters.add(shared::emit_count::rejected, 2);
+  emit();
+  writer.turn();
+  ASSERT_FALSE(writer.has_current());
+  for (std::size_t i = 0; i < queue::max_records + 6; ++i) emit();
+  ASSERT_EQ(shared->emit_counters.get(shared::emit_count::dropped), 6u);
+
+  *disk.free_bytes = std::uint64_t{64} << 20;
+  for (int i = 0; i < 110 && !writer.has_current(); ++i) writer.turn();
+  ASSERT_TRUE(writer.has_current());
+  for (int i = 0; i < 3; ++i) writer.turn();
+  emit();
+  for (int i = 0; i < 10; ++i) writer.turn();
+
+  const auto lines = testing::lines_of(read_file(file("current.jsonl")));
+  ASSERT_EQ(lines.size(), 1 + queue::max_records + 1 + 1);
+  std::vector<std::uint64_t> sequences;
+  std::vector<std::size_t> summaries;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    auto record = record::decode_jsonl(lines[index]);
+    ASSERT_TRUE(record.has_value()) << index;
+    sequences.push_back(record->sequence);
+    if (const auto* summary = std::get_if<event::system::DroppedSummary>(&record->event)) {
+      summaries.push_back(index);
+      EXPECT_EQ(*summary, (event::system::DroppedSummary{6, 2, 5000}));
+    }
+  }
+  EXPECT_TRUE(std::is_sorted(sequences.begin(), sequences.end()));
+  EXPECT_EQ(std::adjacent_find(sequences.begin(), sequences.end()), sequences.end());
+  EXPECT_EQ(summaries, (std::vector<std::size_t>{lines.size() - 2}));
 }
 
 TEST_F(WriterTest, ReopeningWritesOnAfterTheLastWholeRecord) {

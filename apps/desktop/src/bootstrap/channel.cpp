@@ -13,10 +13,12 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "norvane/desktop/bootstrap/frames.hpp"
 #include "norvane/desktop/random_id.hpp"
 #include "norvane/diagnostics/correlation.hpp"
+#include "norvane/diagnostics/event/startup.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/secret_memory.hpp"
 
@@ -250,6 +252,35 @@ std::expected<std::optional<int>, int> ExitRecord::collect() {
   }
 }
 
+void ExitRecord::expect_end() {
+  std::lock_guard lock(mutex_);
+  expected_ = true;
+}
+
+std::optional<int> ExitRecord::unexpected_end() {
+  std::lock_guard lock(mutex_);
+  if (!status_ || expected_ || reported_) return std::nullopt;
+  reported_ = true;
+  return status_;
+}
+
+bool ExitRecord::claim_report() {
+  std::lock_guard lock(mutex_);
+  return !std::exchange(reported_, true);
+}
+
+namespace {
+
+// One record of a daemon that ended without being asked to, with its exit status or signal, from whichever
+// look noticed it first.
+void log_unexpected_end(ExitRecord& record,
+                        const std::optional<norvane_diagnostics::context::DiagnosticHandle>& diagnostics) {
+  const auto status = record.unexpected_end();
+  if (status && diagnostics) (void)diagnostics->try_emit(norvane_diagnostics::event::startup::ChildExit::from_wait_status(*status));
+}
+
+}  // namespace
+
 std::expected<bool, std::string> OwnedChild::exited() {
   if (process_exited) return true;
   if (!exit_record) return failure("UPGRADE_STOP_FAILED");
@@ -257,6 +288,7 @@ std::expected<bool, std::string> OwnedChild::exited() {
   if (!collected) return failure("UPGRADE_STOP_FAILED");
   if (!*collected) return false;
   process_exited = true;
+  log_unexpected_end(*exit_record, diagnostics);
   return true;
 }
 
@@ -275,28 +307,37 @@ void OwnedChild::watch_exit() {
   if (descriptor < 0) {
     // Without process descriptors (an older kernel, or a filter that refuses the call) the record looks
     // twice a second instead, so that the ended process never stays a zombie.
-    using Record = std::shared_ptr<ExitRecord>;
+    struct Looked {
+      std::shared_ptr<ExitRecord> exit;
+      std::optional<norvane_diagnostics::context::DiagnosticHandle> diagnostics;
+    };
     GSource* source = g_timeout_source_new(500);
     GSourceFunc look = [](gpointer data) -> gboolean {
-      const auto collected = (*static_cast<Record*>(data))->collect();
-      return collected && !collected->has_value() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      auto* looked = static_cast<Looked*>(data);
+      const auto collected = looked->exit->collect();
+      if (collected && !collected->has_value()) return G_SOURCE_CONTINUE;
+      log_unexpected_end(*looked->exit, looked->diagnostics);
+      return G_SOURCE_REMOVE;
     };
-    g_source_set_callback(source, look, new Record(exit_record),
-                          [](gpointer data) { delete static_cast<Record*>(data); });
+    g_source_set_callback(source, look, new Looked{exit_record, diagnostics},
+                          [](gpointer data) { delete static_cast<Looked*>(data); });
     keep(source);
     return;
   }
   struct Watched {
     std::shared_ptr<ExitRecord> exit;
     norvane_platform::FileDescriptor descriptor;
+    std::optional<norvane_diagnostics::context::DiagnosticHandle> diagnostics;
   };
   GSource* source = g_unix_fd_source_new(descriptor, G_IO_IN);
   GUnixFDSourceFunc ended = [](gint, GIOCondition, gpointer data) -> gboolean {
-    (void)static_cast<Watched*>(data)->exit->collect();
+    auto* watched = static_cast<Watched*>(data);
+    (void)watched->exit->collect();
+    log_unexpected_end(*watched->exit, watched->diagnostics);
     return G_SOURCE_REMOVE;
   };
   g_source_set_callback(source, G_SOURCE_FUNC(ended),
-                        new Watched{exit_record, norvane_platform::FileDescriptor(descriptor)},
+                        new Watched{exit_record, norvane_platform::FileDescriptor(descriptor), diagnostics},
                         [](gpointer data) { delete static_cast<Watched*>(data); });
   keep(source);
 }

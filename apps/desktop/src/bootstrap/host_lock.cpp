@@ -23,6 +23,8 @@ constexpr char path_unavailable[] = "PRIVATE_PATH_UNAVAILABLE";
 constexpr char lock_unavailable[] = "RESIDENT_LOCK_UNAVAILABLE";
 constexpr char lock_invalid[] = "RESIDENT_LOCK_INVALID";
 constexpr char already_running[] = "DESKTOP_ALREADY_RUNNING";
+constexpr char read_only[] = "DATA_FOLDER_READ_ONLY";
+constexpr char disk_full[] = "DATA_DISK_FULL";
 
 using norvane_platform::files::FileSafetyError;
 using norvane_platform::files::PrivateDir;
@@ -86,7 +88,12 @@ std::expected<FileDescriptor, std::string> acquire_host_lock(const std::filesyst
   // truncated: its content is the receipt of the last spawned daemon.
   FileDescriptor lock_file(
       ::openat(directory->native_handle(), host_lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!lock_file.valid()) return std::unexpected(lock_unavailable);
+  if (!lock_file.valid()) {
+    // A file system that takes no writes is no other copy holding the lock: the page names the real cause.
+    if (errno == EROFS) return std::unexpected(read_only);
+    if (errno == ENOSPC || errno == EDQUOT) return std::unexpected(disk_full);
+    return std::unexpected(lock_unavailable);
+  }
   struct stat status {};
   if (::fstat(lock_file.get(), &status) != 0) return std::unexpected(lock_unavailable);
   // A second name would let the lock be taken, or the receipt changed, through another path.

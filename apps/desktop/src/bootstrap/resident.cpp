@@ -137,6 +137,7 @@ std::expected<void, std::string> Resident::stop_for_upgrade() {
     auto status = upgrade_status(UpgradeAction::status);
     if (!status) return std::unexpected(std::move(status).error());
     if (!status->idle()) return failure("UPGRADE_WORK_ACTIVE");
+    if (owned->exit_record) owned->exit_record->expect_end();
     owned->shutdown.reset();
   }
   OwnedChild& child = *owned;

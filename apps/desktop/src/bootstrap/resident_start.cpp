@@ -395,6 +395,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
 
 OwnedChild::~OwnedChild() {
   if (!stops_on_drop.armed || process <= 0) return;
+  exit_record->expect_end();
   shutdown.reset();
   // Every look goes through the exit record, so a status the main loop's watch collected is the one logged.
   std::optional<int> status;
@@ -422,7 +423,10 @@ OwnedChild::~OwnedChild() {
   exit_watch.reset();
   if (reaped_elsewhere || !status) return;
   process_exited = true;
-  if (diagnostics) (void)diagnostics->try_emit(startup::ChildExit::from_wait_status(*status));
+  // A daemon that had ended on its own was logged when that was noticed.
+  if (diagnostics && exit_record->claim_report()) {
+    (void)diagnostics->try_emit(startup::ChildExit::from_wait_status(*status));
+  }
 }
 
 }  // namespace norvane_desktop::bootstrap

@@ -1,14 +1,19 @@
 #include "norvane/desktop/bridge/restart.hpp"
 
 #include <glib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/host_effects/child_process.hpp"
 
 namespace norvane_desktop::bridge::restart {
 
@@ -41,8 +46,40 @@ std::function<void()> reexecution(int argc, const char* const* argv, const char*
   return [arguments, variables] {
     std::vector<char*> argument_list = pointers(*arguments);
     std::vector<char*> variable_list = pointers(*variables);
+    // The libraries open files of their own without close-on-exec (the random source, the control group's
+    // and the memory's files under /proc and /sys); the new image opens them again, so none may pass.
+    norvane_desktop_host_effects::child_process::close_descriptors_in_child(3, true);
     ::execve(own_executable, argument_list.data(), variable_list.data());
   };
+}
+
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    pid_t process = 0;
+    const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), process);
+    if (failure != std::errc{} || end != name.data() + name.size()) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read from its last ')'.
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    char state = 0;
+    pid_t parent_of_entry = 0;
+    if ((rest >> state >> parent_of_entry) && parent_of_entry == parent) children.push_back(process);
+  }
+  return children;
+}
+
+void reap_inherited_children() {
+  for (const pid_t child : children_of(::getpid())) {
+    if (::waitpid(child, nullptr, WNOHANG) != 0) continue;
+    g_child_watch_add(child, [](GPid process, gint, gpointer) { g_spawn_close_pid(process); }, nullptr);
+  }
 }
 
 void watch_restart_switch(Application& application, int argc, const char* const* argv) {

@@ -32,6 +32,15 @@ std::expected<T, std::string> texts(listener::Result<T> result) {
   return std::move(*result);
 }
 
+// The same, except that a store that cannot be written because the disk is full says so.
+template <class T>
+std::expected<T, std::string> saved_texts(const std::filesystem::path& root, listener::Result<T> result) {
+  if (!result && result.error() == GatewayListenerError::config_unavailable && disk_full(root)) {
+    return code(disk_full_code);
+  }
+  return texts(std::move(result));
+}
+
 // What the file system says about the store's file, in words, for the failures whose code alone does not
 // tell what to fix.
 std::optional<std::string> cause_of(const std::filesystem::path& root, GatewayListenerError error) {
@@ -121,11 +130,11 @@ std::expected<GatewayListenerConfigV1, std::string> status(const std::filesystem
 
 std::expected<GatewayListenerConfigV1, std::string> configure(const std::filesystem::path& root,
                                                               GatewayListenerDesiredV1 desired) {
-  return texts(GatewayListenerStore(root).configure(std::move(desired)));
+  return saved_texts(root, GatewayListenerStore(root).configure(std::move(desired)));
 }
 
 std::expected<GatewayListenerConfigV1, std::string> recover(const std::filesystem::path& root) {
-  return texts(GatewayListenerStore(root).recover());
+  return saved_texts(root, GatewayListenerStore(root).recover());
 }
 
 }  // namespace norvane_desktop::gateway_address

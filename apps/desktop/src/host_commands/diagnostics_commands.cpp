@@ -4,6 +4,7 @@
 #include "blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/commands/frame.hpp"
+#include "norvane/desktop/gateway_address.hpp"
 
 namespace norvane_desktop::host_commands {
 namespace {
@@ -17,6 +18,9 @@ using bridge::diagnostics::StableErrorCode;
 using commands::failure_answer;
 using commands::record_answer;
 using commands::success_answer;
+
+// The level change's refusal when the settings could not be saved because the disk is full.
+constexpr char settings_disk_full[] = "disk_full";
 
 Answer failed(const CommandCall& call, StableErrorCode code) { return failure_answer(call, diagnostics_failure(code)); }
 
@@ -44,7 +48,15 @@ Answer set_diagnostic_level(const HostServices& services, const CommandCall& cal
     return state.set_level(input.expected_revision, input.level);
   });
   if (!changed) return failed(call, StableErrorCode::diagnostics_unavailable);
-  if (!*changed) return failed(call, changed->error());
+  if (!*changed) {
+    // A full disk is no folder the user must make writable: the page says to free space instead.
+    const std::filesystem::path& folder = services.diagnostics.logs_directory();
+    if (changed->error() == StableErrorCode::settings_unwritable && folder.is_absolute() &&
+        gateway_address::disk_full(folder)) {
+      return failure_answer(call, settings_disk_full);
+    }
+    return failed(call, changed->error());
+  }
   return record_answer(**changed);
 }
 

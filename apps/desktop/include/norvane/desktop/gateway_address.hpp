@@ -25,6 +25,8 @@ inline constexpr char last_known_good_name[] = "gateway.lkg";
 
 // Whether the disk that holds `root` has less than a page free: not even a small file can be written there.
 bool disk_full(const std::filesystem::path& root);
+// The failure of a change that could not be saved because that disk is full.
+inline constexpr char disk_full_code[] = "DATA_DISK_FULL";
 inline constexpr char start_failed_code[] = "GATEWAY_START_FAILED";
 
 // The held address and the address the daemon is given as "--listen".

@@ -56,6 +56,9 @@ class QueueReceiver {
   // many. Lets the writer put many lines into one write.
   std::size_t pop_batch_timeout(std::chrono::nanoseconds timeout, std::size_t limit,
                                 std::vector<QueuedRecord>& out) const;
+  // Puts a record of the writer's own behind every record queued so far, past the bounds and after the
+  // close, so that it is written after them and before anything emitted later.
+  void push_own(QueuedRecord record) const;
   // Every queued line, oldest first.
   std::vector<std::string> drain() const;
   bool is_closed() const;

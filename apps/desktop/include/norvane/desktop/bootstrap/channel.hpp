@@ -81,11 +81,19 @@ class ExitRecord {
   explicit ExitRecord(pid_t process) : process_(process) {}
   // The wait status once the process has ended, none while it runs; a failed wait is its error number.
   std::expected<std::optional<int>, int> collect();
+  // A stop is about to end the process: its end is expected, and the stop reports it.
+  void expect_end();
+  // The status of an end no stop asked for, handed out once, to the look that logs it; none otherwise.
+  std::optional<int> unexpected_end();
+  // Whether the end is still to be logged; true for one caller only.
+  bool claim_report();
 
  private:
   std::mutex mutex_;
   pid_t process_;
   std::optional<int> status_;
+  bool expected_ = false;
+  bool reported_ = false;
 };
 
 // The spawned daemon as the desktop holds it: its process, the descriptor whose closing asks it to shut

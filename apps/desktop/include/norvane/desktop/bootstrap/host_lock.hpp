@@ -15,8 +15,10 @@ namespace norvane_desktop::bootstrap {
 inline constexpr char host_lock_name[] = "desktop.lock";
 
 // The open, locked "desktop.lock" of the root (a one-link regular file, created 0600, never truncated on
-// open). Closing it frees the lock. Failure codes: those of `private_dir`, "RESIDENT_LOCK_UNAVAILABLE",
-// "RESIDENT_LOCK_INVALID", and "DESKTOP_ALREADY_RUNNING" only when another open file holds the lock.
+// open). Closing it frees the lock. Failure codes: those of `private_dir`, "DATA_FOLDER_READ_ONLY" on a file
+// system mounted read-only, "DATA_DISK_FULL" when the file cannot be made for want of space,
+// "RESIDENT_LOCK_UNAVAILABLE", "RESIDENT_LOCK_INVALID", and "DESKTOP_ALREADY_RUNNING" only when another open
+// file holds the lock.
 std::expected<norvane_platform::FileDescriptor, std::string> acquire_host_lock(const std::filesystem::path& root);
 
 // Makes sure a private directory is at `path`: missing ones are created with their missing parents (0700);

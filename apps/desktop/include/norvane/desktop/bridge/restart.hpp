@@ -1,17 +1,28 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string_view>
+#include <vector>
 
 // The application's restart: once the shutdown has stopped the daemon and flushed the log, the process
 // runs its own executable again, with the arguments and the environment it was started with. Every
-// descriptor the new image must not inherit (the host lock above all) is close-on-exec, so the new image
-// takes the lock, reads the host stores and starts a daemon of its own.
+// descriptor above standard error is marked close-on-exec first (the host lock above all, and whatever the
+// libraries opened), so the new image takes the lock, reads the host stores and starts a daemon of its own.
 namespace norvane_desktop::bridge::restart {
 
 // Captures the arguments and the environment now (call it first thing in main); the function it returns
 // replaces the process image and returns only when that failed.
 std::function<void()> reexecution(int argc, const char* const* argv, const char* const* environment);
+
+// The processes whose parent is `parent`, running or ended and not yet waited for.
+std::vector<pid_t> children_of(pid_t parent);
+
+// The children a restarted process finds at its start are the old image's (its web engine's helpers, which
+// end once the exec has closed their sockets): each is waited for when it ends, so that none stays a zombie.
+// Call it first thing in main, before anything is started; the main loop does the waiting.
+void reap_inherited_children();
 
 }  // namespace norvane_desktop::bridge::restart
 
