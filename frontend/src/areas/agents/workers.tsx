@@ -15,7 +15,7 @@ import {
   workerTaskPlans,
 } from '../../client/agents';
 import type { Json } from '../../client/json';
-import { CardHeading, FailureView } from '../../components/common';
+import { CardHeading, CodeFold, FailureView } from '../../components/common';
 import { t } from '../../texts';
 import { Known, hasText } from './known';
 import { useRead } from './use-read';
@@ -43,12 +43,7 @@ function InstallAdvice({ reason }: { reason: string }) {
   return (
     <>
       {t('codes_install_unknown')}
-      {reason ? (
-        <>
-          {' '}
-          <small class="failure-code">{reason}</small>
-        </>
-      ) : null}
+      {reason ? <CodeFold code={reason} /> : null}
     </>
   );
 }

@@ -266,7 +266,7 @@ function ServiceEntry(props: { version: Version; listed: Listed; changed: () => 
           {tValue('catalog_test_outcome', test.check.outcome)}
           {test.check.failure_code ? (
             <>
-              {' '}
+              {t('catalog_test_reason_separator')}
               <CodeText code={test.check.failure_code} />
             </>
           ) : null}

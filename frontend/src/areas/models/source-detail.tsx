@@ -26,6 +26,7 @@ import {
 } from '../../client/models';
 import { CardHeading, Fact, FailureView } from '../../components/common';
 import { navigate } from '../../router';
+import { formatList } from '../../format';
 import { t } from '../../texts';
 import { AppendModelsSection } from './append-models';
 import { CheckStages, NetworkEvidence, RouteView } from './check-view';
@@ -353,7 +354,7 @@ function NetworkSection({ source }: { source: ComputeSource }) {
           ))}
           {(view.decisions ?? []).length > 0 ? (
             <p>
-              {t('models_network_decisions')} <span data-supplied>{(view.decisions ?? []).map((entry) => entry.display_name).join(', ')}</span>
+              {t('models_network_decisions')} <span data-supplied>{formatList((view.decisions ?? []).map((entry) => entry.display_name))}</span>
             </p>
           ) : null}
         </>
