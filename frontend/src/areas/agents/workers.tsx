@@ -25,7 +25,9 @@ function Capability({ name, capability }: { name: string; capability: ExecutorCa
   if (!capability) return null;
   return (
     <li data-capability={name} data-state={capability.state}>
-      <Known prefix="agents_capability" value={name} />: <Known prefix="agents_availability" value={capability.state} />
+      <Known prefix="agents_capability" value={name} />
+      {t('agents_label_separator')}
+      <Known prefix="agents_availability" value={capability.state} />
       {capability.reason ? (
         <small class="muted">
           {' '}
