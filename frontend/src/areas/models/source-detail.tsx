@@ -122,7 +122,7 @@ function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagem
                 }}
               />
             ) : null}
-            <span data-supplied>{model.display_name}</span> <small data-supplied>{model.upstream_model_id}</small>{' '}
+            <span data-supplied>{model.display_name}</span> <small><code data-supplied>{model.upstream_model_id}</code></small>{' '}
             <span class="chip">
               <ValueText prefix="models_availability" value={model.presentation?.availability ?? 'unknown'} />
             </span>
