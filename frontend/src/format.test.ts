@@ -8,6 +8,7 @@ import {
   formatMoney,
   formatNumber,
   formatPricePerMillion,
+  formatTime,
   formatTokens,
   readTime,
 } from './format';
@@ -60,4 +61,11 @@ test.each([[null], [undefined], ['soon'], [{}], [true]])('%j reads as a dash', (
 
 test('bytes under a kilobyte are counted', () => {
   expect(formatBytes(512)).toBe('512 B');
+});
+
+test('an English time keeps "PM" on the line of its digits', () => {
+  document.documentElement.lang = 'en';
+  for (const text of [formatDateTime(1765900000000), formatTime(1765900000000)]) {
+    expect(text).toMatch(/\d[\u00a0\u202f][AP]M$/);
+  }
 });

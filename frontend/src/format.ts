@@ -51,10 +51,14 @@ export function readTime(value: unknown): Date | null {
   return millis === null ? null : new Date(millis);
 }
 
+// The clock time and its "AM"/"PM" held together: some engines put an ordinary space between them, and a
+// narrow column then breaks the line inside the time.
+const keepTimeTogether = (text: string) => text.replace(/(\d) (?=[AaPp]\.?[Mm]\.?)/g, '$1\u00a0');
+
 // A date and time, e.g. "Dec 16, 2025, 3:46 PM" / "2025年12月16日 15:46".
 export function formatDateTime(value: unknown): string {
   const time = readTime(value);
-  return time ? dateFormat({ dateStyle: 'medium', timeStyle: 'short' }).format(time) : absent;
+  return time ? keepTimeTogether(dateFormat({ dateStyle: 'medium', timeStyle: 'short' }).format(time)) : absent;
 }
 
 // A day, e.g. "Dec 16, 2025" / "2025年12月16日".
@@ -72,7 +76,7 @@ export function formatDay(value: unknown): string {
 // A time of day, e.g. "3:46 PM" / "15:46".
 export function formatTime(value: unknown): string {
   const time = readTime(value);
-  return time ? dateFormat({ timeStyle: 'short' }).format(time) : absent;
+  return time ? keepTimeTogether(dateFormat({ timeStyle: 'short' }).format(time)) : absent;
 }
 
 // A count or measure with the locale's grouping, e.g. "1,284,000".

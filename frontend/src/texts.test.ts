@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
 import { areaMessages } from './messages';
-import { messageTables, sharedMessages } from './texts';
+import { format, messageTables, sharedMessages } from './texts';
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
 
@@ -31,5 +31,18 @@ describe('area tables', () => {
         seen.set(key, area);
       }
     }
+  });
+});
+
+describe('counted words', () => {
+  test.each([
+    [{ keys: 1 }, '1 key'],
+    [{ keys: '1' }, '1 key'],
+    [{ keys: 0 }, '0 keys'],
+    [{ keys: '1,200' }, '1,200 keys'],
+    [{ keys: 2 }, '2 keys'],
+    [{}, '{keys} {keys|key|keys}'],
+  ])('%j reads as %s', (params, text) => {
+    expect(format('{keys} {keys|key|keys}', params)).toBe(text);
   });
 });

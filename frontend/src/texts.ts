@@ -58,7 +58,7 @@ const sharedEnglish = {
   mutation_available: 'Accepts changes',
   active_publication: 'Active publication',
   publication_revision: 'Revision {revision}',
-  revisions: 'Revisions',
+  revisions: 'Data revision',
   trusted_authority: 'Trusted authority',
   connection_ready: 'Connected',
   connection_restart_required: 'Restart required',
@@ -135,6 +135,7 @@ const sharedEnglish = {
   failure_may_have_applied: 'The change may have been applied. Check its result before trying again.',
   failure_interrupted: 'This request was interrupted. Start it again.',
   failure_unknown_code: 'Norvane could not finish this action.',
+  reason_unknown_code: 'Norvane has no description for this reason.',
   failure_page_fault: 'Norvane could not handle this request. Reload the window.',
   failure_code_label: 'Code',
   transport_locator_unavailable: 'The local service could not be found.',
@@ -262,7 +263,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   mutation_available: '接受更改',
   active_publication: '当前发布',
   publication_revision: '修订 {revision}',
-  revisions: '修订',
+  revisions: '数据修订',
   trusted_authority: '受信任授权',
   connection_ready: '已连接',
   connection_restart_required: '需要重新启动',
@@ -336,6 +337,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   failure_may_have_applied: '更改可能已生效，请先查看结果再重试。',
   failure_interrupted: '此请求已中断，请重新开始。',
   failure_unknown_code: 'Norvane 未能完成此操作。',
+  reason_unknown_code: 'Norvane 无法说明此原因。',
   failure_page_fault: 'Norvane 无法处理此请求，请重新加载窗口。',
   failure_code_label: '代码',
   transport_locator_unavailable: '找不到本地服务。',
@@ -416,10 +418,14 @@ export function currentLanguage(): Language {
   return lang.toLowerCase().startsWith('zh') ? 'zh' : 'en';
 }
 
+// "{name}" is params[name]; "{name|one|other}" is `one` when params[name] is 1 and `other` otherwise, for the
+// English words that follow a count ("1 key", "2 keys"). A count may come as a formatted text ("1,200").
 export function format(text: string, params: Record<string, unknown> = {}): string {
-  return text.replace(/\{(\w+)\}/g, (whole, name: string) =>
-    Object.hasOwn(params, name) ? String(params[name]) : whole,
-  );
+  return text
+    .replace(/\{(\w+)\|([^|{}]*)\|([^|{}]*)\}/g, (whole, name: string, one: string, other: string) =>
+      Object.hasOwn(params, name) ? (Number(String(params[name]).replace(/[,\s]/g, '')) === 1 ? one : other) : whole,
+    )
+    .replace(/\{(\w+)\}/g, (whole, name: string) => (Object.hasOwn(params, name) ? String(params[name]) : whole));
 }
 
 // The text for `key` with each "{name}" replaced by params[name].

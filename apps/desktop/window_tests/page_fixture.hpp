@@ -203,20 +203,37 @@ inline void switch_language(Shell& shell, std::string_view language) {
 // The texts of the page that hold Latin words: after a switch to Chinese, none should be left. Only a leaf
 // value that comes from the user or the daemon may keep them: an element marked `data-supplied` that holds
 // text and no element, and is no label (a term, a column heading, a fold's summary). The collapsed Details
-// fold and a failure's code in small print are for support and are not read. Product names stay as they are.
+// fold is for support and is not read. Product names stay as they are.
+// In either language, no text outside the fold may show what only a program reads: a code (UPPER_SNAKE) or
+// a hex id or digest, wherever it comes from (a key shows only as the daemon's mask of it); a record's member name (lower_snake) in the
+// page's own words; and an id alone in its element (`key-2`, `atlas-7`, `standin`) where a name or words
+// belong. What the page sets in code type (an alias to type, a model as typed for a service) and the parts of
+// a path are meant to be read as written.
 constexpr std::string_view english_outside_supplied = R"JS((() => {
   const kept = new Set(['Norvane', 'Agent', 'English', 'Claude', 'Code', 'Codex', 'DeepSeek', 'Harness', 'OpenCode',
                         'Qoder', 'Hermes', 'Pi', 'CLI']);
   const labels = 'dt, th, summary, legend, caption, h1, h2, h3, h4, h5, h6, label';
+  const anywhere = [/\b[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+\b/, /[0-9a-f]{16,}/i];
+  const memberName = /\b[a-z][a-z0-9]*(?:_[a-z0-9]+)+\b/;
+  const lonelyId = /^[a-z][a-z0-9]*(?:-[a-z0-9]+)*$/;
   const found = [];
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   while (walker.nextNode()) {
     const node = walker.currentNode;
     const owner = node.parentElement;
-    if (!owner || owner.closest('details.details-fold, .failure-code, [hidden], script, style')) continue;
+    if (!owner || owner.closest('details.details-fold, [hidden], script, style')) continue;
+    const text = node.textContent.trim();
+    const typed = owner.closest('code, kbd, samp, .path-part') !== null;
+    const supplied = owner.closest('[data-supplied]') !== null;
+    const alone = owner.childElementCount === 0 && owner.textContent.trim() === text;
+    if (anywhere.some((pattern) => pattern.test(text)) || (!supplied && !typed && memberName.test(text)) ||
+        (alone && !typed && lonelyId.test(text))) {
+      found.push(text);
+      continue;
+    }
     if (owner.matches('[data-supplied]') && owner.childElementCount === 0 && !owner.matches(labels)) continue;
     const words = (node.textContent.match(/[A-Za-z]{2,}/g) ?? []).filter((word) => !kept.has(word));
-    if (words.length > 0) found.push(node.textContent.trim());
+    if (words.length > 0) found.push(text);
   }
   return found;
 })())JS";

@@ -46,7 +46,13 @@ TEST_F(PageFixture, ShowsTheStartAndTheSnapshotOfTheStandIn) {
   EXPECT_EQ(
       wait_for_value(shell(), "document.getElementById('content')?.dataset.startup ?? null", "\"ready\""),
       "\"ready\"");
-  EXPECT_EQ(wait_for_value(shell(), fact_text("service", "role"), "\"standin\""), "\"standin\"");
+  // The role the daemon gives itself is its own word: kept for support in the card's Details fold.
+  EXPECT_EQ(wait_for_value(shell(),
+                           "document.querySelector('#service > details.details-fold')?.textContent.includes("
+                           "'standin') ?? null",
+                           "true"),
+            "true");
+  EXPECT_EQ(evaluate(shell(), fact_text("service", "role")), "null");
   EXPECT_EQ(evaluate(shell(), fact_text("service", "gateway")), "\"Ready\"");
   EXPECT_EQ(evaluate(shell(), fact_text("service", "pending")), "\"None\"");
   EXPECT_EQ(evaluate(shell(), "document.querySelector('#service .muted')?.textContent ?? null"),
@@ -398,8 +404,8 @@ TEST_F(PageFixture, TheNavigationColumnMovesBetweenAreasWithoutALoad) {
   const std::string current =
       "document.querySelector('#navigation a[aria-current=page]')?.dataset.area ?? null";
   EXPECT_EQ(evaluate(shell(), current), "\"home\"");
-  EXPECT_EQ(evaluate(shell(), "document.getElementById('service-chip')?.textContent ?? null"),
-            "\"standin · Ready\"");
+  // The chip says the service's state in words; the daemon's role for itself is no word of the page.
+  EXPECT_EQ(evaluate(shell(), "document.getElementById('service-chip')?.textContent ?? null"), "\"Ready\"");
   window_test::keep_screenshot(shell(), main_window_label, "shell-home-en.png");
 
   go_to(shell(), "settings");

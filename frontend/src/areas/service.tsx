@@ -11,6 +11,7 @@ import type { Result } from '../client/failure';
 import { type Json, numberText } from '../client/json';
 import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
 import { DetailsFold } from '../components/details-fold';
+import { formatList } from '../format';
 import { t, tValue } from '../texts';
 import { catalogEntries } from './routing/routing-rules';
 
@@ -199,7 +200,6 @@ export function ServiceSection({ snapshot: state }: { snapshot: SnapshotState })
       {snapshot ? (
         <>
           <dl>
-            <Fact term={t('daemon_role')} name="role" supplied>{String(service.daemon_role ?? '')}</Fact>
             <Fact term={t('gateway')} name="gateway">{tValue('gateway', service.gateway)}</Fact>
             <Fact term={t('recovery_ready')} name="recovery-ready">{yesNo(service.recovery_ready === true)}</Fact>
             <Fact term={t('mutation_available')} name="mutation-available">{yesNo(service.mutation_available === true)}</Fact>
@@ -209,10 +209,12 @@ export function ServiceSection({ snapshot: state }: { snapshot: SnapshotState })
             <Fact term={t('pending_operation')} name="pending">{pendingText(snapshot.pending)}</Fact>
             {restoreNames.length > 0 ? (
               <Fact term={t('restore_names')} name="restore-names" supplied>
-                {restoreNames.map((entry) => `${entry.plan_id}: ${entry.previous_name}`).join(', ')}
+                {formatList(restoreNames.map((entry) => entry.previous_name))}
               </Fact>
             ) : null}
           </dl>
+          {/* What the daemon calls itself is its own word, for support. */}
+          <DetailsFold lines={[[t('daemon_role'), service.daemon_role]]} />
           <Catalog snapshot={snapshot} />
         </>
       ) : null}

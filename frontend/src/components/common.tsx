@@ -22,8 +22,21 @@ export function Fact(props: { term: string; name?: string; supplied?: boolean; c
   );
 }
 
-// A failed command: the text for its kind, with its code small beside it, and the whole failure kept in
-// the element's data for whoever needs the detail. A read that failed for want of the local service waits
+// A code for support, folded away under "Details" after the sentence that says what it means: the reader
+// meets words, and support can still ask for the code. `label` names what it is (a code, unless told).
+export function CodeFold({ code, label }: { code: string; label?: string }) {
+  return (
+    <details class="details-fold code-fold">
+      <summary>{t('views_details')}</summary>
+      <span class="code-fold-entry">
+        {label ?? t('failure_code_label')} <code class="failure-code">{code}</code>
+      </span>
+    </details>
+  );
+}
+
+// A failed command: the text for its kind, with its code in a Details fold after it, and the whole failure
+// kept in the element's data for whoever needs the detail. A read that failed for want of the local service waits
 // quietly: the service banner says once, for every area, what happened and what to do.
 // A failure for want of the service is gone once the service answers again.
 export function FailureView({ failure, change = false }: { failure: unknown; change?: boolean }) {
@@ -40,34 +53,37 @@ export function FailureView({ failure, change = false }: { failure: unknown; cha
   return (
     <p class="failure" title={detail} data-code={message.code ?? ''} data-kind={message.kind} data-detail={detail}>
       {message.text}
-      {message.code !== null ? (
-        <>
-          {' '}
-          <small class="failure-code">{message.code}</small>
-        </>
-      ) : null}
+      {message.code !== null ? <CodeFold code={message.code} /> : null}
     </p>
   );
 }
 
 // A code the program sent as a finding rather than a failure: its sentence (or `unknown` where the page
-// has none), with the code once, small, beside it.
+// has none), with the code once, in the Details fold after it.
 export function CodeText({ code, unknown }: { code: string; unknown?: string }) {
   return (
     <>
-      <span data-code-text={code}>{codeText(code) ?? unknown ?? t('failure_unknown_code')}</span>{' '}
-      <small class="failure-code">{code}</small>
+      <span data-code-text={code}>{codeText(code) ?? unknown ?? t('failure_unknown_code')}</span>
+      <CodeFold code={code} />
     </>
   );
 }
 
 // Why something is in its state, as the program said it: the page's words for a reason it knows; a reason
-// it does not know is shown as sent, small when it is a code and as the program's own words otherwise.
+// it does not know reads as a reason the page cannot describe, with the code in the Details fold, or as the
+// program's own words when it is not a code.
 export function ReasonText({ reason }: { reason: string }) {
   const key = `codes_reason_${reason}`;
   const table = messageTables[currentLanguage()] as Record<string, string>;
   if (Object.hasOwn(table, key)) return <span data-reason={reason}>{table[key]}</span>;
-  if (/^[A-Za-z0-9_.-]+$/.test(reason)) return <small class="failure-code">{reason}</small>;
+  if (/^[A-Za-z0-9_.-]+$/.test(reason)) {
+    return (
+      <span data-reason={reason}>
+        {t('reason_unknown_code')}
+        <CodeFold code={reason} />
+      </span>
+    );
+  }
   return <span data-supplied>{reason}</span>;
 }
 

@@ -30,7 +30,8 @@ export function chipText(failure: unknown): TextKey {
   return chipStates[failureMessage(failure).kind] ?? 'codes_chip_unavailable';
 }
 
-// The service state chip: the daemon's role and its gateway, or why the snapshot could not be read.
+// The service state chip: the state of the service's gateway in words, or why the snapshot could not be
+// read. The role the daemon reports for itself is its own word; the Service card keeps it under Details.
 function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
   const slow = useServiceSlow();
   if (slow && snapshot.status !== 'failed') {
@@ -59,7 +60,7 @@ function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
   const service = snapshot.value.service ?? {};
   return (
     <span id="service-chip" class="chip" data-state="ready">
-      <span data-supplied>{String(service.daemon_role ?? '')}</span> · {tValue('gateway', service.gateway)}
+      {tValue('gateway', service.gateway)}
     </span>
   );
 }

@@ -191,7 +191,8 @@ export function SessionTable({ sessions, plans }: { sessions: readonly SessionSu
               </td>
               <td data-supplied title={session.agentId ?? undefined}>{session.agentId !== null ? agentName(session.agentId) : absent}</td>
               <td data-supplied title={session.planId ?? undefined}>{session.planId !== null ? planName(plans, session.planId) : absent}</td>
-              <td class="nowrap" data-supplied>{session.model ?? absent}</td>
+              {/* The model as the agent named it in its requests. */}
+              <td class="nowrap">{session.model !== null ? <code data-supplied>{session.model}</code> : absent}</td>
               <td class="nowrap">{formatDateTime(session.started)}</td>
               <td class="number">{formatNumber(session.requests)}</td>
               <td class="number">{formatNumber(session.switches)}</td>

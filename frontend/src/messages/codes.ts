@@ -591,8 +591,8 @@ const codes = {
     '只读取到服务模型列表的一部分，请重新检查以读取其余部分。',
   ],
   PROTOCOL_INCONCLUSIVE: [
-    'Norvane could not tell which API dialect the service speaks. Choose the dialect by hand.',
-    'Norvane 无法判断服务使用哪种接口方言，请手动选择。',
+    'Norvane could not tell which API dialect the service speaks. Check the address, including its path, and check again.',
+    'Norvane 无法判断服务使用哪种接口方言。请检查地址（包括路径）后重新检查。',
   ],
   TOOL_CALL_NOT_VERIFIED: ['Tool calls could not be verified.', '无法验证工具调用。'],
   TRANSPORT_FAILED: [

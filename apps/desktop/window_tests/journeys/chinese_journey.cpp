@@ -1,9 +1,13 @@
 // Every page of every area in Chinese, on the demo state: once a page has settled, no English word is left
-// outside the user's and the daemon's own values (the check of page_fixture.hpp), and no JSON, null or epoch
-// number is shown outside the Details fold.
+// outside the user's and the daemon's own values, no code or id outside the Details fold (the check of
+// page_fixture.hpp), and no JSON, null or epoch number either.
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +65,7 @@ constexpr std::string_view raw_records_outside_fold = R"JS((() => {
   const walker = document.createTreeWalker(document.getElementById('content'), NodeFilter.SHOW_TEXT);
   while (walker.nextNode()) {
     const owner = walker.currentNode.parentElement;
-    if (!owner || owner.closest('details.details-fold, .failure-code, [hidden], input, textarea')) continue;
+    if (!owner || owner.closest('details.details-fold, [hidden], input, textarea')) continue;
     const text = walker.currentNode.textContent;
     if (/\bnull\b|[{[]"|\b1[0-9]{12}\b/.test(text)) found.push(text.trim());
   }
@@ -75,6 +79,57 @@ std::string failures_on(Shell& shell, std::string_view page) {
   const auto raw = evaluate(shell, raw_records_outside_fold);
   if (raw != "[]") failures += std::string(page) + " raw: " + raw.value_or("(no answer)") + "\n";
   return failures;
+}
+
+// The characters past Latin (CJK and its punctuation) in the title bar, the navigation, the language list and
+// the first heading of the area shown, each once, as code points.
+constexpr std::string_view chinese_characters_shown = R"JS((() => {
+  const texts = ['#title-bar', '#navigation', '#content h1', '#content h2']
+    .map((selector) => document.querySelector(selector)?.textContent ?? '');
+  const characters = new Set([...texts.join('')].filter((character) => character.codePointAt(0) >= 0x2e80));
+  return [...characters].map((character) => character.codePointAt(0));
+})())JS";
+
+// The installed font families with a glyph for each of `characters`. WebKit draws a character no installed
+// font has as a box, so an empty answer means the text shows as boxes.
+std::vector<std::string> families_covering(const std::vector<FcChar32>& characters) {
+  FcCharSet* wanted = FcCharSetCreate();
+  for (const FcChar32 character : characters) FcCharSetAddChar(wanted, character);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcObjectSet* members = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, members);
+  std::vector<std::string> families;
+  for (int index = 0; fonts != nullptr && index < fonts->nfont; ++index) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(fonts->fonts[index], FC_FAMILY, 0, &family) == FcResultMatch) {
+      families.emplace_back(reinterpret_cast<const char*>(family));
+    }
+  }
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(members);
+  FcPatternDestroy(pattern);
+  FcCharSetDestroy(wanted);
+  return families;
+}
+
+TEST_F(PageFixture, ChineseTextHasGlyphsToShowIt) {
+  ASSERT_TRUE(FcInit());
+  ASSERT_NO_FATAL_FAILURE(open());
+  switch_language(shell(), "zh");
+  go_to(shell(), "home");
+  wait_until_read(shell());
+  const auto shown = evaluate(shell(), chinese_characters_shown);
+  ASSERT_TRUE(shown.has_value());
+  std::vector<FcChar32> characters;
+  const boost::json::value parsed = boost::json::parse(*shown);
+  for (const auto& each : parsed.as_array()) {
+    characters.push_back(static_cast<FcChar32>(each.to_number<std::uint32_t>()));
+  }
+  // The headings and the navigation are Chinese: were they not, the check below would prove nothing.
+  ASSERT_GT(characters.size(), 10u) << *shown;
+  EXPECT_FALSE(families_covering(characters).empty())
+      << "no installed font has glyphs for the Chinese page; it shows boxes (" << *shown << ")";
 }
 
 TEST_F(PageFixture, EveryPageSpeaksChineseOnTheDemoState) {

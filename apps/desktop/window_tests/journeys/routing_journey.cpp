@@ -36,16 +36,11 @@ TEST_F(PageFixture, PlansAreShownAsTextRenamedRestoredAndPublished) {
   EXPECT_TRUE(pump_until(
       [&] { return journey_log(log).find(R"("display_name":"Fast lane")") != std::string::npos; }));
 
-  // The earlier name is offered back, as text, once the snapshot was read again.
-  ASSERT_TRUE(wait_for(shell(), plan + " .plan-restore"));
-  const auto restore = text_of(shell(), plan + " .plan-restore");
-  ASSERT_TRUE(restore.has_value());
-  EXPECT_NE(restore->find("onerror"), std::string::npos) << *restore;
-  // The stand-in's catalogue keeps the plan's first name, so taking it back changes nothing: the refusal is
-  // told at the restore.
-  ASSERT_TRUE(click(shell(), plan + " .plan-restore"));
-  EXPECT_TRUE(
-      wait_for(shell(), plan + " .change-result[data-field=\"restore\"] [data-code=\"NAME_UNCHANGED\"]"));
+  // The stand-in's catalogue keeps the plan's first name, so the earlier name it records is the name the plan
+  // still has: taking it back would change nothing, and it is not offered.
+  EXPECT_EQ(wait_for_text(shell(), plan + " .plan-name", routing_journey_name), js_string(routing_journey_name));
+  EXPECT_EQ(evaluate(shell(), "document.querySelector(" + js_string(plan + " .plan-restore") + ") === null"),
+            "true");
 
   // A new saving plan: a name, the mode, an economy and a primary model, then publish.
   ASSERT_TRUE(click(shell(), "#plan-new"));

@@ -15,7 +15,7 @@ import {
   workerTaskPlans,
 } from '../../client/agents';
 import type { Json } from '../../client/json';
-import { CardHeading, FailureView } from '../../components/common';
+import { CardHeading, CodeFold, FailureView } from '../../components/common';
 import { t } from '../../texts';
 import { Known, hasText } from './known';
 import { useRead } from './use-read';
@@ -25,7 +25,9 @@ function Capability({ name, capability }: { name: string; capability: ExecutorCa
   if (!capability) return null;
   return (
     <li data-capability={name} data-state={capability.state}>
-      <Known prefix="agents_capability" value={name} />: <Known prefix="agents_availability" value={capability.state} />
+      <Known prefix="agents_capability" value={name} />
+      {t('agents_label_separator')}
+      <Known prefix="agents_availability" value={capability.state} />
       {capability.reason ? (
         <small class="muted">
           {' '}
@@ -43,12 +45,7 @@ function InstallAdvice({ reason }: { reason: string }) {
   return (
     <>
       {t('codes_install_unknown')}
-      {reason ? (
-        <>
-          {' '}
-          <small class="failure-code">{reason}</small>
-        </>
-      ) : null}
+      {reason ? <CodeFold code={reason} /> : null}
     </>
   );
 }

@@ -42,7 +42,8 @@ export function RecentSessions({ view, plans }: { view: ReadView<ObservationData
                   {names.map((name, index) => (
                     <span key={index}>
                       {index > 0 ? ' · ' : ''}
-                      <span data-supplied>{name}</span>
+                      {/* The model as the agent named it in its requests; agent and plan by name. */}
+                      {session.model !== null && index === names.length - 1 ? <code data-supplied>{name}</code> : <span data-supplied>{name}</span>}
                     </span>
                   ))}
                   {names.length > 0 ? ' · ' : ''}

@@ -14,7 +14,9 @@ function FacetLine({ name, facet }: { name: 'model' | 'collaboration' | 'managem
   if (!facet) return null;
   return (
     <li data-facet={name} data-state={facet.state ?? ''}>
-      {tValue('agents_facet', name)}: <Known prefix="agents_facet_state" value={facet.state ?? ''} />
+      {tValue('agents_facet', name)}
+      {t('home_label_separator')}
+      <Known prefix="agents_facet_state" value={facet.state ?? ''} />
       {facet.action ? (
         <>
           {' · '}
@@ -60,7 +62,9 @@ export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; ass
                 <Known prefix="agents_configuration" value={agent.configuration_state} />
               </span>
               <div class="muted" data-current-model>
-                {t('home_current_model')}: {plan !== null ? <span data-supplied title={plan}>{planName(plans, plan)}</span> : t('home_no_model')}
+                {t('home_current_model')}
+                {t('home_label_separator')}
+                {plan !== null ? <span data-supplied title={plan}>{planName(plans, plan)}</span> : t('home_no_model')}
               </div>
               {agent.facets ? (
                 <ul class="facets">

@@ -95,7 +95,7 @@ export function AppendModelsSection({ snapshot, source, reload }: { snapshot: Co
                       setChosen(on ? [...chosen, model.model_ref] : chosen.filter((ref) => ref !== model.model_ref));
                     }}
                   />
-                  <span data-supplied>{model.display_name}</span> <small data-supplied>{model.upstream_model_id}</small>
+                  <span data-supplied>{model.display_name}</span> <small><code data-supplied>{model.upstream_model_id}</code></small>
                 </label>
               </li>
             ))}

@@ -2,7 +2,7 @@
 // protocol chosen, a real request answered), the issues the daemon found, and the route its request took.
 import type { Json } from '../../client/json';
 import type { ConnectionCheckView, NetworkCheckEvidence, NetworkRouteView } from '../../client/models';
-import { CodeText, ReasonText } from '../../components/common';
+import { CodeFold, CodeText, ReasonText } from '../../components/common';
 import { type TextKey, t } from '../../texts';
 import { ValueText } from './value-text';
 
@@ -65,12 +65,7 @@ function NetworkFailure({ failure }: { failure: Json }) {
     <span class="network-failure" data-phase={phase}>
       <ReasonText reason={`network_${phase}`} />
       {report['retryable'] === true ? ` ${t('codes_network_retryable')}` : ''}
-      {code ? (
-        <>
-          {' '}
-          <small class="failure-code">{code}</small>
-        </>
-      ) : null}
+      {code ? <CodeFold code={code} /> : null}
     </span>
   );
 }

@@ -2,7 +2,6 @@
 // version with their tests, edits and deletions; the compute sources a service can draw on; the decision
 // context the daemon resolves for an endpoint and model; and the classifier's header secret, test and API
 // contract export.
-import { Fragment } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
 import type { Result } from '../../client/failure';
@@ -249,14 +248,19 @@ function ServiceEntry(props: {
           ) : (
             <ValueText prefix="catalog_connection_kind" value={text(connection['kind'])} />
           )}
-          {[text(connection['model']), text(connection['endpoint'])]
-            .filter((part) => part !== '')
-            .map((part) => (
-              <Fragment key={part}>
-                {' · '}
-                <span data-supplied>{part}</span>
-              </Fragment>
-            ))}
+          {/* The model as typed for the service, to be recognised as typed; then its address. */}
+          {text(connection['model']) !== '' ? (
+            <>
+              {' · '}
+              <code data-supplied>{text(connection['model'])}</code>
+            </>
+          ) : null}
+          {text(connection['endpoint']) !== '' ? (
+            <>
+              {' · '}
+              <span data-supplied>{text(connection['endpoint'])}</span>
+            </>
+          ) : null}
         </Fact>
         {view?.source ? (
           <Fact term={t('catalog_service_source')}>
@@ -283,7 +287,7 @@ function ServiceEntry(props: {
           {tValue('catalog_test_outcome', test.check.outcome)}
           {test.check.failure_code ? (
             <>
-              {' '}
+              {t('catalog_test_reason_separator')}
               <CodeText code={test.check.failure_code} />
             </>
           ) : null}

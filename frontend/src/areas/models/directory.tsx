@@ -228,7 +228,7 @@ function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: Me
         <h2><span data-supplied>{recordTitle(entry)}</span></h2>
       </div>
       <dl class="model-facts">
-        <Fact term={t('catalog_record_kind')}>{tValue('catalog_kind', entry.kind)}</Fact>
+        <Fact term={t('catalog_record_kind')}>{tValue('catalog_record_kind', entry.kind)}</Fact>
         <Fact term={t('catalog_record_origin')}>{originText(entry.origin)}</Fact>
         <Fact term={t('catalog_record_qualification')}>
           <ValueText prefix="catalog_qualification" value={entry.qualification} />

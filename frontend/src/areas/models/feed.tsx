@@ -18,7 +18,7 @@ import {
 } from '../../client/models-catalog';
 import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
 import { currentLanguage, t, tValue } from '../../texts';
-import { formatDateTime } from '../../format';
+import { formatDateTime, formatList } from '../../format';
 import type { AreaProps } from '../area-props';
 import {
   type RemovalReview,
@@ -152,6 +152,18 @@ function FeedFacts({ feed }: { feed: FeedStatus }) {
   );
 }
 
+// A model default the removal changes, in words: a field the model defaults name, a price by its kind, and
+// anything newer than the page as "other information" (its name stays in the tooltip).
+export function changedFieldText(field: string): string {
+  const [group, kind] = field.split(':');
+  if (group === 'prices') {
+    const price = tValue('catalog_removal_price', kind);
+    return price === String(kind) ? t('catalog_removal_price_other') : price;
+  }
+  const named = tValue('models_default_field', field);
+  return named === field ? t('catalog_removal_other_field') : named;
+}
+
 function FeedRemoval({ recovery, onRemoved }: { recovery: boolean; onRemoved: (status: FeedStatus) => void }) {
   const [review, setReview] = useState<RemovalReview | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
@@ -201,8 +213,8 @@ function FeedRemoval({ recovery, onRemoved }: { recovery: boolean; onRemoved: (s
               held.impact.map((impact) => (
                 <li key={`${impact.source_id}/${impact.binding_id}`}>
                   <span data-supplied>{`${impact.model_display_name} · ${impact.source_name}`}</span>{' '}
-                  <small class="muted" data-supplied>
-                    {Object.keys(impact.changes).join(', ')}
+                  <small class="muted" title={Object.keys(impact.changes).join(', ')}>
+                    {t('catalog_removal_changes', { fields: formatList(Object.keys(impact.changes).map(changedFieldText)) })}
                   </small>
                 </li>
               )),

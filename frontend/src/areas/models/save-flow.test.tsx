@@ -197,10 +197,10 @@ test('the plans a save affects are named as the catalogue names them', async () 
     </PlanNamesShown.Provider>,
     document.body,
   );
-  await eventually(() => expect(document.querySelector('.affected-plans span')?.textContent).toBe('Main, plan-gone'));
+  await eventually(() => expect(document.querySelector('.affected-plans span')?.textContent).toBe('Main and plan-gone'));
 });
 
-test("a preview names a source's keys by their mask and the source by its name, the ids in tooltips", async () => {
+test("a preview names a source's keys by their mask and the source by its name, the ids in tooltips or the fold", async () => {
   const { sourceResourceNames } = await import('./save-flow');
   const source = {
     source_id: 'src-alpha',
@@ -246,6 +246,11 @@ test("a preview names a source's keys by their mask and the source by its name, 
     ['sk-…9f3c', 'key-1'],
     ['…a1b2', 'key-2'],
     ['Key 3', 'key-3'],
-    ['key-9', null],
   ]);
+  // A key the page has no name for yet reads as "a key"; its id waits, closed, in the Details fold.
+  const added = document.querySelectorAll('.save-changes li')[4] as HTMLElement;
+  const fold = added.querySelector('details.details-fold') as HTMLDetailsElement;
+  expect(fold.open).toBe(false);
+  expect(fold.textContent).toContain('key-9');
+  expect(added.textContent?.replace(fold.textContent ?? '', '').trim()).toBe('Adds · key');
 });

@@ -14,11 +14,12 @@ import {
   type SaveResult,
   getComputeSaveResult,
 } from '../../client/models';
-import { FailureView, ReasonText } from '../../components/common';
+import { CodeFold, FailureView, ReasonText } from '../../components/common';
 import { useFocusTrap } from '../../components/focus-trap';
 import { ChangeText, type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
 import { PlanNamesShown, planName } from '../../names';
+import { formatList } from '../../format';
 import { type TextKey, t } from '../../texts';
 import { freshId, pageLanguage } from './read';
 import { ValueText } from './value-text';
@@ -171,7 +172,7 @@ function AffectedPlans({ preview }: { preview: SavePreview }) {
   return (
     <p class="affected-plans">
       {t('models_save_affected_plans')}{' '}
-      <span data-supplied title={affected.join(', ')}>{affected.map((plan) => planName(plans, plan)).join(', ')}</span>
+      <span data-supplied title={affected.join(', ')}>{formatList(affected.map((plan) => planName(plans, plan)))}</span>
     </p>
   );
 }
@@ -205,9 +206,11 @@ function PreviewView({ preview, names }: { preview: SavePreview; names?: Resourc
   );
 }
 
+// The resource's name where the page knows it; where it does not (a source the first save makes), the kind
+// alone says enough, and the daemon's id waits in the Details fold for support.
 function ResourceName({ names, kind, id }: { names?: ResourceNames; kind: string; id: string }) {
   const name = names?.get(`${kind}/${id}`);
-  if (name === undefined) return <span data-supplied>{id}</span>;
+  if (name === undefined) return <CodeFold code={id} label={t('models_change_resource_id')} />;
   return (
     <span data-supplied title={id}>
       {name}

@@ -28,6 +28,7 @@ import { CardHeading, Fact, FailureView } from '../../components/common';
 import { askingToRemove } from '../../confirmations';
 import { useEditsClaim } from '../../unsaved-work';
 import { navigate } from '../../router';
+import { formatList } from '../../format';
 import { t } from '../../texts';
 import { AppendModelsSection } from './append-models';
 import { CheckStages, NetworkEvidence, RouteView } from './check-view';
@@ -123,7 +124,7 @@ function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagem
                 }}
               />
             ) : null}
-            <span data-supplied>{model.display_name}</span> <small data-supplied>{model.upstream_model_id}</small>{' '}
+            <span data-supplied>{model.display_name}</span> <small><code data-supplied>{model.upstream_model_id}</code></small>{' '}
             <span class="chip">
               <ValueText prefix="models_availability" value={model.presentation?.availability ?? 'unknown'} />
             </span>
@@ -366,7 +367,7 @@ function NetworkSection({ source }: { source: ComputeSource }) {
           ))}
           {(view.decisions ?? []).length > 0 ? (
             <p>
-              {t('models_network_decisions')} <span data-supplied>{(view.decisions ?? []).map((entry) => entry.display_name).join(', ')}</span>
+              {t('models_network_decisions')} <span data-supplied>{formatList((view.decisions ?? []).map((entry) => entry.display_name))}</span>
             </p>
           ) : null}
         </>

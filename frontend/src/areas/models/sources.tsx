@@ -13,6 +13,7 @@ import {
 } from '../../client/models';
 import { CardHeading, FailureView } from '../../components/common';
 import { navigate, useSubpath } from '../../router';
+import { formatList } from '../../format';
 import { t } from '../../texts';
 import type { AreaProps } from '../area-props';
 import { AddConnectionPage } from './add-connection';
@@ -126,7 +127,7 @@ function SourceCard(props: { snapshot: ComputeManagementSnapshot; source: Comput
       </p>
       {models.length > 0 ? (
         <p class="source-models" data-supplied>
-          {models.map((model) => model.display_name).join(', ')}
+          {formatList(models.map((model) => model.display_name))}
         </p>
       ) : null}
       <div class="actions source-actions">

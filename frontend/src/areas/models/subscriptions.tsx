@@ -21,7 +21,7 @@ import {
   releaseSubscriptionCheck,
   submitSubscriptionLoginCallback,
 } from '../../client/models-catalog';
-import { CardHeading, Fact, FailureView, ReasonText } from '../../components/common';
+import { CardHeading, CodeFold, Fact, FailureView, ReasonText } from '../../components/common';
 import { SuppliedLink } from '../../components/supplied-link';
 import { failureMessage } from '../../failure-messages';
 import { currentLanguage, t, tValue } from '../../texts';
@@ -149,8 +149,17 @@ export function SubscriptionsPage(_props: AreaProps) {
         {check === null && checkFailure === null ? <p class="muted">{t('catalog_check_none')}</p> : null}
         {check !== null ? (
           <dl>
-            <Fact term={t('catalog_check_candidate')} name="check-candidate" supplied>
-              {check.checked_candidate?.display_name ?? check.candidate.candidate_ref}
+            {/* The subscription by its name, from the check or the list; its reference only in the fold. */}
+            <Fact term={t('catalog_check_candidate')} name="check-candidate">
+              <CheckedName
+                name={
+                  check.checked_candidate?.display_name ??
+                  (candidates.status === 'ready'
+                    ? candidates.value.candidates.find((listed) => listed.candidate.candidate_ref === check.candidate.candidate_ref)?.display_name
+                    : undefined)
+                }
+                reference={check.candidate.candidate_ref}
+              />
             </Fact>
             <Fact term={t('catalog_check_status')} name="check-status">
               {tValue('catalog_check_status', check.status)}
@@ -184,6 +193,15 @@ export function SubscriptionsPage(_props: AreaProps) {
 
       <LoginSection />
     </div>
+  );
+}
+
+function CheckedName({ name, reference }: { name: string | null | undefined; reference: string }) {
+  return (
+    <>
+      {name ? <span data-supplied>{name}</span> : t('catalog_check_unnamed')}
+      <CodeFold code={reference} label={t('catalog_candidate_ref')} />
+    </>
   );
 }
 

@@ -25,16 +25,34 @@ test('a plan named like markup is shown as its text, also in the name it can get
       status: 'ready',
       value: {
         catalog: { plans: [{ agent_plan_id: 'plan-a', desired: { display_name: name }, head: { head_revision: 4 } } as never] },
-        restore_names: [{ plan_id: 'plan-a', previous_name: name }],
+        restore_names: [{ plan_id: 'plan-a', previous_name: `${name} 1` }],
       },
     },
   };
   document.body.append(catalogHost);
   await act(() => render(<PlanCatalog snapshot={snapshot} />, catalogHost));
   expect(catalogHost.querySelector('.plan-name')?.textContent).toBe(name);
-  expect(catalogHost.querySelector('.plan-restore')?.textContent).toContain(name);
+  expect(catalogHost.querySelector('.plan-restore')?.textContent).toContain(`${name} 1`);
   expect(catalogHost.querySelector('img')).toBeNull();
   catalogHost.remove();
+});
+
+test('a plan is offered no earlier name that is the name it has now', async () => {
+  catalogRoad = installScriptedBridge(() => answered({ agents: [], complete: true }));
+  const snapshot: SnapshotState = {
+    busy: false,
+    reload: () => undefined,
+    view: {
+      status: 'ready',
+      value: {
+        catalog: { plans: [{ agent_plan_id: 'plan-a', desired: { display_name: 'Main coding' }, head: { head_revision: 4 } } as never] },
+        restore_names: [{ plan_id: 'plan-a', previous_name: 'Main coding' }],
+      },
+    },
+  };
+  await act(() => render(<PlanCatalog snapshot={snapshot} />, catalogHost));
+  expect(catalogHost.querySelector('.plan-name')?.textContent).toBe('Main coding');
+  expect(catalogHost.querySelector('.plan-restore')).toBeNull();
 });
 
 test('the rename field is labelled, and Cancel closes it with the name as it was', async () => {

@@ -8,6 +8,7 @@ import { CardHeading, FailureView } from '../../components/common';
 import { useCommandView } from '../../components/use-command';
 import { agentName } from '../../names';
 import { navigate } from '../../router';
+import { formatList } from '../../format';
 import { currentLanguage, t } from '../../texts';
 import type { DesktopSnapshot, SnapshotState } from '../service';
 import { ChangeResult, usePlanChange } from './change-result';
@@ -113,7 +114,7 @@ function AgentMapping({ names }: { names: Map<string, string> }) {
                 {selectionPlans(agent.current_selection).length === 0 ? (
                   <span class="muted">{t('routing_no_selection')}</span>
                 ) : (
-                  <span data-supplied>{selectionPlans(agent.current_selection).map((id) => names.get(id) ?? id).join(', ')}</span>
+                  <span data-supplied>{formatList(selectionPlans(agent.current_selection).map((id) => names.get(id) ?? id))}</span>
                 )}
               </li>
             ))}
@@ -131,6 +132,12 @@ function AgentMapping({ names }: { names: Map<string, string> }) {
       ) : null}
     </section>
   );
+}
+
+// The earlier name a plan can take back: none when it is the name the plan has now (a publication under the
+// same name leaves the daemon's record of it behind).
+export function restorableName(previous: string | undefined, current: string): string | null {
+  return previous === undefined || previous === current ? null : previous;
 }
 
 export function PlanCatalog({ snapshot }: { snapshot: SnapshotState }) {
@@ -158,7 +165,7 @@ export function PlanCatalog({ snapshot }: { snapshot: SnapshotState }) {
         {value !== null && entries.length === 0 && !value.catalog_error ? <p class="muted">{t('routing_no_plans')}</p> : null}
         <ul id="plan-list" class="plan-list">
           {entries.map((entry) => (
-            <PlanRow key={`${entry.kind}:${entry.id}`} entry={entry} previousName={previous.get(entry.id) ?? null} reload={snapshot.reload} />
+            <PlanRow key={`${entry.kind}:${entry.id}`} entry={entry} previousName={restorableName(previous.get(entry.id), entry.name)} reload={snapshot.reload} />
           ))}
         </ul>
         <div class="actions">

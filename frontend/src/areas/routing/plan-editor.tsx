@@ -103,7 +103,8 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
           <ul id="unavailable-candidates">
             {unavailable.map((entry) => (
               <li key={entry.binding_id}>
-                <span data-supplied title={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>:{' '}
+                <span data-supplied title={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>
+                {t('routing_suggestion_separator')}
                 <small>
                   {/* The editor's own advice where it has one, else the reason's general text. */}
                   {tValue('routing_unavailable_reason', entry.reason) !== String(entry.reason) ? (
@@ -120,13 +121,13 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
       {options.free_suggestions !== undefined && options.free_suggestions !== null ? (
         <section id="free-suggestions">
           <h4>{t('routing_options_free_suggestions')}</h4>
-          <FreeSuggestionsView value={options.free_suggestions} candidates={options.candidates ?? []} />
+          <FreeSuggestionsView value={options.free_suggestions} candidates={[...(options.candidates ?? []), ...(options.unavailable_candidates ?? [])]} />
         </section>
       ) : null}
       {options.ratings !== undefined && options.ratings !== null ? (
         <section id="editor-ratings">
           <h4>{t('routing_options_ratings')}</h4>
-          <RatingsView value={options.ratings} />
+          <RatingsView value={options.ratings} candidates={options.candidates ?? []} />
         </section>
       ) : null}
       {(['claude_capabilities', 'codex_capabilities', 'dsh_capabilities'] as const).map((key) =>

@@ -40,7 +40,29 @@ test('free suggestions name each model and say why the others were not suggested
   expect(root.querySelector('tbody td span')?.textContent).toBe('Atlas 7');
   expect([...root.querySelectorAll('tbody td')].slice(1).map((cell) => cell.textContent)).toEqual(['8', '9', '— Model not identified']);
   expect(root.querySelector('li')?.textContent).toBe('Orion large: Not free of charge');
-  expect(root.textContent).not.toMatch(/binding_id|snapshot_ref|not_free|null/);
+  expect(root.textContent).not.toMatch(/binding_id|snapshot_ref|not_free|null|atlas-7/);
+});
+
+test.each([
+  ['en', 'Atlas 7: Not free of charge', 'Model asked about'],
+  ['zh-CN', 'Atlas 7：不免费', '所询问的模型'],
+])('in %s, models read by name and their ids and the rating query stay in the fold', (lang, line, label) => {
+  document.documentElement.lang = lang;
+  const candidates = [{ binding_id: 'atlas', model_configuration_id: 'atlas-7', display_name: 'Atlas 7' }];
+  const free = shown(<FreeSuggestionsView value={{ snapshot_ref: null, candidates: [], unavailable: { atlas: 'not_free' } }} candidates={candidates} />);
+  expect(free.querySelector('li')?.textContent).toBe(line);
+  const rating = { requested_model: 'atlas-7', requested_configuration: { kind: 'profile', profile: 'high' }, matched_model: 'atlas-7', overall: score(87), coding: score(90), tool: score(60) };
+  const root = shown(<RatingsView value={{ items: [{ query_id: 'q1', rating }] }} candidates={candidates} />);
+  const fold = root.querySelector('details.details-fold') as HTMLDetailsElement;
+  // The fold has a row of its own across the table: opened, it leaves the model's column as wide as it was.
+  expect(fold.closest('td')?.getAttribute('colspan')).toBe('4');
+  expect(root.querySelector('tbody tr td')?.textContent).toBe('Atlas 7');
+  const outside = root.cloneNode(true) as HTMLElement;
+  for (const each of outside.querySelectorAll('details')) each.remove();
+  expect(outside.textContent).not.toMatch(/atlas-7|q1/);
+  expect([...fold.querySelectorAll('dt')].map((term) => term.textContent)).toContain(label);
+  expect(fold.textContent).not.toMatch(/Requested|Query id|Kind|State/);
+  expect(fold.textContent).toContain('q1');
 });
 
 test('no suggestion and no rating read as sentences', () => {

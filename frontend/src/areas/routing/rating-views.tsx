@@ -1,5 +1,7 @@
 // The plan editor's free suggestions and model ratings as views: each model by name with its overall,
 // coding and tool scores in words, unknown scores as "—" with the reason.
+import { Fragment } from 'preact';
+
 import { DetailsFold, recordOf, textOf } from '../../components/details-fold';
 import { absent, formatNumber, readNumber } from '../../format';
 import { t, tValue } from '../../texts';
@@ -57,11 +59,28 @@ function ScoreHeadings() {
   );
 }
 
-type Candidates = readonly { binding_id: string; display_name?: string | null }[];
+type Candidates = readonly { binding_id: string; model_configuration_id?: string; display_name?: string | null }[];
 
+// A model by the name the editor's candidates give it, found by its binding or its model id; its id where
+// none has a name (a daemon that sends no name leaves nothing better to show).
 function nameOf(candidates: Candidates, bindingId: string | null): string {
   if (bindingId === null) return absent;
   return candidates.find((candidate) => candidate.binding_id === bindingId)?.display_name ?? bindingId;
+}
+
+function modelNameOf(candidates: Candidates, modelId: string | null): string | null {
+  if (modelId === null) return null;
+  return (
+    candidates.find((candidate) => candidate.model_configuration_id === modelId && candidate.display_name)?.display_name ??
+    candidates.find((candidate) => candidate.binding_id === modelId && candidate.display_name)?.display_name ??
+    modelId
+  );
+}
+
+// A configuration the rating was asked or matched for, in words where it is a reasoning profile.
+function configurationText(value: unknown): string | null {
+  const configuration = members(value);
+  return text(configuration?.['profile']) ?? text(configuration?.['kind']);
 }
 
 // The free suggestions: the suggested models with their ratings, then the ones not suggested with why.
@@ -85,9 +104,8 @@ export function FreeSuggestionsView({ value, candidates }: { value: unknown; can
               const binding = text(members(suggestion['selection'])?.['binding_id']);
               return (
                 <tr key={index}>
-                  <td title={binding ?? undefined}>
-                    <span data-supplied>{nameOf(candidates, binding)}</span>{' '}
-                    <small class="muted" data-supplied>{text(suggestion['model_configuration_id']) ?? ''}</small>
+                  <td title={[binding, text(suggestion['model_configuration_id'])].filter(Boolean).join(' · ') || undefined}>
+                    <span data-supplied>{nameOf(candidates, binding)}</span>
                   </td>
                   <ScoreCells rating={members(suggestion['rating'])} />
                 </tr>
@@ -101,8 +119,10 @@ export function FreeSuggestionsView({ value, candidates }: { value: unknown; can
           <h5>{t('routing_suggestions_unavailable')}</h5>
           <ul>
             {unavailable.map(([name, reason]) => (
-              <li key={name}>
-                <span data-supplied>{name}</span>: {tValue('routing_suggestion_reason', reason)}
+              <li key={name} title={name}>
+                <span data-supplied>{nameOf(candidates, name)}</span>
+                {t('routing_suggestion_separator')}
+                {tValue('routing_suggestion_reason', reason)}
               </li>
             ))}
           </ul>
@@ -112,12 +132,14 @@ export function FreeSuggestionsView({ value, candidates }: { value: unknown; can
   );
 }
 
-// The ratings the editor asked for: one row per answer, the model asked for and the model matched.
-export function RatingsView({ value }: { value: unknown }) {
+// The ratings the editor asked for: one row per answer, the model matched by its name, then a row with the
+// Details of the answer (what was asked for, the query) across the whole table, so that opening it leaves
+// the columns as they are.
+export function RatingsView({ value, candidates = [] }: { value: unknown; candidates?: Candidates }) {
   const items = list(members(value)?.['items']);
   if (items.length === 0) return <p class="muted">{t('routing_ratings_empty')}</p>;
   return (
-    <table class="data-table">
+    <table class="data-table ratings-table">
       <thead>
         <tr>
           <th scope="col">{t('routing_column_model')}</th>
@@ -129,14 +151,31 @@ export function RatingsView({ value }: { value: unknown }) {
           const rating = members(item['rating']);
           const requested = text(rating?.['requested_model']);
           const matched = text(rating?.['matched_model']);
+          const known = ['overall', 'coding', 'tool', 'requested_model', 'matched_model', 'requested_configuration', 'matched_configuration'];
           return (
-            <tr key={index}>
-              <td>
-                <span data-supplied>{matched ?? requested ?? absent}</span>
-                <DetailsFold record={{ ...rating, query_id: item['query_id'] }} known={['overall', 'coding', 'tool', 'matched_model']} />
-              </td>
-              <ScoreCells rating={rating} />
-            </tr>
+            <Fragment key={index}>
+              <tr>
+                <td title={matched ?? requested ?? undefined}>
+                  <span data-supplied>{modelNameOf(candidates, matched ?? requested) ?? absent}</span>
+                </td>
+                <ScoreCells rating={rating} />
+              </tr>
+              <tr class="details-row">
+                <td colSpan={4}>
+                  <DetailsFold
+                    record={rating}
+                    known={known}
+                    lines={[
+                      [t('routing_rating_requested_model'), modelNameOf(candidates, requested)],
+                      [t('routing_rating_requested_configuration'), configurationText(rating?.['requested_configuration'])],
+                      [t('routing_rating_matched_configuration'), configurationText(rating?.['matched_configuration'])],
+                      [t('routing_rating_model_id'), matched ?? requested],
+                      [t('routing_rating_query'), text(item['query_id'])],
+                    ]}
+                  />
+                </td>
+              </tr>
+            </Fragment>
           );
         })}
       </tbody>

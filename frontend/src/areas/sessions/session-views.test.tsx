@@ -43,3 +43,15 @@ test.each<[string, unknown, string]>([
   expect(root.querySelector(selector)).not.toBeNull();
   expect(root.textContent).not.toMatch(/next_cursor|null|\[\]/);
 });
+
+test.each([
+  ['en', 'Nothing was recorded here for this request.'],
+  ['zh-CN', '此请求在这里没有记录。'],
+])('in %s an empty page of a request tab reads as a sentence, with no fold', (lang, sentence) => {
+  document.documentElement.lang = lang;
+  for (const value of [{ items: [], next_cursor: null }, { entries: [] }, []]) {
+    const root = shown(<SessionRecord value={value} plans={plans} idLabel="id" open />);
+    expect(root.textContent).toBe(sentence);
+    expect(root.querySelector('details')).toBeNull();
+  }
+});

@@ -105,12 +105,20 @@ function Fact({ label, name, children }: { label: string; name: string; children
 
 // A record of a session or of one of its requests: its facts, its conversation when it has one, and the
 // rest under Details with the ids.
+// A page of a read with nothing on it (`{ items: [], next_cursor: null }`): every member empty or null.
+export function holdsNothing(record: Record<string, unknown>): boolean {
+  return Object.values(record).every(
+    (value) => value === null || value === undefined || value === '' || (Array.isArray(value) && value.length === 0),
+  );
+}
+
 export function SessionRecord({ value, plans, idLabel, open = false }: { value: unknown; plans: PlanNames; idLabel: string; open?: boolean }) {
   const record = members(value);
   if (record === null) {
     const empty = value === null || value === undefined || (Array.isArray(value) && value.length === 0);
     return empty ? <p class="muted">{t('sessions_tab_empty')}</p> : <DetailsFold record={{ items: value }} open={open} />;
   }
+  if (holdsNothing(record)) return <p class="muted">{t('sessions_tab_empty')}</p>;
   const turns = turnsOf(record);
   const id = text(record['session_id']) ?? text(record['request_id']);
   return (
