@@ -310,7 +310,40 @@ struct Memory {
   long rss_anon_kib = 0;
   double heap_in_use_kib = 0;
   double heap_held_kib = 0;
+  // The anonymous memory by where it lies: the allocator's main heap, its other arenas (each in a region
+  // aligned to the arenas' 64 MiB reservation), thread stacks (8 MiB mappings), and everything else (the web
+  // engine's own allocator, large blocks the allocator mapped on their own, the toolkit's buffers).
+  long main_heap_kib = 0;
+  long arenas_kib = 0;
+  long stacks_kib = 0;
+  long other_kib = 0;
 };
+
+void read_anonymous_by_place(Memory& memory) {
+  std::ifstream maps("/proc/self/smaps");
+  constexpr unsigned long arena_alignment = 64UL << 20;
+  long* place = nullptr;
+  for (std::string line; std::getline(maps, line);) {
+    const auto dash = line.find('-');
+    const auto space = line.find(' ');
+    if (dash != std::string::npos && space != std::string::npos && dash < space &&
+        line.find_first_not_of("0123456789abcdef") == dash) {
+      const unsigned long start = std::stoul(line.substr(0, dash), nullptr, 16);
+      const unsigned long end = std::stoul(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+      if (line.ends_with("[heap]")) {
+        place = &memory.main_heap_kib;
+      } else if (start % arena_alignment == 0 && end - start <= arena_alignment) {
+        place = &memory.arenas_kib;
+      } else if (end - start == (8UL << 20)) {
+        place = &memory.stacks_kib;
+      } else {
+        place = &memory.other_kib;
+      }
+      continue;
+    }
+    if (place != nullptr && line.starts_with("Anonymous:")) *place += std::stol(line.substr(10));
+  }
+}
 
 Memory own_memory() {
   Memory memory;
@@ -321,6 +354,7 @@ Memory own_memory() {
   const struct mallinfo2 heap = mallinfo2();
   memory.heap_in_use_kib = static_cast<double>(heap.uordblks + heap.hblkhd) / 1024.0;
   memory.heap_held_kib = static_cast<double>(heap.arena + heap.hblkhd) / 1024.0;
+  read_anonymous_by_place(memory);
   return memory;
 }
 
@@ -350,6 +384,7 @@ struct RoundsOptions {
   long settle_ms = 150;
   long samples = 10;
   bool abandon = false;
+  bool trim = false;
 };
 
 std::optional<RoundsOptions> rounds_options(int argc, char** argv) {
@@ -374,6 +409,8 @@ std::optional<RoundsOptions> rounds_options(int argc, char** argv) {
       options.samples = number(*samples);
     } else if (argument == "--abandon") {
       options.abandon = true;
+    } else if (argument == "--trim") {
+      options.trim = true;
     } else {
       return std::nullopt;
     }
@@ -393,13 +430,16 @@ void pump_for(std::chrono::milliseconds time) {
 // another, round after round. Each area costs the same two scripts of the probe in every mode (one that acts,
 // one that checks the page settled), so that the probe's own share is the same in every mode and is what the
 // idle mode shows. Prints "sample <round> <RssAnon KiB> <heap in use KiB> <heap held KiB>" after the warm-up
-// and at even steps, then "grew <RssAnon> <in use> <held> <messages sent>", each per round after the warm-up.
+// and at even steps, then "grew <RssAnon> <in use> <held> <messages sent>", each per round after the warm-up;
+// both lines go on with the anonymous memory by place. With --trim the allocator gives back the memory it
+// holds free before each sample; with --abandon the process ends without its orderly exit after the figures,
+// so that a heap profiler run around it reports what the process still held.
 int probe_rounds(int argc, char** argv) {
   const auto options = rounds_options(argc, argv);
   if (!options) {
     std::fprintf(stderr,
                  "usage: %s --probe-rounds [--mode=areas|reads|switches|idle] [--rounds=N] [--warmup=N] "
-                 "[--settle-ms=N] [--samples=N] [--abandon]\n",
+                 "[--settle-ms=N] [--samples=N] [--abandon] [--trim]\n",
                  argv[0]);
     return 2;
   }
@@ -444,6 +484,10 @@ int probe_rounds(int argc, char** argv) {
   std::vector<std::pair<double, double>> rss;
   std::vector<std::pair<double, double>> in_use;
   std::vector<std::pair<double, double>> held;
+  std::vector<std::pair<double, double>> main_heap;
+  std::vector<std::pair<double, double>> arenas;
+  std::vector<std::pair<double, double>> stacks;
+  std::vector<std::pair<double, double>> other;
   double sent_at_warmup = 0;
   const long total = options->warmup + options->rounds;
   const long step = std::max(1L, options->rounds / (options->samples - 1));
@@ -459,18 +503,26 @@ int probe_rounds(int argc, char** argv) {
     const long after_warmup = round - options->warmup;
     if (after_warmup >= 0 && (after_warmup % step == 0 || round == total)) {
       if (after_warmup == 0) sent_at_warmup = sent();
+      // What the allocator holds free is given back first: what stays is what is in use or fragmented.
+      if (options->trim) malloc_trim(0);
       const Memory memory = own_memory();
       const auto x = static_cast<double>(after_warmup);
       rss.emplace_back(x, static_cast<double>(memory.rss_anon_kib));
       in_use.emplace_back(x, memory.heap_in_use_kib);
       held.emplace_back(x, memory.heap_held_kib);
-      std::printf("sample %ld %ld %.1f %.1f\n", after_warmup, memory.rss_anon_kib, memory.heap_in_use_kib,
-                  memory.heap_held_kib);
+      for (auto [series, value] : {std::pair{&main_heap, memory.main_heap_kib}, {&arenas, memory.arenas_kib},
+                                   {&stacks, memory.stacks_kib}, {&other, memory.other_kib}})
+        series->emplace_back(x, static_cast<double>(value));
+      std::printf("sample %ld %ld %.1f %.1f  anonymous: main heap %ld, arenas %ld, stacks %ld, other %ld\n",
+                  after_warmup, memory.rss_anon_kib, memory.heap_in_use_kib, memory.heap_held_kib,
+                  memory.main_heap_kib, memory.arenas_kib, memory.stacks_kib, memory.other_kib);
       std::fflush(stdout);
     }
   }
   const double messages = (sent() - sent_at_warmup) / static_cast<double>(options->rounds);
-  std::printf("grew %.3f %.3f %.3f %.1f\n", slope(rss), slope(in_use), slope(held), messages);
+  std::printf("grew %.3f %.3f %.3f %.1f  anonymous: main heap %.3f, arenas %.3f, stacks %.3f, other %.3f\n",
+              slope(rss), slope(in_use), slope(held), messages, slope(main_heap), slope(arenas), slope(stacks),
+              slope(other));
   std::fflush(stdout);
   // Left without its orderly end, a heap profiler reports as leaked whatever the process still held.
   if (options->abandon) _exit(0);
