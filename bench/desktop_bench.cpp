@@ -310,18 +310,16 @@ struct Memory {
   long rss_anon_kib = 0;
   double heap_in_use_kib = 0;
   double heap_held_kib = 0;
-  // The anonymous memory by where it lies: the allocator's main heap, its other arenas (each in a region
-  // aligned to the arenas' 64 MiB reservation), thread stacks (8 MiB mappings), and everything else (the web
-  // engine's own allocator, large blocks the allocator mapped on their own, the toolkit's buffers).
+  // The anonymous memory by where it lies: the allocator's main heap, thread stacks (8 MiB mappings), and
+  // everything else (the allocator's other arenas and the blocks it mapped on their own, the web engine's own
+  // allocator, the toolkit's buffers).
   long main_heap_kib = 0;
-  long arenas_kib = 0;
   long stacks_kib = 0;
   long other_kib = 0;
 };
 
 void read_anonymous_by_place(Memory& memory) {
   std::ifstream maps("/proc/self/smaps");
-  constexpr unsigned long arena_alignment = 64UL << 20;
   long* place = nullptr;
   for (std::string line; std::getline(maps, line);) {
     const auto dash = line.find('-');
@@ -332,8 +330,6 @@ void read_anonymous_by_place(Memory& memory) {
       const unsigned long end = std::stoul(line.substr(dash + 1, space - dash - 1), nullptr, 16);
       if (line.ends_with("[heap]")) {
         place = &memory.main_heap_kib;
-      } else if (start % arena_alignment == 0 && end - start <= arena_alignment) {
-        place = &memory.arenas_kib;
       } else if (end - start == (8UL << 20)) {
         place = &memory.stacks_kib;
       } else {
@@ -485,7 +481,6 @@ int probe_rounds(int argc, char** argv) {
   std::vector<std::pair<double, double>> in_use;
   std::vector<std::pair<double, double>> held;
   std::vector<std::pair<double, double>> main_heap;
-  std::vector<std::pair<double, double>> arenas;
   std::vector<std::pair<double, double>> stacks;
   std::vector<std::pair<double, double>> other;
   double sent_at_warmup = 0;
@@ -510,18 +505,17 @@ int probe_rounds(int argc, char** argv) {
       rss.emplace_back(x, static_cast<double>(memory.rss_anon_kib));
       in_use.emplace_back(x, memory.heap_in_use_kib);
       held.emplace_back(x, memory.heap_held_kib);
-      for (auto [series, value] : {std::pair{&main_heap, memory.main_heap_kib}, {&arenas, memory.arenas_kib},
-                                   {&stacks, memory.stacks_kib}, {&other, memory.other_kib}})
+      for (auto [series, value] : {std::pair{&main_heap, memory.main_heap_kib}, {&stacks, memory.stacks_kib}, {&other, memory.other_kib}})
         series->emplace_back(x, static_cast<double>(value));
-      std::printf("sample %ld %ld %.1f %.1f  anonymous: main heap %ld, arenas %ld, stacks %ld, other %ld\n",
+      std::printf("sample %ld %ld %.1f %.1f  anonymous: main heap %ld, stacks %ld, other %ld\n",
                   after_warmup, memory.rss_anon_kib, memory.heap_in_use_kib, memory.heap_held_kib,
-                  memory.main_heap_kib, memory.arenas_kib, memory.stacks_kib, memory.other_kib);
+                  memory.main_heap_kib, memory.stacks_kib, memory.other_kib);
       std::fflush(stdout);
     }
   }
   const double messages = (sent() - sent_at_warmup) / static_cast<double>(options->rounds);
-  std::printf("grew %.3f %.3f %.3f %.1f  anonymous: main heap %.3f, arenas %.3f, stacks %.3f, other %.3f\n",
-              slope(rss), slope(in_use), slope(held), messages, slope(main_heap), slope(arenas), slope(stacks),
+  std::printf("grew %.3f %.3f %.3f %.1f  anonymous: main heap %.3f, stacks %.3f, other %.3f\n",
+              slope(rss), slope(in_use), slope(held), messages, slope(main_heap), slope(stacks),
               slope(other));
   std::fflush(stdout);
   // Left without its orderly end, a heap profiler reports as leaked whatever the process still held.
