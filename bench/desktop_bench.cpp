@@ -354,7 +354,7 @@ Memory own_memory() {
   return memory;
 }
 
-// The least-squares slope of `values` against the round each was taken after.
+// The least-squares slope of the values (second) against the rounds they were taken after (first).
 double slope(const std::vector<std::pair<double, double>>& points) {
   double mean_x = 0;
   double mean_y = 0;
