@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -43,6 +44,7 @@ namespace bridge = norvane_desktop::bridge;
 
 constexpr std::string_view probe_switch = "--probe-start";
 constexpr std::string_view home_probe_switch = "--probe-home";
+constexpr std::string_view rounds_probe_switch = "--probe-rounds";
 
 const bridge::AssetEntry& largest_asset() {
   const auto entries = bridge::embedded_assets().entries();
@@ -268,6 +270,260 @@ int probe_home(int argc, char** argv) {
   return application->run();
 }
 
+// Rounds through the areas: what the desktop process keeps of each round. The page's messages to the desktop
+// pass through a hook that counts those still unanswered and keeps one copy of each message with its answer,
+// so that the probe can replay the page's reads alone, or let the page switch areas with its answers taken
+// from that copy and nothing sent. The copies live in the web process, not in the process measured.
+constexpr std::string_view rounds_hook = R"JS((() => {
+  const channel = window.webkit.messageHandlers.norvane;
+  const post = channel.postMessage.bind(channel);
+  const hook = window.__rounds = { inFlight: 0, sent: 0, record: null, answers: new Map(), byCommand: new Map(),
+    replaying: false, post };
+  channel.postMessage = (message) => {
+    const text = String(message);
+    const command = text.slice(0, text.indexOf('\n'));
+    if (hook.record !== null && !command.startsWith('plugin:')) hook.record.push(text);
+    if (hook.replaying) {
+      const kept = hook.answers.get(text) ?? hook.byCommand.get(command);
+      if (kept !== undefined) return Promise.resolve({ ...kept });
+    }
+    hook.inFlight++;
+    hook.sent++;
+    return post(message).then((answer) => {
+      hook.inFlight--;
+      const kept = { ok: answer.ok, text: String(answer.text) };
+      hook.answers.set(text, kept);
+      hook.byCommand.set(command, kept);
+      return answer;
+    }, (failure) => { hook.inFlight--; throw failure; });
+  };
+  return true; })())JS";
+
+// One area's reads sent again as the page sent them, all at once; settles when every one was answered.
+std::string replay_reads(std::size_t area) {
+  return "(() => { const hook = window.__rounds; const reads = hook.areas[" + std::to_string(area) +
+         "] ?? []; for (const read of reads) { hook.inFlight++; hook.sent++; hook.post(read).then("
+         "() => { hook.inFlight--; }, () => { hook.inFlight--; }); } return true; })()";
+}
+
+struct Memory {
+  long rss_anon_kib = 0;
+  double heap_in_use_kib = 0;
+  double heap_held_kib = 0;
+  // The anonymous memory by where it lies: the allocator's main heap, thread stacks (8 MiB mappings), and
+  // everything else (the allocator's other arenas and the blocks it mapped on their own, the web engine's own
+  // allocator, the toolkit's buffers).
+  long main_heap_kib = 0;
+  long stacks_kib = 0;
+  long other_kib = 0;
+};
+
+void read_anonymous_by_place(Memory& memory) {
+  std::ifstream maps("/proc/self/smaps");
+  long* place = nullptr;
+  for (std::string line; std::getline(maps, line);) {
+    const auto dash = line.find('-');
+    const auto space = line.find(' ');
+    if (dash != std::string::npos && space != std::string::npos && dash < space &&
+        line.find_first_not_of("0123456789abcdef") == dash) {
+      const unsigned long start = std::stoul(line.substr(0, dash), nullptr, 16);
+      const unsigned long end = std::stoul(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+      if (line.ends_with("[heap]")) {
+        place = &memory.main_heap_kib;
+      } else if (end - start == (8UL << 20)) {
+        place = &memory.stacks_kib;
+      } else {
+        place = &memory.other_kib;
+      }
+      continue;
+    }
+    if (place != nullptr && line.starts_with("Anonymous:")) *place += std::stol(line.substr(10));
+  }
+}
+
+Memory own_memory() {
+  Memory memory;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("RssAnon:")) memory.rss_anon_kib = std::stol(line.substr(8));
+  }
+  const struct mallinfo2 heap = mallinfo2();
+  memory.heap_in_use_kib = static_cast<double>(heap.uordblks + heap.hblkhd) / 1024.0;
+  memory.heap_held_kib = static_cast<double>(heap.arena + heap.hblkhd) / 1024.0;
+  read_anonymous_by_place(memory);
+  return memory;
+}
+
+// The least-squares slope of the values (second) against the rounds they were taken after (first).
+double slope(const std::vector<std::pair<double, double>>& points) {
+  double mean_x = 0;
+  double mean_y = 0;
+  for (const auto& [x, y] : points) {
+    mean_x += x;
+    mean_y += y;
+  }
+  mean_x /= static_cast<double>(points.size());
+  mean_y /= static_cast<double>(points.size());
+  double covariance = 0;
+  double variance = 0;
+  for (const auto& [x, y] : points) {
+    covariance += (x - mean_x) * (y - mean_y);
+    variance += (x - mean_x) * (x - mean_x);
+  }
+  return variance == 0 ? 0 : covariance / variance;
+}
+
+struct RoundsOptions {
+  std::string mode = "areas";  // areas, reads, switches or idle
+  long rounds = 60;
+  long warmup = 20;
+  long settle_ms = 150;
+  long samples = 10;
+  bool abandon = false;
+  bool trim = false;
+};
+
+std::optional<RoundsOptions> rounds_options(int argc, char** argv) {
+  RoundsOptions options;
+  for (int index = 2; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    const auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+      if (!argument.starts_with(name) || argument.size() <= name.size() || argument[name.size()] != '=')
+        return std::nullopt;
+      return argument.substr(name.size() + 1);
+    };
+    const auto number = [](std::string_view text) { return std::stol(std::string(text)); };
+    if (auto mode = value("--mode")) {
+      options.mode = std::string(*mode);
+    } else if (auto rounds = value("--rounds")) {
+      options.rounds = number(*rounds);
+    } else if (auto warmup = value("--warmup")) {
+      options.warmup = number(*warmup);
+    } else if (auto settle = value("--settle-ms")) {
+      options.settle_ms = number(*settle);
+    } else if (auto samples = value("--samples")) {
+      options.samples = number(*samples);
+    } else if (argument == "--abandon") {
+      options.abandon = true;
+    } else if (argument == "--trim") {
+      options.trim = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (options.mode != "areas" && options.mode != "reads" && options.mode != "switches" && options.mode != "idle")
+    return std::nullopt;
+  if (options.rounds < 2 || options.warmup < 1 || options.settle_ms < 0 || options.samples < 2) return std::nullopt;
+  return options;
+}
+
+void pump_for(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  pump_until([&] { return std::chrono::steady_clock::now() > end; });
+}
+
+// The child's side of the rounds: the real application on the demo state, its areas opened one after
+// another, round after round. Each area costs the same two scripts of the probe in every mode (one that acts,
+// one that checks the page settled), so that the probe's own share is the same in every mode and is what the
+// idle mode shows. Prints "sample <round> <RssAnon KiB> <heap in use KiB> <heap held KiB>" after the warm-up
+// and at even steps, then "grew <RssAnon> <in use> <held> <messages sent>", each per round after the warm-up;
+// both lines go on with the anonymous memory by place. With --trim the allocator gives back the memory it
+// holds free before each sample; with --abandon the process ends without its orderly exit after the figures,
+// so that a heap profiler run around it reports what the process still held.
+int probe_rounds(int argc, char** argv) {
+  const auto options = rounds_options(argc, argv);
+  if (!options) {
+    std::fprintf(stderr,
+                 "usage: %s --probe-rounds [--mode=areas|reads|switches|idle] [--rounds=N] [--warmup=N] "
+                 "[--settle-ms=N] [--samples=N] [--abandon] [--trim]\n",
+                 argv[0]);
+    return 2;
+  }
+  // The demo state, as a desktop started by scripts/run has, unless a state was named.
+  if (std::getenv("NORVANE_STANDIN_STATE") == nullptr && std::getenv("NORVANE_STANDIN_STATE_FILE") == nullptr)
+    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
+  int gtk_argc = 1;
+  auto application = loaded_application(gtk_argc, argv);
+  if (!application) return 2;
+  bridge::Shell& shell = application->shell();
+  if (!wait_for_true(shell, std::string(home_with_data))) return 2;
+  if (evaluate(shell, std::string(rounds_hook)) != std::optional<std::string>("true")) return 2;
+  const std::vector<std::string> areas = every_page(shell);
+  if (areas.empty()) return 2;
+  const auto settle = std::chrono::milliseconds(options->settle_ms);
+  const std::string settled = "location.pathname !== '' && window.__rounds.inFlight === 0";
+
+  // One round that records what each area reads, in every mode, so that the modes start alike.
+  evaluate(shell, "window.__rounds.areas = []; true");
+  for (std::size_t area = 0; area < areas.size(); ++area) {
+    evaluate(shell, "window.__rounds.record = []; true");
+    open_page(shell, areas[area]);
+    wait_for_true(shell, settled);
+    evaluate(shell, "window.__rounds.areas[" + std::to_string(area) + "] = window.__rounds.record; true");
+  }
+  evaluate(shell, "window.__rounds.record = null; true");
+  if (options->mode == "switches") evaluate(shell, "window.__rounds.replaying = true; true");
+
+  const auto act = [&](std::size_t area) -> std::string {
+    if (options->mode == "areas" || options->mode == "switches") {
+      return "(() => { document.querySelector('#navigation a[href=\"" + areas[area] +
+             "\"]')?.click(); return true; })()";
+    }
+    if (options->mode == "reads") return replay_reads(area);
+    return "true";
+  };
+  const auto sent = [&] {
+    const auto count = evaluate(shell, "window.__rounds.sent");
+    return count ? std::stod(*count) : 0.0;
+  };
+
+  std::vector<std::pair<double, double>> rss;
+  std::vector<std::pair<double, double>> in_use;
+  std::vector<std::pair<double, double>> held;
+  std::vector<std::pair<double, double>> main_heap;
+  std::vector<std::pair<double, double>> stacks;
+  std::vector<std::pair<double, double>> other;
+  double sent_at_warmup = 0;
+  const long total = options->warmup + options->rounds;
+  const long step = std::max(1L, options->rounds / (options->samples - 1));
+  for (long round = 1; round <= total; ++round) {
+    for (std::size_t area = 0; area < areas.size(); ++area) {
+      evaluate(shell, act(area));
+      pump_for(settle);
+      if (!wait_for_true(shell, options->mode == "areas" || options->mode == "switches"
+                                    ? "location.pathname === '" + areas[area] + "' && window.__rounds.inFlight === 0"
+                                    : settled))
+        return 2;
+    }
+    const long after_warmup = round - options->warmup;
+    if (after_warmup >= 0 && (after_warmup % step == 0 || round == total)) {
+      if (after_warmup == 0) sent_at_warmup = sent();
+      // What the allocator holds free is given back first: what stays is what is in use or fragmented.
+      if (options->trim) malloc_trim(0);
+      const Memory memory = own_memory();
+      const auto x = static_cast<double>(after_warmup);
+      rss.emplace_back(x, static_cast<double>(memory.rss_anon_kib));
+      in_use.emplace_back(x, memory.heap_in_use_kib);
+      held.emplace_back(x, memory.heap_held_kib);
+      for (auto [series, value] : {std::pair{&main_heap, memory.main_heap_kib}, {&stacks, memory.stacks_kib}, {&other, memory.other_kib}})
+        series->emplace_back(x, static_cast<double>(value));
+      std::printf("sample %ld %ld %.1f %.1f  anonymous: main heap %ld, stacks %ld, other %ld\n",
+                  after_warmup, memory.rss_anon_kib, memory.heap_in_use_kib, memory.heap_held_kib,
+                  memory.main_heap_kib, memory.stacks_kib, memory.other_kib);
+      std::fflush(stdout);
+    }
+  }
+  const double messages = (sent() - sent_at_warmup) / static_cast<double>(options->rounds);
+  std::printf("grew %.3f %.3f %.3f %.1f  anonymous: main heap %.3f, stacks %.3f, other %.3f\n",
+              slope(rss), slope(in_use), slope(held), messages, slope(main_heap), slope(stacks),
+              slope(other));
+  std::fflush(stdout);
+  // Left without its orderly end, a heap profiler reports as leaked whatever the process still held.
+  if (options->abandon) _exit(0);
+  application->request_exit(0);
+  return application->run();
+}
+
 // Whether a helper process of the web engine (or the sandbox that runs one) started by the probe whose home
 // is `base` still runs: such a process outlives the probe for a moment and may still write into its home.
 // They are known by the home in their environment.
@@ -322,7 +578,7 @@ class SharedRuntimeFolder {
   std::filesystem::path path_;
 };
 
-ProbeRun run_probe(std::string_view mode, std::size_t count) {
+ProbeRun run_probe(std::string_view mode, std::size_t count, const std::vector<std::string>& options = {}) {
   ProbeRun run;
   char pattern[] = "/tmp/norvane-bench-XXXXXX";
   const std::filesystem::path base = mkdtemp(pattern);
@@ -341,8 +597,9 @@ ProbeRun run_probe(std::string_view mode, std::size_t count) {
   posix_spawn_file_actions_addclose(&actions, output[0]);
   const std::string program = own_executable();
   const std::string mode_text(mode);
-  std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(mode_text.c_str()),
-                               nullptr};
+  std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(mode_text.c_str())};
+  for (const std::string& option : options) arguments.push_back(const_cast<char*>(option.c_str()));
+  arguments.push_back(nullptr);
   pid_t child = 0;
   const auto started = std::chrono::steady_clock::now();
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), environ);
@@ -432,11 +689,49 @@ BENCHMARK(BM_StartToHomeWithData)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
+// What each round through the areas leaves in the desktop process: a fresh process on the demo state opens
+// the areas one after another for the warm-up and then for the rounds measured, and reports the growth per
+// round of its anonymous resident memory and of its heap (in use, and held by the allocator). The same rounds
+// with the page's reads alone, with area switches alone (the page's answers replayed inside the page) and with
+// the probe's own scripts alone are the other modes. More rounds:
+//   norvane_bench_desktop --probe-rounds --rounds=300 --warmup=30 [--mode=areas|reads|switches|idle]
+void BM_AreaRounds(benchmark::State& state, std::string mode) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs a display: run under xvfb-run");
+    return;
+  }
+  const long rounds = state.range(0);
+  double rss = 0;
+  double in_use = 0;
+  double held = 0;
+  double messages = 0;
+  for (auto _ : state) {
+    const ProbeRun run = run_probe(rounds_probe_switch, 64,
+                                   {"--mode=" + mode, "--rounds=" + std::to_string(rounds), "--warmup=20"});
+    if (run.lines.empty() || !run.lines.back().starts_with("grew ")) {
+      state.SkipWithError("the probe did not finish its rounds");
+      return;
+    }
+    std::istringstream(run.lines.back().substr(5)) >> rss >> in_use >> held >> messages;
+    state.SetIterationTime(std::chrono::duration<double>(run.times.back()).count());
+  }
+  state.counters["rss_anon_KiB_per_round"] = rss;
+  state.counters["heap_in_use_KiB_per_round"] = in_use;
+  state.counters["heap_held_KiB_per_round"] = held;
+  state.counters["messages_per_round"] = messages;
+}
+BENCHMARK_CAPTURE(BM_AreaRounds, areas, std::string("areas"))
+    ->Arg(60)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == probe_switch) return probe_start(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == home_probe_switch) return probe_home(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == rounds_probe_switch) return probe_rounds(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
