@@ -14,6 +14,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using ChineseJourney = PageFixture;
 
 // The pages of the areas, by path; the pages of one record use an id of the demo state.
 constexpr std::string_view chinese_journey_pages[] = {
@@ -77,7 +78,7 @@ std::string failures_on(Shell& shell, std::string_view page) {
   return failures;
 }
 
-TEST_F(PageFixture, EveryPageSpeaksChineseOnTheDemoState) {
+TEST_F(ChineseJourney, EveryPageSpeaksChineseOnTheDemoState) {
   const DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   switch_language(shell(), "zh");
