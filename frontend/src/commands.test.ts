@@ -2,11 +2,32 @@ import { expect, test } from 'vitest';
 
 import commands from './commands.json';
 
+// A module's code without its comments: a comment that names a command or a client function uses
+// neither. Strings are kept whole, so an address inside one is not taken for a comment.
+function codeOnly(text: string): string {
+  return text.replace(/('(?:\\.|[^'\\\n])*'|"(?:\\.|[^"\\\n])*"|`(?:\\.|[^`\\])*`)|\/\/[^\n]*|\/\*[\s\S]*?\*\//g, (_match, kept?: string) =>
+    kept ?? '',
+  );
+}
+
 // Every command the page calls is one the desktop knows, called with the keys it takes.
-const sources = import.meta.glob<string>(['./**/*.ts', './**/*.tsx', '!./**/*.test.ts', '!./**/*.test.tsx'], {
-  query: '?raw',
-  import: 'default',
-  eager: true,
+const sources = Object.fromEntries(
+  Object.entries(
+    import.meta.glob<string>(['./**/*.ts', './**/*.tsx', '!./**/*.test.ts', '!./**/*.test.tsx'], {
+      query: '?raw',
+      import: 'default',
+      eager: true,
+    }),
+  ).map(([path, text]) => [path, codeOnly(text)]),
+);
+
+test.each([
+  ['// uses readSources()\nconst a = 1;', '\nconst a = 1;'],
+  ['const a = 1; /* readSources(),\n listSources() */ const b = 2;', 'const a = 1;  const b = 2;'],
+  ["const address = 'http://host/*x*/'; // readSources", "const address = 'http://host/*x*/'; "],
+  ['const line = `a // b ${1}`;', 'const line = `a // b ${1}`;'],
+])('only code is read: %j', (text, code) => {
+  expect(codeOnly(text)).toBe(code);
 });
 
 // A call of a command by name, its answer type written with up to three levels of nested generics.

@@ -44,6 +44,8 @@ describe('failure messages', () => {
       'Norvane could not handle this request. Reload the window.', null, false],
     ['arguments that are not a record', 'invalid command arguments: a JSON object is required', false, 'page_fault',
       'Norvane could not handle this request. Reload the window.', null, false],
+    ['arguments longer than the command takes', 'invalid command arguments: longer than the command takes', true,
+      'too_long', 'The request was too long. Shorten what you entered and try again.', null, false],
     ['an argument refused by the shell', 'invalid args `input` for command `update_check`: missing field', true,
       'page_fault', 'Norvane could not handle this request. Reload the window.', null, false],
     ['a command refused by the ACL', 'Command quit_desktop not allowed by ACL', true, 'page_fault',
@@ -70,5 +72,6 @@ describe('failure messages in Chinese', () => {
     expect(failureMessage(transport('deadline', 'may_have_reached_server'), true).text).toBe(
       '更改可能已生效，请先查看结果再重试。',
     );
+    expect(failureMessage('invalid command arguments: longer than the command takes', true).text).toBe('请求过长。请缩短输入的内容后重试。');
   });
 });

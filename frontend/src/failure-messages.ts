@@ -12,6 +12,7 @@ export type FailureKind =
   | 'may_have_applied'
   | 'interrupted'
   | 'page_fault'
+  | 'too_long'
   | 'transport'
   | 'code';
 
@@ -47,6 +48,7 @@ const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
   may_have_applied: 'failure_may_have_applied',
   interrupted: 'failure_interrupted',
   page_fault: 'failure_page_fault',
+  too_long: 'failure_too_long',
 };
 
 // The words for a code, or null when the page has none: then the caller says so in a sentence of its own
@@ -72,6 +74,10 @@ function pageFault(): FailureMessage {
   return { kind: 'page_fault', text: t('failure_page_fault'), code: null, retryable: false };
 }
 
+// The shell's text for arguments longer than the command takes: what the user entered was too much, not
+// a fault of the page.
+const argumentsTooLong = 'invalid command arguments: longer than the command takes';
+
 function record(value: unknown): Record<string, unknown> | null {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
@@ -92,6 +98,7 @@ export function failureMessage(failure: unknown, change = false): FailureMessage
     const code = typeof error?.['code'] === 'string' ? error['code'] : 'INTERNAL';
     return byCode(code, error?.['retryable'] === true);
   }
+  if (failure === argumentsTooLong) return { kind: 'too_long', text: t('failure_too_long'), code: null, retryable: false };
   const code = failureCode(failure);
   return code === null ? pageFault() : byCode(code, false);
 }

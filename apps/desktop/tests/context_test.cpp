@@ -10,7 +10,7 @@ namespace {
 TEST(Context, PolicyHasTheNineDirectivesInOrder) {
   EXPECT_EQ(content_security_policy(),
             "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
-            "connect-src ipc:; object-src 'none'; base-uri 'none'; frame-src 'none'; "
+            "connect-src 'none'; object-src 'none'; base-uri 'none'; frame-src 'none'; "
             "form-action 'none'");
 }
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 
 #include "desktop_test_support.hpp"
@@ -249,6 +252,32 @@ TEST_F(PreparedUpdateTest, BothCopiesMustVerifyAgainAndBeWhatTheyWere) {
     c.change(update);
     EXPECT_EQ(update.revalidate(host()), std::unexpected(c.code)) << c.name;
   }
+}
+
+// The staged copy is replaced between staging and the handoff by a release built for another architecture,
+// and its record with it: both copies still verify and are what was recorded, yet the installed copy would
+// be swapped for one this computer cannot run.
+TEST_F(PreparedUpdateTest, TheStagedCopyMustKeepTheInstalledArchitecture) {
+  // A program that names the 64-bit ARM machine in its header (the system's /bin/true, its machine changed).
+  std::ifstream program("/bin/true", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 20U);
+  bytes[18] = static_cast<char>(183);
+  bytes[19] = 0;
+  const fs::path arm_program = directory.path() / "arm64-program";
+  write_file(arm_program, bytes);
+  fs::remove_all(staged());
+  std::map<std::string, fs::path> executables;
+  for (const auto* name : {"norvane-desktop", "norvaned", "norvane", "cliproxyapi"}) executables[name] = arm_program;
+  host_testing::make_test_bundle(
+      {.version = "1.4.0", .architecture = "arm64", .private_key = key.private_pem, .executables = executables},
+      staged());
+  PreparedUpdate update = prepared;
+  update.release.architecture = "arm64";
+  update.release.filename = "Norvane-1.4.0-0123456789ab-linux-arm64-trial.tar.gz";
+  update.staged_identity = verified(staged(), update.release);
+  ASSERT_EQ(update.staged_identity.architecture, "arm64");
+  EXPECT_EQ(update.revalidate(host()), std::unexpected(desktop_package::package_identity_mismatch));
 }
 
 }  // namespace

@@ -40,8 +40,9 @@ namespace {
 using norvane_product_session::web_confirmation::WebConfirmationPrompt;
 
 using namespace page_test;
+using PageWindow = PageFixture;
 
-TEST_F(PageFixture, ShowsTheStartAndTheSnapshotOfTheStandIn) {
+TEST_F(PageWindow, ShowsTheStartAndTheSnapshotOfTheStandIn) {
   ASSERT_NO_FATAL_FAILURE(open());
   EXPECT_EQ(
       wait_for_value(shell(), "document.getElementById('content')?.dataset.startup ?? null", "\"ready\""),
@@ -61,7 +62,7 @@ TEST_F(PageFixture, ShowsTheStartAndTheSnapshotOfTheStandIn) {
   window_test::keep_screenshot(shell(), main_window_label, "page-window.png");
 }
 
-TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
+TEST_F(PageWindow, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
   ASSERT_NO_FATAL_FAILURE(
       open([](startup::StartArguments&) -> std::expected<std::unique_ptr<startup::Session>, std::string> {
         return std::unexpected(std::string("DAEMON_STORAGE_LOCKED"));
@@ -89,7 +90,7 @@ TEST_F(PageFixture, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
   window_test::keep_screenshot(shell(), main_window_label, "page-failed-start.png");
 }
 
-TEST_F(PageFixture, ASocketPathTooLongIsShownWithItsCause) {
+TEST_F(PageWindow, ASocketPathTooLongIsShownWithItsCause) {
   // A home too long for the daemon's sockets under the data root, and no per-user runtime directory.
   const auto data = scratch(std::string(60, 'h'));
   setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -111,7 +112,7 @@ TEST_F(PageFixture, ASocketPathTooLongIsShownWithItsCause) {
   window_test::keep_screenshot(shell(), main_window_label, "page-socket-path-too-long.png");
 }
 
-TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
+TEST_F(PageWindow, ChoosingALevelInThePageChangesTheSettingsFile) {
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "settings");
   // The revision is the desktop's bookkeeping: the page keeps it out of sight, on the section.
@@ -131,7 +132,7 @@ TEST_F(PageFixture, ChoosingALevelInThePageChangesTheSettingsFile) {
   EXPECT_EQ(settings.at("revision").to_number<std::uint64_t>(), 1u) << text.str();
 }
 
-TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
+TEST_F(PageWindow, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   ASSERT_NO_FATAL_FAILURE(open());
   const auto first = raise({"Replace the stored key?",
                             "The key of \"work\" is replaced.\nRequests use the new key at once.", "Replace", "Keep"});
@@ -153,7 +154,7 @@ TEST_F(PageFixture, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
 }
 
 // A live agent check invoked from the page asks there first; the page's answer decides whether it runs.
-TEST_F(PageFixture, ALiveAgentCheckAsksInThePageAndAnswersItsCompletion) {
+TEST_F(PageWindow, ALiveAgentCheckAsksInThePageAndAnswersItsCompletion) {
   ASSERT_NO_FATAL_FAILURE(open());
   const struct {
     const char* button;
@@ -188,7 +189,7 @@ TEST_F(PageFixture, ALiveAgentCheckAsksInThePageAndAnswersItsCompletion) {
 
 // A restore of the agent's settings is asked in the page; cancelling it ends the preview before anything
 // reaches the daemon's apply.
-TEST_F(PageFixture, ARestoreOfAgentSettingsIsAskedInThePageAndCancellingAppliesNothing) {
+TEST_F(PageWindow, ARestoreOfAgentSettingsIsAskedInThePageAndCancellingAppliesNothing) {
   const auto request_log = base_ / "requests.log";
   setenv("NORVANE_STANDIN_REQUEST_LOG", request_log.c_str(), 1);
   struct LogCleared {
@@ -220,7 +221,7 @@ TEST_F(PageFixture, ARestoreOfAgentSettingsIsAskedInThePageAndCancellingAppliesN
 
 // The web process killed while a confirmation waits: the page is loaded again at once, reads the
 // confirmation still pending, and its answer reaches the change that asked.
-TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
+TEST_F(PageWindow, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
   ASSERT_NO_FATAL_FAILURE(open());
   const auto answer = raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"});
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
@@ -247,7 +248,7 @@ TEST_F(PageFixture, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
 
 // The daemon gone, the page shows it on its own: its next quiet read of the service fails with the lost
 // connection, the banner says the service stopped, and the Service card waits quietly under it.
-TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
+TEST_F(PageWindow, TheDaemonsEndShowsWithoutARefresh) {
   ASSERT_NO_FATAL_FAILURE(open());
   const std::string authority = fact_text("service", "trusted-authority");
   ASSERT_EQ(wait_for_value(shell(), authority, "\"Yes (Connected)\""), "\"Yes (Connected)\"");
@@ -268,7 +269,7 @@ TEST_F(PageFixture, TheDaemonsEndShowsWithoutARefresh) {
 
 // A page that tries to leave for another origin stays where it is, and the desktop's confirmations still
 // reach it.
-TEST_F(PageFixture, AConfirmationStillReachesThePageAfterItTriedToLeave) {
+TEST_F(PageWindow, AConfirmationStillReachesThePageAfterItTriedToLeave) {
   ASSERT_NO_FATAL_FAILURE(open());
   evaluate(shell(),
            "window.open('http://127.0.0.1:9/', '_blank'); location.href = 'http://127.0.0.1:9/'; null");
@@ -281,7 +282,7 @@ TEST_F(PageFixture, AConfirmationStillReachesThePageAfterItTriedToLeave) {
   EXPECT_TRUE(**answer);
 }
 
-TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguage) {
+TEST_F(PageWindow, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguage) {
   ASSERT_NO_FATAL_FAILURE(open());
   const std::string id = "confirmation/" + std::string(64, 'a');
   // A request with a member too many is never shown; the well-formed one after it is.
@@ -309,7 +310,7 @@ TEST_F(PageFixture, AnAnswerNobodyWaitsForShowsTheExpiryTextInTheDocumentLanguag
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
 }
 
-TEST_F(PageFixture, TheTitleBarAndTheQuitButtonReachTheirCommands) {
+TEST_F(PageWindow, TheTitleBarAndTheQuitButtonReachTheirCommands) {
   ASSERT_NO_FATAL_FAILURE(open());
   // Shared with the command's body, which the application keeps after this test's frame is gone.
   const auto double_clicks = std::make_shared<std::atomic<int>>(0);
@@ -350,7 +351,7 @@ GtkWidget* shown_file_chooser() {
 
 // The save dialog of the decision API contract, as the page opens it: the shell's own file chooser over the
 // main window, suggesting the contract's file name under its one filter; closing it writes nothing.
-TEST_F(PageFixture, TheContractsSaveDialogIsTheRealChooserAndClosingItCancels) {
+TEST_F(PageWindow, TheContractsSaveDialogIsTheRealChooserAndClosingItCancels) {
   ASSERT_NO_FATAL_FAILURE(open());
   evaluate(shell(),
            "window.__saved = null; window.__NORVANE__.invoke('save_classifier_openapi').then("
@@ -380,7 +381,7 @@ TEST_F(PageFixture, TheContractsSaveDialogIsTheRealChooserAndClosingItCancels) {
 }
 
 // Quitting with the dialog still open closes it: the waiting command ends, and so does the application.
-TEST_F(PageFixture, AnOpenSaveDialogDoesNotHoldTheApplicationsEnd) {
+TEST_F(PageWindow, AnOpenSaveDialogDoesNotHoldTheApplicationsEnd) {
   ASSERT_NO_FATAL_FAILURE(open());
   evaluate(shell(), "window.__NORVANE__.invoke('save_classifier_openapi'); null");
   ASSERT_TRUE(pump_until([] { return shown_file_chooser() != nullptr; }));
@@ -395,7 +396,7 @@ TEST_F(PageFixture, AnOpenSaveDialogDoesNotHoldTheApplicationsEnd) {
 // The shell: the navigation column moves between areas through the History API without loading the page
 // again and the history goes back; the language and the theme switch in place; the content policy refuses
 // nothing on the way.
-TEST_F(PageFixture, TheNavigationColumnMovesBetweenAreasWithoutALoad) {
+TEST_F(PageWindow, TheNavigationColumnMovesBetweenAreasWithoutALoad) {
   ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_EQ(
       wait_for_value(shell(), "document.getElementById('service')?.dataset.status ?? null", "\"ready\""),
@@ -437,7 +438,7 @@ const std::string applied_language_and_theme =
 
 // The page's own settings are kept in the private web data folder: set, the application ended and created
 // again on the same data root, they apply from the start.
-TEST_F(PageFixture, TheLanguageAndThemeSurviveARestart) {
+TEST_F(PageWindow, TheLanguageAndThemeSurviveARestart) {
   ASSERT_NO_FATAL_FAILURE(open());
   EXPECT_EQ(evaluate(shell(), applied_language_and_theme), R"(["en","system"])");
   go_to(shell(), "settings");
@@ -454,7 +455,7 @@ TEST_F(PageFixture, TheLanguageAndThemeSurviveARestart) {
 
 // A data root reached through a link is not private: the service is refused, the web engine keeps nothing
 // on disk, and the language and theme chosen are gone once the application is created again.
-TEST_F(PageFixture, AnEphemeralStoreStartsFromTheDefaults) {
+TEST_F(PageWindow, AnEphemeralStoreStartsFromTheDefaults) {
   const auto linked = base_ / "linked";
   std::filesystem::create_directory_symlink(scratch("real"), linked);
   setenv("XDG_DATA_HOME", linked.c_str(), 1);

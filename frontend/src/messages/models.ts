@@ -348,6 +348,9 @@ export const modelsMessages = defineMessages(
     models_prepared_option_missing: 'The connection option of this prepared connection is not in the catalogue. Choose an option or type the address.',
     models_prepared_dismiss: 'Start from an empty form',
     models_prepared_updates_source: 'This connection is already saved as the source {name}: checking and saving it updates that source.',
+    models_prepared_source_waiting: 'Looking up the source this connection is saved as…',
+    models_prepared_source_unreadable: 'The saved sources could not be read, so this connection cannot be checked yet: checked now, it would be saved a second time.',
+    models_prepared_source_gone: 'The source this connection was saved as is no longer saved. Scan again, or start from an empty form to add it as a new connection.',
   },
   {
     models_heading: '模型',
@@ -692,5 +695,8 @@ export const modelsMessages = defineMessages(
     models_prepared_option_missing: '此已准备连接的连接选项不在目录中。请选择一个选项或输入地址。',
     models_prepared_dismiss: '从空白表单开始',
     models_prepared_updates_source: '此连接已保存为来源 {name}：检查并保存会更新该来源。',
+    models_prepared_source_waiting: '正在查找此连接所保存为的来源…',
+    models_prepared_source_unreadable: '无法读取已保存的来源，因此暂时不能检查此连接：现在检查会再保存一次。',
+    models_prepared_source_gone: '此连接原先保存为的来源已不再保存。请重新扫描，或从空白表单开始将其添加为新连接。',
   },
 );

@@ -15,7 +15,7 @@ namespace {
 
 using namespace test_support;
 
-// A record held whole, as a subsystem's record is before its model exists.
+// A record passed on whole, its fields unread.
 NORVANE_HELD_RECORD(HeldSampleViewV1, object_or_array);
 
 TEST(HeldRecords, KeepTheJsonTheyCameIn) {

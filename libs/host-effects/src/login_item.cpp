@@ -170,6 +170,25 @@ std::expected<void, LoginItemError> unregister_item(const Host& host) {
   return {};
 }
 
+std::expected<bool, LoginItemError> bring_up_to_date(const Host& host) {
+  auto now = status(host);
+  if (!now) return std::unexpected(now.error());
+  if (*now != LoginItemStatus::enabled) return false;
+  auto keys = desktop_entry::read(host.autostart_entry());
+  if (!keys) return false;
+  auto exec = keys->find("Exec");
+  if (exec == keys->end()) return false;
+  auto arguments = desktop_entry::split_exec(exec->second);
+  if (!arguments || arguments->size() != 1 || arguments->front() != host.executable.native()) return false;
+  auto written = register_item(host);
+  if (!written) return std::unexpected(written.error());
+  return true;
+}
+
+std::expected<bool, login_item::LoginItemError> bring_main_app_login_item_up_to_date() {
+  return login_item::bring_up_to_date(login_item::Host::current());
+}
+
 }  // namespace norvane_desktop_host_effects::login_item
 
 namespace norvane_desktop_host_effects {
@@ -186,6 +205,10 @@ std::expected<login_item::LoginItemStatus, login_item::LoginItemError> register_
 
 std::expected<void, login_item::LoginItemError> unregister_main_app_login_item() {
   return login_item::unregister_item(login_item::Host::current());
+}
+
+std::expected<bool, login_item::LoginItemError> bring_main_app_login_item_up_to_date() {
+  return login_item::bring_up_to_date(login_item::Host::current());
 }
 
 }  // namespace norvane_desktop_host_effects

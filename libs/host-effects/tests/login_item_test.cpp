@@ -64,6 +64,49 @@ TEST(LoginItem, RegisterStatusUnregister) {
   EXPECT_EQ(status(host), LoginItemStatus::not_registered);
 }
 
+// An entry written before login starts were marked opened the window at every login; the desktop brings
+// such an entry up to date at its start and leaves every other entry as it found it.
+TEST(LoginItem, BringsAnOlderEnabledEntryUpToDate) {
+  TestDirectory base;
+  write_file(base / "prefix/bin/norvane-desktop", "", true);
+  write_file(base / "prefix/share/applications/ai.norvane.desktop.desktop", "[Desktop Entry]\n");
+  Host host{base / "prefix/bin/norvane-desktop", base / "config"};
+  ASSERT_EQ(register_item(host), LoginItemStatus::enabled);
+  const std::string current = testing::read_file(host.autostart_entry());
+  const std::string exe = host.executable.native();
+  const auto older = [&](std::string_view rest) {
+    return "[Desktop Entry]\nType=Application\nName=Norvane\nExec=" + exe + std::string(rest);
+  };
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> entry;  // none: no entry at all
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"an older enabled entry", older("\nX-GNOME-Autostart-enabled=true\n"), true},
+      {"an older entry without the enabled key", older("\n"), true},
+      {"an older entry the user turned off", older("\nX-GNOME-Autostart-enabled=false\n"), false},
+      {"an older entry the user hid", older("\nHidden=true\n"), false},
+      {"an entry already up to date", current, false},
+      {"this program with other arguments", older(" --verbose\n"), false},
+      {"another program", "[Desktop Entry]\nExec=/usr/bin/other\n", false},
+      {"no entry", std::nullopt, false},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    std::error_code ignored;
+    fs::remove(host.autostart_entry(), ignored);
+    if (item.entry) write_file(host.autostart_entry(), *item.entry);
+    EXPECT_EQ(bring_up_to_date(host), item.rewritten);
+    if (!item.entry) {
+      EXPECT_FALSE(fs::exists(host.autostart_entry()));
+    } else {
+      EXPECT_EQ(testing::read_file(host.autostart_entry()), item.rewritten ? current : *item.entry);
+    }
+  }
+}
+
 TEST(LoginItem, OutsideAnInstallationIsNotBundled) {
   TestDirectory base;
   write_file(base / "build/norvane", "", true);
@@ -71,6 +114,7 @@ TEST(LoginItem, OutsideAnInstallationIsNotBundled) {
   EXPECT_EQ(status(host), std::unexpected(LoginItemError::not_bundled));
   EXPECT_EQ(register_item(host), std::unexpected(LoginItemError::not_bundled));
   EXPECT_EQ(unregister_item(host), std::unexpected(LoginItemError::not_bundled));
+  EXPECT_EQ(bring_up_to_date(host), std::unexpected(LoginItemError::not_bundled));
   EXPECT_FALSE(fs::exists(base / "config"));
 }
 

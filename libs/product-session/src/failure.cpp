@@ -7,7 +7,7 @@ namespace error = norvane_diagnostics::error;
 
 EventErrorCode DesktopFailure::event_code() const {
   if (const auto* native = std::get_if<NativeFailure>(this)) {
-    // "RESPONSE_DATA_INVALID" and every code of the later subsystems fall through to external_error.
+    // A native code with no event code of its own ("RESPONSE_DATA_INVALID", say) counts as external_error.
     return error::event_code_for_native_failure(native->code).value_or(EventErrorCode::external_error);
   }
   if (const auto* transport = std::get_if<TransportFailure>(this)) {

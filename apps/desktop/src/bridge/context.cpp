@@ -16,9 +16,11 @@
 namespace norvane_desktop::bridge {
 namespace {
 
+// The page fetches nothing: its commands go as messages to the shell's handler (below), so no connection
+// of any kind is allowed.
 constexpr std::string_view policy =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
-    "connect-src ipc:; object-src 'none'; base-uri 'none'; frame-src 'none'; "
+    "connect-src 'none'; object-src 'none'; base-uri 'none'; frame-src 'none'; "
     "form-action 'none'";
 
 // Commands go out as messages to the shell's script message handler: one string, the command's name, a

@@ -41,6 +41,7 @@
 #include "norvane/desktop/commands/worker_task_commands.hpp"
 #include "norvane/product_session/commands/web_confirmation.hpp"
 #include "norvane/desktop/host_commands/host_commands.hpp"
+#include "norvane/host_effects/login_item.hpp"
 #include "norvane/diagnostics/panic.hpp"
 
 namespace norvane_desktop::bridge {
@@ -273,6 +274,9 @@ class DesktopApplication final : public Application {
       if (lock) {
         arguments.host_lock = std::make_shared<norvane_platform::FileDescriptor>(std::move(*lock));
         listen_for_reopen(*arguments.root);
+        // A login entry an older build wrote would open the window at every login; the running copy
+        // rewrites it as a login start. Outside an installation there is none to bring up to date.
+        blocking_pool_.post([] { static_cast<void>(norvane_desktop_host_effects::bring_main_app_login_item_up_to_date()); });
       } else if (lock.error() == "DESKTOP_ALREADY_RUNNING") {
         arguments.refused = true;
         refused_status = refuse_second_start(*arguments.root);

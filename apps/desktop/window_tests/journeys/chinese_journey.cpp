@@ -18,6 +18,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using ChineseJourney = PageFixture;
 
 // The pages of the areas, by path; the pages of one record use an id of the demo state.
 constexpr std::string_view chinese_journey_pages[] = {
@@ -113,7 +114,7 @@ std::vector<std::string> families_covering(const std::vector<FcChar32>& characte
   return families;
 }
 
-TEST_F(PageFixture, ChineseTextHasGlyphsToShowIt) {
+TEST_F(ChineseJourney, ChineseTextHasGlyphsToShowIt) {
   ASSERT_TRUE(FcInit());
   ASSERT_NO_FATAL_FAILURE(open());
   switch_language(shell(), "zh");
@@ -132,7 +133,7 @@ TEST_F(PageFixture, ChineseTextHasGlyphsToShowIt) {
       << "no installed font has glyphs for the Chinese page; it shows boxes (" << *shown << ")";
 }
 
-TEST_F(PageFixture, EveryPageSpeaksChineseOnTheDemoState) {
+TEST_F(ChineseJourney, EveryPageSpeaksChineseOnTheDemoState) {
   const DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   switch_language(shell(), "zh");

@@ -11,8 +11,9 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using HomeJourney = PageFixture;
 
-TEST_F(PageFixture, HomeShowsTheChecklistAgentsSessionsAndUsage) {
+TEST_F(HomeJourney, HomeShowsTheChecklistAgentsSessionsAndUsage) {
   const DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "home");

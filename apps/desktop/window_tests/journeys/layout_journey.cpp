@@ -19,6 +19,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using LayoutJourney = PageFixture;
 
 struct LayoutSize {
   int width;
@@ -154,7 +155,7 @@ void layout_press(guint keyval, bool shift = false) {
   }
 }
 
-TEST_F(PageFixture, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWindowSizes) {
+TEST_F(LayoutJourney, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWindowSizes) {
   DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   for (const auto size : layout_sizes) {
@@ -216,7 +217,7 @@ const std::string layout_tracker_shown =
     " return [document.getElementById('tracker-change').textContent, getComputedStyle(tracker).position, " +
     std::string(layout_catalog_box) + "]; })()";
 
-TEST_F(PageFixture, TheChangeTrackerFloatsOverThePageWithoutMovingIt) {
+TEST_F(LayoutJourney, TheChangeTrackerFloatsOverThePageWithoutMovingIt) {
   const auto log = base_ / "layout-requests.log";
   PlanCatalogEnvironment environment(journey_plan("Main"), log);
   ASSERT_NO_FATAL_FAILURE(open());
@@ -250,7 +251,7 @@ TEST_F(PageFixture, TheChangeTrackerFloatsOverThePageWithoutMovingIt) {
   }
 }
 
-TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
+TEST_F(LayoutJourney, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "settings");
   for (const auto size : layout_sizes) {
@@ -280,7 +281,7 @@ TEST_F(PageFixture, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
   }
 }
 
-TEST_F(PageFixture, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
+TEST_F(LayoutJourney, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
   DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   for (const auto size : layout_sizes) {
@@ -312,7 +313,7 @@ TEST_F(PageFixture, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
   }
 }
 
-TEST_F(PageFixture, EnterSendsTheFormItIsTypedIn) {
+TEST_F(LayoutJourney, EnterSendsTheFormItIsTypedIn) {
   DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   layout_open_path(shell(), "/models/sources");

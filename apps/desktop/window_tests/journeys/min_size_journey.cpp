@@ -19,6 +19,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using MinSizeJourney = PageFixture;
 
 constexpr int min_size_width = 755;
 constexpr int min_size_height = 600;
@@ -93,7 +94,7 @@ constexpr MinSizeButtonPage min_size_button_pages[] = {
     {"sessions", "#session-list li a.session-link"},
 };
 
-TEST_F(PageFixture, EveryAreaIsUsableAtTheMinimumSize) {
+TEST_F(MinSizeJourney, EveryAreaIsUsableAtTheMinimumSize) {
   DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
   min_size_shrink(shell());
@@ -127,7 +128,7 @@ TEST_F(PageFixture, EveryAreaIsUsableAtTheMinimumSize) {
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
 
-TEST_F(PageFixture, TheStartUpScreenIsUsableAtTheMinimumSize) {
+TEST_F(MinSizeJourney, TheStartUpScreenIsUsableAtTheMinimumSize) {
   // A failed start: the start-up screen takes the place of the areas.
   ASSERT_NO_FATAL_FAILURE(
       open([](startup::StartArguments&) -> std::expected<std::unique_ptr<startup::Session>, std::string> {
@@ -146,7 +147,7 @@ TEST_F(PageFixture, TheStartUpScreenIsUsableAtTheMinimumSize) {
   }
 }
 
-TEST_F(PageFixture, TheServiceBannerLeavesTheAreasUsableAtTheMinimumSize) {
+TEST_F(MinSizeJourney, TheServiceBannerLeavesTheAreasUsableAtTheMinimumSize) {
   // A daemon that another desktop started and left running: this one adopts it, and the banner says that
   // Norvane must be restarted.
   std::filesystem::create_directories(root());

@@ -17,6 +17,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using PlanEditorThemeJourney = PageFixture;
 
 // The native question the close button asks, while it is shown.
 GtkWidget* shown_question() {
@@ -166,7 +167,7 @@ constexpr std::string_view dark_background = "\"rgb(22, 25, 31)\"";
 // Under Xvfb the system asks for no dark theme, so System is light. The system's preference is the
 // toolkit's dark setting as the first window found it; Dark sets that setting, and System must give it
 // back rather than read the forced one.
-TEST_F(PageFixture, DarkThenSystemFollowsTheSystemAgain) {
+TEST_F(PlanEditorThemeJourney, DarkThenSystemFollowsTheSystemAgain) {
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "settings");
   ASSERT_TRUE(wait_for(shell(), "#theme"));

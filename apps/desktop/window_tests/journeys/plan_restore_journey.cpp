@@ -11,6 +11,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using PlanRestoreJourney = PageFixture;
 
 // How many plan changes the stand-in was sent that carry `name`.
 std::size_t plan_restore_applies_naming(const std::filesystem::path& log, const std::string& name) {
@@ -24,7 +25,7 @@ std::size_t plan_restore_applies_naming(const std::filesystem::path& log, const 
   return found;
 }
 
-TEST_F(PageFixture, APlanRenamedHasItsNameRestored) {
+TEST_F(PlanRestoreJourney, APlanRenamedHasItsNameRestored) {
   const auto log = base_ / "restore-requests.log";
   PlanCatalogEnvironment environment(journey_plan("Slow lane"), log, true);
   ASSERT_NO_FATAL_FAILURE(open());

@@ -15,6 +15,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using RevisionJourney = PageFixture;
 
 constexpr std::string_view largest_revision = "18446744073709551615";
 
@@ -28,7 +29,7 @@ bool holds_number(std::string_view text, std::string_view member, std::string_vi
   return false;
 }
 
-TEST_F(PageFixture, TheLargestRevisionIsShownAndSentBackUnchanged) {
+TEST_F(RevisionJourney, TheLargestRevisionIsShownAndSentBackUnchanged) {
   const auto log = base_ / "revision-requests.log";
   PlanCatalogEnvironment environment(journey_plan("Everyday", largest_revision), log);
   ASSERT_NO_FATAL_FAILURE(open());

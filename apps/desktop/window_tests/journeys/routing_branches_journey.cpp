@@ -11,6 +11,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using RoutingBranchesJourney = PageFixture;
 
 // The branches as the draft preview sent them on: the moved branch first, its model and condition kept,
 // and the first branch added still the default.
@@ -19,7 +20,7 @@ constexpr std::string_view branches_journey_payload =
     R"("primary_candidates":[],"judgment":null},{"id":"branch-1","name":"","condition":"","candidates":[],)"
     R"("primary_candidates":[],"judgment":null}],"default_branch_id":"branch-1")";
 
-TEST_F(PageFixture, CustomBranchesAreAddedReorderedAndSavedAsShown) {
+TEST_F(RoutingBranchesJourney, CustomBranchesAreAddedReorderedAndSavedAsShown) {
   const auto log = base_ / "routing-branches-requests.log";
   PlanCatalogEnvironment environment(journey_plan("Everyday"), log);
   ASSERT_NO_FATAL_FAILURE(open());

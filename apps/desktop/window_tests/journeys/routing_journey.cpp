@@ -13,10 +13,11 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using RoutingJourney = PageFixture;
 
 constexpr std::string_view routing_journey_name = "<img src=x onerror=alert(1)>";
 
-TEST_F(PageFixture, PlansAreShownAsTextRenamedRestoredAndPublished) {
+TEST_F(RoutingJourney, PlansAreShownAsTextRenamedRestoredAndPublished) {
   const auto log = base_ / "routing-requests.log";
   PlanCatalogEnvironment environment(journey_plan(routing_journey_name), log);
   ASSERT_NO_FATAL_FAILURE(open());

@@ -15,6 +15,7 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using SessionsJourney = PageFixture;
 
 // 200 recorded sessions: the first two named, the rest numbered.
 std::string sessions_journey_state() {
@@ -46,7 +47,7 @@ std::string sessions_journey_log(const std::filesystem::path& log) {
   return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
 }
 
-TEST_F(PageFixture, SessionsAreSearchedOpenedAndDeleted) {
+TEST_F(SessionsJourney, SessionsAreSearchedOpenedAndDeleted) {
   const auto log = base_ / "sessions-requests.log";
   SessionsJourneyEnvironment environment(log);
   ASSERT_NO_FATAL_FAILURE(open());

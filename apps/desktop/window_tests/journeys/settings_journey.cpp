@@ -10,8 +10,9 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using SettingsJourney = PageFixture;
 
-TEST_F(PageFixture, SettingsChangeTheLevelCheckForUpdatesAndShowTheCommandLineLink) {
+TEST_F(SettingsJourney, SettingsChangeTheLevelCheckForUpdatesAndShowTheCommandLineLink) {
   ASSERT_NO_FATAL_FAILURE(open());
   go_to(shell(), "settings");
 

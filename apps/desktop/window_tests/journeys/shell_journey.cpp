@@ -12,11 +12,12 @@ namespace norvane_desktop::bridge {
 namespace {
 
 using namespace page_test;
+using ShellJourney = PageFixture;
 
 constexpr std::string_view shell_walk_areas[] = {"home",   "trial",    "models",  "routing",
                                                  "agents", "sessions", "settings"};
 
-TEST_F(PageFixture, EveryAreaOpensInBothLanguages) {
+TEST_F(ShellJourney, EveryAreaOpensInBothLanguages) {
   ASSERT_NO_FATAL_FAILURE(open());
   for (const std::string_view language : {"en", "zh"}) {
     switch_language(shell(), language);

@@ -278,4 +278,64 @@ describe('adding an API connection', () => {
       addAnswers['compute_management_snapshot'] = { schema: 's', revisions: { target: new LosslessNumber('18446744073709551615') }, sources: [] };
     }
   });
+
+  // Until the saved sources are known, a connection the scan found saved cannot be told from a new one:
+  // checked then, it would go out as new and its save would add the source a second time.
+  test.each<[string, 'loading' | 'failed' | 'gone', string]>([
+    ['while the sources are still loading', 'loading', '#prepared-source-waiting'],
+    ['when the sources could not be read', 'failed', '#prepared-source-unreadable'],
+    ['when its source is no longer saved', 'gone', '#prepared-source-gone'],
+  ])('a connection prepared for a saved source is not offered for checking %s', async (_name, first, notice) => {
+    const saved = { source_id: 'src-atlas', revision: 9, display_name: 'Atlas at work' };
+    const listed = (sources: unknown[]) => ({ ok: true, text: writeJson({ schema: 's', revisions: { target: 7 }, sources }) });
+    let release: (answer: { ok: boolean; text: string }) => void = () => undefined;
+    const snapshots: Promise<{ ok: boolean; text: string }>[] = [
+      first === 'loading'
+        ? new Promise((resolve) => {
+            release = resolve;
+          })
+        : Promise.resolve(first === 'failed' ? { ok: false, text: writeJson({ source: 'native', code: 'SNAPSHOT_UNAVAILABLE' }) } : listed([])),
+      Promise.resolve(listed([saved])),
+    ];
+    const answer = window.__NORVANE__!.invokeText;
+    window.__NORVANE__!.invokeText = (command: string, argumentsText?: string) => {
+      if (command !== 'compute_management_snapshot') return answer(command, argumentsText);
+      addSent.push({ command, text: argumentsText ?? '' });
+      return snapshots.shift() ?? Promise.resolve(listed([saved]));
+    };
+    holdPrepared({
+      point: { connection_option_id: 'atlas-api', agent_id: 'agent_hermes_default', default_model_id: 'atlas-7' } as never,
+      candidate: {
+        candidate: { candidate_ref: 'candidate/native/hermes', candidate_revision: 1 },
+        display_name: 'Atlas (Hermes)',
+        existing_source_id: 'src-atlas',
+        models: [{ model_ref: 'model/atlas-7', upstream_model_id: 'atlas-7', display_name: 'Atlas 7', selectable: true }],
+      } as never,
+    });
+    render(<AddConnectionPage />, document.body);
+    await eventually(() => addField('#connection-option option[value="atlas-api"]'));
+    await eventually(() => addField(notice));
+    expect(addField('#connection-option').value).toBe('atlas-api');
+    expect(document.querySelector('#connection-name')).toBeNull();
+    expect(document.querySelector('[data-action="check-connection"]')).toBeNull();
+
+    if (first === 'gone') {
+      // Starting over offers the option as a new connection.
+      addClick('[data-action="dismiss-prepared"]');
+      await eventually(() => expect(document.querySelector(notice)).toBeNull());
+      return;
+    }
+    if (first === 'loading') release(listed([saved]));
+    else addClick('[data-action="reread-sources"]');
+    // Once the source is known the form opens, and its check updates that source.
+    await eventually(() => expect(addField('#prepared-existing-source').textContent).toContain('Atlas at work'));
+    expect(document.querySelector(notice)).toBeNull();
+    addEnter('#connection-key', 'sk-typed-secret');
+    addField('#connection-plain-http').click();
+    await eventually(() => expect((addField('[data-action="check-connection"]') as unknown as HTMLButtonElement).disabled).toBe(false));
+    addClick('[data-action="check-connection"]');
+    await eventually(() => addField('[data-stage="inference"]'));
+    const text = addSent.find((entry) => entry.command === 'check_registered_model_connection_v2')?.text ?? '';
+    expect(text).toContain('"existing_source_id":"src-atlas","expected_source_revision":9');
+  });
 });

@@ -90,7 +90,9 @@ export function AddConnectionPage() {
   // A prepared connection opens on its own option until the user picks another.
   const optionId = chosenOptionId ?? preparedOption ?? '';
   const carried = prepared !== null && preparedOption !== null && optionId === preparedOption ? prepared : null;
-  const existing = preparedExistingSource(prepared, sources.state.kind === 'ready' ? sources.state.value.sources : []);
+  const existing = preparedExistingSource(prepared, sources.state);
+  // A connection the scan found saved is offered for checking only once its source is known.
+  const held = existing.kind === 'waiting' || existing.kind === 'unreadable' || existing.kind === 'gone';
   return (
     <section class="card" id="add-connection">
       <h2>{t('models_add_heading')}</h2>
@@ -101,11 +103,22 @@ export function AddConnectionPage() {
             <strong data-supplied>{prepared.candidate.display_name}</strong> <small data-supplied>{prepared.point.agent_id}</small>
           </p>
           <p>{t('models_prepared_notice')}</p>
-          {existing !== null ? (
+          {existing.kind === 'saved' ? (
             <p id="prepared-existing-source" data-source={existing.source_id}>
               {t('models_prepared_updates_source', { name: existing.display_name })}
             </p>
           ) : null}
+          {existing.kind === 'waiting' ? <p id="prepared-source-waiting">{t('models_prepared_source_waiting')}</p> : null}
+          {existing.kind === 'unreadable' ? (
+            <div id="prepared-source-unreadable">
+              <p>{t('models_prepared_source_unreadable')}</p>
+              <FailureView failure={existing.failure} />
+              <button type="button" data-action="reread-sources" onClick={sources.reload}>
+                {t('refresh')}
+              </button>
+            </div>
+          ) : null}
+          {existing.kind === 'gone' ? <p class="advice" id="prepared-source-gone">{t('models_prepared_source_gone')}</p> : null}
           {ready !== null && preparedOption === null ? <p class="advice" id="prepared-option-missing">{t('models_prepared_option_missing')}</p> : null}
           <button
             type="button"
@@ -137,7 +150,7 @@ export function AddConnectionPage() {
           </label>
           {optionId === customOption ? <CustomConnection key={customOption} revisions={revisions} /> : null}
           {ready.options
-            .filter((entry) => entry.connection_option_id === optionId)
+            .filter((entry) => entry.connection_option_id === optionId && !(carried !== null && held))
             .map((entry) => (
               <OptionConnection
                 key={`${entry.connection_option_id}/${carried === null ? '' : carried.candidate.candidate.candidate_ref}`}
@@ -145,7 +158,7 @@ export function AddConnectionPage() {
                 option={entry}
                 revisions={revisions}
                 prepared={carried}
-                existing={carried === null ? null : existing}
+                existing={carried !== null && existing.kind === 'saved' ? existing : null}
               />
             ))}
         </form>

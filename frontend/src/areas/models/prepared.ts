@@ -2,8 +2,10 @@
 // user checks it and saves it. It lives only until the form takes it.
 import type { FormModel } from '../../catalog-models';
 import { defaultDeclaration } from '../../catalog-models';
+import type { CommandFailure } from '../../client/failure';
 import type { ComputeSource } from '../../client/models';
 import type { CandidateView, ConnectionPoint, Revision } from '../../client/models-catalog';
+import type { ReadState } from './read';
 
 export interface PreparedConnection {
   point: ConnectionPoint;
@@ -47,14 +49,27 @@ export function preparedModels(catalog: readonly FormModel[], prepared: Prepared
   return { models, selected };
 }
 
-// The saved source a prepared connection is already saved as, with the revision the check and the save rest
-// on; none for a new connection, or when that source is no longer listed.
+// Where a prepared connection stands against the saved sources: a new connection; one the scan found saved,
+// with the revision the check and the save rest on; or one whose source cannot be told yet (the list is
+// still loading or could not be read) or is no longer saved. Only a new or a found connection may be
+// checked: checking any other as new would save the same source a second time.
+export type PreparedSource =
+  | { kind: 'new' }
+  | { kind: 'saved'; source_id: string; revision: Revision; display_name: string }
+  | { kind: 'waiting' }
+  | { kind: 'unreadable'; failure: CommandFailure }
+  | { kind: 'gone' };
+
 export function preparedExistingSource(
   prepared: PreparedConnection | null,
-  sources: readonly ComputeSource[],
-): { source_id: string; revision: Revision; display_name: string } | null {
+  sources: ReadState<{ sources: readonly ComputeSource[] }>,
+): PreparedSource {
   const id = prepared?.candidate.existing_source_id;
-  if (id === undefined || id === null) return null;
-  const source = sources.find((entry) => entry.source_id === id);
-  return source === undefined ? null : { source_id: source.source_id, revision: source.revision, display_name: source.display_name };
+  if (id === undefined || id === null) return { kind: 'new' };
+  if (sources.kind === 'loading') return { kind: 'waiting' };
+  if (sources.kind === 'failed') return { kind: 'unreadable', failure: sources.failure };
+  const source = sources.value.sources.find((entry) => entry.source_id === id);
+  return source === undefined
+    ? { kind: 'gone' }
+    : { kind: 'saved', source_id: source.source_id, revision: source.revision, display_name: source.display_name };
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Records of later subsystems that the protocol carries before their own models exist are held records of
-// the codec.
+// A record the protocol carries that this library passes on without reading its fields is a held record of
+// the codec: kept as the JSON it came in and written back unchanged.
 #include "norvane/domain/json/codec/held.hpp"
 
 namespace norvane_application_api {

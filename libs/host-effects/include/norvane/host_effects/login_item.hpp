@@ -45,6 +45,11 @@ std::expected<LoginItemStatus, LoginItemError> status(const Host& host);
 // The status read right after registering.
 std::expected<LoginItemStatus, LoginItemError> register_item(const Host& host);
 std::expected<void, LoginItemError> unregister_item(const Host& host);
+// An enabled entry that starts this executable without "--background" (as older builds wrote it, which
+// opened the window at every login) is written again as a login start. Anything else is left as it is: a
+// turned-off entry stays off, and an entry for another program or with other arguments is the user's.
+// True when the entry was written again.
+std::expected<bool, LoginItemError> bring_up_to_date(const Host& host);
 
 }  // namespace norvane_desktop_host_effects::login_item
 
@@ -54,5 +59,6 @@ bool formal_main_app_installation();
 std::expected<login_item::LoginItemStatus, login_item::LoginItemError> main_app_login_item_status();
 std::expected<login_item::LoginItemStatus, login_item::LoginItemError> register_main_app_login_item();
 std::expected<void, login_item::LoginItemError> unregister_main_app_login_item();
+std::expected<bool, login_item::LoginItemError> bring_main_app_login_item_up_to_date();
 
 }  // namespace norvane_desktop_host_effects
