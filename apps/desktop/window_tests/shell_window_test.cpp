@@ -244,8 +244,8 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsMessages
   EXPECT_EQ(runs->load(), 1);
 }
 
-// The page's policy lets it reach the command channel's own scheme only: an HTTP origin on the local host
-// (which the engine resolves to the loopback address) is refused before any request leaves.
+// The page's policy lets it connect nowhere (its commands go as script messages): an HTTP origin on the
+// local host (which the engine resolves to the loopback address) is refused before any request leaves.
 TEST_F(ApplicationFixture, ThePolicyRefusesTheHttpIpcOrigin) {
   auto application = Application::create({});
   Shell& shell = application->shell();
