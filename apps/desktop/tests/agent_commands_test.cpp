@@ -86,7 +86,7 @@ class AgentCommandsTest : public norvane_desktop::testing::StandinCommandTest {
                   const std::string id(payload.as_object().at("confirmation_id").as_string());
                   if (before_answer) before_answer();
                   std::weak_ptr<CommandFrame> weak = frame;
-                  threads.emplace_back([weak, window = std::string(label), id, yes = *answer] {
+                  run_on_thread([weak, window = std::string(label), id, yes = *answer] {
                     if (auto held = weak.lock()) (void)held->broker().resolve(window, id, yes);
                   });
                   return true;

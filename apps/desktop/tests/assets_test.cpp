@@ -2,6 +2,7 @@
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 
 #include <string>
 #include <vector>
@@ -67,13 +68,13 @@ TEST_F(AssetFixture, RootAndIndexServeTheSameBytesAsHtml) {
 
 TEST_F(AssetFixture, AStreamThatDoesNotMatchItsRecordedSizeIsCorrupt) {
   std::vector<AssetEntry> wrong_size{{"/index.html", index, 17}};
-  EXPECT_EQ(AssetTable(wrong_size).get("/index.html").error(), "ASSET_CORRUPT");
+  EXPECT_THAT(AssetTable(wrong_size).get("/index.html"), FailedWith("ASSET_CORRUPT"));
   std::vector<AssetEntry> longer{{"/index.html", index, 19}};
-  EXPECT_EQ(AssetTable(longer).get("/index.html").error(), "ASSET_CORRUPT");
+  EXPECT_THAT(AssetTable(longer).get("/index.html"), FailedWith("ASSET_CORRUPT"));
   const std::vector<unsigned char> garbage{1, 2, 3, 4};
   std::vector<AssetEntry> broken{{"/index.html", garbage, 18}};
-  EXPECT_EQ(AssetTable(broken).get("/index.html").error(), "ASSET_CORRUPT");
-  EXPECT_EQ(table.get("/nothing").error(), "ASSET_NOT_FOUND");
+  EXPECT_THAT(AssetTable(broken).get("/index.html"), FailedWith("ASSET_CORRUPT"));
+  EXPECT_THAT(table.get("/nothing"), FailedWith("ASSET_NOT_FOUND"));
 }
 
 TEST(AssetKey, DecodesAndNormalisesRequestPaths) {

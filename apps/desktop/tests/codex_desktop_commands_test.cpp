@@ -50,6 +50,9 @@ class CodexLaunchCommandTest : public norvane_desktop::testing::StandinCommandTe
     put(home.path() / "home/skills/review/SKILL.md", "# review");
     install_app(
         "#!/bin/sh\n"
+        "echo launched >> \"" +
+        launches().native() +
+        "\"\n"
         "{ for argument in \"$@\"; do echo \"arg:$argument\"; done\n"
         "  echo \"home:$CODEX_HOME\"; echo \"sqlite:$CODEX_SQLITE_HOME\"; "
         "echo \"data:$CODEX_ELECTRON_USER_DATA_PATH\"\n"
@@ -74,6 +77,8 @@ class CodexLaunchCommandTest : public norvane_desktop::testing::StandinCommandTe
   fs::path entry_file() const { return home.path() / "xdg/applications/com.openai.codex.desktop"; }
   fs::path app() const { return home.path() / "Codex/codex-desktop"; }
   fs::path record() const { return home.path() / "record"; }
+  // A line for every start of the app, written before its record.
+  fs::path launches() const { return home.path() / "launches"; }
   fs::path codex_home() const { return home.path() / "instance/codex"; }
   fs::path user_data() const { return home.path() / "instance/desktop"; }
 
@@ -81,6 +86,18 @@ class CodexLaunchCommandTest : public norvane_desktop::testing::StandinCommandTe
     for (int i = 0; i < 1200 && !fs::exists(record()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     return fs::exists(record()) ? norvane_desktop::testing::read_file(record()) : std::string();
+  }
+
+  // The app is started detached, so a start that should not have happened shows only once the app has run.
+  // A launch made now, seen through its record, is started after every earlier one and shows they had their
+  // chance: the app has then run once, for this launch alone.
+  void expect_only_a_later_launch() {
+    stop_standin();
+    start(standin_state(scan_entry("ctx-codex")));
+    const bridge::Answer answer = launch("ctx-codex");
+    ASSERT_TRUE(answer.succeeded) << text(answer);
+    ASSERT_FALSE(wait_for_record().empty());
+    EXPECT_EQ(norvane_desktop::testing::read_file(launches()), "launched\n");
   }
 
   // The Codex desktop entry of the scan, its folders in the test's own folder.
@@ -244,8 +261,8 @@ TEST_F(CodexLaunchCommandTest, AChangeBetweenTheReadsIsNeverLaunched) {
     TearDown();
     fs::remove(request_log());
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(record()));
+  expect_only_a_later_launch();
 }
 
 TEST_F(CodexLaunchCommandTest, PreparationFailuresAnswerOneCode) {
@@ -262,6 +279,7 @@ TEST_F(CodexLaunchCommandTest, PreparationFailuresAnswerOneCode) {
     EXPECT_EQ(text(launch("ctx-codex")), codex_launch_native("CODEX_DESKTOP_PREPARE_FAILED"));
   }
   EXPECT_FALSE(fs::exists(record()));
+  expect_only_a_later_launch();
 }
 
 TEST_F(CodexLaunchCommandTest, LaunchFailuresAfterThePreparation) {

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <semaphore>
@@ -147,14 +148,27 @@ class StandinCommandTest : public ::testing::Test {
     state.reset();
   }
 
+  // Joins every task thread, those started while the others end included.
   void join_threads() {
-    for (auto& thread : threads) thread.join();
-    threads.clear();
+    for (;;) {
+      std::vector<std::thread> running;
+      {
+        std::lock_guard lock(threads_mutex);
+        running.swap(threads);
+      }
+      if (running.empty()) return;
+      for (auto& thread : running) thread.join();
+    }
   }
 
-  // Runs each task on a thread of its own.
+  // Runs `task` on a thread of its own, joined at the latest when the test ends. Tasks start tasks, and
+  // pages answer, from threads of their own: the list is shared between them.
+  void run_on_thread(std::function<void()> task) {
+    std::lock_guard lock(threads_mutex);
+    threads.emplace_back(std::move(task));
+  }
   bridge::TaskRunner runner() {
-    return [this](std::function<void()> task) { threads.emplace_back(std::move(task)); };
+    return [this](std::function<void()> task) { run_on_thread(std::move(task)); };
   }
 
   // Starts the session as the desktop's set-up does, through `resident_start`, with the stand-in's state
@@ -360,6 +374,7 @@ class StandinCommandTest : public ::testing::Test {
   TemporaryDirectory home;
   TemporaryDirectory data;
   norvane_client_core::testing::CapturedDiagnostics diagnostics;
+  std::mutex threads_mutex;
   std::vector<std::thread> threads;
   std::shared_ptr<bridge::startup::DesktopState> state;
   std::shared_ptr<commands::CommandFrame> frame;

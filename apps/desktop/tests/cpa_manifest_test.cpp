@@ -1,6 +1,7 @@
 #include "norvane/desktop/cpa_manifest.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 
 #include <string>
 
@@ -135,8 +136,10 @@ TEST(EmbeddedManifestTest, ReadsAndHasNoSidecarForThisBuild) {
   EXPECT_EQ(manifest->schema, manifest_schema);
   EXPECT_FALSE(manifest->development_only);
   EXPECT_TRUE(embedded_manifest().ends_with("}\n"));
-  EXPECT_EQ(artifact_for(embedded_manifest(), build_os, build_arch, false).error(), "BUNDLED_CPA_TARGET_UNAVAILABLE");
-  EXPECT_EQ(development_cpa::adjacent_to("/opt/norvane/bin/norvaned").error(), "BUNDLED_CPA_TARGET_UNAVAILABLE");
+  EXPECT_THAT(artifact_for(embedded_manifest(), build_os, build_arch, false),
+              FailedWith("BUNDLED_CPA_TARGET_UNAVAILABLE"));
+  EXPECT_THAT(development_cpa::adjacent_to("/opt/norvane/bin/norvaned"),
+              FailedWith("BUNDLED_CPA_TARGET_UNAVAILABLE"));
 }
 
 TEST(AdjacentToTest, PlacesTheSidecarBesideTheExecutable) {

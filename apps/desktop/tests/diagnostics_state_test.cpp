@@ -3,6 +3,7 @@
 #include "norvane/desktop/bridge/diagnostics.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -46,8 +47,8 @@ TEST_F(DiagnosticsStateTest, WithoutARootNothingIsAvailable) {
   EXPECT_EQ(text_of(state.status()),
             R"({"schema":"norvane.diagnostic-status/v1","settings":{"revision":0,"level":"info","error":"path_unsafe"},)"
             R"("logs_directory_available":false})");
-  EXPECT_EQ(state.set_level(0, DiagnosticLevel::debug).error(), StableErrorCode::path_unsafe);
-  EXPECT_EQ(state.open_log_directory().error(), StableErrorCode::diagnostics_unavailable);
+  EXPECT_THAT(state.set_level(0, DiagnosticLevel::debug), FailedWith(StableErrorCode::path_unsafe));
+  EXPECT_THAT(state.open_log_directory(), FailedWith(StableErrorCode::diagnostics_unavailable));
   EXPECT_TRUE(state.startup().diagnostics_root.empty());
 }
 
@@ -70,8 +71,8 @@ TEST_F(DiagnosticsStateTest, ALevelChangeIsSavedAppliedAndReported) {
 
   // A revision other than the stored one changes nothing.
   const std::string before = read_file(settings);
-  EXPECT_EQ(state.set_level(0, DiagnosticLevel::error).error(), StableErrorCode::settings_conflict);
-  EXPECT_EQ(state.set_level(5, DiagnosticLevel::error).error(), StableErrorCode::settings_conflict);
+  EXPECT_THAT(state.set_level(0, DiagnosticLevel::error), FailedWith(StableErrorCode::settings_conflict));
+  EXPECT_THAT(state.set_level(5, DiagnosticLevel::error), FailedWith(StableErrorCode::settings_conflict));
   EXPECT_EQ(read_file(settings), before);
   EXPECT_EQ(state.status(), *changed);
 
@@ -87,7 +88,7 @@ TEST_F(DiagnosticsStateTest, AnInvalidSettingsFileIsReportedUntilReplaced) {
   const DiagnosticsState state = over(data.path());
   ASSERT_TRUE(state.runtime().wait_armed(std::chrono::seconds(5)));
   EXPECT_EQ(state.status().settings, (SettingsView{0, DiagnosticLevel::info, StableErrorCode::settings_invalid}));
-  EXPECT_EQ(state.set_level(3, DiagnosticLevel::debug).error(), StableErrorCode::settings_invalid);
+  EXPECT_THAT(state.set_level(3, DiagnosticLevel::debug), FailedWith(StableErrorCode::settings_invalid));
   // Whoever saw no valid settings (revision 0) may replace the damaged file.
   auto replaced = state.set_level(0, DiagnosticLevel::debug);
   ASSERT_TRUE(replaced);
@@ -101,7 +102,7 @@ TEST_F(DiagnosticsStateTest, TheLogFolderOpensOnlyWhenPrivate) {
   EXPECT_EQ(opened, std::vector<fs::path>{data.path() / "diagnostics"});
 
   const DiagnosticsState failing = over(data.path(), false);
-  EXPECT_EQ(failing.open_log_directory().error(), StableErrorCode::diagnostics_unavailable);
+  EXPECT_THAT(failing.open_log_directory(), FailedWith(StableErrorCode::diagnostics_unavailable));
 
   // A folder reached through a link is not the private one.
   TemporaryDirectory elsewhere;
@@ -113,7 +114,7 @@ TEST_F(DiagnosticsStateTest, TheLogFolderOpensOnlyWhenPrivate) {
                                   opened.push_back(folder);
                                   return true;
                                 });
-  EXPECT_EQ(linked.open_log_directory().error(), StableErrorCode::path_unsafe);
+  EXPECT_THAT(linked.open_log_directory(), FailedWith(StableErrorCode::path_unsafe));
   EXPECT_TRUE(opened.empty());
 }
 

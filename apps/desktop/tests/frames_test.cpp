@@ -1,6 +1,7 @@
 #include "norvane/desktop/bootstrap/frames.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,18 +57,18 @@ TEST_F(FrameTest, TheByteLimitCountsBytesBeforeTheNewline) {
   send(std::string(4096, 'x') + "\n");
   EXPECT_EQ(read().value().size(), 4096u);
   send(std::string(4097, 'x') + "\n");
-  EXPECT_EQ(read().error(), "PROTECTED_CHANNEL_OVERSIZED");
+  EXPECT_THAT(read(), FailedWith("PROTECTED_CHANNEL_OVERSIZED"));
 }
 
 TEST_F(FrameTest, FailsWhenThePeerClosesMidLine) {
   send("{\"schema\":");
   close_peer();
-  EXPECT_EQ(read().error(), "PROTECTED_CHANNEL_CLOSED");
+  EXPECT_THAT(read(), FailedWith("PROTECTED_CHANNEL_CLOSED"));
 }
 
 TEST_F(FrameTest, FailsAtTheDeadlinePolingEveryFiveMilliseconds) {
   const auto start = clock_.now();
-  EXPECT_EQ(read(startup_frame_limit, 1s).error(), "PROTECTED_CHANNEL_TIMEOUT");
+  EXPECT_THAT(read(startup_frame_limit, 1s), FailedWith("PROTECTED_CHANNEL_TIMEOUT"));
   EXPECT_EQ(clock_.now() - start, 1s);
   EXPECT_EQ(clock_.sleeps(), 200);
 }
@@ -83,10 +84,10 @@ TEST_F(FrameTest, ALineAlreadyThereCountsWhenTheTimeHasRunOut) {
 
 TEST_F(FrameTest, StopsWhenCancelled) {
   clock_.at(clock_.now() + 50ms, [this] { cancel_ = true; });
-  EXPECT_EQ(read().error(), "DAEMON_START_CANCELLED");
+  EXPECT_THAT(read(), FailedWith("DAEMON_START_CANCELLED"));
   send("late\n");
   cancel_ = true;
-  EXPECT_EQ(read().error(), "DAEMON_START_CANCELLED");
+  EXPECT_THAT(read(), FailedWith("DAEMON_START_CANCELLED"));
 }
 
 TEST_F(FrameTest, WriteFrameGivesUpAfterTwoSecondsOnAFullBuffer) {
@@ -95,7 +96,7 @@ TEST_F(FrameTest, WriteFrameGivesUpAfterTwoSecondsOnAFullBuffer) {
   while (::write(peer_, chunk.data(), chunk.size()) > 0) {
   }
   const auto start = clock_.now();
-  EXPECT_EQ(write_frame(peer_, "{}\n", clock_).error(), "PROTECTED_CHANNEL_TIMEOUT");
+  EXPECT_THAT(write_frame(peer_, "{}\n", clock_), FailedWith("PROTECTED_CHANNEL_TIMEOUT"));
   EXPECT_EQ(clock_.now() - start, 2s);
 }
 
@@ -104,8 +105,8 @@ TEST_F(FrameTest, WriteFrameWritesEveryByte) {
   EXPECT_EQ(read().value(), "{\"kind\":\"grant\"}");
   ::close(reader_);
   reader_ = ::dup(peer_);
-  EXPECT_EQ(write_frame(-1, "x", clock_).error(), "PROTECTED_CHANNEL_UNAVAILABLE");
-  EXPECT_EQ(nonblocking(-1).error(), "PROTECTED_CHANNEL_UNAVAILABLE");
+  EXPECT_THAT(write_frame(-1, "x", clock_), FailedWith("PROTECTED_CHANNEL_UNAVAILABLE"));
+  EXPECT_THAT(nonblocking(-1), FailedWith("PROTECTED_CHANNEL_UNAVAILABLE"));
 }
 
 TEST(StartupFailureTest, EveryDaemonCodeMapsToItsDesktopCode) {
@@ -131,7 +132,7 @@ TEST(StartupFailureTest, EveryDaemonCodeMapsToItsDesktopCode) {
     const std::string frame =
         std::string("{\"schema\":\"norvane.daemon-startup-failure/v1\",\"code\":\"") + wire + "\"}";
     EXPECT_EQ(decode_startup_failure(frame), desktop) << wire;
-    EXPECT_EQ(read_ending_frame(frame).error(), desktop) << wire;
+    EXPECT_THAT(read_ending_frame(frame), FailedWith(desktop)) << wire;
   }
 }
 
@@ -185,7 +186,7 @@ TEST(ReadyFrameTest, RefusesAReadyFrameThatDoesNotRead) {
            std::string("ready"),
            std::string(""),
        }) {
-    EXPECT_EQ(read_ending_frame(frame).error(), "DAEMON_READY_INVALID") << frame;
+    EXPECT_THAT(read_ending_frame(frame), FailedWith("DAEMON_READY_INVALID")) << frame;
   }
 }
 

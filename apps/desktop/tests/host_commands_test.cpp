@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -23,6 +24,7 @@
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/startup_report.hpp"
+#include "norvane/host_effects/open_tool.hpp"
 #include "norvane/product_session/session.hpp"
 
 namespace norvane_desktop::host_commands {
@@ -82,10 +84,11 @@ class HostCommandsTest : public ::testing::Test {
   fs::path root() const { return data.path() / "ai.norvane.desktop"; }
   fs::path opened_record() const { return home.path() / "opened"; }
 
-  // Records its arguments, one a line after their count, then "end". Built-ins only: PATH holds nothing else.
+  // Records its arguments, one a line after their count, then "end"; a second start adds a second record.
+  // Built-ins only: PATH holds nothing else.
   void install_opener() {
     write_file(bin() / "xdg-open", "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
-                                   "done; printf 'end\\n'; } > \"" + opened_record().native() + "\"\n");
+                                   "done; printf 'end\\n'; } >> \"" + opened_record().native() + "\"\n");
     ::chmod((bin() / "xdg-open").c_str(), 0755);
   }
   // What the stand-in opener was given: the one argument, or a note of anything else. The opener is started,
@@ -98,6 +101,14 @@ class HostCommandsTest : public ::testing::Test {
     }
     if (!record.starts_with("1\n") || !record.ends_with("\nend\n")) return "unexpected: " + record;
     return record.substr(2, record.size() - 7);
+  }
+  // The opener is started detached, so an open that should not have happened shows only once the opener has
+  // run. One started now and seen in the record was started after every earlier one, which have then had
+  // their chance: the record holds the later one alone. It is then removed for what the test does next.
+  void expect_nothing_opened_before() {
+    ASSERT_TRUE(norvane_desktop_host_effects::open_tool::start("later"));
+    EXPECT_EQ(opened(), "later");
+    fs::remove(opened_record());
   }
 
   void install_gsettings(const std::string& body) {
@@ -199,8 +210,7 @@ TEST_F(HostCommandsTest, OnlyTheMainWindowIsServedEachInItsOwnForm) {
   // Nothing happened: no window action, no exit, nothing opened, no settings written, no expiry.
   EXPECT_TRUE(window->calls.empty());
   EXPECT_TRUE(window->exits.empty());
-  std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(fs::exists(opened_record()));
+  expect_nothing_opened_before();
   EXPECT_FALSE(fs::exists(root() / "diagnostics" / "settings.json"));
   EXPECT_EQ(state->confirmation_generation.load(), 0u);
 }
@@ -309,8 +319,7 @@ TEST_F(HostCommandsTest, AnAcceptedLinkGoesToTheOpenerAsItsOnlyArgument) {
   install_opener();
   EXPECT_EQ(text(call("open_external_url", {{"url", "file:///etc/passwd"}})), native("EXTERNAL_URL_SCHEME_DENIED"));
   EXPECT_EQ(text(call("open_external_url", {{"url", "https://a@b"}})), native("EXTERNAL_URL_INVALID"));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(fs::exists(opened_record()));
+  expect_nothing_opened_before();
 
   const std::string link = "https://example.com/p?q=$(touch${IFS}x);y='1'&z=\"2\"#top";
   const Answer answer = call("open_external_url", {{"url", link}});
@@ -331,7 +340,9 @@ TEST_F(HostCommandsTest, AnAcceptedLinkGoesToTheOpenerAsItsOnlyArgument) {
 // than the rate allows reach it.
 TEST_F(HostCommandsTest, LinksOpenedAtOnceAnswerAsTheOpenerRan) {
   start(startup::resident_start_unavailable, root());
-  write_file(bin() / "xdg-open", "#!/bin/sh\nprintf x >> \"" + opened_record().native() + "\"\n");
+  // Each link opened adds an "x"; the test's own later start adds a "y".
+  write_file(bin() / "xdg-open",
+             "#!/bin/sh\ncase \"$1\" in later) printf y ;; *) printf x ;; esac >> \"" + opened_record().native() + "\"\n");
   ::chmod((bin() / "xdg-open").c_str(), 0755);
   std::vector<std::future<bool>> opens;
   for (int i = 0; i < 40; ++i) {
@@ -343,13 +354,20 @@ TEST_F(HostCommandsTest, LinksOpenedAtOnceAnswerAsTheOpenerRan) {
   for (auto& open : opens) succeeded += open.get() ? 1 : 0;
   EXPECT_GE(succeeded, 1u);
   EXPECT_LE(succeeded, 8u);
-  std::size_t ran = 0;
-  for (int i = 0; i < 3000 && ran < succeeded; ++i) {
+  // Every refused link was answered before this start: once it has run, any opener a refused link had
+  // started has had its chance to run too.
+  ASSERT_TRUE(norvane_desktop_host_effects::open_tool::start("later"));
+  std::string record;
+  for (int i = 0; i < 3000 && record.find('y') == std::string::npos; ++i) {
     std::this_thread::sleep_for(10ms);
-    ran = read_file(opened_record()).size();
+    record = read_file(opened_record());
   }
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(read_file(opened_record()).size(), succeeded);
+  ASSERT_NE(record.find('y'), std::string::npos) << record;
+  for (int i = 0; i < 3000 && static_cast<std::size_t>(std::ranges::count(record, 'x')) < succeeded; ++i) {
+    std::this_thread::sleep_for(10ms);
+    record = read_file(opened_record());
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(record, 'x')), succeeded);
 }
 
 TEST_F(HostCommandsTest, QuitAsksTheShellToExitWithSuccess) {
@@ -481,8 +499,7 @@ TEST_F(HostCommandsTest, WithoutADataRootTheDiagnosticsAreUnavailable) {
   EXPECT_EQ(text(call("set_diagnostic_level", {{"input", {{"expected_revision", 0}, {"level", "debug"}}}})),
             native("path_unsafe"));
   EXPECT_EQ(text(call("open_diagnostic_directory")), native("diagnostics_unavailable"));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(fs::exists(opened_record()));
+  expect_nothing_opened_before();
 }
 
 TEST_F(HostCommandsTest, AFailedBlockingTaskHasEachCommandsOwnCode) {
@@ -535,8 +552,7 @@ TEST_F(HostCommandsTest, TheReportFollowsTheStartAndRecoveryWaitsForIt) {
     startup::SlotLock held(*state->session);
     EXPECT_EQ(text(call("startup_status")), R"({"state":"starting","recovery_available":false,"upgrade_phase":"backup"})");
   }
-  std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(fs::exists(opened_record()));
+  expect_nothing_opened_before();
 }
 
 TEST_F(HostCommandsTest, AFailedStartIsReportedAndItsRootOpened) {
@@ -623,8 +639,7 @@ TEST_F(HostCommandsTest, WithoutAUsableRootNoRecoveryFolderOpens) {
   EXPECT_EQ(text(call("startup_status")),
             R"({"state":"failed","code":"RESIDENT_UNAVAILABLE","recovery_available":false})");
   EXPECT_EQ(text(call("open_startup_recovery_directory")), bare("PRIVATE_PATH_INVALID"));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(fs::exists(opened_record()));
+  expect_nothing_opened_before();
 }
 
 TEST_F(HostCommandsTest, RecoveryPutsAFreshSessionOverTheSameDaemon) {

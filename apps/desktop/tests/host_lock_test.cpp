@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,7 +41,7 @@ TEST(HostLockTest, ASecondProcessIsRefusedUntilTheFirstLetsGo) {
     auto lock = acquire_host_lock(root);
     ASSERT_TRUE(lock.has_value()) << lock.error();
     EXPECT_EQ(lock_in_other_process(root), 1);
-    EXPECT_EQ(acquire_host_lock(root).error(), "DESKTOP_ALREADY_RUNNING");
+    EXPECT_THAT(acquire_host_lock(root), FailedWith("DESKTOP_ALREADY_RUNNING"));
   }
   EXPECT_EQ(lock_in_other_process(root), 0);
   EXPECT_EQ(mode_of(root / "desktop.lock") & 0777, 0600u);
@@ -129,8 +130,8 @@ TEST(HostLockTest, RefusesARootReachedThroughASymbolicLink) {
   TemporaryDirectory temporary;
   std::filesystem::create_directory(temporary.path() / "real");
   std::filesystem::create_directory_symlink(temporary.path() / "real", temporary.path() / "link");
-  EXPECT_EQ(acquire_host_lock(temporary.path() / "link").error(), "PRIVATE_PATH_INVALID");
-  EXPECT_EQ(acquire_host_lock(temporary.path() / "link/root").error(), "PRIVATE_PATH_INVALID");
+  EXPECT_THAT(acquire_host_lock(temporary.path() / "link"), FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(acquire_host_lock(temporary.path() / "link/root"), FailedWith("PRIVATE_PATH_INVALID"));
   EXPECT_FALSE(std::filesystem::exists(temporary.path() / "real/root"));
   EXPECT_FALSE(std::filesystem::exists(temporary.path() / "real/desktop.lock"));
 }
@@ -160,16 +161,16 @@ TEST(PrivateDirTest, RefusesADirectoryOfAnotherUser) {
   const auto root = temporary.path() / "root";
   ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
   ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
-  EXPECT_EQ(private_dir(root).error(), "PRIVATE_PATH_INVALID");
-  EXPECT_EQ(acquire_host_lock(root).error(), "PRIVATE_PATH_INVALID");
+  EXPECT_THAT(private_dir(root), FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(acquire_host_lock(root), FailedWith("PRIVATE_PATH_INVALID"));
   EXPECT_EQ(mode_of(root), 0755u);
 }
 
 TEST(PrivateDirTest, RefusesWhatIsNoDirectory) {
   TemporaryDirectory temporary;
   testing::write_file(temporary.path() / "file", "");
-  EXPECT_EQ(private_dir(temporary.path() / "file").error(), "PRIVATE_PATH_INVALID");
-  EXPECT_EQ(private_dir("").error(), "PRIVATE_PATH_INVALID");
+  EXPECT_THAT(private_dir(temporary.path() / "file"), FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(private_dir(""), FailedWith("PRIVATE_PATH_INVALID"));
 }
 
 TEST(DataRootTest, PrefersAnAbsoluteXdgDataHome) {

@@ -2,6 +2,7 @@
 // talks to it over descriptors 4 and 5, with the stand-in's answers chosen by its environment.
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <stdlib.h>
 
 #include <chrono>
@@ -287,6 +288,7 @@ TEST_F(ProtectedChannelStandinTest, RecoveryFinishesAHalfWrittenAcknowledgement)
   // leaves a busy machine time for the first half and still ends well before the rest.
   Resident resident = open("half:8000", 4s);
   auto first = resident.register_operation(digest, revisions, "CheckAgentConnection");
+  ASSERT_FALSE(first);
   EXPECT_EQ(first.error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
   ASSERT_TRUE(resident.owned->pending_ack);
   EXPECT_FALSE(resident.owned->pending_ack->buffer.empty());
@@ -321,7 +323,7 @@ TEST_F(ProtectedChannelStandinTest, UpgradeStatusThenStopOnlyWhenIdle) {
     // The stop asks for the status first; a daemon with work in flight is left running.
     Resident resident = open("accept,busy");
     ASSERT_TRUE(resident.upgrade_status(UpgradeAction::prepare));
-    EXPECT_EQ(resident.stop_for_upgrade().error(), "UPGRADE_WORK_ACTIVE");
+    EXPECT_THAT(resident.stop_for_upgrade(), FailedWith("UPGRADE_WORK_ACTIVE"));
     EXPECT_TRUE(resident.owned->running());
     auto cancelled = resident.upgrade_status(UpgradeAction::cancel);
     ASSERT_TRUE(cancelled);

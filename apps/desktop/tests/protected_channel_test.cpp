@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -353,8 +354,8 @@ TEST_F(ChannelTest, HalfReadAcknowledgementIsFinishedByRecoveryWhichReleasesInpu
   ASSERT_EQ(peer_lines(3).size(), 3u);
   resident.owned->authority_available = true;
   events.clear();
-  EXPECT_EQ(resident.register_operation(digest, revisions, "ApplyComputeSave").error(),
-            "TRUSTED_AUTHORITY_UNAVAILABLE");
+  EXPECT_THAT(resident.register_operation(digest, revisions, "ApplyComputeSave"),
+              FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
   EXPECT_EQ(peer->lines().size(), 3u);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].phase, ProtectedExchangePhase::request_write);
@@ -401,24 +402,25 @@ TEST_F(ChannelTest, NativeConnectionAndRecoveryRefusals) {
   Resident adopted;
   adopted.host_lock = FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   EXPECT_EQ(adopted.native_connection(), NativeConnectionStatus::not_owned);
-  EXPECT_EQ(adopted.recover_authority().error(), "AUTHORITY_RECOVERY_NOT_OWNED");
-  EXPECT_EQ(adopted.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
-  EXPECT_EQ(adopted.release_model_input({" ", 1}).error(), "PROTECTED_INPUT_INVALID");
-  EXPECT_EQ(adopted.release_model_input({"\u3000", 1}).error(), "PROTECTED_INPUT_INVALID");
+  EXPECT_THAT(adopted.recover_authority(), FailedWith("AUTHORITY_RECOVERY_NOT_OWNED"));
+  EXPECT_THAT(adopted.register_operation(digest, revisions, "X"),
+              FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
+  EXPECT_THAT(adopted.release_model_input({" ", 1}), FailedWith("PROTECTED_INPUT_INVALID"));
+  EXPECT_THAT(adopted.release_model_input({"\u3000", 1}), FailedWith("PROTECTED_INPUT_INVALID"));
 
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::ready);
-  EXPECT_EQ(resident.recover_authority().error(), "AUTHORITY_RECOVERY_NOT_NEEDED");
+  EXPECT_THAT(resident.recover_authority(), FailedWith("AUTHORITY_RECOVERY_NOT_NEEDED"));
 
   // Lost with nothing owed: only a restart helps.
   resident.owned->authority_available = false;
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::restart_required);
-  EXPECT_EQ(resident.recover_authority().error(), "AUTHORITY_RECOVERY_UNAVAILABLE");
+  EXPECT_THAT(resident.recover_authority(), FailedWith("AUTHORITY_RECOVERY_UNAVAILABLE"));
 
   resident.owned->pending_ack = PendingAck{"id", "", true};
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::recovery_required);
   reap_child();
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::restart_required);
-  EXPECT_EQ(resident.recover_authority().error(), "AUTHORITY_RECOVERY_UNAVAILABLE");
+  EXPECT_THAT(resident.recover_authority(), FailedWith("AUTHORITY_RECOVERY_UNAVAILABLE"));
 }
 
 // A daemon that dies is collected by the main loop at once: no zombie stays, the authority reads as lost
@@ -442,7 +444,8 @@ TEST_F(ChannelTest, TheMainLoopCollectsAnEndedDaemonAndItsStatusIsKept) {
   ASSERT_TRUE(status && *status);
   EXPECT_TRUE(WIFSIGNALED(**status) && WTERMSIG(**status) == SIGTERM);
   EXPECT_EQ(resident.native_connection(), NativeConnectionStatus::restart_required);
-  EXPECT_EQ(resident.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
+  EXPECT_THAT(resident.register_operation(digest, revisions, "X"),
+              FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
 }
 
 // The daemon's ends the diagnostics received, as "signal N" or "exit N".
@@ -500,7 +503,8 @@ TEST_F(ChannelTest, ADaemonThatDiesIsLoggedOnce) {
 
 TEST_F(ChannelTest, GrantAfterTheDaemonExitedWritesNothingAndKeepsTheAuthority) {
   reap_child();
-  EXPECT_EQ(resident.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
+  EXPECT_THAT(resident.register_operation(digest, revisions, "X"),
+              FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
   EXPECT_TRUE(resident.owned->authority_available);
   EXPECT_TRUE(peer->lines().empty());
 }
@@ -547,17 +551,17 @@ TEST_F(ChannelTest, UpgradeStatusEchoAndFailures) {
   EXPECT_EQ(member(peer->lines()[0], "schema"), "norvane.launcher-upgrade/v1");
 
   peer->respond([&](const std::string&) { return status_for(std::string(64, 'f'), true, 0); });
-  EXPECT_EQ(resident.upgrade_status(UpgradeAction::status).error(), "UPGRADE_ACK_INVALID");
+  EXPECT_THAT(resident.upgrade_status(UpgradeAction::status), FailedWith("UPGRADE_ACK_INVALID"));
   EXPECT_FALSE(resident.owned->authority_available);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].kind, ProtectedExchangeKind::upgrade);
   EXPECT_EQ(events[1].error, ProtectedExchangeError::invalid);
-  EXPECT_EQ(resident.upgrade_status(UpgradeAction::status).error(), "UPGRADE_RESIDENT_NOT_OWNED");
+  EXPECT_THAT(resident.upgrade_status(UpgradeAction::status), FailedWith("UPGRADE_RESIDENT_NOT_OWNED"));
 
   TearDown();
   start(false);
   peer->respond([](const std::string&) { return std::string(4097, 'x') + "\n"; });
-  EXPECT_EQ(resident.upgrade_status(UpgradeAction::status).error(), "PROTECTED_CHANNEL_OVERSIZED");
+  EXPECT_THAT(resident.upgrade_status(UpgradeAction::status), FailedWith("PROTECTED_CHANNEL_OVERSIZED"));
 }
 
 TEST_F(ChannelTest, StopForUpgradeWaitsForAnIdleDaemonToExit) {
@@ -567,8 +571,8 @@ TEST_F(ChannelTest, StopForUpgradeWaitsForAnIdleDaemonToExit) {
            member(line, "registration_id") + R"(","paused":)" + (paused ? "true" : "false") +
            R"(,"active_calls":0,"active_tasks":0})" "\n";
   });
-  EXPECT_EQ(resident.replacement_after_upgrade_stop(nullptr).error(), "UPGRADE_RESIDENT_NOT_STOPPED");
-  EXPECT_EQ(resident.stop_for_upgrade().error(), "UPGRADE_WORK_ACTIVE");
+  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith("UPGRADE_RESIDENT_NOT_STOPPED"));
+  EXPECT_THAT(resident.stop_for_upgrade(), FailedWith("UPGRADE_WORK_ACTIVE"));
   EXPECT_TRUE(resident.owned->shutdown.valid());
   EXPECT_TRUE(resident.owned->running());
 
@@ -592,11 +596,11 @@ TEST_F(ChannelTest, StopForUpgradeGivesUpOnADaemonThatDoesNotExit) {
     return R"({"schema":"norvane.launcher-upgrade-status/v1","registration_id":")" +
            member(line, "registration_id") + R"(","paused":true,"active_calls":0,"active_tasks":0})" "\n";
   });
-  EXPECT_EQ(resident.stop_for_upgrade().error(), "UPGRADE_STOP_PENDING");
+  EXPECT_THAT(resident.stop_for_upgrade(), FailedWith("UPGRADE_STOP_PENDING"));
   // A second call only waits.
-  EXPECT_EQ(resident.stop_for_upgrade().error(), "UPGRADE_STOP_PENDING");
+  EXPECT_THAT(resident.stop_for_upgrade(), FailedWith("UPGRADE_STOP_PENDING"));
   EXPECT_EQ(peer->lines().size(), 1u);
-  EXPECT_EQ(resident.replacement_after_upgrade_stop(nullptr).error(), "UPGRADE_STOP_PENDING");
+  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith("UPGRADE_STOP_PENDING"));
 }
 
 
@@ -647,11 +651,13 @@ TEST_F(ChannelTest, NativeAuthorityChecksInputsBeforeTheChannel) {
   EXPECT_TRUE(native.has_authority());
   EXPECT_TRUE(native.register_input({"candidate/native/a", 1}, SecretText(std::string(32768, 's'))));
   for (const std::string& secret : {std::string(), std::string(32769, 's')}) {
-    EXPECT_EQ(native.register_input({"candidate/native/b", 1}, SecretText(secret)).error(), "PROTECTED_INPUT_INVALID");
+    EXPECT_THAT(native.register_input({"candidate/native/b", 1}, SecretText(secret)),
+                FailedWith("PROTECTED_INPUT_INVALID"));
   }
-  EXPECT_EQ(native.register_input({"candidate/native/c", 0}, SecretText("s")).error(), "PROTECTED_INPUT_INVALID");
+  EXPECT_THAT(native.register_input({"candidate/native/c", 0}, SecretText("s")),
+              FailedWith("PROTECTED_INPUT_INVALID"));
   // Blank by Unicode White_Space, not only by ASCII.
-  EXPECT_EQ(native.register_input({"\u3000", 1}, SecretText("s")).error(), "PROTECTED_INPUT_INVALID");
+  EXPECT_THAT(native.register_input({"\u3000", 1}, SecretText("s")), FailedWith("PROTECTED_INPUT_INVALID"));
   EXPECT_EQ(peer->lines().size(), 1u);
   EXPECT_TRUE(native.release_model_input({"candidate/native/never", 1}));
   EXPECT_EQ(peer->lines().size(), 1u);
@@ -669,11 +675,12 @@ TEST_F(ChannelTest, NativeAuthorityAfterALateAcknowledgement) {
   peer->respond([](const std::string&) { return std::string(); });
   resident.owned->timing.acknowledgement = unanswered_wait;
   authority::NativeAuthority native(std::move(resident));
-  EXPECT_EQ(native.register_agent_check(digest, revisions).error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
+  EXPECT_THAT(native.register_agent_check(digest, revisions), FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
   EXPECT_FALSE(native.has_authority());
   EXPECT_EQ(native.native_connection(), NativeConnectionStatus::recovery_required);
-  EXPECT_EQ(native.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
-  EXPECT_EQ(native.register_input({"candidate/native/a", 1}, SecretText("s")).error(), "PROTECTED_INPUT_INVALID");
+  EXPECT_THAT(native.register_operation(digest, revisions, "X"), FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
+  EXPECT_THAT(native.register_input({"candidate/native/a", 1}, SecretText("s")),
+              FailedWith("PROTECTED_INPUT_INVALID"));
   const auto lines = peer_lines(1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(member(lines[0], "operation_kind"), "CheckAgentConnection");
@@ -697,13 +704,14 @@ TEST_F(ChannelTest, BrokenLockAndForeignHosts) {
   }
   EXPECT_FALSE(native.has_authority());
   EXPECT_EQ(native.native_connection(), NativeConnectionStatus::restart_required);
-  EXPECT_EQ(native.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
-  EXPECT_EQ(native.release_model_input({"candidate/native/a", 1}).error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
-  EXPECT_EQ(authority::resident(native).error(), "RESIDENT_UNAVAILABLE");
+  EXPECT_THAT(native.register_operation(digest, revisions, "X"), FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
+  EXPECT_THAT(native.release_model_input({"candidate/native/a", 1}),
+              FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
+  EXPECT_THAT(authority::resident(native), FailedWith("RESIDENT_UNAVAILABLE"));
   EXPECT_TRUE(peer->lines().empty());
 
   OtherHost other;
-  EXPECT_EQ(authority::resident(other).error(), "RESIDENT_UNAVAILABLE");
+  EXPECT_THAT(authority::resident(other), FailedWith("RESIDENT_UNAVAILABLE"));
 }
 
 TEST(NativeAuthority, AdoptedDaemonAndLoginItemRemoval) {
@@ -711,7 +719,7 @@ TEST(NativeAuthority, AdoptedDaemonAndLoginItemRemoval) {
   authority::NativeAuthority native(Resident{}, login_items);
   EXPECT_FALSE(native.has_authority());
   EXPECT_EQ(native.native_connection(), NativeConnectionStatus::not_owned);
-  EXPECT_EQ(native.register_operation(digest, revisions, "X").error(), "TRUSTED_AUTHORITY_UNAVAILABLE");
+  EXPECT_THAT(native.register_operation(digest, revisions, "X"), FailedWith("TRUSTED_AUTHORITY_UNAVAILABLE"));
 
   using norvane_application_api::agent_settings::AgentLoginItemStatusV2;
   login_items->statuses = {0};
@@ -730,7 +738,7 @@ TEST(NativeAuthority, AdoptedDaemonAndLoginItemRemoval) {
 
   for (const auto& statuses : std::vector<std::vector<std::uint8_t>>{{}, {4}, {1, 1}, {2}}) {
     login_items->statuses = statuses;
-    EXPECT_EQ(native.remove_resident_login_item().error(), "SERVICE_UNAVAILABLE");
+    EXPECT_THAT(native.remove_resident_login_item(), FailedWith("SERVICE_UNAVAILABLE"));
   }
 }
 

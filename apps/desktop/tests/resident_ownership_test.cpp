@@ -1,6 +1,7 @@
 #include "norvane/desktop/resident_ownership.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -180,8 +181,9 @@ TEST_F(ReceiptTest, ARecordedAddressThatIsNoAddressIsNone) {
 TEST_F(ReceiptTest, SnapshotRefusesWhatIsNoSocket) {
   std::filesystem::remove(paths(runtime_)[1]);
   testing::write_file(paths(runtime_)[1], "");
-  EXPECT_EQ(snapshot(runtime_, 1, std::nullopt).error(), "RESIDENT_ENDPOINT_INVALID");
-  EXPECT_EQ(snapshot(temporary_.path() / "missing", 1, std::nullopt).error(), "RESIDENT_ENDPOINT_INVALID");
+  EXPECT_THAT(snapshot(runtime_, 1, std::nullopt), FailedWith("RESIDENT_ENDPOINT_INVALID"));
+  EXPECT_THAT(snapshot(temporary_.path() / "missing", 1, std::nullopt),
+              FailedWith("RESIDENT_ENDPOINT_INVALID"));
 }
 
 TEST(ValidateAncestorsTest, RefusesAnySymbolicLinkOnTheWay) {
@@ -189,9 +191,10 @@ TEST(ValidateAncestorsTest, RefusesAnySymbolicLinkOnTheWay) {
   std::filesystem::create_directories(temporary.path() / "real/inner");
   std::filesystem::create_directory_symlink(temporary.path() / "real", temporary.path() / "link");
   EXPECT_TRUE(validate_ancestors(temporary.path() / "real/inner/missing/deeper").has_value());
-  EXPECT_EQ(validate_ancestors(temporary.path() / "link").error(), "PRIVATE_PATH_INVALID");
-  EXPECT_EQ(validate_ancestors(temporary.path() / "link/inner/missing").error(), "PRIVATE_PATH_INVALID");
-  EXPECT_EQ(validate_ancestors("").error(), "PRIVATE_PATH_INVALID");
+  EXPECT_THAT(validate_ancestors(temporary.path() / "link"), FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(validate_ancestors(temporary.path() / "link/inner/missing"),
+              FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(validate_ancestors(""), FailedWith("PRIVATE_PATH_INVALID"));
 }
 
 }  // namespace

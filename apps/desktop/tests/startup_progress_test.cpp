@@ -1,6 +1,7 @@
 #include "norvane/desktop/bootstrap/startup_progress.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,7 +93,7 @@ TEST_F(ReadyWaitTest, BudgetsAreMeasuredFromTheStartOfTheWait) {
     clock_.set_stride(1s);
     SetUp();
     for (const auto& [when, bytes] : entry.script) at(when, bytes);
-    EXPECT_EQ(wait().error(), "PROTECTED_CHANNEL_TIMEOUT");
+    EXPECT_THAT(wait(), FailedWith("PROTECTED_CHANNEL_TIMEOUT"));
     EXPECT_EQ(clock_.now() - start_, entry.failed_at);
   }
 }
@@ -122,6 +123,7 @@ TEST_F(ReadyWaitTest, PhasesMustStrictlyAdvance) {
     if (entry.result == nullptr) {
       EXPECT_TRUE(result.has_value()) << result.error();
     } else {
+      ASSERT_FALSE(result);
       EXPECT_EQ(result.error(), entry.result);
     }
   }
@@ -130,20 +132,20 @@ TEST_F(ReadyWaitTest, PhasesMustStrictlyAdvance) {
 TEST_F(ReadyWaitTest, EndsOnCancellationOrAClosedOutput) {
   at(1s, progress("backup"));
   clock_.at(start_ + 5s, [this] { cancel_ = true; });
-  EXPECT_EQ(wait().error(), "DAEMON_START_CANCELLED");
+  EXPECT_THAT(wait(), FailedWith("DAEMON_START_CANCELLED"));
   EXPECT_EQ(slot_->load(), StorageUpgradePhase::backup);
 
   cancel_ = false;
   at(6s, "{\"schema\":");
   clock_.at(start_ + 7s, [this] { ::shutdown(daemon_, SHUT_WR); });
-  EXPECT_EQ(wait().error(), "PROTECTED_CHANNEL_CLOSED");
+  EXPECT_THAT(wait(), FailedWith("PROTECTED_CHANNEL_CLOSED"));
 }
 
 TEST_F(ReadyWaitTest, AFailureFrameEndsTheWaitLikeAReadyFrame) {
   at(1s, progress("backup") + "{\"schema\":\"norvane.daemon-startup-failure/v1\",\"code\":\"storage_locked\"}\n");
   auto line = wait();
   ASSERT_TRUE(line.has_value());
-  EXPECT_EQ(read_ending_frame(*line).error(), "DAEMON_STORAGE_LOCKED");
+  EXPECT_THAT(read_ending_frame(*line), FailedWith("DAEMON_STORAGE_LOCKED"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <memory>
 
 namespace norvane_desktop::bridge {
 namespace {
@@ -60,7 +61,8 @@ TEST(TaskPool, PastTheCeilingTasksWaitForAThread) {
       late_order.push_back(task);
     });
   }
-  ASSERT_TRUE(eventually([&] { return started == 2; }));
+  // Not an assertion: the tasks wait on the latch, which must be let go before the test's end takes it away.
+  EXPECT_TRUE(eventually([&] { return started == 2; }));
   EXPECT_EQ(pool.threads(), 2u);
   EXPECT_EQ(pool.queued(), 3u);
   release.count_down();
@@ -76,10 +78,11 @@ TEST(TaskPool, IdleThreadsAboveTheRestingCountEnd) {
   EXPECT_TRUE(eventually([&] { return pool.threads() == 8; }));
   release.count_down();
   EXPECT_TRUE(eventually([&] { return pool.threads() == 2; }));
-  // The ones that stay still take work.
-  std::promise<void> later;
-  pool.post([&] { later.set_value(); });
-  EXPECT_EQ(later.get_future().wait_for(10s), std::future_status::ready);
+  // The ones that stay still take work. The task owns its promise: the pool, left last, runs it even after
+  // a wait that gave up.
+  auto later = std::make_shared<std::promise<void>>();
+  pool.post([later] { later->set_value(); });
+  EXPECT_EQ(later->get_future().wait_for(30s), std::future_status::ready);
 }
 
 TEST(TaskPool, JoinRunsWhatTasksPostAndDropsWhatComesAfter) {

@@ -2,6 +2,7 @@
 // the waits for the desktop, the swap with its way back, and the relaunch.
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -234,7 +235,7 @@ TEST_F(UpdateHelperTest, AHandoffInconsistentWithTheRunningTreeIsRefusedBeforeAn
     fs::remove(p.path);
     write_file(p.path, p.contents);
     const auto loaded = load_for_app(p.path, host());
-    EXPECT_EQ(loaded.has_value(), p.accepted) << p.name;
+    ASSERT_EQ(loaded.has_value(), p.accepted) << p.name;
     if (!p.accepted) {
       EXPECT_EQ(loaded.error(), control::invalid) << p.name;
     }
@@ -245,7 +246,7 @@ TEST_F(UpdateHelperTest, AHandoffInconsistentWithTheRunningTreeIsRefusedBeforeAn
   write_handoff();
   HelperHost elsewhere = host();
   elsewhere.executable = trees.staged() / "bin/norvane-desktop";
-  EXPECT_EQ(load_for_app(trees.handoff_path(), elsewhere).error(), control::invalid);
+  EXPECT_THAT(load_for_app(trees.handoff_path(), elsewhere), FailedWith(control::invalid));
   EXPECT_TRUE(load_for_app(trees.handoff_path(), host()));
 }
 

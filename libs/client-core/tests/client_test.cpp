@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <unistd.h>
 
 #include <latch>
@@ -244,11 +245,13 @@ TEST(Client, PathChecksComeBeforeAnyConnection) {
     return Client("norvane-desktop", LocalEndpoint(path)).call_wire(request());
   };
   auto missing = call(directory.path() / "control.sock");
+  ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), (ClientFailure{FailureCode::locator_unavailable, SubmissionState::not_sent}));
 
   // A socket nobody listens on passes the path check and fails to connect.
   testing::bind_without_listening(directory.path() / "stale.sock");
   auto refused = call(directory.path() / "stale.sock");
+  ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), (ClientFailure{FailureCode::transport_unavailable, SubmissionState::not_sent}));
 }
 
@@ -261,12 +264,14 @@ TEST(Client, SocketPathTooLongForAnAddressFailsToConnect) {
   testing::bind_without_listening(directory.path() / "s.sock");
   std::filesystem::rename(directory.path() / "s.sock", deep / "control.sock");
   auto reply = Client("norvane-desktop", LocalEndpoint(deep / "control.sock")).call_wire(request());
+  ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::transport_unavailable, SubmissionState::not_sent}));
 }
 
 TEST(Client, PeerMustBeTheExpectedProcess) {
   StandinProcess standin;
   auto reply = client_for(standin, ::getpid()).call_wire(request());
+  ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::peer_rejected, SubmissionState::not_sent}));
   EXPECT_TRUE(client_for(standin, standin.pid()).call_wire(request()));
   EXPECT_TRUE(client_for(standin, std::nullopt).call_wire(request()));
@@ -281,6 +286,7 @@ TEST(Client, PeerOfAnotherUserIsRefusedEvenWhenAdopted) {
   StandinProcess standin({"--run-as-uid=65534"});
   for (auto pid : {std::optional<std::int32_t>(), std::optional<std::int32_t>(standin.pid())}) {
     auto reply = client_for(standin, pid).call_wire(request());
+    ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::peer_rejected, SubmissionState::not_sent}));
   }
   EXPECT_FALSE(request_reached(standin));
@@ -290,6 +296,7 @@ TEST(Client, DesktopGrantNeedsAKnownDaemonProcess) {
   StandinProcess standin;
   auto granted = with_grant(request(), protocol::PrincipalKind::desktop);
   auto adopted = client_for(standin, std::nullopt).call_wire(granted);
+  ASSERT_FALSE(adopted);
   EXPECT_EQ(adopted.error(), (ClientFailure{FailureCode::peer_rejected, SubmissionState::not_sent}));
   EXPECT_TRUE(standin.journal().empty());
   EXPECT_TRUE(client_for(standin).call_wire(granted));
@@ -322,6 +329,7 @@ TEST(Client, CapabilityGatesOfTheRequest) {
     if (each.proceeds) {
       EXPECT_TRUE(reply);
     } else {
+      ASSERT_FALSE(reply);
       EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::schema_incompatible, SubmissionState::not_sent}));
     }
   }
@@ -362,6 +370,7 @@ TEST(Client, DeadlineKeepsTheSubmissionStateOfItsMoment) {
     auto started = std::chrono::steady_clock::now();
     auto reply = client.call_wire(request());
     EXPECT_GE(std::chrono::steady_clock::now() - started, deadline);
+    ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), (ClientFailure{FailureCode::deadline, submission}));
     auto end = call_end_of(events_of(captured));
     ASSERT_TRUE(end);
@@ -376,7 +385,8 @@ TEST(Client, DeadlineThatCannotBeRepresentedFailsAtOnce) {
   auto client = client_for(standin)
                     .with_timeout_for_testing(std::chrono::nanoseconds::max())
                     .with_diagnostics(captured.context());
-  EXPECT_EQ(client.call_wire(request()).error(), (ClientFailure{FailureCode::deadline, SubmissionState::not_sent}));
+  EXPECT_THAT(client.call_wire(request()),
+              FailedWith((ClientFailure{FailureCode::deadline, SubmissionState::not_sent})));
   EXPECT_TRUE(standin.journal().empty());
   EXPECT_TRUE(captured.records().empty());
 }
@@ -384,13 +394,13 @@ TEST(Client, DeadlineThatCannotBeRepresentedFailsAtOnce) {
 TEST(Client, OversizedFramesAreNeverSent) {
   StandinProcess standin;
   auto huge = request("Echo", norvane_domain::json::String(std::string(0xA00000, 'a')));
-  EXPECT_EQ(client_for(standin).call_wire(huge).error(),
-            (ClientFailure{FailureCode::frame_too_large, SubmissionState::not_sent}));
+  EXPECT_THAT(client_for(standin).call_wire(huge),
+              FailedWith((ClientFailure{FailureCode::frame_too_large, SubmissionState::not_sent})));
   EXPECT_THAT(standin.journal(), ElementsAre("connection", hello_line));
 
   auto huge_name = Client(std::string(0xA00000, 'n'), LocalEndpoint(standin.socket_path(), standin.pid()));
-  EXPECT_EQ(huge_name.call_wire(request()).error(),
-            (ClientFailure{FailureCode::frame_too_large, SubmissionState::not_sent}));
+  EXPECT_THAT(huge_name.call_wire(request()),
+              FailedWith((ClientFailure{FailureCode::frame_too_large, SubmissionState::not_sent})));
 }
 
 TEST(Client, ReportsEachStageAndTheCallEnd) {
@@ -519,6 +529,7 @@ TEST(Client, DispatchTransport) {
       EXPECT_EQ(reply->request_id, first_request_id + "-as-dispatched");
     } else {
       auto code = behaviour == Behaviour::fail ? FailureCode::transport_unavailable : FailureCode::deadline;
+      ASSERT_FALSE(reply);
       EXPECT_EQ(reply.error(), (ClientFailure{code, SubmissionState::may_have_reached_server}));
     }
     auto events = events_of(captured);

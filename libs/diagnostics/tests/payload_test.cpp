@@ -202,7 +202,9 @@ TEST(ProtectedExchange, AllSixMembersAlwaysWritten) {
   });
   EXPECT_EQ(codec::from_text<common::OutcomeKind>(R"("cancelled")"), common::OutcomeKind::cancelled);
   EXPECT_EQ(codec::from_text<common::ProcessRole>(R"("cli")"), common::ProcessRole::cli);
-  EXPECT_EQ(codec::from_text<common::OutcomeKind>(R"("canceled")").error().message,
+  const auto misspelt = codec::from_text<common::OutcomeKind>(R"("canceled")");
+  ASSERT_FALSE(misspelt);
+  EXPECT_EQ(misspelt.error().message,
             "unknown variant `canceled`, expected one of `completed`, `failed`, `rejected`, `cancelled`, `skipped`");
 }
 

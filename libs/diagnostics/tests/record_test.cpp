@@ -194,13 +194,18 @@ TEST(Level, ReadingFromAParsedValue) {
   namespace json = norvane_domain::json;
   auto value = [](std::string_view text) { return *json::parse(text); };
   EXPECT_EQ(level::read_level(value(R"("debug")")), DiagnosticLevel::debug);
-  EXPECT_EQ(level::read_level(value(R"("Debug")")).error().message, "invalid diagnostic level");
-  EXPECT_EQ(level::read_level(value("3")).error().message, "invalid type: integer `3`, expected a string");
+  const auto capitalised = level::read_level(value(R"("Debug")"));
+  ASSERT_FALSE(capitalised);
+  EXPECT_EQ(capitalised.error().message, "invalid diagnostic level");
+  const auto number = level::read_level(value("3"));
+  ASSERT_FALSE(number);
+  EXPECT_EQ(number.error().message, "invalid type: integer `3`, expected a string");
 
   namespace codec = norvane_domain::json::codec;
   EXPECT_EQ(codec::from_value<level::LevelSource>(value(R"("default")")), level::LevelSource::default_level);
-  EXPECT_EQ(codec::from_value<level::LevelSource>(value(R"("persisted ")")).error().message,
-            "invalid level source");
+  const auto padded = codec::from_value<level::LevelSource>(value(R"("persisted ")"));
+  ASSERT_FALSE(padded);
+  EXPECT_EQ(padded.error().message, "invalid level source");
   EXPECT_EQ(codec::to_compact(level::LevelSource::smoke_override), R"("smoke_override")");
 }
 

@@ -67,8 +67,9 @@ TEST(FrozenNativeProtocol, ContentDigest) {
 
   ResolvedDecisionContextV1 unsealed = frozen_budget();
   unsealed.request_window_tokens = 16384;
-  EXPECT_EQ(FrozenNativeProtocolV1::with_context(record, unsealed).error().kind(),
-            Kind::frozen_content_differs);
+  const auto differing = FrozenNativeProtocolV1::with_context(record, unsealed);
+  ASSERT_FALSE(differing);
+  EXPECT_EQ(differing.error().kind(), Kind::frozen_content_differs);
 
   // Member order inside an assessment is not part of the content; array order is.
   FrozenNativeProtocolV1 reordered = record;

@@ -225,10 +225,14 @@ TEST(NativeProtocol, ValidationOrder) {
   // Each text of the fixed content counts, and the applicability only as a value.
   NativeProtocolV1 altered = judge_protocol(JudgeProtocolVersion::v4);
   altered.fixed.degree_prefix += " ";
-  EXPECT_EQ(altered.validate().error().kind(), Kind::fixed_bundle_unsupported);
+  const auto prefix_changed = altered.validate();
+  ASSERT_FALSE(prefix_changed);
+  EXPECT_EQ(prefix_changed.error().kind(), Kind::fixed_bundle_unsupported);
   altered = judge_protocol(JudgeProtocolVersion::v4);
   altered.fixed.assessment_wrapper = NativeFixedContentV1::c_v1().assessment_wrapper;
-  EXPECT_EQ(altered.validate().error().kind(), Kind::fixed_bundle_unsupported);
+  const auto wrapper_changed = altered.validate();
+  ASSERT_FALSE(wrapper_changed);
+  EXPECT_EQ(wrapper_changed.error().kind(), Kind::fixed_bundle_unsupported);
   altered = judge_protocol(JudgeProtocolVersion::v4);
   json::Object reordered;
   const json::Object& sorted = altered.fixed.applicability.value.as_object();
@@ -481,9 +485,15 @@ TEST(AssessmentResolution, FrozenAndFailures) {
       {wide, judge_judgment(Standard::default_), Kind::prior_context_cap_invalid},
   };
   for (const auto& c : failures) {
-    EXPECT_EQ(resolve_assessment(c.judgment, c.selection).error().kind(), c.error);
-    EXPECT_EQ(resolve_assessment_for_frozen(c.judgment, c.selection, held).error().kind(), c.error);
-    EXPECT_EQ(resolve_assessment_for_frozen(c.judgment, c.selection, std::nullopt).error().kind(), c.error);
+    const auto resolved = resolve_assessment(c.judgment, c.selection);
+    const auto with_frozen = resolve_assessment_for_frozen(c.judgment, c.selection, held);
+    const auto without_frozen = resolve_assessment_for_frozen(c.judgment, c.selection, std::nullopt);
+    ASSERT_FALSE(resolved);
+    ASSERT_FALSE(with_frozen);
+    ASSERT_FALSE(without_frozen);
+    EXPECT_EQ(resolved.error().kind(), c.error);
+    EXPECT_EQ(with_frozen.error().kind(), c.error);
+    EXPECT_EQ(without_frozen.error().kind(), c.error);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,8 +111,8 @@ TEST(CloseDescriptorsInChild, ClosesOrMarksEveryDescriptorFromTheLowest) {
 }
 
 TEST(RunCollectingOutput, AProgramThatCannotStartIsNotStarted) {
-  EXPECT_EQ(run_collecting_output(program("norvane-no-such-program")).error(), RunFailure::not_started);
-  EXPECT_EQ(run_collecting_output(program("/nonexistent/program")).error(), RunFailure::not_started);
+  EXPECT_THAT(run_collecting_output(program("norvane-no-such-program")), FailedWith(RunFailure::not_started));
+  EXPECT_THAT(run_collecting_output(program("/nonexistent/program")), FailedWith(RunFailure::not_started));
 }
 
 

@@ -1,6 +1,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -107,9 +108,9 @@ TEST(PackageCheck, RefusesEveryForbiddenMember) {
   }
   const fs::path plain = directory / "plain.tar";
   write_archive(plain, {top, file}, false);
-  EXPECT_EQ(linux_package::check_package(plain).error(), PackageFault::unreadable);
+  EXPECT_THAT(linux_package::check_package(plain), FailedWith(PackageFault::unreadable));
   testing::write_file(directory / "text.tar.gz", "not an archive");
-  EXPECT_EQ(linux_package::check_package(directory / "text.tar.gz").error(), PackageFault::unreadable);
+  EXPECT_THAT(linux_package::check_package(directory / "text.tar.gz"), FailedWith(PackageFault::unreadable));
   const fs::path good = directory / "good.tar.gz";
   write_archive(good, {top, file});
   EXPECT_TRUE(linux_package::check_package(good));
@@ -152,7 +153,7 @@ TEST(PackageCheck, RefusesMoreMembersThanTheLimit) {
     many.push_back({"norvane/" + std::to_string(index), AE_IFREG, 0644});
   }
   write_archive(directory / "many.tar.gz", many);
-  EXPECT_EQ(linux_package::check_package(directory / "many.tar.gz").error(), PackageFault::too_many);
+  EXPECT_THAT(linux_package::check_package(directory / "many.tar.gz"), FailedWith(PackageFault::too_many));
 }
 
 // A ustar header by hand: a writer would add the whole declared body.
@@ -193,7 +194,7 @@ TEST(PackageCheck, RefusesMoreThanFourGibibytesUnpacked) {
   archive_entry_free(entry);
   archive_write_close(writer);
   archive_write_free(writer);
-  EXPECT_EQ(linux_package::check_package(package).error(), PackageFault::too_large);
+  EXPECT_THAT(linux_package::check_package(package), FailedWith(PackageFault::too_large));
 }
 
 // Attach unpacks a package into the mount point with no write bit anywhere; detach leaves it empty.
@@ -293,19 +294,20 @@ TEST(PackageCheck, CountsImpliedDirectoriesAndBoundsDepthAndSize) {
   for (std::uint64_t index = 0; index <= linux_package::member_limit / 2; ++index)
     implied.push_back({"norvane/" + std::to_string(index) + "/x", AE_IFREG, 0644});
   write_archive(directory / "implied.tar.gz", implied);
-  EXPECT_EQ(linux_package::check_package(directory / "implied.tar.gz").error(), PackageFault::too_many);
+  EXPECT_THAT(linux_package::check_package(directory / "implied.tar.gz"), FailedWith(PackageFault::too_many));
 
   std::string deep = "norvane";
   for (std::size_t level = 1; level < linux_package::depth_limit; ++level) deep += "/d";
   write_archive(directory / "deepest.tar.gz", {top, {deep, AE_IFREG, 0644, "x"}});
   EXPECT_TRUE(linux_package::check_package(directory / "deepest.tar.gz"));
   write_archive(directory / "deeper.tar.gz", {top, {deep + "/d", AE_IFREG, 0644, "x"}});
-  EXPECT_EQ(linux_package::check_package(directory / "deeper.tar.gz").error(), PackageFault::too_deep);
+  EXPECT_THAT(linux_package::check_package(directory / "deeper.tar.gz"), FailedWith(PackageFault::too_deep));
 
   // Zeros compress well: 64 MiB of them make a package far smaller than a thirty-second of that.
   write_archive(directory / "expanding.tar.gz", {top, {"norvane/zeros", AE_IFREG, 0644, std::string(64 << 20, '\0')}});
   ASSERT_LT(fs::file_size(directory / "expanding.tar.gz") * linux_package::expansion_limit + (1 << 20), 64u << 20);
-  EXPECT_EQ(linux_package::check_package(directory / "expanding.tar.gz").error(), PackageFault::too_large);
+  EXPECT_THAT(linux_package::check_package(directory / "expanding.tar.gz"),
+              FailedWith(PackageFault::too_large));
 }
 
 // A stop asked for between two members ends the check and the unpack; the unpack leaves nothing behind.
@@ -321,8 +323,8 @@ TEST(LinuxBackend, AStopBetweenMembersEndsTheUnpackAndLeavesNothing) {
   for (const int allowed : {0, 3}) {
     int asked = 0;
     const StopCheck stop = [&] { return ++asked > allowed; };
-    EXPECT_EQ(linux_package::check_package(directory / "package.tar.gz", stop).error(), PackageFault::stopped)
-        << allowed;
+    EXPECT_THAT(linux_package::check_package(directory / "package.tar.gz", stop),
+                FailedWith(PackageFault::stopped)) << allowed;
   }
   for (const int allowed : {0, 3, 9}) {
     int asked = 0;
@@ -475,9 +477,8 @@ TEST_F(SignedTree, ASignatureOfAnotherKeyUnderTheRightKeyIdIsAMismatch) {
   const std::string other_id = linux_package::key_id(other.raw);
   text.replace(text.find(other_id), other_id.size(), linux_package::key_id(key_.raw));
   testing::write_file(tree_ / linux_package::signature_file, text);
-  EXPECT_EQ(
-      linux_backend({.release_key = key_.raw})->check_signer(tree_, "controlled-trial", std::nullopt).error(),
-      signature_identity_mismatch);
+  EXPECT_THAT(linux_backend({.release_key = key_.raw})->check_signer(tree_, "controlled-trial", std::nullopt),
+              FailedWith(signature_identity_mismatch));
   EXPECT_EQ(linux_package::key_id(key_.raw).size(), 16u);
 }
 

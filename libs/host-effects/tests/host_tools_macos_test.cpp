@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 
 #include <chrono>
 #include <functional>
@@ -188,13 +189,13 @@ TEST(MacosBackend, ChecksTheSignerFromTheDetailsAndTheAssessment) {
   EXPECT_TRUE(tools->check_signer("/B.app", "developer-id", "T"));
   EXPECT_EQ(fakes.calls().back(), "/usr/sbin/spctl\t--assess\t--type\texecute\t/B.app");
   fakes.answer("spctl", {.status = 3});
-  EXPECT_EQ(tools->check_signer("/B.app", "developer-id", "T").error(), verify_failed);
-  EXPECT_EQ(tools->check_signer("/B.app", "developer-id", std::nullopt).error(),
-            signature_identity_unconfigured);
+  EXPECT_THAT(tools->check_signer("/B.app", "developer-id", "T"), FailedWith(verify_failed));
+  EXPECT_THAT(tools->check_signer("/B.app", "developer-id", std::nullopt),
+              FailedWith(signature_identity_unconfigured));
   fakes.answer("codesign-display", {.standard_output = "\xff\n", .standard_error = "Signature=adhoc\n"});
-  EXPECT_EQ(tools->check_signer("/B.app", "controlled-trial", std::nullopt).error(), verify_failed);
+  EXPECT_THAT(tools->check_signer("/B.app", "controlled-trial", std::nullopt), FailedWith(verify_failed));
   fakes.answer("codesign-display", {.status = 1, .standard_error = "Signature=adhoc\n"});
-  EXPECT_EQ(tools->check_signer("/B.app", "controlled-trial", std::nullopt).error(), verify_failed);
+  EXPECT_THAT(tools->check_signer("/B.app", "controlled-trial", std::nullopt), FailedWith(verify_failed));
 }
 
 TEST(MacosBackend, AToolThatFailsOrHangsIsTheToolFailure) {

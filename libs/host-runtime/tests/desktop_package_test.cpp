@@ -1,6 +1,7 @@
 #include "norvane/host_runtime/update/desktop_package.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <stdlib.h>
 
 #include <chrono>
@@ -236,7 +237,7 @@ TEST(MacosPackage, LeavesTheSealFilesOutButRefusesALinkAmongThem) {
   write_text(bundle / "Contents/_CodeSignature/Other", "other seal");
   EXPECT_TRUE(read_desktop_package_identity(bundle, macos_layout));
   fs::create_symlink("CodeResources", bundle / "Contents/_CodeSignature/Link");
-  EXPECT_EQ(read_desktop_package_identity(bundle, macos_layout).error(), symlink_denied);
+  EXPECT_THAT(read_desktop_package_identity(bundle, macos_layout), FailedWith(symlink_denied));
 }
 
 // ----- Linux installed trees -----
@@ -444,11 +445,11 @@ TEST_F(LinuxPackage, ReadsARecordOfAtMostOneMebibyte) {
     EXPECT_EQ(identity ? std::string_view() : identity.error(), code) << size;
   }
   write_text(record_of(tree), compact + " x");
-  EXPECT_EQ(read_desktop_package_identity(tree, linux_layout).error(), inventory_invalid);
+  EXPECT_THAT(read_desktop_package_identity(tree, linux_layout), FailedWith(inventory_invalid));
   fs::remove(record_of(tree));
-  EXPECT_EQ(read_desktop_package_identity(tree, linux_layout).error(), read_failed);
+  EXPECT_THAT(read_desktop_package_identity(tree, linux_layout), FailedWith(read_failed));
   fs::create_directory(record_of(tree));
-  EXPECT_EQ(read_desktop_package_identity(tree, linux_layout).error(), file_invalid);
+  EXPECT_THAT(read_desktop_package_identity(tree, linux_layout), FailedWith(file_invalid));
 }
 
 TEST_F(LinuxPackage, JudgesTheTreePathItself) {
@@ -461,22 +462,23 @@ TEST_F(LinuxPackage, JudgesTheTreePathItself) {
 
   const fs::path linked_tree = directory_.path() / "linked-tree";
   fs::create_directory_symlink(tree, linked_tree);
-  EXPECT_EQ(read_desktop_package_identity(linked_tree, linux_layout).error(), path_invalid);
-  EXPECT_EQ(read_desktop_package_identity("apps/norvane", linux_layout).error(), path_invalid);
-  EXPECT_EQ(read_desktop_package_identity(directory_.path() / "missing", linux_layout).error(), read_failed);
+  EXPECT_THAT(read_desktop_package_identity(linked_tree, linux_layout), FailedWith(path_invalid));
+  EXPECT_THAT(read_desktop_package_identity("apps/norvane", linux_layout), FailedWith(path_invalid));
+  EXPECT_THAT(read_desktop_package_identity(directory_.path() / "missing", linux_layout),
+              FailedWith(read_failed));
 }
 
 TEST_F(LinuxPackage, FileOperationsKeepTheirCodes) {
   const fs::path tree = make_tree();
   const fs::path info = tree / "share/norvane/info.json";
   EXPECT_EQ(file_sha256(info), digest_of_text(read_text(info)));
-  EXPECT_EQ(file_sha256(tree / "share").error(), file_invalid);
-  EXPECT_EQ(file_sha256(tree / "missing").error(), read_failed);
+  EXPECT_THAT(file_sha256(tree / "share"), FailedWith(file_invalid));
+  EXPECT_THAT(file_sha256(tree / "missing"), FailedWith(read_failed));
   fs::create_symlink(info, directory_.path() / "link");
-  EXPECT_EQ(regular_file(directory_.path() / "link").error(), read_failed);
+  EXPECT_THAT(regular_file(directory_.path() / "link"), FailedWith(read_failed));
   // A fifo without a writer is opened without waiting for one.
   ASSERT_EQ(::mkfifo((directory_.path() / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(regular_file(directory_.path() / "fifo").error(), file_invalid);
+  EXPECT_THAT(regular_file(directory_.path() / "fifo"), FailedWith(file_invalid));
 }
 
 TEST_F(LinuxPackage, VerifiesASignedTreeOfEachDistribution) {

@@ -1,6 +1,7 @@
 #include "norvane/host_runtime/gateway_listener.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,8 +110,8 @@ TEST_F(GatewayListenerTest, AChangeRunsFromSubmittedThroughRestartingToSucceeded
 }
 
 TEST_F(GatewayListenerTest, MarkFailedAndRecover) {
-  EXPECT_EQ(store().mark_failed("lower_case").error(), GatewayListenerError::config_invalid);
-  EXPECT_EQ(store().mark_failed(std::string(129, 'A')).error(), GatewayListenerError::config_invalid);
+  EXPECT_THAT(store().mark_failed("lower_case"), FailedWith(GatewayListenerError::config_invalid));
+  EXPECT_THAT(store().mark_failed(std::string(129, 'A')), FailedWith(GatewayListenerError::config_invalid));
   // No operation: the configuration comes back and nothing is written.
   ASSERT_TRUE(store().mark_failed("GATEWAY_START_FAILED"));
   EXPECT_FALSE(exists());
@@ -120,7 +121,8 @@ TEST_F(GatewayListenerTest, MarkFailedAndRecover) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->operation->state, State::failed);
   EXPECT_EQ(failed->operation->error_code, "GATEWAY_START_FAILED");
-  EXPECT_EQ(store().mark_applied(*parse_ipv4("127.0.0.1", 40124)).error(), GatewayListenerError::config_invalid);
+  EXPECT_THAT(store().mark_applied(*parse_ipv4("127.0.0.1", 40124)),
+              FailedWith(GatewayListenerError::config_invalid));
 
   write("{not json");
   auto recovered = store().recover();
@@ -174,20 +176,20 @@ TEST_F(GatewayListenerTest, FilesThatDoNotLoad) {
 
   fs::remove(root / file_name);
   fs::create_directory(root / file_name);
-  EXPECT_EQ(store().load().error(), GatewayListenerError::config_invalid);
+  EXPECT_THAT(store().load(), FailedWith(GatewayListenerError::config_invalid));
   fs::remove(root / file_name);
   fs::create_symlink("/etc/hostname", root / file_name);
-  EXPECT_EQ(store().load().error(), GatewayListenerError::config_invalid);
+  EXPECT_THAT(store().load(), FailedWith(GatewayListenerError::config_invalid));
 }
 
 TEST_F(GatewayListenerTest, ConfigureRefusesWhatCannotBeBound) {
-  EXPECT_EQ(store().configure({.address = "127.0.0.1", .port_mode = GatewayPortModeV1::fixed, .port = {}}).error(),
-            GatewayListenerError::config_invalid);
-  EXPECT_EQ(store().configure({.address = "1.2.3", .port_mode = GatewayPortModeV1::automatic, .port = {}}).error(),
-            GatewayListenerError::config_invalid);
+  EXPECT_THAT(store().configure({.address = "127.0.0.1", .port_mode = GatewayPortModeV1::fixed, .port = {}}),
+              FailedWith(GatewayListenerError::config_invalid));
+  EXPECT_THAT(store().configure({.address = "1.2.3", .port_mode = GatewayPortModeV1::automatic, .port = {}}),
+              FailedWith(GatewayListenerError::config_invalid));
   EXPECT_FALSE(exists());
-  EXPECT_EQ(GatewayListenerStore(root / "missing").save(GatewayListenerConfigV1::default_config()).error(),
-            GatewayListenerError::config_unavailable);
+  EXPECT_THAT(GatewayListenerStore(root / "missing").save(GatewayListenerConfigV1::default_config()),
+              FailedWith(GatewayListenerError::config_unavailable));
 }
 
 }  // namespace

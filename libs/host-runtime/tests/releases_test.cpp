@@ -1,6 +1,7 @@
 #include "norvane/host_runtime/update/releases.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 
 #include <cstdio>
 #include <functional>
@@ -328,8 +329,8 @@ TEST(ReleaseFeedTest, RefusesTheOtherPlatformsDesktopPackages) {
   EXPECT_NE(macos_body.find("Norvane-0.6.0-a1b2c3d4e5f6-macos-x86_64-trial.dmg"), std::string::npos);
   EXPECT_TRUE(WebsiteReleasesV2::parse(linux_body, linux_desktop_feed).has_value());
   EXPECT_TRUE(WebsiteReleasesV2::parse(macos_body, macos_desktop_feed).has_value());
-  EXPECT_EQ(WebsiteReleasesV2::parse(macos_body, linux_desktop_feed).error(), catalog_invalid);
-  EXPECT_EQ(WebsiteReleasesV2::parse(linux_body, macos_desktop_feed).error(), catalog_invalid);
+  EXPECT_THAT(WebsiteReleasesV2::parse(macos_body, linux_desktop_feed), FailedWith(catalog_invalid));
+  EXPECT_THAT(WebsiteReleasesV2::parse(linux_body, macos_desktop_feed), FailedWith(catalog_invalid));
   // The build's own table is the default.
   EXPECT_TRUE(WebsiteReleasesV2::parse(json_codec::to_compact(feed_fixture(build_desktop_feed))).has_value());
 }
@@ -339,8 +340,8 @@ TEST(ReleaseFeedTest, TestsTheBodyLengthBeforeDecoding) {
   std::string full = document + std::string(1048576 - document.size(), ' ');
   ASSERT_EQ(full.size(), 1048576u);
   EXPECT_TRUE(WebsiteReleasesV2::parse(full, linux_desktop_feed).has_value());
-  EXPECT_EQ(WebsiteReleasesV2::parse(full + " ", linux_desktop_feed).error(), catalog_invalid);
-  EXPECT_EQ(WebsiteReleasesV2::parse("", linux_desktop_feed).error(), catalog_invalid);
+  EXPECT_THAT(WebsiteReleasesV2::parse(full + " ", linux_desktop_feed), FailedWith(catalog_invalid));
+  EXPECT_THAT(WebsiteReleasesV2::parse("", linux_desktop_feed), FailedWith(catalog_invalid));
 }
 
 TEST(ReleaseFeedTest, ReadsTheArrayFormWithTheKindFirst) {

@@ -226,12 +226,16 @@ TEST_F(BackupLayout, RecordReading) {
   ASSERT_TRUE(read && *read);
   EXPECT_EQ(json::codec::to_compact(**read), retry);
   put(file, retry + std::string(4097 - retry.size(), ' '));
-  EXPECT_EQ(StorageRecovery::read(storage_).error().message(), "STORAGE_RECOVERY_INVALID");
+  const auto oversized = StorageRecovery::read(storage_);
+  ASSERT_FALSE(oversized);
+  EXPECT_EQ(oversized.error().message(), "STORAGE_RECOVERY_INVALID");
 
   for (const char* text : {R"({"schema":"norvane.storage-startup-recovery/v2","cause":"locked","action":"retry_current"})",
                            R"({"schema":"Norvane.storage-startup-recovery/v1","cause":"locked","action":"retry_current"})"}) {
     put(file, text);
-    EXPECT_EQ(StorageRecovery::read(storage_).error().message(), "STORAGE_RECOVERY_INVALID") << text;
+    const auto foreign = StorageRecovery::read(storage_);
+    ASSERT_FALSE(foreign) << text;
+    EXPECT_EQ(foreign.error().message(), "STORAGE_RECOVERY_INVALID") << text;
   }
   for (const char* text : {R"({"schema":"norvane.storage-startup-recovery/v1","cause":"locked","action":"retry_current","note":1})",
                            R"({"schema":"norvane.storage-startup-recovery/v1","cause":"stuck","action":"retry_current"})",
@@ -242,7 +246,9 @@ TEST_F(BackupLayout, RecordReading) {
     EXPECT_EQ(failed.error().kind(), IoErrorKind::Other);
   }
   put(file, R"({"schema":"norvane.storage-startup-recovery/v1","cause":"missing_key","action":"restore_complete_group"})");
-  EXPECT_EQ(StorageRecovery::read(storage_).error().message(), "STORAGE_RECOVERY_STALE");
+  const auto stale = StorageRecovery::read(storage_);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().message(), "STORAGE_RECOVERY_STALE");
 
   std::string restore = json::codec::to_compact(record());
   EXPECT_EQ(restore,
@@ -252,7 +258,9 @@ TEST_F(BackupLayout, RecordReading) {
   EXPECT_EQ(StorageRecovery::read(storage_).value(), record());
 
   fs::create_hard_link(file, storage_ / "second-name");
-  EXPECT_EQ(StorageRecovery::read(storage_).error().kind(), IoErrorKind::PermissionDenied);
+  const auto second_link = StorageRecovery::read(storage_);
+  ASSERT_FALSE(second_link);
+  EXPECT_EQ(second_link.error().kind(), IoErrorKind::PermissionDenied);
   fs::remove(storage_ / "second-name");
   fs::rename(file, storage_ / "elsewhere.json");
   fs::create_symlink(storage_ / "elsewhere.json", file);

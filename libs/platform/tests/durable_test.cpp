@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -156,7 +157,7 @@ TEST(DurableRename, ReplacesALinkAtTheDestinationWithoutFollowingIt) {
   EXPECT_FALSE(std::filesystem::is_symlink(directory / "to"));
   EXPECT_EQ(read_file(directory / "to"), "moved");
   EXPECT_EQ(read_file(directory / "elsewhere"), "kept");
-  EXPECT_EQ(durable::rename(directory / "from", directory / "to").error(), IoError::from_errno(ENOENT));
+  EXPECT_THAT(durable::rename(directory / "from", directory / "to"), FailedWith(IoError::from_errno(ENOENT)));
 }
 
 struct stat status_of(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,8 +197,8 @@ TEST_P(DirectoryOwner, DecidesWhetherTheDirectoryIsPrivate) {
   auto parent = open_or_die(temporary.path());
   auto child = parent.child_dir("dir");
 
-  EXPECT_EQ(opened.has_value(), c.accepted);
-  EXPECT_EQ(child.has_value(), c.accepted);
+  ASSERT_EQ(opened.has_value(), c.accepted);
+  ASSERT_EQ(child.has_value(), c.accepted);
   if (!c.accepted) {
     EXPECT_EQ(opened.error(), unsafe_path);
     EXPECT_EQ(child.error(), unsafe_path);
@@ -277,8 +278,8 @@ TEST(ChildDir, RefusesAFileAndALink) {
   std::filesystem::create_directory(temporary / "elsewhere");
   std::filesystem::create_directory_symlink(temporary / "elsewhere", temporary / "dir" / "link");
 
-  EXPECT_EQ(directory.child_dir("file").error(), FileSafetyError::io(ENOTDIR, IoErrorKind::Other));
-  EXPECT_EQ(directory.child_dir("link").error(), unsafe_path);
+  EXPECT_THAT(directory.child_dir("file"), FailedWith(FileSafetyError::io(ENOTDIR, IoErrorKind::Other)));
+  EXPECT_THAT(directory.child_dir("link"), FailedWith(unsafe_path));
 }
 
 // ---- entry names of every relative operation ----
@@ -363,7 +364,7 @@ TEST(CreateNew, MakesAnEmptyOwnerOnlyFileOnce) {
   EXPECT_EQ(file->name(), "current.jsonl");
   EXPECT_EQ(file->length(), 0u);
   EXPECT_EQ(mode_of(temporary / "dir" / "current.jsonl"), 0600u);
-  EXPECT_EQ(directory.create_new("current.jsonl").error(), FileSafetyError::of(Variant::AlreadyExists));
+  EXPECT_THAT(directory.create_new("current.jsonl"), FailedWith(FileSafetyError::of(Variant::AlreadyExists)));
 }
 
 struct EntryCase {
@@ -383,9 +384,9 @@ TEST_P(UnsafeEntries, AreRefusedByEveryOpen) {
   PrivateDir directory = open_or_die(temporary / "dir");
   GetParam().arrange(temporary);
 
-  EXPECT_EQ(directory.create_new("entry").error(), GetParam().create_new);
-  EXPECT_EQ(directory.open_lock("entry").error(), GetParam().open_lock);
-  EXPECT_EQ(directory.open_read("entry").error(), GetParam().open_read);
+  EXPECT_THAT(directory.create_new("entry"), FailedWith(GetParam().create_new));
+  EXPECT_THAT(directory.open_lock("entry"), FailedWith(GetParam().open_lock));
+  EXPECT_THAT(directory.open_read("entry"), FailedWith(GetParam().open_read));
 }
 
 const FileSafetyError already_exists = FileSafetyError::of(Variant::AlreadyExists);
@@ -468,8 +469,8 @@ TEST_F(VerifiedChanges, RemoveTakesTheExpectedFile) {
   ASSERT_TRUE(directory_.remove_verified(file.name(), file.device(), file.inode()).has_value());
 
   EXPECT_FALSE(std::filesystem::exists(entry("previous-4.jsonl")));
-  EXPECT_EQ(directory_.remove_verified(file.name(), file.device(), file.inode()).error(),
-            FileSafetyError::of(Variant::NotFound));
+  EXPECT_THAT(directory_.remove_verified(file.name(), file.device(), file.inode()),
+              FailedWith(FileSafetyError::of(Variant::NotFound)));
 }
 
 TEST_F(VerifiedChanges, RemoveRefusesAFileReplacedUnderTheSameName) {
@@ -477,7 +478,8 @@ TEST_F(VerifiedChanges, RemoveRefusesAFileReplacedUnderTheSameName) {
   write_file(entry("replacement"), "new");
   std::filesystem::rename(entry("replacement"), entry("previous-4.jsonl"));
 
-  EXPECT_EQ(directory_.remove_verified(file.name(), file.device(), file.inode()).error(), identity_changed);
+  EXPECT_THAT(directory_.remove_verified(file.name(), file.device(), file.inode()),
+              FailedWith(identity_changed));
   EXPECT_EQ(read_file(entry("previous-4.jsonl")), "new");
 }
 
@@ -486,8 +488,8 @@ TEST_F(VerifiedChanges, RemoveRefusesALinkOrAFileWithTwoNames) {
   std::filesystem::create_hard_link(entry("linked"), temporary_ / "second");
   std::filesystem::create_symlink(entry("linked"), entry("link"));
 
-  EXPECT_EQ(directory_.remove_verified("linked", file.device(), file.inode()).error(), unsafe_entry);
-  EXPECT_EQ(directory_.remove_verified("link", file.device(), file.inode()).error(), unsafe_entry);
+  EXPECT_THAT(directory_.remove_verified("linked", file.device(), file.inode()), FailedWith(unsafe_entry));
+  EXPECT_THAT(directory_.remove_verified("link", file.device(), file.inode()), FailedWith(unsafe_entry));
   EXPECT_TRUE(std::filesystem::exists(entry("linked")));
   EXPECT_TRUE(std::filesystem::is_symlink(entry("link")));
 }
@@ -499,10 +501,11 @@ TEST_F(VerifiedChanges, RemoveAndRenameRefuseADirectoryReplacedAtItsPath) {
   std::filesystem::create_directory(temporary_ / "dir");
   write_file(entry("current.jsonl"), "impostor");
 
-  EXPECT_EQ(directory_.recheck_identity().error(), identity_changed);
-  EXPECT_EQ(directory_.remove_verified("current.jsonl", file.device(), file.inode()).error(), identity_changed);
-  EXPECT_EQ(directory_.rename_verified("current.jsonl", "previous-1.jsonl", file.device(), file.inode()).error(),
-            identity_changed);
+  EXPECT_THAT(directory_.recheck_identity(), FailedWith(identity_changed));
+  EXPECT_THAT(directory_.remove_verified("current.jsonl", file.device(), file.inode()),
+              FailedWith(identity_changed));
+  EXPECT_THAT(directory_.rename_verified("current.jsonl", "previous-1.jsonl", file.device(), file.inode()),
+              FailedWith(identity_changed));
   EXPECT_TRUE(std::filesystem::exists(temporary_ / "moved" / "current.jsonl"));
   EXPECT_FALSE(std::filesystem::exists(temporary_ / "moved" / "previous-1.jsonl"));
 }
@@ -510,9 +513,9 @@ TEST_F(VerifiedChanges, RemoveAndRenameRefuseADirectoryReplacedAtItsPath) {
 TEST_F(VerifiedChanges, RecheckRefusesADirectoryMovedAwayOrSwappedForALink) {
   ASSERT_TRUE(directory_.recheck_identity().has_value());
   std::filesystem::rename(temporary_ / "dir", temporary_ / "moved");
-  EXPECT_EQ(directory_.recheck_identity().error(), identity_changed);
+  EXPECT_THAT(directory_.recheck_identity(), FailedWith(identity_changed));
   std::filesystem::create_directory_symlink(temporary_ / "moved", temporary_ / "dir");
-  EXPECT_EQ(directory_.recheck_identity().error(), identity_changed);
+  EXPECT_THAT(directory_.recheck_identity(), FailedWith(identity_changed));
 }
 
 TEST_F(VerifiedChanges, RenameReplacesAPlainDestinationOrCreatesIt) {
@@ -543,7 +546,8 @@ TEST_P(RenameDestination, ThatIsNotAPlainFileIsRefusedAndKept) {
   GetParam().arrange(*this);
   auto before = status_of(entry("to"));
 
-  EXPECT_EQ(directory_.rename_verified("from", "to", source.device(), source.inode()).error(), unsafe_entry);
+  EXPECT_THAT(directory_.rename_verified("from", "to", source.device(), source.inode()),
+              FailedWith(unsafe_entry));
 
   EXPECT_EQ(read_file(entry("from")), "source");
   EXPECT_EQ(status_of(entry("to")).st_ino, before.st_ino);
@@ -570,7 +574,8 @@ TEST_F(VerifiedChanges, RenameRefusesASourceReplacedUnderTheSameName) {
   std::filesystem::remove(entry("from"));
   write_file(entry("from"), "replacement");
 
-  EXPECT_EQ(directory_.rename_verified("from", "to", source.device(), source.inode()).error(), identity_changed);
+  EXPECT_THAT(directory_.rename_verified("from", "to", source.device(), source.inode()),
+              FailedWith(identity_changed));
   EXPECT_FALSE(std::filesystem::exists(entry("to")));
 }
 
@@ -630,8 +635,8 @@ TEST_F(VerifiedChanges, AppendRechecksTheFileFirst) {
 
   std::filesystem::create_hard_link(entry("current.jsonl"), temporary_ / "second");
 
-  EXPECT_EQ(file.recheck().error(), unsafe_entry);
-  EXPECT_EQ(file.append("more\n").error(), unsafe_entry);
+  EXPECT_THAT(file.recheck(), FailedWith(unsafe_entry));
+  EXPECT_THAT(file.append("more\n"), FailedWith(unsafe_entry));
   EXPECT_EQ(read_file(entry("current.jsonl")), "line\n");
   EXPECT_EQ(file.length(), 5u);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,7 +94,7 @@ TEST(VerifySingleLink, AcceptsOneLinkAndRefusesASecondName) {
   // Opening still works; only the link check refuses.
   auto linked = open_private_file(directory / "file");
   ASSERT_TRUE(linked.has_value());
-  EXPECT_EQ(verify_single_link(*linked).error(), IoError::bare(IoErrorKind::PermissionDenied));
+  EXPECT_THAT(verify_single_link(*linked), FailedWith(IoError::bare(IoErrorKind::PermissionDenied)));
 }
 
 TEST(PrepareStorageDirectory, CreatesMissingLevelsAndMakesOnlyTheLastPrivate) {

@@ -194,20 +194,25 @@ TEST(PrepareAgentCheck, RefusesTheInputBeforeAnyDaemonCallAndTheGateAfterTheAuth
     EXPECT_EQ(refused.error().to_compact(), R"({"source":"native","code":"AGENT_INPUT_INVALID"})");
     EXPECT_TRUE(prepared.daemon->operations().empty());
     prepared.daemon_reads();
-    EXPECT_EQ(prepared.session.prepare_agent_check(live).error().to_compact(),
-              R"({"source":"native","code":"CONFIRMATION_ALREADY_OPEN"})");
+    const auto gate_open = prepared.session.prepare_agent_check(live);
+    ASSERT_FALSE(gate_open);
+    EXPECT_EQ(gate_open.error().to_compact(), R"({"source":"native","code":"CONFIRMATION_ALREADY_OPEN"})");
   }
   {
     PreparedSession prepared;
     prepared.daemon_reads(false);
-    EXPECT_EQ(prepared.session.prepare_agent_check(live).error().to_compact(),
+    const auto refused = prepared.session.prepare_agent_check(live);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_compact(),
               R"({"source":"native","code":"TRUSTED_AUTHORITY_UNAVAILABLE"})");
   }
   {
     PreparedSession prepared;
     prepared.host->authority = false;
     prepared.daemon_reads();
-    EXPECT_EQ(prepared.session.prepare_agent_check(live).error().to_compact(),
+    const auto refused = prepared.session.prepare_agent_check(live);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_compact(),
               R"({"source":"native","code":"TRUSTED_AUTHORITY_UNAVAILABLE"})");
     // Nothing was opened on the way out.
     EXPECT_TRUE(prepared.session.confirmation.begin());

@@ -1,6 +1,7 @@
 #include "norvane/product_session/authority.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 
 #include <functional>
 #include <set>
@@ -162,11 +163,11 @@ TEST(HostAuthority, CreatedInputsAndSubscriptionCallbackCandidates) {
   auto model = host.register_model_input(SecretText("k"));
   ASSERT_TRUE(model);
   EXPECT_NE(model->candidate_ref, token->candidate_ref);
-  EXPECT_EQ(host.register_model_input(SecretText(std::string(32769, 'k'))).error(),
-            "PROTECTED_INPUT_INVALID");
-  EXPECT_EQ(host.register_model_input(SecretText("")).error(), "PROTECTED_INPUT_INVALID");
+  EXPECT_THAT(host.register_model_input(SecretText(std::string(32769, 'k'))),
+              FailedWith("PROTECTED_INPUT_INVALID"));
+  EXPECT_THAT(host.register_model_input(SecretText("")), FailedWith("PROTECTED_INPUT_INVALID"));
   host.authority = false;
-  EXPECT_EQ(host.register_model_input(SecretText("k")).error(), "PROTECTED_INPUT_INVALID");
+  EXPECT_THAT(host.register_model_input(SecretText("k")), FailedWith("PROTECTED_INPUT_INVALID"));
   host.authority = true;
   EXPECT_EQ(host.inputs.size(), 2u);
 
@@ -175,8 +176,8 @@ TEST(HostAuthority, CreatedInputsAndSubscriptionCallbackCandidates) {
       host.register_subscription_callback_input({"candidate/subscription-login/" + id, 1}, SecretText("c")));
   for (const ComputeCandidateRefV2& refused : std::vector<ComputeCandidateRefV2>{
            {"candidate/subscription-login/" + id, 2}, {"candidate/subscription-login" + id, 1}, {"   ", 1}}) {
-    EXPECT_EQ(host.register_subscription_callback_input(refused, SecretText("c")).error(),
-              "PROTECTED_INPUT_INVALID");
+    EXPECT_THAT(host.register_subscription_callback_input(refused, SecretText("c")),
+                FailedWith("PROTECTED_INPUT_INVALID"));
   }
   EXPECT_EQ(host.inputs.size(), 3u);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <semaphore>
 #include <string>
@@ -196,7 +197,7 @@ struct ChangeDesktop {
         "main", broker, [this] { return active.load(); }, [this] { return visible.load(); },
         [this](const web_confirmation::WebConfirmationRequest& request) -> std::expected<void, std::string> {
           shown.push_back(request);
-          if (page) std::thread([this, request] { page(request); }).detach();
+          if (page) on_page_thread([this, request] { page(request); });
           return {};
         });
   }
@@ -225,6 +226,14 @@ struct ChangeDesktop {
     if (!gate.try_acquire()) return false;
     gate.release();
     return true;
+  }
+  // Each answer of the page runs on a thread of its own. Declared last, they are joined before anything they
+  // use goes, however the test that asked ended.
+  std::mutex pages_mutex;
+  std::vector<std::jthread> pages;
+  void on_page_thread(std::function<void()> answer) {
+    std::lock_guard lock(pages_mutex);
+    pages.emplace_back(std::move(answer));
   }
 };
 

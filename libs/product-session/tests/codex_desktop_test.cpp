@@ -1,6 +1,7 @@
 #include "norvane/product_session/codex_desktop.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 
 #include <functional>
 #include <memory>
@@ -110,8 +111,8 @@ TEST(LaunchTarget, IsTheConfiguredDesktopInstanceAndItsOperation) {
 
   // The count is looked at before the entry: none or two entries are unverified, whatever they hold.
   auto entry = *codec::from_value<AgentEntry>(configured_entry());
-  EXPECT_EQ(launch_target({}, "ctx-d", true).error(), agent_status_unverified);
-  EXPECT_EQ(launch_target({entry, entry}, "ctx-d", true).error(), agent_status_unverified);
+  EXPECT_THAT(launch_target({}, "ctx-d", true), FailedWith(agent_status_unverified));
+  EXPECT_THAT(launch_target({entry, entry}, "ctx-d", true), FailedWith(agent_status_unverified));
 }
 
 class LaunchEntries : public ::testing::Test {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 #include "captured_diagnostics.hpp"
 #include "norvane/domain/json/codec.hpp"
@@ -62,7 +65,7 @@ struct Hub {
     return context::ClientContext("main", broker, [] { return true; }, [this] { return visible.load(); },
                                   [this](const web_confirmation::WebConfirmationRequest& request)
                                       -> std::expected<void, std::string> {
-                                    if (page) std::thread([this, request] { page(request); }).detach();
+                                    if (page) on_page_thread([this, request] { page(request); });
                                     return {};
                                   });
   }
@@ -135,6 +138,14 @@ struct Hub {
     if (!gate.try_acquire()) return false;
     gate.release();
     return true;
+  }
+  // Each answer of the page runs on a thread of its own. Declared last, they are joined before anything they
+  // use goes, however the test that asked ended.
+  std::mutex pages_mutex;
+  std::vector<std::jthread> pages;
+  void on_page_thread(std::function<void()> answer) {
+    std::lock_guard lock(pages_mutex);
+    pages.emplace_back(std::move(answer));
   }
 };
 

@@ -144,17 +144,21 @@ TEST(PreviewPrice, TheGateAndTheLanguageComeFirst) {
   PriceSession open;
   const auto permit = open.session.confirmation.begin();
   ASSERT_TRUE(permit);
-  EXPECT_EQ(open.session.preview_price(read_edit(edit(set, "EN"))).error().to_compact(),
+  const auto while_open = open.session.preview_price(read_edit(edit(set, "EN")));
+  ASSERT_FALSE(while_open);
+  EXPECT_EQ(while_open.error().to_compact(),
             R"({"source":"native","code":"CONFIRMATION_ALREADY_OPEN"})");
   PriceSession prices;
   for (const char* language : {"EN", "en-US", ""}) {
-    EXPECT_EQ(prices.session.preview_price(read_edit(edit(set, language))).error().to_compact(),
+    const auto refused = prices.session.preview_price(read_edit(edit(set, language)));
+    ASSERT_FALSE(refused) << language;
+    EXPECT_EQ(refused.error().to_compact(),
               R"({"source":"native","code":"INVALID_LANGUAGE"})");
   }
-  EXPECT_EQ(prices.session.preview_price(read_edit(edit(R"({"kind":"set","input_uncached":"1.","output":"2"})")))
-                .error()
-                .to_compact(),
-            R"({"source":"native","code":"INVALID_PRICE_DECIMAL"})");
+  const auto bad_decimal =
+      prices.session.preview_price(read_edit(edit(R"({"kind":"set","input_uncached":"1.","output":"2"})")));
+  ASSERT_FALSE(bad_decimal);
+  EXPECT_EQ(bad_decimal.error().to_compact(), R"({"source":"native","code":"INVALID_PRICE_DECIMAL"})");
   EXPECT_TRUE(prices.daemon->operations().empty());
   // Nothing opened the gate on the way out.
   EXPECT_FALSE(prices.session.confirmation.is_open());

@@ -204,9 +204,13 @@ TEST(ReadContext, AFailingRequeryIsTheAnswerAndFreesTheLock) {
 TEST(ReadContext, CaptureWithoutASessionAnswersTheRecordedStartFailure) {
   Desktop desktop;
   desktop.session.reset();
-  EXPECT_EQ(*ReadContext::capture(desktop.scope(), false).error().native_code(), "RESIDENT_UNAVAILABLE");
+  const auto without_session = ReadContext::capture(desktop.scope(), false);
+  ASSERT_FALSE(without_session);
+  EXPECT_EQ(*without_session.error().native_code(), "RESIDENT_UNAVAILABLE");
   desktop.failure = "DESKTOP_ALREADY_RUNNING";
-  EXPECT_EQ(*ReadContext::capture(desktop.scope(), false).error().native_code(), "DESKTOP_ALREADY_RUNNING");
+  const auto after_failure = ReadContext::capture(desktop.scope(), false);
+  ASSERT_FALSE(after_failure);
+  EXPECT_EQ(*after_failure.error().native_code(), "DESKTOP_ALREADY_RUNNING");
   EXPECT_TRUE(desktop.lock_is_free());
 }
 

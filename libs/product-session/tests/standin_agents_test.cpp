@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -73,7 +74,7 @@ TEST(StandinLaunchTarget, TheDesktopEntryYieldsTheInstanceOfTheReplyFile) {
             R"("source_codex_home":"/home/u/.codex","shared_skills":"/home/u/.agents/skills"})");
   EXPECT_EQ(target->operation_id, "op-11");
   // The Claude context is scanned too, but it is not a desktop installation.
-  EXPECT_EQ(launch_on(standin.client(), "ctx-claude").error(), "CODEX_DESKTOP_NOT_INSTALLED");
+  EXPECT_THAT(launch_on(standin.client(), "ctx-claude"), FailedWith("CODEX_DESKTOP_NOT_INSTALLED"));
 }
 
 TEST(StandinLaunchTarget, AServiceThatChangedBetweenTheReadsIsUnverified) {
@@ -85,7 +86,7 @@ TEST(StandinLaunchTarget, AServiceThatChangedBetweenTheReadsIsUnverified) {
   std::string state = configured_desktop_status;
   state.pop_back();
   Standin standin(state + R"(,"replies":{"GetClientServiceStatus":[)" + status(3) + "," + status(4) + "]}}");
-  EXPECT_EQ(launch_on(standin.client(), "ctx-codex").error(), "AGENT_STATUS_UNVERIFIED");
+  EXPECT_THAT(launch_on(standin.client(), "ctx-codex"), FailedWith("AGENT_STATUS_UNVERIFIED"));
   // The same revision on both reads passes.
   Standin steady(state + R"(,"replies":{"GetClientServiceStatus":[)" + status(4) + "," + status(4) + "]}}");
   EXPECT_TRUE(launch_on(steady.client(), "ctx-codex"));
@@ -100,7 +101,9 @@ TEST(StandinLaunchTarget, TheScanSwitchesFailOrMoveTheContext) {
   }
   {
     Standin standin(R"({"agent_scan":{"context_id":"ctx-moved"}})");
-    EXPECT_EQ(*read_launch_entries(standin.client(), "ctx-codex").error().native_code(),
+    const auto moved = read_launch_entries(standin.client(), "ctx-codex");
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(*moved.error().native_code(),
               "AGENT_STATUS_UNVERIFIED");
   }
 }

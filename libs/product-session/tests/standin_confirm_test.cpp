@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 #include "norvane/product_session/agent_checks.hpp"
 #include "norvane/product_session/commands/confirm.hpp"
@@ -56,9 +59,9 @@ struct StandinHub {
                                   [this](const web_confirmation::WebConfirmationRequest& request)
                                       -> std::expected<void, std::string> {
                                     ++asked;
-                                    std::thread([this, request] {
+                                    on_page_thread([this, request] {
                                       (void)broker.resolve("main", request.confirmation_id, true);
-                                    }).detach();
+                                    });
                                     return {};
                                   });
     return confirm(std::move(pending), window, scope(), 0, operation);
@@ -76,6 +79,14 @@ struct StandinHub {
     pending.request.expected_revisions = {2, {}};
     pending.request.idempotency_key = key;
     return std::make_unique<session::ModelSaveConfirmation>(std::move(pending));
+  }
+  // Each answer of the page runs on a thread of its own. Declared last, they are joined before anything they
+  // use goes, however the test that asked ended.
+  std::mutex pages_mutex;
+  std::vector<std::jthread> pages;
+  void on_page_thread(std::function<void()> answer) {
+    std::lock_guard lock(pages_mutex);
+    pages.emplace_back(std::move(answer));
   }
 };
 

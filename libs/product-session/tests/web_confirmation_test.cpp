@@ -1,6 +1,7 @@
 #include "norvane/product_session/web_confirmation.hpp"
 
 #include <gtest/gtest.h>
+#include <norvane/testing/expected.hpp>
 
 #include <chrono>
 #include <future>
@@ -58,7 +59,7 @@ TEST(WebConfirmationBroker, ResolveDeliversTheAnswerOnceToTheWaiter) {
   auto received = begun->answer.wait(broker.clock(), std::nullopt);
   EXPECT_EQ(received.how, Received::answered);
   EXPECT_TRUE(received.accepted);
-  EXPECT_EQ(broker.resolve("main", id, true).error(), "CONFIRMATION_STALE");
+  EXPECT_THAT(broker.resolve("main", id, true), FailedWith("CONFIRMATION_STALE"));
 }
 
 TEST(WebConfirmationBroker, MalformedIdsAndOtherWindowsAreStaleAndLeaveTheEntry) {
@@ -70,9 +71,9 @@ TEST(WebConfirmationBroker, MalformedIdsAndOtherWindowsAreStaleAndLeaveTheEntry)
   for (const std::string& wrong : {"confirmation/" + std::string(64, 'A'), "confirmation/" + std::string(63, 'a'),
                                    "confirmation/" + std::string(65, 'a'), "confirmatio:/" + std::string(64, 'a'),
                                    std::string("confirmation/") + std::string(63, 'a') + "g"}) {
-    EXPECT_EQ(broker.resolve("main", wrong, true).error(), "CONFIRMATION_STALE") << wrong;
+    EXPECT_THAT(broker.resolve("main", wrong, true), FailedWith("CONFIRMATION_STALE")) << wrong;
   }
-  EXPECT_EQ(broker.resolve("settings", id, true).error(), "CONFIRMATION_STALE");
+  EXPECT_THAT(broker.resolve("settings", id, true), FailedWith("CONFIRMATION_STALE"));
   EXPECT_EQ(broker.pending_count_for_testing(), 1U);
   EXPECT_TRUE(broker.resolve("main", id, false));
   EXPECT_EQ(begun->answer.wait(broker.clock(), std::nullopt).accepted, false);
@@ -84,7 +85,7 @@ TEST(WebConfirmationBroker, ResolveAfterTheWaiterLeftIsStale) {
   ASSERT_TRUE(begun);
   const auto id = begun->request.confirmation_id;
   { auto gone = std::move(begun->answer); }
-  EXPECT_EQ(broker.resolve("main", id, true).error(), "CONFIRMATION_STALE");
+  EXPECT_THAT(broker.resolve("main", id, true), FailedWith("CONFIRMATION_STALE"));
   EXPECT_EQ(broker.pending_count_for_testing(), 0U);
 }
 
@@ -120,10 +121,10 @@ TEST(WebConfirmationBroker, CancelContextRefusesEveryConfirmationOfThatWindowOnl
 TEST(WebConfirmationBroker, AnExhaustedSequenceOrMissingEntropyRegistersNothing) {
   ConfirmationBroker broker;
   broker.set_sequence_for_testing(UINT64_MAX);
-  EXPECT_EQ(broker.begin("main", prompt()).error(), "CONFIRMATION_UNAVAILABLE");
+  EXPECT_THAT(broker.begin("main", prompt()), FailedWith("CONFIRMATION_UNAVAILABLE"));
   broker.set_sequence_for_testing(0);
   broker.set_random_for_testing([] { return Result<std::string>(std::unexpected("RANDOM_UNAVAILABLE")); });
-  EXPECT_EQ(broker.begin("main", prompt()).error(), "RANDOM_UNAVAILABLE");
+  EXPECT_THAT(broker.begin("main", prompt()), FailedWith("RANDOM_UNAVAILABLE"));
   EXPECT_EQ(broker.pending_count_for_testing(), 0U);
 }
 
@@ -202,7 +203,7 @@ TEST(RequestWebConfirmation, AfterSixtySecondsTheEntryGoesAndALateResolveIsStale
   window.clock->advance(60s + 1ns);
   EXPECT_FALSE(answer.get());
   EXPECT_EQ(window.broker.pending_count_for_testing(), 0U);
-  EXPECT_EQ(window.broker.resolve("main", id, true).error(), "CONFIRMATION_STALE");
+  EXPECT_THAT(window.broker.resolve("main", id, true), FailedWith("CONFIRMATION_STALE"));
 }
 
 TEST(RequestWebConfirmation, ClosingTheWindowEndsTheWaitAtOnce) {
@@ -240,10 +241,10 @@ TEST(ClientContextTest, AGoneWindowIsNotVisibleAndItsVisibilityIsNotAsked) {
   ClientContext gone("main", broker, [] { return false; }, [&asked] { return asked = true; });
   EXPECT_FALSE(*gone.is_visible());
   EXPECT_FALSE(asked);
-  EXPECT_EQ(commands::context::main_window(gone).error(), "CLIENT_CONTEXT_INVALID");
+  EXPECT_THAT(commands::context::main_window(gone), FailedWith("CLIENT_CONTEXT_INVALID"));
 
   ClientContext unnamed("", broker, [] { return true; }, [] { return true; });
-  EXPECT_EQ(commands::context::main_window(unnamed).error(), "CLIENT_CONTEXT_INVALID");
+  EXPECT_THAT(commands::context::main_window(unnamed), FailedWith("CLIENT_CONTEXT_INVALID"));
   ClientContext live("main", broker, [] { return true; }, [] { return false; });
   EXPECT_TRUE(commands::context::main_window(live));
   EXPECT_FALSE(*live.is_visible());

@@ -337,6 +337,7 @@ TEST(WorkerReplies, AreUnwrappedAsEveryOtherReply) {
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->max_concurrent, 4U);
   auto missing = data(read(R"({"schema_version":{"major":2,"minor":0},"status":"succeeded"})"));
+  ASSERT_FALSE(missing);
   EXPECT_EQ(*missing.error().native_code(), "RESPONSE_DATA_MISSING");
   auto refused =
       data(read(R"({"schema_version":{"major":2,"minor":0},"status":"conflict","error":{"code":"INTERNAL",)"
