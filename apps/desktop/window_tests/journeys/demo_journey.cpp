@@ -259,8 +259,9 @@ TEST_F(DemoJourney, WhatTheUserChangedIsShownAndOutlivesARestartOfTheService) {
   ASSERT_GT(first, 0);
   go_to(shell(), "settings");
   ASSERT_TRUE(click(shell(), "#listener-recover"));
-  ASSERT_TRUE(pump_until([&] { return application_->state().startup->exit_requested.load(); },
-                         std::chrono::seconds(60)));
+  // The reset restarts the service, so the page asks first.
+  ASSERT_TRUE(click(shell(), "#listener-recover-confirm"));
+  ASSERT_TRUE(pump_until([&] { return application_->state().startup->exit_requested.load(); }, page_wait));
   application_->run();
   EXPECT_TRUE(restarted_);
   application_.reset();

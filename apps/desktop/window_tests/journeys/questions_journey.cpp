@@ -102,14 +102,17 @@ struct ProgramQuestion {
   std::string_view before;
   std::string_view opener;
   std::string_view focus_after;
+  // An agent card whose plan is changed first, so that there are earlier settings to restore.
+  std::string_view agent_changed = "";
 };
 constexpr ProgramQuestion program_questions[] = {
     {"restoring an agent's settings", "/agents", "",
      "article[data-agent=\"agent_codex_desktop\"] .agent-model-restore",
-     "article[data-agent=\"agent_codex_desktop\"] .agent-model-restore"},
+     "article[data-agent=\"agent_codex_desktop\"] .agent-model-restore",
+     "article[data-agent=\"agent_codex_desktop\"]"},
     // The removal's own question comes back with the program's "no", and takes the focus again.
     {"removing a key", "/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
-     "#source-keys [data-action=\"apply-save\"]", "#source-keys .save-flow button"},
+     "#source-keys [data-action=\"apply-save\"]", "#source-keys .save-flow button", ""},
 };
 
 TEST_F(QuestionsJourney, EscapeInTheProgramsQuestionGivesFocusBackToTheControlThatAsked) {
@@ -117,6 +120,12 @@ TEST_F(QuestionsJourney, EscapeInTheProgramsQuestionGivesFocusBackToTheControlTh
   for (const auto& question : program_questions) {
     SCOPED_TRACE(std::string(question.name));
     questions_open(shell(), question.path);
+    if (!question.agent_changed.empty()) {
+      const std::string card(question.agent_changed);
+      ASSERT_TRUE(choose(shell(), card + " .agent-plan", "plan-saver"));
+      ASSERT_TRUE(click(shell(), card + " .agent-model-save"));
+      ASSERT_TRUE(wait_for(shell(), card + " [data-outcome=\"submitted\"]"));
+    }
     if (!question.before.empty()) {
       ASSERT_TRUE(click(shell(), question.before));
     }
