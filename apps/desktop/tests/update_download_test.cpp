@@ -852,11 +852,19 @@ TEST_F(UpdateDownloadTest, ACancelOrTheExitEndsADrippedSignatureOrFeed) {
       return !requests.empty() && requests.back() == "GET " + c.dripped_path;
     };
     for (auto waited = 0ms; !dripping() && waited < 60s; waited += 10ms) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(dripping()) << c.name;
+    if (!dripping()) {
+      // The command's thread writes into this frame: it ends before the test does.
+      dripper.end_stalls();
+      quitting = true;
+      command.join();
+      FAIL() << c.name << ": the host never began to drip " << c.dripped_path;
+    }
     // Some of the body has come before the stop.
     std::this_thread::sleep_for(1500ms);
     const auto stopped_at = std::chrono::steady_clock::now();
-    if (c.stop == Stop::cancel) EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::downloading) << c.name;
+    if (c.stop == Stop::cancel) {
+      EXPECT_EQ(view_of("update_cancel").phase, UpdatePhase::downloading) << c.name;
+    }
     if (c.stop == Stop::quit) quitting = true;
     for (auto waited = 0ms; !done && waited < 60s; waited += 10ms) std::this_thread::sleep_for(10ms);
     const auto took = std::chrono::steady_clock::now() - stopped_at;
