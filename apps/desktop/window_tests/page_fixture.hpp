@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
@@ -168,6 +169,67 @@ constexpr std::string_view page_loading =
 inline void wait_until_read(Shell& shell) {
   wait_for(shell, "#content > .area section, #content > .area form");
   wait_for_value(shell, page_loading, "false", page_wait);
+}
+
+// Shows the page at `path` as a reload of it would. The entry shown is replaced rather than a new one added:
+// a walk may make over a hundred moves, and the engine keeps a hundred entries; a move made at the moment it
+// drops the oldest one can be lost, and the walk would then look at the page it came from.
+inline void open_path(Shell& shell, std::string_view path) {
+  const std::string move = "(() => { history.replaceState(null, '', " + js_string(path) +
+                           "); dispatchEvent(new PopStateEvent('popstate')); return location.pathname; })()";
+  const std::string wanted = js_string(path);
+  EXPECT_EQ(wait_for_value(shell, move, wanted), wanted) << "the page did not move to " << path;
+}
+
+// The shown top-level window, and the web view inside a widget.
+inline GtkWidget* shown_window() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* each = windows; each != nullptr; each = each->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(each->data))) found = GTK_WIDGET(each->data);
+  }
+  g_list_free(windows);
+  return found;
+}
+
+inline GtkWidget* web_view_in(GtkWidget* widget) {
+  if (widget == nullptr || WEBKIT_IS_WEB_VIEW(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* each = children; each != nullptr && found == nullptr; each = each->next) {
+    found = web_view_in(GTK_WIDGET(each->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
+// A key pressed and released on the shown window's web view, as the keyboard sends it.
+inline void press_key(guint keyval, bool shift = false) {
+  GtkWidget* view = web_view_in(shown_window());
+  ASSERT_NE(view, nullptr);
+  gtk_widget_grab_focus(view);
+  GdkWindow* window = gtk_widget_get_window(view);
+  GdkDisplay* display = gdk_window_get_display(window);
+  guint16 keycode = 0;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = shift ? GDK_SHIFT_MASK : 0;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = keycode;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
 }
 
 #ifdef NORVANE_STANDIN_DEMO_STATE

@@ -94,67 +94,6 @@ constexpr LayoutClickedPage layout_clicked_pages[] = {
     {"/trial", "#trial-agents input:not(:disabled)", "#trial-model"},
 };
 
-// The main window's widget and its web view.
-GtkWidget* layout_window() {
-  GtkWidget* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* each = windows; each != nullptr; each = each->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(each->data))) found = GTK_WIDGET(each->data);
-  }
-  g_list_free(windows);
-  return found;
-}
-
-GtkWidget* layout_web_view(GtkWidget* widget) {
-  if (widget == nullptr || WEBKIT_IS_WEB_VIEW(widget)) return widget;
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GtkWidget* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* each = children; each != nullptr && found == nullptr; each = each->next) {
-    found = layout_web_view(GTK_WIDGET(each->data));
-  }
-  g_list_free(children);
-  return found;
-}
-
-// Shows the page at `path` as a reload of it would. The entry shown is replaced rather than a new one added:
-// the walk makes over a hundred moves, and the engine keeps a hundred entries; a move made at the moment it
-// drops the oldest one can be lost, and the walk would then measure the page it came from.
-void layout_open_path(Shell& shell, std::string_view path) {
-  const std::string move = "(() => { history.replaceState(null, '', " + js_string(path) +
-                           "); dispatchEvent(new PopStateEvent('popstate')); return location.pathname; })()";
-  const std::string wanted = js_string(path);
-  EXPECT_EQ(wait_for_value(shell, move, wanted), wanted) << "the page did not move to " << path;
-}
-
-// A key pressed and released on the web view, as the keyboard sends it.
-void layout_press(guint keyval, bool shift = false) {
-  GtkWidget* view = layout_web_view(layout_window());
-  ASSERT_NE(view, nullptr);
-  gtk_widget_grab_focus(view);
-  GdkWindow* window = gtk_widget_get_window(view);
-  GdkDisplay* display = gdk_window_get_display(window);
-  guint16 keycode = 0;
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
-    keycode = static_cast<guint16>(keys[0].keycode);
-  }
-  g_free(keys);
-  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = shift ? GDK_SHIFT_MASK : 0;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = keycode;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-}
-
 TEST_F(LayoutJourney, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWindowSizes) {
   DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
@@ -163,7 +102,7 @@ TEST_F(LayoutJourney, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWi
     for (const std::string_view language : {"en", "zh"}) {
       switch_language(shell(), language);
       for (const auto path : layout_pages) {
-        layout_open_path(shell(), path);
+        open_path(shell(), path);
         // The page's reads answered, before its boxes are measured.
         wait_until_read(shell());
         const std::string where = std::string(path) + " " + std::to_string(size.width) + " " + std::string(language);
@@ -175,7 +114,7 @@ TEST_F(LayoutJourney, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWi
         }
       }
       for (const auto& page : layout_clicked_pages) {
-        layout_open_path(shell(), page.path);
+        open_path(shell(), page.path);
         if (!click(shell(), page.click)) {
           window_test::keep_screenshot(shell(), main_window_label, "layout-not-clickable.png");
           FAIL() << page.click << " " << size.width << " " << language << ": "
@@ -190,7 +129,7 @@ TEST_F(LayoutJourney, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWi
         window_test::keep_screenshot(shell(), main_window_label, file);
       }
       // A directory record opened from the list is brought into view.
-      layout_open_path(shell(), "/models/directory");
+      open_path(shell(), "/models/directory");
       if (click(shell(), "[data-directory-records] [data-action=\"open-record\"]")) {
         ASSERT_TRUE(wait_for(shell(), "#directory-record"));
         EXPECT_EQ(wait_for_value(shell(),
@@ -268,11 +207,11 @@ TEST_F(LayoutJourney, TheProgramsQuestionHoldsTheKeyboardAndEscapeDeclinesIt) {
                                  "layout-question-" + std::to_string(size.width) + ".png");
     const std::string inside = "document.getElementById('confirmation').contains(document.activeElement)";
     for (int tab = 0; tab < 5; ++tab) {
-      layout_press(tab % 2 == 0 ? GDK_KEY_Tab : GDK_KEY_ISO_Left_Tab, tab % 2 == 1);
-      layout_press(GDK_KEY_Tab);
+      press_key(tab % 2 == 0 ? GDK_KEY_Tab : GDK_KEY_ISO_Left_Tab, tab % 2 == 1);
+      press_key(GDK_KEY_Tab);
       EXPECT_EQ(wait_for_value(shell(), inside, "true"), "true") << tab;
     }
-    layout_press(GDK_KEY_Escape);
+    press_key(GDK_KEY_Escape);
     ASSERT_TRUE(pump_until([&] { return answer->has_value(); }));
     EXPECT_FALSE(**answer);
     EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
@@ -286,7 +225,7 @@ TEST_F(LayoutJourney, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
   ASSERT_NO_FATAL_FAILURE(open());
   for (const auto size : layout_sizes) {
     resize_window(shell(), size.width, size.height);
-    layout_open_path(shell(), "/models/sources");
+    open_path(shell(), "/models/sources");
     const std::string source = ".source-list > li:first-child";
     ASSERT_TRUE(click(shell(), source + " [data-action=\"delete\"]"));
     const std::string apply = source + " .save-flow[data-removal] [data-action=\"apply-save\"]";
@@ -305,7 +244,7 @@ TEST_F(LayoutJourney, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
               "\"cancel-save\"");
     window_test::keep_screenshot(shell(), main_window_label,
                                  "layout-delete-source-" + std::to_string(size.width) + ".png");
-    layout_press(GDK_KEY_Escape);
+    press_key(GDK_KEY_Escape);
     EXPECT_EQ(wait_for_value(shell(), "document.querySelector(" + js_string(source + " .save-flow") + ") === null",
                              "true"),
               "true");
@@ -316,20 +255,20 @@ TEST_F(LayoutJourney, DeletingASourceAsksInItsOwnWordsAndEscapeCancelsIt) {
 TEST_F(LayoutJourney, EnterSendsTheFormItIsTypedIn) {
   DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
-  layout_open_path(shell(), "/models/sources");
+  open_path(shell(), "/models/sources");
   const std::string source = ".source-list > li:first-child";
   ASSERT_TRUE(click(shell(), source + " [data-action=\"rename\"]"));
   ASSERT_TRUE(type(shell(), source + " .rename-field", "Alpha renamed"));
   evaluate(shell(), "document.querySelector(" + js_string(source + " .rename-field") + ").focus()");
-  layout_press(GDK_KEY_Return);
+  press_key(GDK_KEY_Return);
   // The rename's preview opens, as a click on its button does.
   EXPECT_TRUE(wait_for(shell(), source + " .save-flow"));
   EXPECT_EQ(evaluate(shell(), "document.querySelector(" + js_string(source + " .rename-field") + ") === null"), "true");
   // A field outside a form: Enter asks the question of its group's Save, as a click on Save does.
-  layout_open_path(shell(), "/settings");
+  open_path(shell(), "/settings");
   ASSERT_TRUE(type(shell(), "#worker-limit", "7"));
   evaluate(shell(), "document.getElementById('worker-limit').focus()");
-  layout_press(GDK_KEY_Return);
+  press_key(GDK_KEY_Return);
   EXPECT_TRUE(wait_for(shell(), "#worker-save-confirm"));
 }
 

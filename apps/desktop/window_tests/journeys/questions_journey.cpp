@@ -18,59 +18,6 @@ namespace {
 
 using namespace page_test;
 
-GtkWidget* questions_web_view(GtkWidget* widget) {
-  if (widget == nullptr || WEBKIT_IS_WEB_VIEW(widget)) return widget;
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GtkWidget* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* each = children; each != nullptr && found == nullptr; each = each->next) {
-    found = questions_web_view(GTK_WIDGET(each->data));
-  }
-  g_list_free(children);
-  return found;
-}
-
-// A key pressed and released on the main window's web view, as the keyboard sends it.
-void questions_press(guint keyval, bool shift = false) {
-  GtkWidget* shown = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* each = windows; each != nullptr; each = each->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(each->data))) shown = GTK_WIDGET(each->data);
-  }
-  g_list_free(windows);
-  GtkWidget* view = questions_web_view(shown);
-  ASSERT_NE(view, nullptr);
-  gtk_widget_grab_focus(view);
-  GdkWindow* window = gtk_widget_get_window(view);
-  GdkDisplay* display = gdk_window_get_display(window);
-  guint16 keycode = 0;
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
-    keycode = static_cast<guint16>(keys[0].keycode);
-  }
-  g_free(keys);
-  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = shift ? GDK_SHIFT_MASK : 0;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = keycode;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-}
-
-// Shows the page at `path` as a reload of it would.
-void questions_open(Shell& shell, std::string_view path) {
-  const std::string move = "(() => { history.replaceState(null, '', " + js_string(path) +
-                           "); dispatchEvent(new PopStateEvent('popstate')); return location.pathname; })()";
-  EXPECT_EQ(wait_for_value(shell, move, js_string(path)), js_string(path));
-}
-
 // Focuses the control matching `selector` and presses it, as Enter on it does; false when it never came to
 // be enabled.
 bool questions_press_control(Shell& shell, std::string_view selector) {
@@ -119,7 +66,7 @@ TEST_F(QuestionsJourney, EscapeInTheProgramsQuestionGivesFocusBackToTheControlTh
   ASSERT_NO_FATAL_FAILURE(open());
   for (const auto& question : program_questions) {
     SCOPED_TRACE(std::string(question.name));
-    questions_open(shell(), question.path);
+    open_path(shell(), question.path);
     if (!question.agent_changed.empty()) {
       const std::string card(question.agent_changed);
       ASSERT_TRUE(choose(shell(), card + " .agent-plan", "plan-saver"));
@@ -133,12 +80,12 @@ TEST_F(QuestionsJourney, EscapeInTheProgramsQuestionGivesFocusBackToTheControlTh
     ASSERT_TRUE(wait_for(shell(), "#confirmation-cancel"));
     EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.id ?? null", "\"confirmation-cancel\""),
               "\"confirmation-cancel\"");
-    questions_press(GDK_KEY_Escape);
+    press_key(GDK_KEY_Escape);
     EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
     EXPECT_EQ(wait_for_value(shell(), questions_focus_on(question.focus_after), "true"), "true")
         << evaluate(shell(), "document.activeElement?.outerHTML.slice(0, 160) ?? null").value_or("");
     // Tab goes on from there, not from the top of the window.
-    questions_press(GDK_KEY_Tab);
+    press_key(GDK_KEY_Tab);
     EXPECT_EQ(wait_for_value(shell(), "document.getElementById('title-bar').contains(document.activeElement)", "false"),
               "false");
   }
@@ -168,7 +115,7 @@ TEST_F(QuestionsJourney, ChangesThatReplaceRestartOrRemoveAskFirstWithANamedButt
     // Every other question is asked in the smallest window.
     const bool small = (&question - named_questions) % 2 == 1;
     resize_window(shell(), small ? 755 : 1200, small ? 600 : 813);
-    questions_open(shell(), question.path);
+    open_path(shell(), question.path);
     ASSERT_TRUE(questions_press_control(shell(), question.action));
     ASSERT_TRUE(wait_for(shell(), question.confirm));
     EXPECT_EQ(evaluate(shell(), "(() => { const b = document.querySelector(" + js_string(question.confirm) +
@@ -178,24 +125,24 @@ TEST_F(QuestionsJourney, ChangesThatReplaceRestartOrRemoveAskFirstWithANamedButt
                                  "question-" + std::string(question.label.substr(0, question.label.find(' '))) +
                                      (small ? "-755" : "-1200") + ".png");
     // Escape gives it up.
-    questions_press(GDK_KEY_Escape);
+    press_key(GDK_KEY_Escape);
     EXPECT_EQ(wait_for_value(shell(), "document.querySelector(" + js_string(question.confirm) + ") === null", "true"),
               "true");
   }
   // The same questions in Chinese.
   resize_window(shell(), 755, 600);
   switch_language(shell(), "zh");
-  questions_open(shell(), "/routing/edit/plan-main");
+  open_path(shell(), "/routing/edit/plan-main");
   ASSERT_TRUE(questions_press_control(shell(), "#editor-delete"));
   EXPECT_EQ(wait_for_text(shell(), "#editor-delete-confirm", "删除方案"), "\"删除方案\"");
   window_test::keep_screenshot(shell(), main_window_label, "question-delete-zh.png");
-  questions_press(GDK_KEY_Escape);
+  press_key(GDK_KEY_Escape);
   switch_language(shell(), "en");
 }
 
 TEST_F(QuestionsJourney, AnEditedBudgetAsksBeforeTheAreaChanges) {
   ASSERT_NO_FATAL_FAILURE(open());
-  questions_open(shell(), "/models/sources/src-alpha");
+  open_path(shell(), "/models/sources/src-alpha");
   ASSERT_TRUE(click(shell(), "[data-action=\"edit-budget\"]"));
   ASSERT_TRUE(type(shell(), "#budget-name", "Team limit"));
   // A move elsewhere asks first, and staying keeps what was typed.
@@ -204,7 +151,7 @@ TEST_F(QuestionsJourney, AnEditedBudgetAsksBeforeTheAreaChanges) {
   EXPECT_EQ(evaluate(shell(), "document.getElementById('content').dataset.area"), "\"models\"");
   window_test::keep_screenshot(shell(), main_window_label, "question-leave-asked.png");
   // Tab moves between its buttons and shows where it is.
-  questions_press(GDK_KEY_Tab);
+  press_key(GDK_KEY_Tab);
   EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.id ?? null", "\"leave-go\""), "\"leave-go\"");
   EXPECT_NE(evaluate(shell(), "getComputedStyle(document.activeElement).outlineStyle"), "\"none\"");
   window_test::keep_screenshot(shell(), main_window_label, "question-leave.png");
