@@ -75,6 +75,7 @@ constexpr std::string_view page_state_script = R"JS((() => {
   return {path: location.pathname, area: document.getElementById('content')?.dataset.area ?? null,
           heading: text(document.querySelector('#content h1, #content h2')),
           banner: text(document.getElementById('service-banner')),
+          banner_reason: document.getElementById('service-banner')?.dataset.reason ?? null,
           failure: text(document.querySelector('#content .failure, #confirmation-layer:not([hidden]) .failure'))};
 })())JS";
 

@@ -6,7 +6,7 @@ import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
 import { failureCode } from '../client/failure';
-import { failedSinceAnswered, judgeService, judgeSlow, onServiceFailed, serviceOutage, slowAfter } from '../client/service-health';
+import { failedSinceAnswered, judgeConnection, judgeService, judgeSlow, onServiceFailed, serviceOutage, slowAfter } from '../client/service-health';
 import type { Result } from '../client/failure';
 import { type Json, numberText } from '../client/json';
 import { CardHeading, Fact, FailureView, yesNo } from '../components/common';
@@ -156,6 +156,7 @@ export function useSnapshot(active: boolean): SnapshotState {
     failing.current = !answer.ok;
     setShownBusy(false);
     judgeService(answer.ok ? null : serviceOutage(answer.failure));
+    if (answer.ok) judgeConnection(typeof answer.value?.native_connection !== 'string' || answer.value.native_connection === 'ready');
     setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
   };
 

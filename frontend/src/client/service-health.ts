@@ -75,6 +75,26 @@ export function judgeService(next: ServiceOutage | null): void {
   if (back) window.dispatchEvent(new CustomEvent<ServiceHealth>(healthEvent, { detail: { outage: null, back } }));
 }
 
+// The code of a protected step that failed because Norvane's connection to the service for protected
+// steps was lost, as a daemon that stalls in the middle of an exchange leaves it until the banner's Recover.
+export const connectionLostCode = 'TRUSTED_AUTHORITY_UNAVAILABLE';
+
+let connectionReady = true;
+
+// The snapshot's word on that connection after each read that answered. Once it is usable again the
+// reads that failed for want of it are read again, as after an outage.
+export function judgeConnection(ready: boolean): void {
+  const before = connectionReady;
+  connectionReady = ready;
+  if (ready && !before) window.dispatchEvent(new CustomEvent<ServiceHealth>(healthEvent, { detail: { outage, back: true } }));
+}
+
+// Whether `failure` is one the page reads again once the service, or the connection for protected steps,
+// is back.
+export function failedForWantOfService(failure: unknown): boolean {
+  return serviceOutage(failure) !== null || failureCode(failure) === connectionLostCode;
+}
+
 // Whether the shell's read of the service has waited long: the service is slow to answer, though it has
 // not failed. The read keeps its own deadline; this only says, meanwhile, why nothing comes.
 let slow = false;
@@ -116,4 +136,5 @@ export function resetServiceHealthForTesting(): void {
   outage = null;
   failedSinceAnswer = false;
   slow = false;
+  connectionReady = true;
 }

@@ -74,6 +74,10 @@ let held: (() => void)[] = [];
 // Commands that do not answer while the rest of the service does.
 let stalledCommands = new Set<string>();
 let agentName = 'Claude Code';
+// The snapshot's word on the connection for protected steps, and the commands failing for want of it.
+let connection = 'ready';
+let lostCommands = new Set<string>();
+const connectionLost = { source: 'native', code: 'TRUSTED_AUTHORITY_UNAVAILABLE' };
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -81,13 +85,20 @@ beforeEach(() => {
   service = 'up';
   held = [];
   stalledCommands = new Set();
+  connection = 'ready';
+  lostCommands = new Set();
   road = installScriptedBridge((command): ScriptedAnswer => {
     if (stalledCommands.has(command)) return { ok: false, value: transport('deadline') };
+    if (lostCommands.has(command)) return { ok: false, value: connectionLost };
+    if (command === 'recover_native_connection') {
+      connection = 'ready';
+      return answered(null);
+    }
     if (command === 'restart_desktop' || command === 'quit_desktop') return answered(null);
     if (service === 'dead') return { ok: false, value: transport('transport_unavailable') };
     if (service === 'stalled') return { ok: false, value: transport('deadline') };
     if (service === 'hung') return new Promise((resolve) => held.push(() => resolve({ ok: false, value: transport('deadline') })));
-    if (command === 'desktop_snapshot') return answered({ native_connection: 'ready', service: { daemon_role: 'role_all' } });
+    if (command === 'desktop_snapshot') return answered({ native_connection: connection, service: { daemon_role: 'role_all' } });
     return answered({ name: agentName });
   });
 });
@@ -159,6 +170,25 @@ test('a card that failed while the snapshot still answered is read again at the 
   await pass(1500);
   expect(page.querySelector('#agent')?.textContent).toBe('Claude Code');
   expect(page.querySelector('#service-banner')).toBeNull();
+});
+
+test('a card whose protected step found the connection lost is read again once Recover mends it', async () => {
+  connection = 'recovery_required';
+  lostCommands.add('agent_home_summary');
+  const page = await showPage();
+  expect(page.querySelector('#service-banner')?.getAttribute('data-reason')).toBe('banner_recovery_required');
+  expect(page.querySelector('#card .failure')).not.toBeNull();
+  // Nothing mends the connection by itself, so nothing is read again meanwhile.
+  await pass(3000);
+  expect(reads('agent_home_summary')).toBe(1);
+
+  // The daemon answers the step again; the banner's Recover mends the connection.
+  lostCommands.clear();
+  await act(() => page.querySelector<HTMLButtonElement>('#recover-connection')?.click());
+  await pass(0);
+  expect(page.querySelector('#service-banner')).toBeNull();
+  expect(page.querySelector('#card .failure')).toBeNull();
+  expect(page.querySelector('#agent')?.textContent).toBe('Claude Code');
 });
 
 // A card and a change of its own, as an area draws them: the change's failure line stays until the change

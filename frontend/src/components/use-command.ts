@@ -3,7 +3,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { Result } from '../client/failure';
-import { noteFailure, onServiceHealth, restartRequiredCode, serviceOutage } from '../client/service-health';
+import { failedForWantOfService, noteFailure, onServiceHealth, restartRequiredCode } from '../client/service-health';
 
 export type CommandView<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
 
@@ -29,7 +29,7 @@ export function useFollowedView<T>(reload: () => void, local = false) {
       onServiceHealth(({ outage, back }) => {
         const current = shown.current;
         if (outage === 'stopped' && !local && current.status === 'ready') show({ status: 'failed', failure: serviceStoppedFailure });
-        if (back && current.status === 'failed' && serviceOutage(current.failure) !== null) again.current();
+        if (back && current.status === 'failed' && failedForWantOfService(current.failure)) again.current();
       }),
     [],
   );

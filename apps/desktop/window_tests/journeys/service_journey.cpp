@@ -27,10 +27,10 @@ pid_t the_daemon() {
 }
 
 // Generous: the verdicts wait for what the page shows, never for how fast it shows it.
-constexpr auto patience = 60s;
+constexpr auto patience = page_wait;
 
-bool shows(Shell& shell, std::string_view script) {
-  return pump_until([&] { return evaluate(shell, script) == std::optional<std::string>("true"); }, patience);
+::testing::AssertionResult shows(Shell& shell, std::string_view script) {
+  return wait_until_true(shell, script, script);
 }
 
 std::string banner_is(std::string_view reason) {
@@ -45,6 +45,24 @@ constexpr std::string_view area_read = R"JS((() => {
     content.querySelector('[data-kind="service_wait"], .failure') === null &&
     ![...content.querySelectorAll('p')].some((p) => p.textContent === 'Loading…');
 })())JS";
+
+// After a stall the page comes back with one click at most. A stall that lands inside a protected step
+// outlasts that step's short wait for its acknowledgement, and the connection for protected steps is then
+// lost until the banner's Recover reads the late acknowledgement; the cards whose step failed for it are
+// read again then.
+::testing::AssertionResult comes_back(Shell& shell) {
+  const std::string settled =
+      "(() => { const reason = document.querySelector('#service-banner')?.dataset.reason; "
+      "return reason === undefined || reason === 'banner_recovery_required'; })()";
+  if (auto settling = shows(shell, settled); !settling) return settling;
+  if (evaluate(shell, banner_is("banner_recovery_required")) == std::optional<std::string>("true")) {
+    std::fprintf(stderr, "the stall caught a protected step: recovering through the banner\n");
+    if (auto recovered = click(shell, "#recover-connection"); !recovered) return recovered;
+  }
+  return shows(shell,
+               "document.querySelector('#service-banner') === null && "
+               "document.querySelector('#content .failure') === null");
+}
 
 constexpr const char* every_area[] = {"home", "trial", "models", "routing", "agents", "sessions", "settings"};
 
@@ -198,7 +216,8 @@ TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
 
 // A daemon stopped (SIGSTOP) under the open page: a few seconds into the shell's waiting read, long before
 // that read's own deadline, the banner, the chip and Home's checklist say the service is slow to answer, in
-// both languages; once it answers again the banner goes by itself.
+// both languages; once it answers again the banner goes (by itself, or through Recover when the stall
+// caught a protected step).
 TEST_F(ServiceJourney, AStalledDaemonIsSaidToBeSlowLongBeforeItsReadsRunOut) {
   const DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
@@ -219,7 +238,7 @@ TEST_F(ServiceJourney, AStalledDaemonIsSaidToBeSlowLongBeforeItsReadsRunOut) {
       EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
     }
     ASSERT_EQ(::kill(daemon, SIGCONT), 0);
-    EXPECT_TRUE(shows(shell(), "document.querySelector('#service-banner') === null"));
+    ASSERT_TRUE(comes_back(shell()));
   }
   switch_language(shell(), "en");
 }

@@ -1,5 +1,5 @@
-// A read a section shows: loading, its value, or its failure. A read that found the service changing
-// under it is tried again up to three times before the changed-while-read text shows; an answer that
+// A read a section shows: loading, its value, or its failure. A read that found the service or the session
+// changing under it is tried again up to three times before the changed-while-read text shows; an answer that
 // comes after the section went away, or after a newer read began, is dropped. A read that failed for want of
 // the local service is read again once the service answers.
 import { useLayoutEffect, useRef } from 'preact/hooks';
@@ -10,7 +10,9 @@ import { useFollowedView } from '../../components/use-command';
 
 export type ReadView<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
 
-const changedWhileRead = new Set(['READ_SNAPSHOT_CHANGED', 'AGENT_SNAPSHOT_CHANGED']);
+// A read that began under a session the desktop replaced meanwhile (the connection for protected steps was
+// recovered) answers that it was interrupted: read again, it reads the new session.
+const changedWhileRead = new Set(['READ_SNAPSHOT_CHANGED', 'AGENT_SNAPSHOT_CHANGED', 'CONFIRMATION_STALE']);
 export const readRetries = 3;
 
 export async function readSettled<T>(read: () => Promise<Result<T>>): Promise<Result<T>> {
