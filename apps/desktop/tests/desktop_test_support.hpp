@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +22,10 @@
 #include <vector>
 
 #include "norvane/diagnostics/clock.hpp"
+#include "norvane/diagnostics/context.hpp"
+#include "norvane/diagnostics/identity.hpp"
+#include "norvane/diagnostics/queue.hpp"
+#include "norvane/diagnostics/shared.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/platform/remove_tree.hpp"
@@ -45,6 +50,24 @@ class TemporaryDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// An emitter whose records stay in a queue for the test to read.
+struct CapturedEmitter {
+  std::shared_ptr<norvane_diagnostics::context::Emitter> emitter;
+  norvane_diagnostics::queue::QueueReceiver receiver;
+};
+
+inline CapturedEmitter captured_emitter() {
+  namespace diagnostics = norvane_diagnostics;
+  auto [sender, receiver] = diagnostics::queue::bounded_queue();
+  auto emitter = std::make_shared<diagnostics::context::Emitter>(
+      std::move(sender), std::nullopt,
+      diagnostics::context::RecordContext{.start = std::chrono::steady_clock::now(),
+                                          .shared = std::make_shared<diagnostics::shared::Shared>(),
+                                          .boot_id = diagnostics::identity::BootId::random().value(),
+                                          .parent_session_id = std::nullopt});
+  return {std::move(emitter), std::move(receiver)};
+}
 
 // Clears the named environment variables for a test and puts back what they held when it ends.
 class ScopedEnvironment {

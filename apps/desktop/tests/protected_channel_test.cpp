@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_test_support.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bootstrap/resident.hpp"
 #include "norvane/desktop/random_id.hpp"
@@ -468,13 +469,7 @@ TEST_F(ChannelTest, ADaemonThatDiesIsLoggedOnce) {
   namespace diagnostics = norvane_diagnostics;
   for (const bool dies : {true, false}) {
     if (!dies) start(false);
-    auto [sender, receiver] = diagnostics::queue::bounded_queue();
-    auto emitter = std::make_shared<diagnostics::context::Emitter>(
-        std::move(sender), std::nullopt,
-        diagnostics::context::RecordContext{.start = std::chrono::steady_clock::now(),
-                                            .shared = std::make_shared<diagnostics::shared::Shared>(),
-                                            .boot_id = diagnostics::identity::BootId::random().value(),
-                                            .parent_session_id = std::nullopt});
+    auto [emitter, receiver] = norvane_desktop::testing::captured_emitter();
     resident.owned->diagnostics = diagnostics::context::DiagnosticHandle(emitter);
     resident.owned->watch_exit();
     std::vector<std::string> ends;

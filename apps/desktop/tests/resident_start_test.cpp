@@ -473,13 +473,7 @@ struct CapturedPort {
 
 CapturedPort captured_port() {
   namespace diagnostics = norvane_diagnostics;
-  auto [sender, receiver] = diagnostics::queue::bounded_queue();
-  auto emitter = std::make_shared<diagnostics::context::Emitter>(
-      std::move(sender), std::nullopt,
-      diagnostics::context::RecordContext{.start = std::chrono::steady_clock::now(),
-                                          .shared = std::make_shared<diagnostics::shared::Shared>(),
-                                          .boot_id = diagnostics::identity::BootId::random().value(),
-                                          .parent_session_id = std::nullopt});
+  auto [emitter, receiver] = norvane_desktop::testing::captured_emitter();
   auto stages = std::make_shared<diagnostics::runtime::StageInner>();
   stages->emitter = emitter;
   stages->clock = diagnostics::clock::system_clock();

@@ -110,6 +110,12 @@ inline ::testing::AssertionResult wait_until_true(Shell& shell, std::string_view
 }
 
 // Whether an element matching `selector` shows up in the page in time.
+// Once the page holds work it would lose if left: the editor's claim is taken after the page has drawn
+// what was typed, so a move made at once can come before it, where a user's move never does.
+inline ::testing::AssertionResult holds_unsaved_work(Shell& shell) {
+  return wait_until_true(shell, "window.__NORVANE_LEAVE_QUESTION__?.() != null", "the page to hold unsaved work");
+}
+
 inline ::testing::AssertionResult wait_for(Shell& shell, std::string_view selector) {
   return wait_until_true(shell, "document.querySelector(" + js_string(selector) + ") !== null",
                          "an element " + std::string(selector));

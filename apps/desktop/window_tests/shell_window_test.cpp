@@ -1137,6 +1137,23 @@ std::size_t ended_children(pid_t process) {
   return count;
 }
 
+// The kernel's own list of the calling thread's children finds a child just started, as the walk over
+// every process does.
+TEST(RestartChildren, TheThreadsOwnListHoldsItsChild) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  const auto listed = restart::own_children();
+  const auto walked = restart::children_of(getpid());
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_NE(std::ranges::find(listed, child), listed.end());
+  EXPECT_NE(std::ranges::find(walked, child), walked.end());
+}
+
 // Two restarts of a running desktop: each new image holds no more descriptors than the first start did
 // (nothing the libraries opened passes the exec), and the old images' helpers that end after it are waited
 // for, so none stays a zombie.

@@ -75,8 +75,17 @@ std::vector<pid_t> children_of(pid_t parent) {
   return children;
 }
 
+std::vector<pid_t> own_children() {
+  // The kernel keeps each thread's list of children: one small read instead of a walk over every process.
+  std::ifstream listed("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+  if (!listed) return children_of(::getpid());
+  std::vector<pid_t> children;
+  for (pid_t child = 0; listed >> child;) children.push_back(child);
+  return children;
+}
+
 void reap_inherited_children() {
-  for (const pid_t child : children_of(::getpid())) {
+  for (const pid_t child : own_children()) {
     if (::waitpid(child, nullptr, WNOHANG) != 0) continue;
     g_child_watch_add(child, [](GPid process, gint, gpointer) { g_spawn_close_pid(process); }, nullptr);
   }

@@ -92,6 +92,7 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
 
   // A change not saved: the navigation asks, and staying keeps the change where it was.
   ASSERT_TRUE(type(shell(), "#plan-name", "Saver two"));
+  ASSERT_TRUE(holds_unsaved_work(shell()));
   press_area(shell(), "home");
   ASSERT_TRUE(wait_for(shell(), "#leave-dialog[data-leaving=\"move\"]"));
   EXPECT_EQ(evaluate(shell(), area_shown), "\"routing\"");

@@ -145,6 +145,7 @@ TEST_F(QuestionsJourney, AnEditedBudgetAsksBeforeTheAreaChanges) {
   open_path(shell(), "/models/sources/src-alpha");
   ASSERT_TRUE(click(shell(), "[data-action=\"edit-budget\"]"));
   ASSERT_TRUE(type(shell(), "#budget-name", "Team limit"));
+  ASSERT_TRUE(holds_unsaved_work(shell()));
   // A move elsewhere asks first, and staying keeps what was typed.
   evaluate(shell(), "document.querySelector('#navigation a[data-area=\"home\"]').click()");
   ASSERT_TRUE(wait_for(shell(), "#leave-dialog"));

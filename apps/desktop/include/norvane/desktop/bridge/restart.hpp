@@ -19,6 +19,9 @@ std::function<void()> reexecution(int argc, const char* const* argv, const char*
 // The processes whose parent is `parent`, running or ended and not yet waited for.
 std::vector<pid_t> children_of(pid_t parent);
 
+// The children of the calling thread, as `children_of` finds them for a process of one thread.
+std::vector<pid_t> own_children();
+
 // The children a restarted process finds at its start are the old image's (its web engine's helpers, which
 // end once the exec has closed their sockets): each is waited for when it ends, so that none stays a zombie.
 // Call it first thing in main, before anything is started; the main loop does the waiting.
