@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { parseJson, writeJson } from '../../client/json';
 import type { ComputeSource } from '../../client/models';
 import { eventually } from '../../testing/eventually';
+import type { AreaProps } from '../area-props';
 import { resetUnsavedWorkForTesting } from '../../unsaved-work';
 import { noticeForSources } from './changes';
 import { SourcesPage } from './sources';
@@ -65,7 +66,7 @@ function click(selector: string) {
 
 describe('the sources list', () => {
   test('keeps its cards in place while it reads the list again, so the page keeps where the user was', async () => {
-    render(<SourcesPage />, document.body);
+    render(<SourcesPage {...({} as AreaProps)} />, document.body);
     const card = await eventually(() => {
       const found = sourceCard('src-beacon');
       if (found === null) throw new Error('not listed yet');
@@ -93,7 +94,7 @@ describe('the sources list', () => {
     ],
   ])('drops the note of a saved source once %s', async (_case, act, after) => {
     noticeForSources({ name: 'Atlas work', sourceId: 'src-atlas' });
-    render(<SourcesPage />, document.body);
+    render(<SourcesPage {...({} as AreaProps)} />, document.body);
     await eventually(() => expect(document.querySelector('#sources-saved')?.textContent).toContain('Atlas work'));
     await eventually(() => expect(sourceCard('src-beacon')).not.toBeNull());
     listed = after as ComputeSource[];
