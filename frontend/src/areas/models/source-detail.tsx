@@ -34,7 +34,7 @@ import { AppendModelsSection } from './append-models';
 import { CheckStages, NetworkEvidence, RouteView } from './check-view';
 import { KeyStateSection } from './key-state';
 import { NetworkFormView } from './network-form';
-import { freshId, useRead } from './read';
+import { type ReadState, freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
 import { savedSourceChange, sourceChange, sourceEditRemoval } from './changes';
 import { type Removal, type ResourceNames, SaveFlow, sourceResourceNames } from './save-flow';
@@ -73,8 +73,7 @@ export function SourceDetailPage({ sourceId }: { sourceId: string }) {
       <SourceOverview snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
       <AppendModelsSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
       <SavedCheckSection source={source} />
-      <KeysSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
-      <KeyStateSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
+      <KeySections snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
       <BudgetsSection snapshot={snapshot.state.value} source={source} />
       <DefaultsSection snapshot={snapshot.state.value} source={source} />
       <PricesSection source={source} />
@@ -200,8 +199,24 @@ function SavedCheckSection({ source }: { source: ComputeSource }) {
   );
 }
 
-function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
+// The keys and their order and use, both naming each key by its masked form, read once for the two.
+function KeySections({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
   const masks = useRead(() => computeKeyMasks({ source_id: source.source_id, expected_source_revision: source.revision }), [source.source_id]);
+  return (
+    <>
+      <KeysSection snapshot={snapshot} source={source} reload={reload} masks={masks} />
+      <KeyStateSection snapshot={snapshot} source={source} reload={reload} masks={masks.state.kind === 'ready' ? masks.state.value.keys : []} />
+    </>
+  );
+}
+
+function KeysSection(props: {
+  snapshot: ComputeManagementSnapshot;
+  source: ComputeSource;
+  reload: () => void;
+  masks: { state: ReadState<KeyMasks>; reload: () => void };
+}) {
+  const { snapshot, source, reload, masks } = props;
   const [adding, setAdding] = useState(false);
   const [key, setKey] = useState('');
   const [clearConfirmed, setClearConfirmed] = useState(false);
