@@ -1,7 +1,7 @@
 // One read of the models area: loading, its value or its failure, read again on request. An answer that
 // comes after the component went away, or after a newer read began, is dropped. A read again on request keeps
 // the value shown until its answer comes, so a list changed in place stays where the user was in it; a read
-// of something else (other keys) starts from loading.
+// of something else (other keys), or one again after a failure, starts from loading.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 
 import type { CommandFailure, Result } from '../../client/failure';
@@ -29,7 +29,7 @@ export function useRead<T>(
     lastKeys.current = keys;
     if (read === null) return undefined;
     const mine = ++latest.current;
-    if (!sameKeys) setState({ kind: 'loading' });
+    setState((shown) => (sameKeys && shown.kind === 'ready' ? shown : { kind: 'loading' }));
     // A read that met a change in progress is read again quietly before its failure is shown.
     void readSnapshot(read).then((answer) => {
       if (mine !== latest.current) return;

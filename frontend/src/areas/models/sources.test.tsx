@@ -21,11 +21,13 @@ const beacon = listSource('src-beacon', 'Beacon lab');
 let listed: ComputeSource[] = [];
 let held: (() => void)[] = [];
 let holding = false;
+let refusing = false;
 
 beforeEach(() => {
   listed = [atlas, beacon];
   held = [];
   holding = false;
+  refusing = false;
   window.history.replaceState(null, '', '/models/sources');
   window.__NORVANE__ = {
     invoke: async () => null,
@@ -40,7 +42,8 @@ beforeEach(() => {
       };
       // What the list does not need (the proxy section's read) stays unanswered.
       if (!(command in answers)) return new Promise<never>(() => undefined);
-      const answer = { ok: true as const, text: writeJson(answers[command]) };
+      const refused = command === 'compute_management_snapshot' && refusing;
+      const answer = refused ? { ok: false, text: writeJson({ code: 'REVISION_CONFLICT', retryable: false }) } : { ok: true, text: writeJson(answers[command]) };
       if (command === 'compute_management_snapshot' && holding) return new Promise((resolve) => held.push(() => resolve(answer)));
       return answer;
     },
@@ -80,6 +83,20 @@ describe('the sources list', () => {
     held.forEach((answer) => answer());
     await eventually(() => expect(held.length).toBe(1));
     expect(sourceCard('src-beacon')).toBe(card);
+  });
+
+  test('shows that it reads again where its read had failed', async () => {
+    refusing = true;
+    render(<SourcesPage {...({} as AreaProps)} />, document.body);
+    await eventually(() => expect(document.querySelector('#sources .failure')).not.toBeNull());
+    refusing = false;
+    holding = true;
+    click('[data-action="refresh-sources"]');
+    await eventually(() => expect(held.length).toBe(1));
+    expect(document.querySelector('#sources .failure')).toBeNull();
+    expect(document.querySelector('#sources')?.textContent).toContain('Loading');
+    held.forEach((answer) => answer());
+    await eventually(() => expect(sourceCard('src-beacon')).not.toBeNull());
   });
 
   test.each([
