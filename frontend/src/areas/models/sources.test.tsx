@@ -99,6 +99,17 @@ describe('the sources list', () => {
     await eventually(() => expect(sourceCard('src-beacon')).not.toBeNull());
   });
 
+  test('starts a card over on its source\'s new revision, so its next change is previewed afresh', async () => {
+    render(<SourcesPage {...({} as AreaProps)} />, document.body);
+    await eventually(() => click('[data-source="src-beacon"] [data-action="disable"]'));
+    await eventually(() => expect(document.querySelector('[data-source="src-beacon"] [data-action="apply-save"]')).not.toBeNull());
+    listed = [atlas, { ...beacon, revision: 4, state: 'disabled', actions: ['enable', 'delete'] } as ComputeSource];
+    click('[data-source="src-beacon"] [data-action="apply-save"]');
+    await eventually(() => expect(sourceCard('src-beacon')?.dataset['state']).toBe('disabled'));
+    click('[data-source="src-beacon"] [data-action="enable"]');
+    await eventually(() => expect(document.querySelector('[data-source="src-beacon"] [data-action="apply-save"]')).not.toBeNull());
+  });
+
   test.each([
     ['the source it names is gone', () => click('[data-action="refresh-sources"]'), [beacon]],
     [

@@ -83,8 +83,9 @@ function SourceCards({ snapshot, reload, saved }: { snapshot: ComputeManagementS
   if (snapshot.sources.length === 0) return <p id="sources-empty">{t('models_sources_empty')}</p>;
   return (
     <ul class="source-list">
+      {/* A card starts over on its source's new revision, so the next change to it begins afresh. */}
       {snapshot.sources.map((source) => (
-        <SourceCard key={source.source_id} snapshot={snapshot} source={source} reload={reload} justSaved={source === savedOne} />
+        <SourceCard key={`${source.source_id}/${numberText(source.revision)}`} snapshot={snapshot} source={source} reload={reload} justSaved={source === savedOne} />
       ))}
     </ul>
   );
