@@ -6,6 +6,7 @@ import { App } from './app';
 import { readStartup } from './areas/startup';
 import { followEnterKey } from './enter-key';
 import { applySettings, loadSettings } from './page-settings';
+import { returnAfterRestart } from './restart-return';
 import { startMark } from './start-trace';
 
 // Every refusal of the page's content policy is counted where the window tests read it.
@@ -23,6 +24,7 @@ startMark('script');
 document.documentElement.dataset['platform'] = /Macintosh|Mac OS X/.test(navigator.userAgent) ? 'mac' : 'other';
 countPolicyViolations();
 followEnterKey(document);
+returnAfterRestart();
 const settings = loadSettings();
 applySettings(settings);
 // The start-up state is read before the first drawing: the service has usually started by the time the page

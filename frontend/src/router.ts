@@ -36,6 +36,12 @@ function show(path: string, add: boolean): void {
   window.dispatchEvent(new Event(routeEvent));
 }
 
+// Opens the page at `path` in place of the address it was loaded at, before it is first drawn.
+export function openAt(path: string): void {
+  window.history.replaceState(null, '', path);
+  shownPath = path;
+}
+
 // Moves to `path`; while an editor holds unsaved work the user is asked first.
 export function navigate(path: string): void {
   if (window.location.pathname === path) return;

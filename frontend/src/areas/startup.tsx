@@ -7,6 +7,7 @@ import { call } from '../client/call';
 import type { Json } from '../client/json';
 import { CardHeading, CodeText, Fact, FailureView } from '../components/common';
 import { formatBytes } from '../format';
+import { forgetPathForRestart, keepPathForRestart } from '../restart-return';
 import { t, tValue } from '../texts';
 
 export const startupPollInterval = 1000;
@@ -111,7 +112,9 @@ export function StartupSection({ view }: { view: StartupView }) {
   const restart = async () => {
     setRestarting(true);
     setRestartFailure(null);
+    keepPathForRestart();
     const answer = await call('restart_desktop');
+    forgetPathForRestart();
     setRestarting(false);
     if (!answer.ok) setRestartFailure(answer.failure);
   };

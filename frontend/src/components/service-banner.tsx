@@ -6,6 +6,7 @@ import { useState } from 'preact/hooks';
 import type { SnapshotState } from '../areas/service';
 import { call } from '../client/call';
 import { serviceOutage } from '../client/service-health';
+import { forgetPathForRestart, keepPathForRestart } from '../restart-return';
 import { type TextKey, t } from '../texts';
 import { FailureView } from './common';
 import { useServiceSlow } from './use-service-outage';
@@ -63,7 +64,9 @@ export function ServiceBanner({ snapshot }: { snapshot: SnapshotState }) {
   const restart = async () => {
     setRestarting(true);
     setFailure(null);
+    keepPathForRestart();
     const answer = await call('restart_desktop');
+    forgetPathForRestart();
     setRestarting(false);
     if (!answer.ok) setFailure(answer.failure);
   };

@@ -3,7 +3,7 @@
 import { useState } from 'preact/hooks';
 
 import { numberText } from '../../client/json';
-import { type ComputeManagementSnapshot, type ComputeSource, applyComputeSave, previewComputeSave } from '../../client/models';
+import { type ComputeManagementSnapshot, type ComputeSource, type KeyMasks, applyComputeSave, previewComputeSave } from '../../client/models';
 import { CardHeading } from '../../components/common';
 import { t } from '../../texts';
 import { keyStateEdits, keysInOrder, moveKey, savedSourceChange, sourceActions } from './changes';
@@ -14,13 +14,25 @@ interface KeyDraft {
   order: string[];
 }
 
+// A key's masked form as the keys list shows it, for the generation shown where the list has it.
+function maskOf(masks: KeyMasks['keys'], key: { key_id: string; generation: unknown }): string | undefined {
+  const own = masks.filter((mask) => mask.key_id === key.key_id);
+  return (own.find((mask) => mask.generation === key.generation) ?? own[0])?.masked_key || undefined;
+}
+
 // Keys are rearranged where the source lets its keys be edited at all.
 export function keysEditable(source: ComputeSource): boolean {
   const actions = sourceActions(source);
   return keysInOrder(source).length > 0 && (actions.includes('edit') || actions.includes('add_key'));
 }
 
-export function KeyStateSection({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
+export function KeyStateSection(props: {
+  snapshot: ComputeManagementSnapshot;
+  source: ComputeSource;
+  reload: () => void;
+  masks?: KeyMasks['keys'];
+}) {
+  const { snapshot, source, reload, masks = [] } = props;
   const keys = keysInOrder(source);
   const [draft, setDraft] = useState<KeyDraft | null>(null);
   const [previewing, setPreviewing] = useState(false);
@@ -46,9 +58,9 @@ export function KeyStateSection({ snapshot, source, reload }: { snapshot: Comput
           const on = draft === null ? key.enabled : (draft.enabled[key.key_id] ?? key.enabled);
           return (
             <li key={key.key_id} data-key-state={key.key_id} data-enabled={on ? 'true' : 'false'}>
-              {key.fingerprint_hint ? (
+              {maskOf(masks, key) ?? key.fingerprint_hint ? (
                 <code data-supplied title={key.key_id}>
-                  {key.fingerprint_hint}
+                  {maskOf(masks, key) ?? key.fingerprint_hint}
                 </code>
               ) : (
                 <span title={key.key_id}>{t('models_key_numbered', { number: key.ordinal + 1 })}</span>

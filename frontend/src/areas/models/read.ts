@@ -1,5 +1,7 @@
 // One read of the models area: loading, its value or its failure, read again on request. An answer that
-// comes after the component went away, or after a newer read began, is dropped.
+// comes after the component went away, or after a newer read began, is dropped. A read again on request keeps
+// the value shown until its answer comes, so a list changed in place stays where the user was in it; a read
+// of something else (other keys), or one again after a failure, starts from loading.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 
 import type { CommandFailure, Result } from '../../client/failure';
@@ -18,10 +20,16 @@ export function useRead<T>(
   const [state, setState] = useState<ReadState<T>>({ kind: 'loading' });
   const latest = useRef(0);
   const [round, setRound] = useState(0);
+  const lastKeys = useRef<readonly unknown[] | null>(null);
   useEffect(() => {
+    const sameKeys =
+      lastKeys.current !== null &&
+      lastKeys.current.length === keys.length &&
+      lastKeys.current.every((key, index) => Object.is(key, keys[index]));
+    lastKeys.current = keys;
     if (read === null) return undefined;
     const mine = ++latest.current;
-    setState({ kind: 'loading' });
+    setState((shown) => (sameKeys && shown.kind === 'ready' ? shown : { kind: 'loading' }));
     // A read that met a change in progress is read again quietly before its failure is shown.
     void readSnapshot(read).then((answer) => {
       if (mine !== latest.current) return;

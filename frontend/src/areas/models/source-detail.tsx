@@ -1,5 +1,6 @@
 // One saved source's page: its facts and models, a fresh check, its keys (masked), key budgets, per-model
 // defaults, prices and network policy.
+import { Fragment } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import type { CommandFailure } from '../../client/failure';
@@ -34,7 +35,7 @@ import { AppendModelsSection } from './append-models';
 import { CheckStages, NetworkEvidence, RouteView } from './check-view';
 import { KeyStateSection } from './key-state';
 import { NetworkFormView } from './network-form';
-import { freshId, useRead } from './read';
+import { type ReadState, freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
 import { savedSourceChange, sourceChange, sourceEditRemoval } from './changes';
 import { type Removal, type ResourceNames, SaveFlow, sourceResourceNames } from './save-flow';
@@ -67,18 +68,21 @@ export function SourceDetailPage({ sourceId }: { sourceId: string }) {
       </>
     );
   }
+  // After a save the source is read again: its sections stay shown until its new revision comes, then start
+  // over on it, reads and forms as on a page opened afresh, since what they read and send names the revision.
   return (
     <div class="source-detail" data-source={source.source_id}>
       {back}
-      <SourceOverview snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
-      <AppendModelsSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
-      <SavedCheckSection source={source} />
-      <KeysSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
-      <KeyStateSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
-      <BudgetsSection snapshot={snapshot.state.value} source={source} />
-      <DefaultsSection snapshot={snapshot.state.value} source={source} />
-      <PricesSection source={source} />
-      <NetworkSection source={source} />
+      <Fragment key={numberText(source.revision)}>
+        <SourceOverview snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
+        <AppendModelsSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
+        <SavedCheckSection source={source} />
+        <KeySections snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
+        <BudgetsSection snapshot={snapshot.state.value} source={source} />
+        <DefaultsSection snapshot={snapshot.state.value} source={source} />
+        <PricesSection source={source} />
+        <NetworkSection source={source} />
+      </Fragment>
     </div>
   );
 }
@@ -200,8 +204,28 @@ function SavedCheckSection({ source }: { source: ComputeSource }) {
   );
 }
 
-function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
-  const masks = useRead(() => computeKeyMasks({ source_id: source.source_id, expected_source_revision: source.revision }), [source.source_id]);
+// The keys and their order and use, both naming each key by its masked form, read once for the two.
+function KeySections({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
+  // The masks are read at the source's revision, which the daemon checks: a save's new revision reads them again.
+  const masks = useRead(
+    () => computeKeyMasks({ source_id: source.source_id, expected_source_revision: source.revision }),
+    [source.source_id, numberText(source.revision)],
+  );
+  return (
+    <>
+      <KeysSection snapshot={snapshot} source={source} reload={reload} masks={masks} />
+      <KeyStateSection snapshot={snapshot} source={source} reload={reload} masks={masks.state.kind === 'ready' ? masks.state.value.keys : []} />
+    </>
+  );
+}
+
+function KeysSection(props: {
+  snapshot: ComputeManagementSnapshot;
+  source: ComputeSource;
+  reload: () => void;
+  masks: { state: ReadState<KeyMasks>; reload: () => void };
+}) {
+  const { snapshot, source, reload, masks } = props;
   const [adding, setAdding] = useState(false);
   const [key, setKey] = useState('');
   const [clearConfirmed, setClearConfirmed] = useState(false);
@@ -304,7 +328,6 @@ function KeysSection({ snapshot, source, reload }: { snapshot: ComputeManagement
           }}
           onDone={() => {
             setAdding(false);
-            masks.reload();
             reload();
           }}
           onCancel={() => {

@@ -224,3 +224,28 @@ describe('a saved source\'s forms', () => {
     await eventually(() => expect(hasUnsavedWork()).toBe(false));
   });
 });
+
+describe('the key order and use', () => {
+  const unhinted = {
+    ...formsSource,
+    keys: [
+      { key_id: 'key-1', generation: 2, fingerprint_hint: '', ordinal: 0, enabled: true, model_statuses: [] },
+      { key_id: 'key-2', generation: 0, fingerprint_hint: '', ordinal: 1, enabled: false, model_statuses: [] },
+    ],
+  } as ComputeSource;
+  const masks = [
+    { key_id: 'key-1', generation: 2, masked_key: 'sk-…9f1e' },
+    { key_id: 'key-2', generation: 0, masked_key: 'sk-…77aa' },
+  ];
+
+  test.each([
+    ['by the masked form the keys list shows', unhinted, masks, ['sk-…9f1e', 'sk-…77aa']],
+    ['by its hint while the masked forms are not read', formsSource, [], ['…a1b2', '…c3d4']],
+    ['by the masked form even where a hint is known', formsSource, masks, ['sk-…9f1e', 'sk-…77aa']],
+  ])('names each key %s', (_case, source, keyMasks, names) => {
+    render(<KeyStateSection snapshot={formsSnapshot} source={source} reload={vi.fn()} masks={keyMasks} />, document.body);
+    const rows = [...document.querySelectorAll('[data-key-state]')];
+    expect(rows.map((row) => row.querySelector('code')?.textContent)).toEqual(names);
+    expect(rows.map((row) => row.textContent).join(' ')).not.toMatch(/key-\d/);
+  });
+});

@@ -35,10 +35,18 @@ export function SourcesPage(_props: AreaProps) {
 
 function SourceList() {
   const snapshot = useRead(() => computeManagementSnapshot(), []);
-  const [saved] = useState(takeSavedSource);
+  const [saved, setSaved] = useState(takeSavedSource);
+  // The note about the source just saved stays while that source is listed, until another change is made.
+  const savedListed =
+    saved !== null &&
+    (snapshot.state.kind !== 'ready' || savedSourceOf(snapshot.state.value, saved) !== undefined);
+  const changed = () => {
+    setSaved(null);
+    snapshot.reload();
+  };
   return (
     <div class="sources">
-      {saved !== null ? (
+      {saved !== null && savedListed ? (
         <p id="sources-saved" class="notice" role="status" data-saved="saved">
           {t('models_source_saved')}
           <strong data-supplied>{saved.name}</strong>
@@ -55,25 +63,29 @@ function SourceList() {
         </CardHeading>
         {snapshot.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
         {snapshot.state.kind === 'failed' ? <FailureView failure={snapshot.state.failure} /> : null}
-        {snapshot.state.kind === 'ready' ? <SourceCards snapshot={snapshot.state.value} reload={snapshot.reload} saved={saved} /> : null}
+        {snapshot.state.kind === 'ready' ? <SourceCards snapshot={snapshot.state.value} reload={changed} saved={saved} /> : null}
       </section>
       <SubscriptionProxySection />
     </div>
   );
 }
 
+// The source just saved, by the id its save named, else by its name.
+function savedSourceOf(snapshot: ComputeManagementSnapshot, saved: SavedSource): ComputeSource | undefined {
+  return (
+    snapshot.sources.find((source) => source.source_id === saved.sourceId) ??
+    snapshot.sources.find((source) => source.display_name === saved.name)
+  );
+}
+
 function SourceCards({ snapshot, reload, saved }: { snapshot: ComputeManagementSnapshot; reload: () => void; saved: SavedSource | null }) {
-  // The source just saved, by the id its save named, else by its name.
-  const savedOne =
-    saved === null
-      ? undefined
-      : (snapshot.sources.find((source) => source.source_id === saved.sourceId) ??
-        snapshot.sources.find((source) => source.display_name === saved.name));
+  const savedOne = saved === null ? undefined : savedSourceOf(snapshot, saved);
   if (snapshot.sources.length === 0) return <p id="sources-empty">{t('models_sources_empty')}</p>;
   return (
     <ul class="source-list">
+      {/* A card starts over on its source's new revision, so the next change to it begins afresh. */}
       {snapshot.sources.map((source) => (
-        <SourceCard key={source.source_id} snapshot={snapshot} source={source} reload={reload} justSaved={source === savedOne} />
+        <SourceCard key={`${source.source_id}/${numberText(source.revision)}`} snapshot={snapshot} source={source} reload={reload} justSaved={source === savedOne} />
       ))}
     </ul>
   );

@@ -14,6 +14,7 @@ import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
 import { useCommandView } from '../../components/use-command';
 import { useServiceOutage } from '../../components/use-service-outage';
+import { forgetPathForRestart, keepPathForRestart } from '../../restart-return';
 import { t } from '../../texts';
 
 // The scope a stored address stands for: anything but a loopback address listens beyond this computer.
@@ -38,7 +39,9 @@ export function ListenerSection() {
   const restart = async (send: () => ReturnType<typeof gatewayListenerRecover>) => {
     setRestarting(true);
     setFailure(null);
+    keepPathForRestart();
     const answer = await send();
+    forgetPathForRestart();
     // A working change restarts the application before it answers; any answer that comes is a refusal.
     setRestarting(false);
     if (!answer.ok) setFailure(answer.failure);
