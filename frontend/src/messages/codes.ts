@@ -794,8 +794,8 @@ const codes = {
     '检查后无法关闭下载的安装包。请退出并重新启动 Norvane，然后重新下载。',
   ],
   UPGRADE_PACKAGE_IDENTITY_MISMATCH: [
-    'The downloaded package is not a Norvane package.',
-    '下载的安装包不是 Norvane 安装包。',
+    'The downloaded package is not the Norvane release that was offered, so it was not installed. Check for updates again.',
+    '下载的安装包不是所提供的 Norvane 版本，因此未安装。请重新检查更新。',
   ],
   UPGRADE_SIGNATURE_IDENTITY_UNCONFIGURED: [
     'This build of Norvane has no release key, so it cannot check an update’s signature and does not install updates. Install a released build of Norvane to get updates.',
