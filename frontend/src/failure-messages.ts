@@ -3,7 +3,8 @@
 // per client failure code, or says that a change may have been applied; a backend failure is told by its
 // envelope's error code; the window shell's own texts mean the page itself asked wrongly.
 import { failureCode } from './client/failure';
-import { codeTable } from './messages';
+import { logFolder } from './log-folder';
+import { codeTable, logFolderCodeTable } from './messages';
 import { type TextKey, currentLanguage, format, t, tValue } from './texts';
 
 export type FailureKind =
@@ -56,6 +57,9 @@ const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
 export function codeText(code: string): string | null {
   const kind = sharedCodes[code];
   if (kind !== undefined) return t(kindTexts[kind]);
+  const folder = logFolder();
+  const withFolder = logFolderCodeTable(currentLanguage());
+  if (folder !== null && Object.hasOwn(withFolder, code)) return format(withFolder[code] ?? '', { code, folder });
   const table = codeTable(currentLanguage());
   return Object.hasOwn(table, code) ? format(table[code] ?? '', { code }) : null;
 }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "desktop_test_support.hpp"
@@ -42,6 +44,30 @@ class DiagnosticsStateTest : public ::testing::Test {
   std::vector<fs::path> opened;
 };
 
+// The home folder is written "~" only where a folder lies beneath it, component by component.
+TEST(ShownFolder, NamesTheHomeFolderWithATilde) {
+  struct Case {
+    const char* folder;
+    std::optional<fs::path> home;
+    const char* shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/home/ada/.local/share/ai.norvane.desktop/diagnostics", fs::path("/home/ada"),
+            "~/.local/share/ai.norvane.desktop/diagnostics"},
+           {"/home/ada/data/ai.norvane.desktop/diagnostics", fs::path("/home/ada/"),
+            "~/data/ai.norvane.desktop/diagnostics"},
+           {"/home/ada", fs::path("/home/ada"), "~"},
+           {"/srv/data/ai.norvane.desktop/diagnostics", fs::path("/home/ada"),
+            "/srv/data/ai.norvane.desktop/diagnostics"},
+           {"/home/adalovelace/diagnostics", fs::path("/home/ada"), "/home/adalovelace/diagnostics"},
+           {"/home/ada/diagnostics", std::nullopt, "/home/ada/diagnostics"},
+           {"/home/ada/diagnostics", fs::path("home/ada"), "/home/ada/diagnostics"},
+           {"/home/ada/diagnostics", fs::path("/"), "/home/ada/diagnostics"},
+       }) {
+    EXPECT_EQ(shown_folder(c.folder, c.home), c.shown) << c.folder;
+  }
+}
+
 TEST_F(DiagnosticsStateTest, WithoutARootNothingIsAvailable) {
   const DiagnosticsState state = DiagnosticsState::start(std::nullopt);
   EXPECT_EQ(text_of(state.status()),
@@ -53,11 +79,14 @@ TEST_F(DiagnosticsStateTest, WithoutARootNothingIsAvailable) {
 }
 
 TEST_F(DiagnosticsStateTest, ALevelChangeIsSavedAppliedAndReported) {
+  // The data root lies in the home folder: the page is told the log folder beneath "~".
+  const norvane_desktop::testing::ScopedEnvironment environment{"HOME"};
+  ::setenv("HOME", data.path().c_str(), 1);
   const DiagnosticsState state = over(data.path());
   ASSERT_TRUE(state.runtime().wait_armed(std::chrono::seconds(5)));
   EXPECT_EQ(text_of(state.status()),
             R"({"schema":"norvane.diagnostic-status/v1","settings":{"revision":0,"level":"info"},)"
-            R"("logs_directory_available":true})");
+            R"("logs_directory_available":true,"logs_directory":"~/diagnostics"})");
 
   auto changed = state.set_level(0, DiagnosticLevel::debug);
   ASSERT_TRUE(changed) << diagnostics_failure(changed.error());

@@ -446,14 +446,16 @@ TEST_F(HostCommandsTest, TheDiagnosticLevelIsSavedToTheSettingsFile) {
   install_opener();
   start(startup::resident_start_unavailable, root());
   const fs::path settings = root() / "diagnostics" / "settings.json";
+  // The data root lies outside the home folder: the page is told the whole path of the log folder.
+  const std::string folder = R"("logs_directory_available":true,"logs_directory":")" +
+                             (root() / "diagnostics").native() + R"("})";
   EXPECT_EQ(text(call("diagnostic_status")),
-            R"({"schema":"norvane.diagnostic-status/v1","settings":{"revision":0,"level":"info"},)"
-            R"("logs_directory_available":true})");
+            R"({"schema":"norvane.diagnostic-status/v1","settings":{"revision":0,"level":"info"},)" + folder);
 
   const Answer changed = call("set_diagnostic_level", {{"input", {{"expected_revision", 0}, {"level", "debug"}}}});
   EXPECT_TRUE(changed.succeeded);
-  EXPECT_EQ(text(changed), R"({"schema":"norvane.diagnostic-status/v1","settings":{"revision":1,"level":"debug"},)"
-                           R"("logs_directory_available":true})");
+  EXPECT_EQ(text(changed),
+            R"({"schema":"norvane.diagnostic-status/v1","settings":{"revision":1,"level":"debug"},)" + folder);
   const std::string saved = read_file(settings);
   EXPECT_EQ(saved, R"({"schema":"norvane.diagnostic-settings/v1","revision":1,"level":"debug"})");
   EXPECT_EQ(text(call("diagnostic_status")), text(changed));
@@ -483,8 +485,8 @@ TEST_F(HostCommandsTest, TheDiagnosticLevelIsSavedToTheSettingsFile) {
 
   // The array form names the revision first.
   const Answer positional = call("set_diagnostic_level", {{"input", boost::json::array{1, "warn"}}});
-  EXPECT_EQ(text(positional), R"({"schema":"norvane.diagnostic-status/v1","settings":{"revision":2,"level":"warn"},)"
-                              R"("logs_directory_available":true})");
+  EXPECT_EQ(text(positional),
+            R"({"schema":"norvane.diagnostic-status/v1","settings":{"revision":2,"level":"warn"},)" + folder);
 
   EXPECT_EQ(text(call("open_diagnostic_directory")), "null");
   EXPECT_EQ(opened(), (root() / "diagnostics").native());

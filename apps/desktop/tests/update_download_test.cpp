@@ -68,15 +68,25 @@ class GatedTools final : public norvane_desktop_host_effects::testing::Forwardin
     changed_.notify_all();
   }
 
-  host_tools::ToolResult<void> verify_image(const fs::path& image, const host_tools::StopCheck& stop) override {
+  std::expected<void, host_tools::ImageRefusal> verify_image(const fs::path& image,
+                                                             const host_tools::OfferedPackage& offered,
+                                                             const host_tools::StopCheck& stop) override {
     std::unique_lock lock(mutex_);
     held_ = true;
     changed_.notify_all();
     changed_.wait(lock, [&] { return !gated_; });
     held_ = false;
     lock.unlock();
-    return inner().verify_image(image, stop);
+    return inner().verify_image(image, offered, stop);
   }
+
+  // How many unpacks were begun.
+  host_tools::ToolResult<void> attach_image(const fs::path& image, const host_tools::OfferedPackage& offered,
+                                            const fs::path& mount_point, const host_tools::StopCheck& stop) override {
+    ++attached;
+    return inner().attach_image(image, offered, mount_point, stop);
+  }
+  std::atomic<int> attached{0};
 
  private:
   std::mutex mutex_;
@@ -389,6 +399,53 @@ TEST_F(UpdateDownloadTest, TheReleaseAndTheFoldersAreCheckedBeforeTheFetch) {
     expect_failed_and_clean(view_of("update_download"), c.code, c.name);
   }
   EXPECT_TRUE(host.requests().empty());
+}
+
+// A package the release key signed as another release (an older one, another architecture's, or one under
+// another name) is refused before anything of it is unpacked, whatever release it is offered as.
+TEST_F(UpdateDownloadTest, APackageSignedAsAnotherReleaseIsRefusedBeforeItIsUnpacked) {
+  const host_testing::TestBundleOptions released{
+      .version = "1.4.0", .revision = std::string(download_revision), .private_key = key.private_pem};
+  struct Case {
+    const char* name;
+    std::function<void(releases::DesktopRelease&)> offered_as;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"another version",
+            [](releases::DesktopRelease& offered) {
+              offered.version = "1.4.1";
+              offered.filename.replace(offered.filename.find("1.4.0"), 5, "1.4.1");
+            }},
+           {"another architecture",
+            [](releases::DesktopRelease& offered) {
+              offered.architecture = "arm64";
+              offered.filename.replace(offered.filename.find("x86_64"), 6, "arm64");
+            }},
+           {"another file name",
+            [](releases::DesktopRelease& offered) {
+              offered.filename.replace(offered.filename.find("0123456789ab"), 12, "0123456789ac");
+            }},
+       }) {
+    repackage(released);
+    releases::DesktopRelease offered = release;
+    c.offered_as(offered);
+    // The signed package, with its own signature, served where the feed says the offered one is.
+    host.serve("/releases/" + offered.version + "/" + offered.filename, {.body = package});
+    host.serve("/releases/" + offered.version + "/" + offered.filename + ".sig",
+               {.body = read_file(directory.path() / "packages" / (artifact.filename + ".sig"))});
+    tools->attached = 0;
+    offer(offered);
+    expect_failed_and_clean(view_of("update_download"), "UPGRADE_PACKAGE_IDENTITY_MISMATCH", c.name);
+    EXPECT_EQ(tools->attached, 0) << c.name;
+  }
+  // Offered as what it was signed as, the same package is staged.
+  tools->attached = 0;
+  host.serve(package_path(), {.body = package});
+  offer(release);
+  const UpdateView view = view_of("update_download");
+  EXPECT_EQ(view.phase, UpdatePhase::ready);
+  EXPECT_EQ(view.error, std::nullopt);
+  EXPECT_EQ(tools->attached, 1);
 }
 
 TEST_F(UpdateDownloadTest, StagingRefusesWhatIsNotTheReleasedTreeAndCleansUp) {

@@ -4,6 +4,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { call } from '../client/call';
 import { type Json, numberText } from '../client/json';
 import { CardHeading, CodeText, Fact, FailureView } from '../components/common';
+import { setLogFolder } from '../log-folder';
 import { t, tValue } from '../texts';
 
 const levels = ['error', 'warn', 'info', 'debug'] as const;
@@ -18,6 +19,8 @@ const storedSettingsUnreadable = 'settings_unwritable';
 export interface DiagnosticStatus {
   settings?: { level?: string; revision?: Json; error?: string | null };
   logs_directory_available?: boolean;
+  // The log folder as the user knows it ("~" for the home folder); absent when there is none.
+  logs_directory?: string;
 }
 
 type View =
@@ -30,9 +33,19 @@ export function DiagnosticsSection() {
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<unknown>(null);
 
+  // The failure texts about the log folder name the folder the desktop reports.
+  const show = (value: DiagnosticStatus) => {
+    setLogFolder(value.logs_directory);
+    setView({ status: 'ready', value });
+  };
+
   const load = async () => {
     const answer = await call<DiagnosticStatus>('diagnostic_status');
-    setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
+    if (answer.ok) {
+      show(answer.value ?? {});
+      return;
+    }
+    setView({ status: 'failed', failure: answer.failure });
   };
 
   useEffect(() => {
@@ -49,7 +62,7 @@ export function DiagnosticsSection() {
     setBusy(false);
     setFailure(answer.ok ? null : answer.failure);
     if (answer.ok) {
-      setView({ status: 'ready', value: answer.value ?? {} });
+      show(answer.value ?? {});
       return;
     }
     // A refused change leaves the settings as they were; show what holds now.

@@ -3,9 +3,6 @@
 // read, an interrupted request, a page fault) takes its text from the shared table and is not written here.
 import { type AreaMessages, defineMessages } from './define';
 
-// The user's own folders are named as the desktop finds them on this system.
-const logFolder = '~/.local/share/ai.norvane.desktop/diagnostics';
-
 const codes = {
   // The command frame.
   RESPONSE_DATA_MISSING: [
@@ -200,8 +197,8 @@ const codes = {
 
   // The diagnostic log.
   path_unsafe: [
-    `The log folder is not a private folder of yours, so Norvane does not open it. Check the folder ${logFolder}.`,
-    `日志文件夹不是你的私有文件夹，Norvane 不会打开它。请检查文件夹 ${logFolder}。`,
+    'The log folder is not a private folder of yours, so Norvane does not open it.',
+    '日志文件夹不是你的私有文件夹，Norvane 不会打开它。',
   ],
   settings_invalid: [
     'The stored log settings are not valid. Choose the log level again.',
@@ -232,8 +229,8 @@ const codes = {
     '此系统上不提供诊断日志。',
   ],
   diagnostics_unavailable: [
-    `The diagnostic log is not available, or its folder could not be opened. The folder is ${logFolder}: open it in your file manager.`,
-    `诊断日志不可用，或无法打开其文件夹。该文件夹位于 ${logFolder}，请在文件管理器中打开。`,
+    'The diagnostic log is not available, or its folder could not be opened.',
+    '诊断日志不可用，或无法打开其文件夹。',
   ],
 
   // Starting the service.
@@ -794,8 +791,8 @@ const codes = {
     '检查后无法关闭下载的安装包。请退出并重新启动 Norvane，然后重新下载。',
   ],
   UPGRADE_PACKAGE_IDENTITY_MISMATCH: [
-    'The downloaded package is not a Norvane package.',
-    '下载的安装包不是 Norvane 安装包。',
+    'The downloaded package is not the Norvane release that was offered, so it was not installed. Check for updates again.',
+    '下载的安装包不是所提供的 Norvane 版本，因此未安装。请重新检查更新。',
   ],
   UPGRADE_SIGNATURE_IDENTITY_UNCONFIGURED: [
     'This build of Norvane has no release key, so it cannot check an update’s signature and does not install updates. Install a released build of Norvane to get updates.',
@@ -1009,16 +1006,31 @@ const codes = {
 
 type Code = keyof typeof codes;
 
-function split(table: Record<Code, readonly [string, string]>): AreaMessages<Code> {
-  const entries = Object.entries(table) as [Code, readonly [string, string]][];
+// The log's codes once the desktop has named the log folder: the same words, with the folder ("{folder}",
+// as the desktop names it to the user) to look in.
+const logFolderCodes = {
+  path_unsafe: [
+    'The log folder is not a private folder of yours, so Norvane does not open it. Check the folder {folder}.',
+    '日志文件夹不是你的私有文件夹，Norvane 不会打开它。请检查文件夹 {folder}。',
+  ],
+  diagnostics_unavailable: [
+    'The diagnostic log is not available, or its folder could not be opened. The folder is {folder}: open it in your file manager.',
+    '诊断日志不可用，或无法打开其文件夹。该文件夹位于 {folder}，请在文件管理器中打开。',
+  ],
+} as const satisfies Partial<Record<Code, readonly [string, string]>>;
+
+function split<Key extends string>(table: Record<Key, readonly [string, string]>): AreaMessages<Key> {
+  const entries = Object.entries(table) as [Key, readonly [string, string]][];
   return {
-    en: Object.fromEntries(entries.map(([code, [english]]) => [code, english])) as Record<Code, string>,
-    zh: Object.fromEntries(entries.map(([code, [, chinese]]) => [code, chinese])) as Record<Code, string>,
+    en: Object.fromEntries(entries.map(([code, [english]]) => [code, english])) as Record<Key, string>,
+    zh: Object.fromEntries(entries.map(([code, [, chinese]]) => [code, chinese])) as Record<Key, string>,
   };
 }
 
 // The failure codes' texts, one table per language.
 export const failureCodeTexts = split(codes);
+// The texts of the codes that name the log folder, for when the folder is known.
+export const logFolderCodeTexts = split(logFolderCodes);
 
 // State codes the page shows in words. Every key begins with "codes_".
 export const codesMessages = defineMessages(

@@ -1,6 +1,6 @@
 // The areas' own text tables, joined into the page's one table per language by texts.ts.
 import { agentsMessages } from './agents';
-import { codesMessages, failureCodeTexts } from './codes';
+import { codesMessages, failureCodeTexts, logFolderCodeTexts } from './codes';
 import { homeMessages } from './home';
 import { modelsMessages } from './models';
 import { catalogMessages } from './models-catalog';
@@ -26,4 +26,9 @@ export const areaMessages = {
 // Every failure code's text in one language.
 export function codeTable(language: 'en' | 'zh'): Record<string, string> {
   return failureCodeTexts[language];
+}
+
+// The texts, in one language, of the codes that name the log folder ("{folder}") when it is known.
+export function logFolderCodeTable(language: 'en' | 'zh'): Record<string, string> {
+  return logFolderCodeTexts[language];
 }

@@ -138,7 +138,7 @@ TEST(PackageCheck, AcceptsMembersBesideTheTree) {
     testing::sign_test_package(package, key.private_pem);
     EXPECT_TRUE(linux_package::check_package(package)) << c.name;
     const fs::path mount = directory / "mount";
-    ASSERT_TRUE(tools->attach_image(package, mount, {})) << c.name;
+    ASSERT_TRUE(tools->attach_image(package, {}, mount, {})) << c.name;
     EXPECT_TRUE(fs::exists(mount / c.unpacked)) << c.name;
     EXPECT_TRUE(fs::is_regular_file(mount / "norvane/bin/tool")) << c.name;
     ASSERT_TRUE(tools->detach_image(mount)) << c.name;
@@ -206,8 +206,9 @@ TEST(LinuxBackend, AttachGivesAReadOnlyTreeAndDetachEmptiesTheMountPoint) {
   const fs::path package = directory / "out" / artifact.filename;
   const auto tools = linux_backend({.release_key = key.raw, .limits = {}});
   const fs::path mount = directory / "unpacked";
-  ASSERT_TRUE(tools->verify_image(package, {}));
-  ASSERT_TRUE(tools->attach_image(package, mount, {}));
+  const OfferedPackage offered{"1.4.0", "x86_64", artifact.filename};
+  ASSERT_TRUE(tools->verify_image(package, offered, {}));
+  ASSERT_TRUE(tools->attach_image(package, offered, mount, {}));
   EXPECT_EQ(tools->read_property(mount / "norvane", "CFBundleIdentifier"), std::string("ai.norvane.desktop"));
   std::size_t entries = 0;
   for (const auto& entry : fs::recursive_directory_iterator(mount)) {
@@ -222,6 +223,40 @@ TEST(LinuxBackend, AttachGivesAReadOnlyTreeAndDetachEmptiesTheMountPoint) {
   EXPECT_TRUE(fs::is_empty(mount));
 }
 
+// A package the release key signed is taken only for the release its signature states: offered as another
+// version, architecture or file name it is refused before any member is read, and nothing is unpacked.
+TEST(LinuxBackend, APackageSignedAsAnotherReleaseIsRefusedBeforeItIsUnpacked) {
+  TestDirectory directory;
+  const auto key = testing::make_test_key(directory / "keys");
+  testing::make_test_bundle({}, directory / "made/norvane");
+  const auto artifact = testing::make_test_package(directory / "made/norvane", directory / "out", key.private_pem);
+  const fs::path package = directory / "out" / artifact.filename;
+  const auto tools = linux_backend({.release_key = key.raw, .limits = {}});
+  const OfferedPackage signed_as{"1.4.0", "x86_64", artifact.filename};
+  struct Case {
+    std::string name;
+    OfferedPackage offered;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"another version", {"1.5.0", "x86_64", artifact.filename}},
+           {"another architecture", {"1.4.0", "arm64", artifact.filename}},
+           {"another file name", {"1.4.0", "x86_64", "Norvane-1.5.0-0123456789ab-linux-x86_64-trial.tar.gz"}},
+           {"nothing", {}},
+       }) {
+    const auto checked = linux_package::check_package_signature(package, c.offered, key.raw);
+    ASSERT_FALSE(checked) << c.name;
+    EXPECT_EQ(checked.error(), PackageFault::not_offered) << c.name;
+    const auto verified = tools->verify_image(package, c.offered, {});
+    ASSERT_FALSE(verified) << c.name;
+    EXPECT_EQ(verified.error(), ImageRefusal::not_offered) << c.name;
+    EXPECT_FALSE(tools->attach_image(package, c.offered, directory / "mount", {})) << c.name;
+    EXPECT_FALSE(fs::exists(directory / "mount")) << c.name;
+  }
+  EXPECT_TRUE(tools->verify_image(package, signed_as, {}));
+  EXPECT_TRUE(tools->attach_image(package, signed_as, directory / "mount", {}));
+  EXPECT_TRUE(fs::is_regular_file(directory / "mount/norvane/bin/norvaned"));
+}
+
 TEST(LinuxBackend, AFailedUnpackRemovesWhatItWroteAndARefusedPackageWritesNothing) {
   TestDirectory directory;
   const auto key = testing::make_test_key(directory / "keys");
@@ -230,12 +265,12 @@ TEST(LinuxBackend, AFailedUnpackRemovesWhatItWroteAndARefusedPackageWritesNothin
   write_archive(directory / "clash.tar.gz",
                 {top, {"norvane/a", AE_IFREG, 0644, "x"}, {"norvane/a/b", AE_IFREG, 0644, "y"}});
   testing::sign_test_package(directory / "clash.tar.gz", key.private_pem);
-  EXPECT_FALSE(tools->attach_image(directory / "clash.tar.gz", directory / "mount", {}));
+  EXPECT_FALSE(tools->attach_image(directory / "clash.tar.gz", {}, directory / "mount", {}));
   EXPECT_FALSE(fs::exists(directory / "mount"));
   write_archive(directory / "link.tar.gz", {top, file, {"norvane/l", AE_IFLNK, 0777, "", "/etc"}});
   testing::sign_test_package(directory / "link.tar.gz", key.private_pem);
-  EXPECT_FALSE(tools->verify_image(directory / "link.tar.gz", {}));
-  EXPECT_FALSE(tools->attach_image(directory / "link.tar.gz", directory / "mount", {}));
+  EXPECT_FALSE(tools->verify_image(directory / "link.tar.gz", {}, {}));
+  EXPECT_FALSE(tools->attach_image(directory / "link.tar.gz", {}, directory / "mount", {}));
   EXPECT_FALSE(fs::exists(directory / "mount"));
 }
 
@@ -273,14 +308,14 @@ TEST(LinuxBackend, OnlyAPackageTheReleaseKeySignedIsReadOrUnpacked) {
     fs::remove(package);
     write_archive(package, {top, file});
     testing::sign_test_package(package, key.private_pem);
-    ASSERT_TRUE(linux_backend({.release_key = key.raw, .limits = {}})->verify_image(package, {})) << c.name;
+    ASSERT_TRUE(linux_backend({.release_key = key.raw, .limits = {}})->verify_image(package, {}, {})) << c.name;
     c.spoil(package);
     const std::optional<ReleaseKey> release_key = c.with_key ? std::optional(key.raw) : std::nullopt;
     const auto tools = linux_backend({.release_key = release_key, .limits = {}});
-    EXPECT_FALSE(tools->verify_image(package, {})) << c.name;
-    EXPECT_FALSE(tools->attach_image(package, directory / "mount", {})) << c.name;
+    EXPECT_FALSE(tools->verify_image(package, {}, {})) << c.name;
+    EXPECT_FALSE(tools->attach_image(package, {}, directory / "mount", {})) << c.name;
     EXPECT_FALSE(fs::exists(directory / "mount")) << c.name;
-    const auto checked = linux_package::check_package_signature(package, release_key);
+    const auto checked = linux_package::check_package_signature(package, {}, release_key);
     ASSERT_FALSE(checked) << c.name;
     EXPECT_EQ(checked.error(), PackageFault::unsigned_package) << c.name;
   }
@@ -329,10 +364,10 @@ TEST(LinuxBackend, AStopBetweenMembersEndsTheUnpackAndLeavesNothing) {
   for (const int allowed : {0, 3, 9}) {
     int asked = 0;
     const StopCheck stop = [&] { return ++asked > allowed; };
-    EXPECT_FALSE(tools->attach_image(directory / "package.tar.gz", directory / "mount", stop)) << allowed;
+    EXPECT_FALSE(tools->attach_image(directory / "package.tar.gz", {}, directory / "mount", stop)) << allowed;
     EXPECT_FALSE(fs::exists(directory / "mount")) << allowed;
   }
-  EXPECT_TRUE(tools->attach_image(directory / "package.tar.gz", directory / "mount", [] { return false; }));
+  EXPECT_TRUE(tools->attach_image(directory / "package.tar.gz", {}, directory / "mount", [] { return false; }));
 }
 
 // A tree deeper than any path can name, with directories nobody may enter, is removed; so is the content

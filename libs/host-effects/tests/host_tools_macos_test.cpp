@@ -127,10 +127,10 @@ TEST(MacosBackend, RunsEachToolWithItsExactLine) {
             [&] {
               return tools->launch_codex({"/Applications/Codex.app", "/h", "/u"}).has_value();
             }},
-           {"/usr/bin/hdiutil\tverify\t/i.dmg", [&] { return tools->verify_image("/i.dmg", {}).has_value(); }},
+           {"/usr/bin/hdiutil\tverify\t/i.dmg", [&] { return tools->verify_image("/i.dmg", {}, {}).has_value(); }},
            {"/usr/bin/hdiutil\tattach\t-readonly\t-nobrowse\t-mountpoint\t" + mount.native() + "\t/i.dmg",
             [&] {
-              return tools->attach_image("/i.dmg", mount, {}).has_value() &&
+              return tools->attach_image("/i.dmg", {}, mount, {}).has_value() &&
                      fs::exists(mount / "Norvane.app/Contents/Info.plist");
             }},
            {"/usr/bin/ditto\t" + (mount / "Norvane.app").native() + tab + copied.native(),
@@ -203,7 +203,7 @@ TEST(MacosBackend, AToolThatFailsOrHangsIsTheToolFailure) {
   const FakeTools fakes(directory.path());
   fakes.answer("hdiutil-verify", {.status = 1});
   fakes.answer("codesign-verify", {.delay_seconds = 30});
-  EXPECT_FALSE(macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt})->verify_image("/i.dmg", {}));
+  EXPECT_FALSE(macos_backend({.tool_root = fakes.root(), .search_path = std::nullopt})->verify_image("/i.dmg", {}, {}));
   // A short limit only for the fake that never answers.
   ToolLimits limits;
   limits.update_tool = 300ms;

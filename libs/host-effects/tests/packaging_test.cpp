@@ -73,7 +73,10 @@ TEST(PackagingTool, BundleArchiveInstallRoundTrip) {
   const fs::path package = directory / "out" / filename;
   EXPECT_EQ(fields->as_object().at("size").as_uint64(), fs::file_size(package));
   EXPECT_EQ(fields->as_object().at("sha256").as_string(), *linux_package::file_sha256(package));
-  EXPECT_TRUE(linux_package::check_package_signature(package, key.raw));
+  // The signature states the release as the feed lists it.
+  const OfferedPackage release{"2.0.1", "x86_64", filename};
+  EXPECT_EQ(linux_package::stated_package(package), release);
+  EXPECT_TRUE(linux_package::check_package_signature(package, release, key.raw));
 
   const std::vector<std::pair<std::string, std::string>> with_key{
       {"NORVANE_TEST_RELEASE_PUBLIC_KEY_FILE", key.public_pem.native()}};
@@ -138,22 +141,34 @@ TEST(PackagingTool, InstallVerifiesThePackageAndWritesTheMenuEntryOnlyInItsPlace
     std::string name;
     std::optional<fs::path> package_key;
     std::optional<fs::path> tree_key;
+    // The package and its signature renamed as another release.
+    bool renamed = false;
   };
   for (const Case& c : std::vector<Case>{
            {"an unsigned package", std::nullopt, key.private_pem},
            {"a package signed by another key", other.private_pem, key.private_pem},
            {"a tree signed by another key", key.private_pem, other.private_pem},
+           {"a package renamed as another release", key.private_pem, key.private_pem, true},
        }) {
     const fs::path base = directory / "refused";
     fs::remove_all(base);
     testing::make_test_bundle({.private_key = c.tree_key}, base / "made/norvane");
     const auto artifact = testing::make_test_package(base / "made/norvane", base / "out", c.package_key);
+    std::string filename = artifact.filename;
+    if (c.renamed) {
+      filename.replace(filename.find("1.4.0"), 5, "1.5.0");
+      fs::rename(base / "out" / artifact.filename, base / "out" / filename);
+      fs::rename(base / "out" / (artifact.filename + ".sig"), base / "out" / (filename + ".sig"));
+    }
     int status = -1;
-    const std::string output = tool_output({"install", "--package", (base / "out" / artifact.filename).native(),
+    const std::string output = tool_output({"install", "--package", (base / "out" / filename).native(),
                                             "--folder", (base / "opt").native(), "--data-home",
                                             (base / "share").native()},
                                            status, with_key);
     EXPECT_EQ(status, 1) << c.name << output;
+    if (c.renamed) {
+      EXPECT_NE(output.find("signature is for another file"), std::string::npos) << output;
+    }
     EXPECT_TRUE(fs::is_empty(base / "opt")) << c.name;
     EXPECT_FALSE(fs::exists(base / "share")) << c.name;
   }

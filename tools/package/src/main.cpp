@@ -30,11 +30,12 @@ constexpr const char* usage =
     "  norvane-package archive --tree DIR/norvane --output DIR [--private-key PEM]\n"
     "      prints the feed artifact's filename, sha256 and size as JSON; with a key, also writes the\n"
     "      package's detached signature beside it (the package's name with \".sig\"), which the release\n"
-    "      host serves at the package's address with \".sig\"\n"
+    "      host serves at the package's address with \".sig\"; it states the version, architecture and\n"
+    "      file name the feed must list for the package\n"
     "  norvane-package install --package FILE [--folder DIR] [--data-home DIR]\n"
-    "      checks the package's detached signature (FILE.sig) with the built-in release key and verifies\n"
-    "      the tree as an update is verified; the folder defaults to ~/.local/opt, the data home to\n"
-    "      $XDG_DATA_HOME or ~/.local/share\n"
+    "      checks the package's detached signature (FILE.sig, which must name FILE) with the built-in\n"
+    "      release key and verifies the tree as an update is verified; the folder defaults to\n"
+    "      ~/.local/opt, the data home to $XDG_DATA_HOME or ~/.local/share\n"
     "Until the project ships its own command-line program and sidecar, any executables may stand in for "
     "them.\n";
 

@@ -1,6 +1,7 @@
 #include "norvane/desktop/bridge/diagnostics.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <utility>
 
 #include "norvane/host_effects/open_tool.hpp"
@@ -43,10 +44,28 @@ std::optional<StableErrorCode> reported_error(const RuntimeStatus& status) {
   return std::nullopt;
 }
 
+// The home folder HOME names, when it names one.
+std::optional<std::filesystem::path> home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return std::nullopt;
+  return std::filesystem::path(home);
+}
+
 }  // namespace
 
 bool open_in_file_manager(const std::filesystem::path& folder) {
   return norvane_desktop_host_effects::open_tool::start(folder.native());
+}
+
+std::string shown_folder(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home) {
+  if (!home || !home->is_absolute() || !folder.is_absolute()) return folder.native();
+  std::filesystem::path base = home->lexically_normal();
+  if (!base.has_filename() && base != base.root_path()) base = base.parent_path();
+  const std::filesystem::path relative = folder.lexically_normal().lexically_relative(base);
+  // Beneath the home folder: no ".." first, and not the home folder itself named by a "." or nothing.
+  if (base == "/" || relative.empty() || *relative.begin() == "..") return folder.native();
+  if (relative == ".") return "~";
+  return "~/" + relative.generic_string();
 }
 
 DiagnosticsState DiagnosticsState::start(const std::optional<std::filesystem::path>& root) {
@@ -62,14 +81,15 @@ DiagnosticsState DiagnosticsState::start(const std::optional<std::filesystem::pa
 
 DiagnosticsState::DiagnosticsState(std::filesystem::path logs_directory, DiagnosticRuntime runtime,
                                    std::optional<SessionId> session, FolderOpener open_folder)
-    : inner_(std::make_shared<const Inner>(
-          Inner{std::move(logs_directory), std::move(runtime), session, std::move(open_folder)})) {}
+    : inner_(std::make_shared<const Inner>(Inner{logs_directory, shown_folder(logs_directory, home_folder()),
+                                                 std::move(runtime), session, std::move(open_folder)})) {}
 
 DiagnosticStatusV1 DiagnosticsState::status() const {
   const RuntimeStatus runtime = inner_->runtime.status();
   DiagnosticStatusV1 status;
   status.settings = SettingsView{runtime.revision, runtime.level, reported_error(runtime)};
   status.logs_directory_available = inner_->logs_directory.is_absolute();
+  if (status.logs_directory_available) status.logs_directory = inner_->shown_directory;
   return status;
 }
 

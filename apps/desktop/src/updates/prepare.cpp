@@ -144,8 +144,15 @@ StagingHost system_staging_host() {
 Result<DesktopPackageIdentity> stage_dmg(const fs::path& image, const fs::path& mount_point,
                                          const fs::path& destination, const DesktopRelease& release,
                                          const StagingHost& host, const host_tools::StopCheck& stop) {
-  if (!host.tools.verify_image(image, stop)) return std::unexpected(stopped(stop) ? cancelled : verify_failed);
-  if (!host.tools.attach_image(image, mount_point, stop))
+  // The package is taken only for the release the feed offered: one signed as another release is refused
+  // before anything of it is unpacked.
+  const host_tools::OfferedPackage offered{release.version, release.architecture, release.filename};
+  if (const auto verified = host.tools.verify_image(image, offered, stop); !verified) {
+    if (stopped(stop)) return std::unexpected(cancelled);
+    return std::unexpected(verified.error() == host_tools::ImageRefusal::not_offered ? package_identity_mismatch
+                                                                                      : verify_failed);
+  }
+  if (!host.tools.attach_image(image, offered, mount_point, stop))
     return std::unexpected(stopped(stop) ? cancelled : verify_failed);
   auto staged = [&]() -> Result<DesktopPackageIdentity> {
     if (!host.layout.image_top_level_valid(mount_point)) return std::unexpected(image_invalid);

@@ -193,11 +193,10 @@ fs::path signature_beside(const fs::path& package) {
   return fs::path(package.native() + std::string(package_signature_suffix));
 }
 
-MemberResult check_open_signature(const PackageFile& package, const fs::path& path,
+MemberResult check_open_signature(const PackageFile& package, const fs::path& path, const OfferedPackage& offered,
                                   const std::optional<ReleaseKey>& key) {
-  if (!key || !package_signed(package.file.get(), package.size, signature_beside(path), *key))
-    return std::unexpected(PackageFault::unsigned_package);
-  return {};
+  if (!key) return std::unexpected(PackageFault::unsigned_package);
+  return package_signed(package.file.get(), package.size, signature_beside(path), offered, *key);
 }
 
 }  // namespace
@@ -208,18 +207,22 @@ std::expected<void, PackageFault> check_package(const fs::path& package, const S
   return check_open_package(*open, stop);
 }
 
-std::expected<void, PackageFault> check_package_signature(const fs::path& package,
+std::expected<void, PackageFault> check_package_signature(const fs::path& package, const OfferedPackage& offered,
                                                           const std::optional<ReleaseKey>& key) {
   const auto open = open_package_file(package);
   if (!open) return std::unexpected(PackageFault::unreadable);
-  return check_open_signature(*open, package, key);
+  return check_open_signature(*open, package, offered, key);
 }
 
-ToolResult<void> unpack_package(const fs::path& package, const fs::path& mount_point,
+std::optional<OfferedPackage> stated_package(const fs::path& package) {
+  return signature_statement(signature_beside(package));
+}
+
+ToolResult<void> unpack_package(const fs::path& package, const OfferedPackage& offered, const fs::path& mount_point,
                                 const std::optional<ReleaseKey>& key, const StopCheck& stop) {
   // The signature, the check and the unpack all read this one open file.
   const auto open = open_package_file(package);
-  if (!open || !check_open_signature(*open, package, key) || !check_open_package(*open, stop))
+  if (!open || !check_open_signature(*open, package, offered, key) || !check_open_package(*open, stop))
     return std::unexpected(ToolFailed{});
   const bool created = ::mkdir(mount_point.c_str(), 0700) == 0;
   if (!created && errno != EEXIST) return std::unexpected(ToolFailed{});

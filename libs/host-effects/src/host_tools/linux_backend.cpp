@@ -54,15 +54,23 @@ class LinuxBackend final : public HostTools {
     return started && *started == 0;
   }
 
-  // The package's detached signature is checked before any of its members is read.
-  ToolResult<void> verify_image(const fs::path& image, const StopCheck& stop) override {
-    return succeeded(linux_package::check_package_signature(image, options_.release_key) &&
-                     linux_package::check_package(image, stop));
+  // The package's detached signature, and the release it states, are checked before any of its members is
+  // read.
+  std::expected<void, ImageRefusal> verify_image(const fs::path& image, const OfferedPackage& offered,
+                                                 const StopCheck& stop) override {
+    const auto signed_package = linux_package::check_package_signature(image, offered, options_.release_key);
+    if (!signed_package) {
+      return std::unexpected(signed_package.error() == linux_package::PackageFault::not_offered
+                                 ? ImageRefusal::not_offered
+                                 : ImageRefusal::failed);
+    }
+    if (!linux_package::check_package(image, stop)) return std::unexpected(ImageRefusal::failed);
+    return {};
   }
 
-  ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point,
+  ToolResult<void> attach_image(const fs::path& image, const OfferedPackage& offered, const fs::path& mount_point,
                                 const StopCheck& stop) override {
-    return linux_package::unpack_package(image, mount_point, options_.release_key, stop);
+    return linux_package::unpack_package(image, offered, mount_point, options_.release_key, stop);
   }
 
   ToolResult<void> detach_image(const fs::path& mount_point) override {

@@ -46,20 +46,28 @@ NORVANE_JSON_DEFINE(PackageSignatureV1);
 
 // The detached signature of a release package: the key's signature over the canonical text of the first four
 // members, which name the package by its size and SHA-256.
-struct DetachedSignatureV1 {
+// The package's detached signature: the release it was made as, its size and digest, and the release key's
+// signature over all of them.
+struct DetachedSignatureV2 {
   std::string schema;
   std::string key_id;
+  std::string version;
+  std::string architecture;
+  std::string filename;
   std::uint64_t package_size = 0;
   std::string package_sha256;
   std::string signature;
 };
-NORVANE_JSON_RECORD(DetachedSignatureV1, "DetachedSignatureV1", json::codec::object_only,
-                    json::codec::field("schema", &DetachedSignatureV1::schema),
-                    json::codec::field("key_id", &DetachedSignatureV1::key_id),
-                    json::codec::field("package_size", &DetachedSignatureV1::package_size),
-                    json::codec::field("package_sha256", &DetachedSignatureV1::package_sha256),
-                    json::codec::field("signature", &DetachedSignatureV1::signature));
-NORVANE_JSON_DEFINE(DetachedSignatureV1);
+NORVANE_JSON_RECORD(DetachedSignatureV2, "DetachedSignatureV2", json::codec::object_only,
+                    json::codec::field("schema", &DetachedSignatureV2::schema),
+                    json::codec::field("key_id", &DetachedSignatureV2::key_id),
+                    json::codec::field("version", &DetachedSignatureV2::version),
+                    json::codec::field("architecture", &DetachedSignatureV2::architecture),
+                    json::codec::field("filename", &DetachedSignatureV2::filename),
+                    json::codec::field("package_size", &DetachedSignatureV2::package_size),
+                    json::codec::field("package_sha256", &DetachedSignatureV2::package_sha256),
+                    json::codec::field("signature", &DetachedSignatureV2::signature));
+NORVANE_JSON_DEFINE(DetachedSignatureV2);
 
 namespace {
 
@@ -110,10 +118,13 @@ std::string signed_text(const PackageSignatureV1& signature) {
   return json::to_canonical(json::Value(std::move(object)));
 }
 
-std::string signed_text(const DetachedSignatureV1& signature) {
+std::string signed_text(const DetachedSignatureV2& signature) {
   json::Object object;
   object["schema"] = signature.schema;
   object["key_id"] = signature.key_id;
+  object["version"] = signature.version;
+  object["architecture"] = signature.architecture;
+  object["filename"] = signature.filename;
   object["package_size"] = signature.package_size;
   object["package_sha256"] = signature.package_sha256;
   return json::to_canonical(json::Value(std::move(object)));
@@ -402,7 +413,8 @@ std::expected<void, std::string> sign_tree(const fs::path& tree, const fs::path&
   return write_signature_file(tree / signature_file, signature);
 }
 
-std::expected<void, std::string> sign_package(const fs::path& package, const fs::path& private_key) {
+std::expected<void, std::string> sign_package(const fs::path& package, const fs::path& private_key,
+                                              const OfferedPackage& release) {
   const auto signing = signing_key(private_key);
   if (!signing) return std::unexpected(signing.error());
   struct stat status {};
@@ -410,28 +422,53 @@ std::expected<void, std::string> sign_package(const fs::path& package, const fs:
   if (!file.valid()) return std::unexpected("the package cannot be read: " + package.native());
   const auto digest = norvane_platform::file_sha256_hex(file.get());
   if (!digest) return std::unexpected("the package cannot be read: " + package.native());
-  DetachedSignatureV1 signature{std::string(package_signature_schema), key_id(signing->public_key),
-                                static_cast<std::uint64_t>(status.st_size), *digest, {}};
+  DetachedSignatureV2 signature{std::string(package_signature_schema),
+                                key_id(signing->public_key),
+                                release.version,
+                                release.architecture,
+                                release.filename,
+                                static_cast<std::uint64_t>(status.st_size),
+                                *digest,
+                                {}};
   auto encoded = signed_base64(*signing, signed_text(signature));
   if (!encoded) return std::unexpected(encoded.error());
   signature.signature = std::move(*encoded);
   return write_signature_file(fs::path(package.native() + std::string(package_signature_suffix)), signature);
 }
 
-bool package_signed(int package, std::uint64_t size, const fs::path& signature_path, const ReleaseKey& key) {
+namespace {
+
+std::optional<DetachedSignatureV2> read_detached_signature(const fs::path& signature_path) {
   const auto bytes = read_regular(signature_path, signature_limit);
-  if (!bytes) return false;
-  const auto signature = json::codec::from_text<DetachedSignatureV1>(*bytes);
-  if (!signature || signature->schema != package_signature_schema ||
-      signature->key_id != key_id(key) || signature->package_size != size) {
-    return false;
-  }
+  if (!bytes) return std::nullopt;
+  auto signature = json::codec::from_text<DetachedSignatureV2>(*bytes);
+  if (!signature || signature->schema != package_signature_schema) return std::nullopt;
+  return std::move(*signature);
+}
+
+}  // namespace
+
+std::expected<void, PackageFault> package_signed(int package, std::uint64_t size, const fs::path& signature_path,
+                                                 const OfferedPackage& offered, const ReleaseKey& key) {
+  const auto signature = read_detached_signature(signature_path);
+  if (!signature || signature->key_id != key_id(key) || signature->package_size != size)
+    return std::unexpected(PackageFault::unsigned_package);
   const auto signature_bytes = from_base64(signature->signature);
   if (!signature_bytes || !verifies(key, *signature_bytes, signed_text(*signature)))
-    return false;
+    return std::unexpected(PackageFault::unsigned_package);
+  // A package the release key signed as another release is that release's, whatever it is offered as.
+  if (OfferedPackage{signature->version, signature->architecture, signature->filename} != offered)
+    return std::unexpected(PackageFault::not_offered);
   // The bytes come last: a package whose signature does not even parse is never read.
   const auto digest = norvane_platform::file_sha256_hex(package);
-  return digest && *digest == signature->package_sha256;
+  if (!digest || *digest != signature->package_sha256) return std::unexpected(PackageFault::unsigned_package);
+  return {};
+}
+
+std::optional<OfferedPackage> signature_statement(const fs::path& signature_path) {
+  const auto signature = read_detached_signature(signature_path);
+  if (!signature) return std::nullopt;
+  return OfferedPackage{signature->version, signature->architecture, signature->filename};
 }
 
 }  // namespace norvane_desktop_host_effects::host_tools::linux_package

@@ -128,12 +128,16 @@ class MacosBackend final : public HostTools {
 
   bool relaunch(const fs::path& installed) override { return started(macos::relaunch(installed)); }
 
-  // hdiutil runs as one step: there is nothing between steps to stop at.
-  ToolResult<void> verify_image(const fs::path& image, const StopCheck&) override {
-    return update_tool(macos::image_verify(image));
+  // hdiutil runs as one step: there is nothing between steps to stop at. A disk image has no detached
+  // signature stating its release: the identity of the application on it is checked once it is attached.
+  std::expected<void, ImageRefusal> verify_image(const fs::path& image, const OfferedPackage&,
+                                                 const StopCheck&) override {
+    if (!update_tool(macos::image_verify(image))) return std::unexpected(ImageRefusal::failed);
+    return {};
   }
 
-  ToolResult<void> attach_image(const fs::path& image, const fs::path& mount_point, const StopCheck&) override {
+  ToolResult<void> attach_image(const fs::path& image, const OfferedPackage&, const fs::path& mount_point,
+                                const StopCheck&) override {
     return update_tool(macos::image_attach(image, mount_point));
   }
 

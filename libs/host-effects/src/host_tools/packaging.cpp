@@ -258,7 +258,8 @@ std::expected<Artifact, std::string> archive(const fs::path& tree, const fs::pat
   artifact.sha256 = *digest;
   artifact.size = fs::file_size(package, error);
   if (private_key) {
-    if (auto signed_package = linux_package::sign_package(package, *private_key); !signed_package) {
+    const OfferedPackage release{text("version"), text("architecture"), artifact.filename};
+    if (auto signed_package = linux_package::sign_package(package, *private_key, release); !signed_package) {
       fs::remove(package, error);
       return std::unexpected(signed_package.error());
     }
@@ -278,7 +279,13 @@ std::expected<fs::path, std::string> install(const fs::path& package, const fs::
   fs::create_directories(folder, error);
   // Unpacked read-only beside its place, judged, then copied in with the owner's write bits.
   const fs::path unpacked = folder / linux_layout.staging_folder_name(*id);
-  if (!linux_package::unpack_package(package, unpacked, key))
+  // No feed offers a package installed by hand: it is taken for the release its signature states, which must
+  // name the package as it is named here, so that a renamed package is not taken for the release it names.
+  const auto stated = linux_package::stated_package(package);
+  if (!stated) return failure("the package is unsigned, refused or cannot be unpacked");
+  if (stated->filename != package.filename().native())
+    return failure("the package's signature is for another file: " + stated->filename);
+  if (!linux_package::unpack_package(package, *stated, unpacked, key))
     return failure("the package is unsigned, refused or cannot be unpacked");
   auto verified = verify ? verify(unpacked / linux_package::tree_name) : std::expected<void, std::string>{};
   const bool copied =

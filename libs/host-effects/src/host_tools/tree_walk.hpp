@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "norvane/host_effects/host_tools.hpp"
+#include "norvane/host_effects/host_tools/linux_package.hpp"
 
 namespace norvane_desktop_host_effects::host_tools {
 
@@ -31,9 +34,13 @@ bool remove_entry(const std::filesystem::path& path);
 bool remove_entry_at(int parent, const std::string& name);
 
 namespace linux_package {
-// The detached signature file at `signature` is the key's over the open package of `size` bytes.
-bool package_signed(int package, std::uint64_t size, const std::filesystem::path& signature,
-                    const ReleaseKey& key);
+// The detached signature file at `signature` is the key's over the open package of `size` bytes and states
+// the release `offered`: unsigned_package or not_offered when not.
+std::expected<void, PackageFault> package_signed(int package, std::uint64_t size,
+                                                 const std::filesystem::path& signature,
+                                                 const OfferedPackage& offered, const ReleaseKey& key);
+// What the detached signature file at `signature` states, unchecked.
+std::optional<OfferedPackage> signature_statement(const std::filesystem::path& signature);
 }  // namespace linux_package
 
 }  // namespace norvane_desktop_host_effects::host_tools

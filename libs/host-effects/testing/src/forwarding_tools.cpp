@@ -16,13 +16,15 @@ host_tools::ToolResult<void> ForwardingTools::launch_codex(const host_tools::Cod
 bool ForwardingTools::relaunch(const fs::path& installed) {
   return inner_->relaunch(installed);
 }
-host_tools::ToolResult<void> ForwardingTools::verify_image(const fs::path& image,
-                                                           const host_tools::StopCheck& stop) {
-  return inner_->verify_image(image, stop);
+std::expected<void, host_tools::ImageRefusal> ForwardingTools::verify_image(
+    const fs::path& image, const host_tools::OfferedPackage& offered, const host_tools::StopCheck& stop) {
+  return inner_->verify_image(image, offered, stop);
 }
-host_tools::ToolResult<void> ForwardingTools::attach_image(const fs::path& image, const fs::path& mount_point,
+host_tools::ToolResult<void> ForwardingTools::attach_image(const fs::path& image,
+                                                           const host_tools::OfferedPackage& offered,
+                                                           const fs::path& mount_point,
                                                            const host_tools::StopCheck& stop) {
-  return inner_->attach_image(image, mount_point, stop);
+  return inner_->attach_image(image, offered, mount_point, stop);
 }
 host_tools::ToolResult<void> ForwardingTools::detach_image(const fs::path& mount_point) {
   return inner_->detach_image(mount_point);

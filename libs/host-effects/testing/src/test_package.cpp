@@ -117,9 +117,10 @@ void answer_for_macos_test_bundle(const FakeTools& fakes) {
                {.standard_error = "Executable=x\nSignature=adhoc\nTeamIdentifier=not set\n"});
 }
 
-void sign_test_package(const fs::path& package, const fs::path& private_key) {
+void sign_test_package(const fs::path& package, const fs::path& private_key,
+                       const host_tools::OfferedPackage& release) {
   fs::remove(package.native() + std::string(host_tools::linux_package::package_signature_suffix));
-  const auto signed_package = host_tools::linux_package::sign_package(package, private_key);
+  const auto signed_package = host_tools::linux_package::sign_package(package, private_key, release);
   EXPECT_TRUE(signed_package) << (signed_package ? std::string() : signed_package.error());
 }
 
@@ -134,8 +135,11 @@ host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs
 host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs::path& directory,
                                                   const std::map<std::string, std::string>& beside,
                                                   const std::optional<fs::path>& private_key) {
-  auto artifact = make_test_package(tree, directory);
+  auto artifact = make_test_package(tree, directory, private_key);
   const fs::path package = directory / artifact.filename;
+  // The package made anew is signed as the release the tree's own package was signed as.
+  const auto release = host_tools::linux_package::stated_package(package);
+  fs::remove(package.native() + std::string(host_tools::linux_package::package_signature_suffix));
   const fs::path tree_only = directory / (artifact.filename + ".tree-only");
   fs::rename(package, tree_only);
   // The extra members first, then every member of the tree's own package as it was.
@@ -169,7 +173,10 @@ host_tools::packaging::Artifact make_test_package(const fs::path& tree, const fs
   fs::remove(tree_only);
   artifact.sha256 = host_tools::linux_package::file_sha256(package).value_or(std::string());
   artifact.size = fs::file_size(package);
-  if (private_key) sign_test_package(package, *private_key);
+  if (private_key) {
+    EXPECT_TRUE(release);
+    sign_test_package(package, *private_key, release.value_or(host_tools::OfferedPackage{}));
+  }
   return artifact;
 }
 

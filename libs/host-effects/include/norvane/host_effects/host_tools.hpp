@@ -43,6 +43,20 @@ struct ToolLimits {
   std::chrono::milliseconds poll{50};
 };
 
+// What the release feed says of the package an image was downloaded as. Where a platform signs its packages
+// apart (the detached signature on Linux), the signature states the same three, so that a package signed for
+// one release is not taken for another.
+struct OfferedPackage {
+  std::string version;
+  std::string architecture;
+  std::string filename;
+  friend bool operator==(const OfferedPackage&, const OfferedPackage&) = default;
+};
+
+// Why an image is refused: `not_offered` when it is soundly signed but for another release than the one
+// offered, `failed` for anything else.
+enum class ImageRefusal { failed, not_offered };
+
 struct CodexLaunch {
   // The Codex application: its bundle on macOS, its executable on Linux.
   std::filesystem::path application;
@@ -63,11 +77,13 @@ class HostTools {
   // Starts the installed application; true when it started. Nobody waits for it.
   virtual bool relaunch(const std::filesystem::path& installed) = 0;
 
-  // The downloaded image (the release package) is sound. A backend that works in steps gives up between two
-  // once `stop` answers true.
-  virtual ToolResult<void> verify_image(const std::filesystem::path& image, const StopCheck& stop) = 0;
-  // Makes the image's contents appear, read-only, at the mount point; `stop` as for the verification.
-  virtual ToolResult<void> attach_image(const std::filesystem::path& image,
+  // The downloaded image (the release package) is sound and, where its signature states it, the package
+  // `offered`. A backend that works in steps gives up between two once `stop` answers true.
+  virtual std::expected<void, ImageRefusal> verify_image(const std::filesystem::path& image,
+                                                         const OfferedPackage& offered, const StopCheck& stop) = 0;
+  // Makes the image's contents appear, read-only, at the mount point; `offered` and `stop` as for the
+  // verification.
+  virtual ToolResult<void> attach_image(const std::filesystem::path& image, const OfferedPackage& offered,
                                         const std::filesystem::path& mount_point, const StopCheck& stop) = 0;
   // Undoes the attach, leaving the mount point empty.
   virtual ToolResult<void> detach_image(const std::filesystem::path& mount_point) = 0;

@@ -43,12 +43,15 @@ struct DiagnosticStatusV1 {
   DiagnosticStatusSchema schema = DiagnosticStatusSchema::v1;
   SettingsView settings;
   bool logs_directory_available = false;
+  // The log folder as the page names it to the user ("~" for the home folder); none when there is none.
+  std::optional<std::string> logs_directory;
   friend bool operator==(const DiagnosticStatusV1&, const DiagnosticStatusV1&) = default;
 };
 NORVANE_JSON_RECORD(DiagnosticStatusV1, "DiagnosticStatusV1", codec::strict,
                     codec::field("schema", &DiagnosticStatusV1::schema),
                     codec::field("settings", &DiagnosticStatusV1::settings),
-                    codec::field("logs_directory_available", &DiagnosticStatusV1::logs_directory_available));
+                    codec::field("logs_directory_available", &DiagnosticStatusV1::logs_directory_available),
+                    codec::field("logs_directory", &DiagnosticStatusV1::logs_directory).omit_none());
 
 // The argument of the level change: both members required, nothing else; also the two-element array form.
 struct SetDiagnosticLevelInput {
@@ -65,12 +68,17 @@ using FolderOpener = std::function<bool(const std::filesystem::path&)>;
 // The system opener, started with the folder as its only argument.
 bool open_in_file_manager(const std::filesystem::path& folder);
 
+// A folder as a person reads it: "~" in place of the home folder when it lies beneath it (the home folder
+// only when absolute), else the whole path.
+std::string shown_folder(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home);
+
 class DiagnosticsState {
  public:
   // Never fails: without a root, or when the arming fails, the runtime settles without files and says why
   // in `status`.
   static DiagnosticsState start(const std::optional<std::filesystem::path>& root);
-  // Over a runtime made elsewhere, writing under `logs_directory` (empty when there is none).
+  // Over a runtime made elsewhere, writing under `logs_directory` (empty when there is none). The folder is
+  // shown to the user beneath the home folder HOME names now.
   DiagnosticsState(std::filesystem::path logs_directory, DiagnosticRuntime runtime,
                    std::optional<norvane_diagnostics::identity::SessionId> session,
                    FolderOpener open_folder = open_in_file_manager);
@@ -92,6 +100,7 @@ class DiagnosticsState {
  private:
   struct Inner {
     std::filesystem::path logs_directory;
+    std::string shown_directory;
     mutable DiagnosticRuntime runtime;
     std::optional<norvane_diagnostics::identity::SessionId> session;
     FolderOpener open_folder;

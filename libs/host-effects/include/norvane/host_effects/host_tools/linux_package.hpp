@@ -23,7 +23,9 @@ inline constexpr std::string_view signature_schema = "norvane.package-signature/
 // The package's detached signature: a file named as the package with this suffix, beside it (on the release
 // host and in the staging directory alike).
 inline constexpr std::string_view package_signature_suffix = ".sig";
-inline constexpr std::string_view package_signature_schema = "norvane.package-detached-signature/v1";
+// It states the release the package was made as (version, architecture and file name, as the feed names
+// them) beside the package's size and SHA-256.
+inline constexpr std::string_view package_signature_schema = "norvane.package-detached-signature/v2";
 
 // Every entry counts, the directories a member's name implies included.
 inline constexpr std::uint64_t member_limit = 100000;
@@ -50,21 +52,29 @@ enum class PackageFault {
   too_large,
   stopped,   // the caller asked to stop
   unsigned_package,  // no detached signature, or one that does not verify with the release key
+  not_offered,       // a detached signature of the release key's that states another release
 };
 
 // Reads every member of the package and judges it; nothing is written. `stop` is asked between members.
 std::expected<void, PackageFault> check_package(const std::filesystem::path& package, const StopCheck& stop = {});
 
-// The package's detached signature (the file beside it) is the release key's over its bytes.
+// The package's detached signature (the file beside it) is the release key's over its bytes and states the
+// release `offered`. The statement is compared once the signature verifies, and before the bytes are read.
 std::expected<void, PackageFault> check_package_signature(const std::filesystem::path& package,
+                                                          const OfferedPackage& offered,
                                                           const std::optional<ReleaseKey>& key);
 
-// Checks the package's detached signature and the package, then unpacks it into the mount point (created
+// What the package's detached signature states, read without checking the signature; none when there is
+// no readable one. Only to learn what to check it against where no feed says it.
+std::optional<OfferedPackage> stated_package(const std::filesystem::path& package);
+
+// Checks the package's detached signature (as for `offered`) and the package, then unpacks it into the mount point (created
 // when missing; it must be empty) and clears every write bit beneath it; all three read one open file. A
 // failed or stopped unpack removes what it wrote. Links are never followed and nothing is written outside
 // the mount point.
-ToolResult<void> unpack_package(const std::filesystem::path& package, const std::filesystem::path& mount_point,
-                                const std::optional<ReleaseKey>& key, const StopCheck& stop = {});
+ToolResult<void> unpack_package(const std::filesystem::path& package, const OfferedPackage& offered,
+                                const std::filesystem::path& mount_point, const std::optional<ReleaseKey>& key,
+                                const StopCheck& stop = {});
 
 // Gives every directory and file beneath the mount point its owner's permissions back and removes them all,
 // leaving the mount point empty.
@@ -112,9 +122,11 @@ std::expected<void, std::string> sign_tree(const std::filesystem::path& tree,
                                            std::string_view distribution);
 
 // Writes the package's detached signature file beside it (the package's name and `package_signature_suffix`):
-// the private key signs the package's size and SHA-256. Fails with a short reason.
+// the private key signs the release it is made as, and the package's size and SHA-256. Fails with a short
+// reason.
 std::expected<void, std::string> sign_package(const std::filesystem::path& package,
-                                              const std::filesystem::path& private_key);
+                                              const std::filesystem::path& private_key,
+                                              const OfferedPackage& release);
 
 // The SHA-256 (64 lower-case hex digits) of a regular file, opened without following a link.
 ToolResult<std::string> file_sha256(const std::filesystem::path& path);

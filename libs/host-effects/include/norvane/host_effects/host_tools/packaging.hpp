@@ -37,7 +37,8 @@ struct Artifact {
 
 // Writes the package of a tree into `directory`, named as the release feed names it, and describes it. With
 // a private key (an Ed25519 key in a PEM file) the package's detached signature is written beside it, named
-// as the package with ".sig": the release host serves it at the package's address with ".sig".
+// as the package with ".sig": the release host serves it at the package's address with ".sig". The signature
+// states the tree's version and architecture and the package's file name, as the feed will list them.
 std::expected<Artifact, std::string> archive(const std::filesystem::path& tree,
                                              const std::filesystem::path& directory,
                                              const std::optional<std::filesystem::path>& private_key = std::nullopt);
@@ -45,7 +46,8 @@ std::expected<Artifact, std::string> archive(const std::filesystem::path& tree,
 // Judges an unpacked tree before it is copied into place: nothing, or a short reason.
 using TreeCheck = std::function<std::expected<void, std::string>(const std::filesystem::path& tree)>;
 
-// Checks the package's detached signature with `key` and the package, unpacks it beside its place, has
+// Checks the package's detached signature with `key` (it must name the package by its own file name) and the
+// package, unpacks it beside its place, has
 // `verify` judge the unpacked tree, copies it into the application folder (its tree must not be there yet)
 // and writes the user's menu entry in `data_home`/applications naming the tree's desktop executable, never
 // through a link and replacing an old entry at once. Returns the tree.

@@ -20,9 +20,11 @@ class ForwardingTools : public host_tools::HostTools {
   host_tools::ToolResult<std::string> title_bar_setting() override;
   host_tools::ToolResult<void> launch_codex(const host_tools::CodexLaunch& launch) override;
   bool relaunch(const std::filesystem::path& installed) override;
-  host_tools::ToolResult<void> verify_image(const std::filesystem::path& image,
-                                            const host_tools::StopCheck& stop) override;
+  std::expected<void, host_tools::ImageRefusal> verify_image(const std::filesystem::path& image,
+                                                             const host_tools::OfferedPackage& offered,
+                                                             const host_tools::StopCheck& stop) override;
   host_tools::ToolResult<void> attach_image(const std::filesystem::path& image,
+                                            const host_tools::OfferedPackage& offered,
                                             const std::filesystem::path& mount_point,
                                             const host_tools::StopCheck& stop) override;
   host_tools::ToolResult<void> detach_image(const std::filesystem::path& mount_point) override;

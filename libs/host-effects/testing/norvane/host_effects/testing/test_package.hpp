@@ -56,7 +56,9 @@ host_tools::packaging::Artifact make_test_package(const std::filesystem::path& t
                                                   const std::map<std::string, std::string>& beside,
                                                   const std::optional<std::filesystem::path>& private_key = {});
 
-// Writes (or writes anew) the detached signature of a package beside it; fails the test on error.
-void sign_test_package(const std::filesystem::path& package, const std::filesystem::path& private_key);
+// Writes (or writes anew) the detached signature of a package beside it, stating `release` (by default, no
+// release at all: such a package is verified as offered as nothing); fails the test on error.
+void sign_test_package(const std::filesystem::path& package, const std::filesystem::path& private_key,
+                       const host_tools::OfferedPackage& release = {});
 
 }  // namespace norvane_desktop_host_effects::testing
