@@ -110,6 +110,13 @@ describe('the sources list', () => {
     await eventually(() => expect(document.querySelector('[data-source="src-beacon"] [data-action="apply-save"]')).not.toBeNull());
   });
 
+  test('keeps the note of a saved source that the list does not show yet', async () => {
+    noticeForSources({ name: 'Team Atlas', sourceId: 'src-new' });
+    render(<SourcesPage {...({} as AreaProps)} />, document.body);
+    await eventually(() => expect(sourceCard('src-beacon')).not.toBeNull());
+    expect(document.querySelector('#sources-saved')?.textContent).toContain('Team Atlas');
+  });
+
   test.each([
     ['the source it names is gone', () => click('[data-action="refresh-sources"]'), [beacon]],
     [

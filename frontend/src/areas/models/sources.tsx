@@ -1,7 +1,7 @@
 // The models area's sources page: every saved compute source with its state, models and keys, and the
 // controls its `actions` offer; adding an API connection and a source's own page open under it
 // ("/models/sources/new", "/models/sources/<id>").
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 
 import { numberText } from '../../client/json';
 import {
@@ -36,10 +36,13 @@ export function SourcesPage(_props: AreaProps) {
 function SourceList() {
   const snapshot = useRead(() => computeManagementSnapshot(), []);
   const [saved, setSaved] = useState(takeSavedSource);
-  // The note about the source just saved stays while that source is listed, until another change is made.
-  const savedListed =
-    saved !== null &&
-    (snapshot.state.kind !== 'ready' || savedSourceOf(snapshot.state.value, saved) !== undefined);
+  // The note about the source just saved stays until another change is made, or until that source, once
+  // listed, is gone from the list. A list that does not show it yet keeps the note: the save went through.
+  const listedOnce = useRef(false);
+  const listedNow =
+    saved !== null && snapshot.state.kind === 'ready' && savedSourceOf(snapshot.state.value, saved) !== undefined;
+  if (listedNow) listedOnce.current = true;
+  const savedListed = saved !== null && (listedNow || !listedOnce.current);
   const changed = () => {
     setSaved(null);
     snapshot.reload();
