@@ -61,7 +61,7 @@ test('a model is named by the directory record with exactly its id; other ids an
 
 test("Home's recent sessions name the model, with its id in the tooltip and never in code type", async () => {
   const road = install();
-  const root = shown(<RecentSessions view={{ status: 'ready', value: sessions }} plans={new Map([['plan-main', 'Main']])} />);
+  const root = shown(<RecentSessions view={{ status: 'ready', value: sessions as never }} plans={new Map([['plan-main', 'Main']])} />);
   await eventually(() => expect(root.querySelector('[data-session="s1"] small')?.textContent).toContain('Brook 2'));
   const parts = [...root.querySelectorAll('[data-session="s1"] small [data-supplied]')].map((part) => [part.textContent, part.getAttribute('title')]);
   expect(parts).toEqual([
