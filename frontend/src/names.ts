@@ -33,10 +33,6 @@ export function planName(names: PlanNames, planId: string): string {
 
 export type ModelNames = ReadonlyMap<string, string>;
 
-// A model's name; its id while the directory has no name for it.
-export function modelName(names: ModelNames, modelId: string): string {
-  return names.get(modelId) ?? modelId;
-}
 
 // The directory's names of the models asked for, by model id: each id is searched for and only a record
 // with exactly that key names it. A model the directory does not hold, or a failed read, leaves it out.
@@ -53,15 +49,19 @@ export async function readModelNames(modelIds: Iterable<string>): Promise<Map<st
   return new Map(found.filter((pair) => pair !== null));
 }
 
+// The names read so far in this page, so that a view opened again names its models at once.
+const namesRead = new Map<string, string>();
+
 // The names of the models a view shows, read once for each set of ids; the ids stand in until they come.
 export function useModelNames(modelIds: readonly (string | null)[]): ModelNames {
   const ids = [...new Set(modelIds.filter((id): id is string => id !== null && id !== ''))].sort();
   const wanted = ids.join('\n');
-  const [names, setNames] = useState<ModelNames>(new Map());
+  const [names, setNames] = useState<ModelNames>(() => new Map(ids.flatMap((id) => (namesRead.has(id) ? [[id, namesRead.get(id)!] as const] : []))));
   useEffect(() => {
     if (ids.length === 0) return undefined;
     let current = true;
     void readModelNames(ids).then((read) => {
+      for (const [id, name] of read) namesRead.set(id, name);
       if (current) setNames((shown) => new Map([...shown, ...read]));
     });
     return () => {

@@ -2,9 +2,9 @@
 // estimated cost as labelled figures.
 import type { ObservationData } from '../../client/home';
 import { CardHeading, FailureView } from '../../components/common';
-import { UsageFigures, sessionSummaries, usageFigures } from '../../components/usage-views';
+import { ModelName, UsageFigures, sessionSummaries, usageFigures } from '../../components/usage-views';
 import { formatDateTime } from '../../format';
-import { type PlanNames, agentName, modelName, planName, useModelNames } from '../../names';
+import { type PlanNames, agentName, planName, useModelNames } from '../../names';
 import { navigate } from '../../router';
 import { t } from '../../texts';
 import type { ReadView } from '../agents/use-read';
@@ -30,9 +30,9 @@ export function RecentSessions({ view, plans }: { view: ReadView<ObservationData
           {sessions.map((session) => {
             // Agent, plan and model by name; their ids in each name's tooltip.
             const names = [
-              session.agentId !== null ? { name: agentName(session.agentId), id: session.agentId } : null,
-              session.planId !== null ? { name: planName(plans, session.planId), id: session.planId } : null,
-              session.model !== null ? { name: modelName(models, session.model), id: session.model } : null,
+              session.agentId !== null ? <span data-supplied title={session.agentId}>{agentName(session.agentId)}</span> : null,
+              session.planId !== null ? <span data-supplied title={session.planId}>{planName(plans, session.planId)}</span> : null,
+              session.model !== null ? <ModelName names={models} id={session.model} /> : null,
             ].filter((part) => part !== null);
             return (
               <li key={session.id} data-session={session.id}>
@@ -44,7 +44,7 @@ export function RecentSessions({ view, plans }: { view: ReadView<ObservationData
                   {names.map((part, index) => (
                     <span key={index}>
                       {index > 0 ? ' · ' : ''}
-                      <span data-supplied title={part.id}>{part.name}</span>
+                      {part}
                     </span>
                   ))}
                   {names.length > 0 ? ' · ' : ''}

@@ -16,7 +16,8 @@ import { DetailsFold } from '../../components/details-fold';
 import { useCommandView } from '../../components/use-command';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
-import { type PlanNames, modelName, planName, useModelNames } from '../../names';
+import { type PlanNames, planName, useModelNames } from '../../names';
+import { ModelName } from '../../components/usage-views';
 import { currentLanguage, t } from '../../texts';
 import {
   deletionResult,
@@ -189,7 +190,7 @@ function TimelineTable({ entries, plans }: { entries: readonly Json[]; plans: Pl
               <tr key={index}>
                 <td>{formatDateTime(record?.['at_ms'] ?? record?.['observed_at_ms'] ?? record?.['recorded_at_ms'])}</td>
                 <td data-supplied title={plan ?? undefined}>{plan !== null ? planName(plans, plan) : '—'}</td>
-                <td data-supplied title={model ?? binding ?? undefined}>{model !== null ? modelName(models, model) : binding ?? '—'}</td>
+                <td data-supplied={model === null ? '' : undefined}>{model !== null ? <ModelName names={models} id={model} /> : binding ?? '—'}</td>
                 <td>
                   {outcome !== null ? outcomeText(outcome) : '—'}
                   <DetailsFold record={record ?? { entry }} known={known} />

@@ -7,24 +7,22 @@ import { observationRead, readRequest, requestListQuery } from '../../client/ses
 import { FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
-import { type ModelNames, type PlanNames, agentName, modelName, planName, useModelNames } from '../../names';
+import { type ModelNames, type PlanNames, agentName, planName, useModelNames } from '../../names';
+import { ModelName } from '../../components/usage-views';
 import { t } from '../../texts';
 import { outcomeText } from './session-views';
 import { type SessionRow, listWindow, nextCursor, sessionRows, sessionsPage, takeListNotice } from './sessions-rules';
 
-// The agent, plan and model of a row by name, in one text so that a long list stays quick to draw.
-function rowNames(row: SessionRow, plans: PlanNames, models: ModelNames): string {
-  const names = [
-    row.agent !== null ? agentName(row.agent) : null,
-    row.plan !== null ? planName(plans, row.plan) : null,
-    row.model !== null ? modelName(models, row.model) : null,
-  ];
+// The agent and plan of a row by name, in one text so that a long list stays quick to draw; the model
+// follows on its own.
+function rowNames(row: SessionRow, plans: PlanNames): string {
+  const names = [row.agent !== null ? agentName(row.agent) : null, row.plan !== null ? planName(plans, row.plan) : null];
   return names.filter((name) => name !== null).join(' · ');
 }
 
 // The ids behind those names, for the tooltip.
 function rowIds(row: SessionRow): string | undefined {
-  const ids = [row.agent, row.plan, row.model].filter((id) => id !== null);
+  const ids = [row.agent, row.plan].filter((id) => id !== null);
   return ids.length > 0 ? ids.join(' · ') : undefined;
 }
 
@@ -50,7 +48,8 @@ export function SessionRows({ rows, plans = new Map(), models = new Map() }: { r
             <strong data-supplied>{row.title ?? row.id}</strong>
           </a>{' '}
           <small class="muted">
-            <span data-supplied title={rowIds(row)}>{rowNames(row, plans, models)}</span>
+            {row.agent !== null || row.plan !== null ? <span data-supplied title={rowIds(row)}>{rowNames(row, plans)}</span> : null}
+            {row.model !== null ? <>{separator(row.agent ?? row.plan)}<ModelName names={models} id={row.model} /></> : null}
             {row.outcome !== null ? <>{separator(row.agent ?? row.plan ?? row.model)}{outcomeText(row.outcome)}</> : null}
             {row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : null}
           </small>

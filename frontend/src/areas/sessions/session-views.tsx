@@ -5,7 +5,8 @@ import type { ComponentChildren } from 'preact';
 
 import { DetailsFold, readableLabel, recordOf, textOf } from '../../components/details-fold';
 import { formatDateTime, formatMoneyRecord, formatNumber } from '../../format';
-import { type ModelNames, type PlanNames, agentName, modelName, planName, useModelNames } from '../../names';
+import { type ModelNames, type PlanNames, agentName, planName, useModelNames } from '../../names';
+import { ModelName } from '../../components/usage-views';
 import { t, tValue } from '../../texts';
 
 type Members = Record<string, unknown>;
@@ -65,10 +66,10 @@ export function Conversation({ turns }: { turns: readonly Turn[] }) {
 }
 
 // The members a session's facts show, and the text of each.
-const factRows: readonly [name: string, label: string, show: (value: unknown, plans: PlanNames, models: ModelNames) => string | null][] = [
+const factRows: readonly [name: string, label: string, show: (value: unknown, plans: PlanNames, models: ModelNames) => ComponentChildren][] = [
   ['agent_id', 'sessions_fact_agent', (value) => (text(value) !== null ? agentName(value as string) : null)],
   ['plan_id', 'sessions_fact_plan', (value, plans) => (text(value) !== null ? planName(plans, value as string) : null)],
-  ['native_model', 'sessions_fact_model', (value, _plans, models) => (text(value) !== null ? modelName(models, value as string) : null)],
+  ['native_model', 'sessions_fact_model', (value, _plans, models) => (text(value) !== null ? <ModelName names={models} id={value as string} /> : null)],
   ['started_at_ms', 'sessions_fact_started', (value) => formatDateTime(value)],
   ['last_activity_ms', 'sessions_fact_last_activity', (value) => formatDateTime(value)],
   ['request_count', 'sessions_fact_requests', (value) => formatNumber(value)],
@@ -79,7 +80,7 @@ const factRows: readonly [name: string, label: string, show: (value: unknown, pl
 export const viewedMembers = ['session_id', 'request_id', 'title', 'turns', 'messages', ...factRows.map(([name]) => name)];
 
 // The ids behind the names shown, kept in the tooltip for support.
-const titledFacts = new Set(['agent_id', 'plan_id', 'native_model']);
+const titledFacts = new Set(['agent_id', 'plan_id']);
 
 export function RecordFacts({ record, plans }: { record: Members; plans: PlanNames }) {
   const models = useModelNames([text(record['native_model'])]);
