@@ -84,9 +84,9 @@ function pendingText(pending: DesktopSnapshot['pending']) {
 // The model name agents ask for to use a plan: a name, shown as text.
 export function PlanAlias({ alias }: { alias: string }) {
   return (
-    <small class="muted plan-alias">
+    <span class="muted plan-alias">
       {t('plan_alias')} <span data-supplied>{t('quoted', { text: alias })}</span>
-    </small>
+    </span>
   );
 }
 
