@@ -67,7 +67,6 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
       <div id="frame">
         <Navigation current={area} />
         <main id="content" ref={content} data-area={area} data-startup={startupState}>
-          <ServiceBanner snapshot={snapshot} />
           <OperationTracker reload={snapshot.reload} />
           {area === 'settings' ? (
             <SettingsArea settings={settings} change={changeSettings} />
@@ -83,6 +82,8 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
           ) : (
             <StartupSection view={startup} />
           )}
+          {/* After the area, held at the foot of the window: when it comes or goes nothing above it moves. */}
+          <ServiceBanner snapshot={snapshot} />
         </main>
       </div>
       <LeaveDialog />

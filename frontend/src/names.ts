@@ -1,6 +1,10 @@
-// Names, never ids: an agent by its display name, a plan by the name it has in the catalogue. The id stays
-// for a tooltip or the Details fold.
+// Names, never ids: an agent by its display name, a plan by the name it has in the catalogue, a model by the
+// name the model directory gives it. The id stays for a tooltip or the Details fold.
 import { createContext } from 'preact';
+import { useEffect, useState } from 'preact/hooks';
+
+import { listModelMetadata, metadataName } from './client/models-catalog';
+import { directoryListing } from './areas/models/catalog-rules';
 
 import { catalogEntries } from './areas/routing/routing-rules';
 import type { SnapshotState } from './areas/service';
@@ -25,4 +29,44 @@ export const PlanNamesShown = createContext<PlanNames>(new Map());
 // A plan's name; its id while the catalogue has no name for it.
 export function planName(names: PlanNames, planId: string): string {
   return names.get(planId) ?? planId;
+}
+
+export type ModelNames = ReadonlyMap<string, string>;
+
+
+// The directory's names of the models asked for, by model id: each id is searched for and only a record
+// with exactly that key names it. A model the directory does not hold, or a failed read, leaves it out.
+export async function readModelNames(modelIds: Iterable<string>): Promise<Map<string, string>> {
+  const wanted = [...new Set(modelIds)];
+  const found = await Promise.all(
+    wanted.map(async (modelId) => {
+      const answer = await listModelMetadata(directoryListing('model_metadata', modelId, null));
+      const entry = answer.ok ? answer.value.records.find((record) => record.kind === 'model_metadata' && record.key === modelId) : undefined;
+      const name = entry !== undefined ? metadataName(entry) : null;
+      return name !== null ? ([modelId, name] as const) : null;
+    }),
+  );
+  return new Map(found.filter((pair) => pair !== null));
+}
+
+// The names read so far in this page, so that a view opened again names its models at once.
+const namesRead = new Map<string, string>();
+
+// The names of the models a view shows, read once for each set of ids; the ids stand in until they come.
+export function useModelNames(modelIds: readonly (string | null)[]): ModelNames {
+  const ids = [...new Set(modelIds.filter((id): id is string => id !== null && id !== ''))].sort();
+  const wanted = ids.join('\n');
+  const [names, setNames] = useState<ModelNames>(() => new Map(ids.flatMap((id) => (namesRead.has(id) ? [[id, namesRead.get(id)!] as const] : []))));
+  useEffect(() => {
+    if (ids.length === 0) return undefined;
+    let current = true;
+    void readModelNames(ids).then((read) => {
+      for (const [id, name] of read) namesRead.set(id, name);
+      if (current) setNames((shown) => new Map([...shown, ...read]));
+    });
+    return () => {
+      current = false;
+    };
+  }, [wanted]);
+  return names;
 }

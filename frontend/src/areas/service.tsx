@@ -57,13 +57,14 @@ function publicationText(publication: { revision: Json } | null | undefined) {
   return t('publication_revision', { revision: numberText(publication.revision) });
 }
 
-// The target revision in words; the revisions of what it depends on under Details, for support.
+// The target revision as a number under its label; the revisions of what it depends on under Details, for
+// support.
 function RevisionsView({ revisions }: { revisions: Record<string, Json> | null | undefined }) {
   if (!revisions || typeof revisions !== 'object') return <>{t('none')}</>;
   const target = revisions['target'];
   return (
     <>
-      {target !== undefined && target !== null ? t('publication_revision', { revision: numberText(target) }) : t('none')}
+      {target !== undefined && target !== null ? numberText(target) : t('none')}
       <DetailsFold record={revisions} known={['target']} />
     </>
   );
@@ -78,6 +79,15 @@ function authorityText(snapshot: DesktopSnapshot) {
 function pendingText(pending: DesktopSnapshot['pending']) {
   if (!pending || typeof pending !== 'object') return t('none');
   return [pending.operation_kind, pending.plan_id].filter((part) => typeof part === 'string' && part).join(' · ');
+}
+
+// The model name agents ask for to use a plan: a name, shown as text.
+export function PlanAlias({ alias }: { alias: string }) {
+  return (
+    <span class="muted plan-alias">
+      {t('plan_alias')} <span data-supplied>{t('quoted', { text: alias })}</span>
+    </span>
+  );
 }
 
 function Catalog({ snapshot }: { snapshot: DesktopSnapshot }) {
@@ -101,7 +111,7 @@ function Catalog({ snapshot }: { snapshot: DesktopSnapshot }) {
           {plans.map((plan) => (
             <li key={plan.agent_plan_id}>
               <strong data-supplied title={String(plan.agent_plan_id ?? '')}>{names.get(String(plan.agent_plan_id ?? '')) ?? String(plan.model_alias ?? '')}</strong>{' '}
-              <code data-supplied>{String(plan.model_alias ?? '')}</code>
+              {plan.model_alias ? <PlanAlias alias={plan.model_alias} /> : null}
             </li>
           ))}
         </ul>

@@ -188,6 +188,14 @@ export interface MetadataListing {
 
 export const listModelMetadata = (input: MetadataListing) => call<MetadataPage>('list_model_metadata', { input });
 
+// The name a directory record gives its subject, when it gives one.
+export function metadataName(entry: MetadataEntry): string | null {
+  const value = entry.value;
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return null;
+  const name = (value as { [member: string]: Json })['display_name'];
+  return typeof name === 'string' && name !== '' ? name : null;
+}
+
 export const getModelMetadata = (input: { kind: string; key: string; snapshot: MetadataSnapshot | null }) =>
   call<MetadataDetail>('get_model_metadata', { input });
 

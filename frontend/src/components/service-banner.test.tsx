@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { render } from 'preact';
 import { useState } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
@@ -255,4 +256,16 @@ test('a change that failed for want of the service loses its failure line once t
   await act(() => shownPage.querySelector<HTMLButtonElement>('#change')?.click());
   await pass(1500);
   expect(shownPage.querySelector('.failure')).not.toBeNull();
+});
+
+test('while the banner shows, the room it takes at the window foot is on the document, and goes with it', async () => {
+  const root = document.documentElement;
+  const host = shown(<ServiceBanner snapshot={{ view: ready('not_owned'), busy: false, reload: () => undefined }} />);
+  expect(host.querySelector('#service-banner')).not.toBeNull();
+  expect(root.style.getPropertyValue('--banner-room')).toMatch(/^\d+px$/);
+  await act(() => {
+    render(<ServiceBanner snapshot={{ view: ready('ready'), busy: false, reload: () => undefined }} />, host);
+  });
+  expect(host.querySelector('#service-banner')).toBeNull();
+  expect(root.style.getPropertyValue('--banner-room')).toBe('');
 });

@@ -1,7 +1,7 @@
 // Says across every area when the local service cannot take the page's commands: a service that stopped
 // or a link to it that cannot be mended (Restart Norvane, or Quit), one that can be recovered (Recover), a
 // service that does not answer for now, or one that is not running. The cards under it wait quietly.
-import { useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { SnapshotState } from '../areas/service';
 import { call } from '../client/call';
@@ -44,12 +44,32 @@ export function bannerState(snapshot: SnapshotState['view']): BannerState | null
   return connectionTexts[connection] ?? null;
 }
 
+// The banner's height as `--banner-room` on the document while it is shown, so that what else floats at the
+// window's foot (the change tracker) stands above it rather than over its buttons.
+function useBannerRoom(banner: { current: HTMLElement | null }, shown: boolean) {
+  useLayoutEffect(() => {
+    const element = banner.current;
+    const root = document.documentElement;
+    if (!shown || element === null) return undefined;
+    const measure = () => root.style.setProperty('--banner-room', `${Math.ceil(element.getBoundingClientRect().height)}px`);
+    measure();
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(measure) : null;
+    observer?.observe(element);
+    return () => {
+      observer?.disconnect();
+      root.style.removeProperty('--banner-room');
+    };
+  }, [shown]);
+}
+
 export function ServiceBanner({ snapshot }: { snapshot: SnapshotState }) {
   const [busy, setBusy] = useState(false);
   const [restarting, setRestarting] = useState(false);
   const [failure, setFailure] = useState<unknown>(null);
   const slow = useServiceSlow();
   const state = bannerState(snapshot.view) ?? (slow ? slowState : null);
+  const banner = useRef<HTMLDivElement>(null);
+  useBannerRoom(banner, state !== null);
   if (state === null) return null;
 
   const recover = async () => {
@@ -77,7 +97,7 @@ export function ServiceBanner({ snapshot }: { snapshot: SnapshotState }) {
   };
 
   return (
-    <div id="service-banner" class="banner" role="status" data-reason={state.text}>
+    <div id="service-banner" ref={banner} class="banner" role="status" data-reason={state.text}>
       <p>{t(state.text)}</p>
       {state.recover ? (
         <button id="recover-connection" type="button" disabled={busy} onClick={() => void recover()}>

@@ -1,7 +1,7 @@
 // The views of recorded usage that Home and Sessions share: the figures of a value read (requests, tokens,
 // estimated cost, saving against the reference), a small bar chart for a series, and a table of sessions.
 import { absent, formatDateTime, formatDay, formatMoneyRecord, formatNumber, formatTokens, readNumber, readTime } from '../format';
-import { type PlanNames, agentName, planName } from '../names';
+import { type ModelNames, type PlanNames, agentName, planName } from '../names';
 import { navigate } from '../router';
 import { t, tValue } from '../texts';
 import { DetailsFold, recordOf, textOf } from './details-fold';
@@ -120,6 +120,19 @@ export function UsageFigures({ value, period: showPeriod = true }: { value: unkn
   );
 }
 
+// A model the agent asked for: by the model directory's name, its id in the tooltip; while the directory
+// gives no name, its id as the agent typed it.
+export function ModelName({ names, id }: { names: ModelNames; id: string }) {
+  const name = names.get(id);
+  return name !== undefined ? (
+    <span data-supplied title={id}>
+      {name}
+    </span>
+  ) : (
+    <code data-supplied>{id}</code>
+  );
+}
+
 export interface SessionSummary {
   id: string;
   title: string;
@@ -158,7 +171,7 @@ export function sessionSummaries(value: unknown): SessionSummary[] {
 
 // Sessions as a table: title (opening the session), agent, plan and model by name, start, requests,
 // model switches and estimated cost.
-export function SessionTable({ sessions, plans }: { sessions: readonly SessionSummary[]; plans: PlanNames }) {
+export function SessionTable({ sessions, plans, models = new Map() }: { sessions: readonly SessionSummary[]; plans: PlanNames; models?: ModelNames }) {
   return (
     <div class="table-scroll">
       <table class="data-table session-table">
@@ -191,8 +204,8 @@ export function SessionTable({ sessions, plans }: { sessions: readonly SessionSu
               </td>
               <td data-supplied title={session.agentId ?? undefined}>{session.agentId !== null ? agentName(session.agentId) : absent}</td>
               <td data-supplied title={session.planId ?? undefined}>{session.planId !== null ? planName(plans, session.planId) : absent}</td>
-              {/* The model as the agent named it in its requests. */}
-              <td class="nowrap">{session.model !== null ? <code data-supplied>{session.model}</code> : absent}</td>
+              {/* The model the agent asked for, by the directory's name for it. */}
+              <td>{session.model !== null ? <ModelName names={models} id={session.model} /> : absent}</td>
               <td class="nowrap">{formatDateTime(session.started)}</td>
               <td class="number">{formatNumber(session.requests)}</td>
               <td class="number">{formatNumber(session.switches)}</td>

@@ -2,9 +2,9 @@
 // estimated cost as labelled figures.
 import type { ObservationData } from '../../client/home';
 import { CardHeading, FailureView } from '../../components/common';
-import { UsageFigures, sessionSummaries, usageFigures } from '../../components/usage-views';
+import { ModelName, UsageFigures, sessionSummaries, usageFigures } from '../../components/usage-views';
 import { formatDateTime } from '../../format';
-import { type PlanNames, agentName, planName } from '../../names';
+import { type PlanNames, agentName, planName, useModelNames } from '../../names';
 import { navigate } from '../../router';
 import { t } from '../../texts';
 import type { ReadView } from '../agents/use-read';
@@ -14,6 +14,7 @@ export const recentShown = 5;
 
 export function RecentSessions({ view, plans }: { view: ReadView<ObservationData>; plans: PlanNames }) {
   const sessions = view.status === 'ready' ? sessionSummaries(view.value).slice(0, recentShown) : [];
+  const models = useModelNames(sessions.map((session) => session.model));
   return (
     <section id="recent-sessions" class="card" data-status={view.status}>
       <CardHeading text={t('home_sessions_heading')}>
@@ -27,11 +28,12 @@ export function RecentSessions({ view, plans }: { view: ReadView<ObservationData
       {sessions.length > 0 ? (
         <ul class="session-lines">
           {sessions.map((session) => {
+            // Agent, plan and model by name; their ids in each name's tooltip.
             const names = [
-              session.agentId !== null ? agentName(session.agentId) : null,
-              session.planId !== null ? planName(plans, session.planId) : null,
-              session.model,
-            ].filter((part): part is string => part !== null);
+              session.agentId !== null ? <span data-supplied title={session.agentId}>{agentName(session.agentId)}</span> : null,
+              session.planId !== null ? <span data-supplied title={session.planId}>{planName(plans, session.planId)}</span> : null,
+              session.model !== null ? <ModelName names={models} id={session.model} /> : null,
+            ].filter((part) => part !== null);
             return (
               <li key={session.id} data-session={session.id}>
                 <button type="button" class="link-button" title={t('views_id', { id: session.id })}
@@ -39,11 +41,10 @@ export function RecentSessions({ view, plans }: { view: ReadView<ObservationData
                   <span data-supplied>{session.title}</span>
                 </button>{' '}
                 <small class="muted">
-                  {names.map((name, index) => (
+                  {names.map((part, index) => (
                     <span key={index}>
                       {index > 0 ? ' · ' : ''}
-                      {/* The model as the agent named it in its requests; agent and plan by name. */}
-                      {session.model !== null && index === names.length - 1 ? <code data-supplied>{name}</code> : <span data-supplied>{name}</span>}
+                      {part}
                     </span>
                   ))}
                   {names.length > 0 ? ' · ' : ''}

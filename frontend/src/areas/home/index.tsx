@@ -35,9 +35,9 @@ export function HomeArea({ snapshot }: AreaProps) {
         </button>
       </div>
       <SetupChecklist steps={checklist(snapshot.view, sources.view, summary.view, slow)} />
-      <AgentSummaries summary={summary.view} associations={associations.view} plans={plans} />
       <RecentSessions view={sessions.view} plans={plans} />
       <WeekUsage view={usage.view} />
+      <AgentSummaries summary={summary.view} associations={associations.view} plans={plans} />
       <ServiceSection snapshot={snapshot} />
     </div>
   );

@@ -12,6 +12,7 @@ import {
   type MetadataSnapshot,
   getModelMetadata,
   listModelMetadata,
+  metadataName,
   modelReferenceQuery,
 } from '../../client/models-catalog';
 import { CardHeading, Fact, FailureView } from '../../components/common';
@@ -177,12 +178,8 @@ function originText(origin: string): string {
 }
 
 function recordTitle(entry: MetadataEntry): string {
-  const value = entry.value;
-  if (value !== null && typeof value === 'object' && !Array.isArray(value)) {
-    const name = (value as { [member: string]: Json })['display_name'];
-    if (typeof name === 'string' && name !== '') return `${name} (${entry.key})`;
-  }
-  return entry.key;
+  const name = metadataName(entry);
+  return name !== null ? `${name} (${entry.key})` : entry.key;
 }
 
 type Lookup = { status: 'loading' } | { status: 'ready'; detail: MetadataDetail } | { status: 'failed'; failure: unknown };

@@ -10,7 +10,7 @@ import { agentName } from '../../names';
 import { navigate } from '../../router';
 import { formatList } from '../../format';
 import { currentLanguage, t } from '../../texts';
-import type { DesktopSnapshot, SnapshotState } from '../service';
+import { type DesktopSnapshot, PlanAlias, type SnapshotState } from '../service';
 import { ChangeResult, usePlanChange } from './change-result';
 import { type CatalogEntry, catalogEntries, selectionPlans } from './routing-rules';
 
@@ -24,7 +24,7 @@ function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previou
     <li class="plan-entry" data-plan={entry.id} data-kind={entry.kind}>
       <div class="plan-heading">
         <strong class="plan-name" data-supplied>{entry.name}</strong>{' '}
-        {entry.alias !== null ? <code data-supplied>{entry.alias}</code> : null}{' '}
+        {entry.alias !== null ? <PlanAlias alias={entry.alias} /> : null}{' '}
         <small>
           {entry.kind === 'draft' ? t('routing_draft') : t('routing_published', { revision: numberText(entry.revision) })}
           {entry.kind === 'plan' && entry.draftId !== null ? ` · ${t('routing_has_draft')}` : ''}

@@ -5,9 +5,9 @@ import { useState } from 'preact/hooks';
 import { observationRead, readRequest } from '../../client/sessions';
 import { CardHeading, FailureView } from '../../components/common';
 import { DetailsFold } from '../../components/details-fold';
-import { BarChart, SessionTable, UsageFigures, requestsByDay, sessionSummaries, usageFigures } from '../../components/usage-views';
+import { BarChart, type SessionSummary, SessionTable, UsageFigures, requestsByDay, sessionSummaries, usageFigures } from '../../components/usage-views';
 import { useCommandView } from '../../components/use-command';
-import type { PlanNames } from '../../names';
+import { type PlanNames, useModelNames } from '../../names';
 import { t } from '../../texts';
 import { SessionRecord, members, turnsOf } from './session-views';
 import { listWindow } from './sessions-rules';
@@ -44,18 +44,25 @@ export function AnalysisAnswer({ value, plans }: { value: unknown; plans: PlanNa
     const sessions = sessionSummaries(record);
     if (sessions.length === 0) return <p class="muted" id="analysis-empty">{t('sessions_analysis_empty')}</p>;
     const items = (Array.isArray(record['items']) ? record['items'] : record['sessions']) as unknown[];
-    return (
-      <>
-        <p class="muted">{t('sessions_analysis_note')}</p>
-        <BarChart id="analysis-chart" title={t('views_chart_requests_by_day')} bars={requestsByDay(items)} />
-        <SessionTable sessions={sessions} plans={plans} />
-        <DetailsFold record={record} known={['items', 'sessions', 'next_cursor']} />
-      </>
-    );
+    return <SessionsAnswer sessions={sessions} items={items} record={record} plans={plans} />;
   }
   if (usageFigures(value).length > 0) return <UsageFigures value={value} />;
   if (record !== null && turnsOf(record) !== null) return <SessionRecord value={record} plans={plans} idLabel={t('sessions_session_id')} />;
   return <SessionRecord value={value} plans={plans} idLabel={t('sessions_session_id')} open />;
+}
+
+// A list of sessions: the chart of requests by day and the table, with the models by name.
+function SessionsAnswer(props: { sessions: SessionSummary[]; items: unknown[]; record: Record<string, unknown>; plans: PlanNames }) {
+  const { sessions, items, record, plans } = props;
+  const models = useModelNames(sessions.map((session) => session.model));
+  return (
+    <>
+      <p class="muted">{t('sessions_analysis_note')}</p>
+      <BarChart id="analysis-chart" title={t('views_chart_requests_by_day')} bars={requestsByDay(items)} />
+      <SessionTable sessions={sessions} plans={plans} models={models} />
+      <DetailsFold record={record} known={['items', 'sessions', 'next_cursor']} />
+    </>
+  );
 }
 
 export function SessionAnalysis({ plans }: { plans: PlanNames }) {

@@ -16,7 +16,8 @@ import { DetailsFold } from '../../components/details-fold';
 import { useCommandView } from '../../components/use-command';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
-import { type PlanNames, planName } from '../../names';
+import { type PlanNames, planName, useModelNames } from '../../names';
+import { ModelName } from '../../components/usage-views';
 import { currentLanguage, t } from '../../texts';
 import {
   deletionResult,
@@ -165,6 +166,7 @@ function firstText(record: Record<string, unknown> | null, names: readonly strin
 // The routing timeline's entries as a table: when, by which plan, to which model, with what outcome; each
 // entry's other members under its Details.
 function TimelineTable({ entries, plans }: { entries: readonly Json[]; plans: PlanNames }) {
+  const models = useModelNames(entries.map((entry) => firstText(members(entry), ['native_model', 'model'])));
   const known = ['at_ms', 'observed_at_ms', 'recorded_at_ms', 'plan_id', 'native_model', 'model', 'binding_id', 'outcome', 'state'];
   return (
     <div class="table-scroll">
@@ -182,11 +184,13 @@ function TimelineTable({ entries, plans }: { entries: readonly Json[]; plans: Pl
             const record = members(entry);
             const plan = firstText(record, ['plan_id']);
             const outcome = firstText(record, ['outcome', 'state']);
+            const model = firstText(record, ['native_model', 'model']);
+            const binding = firstText(record, ['binding_id']);
             return (
               <tr key={index}>
                 <td>{formatDateTime(record?.['at_ms'] ?? record?.['observed_at_ms'] ?? record?.['recorded_at_ms'])}</td>
                 <td data-supplied title={plan ?? undefined}>{plan !== null ? planName(plans, plan) : '—'}</td>
-                <td data-supplied>{firstText(record, ['native_model', 'model', 'binding_id']) ?? '—'}</td>
+                <td data-supplied={model === null ? '' : undefined}>{model !== null ? <ModelName names={models} id={model} /> : binding ?? '—'}</td>
                 <td>
                   {outcome !== null ? outcomeText(outcome) : '—'}
                   <DetailsFold record={record ?? { entry }} known={known} />

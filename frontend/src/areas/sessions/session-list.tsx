@@ -7,15 +7,23 @@ import { observationRead, readRequest, requestListQuery } from '../../client/ses
 import { FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
-import { type PlanNames, agentName, planName } from '../../names';
+import { type ModelNames, type PlanNames, agentName, planName, useModelNames } from '../../names';
+import { ModelName } from '../../components/usage-views';
 import { t } from '../../texts';
 import { outcomeText } from './session-views';
 import { type SessionRow, listWindow, nextCursor, sessionRows, sessionsPage, takeListNotice } from './sessions-rules';
 
-// The agent, plan and model of a row by name, in one text so that a long list stays quick to draw.
+// The agent and plan of a row by name, in one text so that a long list stays quick to draw; the model
+// follows on its own.
 function rowNames(row: SessionRow, plans: PlanNames): string {
-  const names = [row.agent !== null ? agentName(row.agent) : null, row.plan !== null ? planName(plans, row.plan) : null, row.model];
+  const names = [row.agent !== null ? agentName(row.agent) : null, row.plan !== null ? planName(plans, row.plan) : null];
   return names.filter((name) => name !== null).join(' · ');
+}
+
+// The ids behind those names, for the tooltip.
+function rowIds(row: SessionRow): string | undefined {
+  const ids = [row.agent, row.plan].filter((id) => id !== null);
+  return ids.length > 0 ? ids.join(' · ') : undefined;
 }
 
 const separator = (before: string | null) => (before !== null ? ' · ' : '');
@@ -31,7 +39,7 @@ function openSession(event: MouseEvent) {
 }
 
 // The rows alone, so that their drawing can be measured.
-export function SessionRows({ rows, plans = new Map() }: { rows: readonly SessionRow[]; plans?: PlanNames }) {
+export function SessionRows({ rows, plans = new Map(), models = new Map() }: { rows: readonly SessionRow[]; plans?: PlanNames; models?: ModelNames }) {
   return (
     <ul id="session-list" class="session-list" onClick={openSession}>
       {rows.map((row) => (
@@ -40,7 +48,8 @@ export function SessionRows({ rows, plans = new Map() }: { rows: readonly Sessio
             <strong data-supplied>{row.title ?? row.id}</strong>
           </a>{' '}
           <small class="muted">
-            <span data-supplied>{rowNames(row, plans)}</span>
+            {row.agent !== null || row.plan !== null ? <span data-supplied title={rowIds(row)}>{rowNames(row, plans)}</span> : null}
+            {row.model !== null ? <>{separator(row.agent ?? row.plan)}<ModelName names={models} id={row.model} /></> : null}
             {row.outcome !== null ? <>{separator(row.agent ?? row.plan ?? row.model)}{outcomeText(row.outcome)}</> : null}
             {row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : null}
           </small>
@@ -59,6 +68,7 @@ export function SessionList({ plans }: { plans: PlanNames }) {
   const [failure, setFailure] = useState<unknown>(null);
   const latest = useRef(0);
   const [notice] = useState(takeListNotice);
+  const models = useModelNames(rows.map((row) => row.model));
 
   const load = async (word: string, from: string | null) => {
     latest.current += 1;
@@ -138,7 +148,7 @@ export function SessionList({ plans }: { plans: PlanNames }) {
       {!loading && failure === null && rows.length === 0 ? (
         <p id="sessions-empty" class="muted">{searched === '' ? t('sessions_empty') : t('sessions_no_match')}</p>
       ) : null}
-      <SessionRows rows={rows} plans={plans} />
+      <SessionRows rows={rows} plans={plans} models={models} />
       {loading ? <p>{t('loading')}</p> : null}
       {cursor !== null && !loading ? (
         <button id="sessions-more" type="button" onClick={() => void load(searched, cursor)}>

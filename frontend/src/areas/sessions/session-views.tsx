@@ -5,7 +5,8 @@ import type { ComponentChildren } from 'preact';
 
 import { DetailsFold, readableLabel, recordOf, textOf } from '../../components/details-fold';
 import { formatDateTime, formatMoneyRecord, formatNumber } from '../../format';
-import { type PlanNames, agentName, planName } from '../../names';
+import { type ModelNames, type PlanNames, agentName, planName, useModelNames } from '../../names';
+import { ModelName } from '../../components/usage-views';
 import { t, tValue } from '../../texts';
 
 type Members = Record<string, unknown>;
@@ -65,10 +66,10 @@ export function Conversation({ turns }: { turns: readonly Turn[] }) {
 }
 
 // The members a session's facts show, and the text of each.
-const factRows: readonly [name: string, label: string, show: (value: unknown, plans: PlanNames) => string | null][] = [
+const factRows: readonly [name: string, label: string, show: (value: unknown, plans: PlanNames, models: ModelNames) => ComponentChildren][] = [
   ['agent_id', 'sessions_fact_agent', (value) => (text(value) !== null ? agentName(value as string) : null)],
   ['plan_id', 'sessions_fact_plan', (value, plans) => (text(value) !== null ? planName(plans, value as string) : null)],
-  ['native_model', 'sessions_fact_model', (value) => text(value)],
+  ['native_model', 'sessions_fact_model', (value, _plans, models) => (text(value) !== null ? <ModelName names={models} id={value as string} /> : null)],
   ['started_at_ms', 'sessions_fact_started', (value) => formatDateTime(value)],
   ['last_activity_ms', 'sessions_fact_last_activity', (value) => formatDateTime(value)],
   ['request_count', 'sessions_fact_requests', (value) => formatNumber(value)],
@@ -78,25 +79,29 @@ const factRows: readonly [name: string, label: string, show: (value: unknown, pl
 // Members read by the views above; the rest of a record goes under Details.
 export const viewedMembers = ['session_id', 'request_id', 'title', 'turns', 'messages', ...factRows.map(([name]) => name)];
 
+// The ids behind the names shown, kept in the tooltip for support.
+const titledFacts = new Set(['agent_id', 'plan_id']);
+
 export function RecordFacts({ record, plans }: { record: Members; plans: PlanNames }) {
+  const models = useModelNames([text(record['native_model'])]);
   const rows = factRows.filter(([name]) => record[name] !== undefined && record[name] !== null);
   if (rows.length === 0) return null;
   return (
     <dl class="facts">
       {rows.map(([name, label, show]) => (
-        <Fact key={name} label={t(label as never)} name={name}>
-          {show(record[name], plans)}
+        <Fact key={name} label={t(label as never)} name={name} title={titledFacts.has(name) ? text(record[name]) ?? undefined : undefined}>
+          {show(record[name], plans, models)}
         </Fact>
       ))}
     </dl>
   );
 }
 
-function Fact({ label, name, children }: { label: string; name: string; children: ComponentChildren }) {
+function Fact({ label, name, title, children }: { label: string; name: string; title?: string | undefined; children: ComponentChildren }) {
   return (
     <>
       <dt>{label}</dt>
-      <dd data-fact={name} data-supplied>
+      <dd data-fact={name} data-supplied title={title}>
         {children}
       </dd>
     </>

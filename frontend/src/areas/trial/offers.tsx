@@ -61,7 +61,7 @@ export function TrialOffers(props: { setup: ReadView<TrialSetupSnapshot>; availa
       ) : null}
       {options?.suggested_alias ? (
         <p>
-          {t('trial_suggested_alias')}: <code data-supplied>{options.suggested_alias}</code>
+          {t('trial_suggested_alias')}: <span data-supplied>{t('quoted', { text: options.suggested_alias })}</span>
         </p>
       ) : null}
       <h3>{t('trial_new_models_heading')}</h3>
