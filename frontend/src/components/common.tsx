@@ -45,13 +45,13 @@ export function FailureView({ failure, change = false }: { failure: unknown; cha
   const detail = failureDetail(failure);
   if (!change && serviceOutage(failure) !== null) {
     return (
-      <p class="muted service-wait" title={detail} data-code={message.code ?? ''} data-kind="service_wait" data-detail={detail}>
+      <p class="muted service-wait" data-code={message.code ?? ''} data-kind="service_wait" data-detail={detail}>
         {t('service_wait')}
       </p>
     );
   }
   return (
-    <p class="failure" title={detail} data-code={message.code ?? ''} data-kind={message.kind} data-detail={detail}>
+    <p class="failure" data-code={message.code ?? ''} data-kind={message.kind} data-detail={detail}>
       {message.text}
       {message.code !== null ? <CodeFold code={message.code} /> : null}
     </p>

@@ -47,6 +47,9 @@ test('a read that failed for want of the service waits quietly; any other failur
   expect(quiet.querySelector('[data-kind="service_wait"]')).not.toBeNull();
   const told = shown(<FailureView failure={transport('frame_invalid')} />);
   expect(told.querySelector('.failure')?.textContent).toContain('could not be read');
+  // The failure's record stays in the element's data, never in a tooltip the pointer brings up.
+  expect(quiet.querySelector('[title]')).toBeNull();
+  expect(told.querySelector('[title]')).toBeNull();
   // A change that may have gone through is never hidden.
   const change = shown(<FailureView failure={transport('transport_unavailable')} change />);
   expect(change.querySelector('.failure')).not.toBeNull();
