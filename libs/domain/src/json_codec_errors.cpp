@@ -8,7 +8,7 @@ namespace {
 
 // A value the input held is quoted in an error at most this many characters long: a megabyte of text sent
 // where a number belongs comes back as a short error, not as itself.
-constexpr std::size_t quoted_value_limit = 64;
+constexpr std::size_t quoted_value_limit = 128;
 
 // The first `quoted_value_limit` characters of `text` and an ellipsis, or all of it when it is no longer.
 // A character is counted at its UTF-8 lead byte, so no character is cut in two.
