@@ -473,6 +473,14 @@ TEST_F(HostCommandsTest, TheDiagnosticLevelIsSavedToTheSettingsFile) {
                     .starts_with("invalid args `input` for command `set_diagnostic_level`: "))
         << text(refused);
   }
+  // An argument of the wrong kind is quoted in the refusal only by its first 128 characters: a megabyte sent
+  // as the record comes back as a short text.
+  const Answer huge = call("set_diagnostic_level", {{"input", std::string(std::size_t{1} << 20, 'x')}});
+  EXPECT_FALSE(huge.succeeded);
+  ASSERT_TRUE(huge.body.is_string()) << text(huge).substr(0, 200);
+  EXPECT_EQ(std::string(huge.body.as_string()),
+            "invalid args `input` for command `set_diagnostic_level`: invalid type: string \"" + std::string(128, 'x') +
+                "\u2026\", expected struct SetDiagnosticLevelInput");
   // A member the page repeats inside the record is refused; the same record once reads.
   const Answer repeated = call_page(
       "set_diagnostic_level", R"({"input":{"expected_revision":1,"level":"warn","level":"error"}})");

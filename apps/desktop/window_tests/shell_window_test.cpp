@@ -295,21 +295,21 @@ TEST_F(ApplicationFixture, AnAnswerThatComesAfterItsWaitGaveUpIsDropped) {
 }
 
 // Arguments longer than any command takes are refused by the page's bridge itself, with the shell's own
-// refusal, and never handed to the engine as a request.
+// refusal, and never handed on as a request.
 TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSendingIt) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   const auto runs = count_runs_of_a_command_the_page_never_calls(*application);
   const std::string limit = std::to_string(largest_body_limit());
+  const std::string request = boost::json::serialize(boost::json::value(bridge_request_event));
   const auto call = [&](std::string_view text) {
     evaluate(shell, "main",
-             "(() => { window.__probe = null; let fetches = 0; const handler = window.webkit.messageHandlers.norvane;"
-             " const original = handler.postMessage;"
-             " handler.postMessage = (...all) => { fetches += 1; return original.apply(handler, all); };"
+             "(() => { window.__probe = null; let fetches = 0; const count = () => { fetches += 1; };"
+             " window.addEventListener(" + request + ", count);"
              " window.__NORVANE__.invoke('cli_entry_status', {text: " + std::string(text) + "}).then("
              " () => { window.__probe = ['answered', fetches]; }, (v) => { window.__probe = ['failed', v, fetches]; })"
-             " .finally(() => { handler.postMessage = original; }); })(); null");
+             " .finally(() => { window.removeEventListener(" + request + ", count); }); })(); null");
     return wait_for(shell, "main", "window.__probe");
   };
   const std::string refused = R"(["failed",")" + std::string(arguments_too_large_text) + R"(",0])";
@@ -323,13 +323,17 @@ TEST_F(ApplicationFixture, TheBridgeRefusesABodyOverTheLargestLimitBeforeSending
 }
 
 // A page script that sends the command channel a body of any kind, or one just longer than any command takes,
-// is refused; the desktop lives on and the command never runs. The shell reads a message's length before it
-// copies any of it, so a body one byte past its limit shows the refusal as well as a far longer one would.
+// is refused; the desktop lives on and the command never runs. The page's own scripts cannot post to the
+// shell's handler at all: they reach it only through the bridge's script in the shell's world, which takes a
+// string that starts with an id and passes it on only when the shell would read it. The shell reads a
+// message's length before it copies any of it, so a body one byte past its limit shows the refusal as well as
+// a far longer one would.
 TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   const auto runs = count_runs_of_a_command_the_page_never_calls(*application);
+  EXPECT_EQ(evaluate(shell, "main", "typeof window.webkit?.messageHandlers?.norvane"), R"("undefined")");
   const auto send = [&](std::string_view body) {
     evaluate(shell, "main",
              "(() => { window.__probe = null; const body = " + std::string(body) + ";"
@@ -338,12 +342,20 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
              " })(); null");
     return wait_for(shell, "main", "window.__probe");
   };
-  const auto post = [&](std::string_view message) {
+  const std::string request = boost::json::serialize(boost::json::value(bridge_request_event));
+  const std::string answer = boost::json::serialize(boost::json::value(bridge_answer_event));
+  // A request as the page's half of the bridge makes one, or any other detail: "ignored" when nothing took
+  // it, else how the answer that came back under the id it starts with reads.
+  const auto post = [&](std::string_view detail) {
     evaluate(shell, "main",
-             "(() => { window.__probe = null;"
-             " window.webkit.messageHandlers.norvane.postMessage(" + std::string(message) + ").then("
-             " (a) => { window.__probe = a && a.ok === true ? 'answered' : 'refused'; },"
-             " () => { window.__probe = 'refused'; }); })(); null");
+             "(() => { window.__probe = null; const detail = " + std::string(detail) + ";"
+             " const id = typeof detail === 'string' ? detail.slice(0, detail.indexOf('\\n')) + '\\n' : null;"
+             " const listen = (e) => { if (typeof e.detail !== 'string' || !e.detail.startsWith(id)) return;"
+             " window.__probe = e.detail[id.length] === '1' ? 'answered' : 'refused';"
+             " window.removeEventListener(" + answer + ", listen); };"
+             " window.addEventListener(" + answer + ", listen);"
+             " if (window.dispatchEvent(new CustomEvent(" + request + ", {detail, cancelable: true}))) {"
+             " window.removeEventListener(" + answer + ", listen); window.__probe = 'ignored'; } })(); null");
     return wait_for(shell, "main", "window.__probe");
   };
   // The shell takes a command's name, a newline and at most this many bytes of arguments (plugins take up
@@ -359,18 +371,87 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
       "'x'.repeat(" + past_limit + ")",
   };
   for (const auto& body : bodies) EXPECT_EQ(send(body), R"("refused")") << body;
-  const std::string messages[] = {
-      "new Blob(['x'])",
-      "{command: 'cli_entry_status'}",
-      "42",
-      "'cli_entry_status'",
-      "'cli_entry_status\\n' + 'x'.repeat(" + past_limit + ")",
-      "'x'.repeat(" + past_limit + " + 300)",
+  struct Message {
+    std::string detail;
+    std::string_view outcome;
   };
-  for (const auto& message : messages) EXPECT_EQ(post(message), R"("refused")") << message;
+  const Message messages[] = {
+      {"new Blob(['x'])", R"("ignored")"},
+      {"{command: 'cli_entry_status'}", R"("ignored")"},
+      {"42", R"("ignored")"},
+      {"['901\\ncli_entry_status\\n{}']", R"("ignored")"},
+      {"new String('902\\ncli_entry_status\\n{}')", R"("ignored")"},
+      {"'cli_entry_status\\n{}'", R"("ignored")"},
+      {"'x'.repeat(" + past_limit + " + 300)", R"("ignored")"},
+      {"'903\\ncli_entry_status'", R"("refused")"},
+      {"'904\\ncli_entry_status\\n' + 'x'.repeat(" + past_limit + ")", R"("refused")"},
+      {"'905\\n' + 'x'.repeat(" + past_limit + " + 300)", R"("refused")"},
+  };
+  for (const auto& message : messages) EXPECT_EQ(post(message.detail), message.outcome) << message.detail;
   EXPECT_EQ(runs->load(), 0);
-  EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
+  // The same road with a command the shell reads runs it.
+  EXPECT_EQ(post("'906\\ncli_entry_status\\n{}'"), R"("answered")");
   EXPECT_EQ(runs->load(), 1);
+  EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
+  EXPECT_EQ(runs->load(), 2);
+}
+
+// The peak resident size of this process (the desktop, whose shell runs here), in KiB.
+std::size_t peak_resident_kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+// Whatever the page's own scripts send, by every road they have, a huge string or a structure of many
+// objects (whose JSON text is longer than any command takes) stays in the web process: the desktop's peak
+// memory hardly moves and it answers the next command. The engine used to turn such a message into a value in
+// this process before the shell could look at it.
+TEST_F(ApplicationFixture, AHugeStringOrStructureFromThePageStaysOutOfTheDesktop) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  const auto runs = count_runs_of_a_command_the_page_never_calls(*application);
+  ASSERT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
+  ASSERT_GT(300000u * 40, largest_body_limit());
+  const std::string request = boost::json::serialize(boost::json::value(bridge_request_event));
+  const std::string values[] = {
+      "'x'.repeat(64 * 1048576)",
+      "Array.from({length: 300000}, (_, i) => ({index: i, name: 'name ' + i, note: 'x'.repeat(24)}))",
+  };
+  // Each road in a script of its own, so that one that throws leaves the others their turn. `value` is what
+  // the page made, `text` the string it reads as.
+  const std::string roads[] = {
+      "window.webkit?.messageHandlers?.norvane?.postMessage(value)?.catch(() => {})",
+      "window.dispatchEvent(new CustomEvent(" + request + ", {detail: value, cancelable: true}))",
+      "window.dispatchEvent(new CustomEvent(" + request +
+          ", {detail: '900000001\\ncli_entry_status\\n' + text, cancelable: true}))",
+      "window.postMessage(value, '*')",
+      "window.__NORVANE__.invokeText('cli_entry_status', text).catch(() => {})",
+      "window.__NORVANE__.invoke('cli_entry_status', {value}).catch(() => {})",
+  };
+  const std::size_t before = peak_resident_kib();
+  for (const auto& value : values) {
+    for (const auto& road : roads) {
+      evaluate(shell, "main",
+               "(() => { const value = " + value +
+                   "; const text = typeof value === 'string' ? value : JSON.stringify(value); " + road + "; })(); null");
+    }
+  }
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  RecordProperty("next_answer_ms", std::to_string(waited.count()));
+  // Let anything still travelling arrive before the peak is read again.
+  pump_until([] { return false; }, std::chrono::seconds(2));
+  const std::size_t after = peak_resident_kib();
+  RecordProperty("peak_growth_kib", std::to_string(after - before));
+  EXPECT_LT(after - before, 32u * 1024) << "peak resident size grew from " << before << " KiB to " << after << " KiB";
+  EXPECT_EQ(runs->load(), 2);
+  EXPECT_TRUE(shell.page_loaded("main"));
 }
 
 // The page cannot make the engine reach the network past its content policy: neither a preconnect hint nor

@@ -6,6 +6,26 @@ namespace norvane_domain::json::codec {
 
 namespace {
 
+// A value the input held is quoted in an error at most this many characters long: a megabyte of text sent
+// where a number belongs comes back as a short error, not as itself.
+constexpr std::size_t quoted_value_limit = 128;
+
+// The first `quoted_value_limit` characters of `text` and an ellipsis, or all of it when it is no longer.
+// A character is counted at its UTF-8 lead byte, so no character is cut in two.
+std::string_view shortened(std::string_view text, std::string& storage) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters == quoted_value_limit) {
+      storage.assign(text.substr(0, i));
+      storage.append("\u2026");
+      return storage;
+    }
+    ++characters;
+  }
+  return text;
+}
+
 std::string quoted(std::string_view name) {
   std::string text;
   text.reserve(name.size() + 2);
@@ -39,8 +59,9 @@ std::string describe_floating(double value) {
 }
 
 std::string describe_string(std::string_view content) {
+  std::string storage;
   std::string text = "string ";
-  write_string(text, content);
+  write_string(text, shortened(content, storage));
   return text;
 }
 
@@ -71,12 +92,16 @@ JsonError missing_field(std::string_view name) { return JsonError::custom("missi
 
 JsonError duplicate_field(std::string_view name) { return JsonError::custom("duplicate field " + quoted(name)); }
 
-JsonError unknown_field(std::string_view name, std::span<const std::string_view> expected) {
+JsonError unknown_field(std::string_view field, std::span<const std::string_view> expected) {
+  std::string storage;
+  const std::string_view name = shortened(field, storage);
   if (expected.empty()) return JsonError::custom("unknown field " + quoted(name) + ", there are no fields");
   return JsonError::custom("unknown field " + quoted(name) + ", expected " + name_list(expected));
 }
 
-JsonError unknown_variant(std::string_view text, std::span<const std::string_view> expected) {
+JsonError unknown_variant(std::string_view variant, std::span<const std::string_view> expected) {
+  std::string storage;
+  const std::string_view text = shortened(variant, storage);
   if (expected.empty()) return JsonError::custom("unknown variant " + quoted(text) + ", there are no variants");
   return JsonError::custom("unknown variant " + quoted(text) + ", expected " + name_list(expected));
 }

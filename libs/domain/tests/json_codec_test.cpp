@@ -463,6 +463,30 @@ TEST(JsonCodec, UnitEnumerations) {
   EXPECT_EQ(failure<CapabilityState>(R"({"supported":{}})", ReadContext{.buffered = true}), "(read: \"supported\")");
 }
 
+// A value quoted in an error is cut to its first 128 characters (counted as characters, not bytes) and an
+// ellipsis: a megabyte sent where a number belongs comes back as a short error. Up to 128 it is quoted whole.
+TEST(JsonCodec, ErrorsQuoteALongValueShortened) {
+  const std::string kept(128, 'a');
+  const std::string long_text = kept + std::string(1 << 20, 'b');
+  const std::string wide = std::string(127, 'a') + "\u00e9\u00e9";
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\"" + kept + "\"", "invalid type: string \"" + kept + "\", expected unit"},
+      {"\"" + long_text + "\"", "invalid type: string \"" + kept + "\u2026\", expected unit"},
+      {"\"" + wide + "\"", "invalid type: string \"" + std::string(127, 'a') + "\u00e9\u2026\", expected unit"},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(failure<CapabilityState>("{\"supported\":" + row.input + "}"), row.expected) << row.input.size();
+  }
+  EXPECT_EQ(failure<CostHintState>("\"" + long_text + "\""),
+            "unknown variant `" + kept + "\u2026`, expected `not_recorded` or `recorded`");
+  EXPECT_EQ(failure<ExecutionFit>("{\"" + long_text + "\":1}"),
+            "unknown field `" + kept + "\u2026`, expected `state` or `reason`");
+}
+
 TEST(JsonCodec, ObjectFormChecksInDocumentOrder) {
   check_rows<ExecutionFit>({
       {"{}", "error: missing field `state`"},

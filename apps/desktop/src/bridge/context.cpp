@@ -23,21 +23,45 @@ constexpr std::string_view policy =
     "connect-src 'none'; object-src 'none'; base-uri 'none'; frame-src 'none'; "
     "form-action 'none'";
 
-// Commands go out as messages to the shell's script message handler: one string, the command's name, a
-// newline and its JSON arguments; the answer comes back as {ok, text}, and a failed command's text is its
-// failure value, so the page sees it as a rejected promise. A message is a string and nothing else, so the
-// shell never reads a request body (a Blob or a form would reach it as a reference into the engine).
-// Arguments longer than any command takes are refused here, with the shell's own refusal, before they are
-// posted; the bridge's opening line names that bound and the refusal. A UTF-8 body is at least as long as its
-// UTF-16 text and at most three times as long, so the bytes are only counted in between.
+// The page's half of the command bridge. The script message handler lives in the shell's own script world,
+// where the page's scripts cannot reach it; a command goes to the bridge's half there as one string in the
+// detail of a request event on the window: an id, a newline, the command's name, a newline and its JSON
+// arguments. That half accepts it (it cancels the event) and the answer comes back as the detail of an answer
+// event: the id, a newline, "1" (answered) or "0" (failed) and the answer's JSON text, or another mark and the
+// text of a command that never reached the shell. A failed command's text is its failure value, so the page
+// sees it as a rejected promise. Arguments longer than any command takes are refused here, with the shell's
+// own refusal, before they are sent; the bridge's opening lines name that bound and the refusal. A UTF-8 body
+// is at least as long as its UTF-16 text and at most three times as long, so the bytes are only counted in
+// between.
 constexpr std::string_view bridge_script_body = R"JS(
-  const channel = window.webkit.messageHandlers[handlerName];
+  const dispatch = window.dispatchEvent.bind(window);
+  const waiting = new Map();
+  let last = 0;
+  window.addEventListener(answerEvent, (event) => {
+    const answer = event.detail;
+    if (typeof answer !== 'string') return;
+    const newline = answer.indexOf('\n');
+    const id = answer.slice(0, Math.max(newline, 0));
+    const settle = waiting.get(id);
+    if (newline <= 0 || settle === undefined) return;
+    waiting.delete(id);
+    const mark = answer[newline + 1];
+    const text = answer.slice(newline + 2);
+    if (mark === '1' || mark === '0') settle.resolve({ ok: mark === '1', text });
+    else settle.reject(new Error(text));
+  });
   const tooLong = (body) =>
     body.length > bodyLimit || (body.length * 3 > bodyLimit && new TextEncoder().encode(body).length > bodyLimit);
-  const post = async (command, body) => {
-    const answer = await channel.postMessage(String(command) + '\n' + (body ?? ''));
-    return { ok: answer.ok === true, text: String(answer.text) };
-  };
+  const post = (command, body) => new Promise((resolve, reject) => {
+    last += 1;
+    const id = String(last);
+    waiting.set(id, { resolve, reject });
+    const detail = id + '\n' + String(command) + '\n' + (body ?? '');
+    if (dispatch(new CustomEvent(requestEvent, { detail, cancelable: true }))) {
+      waiting.delete(id);
+      reject(new Error(bridgeMissing));
+    }
+  });
   const invoke = async (command, args = {}) => {
     const body = JSON.stringify(args);
     if (typeof body === 'string' && tooLong(body)) throw argumentsTooLong;
@@ -59,6 +83,35 @@ constexpr std::string_view bridge_script_body = R"JS(
 })();
 )JS";
 
+// The bridge's half in the shell's own world. It reads a request's detail and passes it on only when it is
+// a string that starts with an id and is no longer than the shell takes; anything else (an object, an array,
+// a huge text) stays in the web process, where the page made it. A string too long for the shell is answered
+// with the shell's own refusal, without sending it. The handler's answer goes back as text.
+constexpr std::string_view bridge_world_script_body = R"JS(
+  const channel = window.webkit.messageHandlers[handlerName];
+  const dispatch = window.dispatchEvent.bind(window);
+  const answer = (id, mark, text) => {
+    dispatch(new CustomEvent(answerEvent, { detail: id + '\n' + mark + text }));
+  };
+  window.addEventListener(requestEvent, (event) => {
+    const message = event.detail;
+    if (typeof message !== 'string') return;
+    const newline = message.slice(0, 17).indexOf('\n');
+    const id = message.slice(0, Math.max(newline, 0));
+    if (!/^[1-9][0-9]{0,15}$/.test(id)) return;
+    event.preventDefault();
+    if (message.length - newline - 1 > messageLimit) {
+      answer(id, '0', refused);
+      return;
+    }
+    channel.postMessage(message.slice(newline + 1)).then(
+      (reply) => answer(id, reply !== null && typeof reply === 'object' && reply.ok === true ? '1' : '0',
+                        String(reply?.text ?? '')),
+      (failure) => answer(id, '-', String(failure?.message ?? failure)));
+  });
+})();
+)JS";
+
 constexpr std::string_view plugin_script = R"JS((() => {
   const plugin = (name, command, args) =>
     window.__NORVANE__.invoke('plugin:' + name + '|' + command, args);
@@ -72,13 +125,14 @@ constexpr std::string_view plugin_script = R"JS((() => {
 })();
 )JS";
 
+std::string json_text(std::string_view text) { return boost::json::serialize(boost::json::value(text)); }
+
 const std::string& bridge_script() {
-  static const std::string text = "(() => {\n  const handlerName = " +
-                                  boost::json::serialize(boost::json::value(message_handler_name)) +
-                                  ";\n  const bodyLimit = " + std::to_string(largest_body_limit()) +
-                                  ";\n  const argumentsTooLong = " +
-                                  boost::json::serialize(boost::json::value(arguments_too_large_text)) + ";" +
-                                  std::string(bridge_script_body);
+  static const std::string text =
+      "(() => {\n  const requestEvent = " + json_text(bridge_request_event) + ";\n  const answerEvent = " +
+      json_text(bridge_answer_event) + ";\n  const bodyLimit = " + std::to_string(largest_body_limit()) +
+      ";\n  const argumentsTooLong = " + json_text(arguments_too_large_text) + ";\n  const bridgeMissing = " +
+      json_text(bridge_missing_text) + ";" + std::string(bridge_script_body);
   return text;
 }
 
@@ -179,6 +233,18 @@ std::span<const std::string_view> shell_scripts() {
   static const std::array<std::string_view, 2> scripts{bridge_script(), plugin_script};
   return scripts;
 }
+
+std::string_view bridge_world_script() {
+  static const std::string text =
+      "(() => {\n  const handlerName = " + json_text(message_handler_name) + ";\n  const requestEvent = " +
+      json_text(bridge_request_event) + ";\n  const answerEvent = " + json_text(bridge_answer_event) +
+      ";\n  const messageLimit = " + std::to_string(message_limit()) + ";\n  const refused = " +
+      boost::json::serialize(boost::json::value(json_text(arguments_refused_text))) + ";" +
+      std::string(bridge_world_script_body);
+  return text;
+}
+
+std::size_t message_limit() { return command_name_limit + 1 + std::max(largest_body_limit(), plugin_body_limit); }
 
 std::string script_hash(std::string_view script) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};

@@ -31,8 +31,6 @@
 namespace norvane_desktop::bridge {
 namespace {
 
-// The arguments of the window plugins (a clipboard text, a theme) are read on the main loop, so they stay short.
-constexpr std::size_t plugin_body_limit = 65536;
 constexpr char label_key[] = "norvane-window-label";
 constexpr char save_answer_key[] = "norvane-save-answer";
 // Where the engine looks for its sandbox's helpers.
@@ -138,9 +136,6 @@ void respond(WebKitURISchemeRequest* request, guint status, std::string_view con
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }
-
-// The longest command name a message may carry before its arguments; every name of the table is far shorter.
-constexpr std::size_t command_name_limit = 256;
 
 // Answers a message of the page's bridge with {ok, text}: the command's answer as JSON text. Consumes the
 // reference on `reply` that was taken when the message arrived.
@@ -855,23 +850,34 @@ class GtkShell final : public Shell {
     respond(request, 200, served->mime_type, bytes, headers);
   }
 
-  // Each window has its own content manager, so that a message names the window it came from: the bridge
-  // and plug-in scripts, and the message handler the bridge posts to.
+  // Each window has its own content manager, so that a message names the window it came from: the bridge's
+  // two halves and the plug-in scripts, and the message handler the bridge posts to.
   WebKitUserContentManager* new_content_manager(const std::string& label) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const std::string allowed = std::string(page_origin) + "/*";
     const gchar* allow_list[] = {allowed.c_str(), nullptr};
-    for (std::string_view script : shell_scripts()) {
+    const auto add_script = [&](std::string_view script, const char* world) {
       const std::string text(script);
       WebKitUserScript* user_script =
-          webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+          world == nullptr
+              ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr)
+              : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow_list,
+                                                 nullptr);
       webkit_user_content_manager_add_script(content, user_script);
       webkit_user_script_unref(user_script);
-    }
+    };
+    const std::string world(bridge_world_name);
+    for (std::string_view script : shell_scripts()) add_script(script, nullptr);
+    add_script(bridge_world_script(), world.c_str());
     g_object_set_data_full(G_OBJECT(content), label_key, g_strdup(label.c_str()), g_free);
+    // The handler exists only in the shell's world: the engine turns whatever is posted to it into a value in
+    // this process, on the main loop, before the handler can look at it, so the page's scripts never post to
+    // it themselves. They hand their command to the bridge's script in that world, which passes on a short
+    // string and nothing else.
     const std::string name(message_handler_name);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(), world.c_str());
     g_signal_connect(content, ("script-message-with-reply-received::" + name).c_str(),
                      G_CALLBACK(&GtkShell::on_message), nullptr);
     return content;

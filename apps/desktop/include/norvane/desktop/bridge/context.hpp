@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,28 @@ inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view page_scheme = "norvane";
 inline constexpr std::string_view page_origin = "norvane://localhost";
 inline constexpr std::string_view message_handler_name = "norvane";
+
+// The handler lives in a script world of the shell's own, not in the page's: whatever the page's scripts
+// hold, only what the shell's script in that world passes on reaches this process. The page's half of the
+// bridge hands it a command as a string, the detail of a `bridge_request_event` dispatched on the window,
+// "ID\nCOMMAND\nARGUMENTS"; the answer comes back as the detail of a `bridge_answer_event`, "ID\n" and "1"
+// or "0" (answered or failed) before the answer's JSON text.
+inline constexpr std::string_view bridge_world_name = "norvane-bridge";
+inline constexpr std::string_view bridge_request_event = "norvane-bridge-request";
+inline constexpr std::string_view bridge_answer_event = "norvane-bridge-answer";
+// What a command fails with when nothing in the shell's world took it: the page's bridge is there, its other
+// half is not.
+inline constexpr std::string_view bridge_missing_text = "the command bridge is missing";
+
+// The longest command name a message carries before its arguments (every name of the table is far shorter),
+// and the most bytes of arguments a window plug-in command takes: its arguments are read on the main loop.
+inline constexpr std::size_t command_name_limit = 256;
+inline constexpr std::size_t plugin_body_limit = 65536;
+
+// The longest message, "COMMAND\nARGUMENTS", the shell takes: a name and the largest arguments any command
+// takes. The bridge's script in its own world passes no longer string on, counted in UTF-16 units, which a
+// UTF-8 text has at most as many of as bytes.
+std::size_t message_limit();
 
 struct SemanticVersion {
   std::uint64_t major = 0;
@@ -62,8 +85,14 @@ WindowConfig main_window_config();
 // The nine directives before the shell adds its script hashes.
 std::string_view content_security_policy();
 
-// The scripts the shell injects into every page of its own: the command bridge and the plug-in helpers.
+// The scripts the shell injects into the page's own world of every page of its own: the page's half of the
+// command bridge and the plug-in helpers.
 std::span<const std::string_view> shell_scripts();
+
+// The script the shell injects into its own world (`bridge_world_name`), the only one that reaches the
+// script message handler: it passes on a command the page hands it as a string of at most `message_limit`
+// units and hands the answer back, and passes on nothing else.
+std::string_view bridge_world_script();
 
 // "'sha256-<base64>'" of a script's exact bytes.
 std::string script_hash(std::string_view script);
