@@ -108,8 +108,9 @@ export function WorkPlans() {
             ) : null}
             {plan.purpose ? <div data-supplied>{plan.purpose}</div> : null}
             {plan.reason ? (
-              <div class="muted" data-supplied>
-                {plan.reason}
+              <div class="muted">
+                {t('agents_plan_service_reason')}
+                <span data-supplied>{plan.reason}</span>
               </div>
             ) : null}
           </li>
