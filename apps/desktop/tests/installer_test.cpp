@@ -10,7 +10,7 @@
 #include <string>
 
 #include "desktop_test_support.hpp"
-#include "norvane/desktop/updates/installer/control.hpp"
+#include "norvane/desktop/updates/installer_control.hpp"
 #include "norvane/desktop/updates/updates.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/host_effects/testing/test_package.hpp"

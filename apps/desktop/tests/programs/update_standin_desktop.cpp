@@ -11,7 +11,7 @@
 #include <string>
 
 #include "norvane/desktop/updates/installer.hpp"
-#include "norvane/desktop/updates/installer/control.hpp"
+#include "norvane/desktop/updates/installer_control.hpp"
 #include "norvane/domain/json/codec.hpp"
 
 namespace installer = norvane_desktop::updates::installer;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "norvane/desktop/updates/installer.hpp"
-#include "norvane/desktop/updates/installer/control.hpp"
+#include "norvane/desktop/updates/installer_control.hpp"
 #include "norvane/desktop/updates/updates.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/host_effects/host_tools.hpp"

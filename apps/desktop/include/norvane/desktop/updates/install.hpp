@@ -14,7 +14,7 @@
 #include "norvane/desktop/bridge/startup.hpp"
 #include "norvane/desktop/native_diagnostics.hpp"
 #include "norvane/desktop/updates/installer.hpp"
-#include "norvane/desktop/updates/installer/control.hpp"
+#include "norvane/desktop/updates/installer_control.hpp"
 #include "norvane/desktop/updates/updates.hpp"
 #include "norvane/host_runtime/update/desktop_package.hpp"
 

@@ -1,4 +1,4 @@
-#include "norvane/desktop/updates/installer/control.hpp"
+#include "norvane/desktop/updates/installer_control.hpp"
 
 #include <array>
 #include <cstdlib>
