@@ -1,5 +1,6 @@
 // One full control call to the stand-in resident (path and peer checks, hellos, request, reply) beside the
-// floor under it: a raw Unix-socket connect and two round trips of the same byte sizes, in the same run.
+// floor under it: a raw Unix-socket connect and two round trips of the same byte sizes, with the same
+// system calls as the client (a non-blocking socket, a poll before each read), in the same run.
 // Each benchmark reports the median of its single calls as "median_us". Run it on two cores (taskset -c 0,1):
 // the client takes one and the server the other, as a desktop and its daemon would.
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +190,21 @@ bool read_line(int socket, std::string& buffer) {
   return true;
 }
 
+// Reads until a line feed arrives from a non-blocking socket, waiting before each read as the client does.
+bool read_line_polled(int socket, std::string& buffer) {
+  buffer.clear();
+  char chunk[8192];
+  while (buffer.find('\n') == std::string::npos) {
+    pollfd entry{.fd = socket, .events = POLLIN, .revents = 0};
+    if (::poll(&entry, 1, 60'000) <= 0) return false;
+    ssize_t received = ::recv(socket, chunk, sizeof chunk, 0);
+    if (received < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (received <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(received));
+  }
+  return true;
+}
+
 bool write_all(int socket, const std::string& bytes) {
   return ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
@@ -231,12 +248,14 @@ class RawServer {
 
   pid_t pid() const { return server_; }
 
-  // A connect and two round trips; false when any step fails.
+  // A connect and two round trips with the client's own system calls: a non-blocking socket, and a wait in
+  // poll for each answer before it is read (a blocking read was found to cost about 10 µs more a call than
+  // this, which let the full call read faster than the floor under it); false when any step fails.
   bool exchange() {
-    int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     bool ok = ::connect(socket, reinterpret_cast<const sockaddr*>(&address_), sizeof address_) == 0 &&
-              write_all(socket, client_hello_) && read_line(socket, buffer_) && write_all(socket, request_) &&
-              read_line(socket, buffer_);
+              write_all(socket, client_hello_) && read_line_polled(socket, buffer_) &&
+              write_all(socket, request_) && read_line_polled(socket, buffer_);
     ::close(socket);
     return ok;
   }

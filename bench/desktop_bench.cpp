@@ -1,5 +1,6 @@
 // Figures of the desktop shell: how long a fresh process takes until its page has loaded and answered a
-// first command through the bridge, and until its home page shows the demo state's data; how much memory
+// first command through the bridge (one the desktop answers itself, and one read from the daemon), and
+// until its home page shows the demo state's data; how much memory
 // it holds then, and the web process's after every page was opened; how long the largest embedded asset
 // takes to serve. The start is measured on a fresh process each time (the web engine starts once per
 // process): the benchmark starts this same program with "--probe-start" or "--probe-home", which runs the
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -88,24 +90,43 @@ long own_private_kib() {
   return total;
 }
 
-// The web engine's helper processes started by this one whose name begins with `name` ("WebKit" for all).
-long children_resident_kib(pid_t parent, std::string_view name = "WebKit") {
-  long total = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+// The web engine's helper processes below `ancestor` whose name begins with `name` ("WebKit" for all). The
+// engine starts its web process through its sandbox launcher, so a helper's parent is not always `ancestor`
+// itself: each process's chain of parents is followed up to `ancestor` or the top.
+long descendants_resident_kib(pid_t ancestor, std::string_view name = "WebKit") {
+  struct Process {
+    pid_t parent = 0;
+    std::string name;
+  };
+  std::map<pid_t, Process> processes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string process = entry.path().filename();
     if (process.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     const auto opening = text.find('(');
     const auto closing = text.rfind(')');
-    if (opening == std::string::npos || closing == std::string::npos) continue;
+    if (opening == std::string::npos || closing == std::string::npos || closing + 2 >= text.size()) continue;
     std::istringstream rest(text.substr(closing + 2));
     char state = 0;
     pid_t parent_of = 0;
     rest >> state >> parent_of;
-    if (parent_of == parent && text.compare(opening + 1, name.size(), name) == 0) {
-      total += resident_kib(std::stoi(process));
+    processes[std::stoi(process)] = {parent_of, text.substr(opening + 1, closing - opening - 1)};
+  }
+  const auto below = [&](pid_t process) {
+    // A chain longer than the table has a loop: a process that ended and whose number was taken again.
+    for (std::size_t step = 0; step <= processes.size(); ++step) {
+      const auto found = processes.find(process);
+      if (found == processes.end() || found->second.parent <= 0) return false;
+      if (found->second.parent == ancestor) return true;
+      process = found->second.parent;
     }
+    return false;
+  };
+  long total = 0;
+  for (const auto& [process, about] : processes) {
+    if (about.name.starts_with(name) && below(process)) total += resident_kib(process);
   }
   return total;
 }
@@ -131,8 +152,14 @@ std::unique_ptr<bridge::Application> loaded_application(int& argc, char**& argv)
   return application;
 }
 
-// The child's side: the real application with the stand-in daemon; one line "answered <rss> <web rss>"
-// once the page has loaded and a command sent from it came back.
+std::optional<std::string> evaluate(bridge::Shell& shell, const std::string& script);
+
+// The child's side: the real application with the stand-in daemon. Once the page has loaded it sends two
+// commands at once: "startup_status", which the desktop answers itself, and "desktop_snapshot", which reads
+// the daemon (sent again 5 ms after each refusal while the daemon's session is not yet there). One line for
+// each as it is seen: "answered <rss> <web rss>" and "daemon ok <ms>" (or "daemon failed" after 2000
+// refusals), in the order they came. Both may come between two looks of the probe: <ms> is the time from the
+// first answer to the daemon's on the page's own clock.
 int probe_start(int argc, char** argv) {
   auto application = loaded_application(argc, argv);
   if (!application) return 2;
@@ -140,20 +167,40 @@ int probe_start(int argc, char** argv) {
   std::optional<std::optional<std::string>> started;
   shell.evaluate_for_testing(
       "main",
-      "window.__answer = null; window.__NORVANE__.invoke('startup_status').then("
-      "(value) => { window.__answer = value; }, (value) => { window.__answer = value; }); true",
+      "window.__answer = null; window.__daemon = null; window.__NORVANE__.invoke('startup_status').then("
+      "(value) => { window.__answer = value ?? true; window.__answer_at = performance.now(); },"
+      " (value) => { window.__answer = value ?? false; window.__answer_at = performance.now(); });"
+      "const ask = (left) => window.__NORVANE__.invoke('desktop_snapshot').then("
+      "() => { window.__daemon = 'ok'; window.__daemon_at = performance.now(); },"
+      " () => { if (left > 0) setTimeout(() => ask(left - 1), 5);"
+      " else window.__daemon = 'failed'; }); ask(2000); true",
       [&](std::optional<std::string> value) { started = std::move(value); });
   if (!pump_until([&] { return started.has_value(); })) return 2;
   bool answered = false;
-  while (!answered) {
+  bool daemon = false;
+  while (!answered || !daemon) {
     std::optional<std::optional<std::string>> probe;
-    shell.evaluate_for_testing("main", "window.__answer",
+    shell.evaluate_for_testing("main", "[window.__answer !== null, window.__daemon].join(' ')",
                                [&](std::optional<std::string> value) { probe = std::move(value); });
     if (!pump_until([&] { return probe.has_value(); })) return 2;
-    answered = *probe && **probe != "null";
+    if (!*probe) continue;
+    const std::string& seen = **probe;
+    if (!answered && seen.starts_with("\"true")) {
+      answered = true;
+      std::printf("answered %ld %ld\n", resident_kib(getpid()), descendants_resident_kib(getpid()));
+      std::fflush(stdout);
+    }
+    if (answered && !daemon && (seen.ends_with(" ok\"") || seen.ends_with(" failed\""))) {
+      daemon = true;
+      if (seen.ends_with(" failed\"")) {
+        std::printf("daemon failed\n");
+      } else {
+        const auto after = evaluate(shell, "window.__daemon_at - window.__answer_at");
+        std::printf("daemon ok %s\n", after ? after->c_str() : "0");
+      }
+      std::fflush(stdout);
+    }
   }
-  std::printf("answered %ld %ld\n", resident_kib(getpid()), children_resident_kib(getpid()));
-  std::fflush(stdout);
   application->request_exit(0);
   return application->run();
 }
@@ -263,8 +310,8 @@ int probe_home(int argc, char** argv) {
     for (std::string page; list >> page; ++pages_opened) open_page(shell, page);
   }
   std::printf("walked %ld %ld %ld %ld %ld\n", pages_opened,
-              children_resident_kib(getpid(), "WebKitWebProces"),
-              children_resident_kib(getpid(), "WebKitNetworkP"), own_private_kib(), resident_kib(getpid()));
+              descendants_resident_kib(getpid(), "WebKitWebProces"),
+              descendants_resident_kib(getpid(), "WebKitNetworkP"), own_private_kib(), resident_kib(getpid()));
   std::fflush(stdout);
   application->request_exit(0);
   return application->run();
@@ -623,6 +670,9 @@ ProbeRun run_probe(std::string_view mode, std::size_t count, const std::vector<s
   return run;
 }
 
+// From the process's start to the first answer of a command the desktop answers itself ("startup_status");
+// the time until the first answer read from the daemon (start_to_daemon_answer_ms); the memory of the
+// desktop and of the web engine's processes then.
 void BM_StartToFirstAnswer(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
@@ -631,13 +681,24 @@ void BM_StartToFirstAnswer(benchmark::State& state) {
   long rss = 0;
   long web_rss = 0;
   for (auto _ : state) {
-    const ProbeRun run = run_probe(probe_switch, 1);
-    if (run.lines.empty() || !run.lines[0].starts_with("answered ")) {
-      state.SkipWithError("the probe did not answer");
+    const ProbeRun run = run_probe(probe_switch, 2);
+    std::optional<double> answered;
+    std::optional<double> daemon;
+    for (std::size_t line = 0; line < run.lines.size(); ++line) {
+      const double seconds = std::chrono::duration<double>(run.times[line]).count();
+      if (run.lines[line].starts_with("answered ")) {
+        answered = seconds;
+        std::istringstream(run.lines[line].substr(9)) >> rss >> web_rss;
+      } else if (run.lines[line].starts_with("daemon ok ")) {
+        daemon = std::stod(run.lines[line].substr(10)) / 1e3;
+      }
+    }
+    if (!answered || !daemon) {
+      state.SkipWithError("the probe did not answer, or the daemon did not");
       return;
     }
-    std::istringstream(run.lines[0].substr(9)) >> rss >> web_rss;
-    state.SetIterationTime(std::chrono::duration<double>(run.times[0]).count());
+    state.SetIterationTime(*answered);
+    state.counters["start_to_daemon_answer_ms"] = (*answered + *daemon) * 1e3;
   }
   state.counters["desktop_rss_MiB"] = static_cast<double>(rss) / 1024.0;
   state.counters["web_engine_rss_MiB"] = static_cast<double>(web_rss) / 1024.0;

@@ -1,15 +1,18 @@
 // Verifying an installed tree of about 500 MB (the inventory's hashing, the executables, the seal and the
-// signer, with the real Linux backend) beside OpenSSL's SHA-256 (`openssl dgst -sha256`) over the same
-// files, in the same run.
+// signer, with the real Linux backend) beside OpenSSL's SHA-256 computed in this process over the same
+// files, each read through in 64 KiB blocks, in the same run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
@@ -101,12 +104,36 @@ void VerifyTree(benchmark::State& state) {
 }
 BENCHMARK(VerifyTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The SHA-256 of one file by OpenSSL's digest interface; false when the file cannot be read.
+bool openssl_file_sha256(const fs::path& path, std::vector<unsigned char>& buffer, unsigned char* digest) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+  while (ok) {
+    const ssize_t got = ::read(file, buffer.data(), buffer.size());
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    ok = EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) == 1;
+  }
+  unsigned int length = 0;
+  ok = ok && EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
+  ::close(file);
+  return ok;
+}
+
 void OpenSslSameFiles(benchmark::State& state) {
   const Tree& made = tree();
-  const std::string command =
-      "find '" + made.tree.native() + "' -type f -print0 | xargs -0 openssl dgst -sha256 > /dev/null";
+  std::vector<unsigned char> buffer(64 * 1024);
+  unsigned char digest[EVP_MAX_MD_SIZE];
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("openssl dgst failed");
+    for (const auto& entry : fs::recursive_directory_iterator(made.tree)) {
+      if (!entry.is_regular_file()) continue;
+      if (!openssl_file_sha256(entry.path(), buffer, digest)) state.SkipWithError("a file could not be hashed");
+      benchmark::DoNotOptimize(digest);
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * data_files * data_file_size);
 }

@@ -1,9 +1,9 @@
 // Downloading, writing, hashing and syncing a large update package from a local HTTPS release host, beside
 // the same work done by the usual tools in one pipeline (curl | tee FILE | openssl dgst -sha256, then
 // sync FILE), with the resident memory sampled during our transfers. The two take turns, in alternating
-// order, for a few rounds; the figures are the medians. Usage: norvane_bench_update_download [size in MiB,
-// default 1024]; other arguments (the benchmark library's flags scripts/bench passes to every benchmark)
-// are ignored.
+// order, for seven rounds; the figures are the medians with their spread. Usage:
+// norvane_bench_update_download [size in MiB, default 1024]; other arguments (the benchmark library's flags
+// scripts/bench passes to every benchmark) are ignored.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -160,26 +160,41 @@ int main(int argc, char** argv) {
     view.phase = updates::UpdatePhase::downloading;
     updates::Updates state(view, directory / "opt/norvane", data, release.architecture);
     std::atomic<bool> running = true;
-    // The test host prepares the whole body before it answers: the figures count from the first byte.
-    std::optional<Clock::time_point> first_byte;
     std::thread sampler([&] {
       for (int tick = 0; running; ++tick) {
-        if (!first_byte && state.view()->downloaded_bytes > 0) first_byte = Clock::now();
         if (tick >= 2) samples.push_back(resident_kib());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
-    const auto started = Clock::now();
+    // The test host prepares the whole body before it answers: the figures count from the first byte. The
+    // download asks its stop check just before it takes each piece of the body (and, between pieces, as
+    // the transfer goes on), on this thread: the last check made while nothing was counted yet is the one
+    // made for the first piece.
+    std::optional<Clock::time_point> first_byte;
+    bool counting = false;
+    const auto watch_first_byte = [&] {
+      if (counting) return false;
+      if (const auto seen = state.view(); seen && seen->downloaded_bytes > 0) {
+        counting = true;
+      } else {
+        first_byte = Clock::now();
+      }
+      return false;
+    };
     const auto prepared = download::prepare(
         release, state,
         {{origin, fs::path(ca_file)}, {}, download::system_staging_host(), [](std::function<void()> task) {
            task();
-         }});
-    const double seconds = seconds_since(first_byte.value_or(started));
+         }, watch_first_byte});
+    const double seconds = first_byte ? seconds_since(*first_byte) : 0;
     running = false;
     sampler.join();
     fs::remove_all(data);
     const auto seen = state.view();
+    if (!counting || !first_byte) {
+      std::cerr << "the first piece of the body was not seen\n";
+      return std::nullopt;
+    }
     if (!seen || seen->downloaded_bytes != size || seen->phase != updates::UpdatePhase::verifying) {
       std::cerr << "the transfer did not complete: " << (prepared ? "staged" : prepared.error()) << "\n";
       return std::nullopt;
@@ -188,7 +203,7 @@ int main(int argc, char** argv) {
   };
 
   // Turns in alternating order, so that neither side always follows the other's leftover work.
-  constexpr int rounds = 3;
+  constexpr int rounds = 7;
   std::vector<double> ours, tools;
   for (int round = 0; round < rounds; ++round) {
     for (int turn = 0; turn < 2; ++turn) {
@@ -204,15 +219,21 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("size %llu MiB, %d rounds in alternating order, medians\n", static_cast<unsigned long long>(mebibytes),
-              rounds);
+  std::printf("size %llu MiB, %d rounds in alternating order, median (min-max)\n",
+              static_cast<unsigned long long>(mebibytes), rounds);
   const double our_median = median(ours);
   const double tools_median = median(tools);
-  std::printf("download, write, hash, sync: %.2f s (%.0f MiB/s)\n", our_median,
+  std::printf("download, write, hash, sync: %.2f s (%.2f-%.2f), %.0f MiB/s\n", our_median,
+              *std::min_element(ours.begin(), ours.end()), *std::max_element(ours.begin(), ours.end()),
               static_cast<double>(mebibytes) / our_median);
-  std::printf("curl | tee FILE | openssl dgst -sha256; sync FILE: %.2f s (%.0f MiB/s)\n", tools_median,
+  std::printf("curl | tee FILE | openssl dgst -sha256; sync FILE: %.2f s (%.2f-%.2f), %.0f MiB/s\n", tools_median,
+              *std::min_element(tools.begin(), tools.end()), *std::max_element(tools.begin(), tools.end()),
               static_cast<double>(mebibytes) / tools_median);
-  std::printf("ratio %.2f\n", our_median / tools_median);
+  // The ratio of each round (ours over the tools' turn of the same round).
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) ratios.push_back(ours[round] / tools[round]);
+  std::printf("ratio %.2f (%.2f-%.2f)\n", median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()));
   if (!samples.empty()) {
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
     std::printf("resident memory during the transfers: %ld to %ld KiB over %zu samples\n", *low, *high,
