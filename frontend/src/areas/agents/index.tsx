@@ -34,6 +34,7 @@ function AgentList({ planNames }: { planNames: PlanNames }) {
         {snapshot.view.status === 'loading' ? <p>{t('loading')}</p> : null}
         {snapshot.view.status === 'failed' ? <FailureView failure={snapshot.view.failure} /> : null}
         {value && value.agents.length === 0 ? <p class="muted">{t('agents_empty')}</p> : null}
+        {value && value.agents.length > 0 ? <p class="muted">{t('agents_list_intro')}</p> : null}
         {value && !value.trusted_authority ? <p class="muted">{t('agents_untrusted')}</p> : null}
       </section>
       {(value?.agents ?? []).map((entry) => (
