@@ -24,7 +24,12 @@ function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previou
     <li class="plan-entry" data-plan={entry.id} data-kind={entry.kind}>
       <div class="plan-heading">
         <strong class="plan-name" data-supplied>{entry.name}</strong>{' '}
-        {entry.alias !== null ? <PlanAlias alias={entry.alias} /> : null}{' '}
+        {entry.alias !== null ? (
+          <>
+            <PlanAlias alias={entry.alias} />
+            <span class="muted" aria-hidden="true">{' · '}</span>
+          </>
+        ) : null}{' '}
         <small>
           {entry.kind === 'draft' ? t('routing_draft') : t('routing_published', { revision: numberText(entry.revision) })}
           {entry.kind === 'plan' && entry.draftId !== null ? ` · ${t('routing_has_draft')}` : ''}
