@@ -118,7 +118,8 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   // A key removed from a source: the save touches a key already stored, so the program asks first; once
   // confirmed, the source's page lists one key fewer.
   ASSERT_TRUE(click(shell(), "#sources .source[data-source=\"src-alpha\"] .source-heading a"));
-  ASSERT_EQ(wait_for_count(".key-list li", 3), "3");
+  // Two keys: the first one's earlier generation, still in the masks the service lists, is not a key of its own.
+  ASSERT_EQ(wait_for_count(".key-list li", 2), "2");
   ASSERT_TRUE(click(shell(), ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]"));
   ASSERT_TRUE(click(shell(), "#source-keys [data-action=\"apply-save\"]"));
   ASSERT_TRUE(wait_for(shell(), "#confirmation-confirm"));
@@ -126,7 +127,7 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
             "true");
   window_test::keep_screenshot(shell(), main_window_label, "demo-key-removal.png");
   ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
-  EXPECT_EQ(wait_for_count(".key-list li", 2), "2");
+  EXPECT_EQ(wait_for_count(".key-list li", 1), "1");
   go_to(shell(), "home");
   go_to(shell(), "models");
 

@@ -5,6 +5,7 @@ import type { CandidateView, ComputeManagementSnapshot, ComputeSource, KeyEdit, 
 import {
   type SourceEdit,
   appendModelsChange,
+  currentKeyMasks,
   keyStateEdits,
   keysInOrder,
   modelsToAdd,
@@ -134,5 +135,24 @@ describe('key edits from the edited keys', () => {
     expect(writeJson(keyStateEdits(ordered, { ...saved, 'key-1': false }, ['key-1', 'key-2', 'key-3']))).toBe(
       '[{"action":"set_enabled","key_id":"key-1","expected_generation":9007199254740993,"enabled":false}]',
     );
+  });
+});
+
+describe('currentKeyMasks', () => {
+  const mask = (key_id: string, generation: number, masked_key: string) => ({ key_id, generation, masked_key });
+  const held = (...keys: [string, number][]) => ({
+    keys: keys.map(([key_id, generation], ordinal) => ({ key_id, generation, fingerprint_hint: '', ordinal, enabled: true })),
+  });
+  test.each([
+    ['a key left behind by its own new generation shows once, as the one held',
+      [mask('key-1', 1, 'old'), mask('key-1', 2, 'new'), mask('key-2', 0, 'other')], held(['key-1', 2], ['key-2', 0]), ['new', 'other']],
+    ['the held generation wins even when listed first',
+      [mask('key-1', 2, 'new'), mask('key-1', 1, 'old')], held(['key-1', 2]), ['new']],
+    ['without the source\'s keys the latest generation shows',
+      [mask('key-1', 1, 'old'), mask('key-1', 3, 'newest'), mask('key-1', 2, 'new')], { keys: [] }, ['newest']],
+    ['keys of one generation each stay as listed',
+      [mask('key-2', 0, 'b'), mask('key-1', 0, 'a')], held(['key-1', 0], ['key-2', 0]), ['b', 'a']],
+  ])('%s', (_name, masks, source, shown) => {
+    expect(currentKeyMasks(masks, source).map((entry) => entry.masked_key)).toEqual(shown);
   });
 });

@@ -166,3 +166,25 @@ export function takeSavedSource(): SavedSource | null {
   savedSource = null;
   return saved;
 }
+
+// The masks of the keys a source holds now. The masks list also names generations a key has left behind;
+// each key shows once, as its current generation (the one the source lists), else its latest one.
+export function currentKeyMasks<Mask extends { key_id: string; generation: unknown }>(
+  masks: readonly Mask[],
+  source: Pick<ComputeSource, 'keys'>,
+): Mask[] {
+  const held = new Map((source.keys ?? []).map((key) => [key.key_id, numberText(key.generation)]));
+  const generation = (mask: Mask) => {
+    const text = numberText(mask.generation);
+    return /^\d+$/.test(text) ? BigInt(text) : -1n;
+  };
+  const shown = new Map<string, Mask>();
+  for (const mask of masks) {
+    const current = held.get(mask.key_id);
+    const seen = shown.get(mask.key_id);
+    const exact = current !== undefined && numberText(mask.generation) === current;
+    const seenExact = seen !== undefined && current !== undefined && numberText(seen.generation) === current;
+    if (seen === undefined || exact || (!seenExact && generation(mask) > generation(seen))) shown.set(mask.key_id, mask);
+  }
+  return masks.filter((mask) => shown.get(mask.key_id) === mask);
+}

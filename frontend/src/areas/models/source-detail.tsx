@@ -37,7 +37,7 @@ import { KeyStateSection } from './key-state';
 import { NetworkFormView } from './network-form';
 import { type ReadState, freshId, useRead } from './read';
 import { type NetworkForm, keyTravelsInClear, networkPolicyOf } from './rules';
-import { savedSourceChange, sourceChange, sourceEditRemoval } from './changes';
+import { currentKeyMasks, savedSourceChange, sourceChange, sourceEditRemoval } from './changes';
 import { type Removal, type ResourceNames, SaveFlow, sourceResourceNames } from './save-flow';
 import { DefaultsSection } from './defaults';
 import { BudgetsSection, PricesSection } from './source-money';
@@ -271,7 +271,7 @@ function KeysSection(props: {
           <p>{t('models_keys_none')}</p>
         ) : (
           <ul class="key-list">
-            {masks.state.value.keys.map((entry) => (
+            {currentKeyMasks(masks.state.value.keys, source).map((entry) => (
               <li key={`${entry.key_id}/${numberText(entry.generation)}`} data-key={entry.key_id}>
                 <code data-supplied title={entry.key_id}>
                   {entry.masked_key}
