@@ -31,3 +31,19 @@ test.each([
   // A plan without an alias shows no empty name.
   expect(root.querySelectorAll('#plans .plan-alias')).toHaveLength(1);
 });
+
+test.each([
+  ['a plan change names the plan', { operation_kind: 'ApplyAgentPlanChange', plan_id: 'plan-main' }, 'A change to a plan · Main'],
+  ['a kind without words of its own is a change', { operation_kind: 'ApplyFutureThing' }, 'A change'],
+  ['nothing waiting', null, 'None'],
+])('the operation the service works on: %s, its own names only under Details', (_name, pending, words) => {
+  document.documentElement.lang = 'en';
+  const root = shown(
+    <ServiceSection snapshot={{ view: { status: 'ready', value: { ...snapshot, pending } }, busy: false, reload: () => undefined }} />,
+  );
+  const fact = root.querySelector('[data-fact="pending"]');
+  const fold = fact?.querySelector('details');
+  const outside = [...(fact?.childNodes ?? [])].map((node) => node.textContent).join('').replace(fold?.textContent ?? '', '');
+  expect(outside.replace(/\s+/g, ' ').trim()).toBe(words);
+  if (pending !== null) expect(fold?.textContent).toContain(pending.operation_kind);
+});

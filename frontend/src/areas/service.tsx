@@ -76,9 +76,26 @@ function authorityText(snapshot: DesktopSnapshot) {
   return `${trusted} (${tValue('connection', snapshot.native_connection)})`;
 }
 
-function pendingText(pending: DesktopSnapshot['pending']) {
-  if (!pending || typeof pending !== 'object') return t('none');
-  return [pending.operation_kind, pending.plan_id].filter((part) => typeof part === 'string' && part).join(' · ');
+// The operation the service is still working on, in words: what kind of change and, for a plan, its name;
+// the service's own names for them under Details.
+export function PendingView({ pending, planNames }: { pending: DesktopSnapshot['pending']; planNames: ReadonlyMap<string, string> }) {
+  if (!pending || typeof pending !== 'object') return <>{t('none')}</>;
+  const kind = typeof pending.operation_kind === 'string' ? pending.operation_kind : '';
+  const known = `pending_kind_${kind}`;
+  const words = kind !== '' && tValue('pending_kind', kind) !== kind ? tValue('pending_kind', kind) : t('pending_kind_other');
+  const plan = typeof pending.plan_id === 'string' && pending.plan_id !== '' ? planNames.get(pending.plan_id) : undefined;
+  return (
+    <span data-pending={known}>
+      {words}
+      {plan !== undefined ? (
+        <>
+          {' · '}
+          <span data-supplied>{plan}</span>
+        </>
+      ) : null}
+      <DetailsFold lines={[[t('pending_kind_label'), kind || undefined], [t('pending_plan_label'), pending.plan_id]]} />
+    </span>
+  );
 }
 
 // The model name agents ask for to use a plan: a name, shown as text.
@@ -217,7 +234,7 @@ export function ServiceSection({ snapshot: state }: { snapshot: SnapshotState })
             <Fact term={t('active_publication')} name="publication">{publicationText(service.active_publication)}</Fact>
             <Fact term={t('revisions')} name="revisions"><RevisionsView revisions={service.revisions} /></Fact>
             <Fact term={t('trusted_authority')} name="trusted-authority">{authorityText(snapshot)}</Fact>
-            <Fact term={t('pending_operation')} name="pending">{pendingText(snapshot.pending)}</Fact>
+            <Fact term={t('pending_operation')} name="pending"><PendingView pending={snapshot.pending} planNames={new Map(catalogEntries(snapshot.catalog ?? {}).map((entry) => [entry.id, entry.name]))} /></Fact>
             {restoreNames.length > 0 ? (
               <Fact term={t('restore_names')} name="restore-names" supplied>
                 {formatList(restoreNames.map((entry) => entry.previous_name))}
