@@ -141,15 +141,20 @@ agent_rows = [
 ]
 
 
-def selection(kind, surface):
+def selection(kind, surface, plan_id="plan-main"):
     if kind == "codex":
         return {"mode": "codex_default", "native_model_mode": "norvane_only", "fixed_models": [],
-                "allowed_plan_ids": ["plan-main"], "default_selection": {"kind": "plan", "plan_id": "plan-main"}}
+                "allowed_plan_ids": [plan_id], "default_selection": {"kind": "plan", "plan_id": plan_id}}
     if kind == "claude":
-        main = {"kind": "plan", "plan_id": "plan-main"}
+        main = {"kind": "plan", "plan_id": plan_id}
         return {"mode": "claude_launcher", "surfaces": [surface], "fixed_models": [],
                 "preset_mappings": {"opus": main, "sonnet": main, "haiku": {"kind": "plan", "plan_id": "plan-saver"}}}
-    return {"mode": "opencode_additional", "allowed_plan_ids": ["plan-main", "plan-saver"]}
+    return {"mode": "opencode_additional", "allowed_plan_ids": sorted({plan_id, "plan-saver"})}
+
+
+# What each set-up agent had before the demo's own last change, which its restore points take back to: the
+# models on the Saver plan, and work handed to others only when asked.
+restore_points = {}
 
 
 agents = []
@@ -174,6 +179,12 @@ for number, (agent_id, context, surface, version, kind) in enumerate(agent_rows)
                   model_verified=configured)
     if configured:
         status["current_selection"] = selection(kind, surface)
+        status["collaboration"]["restore_point_ref"] = f"rp-{30 + number}"
+        restore_points[f"rp-{20 + number}"] = {"context_id": context, "facet": "model",
+                                              "selection": selection(kind, surface, "plan-saver"),
+                                              "state": "configured"}
+        restore_points[f"rp-{30 + number}"] = {"context_id": context, "facet": "collaboration",
+                                              "selection": {"trigger_mode": "explicit"}, "state": "configured"}
         status["live_check_targets"] = [{"context_id": context, "surface": surface,
                                          "expected_applied_revision": 10 + number,
                                          "client_model_ids": ["main", "saver"]}]
@@ -208,6 +219,8 @@ state = {
     "session_turns": session_turns,
     "agents": agents,
     "agent_status": statuses,
+    # The settings the restore points the agents show take back to; a followed change leaves points of its own.
+    "restore_points": restore_points,
     "data": {
         "GetAgentSettingsSummary": {"entries": summaries},
         "ListSessions": {"items": sessions, "next_cursor": None, "total": len(sessions)},
@@ -215,6 +228,8 @@ state = {
         "GetComputeKeyMasksV1": [fixture("GetComputeKeyMasksV1")],
         "ListModelMetadata": directory,
         "WorkerList": fixture("WorkerList"),
+        # The programs the task workers were found to have; a choice confirmed becomes the one selected.
+        "WorkerDependenciesDiscover": fixture("WorkerDependenciesDiscover"),
         "ListComputeSubscriptions": fixture("ListComputeSubscriptions"),
         "GetModelFeedStatus": fixture("GetModelFeedStatus"),
         # Each version's decision services, held so that a save or a delete shows in the next read.

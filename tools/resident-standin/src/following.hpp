@@ -22,24 +22,31 @@
 //   "plan_routes": {"<plan id>": stored plan}: the route each plan compiles to. At load, each plan of the
 //     catalogue takes its route's digest as its editable and materialised route digests, so that a rename's
 //     preview (which carries that route) keeps the plan's route. A new plan takes the first plan's route;
-//   "agent_status": {"<context id>": status}: a model setting applied becomes the context's current
-//     selection; the settings the agent had before its first change are kept under its restore point, in
-//     "restore_points", and a restore brings them back. Only those points can be restored: a restore with
-//     nothing to take back is refused;
+//   "agent_status": {"<context id>": status}: a model, collaboration or management-skill setting applied
+//     becomes that facet's current state; the settings the facet had before its first change since its last
+//     restore are kept under its restore point, in "restore_points" ({"<ref>": {"context_id", "facet",
+//     "selection", "state"}}, which the state may also bring for the points its agents show), and a restore
+//     brings them back and leaves the facet without a point. Only those points can be restored, each by its
+//     own agent and facet: any other restore is refused;
 //   "data": {"GetComputeV3": snapshot}: the sources; a save adds a checked candidate as a source, renames,
-//     turns on or off, removes models from or deletes a saved one. The models and target of a candidate are
-//     those its check was asked for. Models or keys added to a saved source are refused;
+//     turns on or off, removes models or keys from, reorders the keys of or deletes a saved one. The models
+//     and target of a candidate are those its check was asked for. Models or keys added to a saved source are refused;
 //   "data": {"ListDecisionServices", "ListDecisionServicesV2", "ListDecisionServicesV3"}: the decision
 //     services of each version; a save replaces or adds the service in its version's list, a delete removes
 //     it from every list;
 //   "data": {"ListSessions": {"items": [...]}}: every recorded session, newest first; "session_turns":
 //     {"<session id>": [turns]}: what each session's requests said; a deleted session is left out of reads;
 //   "data": {"ListModelMetadata": page}: the whole model directory, which a search filters;
-//   "data": {"GetModelFeedStatus": status}: the feed's status, which its settings saved change; a removal of
+//   "data": {"GetModelFeedStatus": status}: the feed's status, which its settings saved and a refresh change
+//     (a refresh takes the reply data file's newer data, the demo's directory and counts kept); a removal of
 //     the feed's data is refused;
-//   "data": {"WorkerList": list}: the worker tasks, each read by its id: its status, output and result are
-//     those of its run as listed (a run without a result yet has no text so far), and a cancel ends a run
-//     still going;
+//   "data": {"WorkerList": list}: the worker tasks, each read by its id or by the id of the run it lists: its
+//     status, output and result are those of its run as listed (a run without a result yet has no text so
+//     far), a cancel ends a run still going, and a continuation of a task whose run has ended lists a new
+//     run as its latest;
+//   "data": {"WorkerDependenciesDiscover": view}: the programs found for the task workers; a selection
+//     confirmed becomes its harness's selected paths under the next revision, one made on an older revision
+//     is refused;
 //   "subscription_logins": [session]: the subscription sign-ins; each step answers those of its provider as
 //     they are after it: a start adds a pending one (numbered by the count of starts kept in
 //     "subscription_logins_started"), a callback authorises it, a cancel ends it and a forget removes it. A

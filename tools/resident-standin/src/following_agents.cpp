@@ -30,11 +30,42 @@ const json::Value* agent_spec(const json::Value& payload) {
   return spec != nullptr ? spec : &payload;
 }
 
-// The restore point a restore asks for, when it restores the model settings.
-std::string asked_restore_point(const json::Value& payload) {
+// The facets of an agent's settings the followed state keeps: the model's status is the context's status
+// itself, the others are members of it. Only the model and the collaboration have a selection.
+struct AgentFacet {
+  std::string_view name;
+  bool has_selection;
+};
+constexpr AgentFacet agent_facets[] = {{"model", true}, {"collaboration", true}, {"management_skill", false}};
+
+// The facet's status within the context's; made when the context has none yet (the management skill of an
+// agent never offered one). Called with the lock held.
+json::Object* facet_status(json::Object& status, const AgentFacet& facet) {
+  if (facet.name == "model") return &status;
+  json::Value& held = status[facet.name];
+  if (!held.is_object()) {
+    const bool skill = facet.name == "management_skill";
+    held = json::Object{{"schema", skill ? "norvane.agent-management-skill-status/v1"
+                                         : "norvane.agent-collaboration-settings-status/v2"},
+                        {"state", "not_configured"},
+                        {"operation_id", nullptr},
+                        {"operation_state", nullptr},
+                        {"restore_point_ref", nullptr}};
+  }
+  return &held.get_object();
+}
+
+// The facet a restore point takes back; points kept before facets were told apart are the model's.
+std::string point_facet(const json::Value& point) {
+  const std::string facet = text(member(point, "facet"));
+  return facet.empty() ? std::string("model") : facet;
+}
+
+// The restore point a facet of a restore asks for; empty when the facet is not restored.
+std::string asked_restore_point(const json::Value& payload, const AgentFacet& facet) {
   const json::Value* spec = agent_spec(payload);
-  if (text(at(spec, {"model", "intent"})) != "restore") return {};
-  return text(at(spec, {"model", "restore_point_ref"}));
+  if (text(at(spec, {facet.name, "intent"})) != "restore") return {};
+  return text(at(spec, {facet.name, "restore_point_ref"}));
 }
 
 // The list each decision-service operation's services are read from, and whether its entries are the
@@ -60,57 +91,74 @@ json::Value* service_of(json::Value& entry, bool bare) {
 void agent_settings_changed(ProductState& state, const json::Value& payload) {
   const json::Value* spec = agent_spec(payload);
   const std::string context = text(member(*spec, "context_id"));
-  const json::Value* settings = at(spec, {"model", "settings"});
-  if (text(at(spec, {"model", "intent"})) != "configure" || settings == nullptr) return;
   std::lock_guard lock(state.mutex);
   json::Object* status = agent_status(state, context);
   if (status == nullptr) return;
-  // The agent's restore point keeps the settings it had before the first change the demo made; an agent
-  // without one gets one that takes it back to having none.
   json::Object& points = restore_points(state);
-  std::string point = text(status->if_contains("restore_point_ref"));
-  if (point.empty()) {
-    for (std::size_t count = points.size() + 1; point.empty() || points.contains(point); ++count)
-      point = "rp-demo-" + std::to_string(count);
-    (*status)["restore_point_ref"] = point;
+  for (const AgentFacet& facet : agent_facets) {
+    const json::Value* asked = member(*spec, facet.name);
+    const json::Value* settings = asked != nullptr ? member(*asked, "settings") : nullptr;
+    if (text(at(asked, {"intent"})) != "configure" || settings == nullptr) continue;
+    json::Object& held = *facet_status(*status, facet);
+    // The facet's restore point keeps the settings it had before the first change the demo made since its
+    // last restore. A point the demo state came with took back what came before it: the change's point
+    // replaces it under the same name, which the page may still hold.
+    std::string point = text(held.if_contains("restore_point_ref"));
+    if (point.empty()) {
+      for (std::size_t count = points.size() + 1; point.empty() || points.contains(point); ++count)
+        point = "rp-demo-" + std::to_string(count);
+      held["restore_point_ref"] = point;
+    }
+    const json::Value* kept = points.if_contains(point);
+    if (kept == nullptr || member(*kept, "followed") == nullptr) {
+      points[point] = json::Object{{"context_id", context},
+                                   {"facet", facet.name},
+                                   {"selection", copied(held.if_contains("current_selection"))},
+                                   {"state", copied(held.if_contains("state"))},
+                                   {"followed", true}};
+    }
+    if (facet.has_selection) held["current_selection"] = *settings;
+    held["state"] = "configured";
   }
-  if (!points.contains(point)) {
-    points[point] = json::Object{{"context_id", context},
-                                 {"selection", copied(status->if_contains("current_selection"))},
-                                 {"state", copied(status->if_contains("state"))}};
-  }
-  (*status)["current_selection"] = *settings;
-  (*status)["state"] = "configured";
 }
 
 std::optional<Refusal> restore_refused(ProductState& state, const json::Value& payload) {
-  const std::string point = asked_restore_point(payload);
-  if (point.empty()) return std::nullopt;
+  const std::string context = text(member(*agent_spec(payload), "context_id"));
   std::lock_guard lock(state.mutex);
-  const json::Value* held = restore_points(state).if_contains(point);
-  if (held != nullptr && text(member(*held, "context_id")) == text(member(*agent_spec(payload), "context_id")))
-    return std::nullopt;
-  // Only the settings a change made while the demo ran can be taken back.
-  return Refusal{protocol::ErrorCode::resource_not_found, protocol::ErrorCategory::not_found};
+  for (const AgentFacet& facet : agent_facets) {
+    const std::string point = asked_restore_point(payload, facet);
+    if (point.empty()) continue;
+    const json::Value* held = restore_points(state).if_contains(point);
+    // Only the points the demo holds can be taken back to, each by its own agent and facet.
+    if (held == nullptr || text(member(*held, "context_id")) != context || point_facet(*held) != facet.name)
+      return Refusal{protocol::ErrorCode::resource_not_found, protocol::ErrorCategory::not_found};
+  }
+  return std::nullopt;
 }
 
 void agent_restored(ProductState& state, const json::Value& payload) {
-  const std::string point = asked_restore_point(payload);
-  if (point.empty()) return;
+  const std::string context = text(member(*agent_spec(payload), "context_id"));
   std::lock_guard lock(state.mutex);
   json::Object& points = restore_points(state);
-  const json::Value* held = points.if_contains(point);
-  json::Object* status = held != nullptr ? agent_status(state, text(member(*held, "context_id"))) : nullptr;
+  json::Object* status = agent_status(state, context);
   if (status == nullptr) return;
-  const json::Value selection = copied(member(*held, "selection"));
-  if (selection.is_null()) {
-    status->erase("current_selection");
-  } else {
-    (*status)["current_selection"] = selection;
+  for (const AgentFacet& facet : agent_facets) {
+    const std::string point = asked_restore_point(payload, facet);
+    const json::Value* held = point.empty() ? nullptr : points.if_contains(point);
+    if (held == nullptr || text(member(*held, "context_id")) != context || point_facet(*held) != facet.name)
+      continue;
+    json::Object& facet_held = *facet_status(*status, facet);
+    const json::Value selection = copied(member(*held, "selection"));
+    if (!facet.has_selection || selection.is_null()) {
+      facet_held.erase("current_selection");
+    } else {
+      facet_held["current_selection"] = selection;
+    }
+    facet_held["state"] = copied(member(*held, "state"));
+    // The settings are those of the point again: until the next change there is nothing to take back.
+    facet_held["restore_point_ref"] = nullptr;
+    points.erase(point);
   }
-  (*status)["state"] = copied(member(*held, "state"));
-  // The settings are those of the point again: until the next change there is nothing to take back.
-  points.erase(point);
 }
 
 void decision_service_saved(ProductState& state, std::string_view operation, const json::Value& payload) {

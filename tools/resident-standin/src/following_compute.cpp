@@ -270,6 +270,30 @@ void turn_on_or_off(json::Object& fields, std::string_view intent) {
   offered.push_back(off ? "enable" : "disable");
 }
 
+// The keys in the order of `order`, each once; keys it leaves out follow in their order before. Each key's
+// ordinal is its place.
+void put_in_order(json::Array& keys, const json::Value* order) {
+  json::Array ordered;
+  if (order != nullptr && order->is_array()) {
+    for (const json::Value& id : order->get_array()) {
+      for (json::Value& key : keys) {
+        if (!key.is_null() && text(member(key, "key_id")) == text(&id)) {
+          ordered.push_back(std::move(key));
+          key = nullptr;
+        }
+      }
+    }
+  }
+  for (json::Value& key : keys) {
+    if (!key.is_null()) ordered.push_back(std::move(key));
+  }
+  std::uint64_t place = 0;
+  for (json::Value& key : ordered) {
+    if (key.is_object()) key.get_object()["ordinal"] = place++;
+  }
+  keys = std::move(ordered);
+}
+
 // Called with the state's lock held.
 void edit_source(ProductState& state, json::Array& sources, const json::Value& change) {
   const std::string source_id = text(at(&change, {"subject", "source_id"}));
@@ -322,6 +346,7 @@ void edit_source(ProductState& state, json::Array& sources, const json::Value& c
           each.get_object()["enabled"] = copied(member(key, "enabled"));
         }
       }
+      if (action == "set_order") put_in_order(held, member(key, "key_ids"));
     }
   }
   turn_on_or_off(fields, text(member(change, "intent")));

@@ -125,15 +125,79 @@ Followed list_model_metadata(ProductState& state, const protocol::LocalControlWi
   return succeeded(request, std::move(page));
 }
 
-// The listed task the request names; called with the state's lock held.
-const json::Value* listed_task(ProductState& state, const json::Value& payload) {
+// The listed task the request names, by its id or by the run it lists (the requests about a run name only
+// the run); called with the state's lock held.
+json::Value* listed_task(ProductState& state, const json::Value& payload) {
   const std::string task_id = text(member(payload, "task_id"));
-  const json::Value* tasks = at(data_of(state, "WorkerList"), {"tasks"});
-  if (tasks == nullptr || !tasks->is_array()) return nullptr;
-  for (const json::Value& task : tasks->get_array()) {
-    if (text(member(task, "task_id")) == task_id) return &task;
+  const std::string run_id = text(member(payload, "run_id"));
+  json::Value* tasks = data_of(state, "WorkerList");
+  tasks = tasks != nullptr && tasks->is_object() ? tasks->get_object().if_contains("tasks") : nullptr;
+  if (tasks == nullptr || !tasks->is_array() || (task_id.empty() && run_id.empty())) return nullptr;
+  for (json::Value& task : tasks->get_array()) {
+    if (!task_id.empty() && text(member(task, "task_id")) != task_id) continue;
+    if (!run_id.empty() && text(at(&task, {"run", "run_id"})) != run_id) continue;
+    return &task;
   }
   return nullptr;
+}
+
+// The id of the run after `run`: its last letter advanced ("run-7b" → "run-7c"), or a number added.
+std::string next_run_id(std::string_view run) {
+  std::string next(run);
+  if (!next.empty() && next.back() >= 'a' && next.back() < 'z') {
+    ++next.back();
+    return next;
+  }
+  return next + "-2";
+}
+
+// A task continued gets a new run, accepted and listed as its latest; a task whose latest run is not the one
+// the page saw, or whose run is still going, is refused as the daemon refuses it.
+Followed worker_continue(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  std::lock_guard lock(state.mutex);
+  if (data_of(state, "WorkerList") == nullptr) return std::nullopt;
+  json::Value asked = json::Object{{"task_id", copied(member(request.payload, "task_id"))}};
+  json::Value* task = listed_task(state, asked);
+  json::Value* run = task != nullptr && task->is_object() ? task->get_object().if_contains("run") : nullptr;
+  if (run == nullptr || !run->is_object()) {
+    return error_envelope(request.request_id, protocol::ErrorCode::resource_not_found,
+                          protocol::ErrorCategory::not_found);
+  }
+  const std::string latest = text(member(*run, "run_id"));
+  const std::string now = text(member(*run, "state"));
+  if (latest != text(member(request.payload, "expected_latest_run_id")) || now == "accepted" ||
+      now == "preparing" || now == "running") {
+    return error_envelope(request.request_id, protocol::ErrorCode::revision_conflict,
+                          protocol::ErrorCategory::conflict);
+  }
+  json::Object& fields = task->get_object();
+  const std::uint64_t sequence = number(fields.if_contains("latest_admission_sequence"), 0) + 1;
+  json::Value continued = *run;
+  json::Object& next = continued.get_object();
+  const std::string run_id = next_run_id(latest);
+  next.erase("failure");
+  next["run_id"] = run_id;
+  next["ordinal"] = number(next.if_contains("ordinal"), 1) + 1;
+  next["continued_from"] = latest;
+  next["admission_sequence"] = sequence;
+  next["state"] = "accepted";
+  next["state_revision"] = 1u;
+  next["cleanup"] = "pending";
+  next["result_available"] = false;
+  if (const json::Value* policy = member(request.payload, "permission_policy"); policy && policy->is_string()) {
+    json::Value* scope = next.if_contains("scope");
+    if (scope != nullptr && scope->is_object()) scope->get_object()["permission_policy"] = *policy;
+  }
+  fields["run"] = std::move(continued);
+  fields["latest_run_id"] = run_id;
+  fields["latest_admission_sequence"] = sequence;
+  return succeeded(request, json::Object{{"schema", "norvane.delegation-accepted/v1"},
+                                         {"task_id", copied(fields.if_contains("task_id"))},
+                                         {"run_id", run_id},
+                                         {"title", copied(fields.if_contains("title"))},
+                                         {"state", "accepted"},
+                                         {"state_revision", 1u},
+                                         {"replayed", false}});
 }
 
 // A task opens as it is listed.
@@ -193,7 +257,7 @@ Followed worker_result(ProductState& state, const protocol::LocalControlWireRequ
 Followed worker_cancel(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   auto answer = reply_data_file("WorkerCancel");
   std::lock_guard lock(state.mutex);
-  json::Value* task = const_cast<json::Value*>(listed_task(state, request.payload));
+  json::Value* task = listed_task(state, request.payload);
   json::Value* run = task != nullptr && task->is_object() ? task->get_object().if_contains("run") : nullptr;
   if (run == nullptr || !run->is_object() || !answer || !answer->is_object()) return std::nullopt;
   const std::string now = text(member(*run, "state"));
@@ -222,6 +286,22 @@ Followed feed_settings(ProductState& state, const protocol::LocalControlWireRequ
   return succeeded(request, *status);
 }
 
+// A refresh takes the feed's newer data, as its reply data file tells it, and that is the feed's status from
+// then on. The directory the demo holds stays as it is, and so do its counts, the feed's settings and whether
+// its disclosure was acknowledged.
+Followed feed_refresh(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  auto refreshed = reply_data_file("RefreshModelFeed");
+  std::lock_guard lock(state.mutex);
+  json::Value* status = data_of(state, "GetModelFeedStatus");
+  if (status == nullptr || !status->is_object() || !refreshed || !refreshed->is_object()) return std::nullopt;
+  json::Object& fields = refreshed->get_object();
+  for (std::string_view kept : {"counts", "retrieval_enabled", "disclosure", "disclosure_acknowledged"}) {
+    if (const json::Value* held = status->get_object().if_contains(kept)) fields[kept] = *held;
+  }
+  *status = std::move(*refreshed);
+  return succeeded(request, *status);
+}
+
 // Removing the feed's data would leave the directory the demo holds without its source: refused.
 Followed feed_removal(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   std::lock_guard lock(state.mutex);
@@ -242,6 +322,8 @@ const Reads& observation_reads() {
       {"WorkerRead", &worker_read},
       {"WorkerResult", &worker_result},
       {"WorkerCancel", &worker_cancel},
+      {"WorkerContinue", &worker_continue},
+      {"RefreshModelFeed", &feed_refresh},
       {"ApplyModelFeedSettings", &feed_settings},
       {"ApplyModelFeedRemoval", &feed_removal},
   };
