@@ -167,9 +167,12 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         ? entries.find((each) => each.kind === 'draft' && each.id === target.id)
         : undefined;
   const planId = target.kind === 'plan' ? target.id : (entry?.planId ?? null);
-  const draftRevision = target.kind === 'draft' ? (entry?.revision ?? null) : null;
   const headRevision = target.kind === 'plan' ? (entry?.revision ?? null) : null;
   const [draftId] = useState(() => entry?.draftId ?? (target.kind === 'draft' ? target.id : newDraftId()));
+  // The desktop compares this with the stored draft of the editor's draft id, whichever way the editor was
+  // opened: a plan opened with its draft sends that draft's revision, and so does a plan whose first draft
+  // was saved from this editor once the catalogue has it.
+  const draftRevision = entry !== undefined && entry.draftId === draftId ? entry.draftRevision : null;
   const [state, setState] = useState<PlanEditorState | null>(() =>
     entry?.editor ? branchRoutingOf(entry.editor) : target.kind === 'new' ? defaultEditorState() : null,
   );

@@ -30,9 +30,10 @@ export interface CatalogEntry {
   // A plan's head revision, or a draft's own revision, exactly as sent.
   revision: Json | null;
   status: string | null;
-  // The plan a draft edits, and the draft a plan has waiting.
+  // The plan a draft edits, and the draft a plan has waiting with that draft's revision, exactly as sent.
   planId: string | null;
   draftId: string | null;
+  draftRevision: Json | null;
   editor: PlanEditorState | null;
 }
 
@@ -56,6 +57,7 @@ export function catalogEntries(catalog: unknown): CatalogEntry[] {
       status: null,
       planId: text(draft['plan_id']),
       draftId: id,
+      draftRevision: draft['revision'] ?? null,
       editor,
     }];
   });
@@ -75,6 +77,7 @@ export function catalogEntries(catalog: unknown): CatalogEntry[] {
       status: text(head?.['status']),
       planId: id,
       draftId: draft?.id ?? null,
+      draftRevision: draft?.revision ?? null,
       editor: draft?.editor ?? null,
     }];
   });
