@@ -203,3 +203,15 @@ test('a plan whose first draft was saved from the editor sends that draft\'s rev
   await settle();
   expect(sentEditor()[1]).toEqual([draftId, 4, 1]);
 });
+
+test.each<[string | undefined, string[]]>([
+  ['enabled', ['#editor-disable']],
+  ['disabled', ['#editor-enable']],
+  [undefined, ['#editor-enable', '#editor-disable']],
+])('a plan %s is offered only the lifecycle change that applies', async (status, offered) => {
+  editorAnswers();
+  const plan = { ...headPlan, head: { head_revision: 4, status } };
+  const catalog = { plans: [plan], drafts: [{ draft_id: 'draft-main', revision: 1, plan_id: 'plan-main', editor: defaultEditorState('Main') }] };
+  await act(() => render(<PlanEditor target={{ kind: 'plan', id: 'plan-main' }} snapshot={catalogSnapshot(catalog)} />, editorHost));
+  expect(['#editor-enable', '#editor-disable'].filter((selector) => editorHost.querySelector(selector) !== null)).toEqual(offered);
+});

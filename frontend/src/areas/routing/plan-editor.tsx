@@ -29,6 +29,7 @@ import {
   catalogEntries,
   defaultEditorState,
   editorModes,
+  lifecycleActions,
   listOf,
   modeLists,
   newDraftId,
@@ -168,6 +169,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         : undefined;
   const planId = target.kind === 'plan' ? target.id : (entry?.planId ?? null);
   const headRevision = target.kind === 'plan' ? (entry?.revision ?? null) : null;
+  const lifecycle = lifecycleActions(target.kind === 'plan' ? (entry?.status ?? null) : null);
   const [draftId] = useState(() => entry?.draftId ?? (target.kind === 'draft' ? target.id : newDraftId()));
   // The desktop compares this with the stored draft of the editor's draft id, whichever way the editor was
   // opened: a plan opened with its draft sends that draft's revision, and so does a plan whose first draft
@@ -357,13 +359,16 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         <button id="editor-save-draft" type="button" disabled={change.state.busy} onClick={() => act('save_draft')}>
           {t('routing_action_save_draft')}
         </button>
-        {planId !== null ? (
+        {planId !== null && lifecycle.includes('enable') ? (
           <button id="editor-enable" type="button" disabled={change.state.busy} onClick={() => act('enable')}>
             {t('routing_action_enable')}
           </button>
         ) : null}
         {confirmedActions
-          .filter((action) => (action === 'discard_draft' ? entry?.draftId != null || target.kind === 'draft' : planId !== null))
+          .filter((action) =>
+            action === 'discard_draft'
+              ? entry?.draftId != null || target.kind === 'draft'
+              : planId !== null && (action !== 'disable' || lifecycle.includes('disable')))
           .map((action) => (
             <PageConfirm
               key={action}

@@ -85,6 +85,23 @@ export function catalogEntries(catalog: unknown): CatalogEntry[] {
   return [...planEntries, ...draftEntries.filter((entry) => entry.planId === null || !published.has(entry.planId))];
 }
 
+export type LifecycleAction = 'enable' | 'disable';
+
+// The lifecycle change a plan can take in its state: an enabled plan can be disabled and a disabled one
+// enabled; when the state is not known both are offered, and the daemon refuses the one that does not apply.
+export function lifecycleActions(status: string | null): LifecycleAction[] {
+  switch (status) {
+    case 'enabled':
+      return ['disable'];
+    case 'disabled':
+      return ['enable'];
+    case 'deleted':
+      return [];
+    default:
+      return ['enable', 'disable'];
+  }
+}
+
 export type OutcomeResult = 'tracking' | 'not_applied' | 'refresh' | 'nothing';
 
 // What a change's outcome means for the page: "submitted" is followed by the tracker.
