@@ -201,7 +201,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   return (
     <article class="card agent-card" data-agent={entry.agent_id} data-context={contextId ?? ''}>
       <div class="card-heading">
-        <h2 title={entry.agent_id}>
+        <h2>
           <span data-supplied>{agentName(entry.agent_id)}</span>
         </h2>
         <span>
@@ -223,7 +223,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
             {current !== null ? (
               <>
                 {' · '}
-                <span data-supplied title={current}>
+                <span data-supplied data-id={current}>
                   {planName(planNames, current)}
                 </span>
               </>

@@ -155,7 +155,7 @@ function ModelDefaults(props: {
   });
   return (
     <div class="defaults-model" data-binding={model.binding_id}>
-      <h3 title={model.binding_id}>
+      <h3 data-id={model.binding_id}>
         <span data-supplied>{name}</span>
       </h3>
       {entries.length === 0 ? <p>{t('models_defaults_none')}</p> : null}

@@ -104,7 +104,7 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
           <ul id="unavailable-candidates">
             {unavailable.map((entry) => (
               <li key={entry.binding_id}>
-                <span data-supplied title={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>
+                <span data-supplied data-id={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>
                 {t('routing_suggestion_separator')}
                 <small>
                   {/* The editor's own advice where it has one, else the reason's general text. */}
