@@ -15,6 +15,8 @@ const forbidden: [string, RegExp][] = [
   ['a style attribute', /\bstyle=["'{]|setAttribute\(\s*['"]style['"]/],
   ['an inline script or style element', /<(script|style)\b/],
   ['a remote resource', /\b(src|href)=["']https?:/],
+  // A tooltip is read by the user as any text is: the ids behind a name go on a data attribute or in Details.
+  ['an id in a tooltip', /\btitle=\{[^}]*(_id\b|\bid\b|Id\b|views_id|key_id)/],
 ];
 
 test('the sources are all read', () => {

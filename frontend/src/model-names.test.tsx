@@ -59,17 +59,18 @@ test('a model is named by the directory record with exactly its id; other ids an
   expect(searches(road)).toEqual(['brook-2', 'bare-1', 'unknown-9', 'broken-1']);
 });
 
-test("Home's recent sessions name the model, with its id in the tooltip; a model without a name shows as typed", async () => {
+test("Home's recent sessions name the model, its id kept out of the tooltip; a model without a name shows as typed", async () => {
   const road = install();
   const root = shown(<RecentSessions view={{ status: 'ready', value: sessions as never }} plans={new Map([['plan-main', 'Main']])} />);
   await eventually(() => expect(root.querySelector('[data-session="s1"] small')?.textContent).toContain('Brook 2'));
-  const parts = [...root.querySelectorAll('[data-session="s1"] small [data-supplied]')].map((part) => [part.textContent, part.getAttribute('title')]);
+  const parts = [...root.querySelectorAll('[data-session="s1"] small [data-supplied]')].map((part) => [part.textContent, part.getAttribute('data-id')]);
   expect(parts).toEqual([
     ['Claude Code', 'agent_claude_default'],
     ['Main', 'plan-main'],
     ['Brook 2', 'brook-2'],
   ]);
   expect(root.querySelector('[data-session="s1"] code')).toBeNull();
+  expect(root.querySelector('[title]')).toBeNull();
   // A model the directory does not know keeps its id, as the agent typed it.
   expect(root.querySelector('[data-session="s3"] small code')?.textContent).toBe('unknown-9');
   // One search for each model shown, however many sessions used it.
@@ -80,7 +81,8 @@ test('the sessions list, the analysis table and a session record name the model'
   install({ observation_read: sessions });
   const list = shown(<SessionList plans={new Map([['plan-main', 'Main']])} />);
   await eventually(() => expect(list.querySelector('[data-session="s1"] small')?.textContent).toContain('Brook 2'));
-  const titles = [...list.querySelectorAll('[data-session="s1"] small [data-supplied]')].map((part) => [part.textContent, part.getAttribute('title')]);
+  const titles = [...list.querySelectorAll('[data-session="s1"] small [data-supplied]')].map((part) => [part.textContent, part.getAttribute('data-id')]);
+  expect(list.querySelector('[title]')).toBeNull();
   expect(titles).toEqual([
     ['Claude Code · Main', 'agent_claude_default · plan-main'],
     ['Brook 2', 'brook-2'],
@@ -89,9 +91,11 @@ test('the sessions list, the analysis table and a session record name the model'
 
   const table = shown(<SessionTable sessions={sessionSummaries(sessions)} plans={new Map()} models={new Map([['brook-2', 'Brook 2']])} />);
   const cell = table.querySelectorAll('tbody tr')[0]!.querySelectorAll('td')[3]!;
-  expect([cell.textContent, cell.querySelector('[title]')?.getAttribute('title'), cell.querySelector('code')]).toEqual(['Brook 2', 'brook-2', null]);
+  expect([cell.textContent, cell.querySelector('[data-id]')?.getAttribute('data-id'), cell.querySelector('code')]).toEqual(['Brook 2', 'brook-2', null]);
+  expect(table.querySelector('[title]')).toBeNull();
 
   const record = shown(<RecordFacts record={sessions.items[0]!} plans={new Map()} />);
   await eventually(() => expect(record.querySelector('[data-fact="native_model"]')?.textContent).toBe('Brook 2'));
-  expect(record.querySelector('[data-fact="native_model"] [title]')?.getAttribute('title')).toBe('brook-2');
+  expect(record.querySelector('[data-fact="native_model"] [data-id]')?.getAttribute('data-id')).toBe('brook-2');
+  expect(record.querySelector('[title]')).toBeNull();
 });

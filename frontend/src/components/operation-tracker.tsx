@@ -205,7 +205,7 @@ export function OperationTracker({ reload }: { reload: () => void }) {
       </div>
       {shown.kind === 'waiting' ? <p id="tracker-state">{t('tracker_waiting')}</p> : null}
       {view !== null ? (
-        <p id="tracker-state" title={t('tracker_operation', { operation: view.operation_id })} data-operation={view.operation_id}>
+        <p id="tracker-state" data-operation={view.operation_id}>
           <StateText state={view.state} />
         </p>
       ) : null}

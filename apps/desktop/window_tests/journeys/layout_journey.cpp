@@ -82,7 +82,8 @@ constexpr std::string_view layout_pages[] = {
     "/agents/tasks",   "/agents/workers", "/sessions",       "/sessions/analysis",    "/settings",
     "/routing/plan/main", "/routing/new",  "/models/sources/new"};
 
-// Pages a click opens: a source's own page, a session's details, Try a model with an agent chosen.
+// Pages a click opens: a source's own page, a session's details, Try a model with an agent chosen, and the
+// plan editor asking before it disables the plan.
 struct LayoutClickedPage {
   std::string_view path;
   std::string_view click;
@@ -92,6 +93,7 @@ constexpr LayoutClickedPage layout_clicked_pages[] = {
     {"/models/sources", ".source-heading a", "#source-overview"},
     {"/sessions", "#session-list li a.session-link", ".session-details"},
     {"/trial", "#trial-agents input:not(:disabled)", "#trial-model"},
+    {"/routing/edit/plan-main", "#editor-disable", "#editor-disable-confirm"},
 };
 
 TEST_F(LayoutJourney, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWindowSizes) {

@@ -99,3 +99,42 @@ test('the model mode, a restore and an own token each go out as the change they 
   expect(withToken['spec'].model.intent).toBe('configure');
   expect((document.querySelector('.agent-token') as HTMLInputElement).value).toBe('');
 });
+
+const holding = (plan: string, trigger: string): AgentEntry => ({
+  ...entry,
+  settings: {
+    ...entry.settings,
+    current_selection: { mode: 'codex_default', native_model_mode: 'norvane_only', fixed_models: [], allowed_plan_ids: [plan], default_selection: { kind: 'plan', plan_id: plan } },
+    collaboration: { state: 'configured', restore_point_ref: 'rp-c', current_selection: { trigger_mode: trigger } },
+  },
+});
+const selected = (selector: string) => (document.querySelector(selector) as HTMLSelectElement).value;
+
+test('after a restore the forms show the settings restored, not the choices made before it', async () => {
+  const sent = fakeBridge({ preview_agent_settings: submitted });
+  const show = (shown: AgentEntry) => render(<AgentCard entry={shown} plans={plans} planNames={new Map()} reload={() => undefined} />, document.body);
+  show(holding('plan-main', 'explicit'));
+  choose('.agent-plan', 'plan-saver');
+  choose('.agent-trigger', 'delegate_by_default');
+  await settle();
+  (document.querySelector('.agent-model-save') as HTMLButtonElement).click();
+  await until(() => previews(sent).length === 1);
+  // The agent now holds what was saved; then its earlier settings come back.
+  show(holding('plan-saver', 'delegate_by_default'));
+  await settle();
+  expect([selected('.agent-plan'), selected('.agent-trigger')]).toEqual(['plan-saver', 'delegate_by_default']);
+  show(holding('plan-main', 'explicit'));
+  await settle();
+  expect([selected('.agent-plan'), selected('.agent-trigger')]).toEqual(['plan-main', 'explicit']);
+  (document.querySelector('.agent-model-save') as HTMLButtonElement).click();
+  await until(() => previews(sent).length === 2);
+  expect(previews(sent)[1]?.input['spec'].model.settings.default_selection).toEqual({ kind: 'plan', plan_id: 'plan-main' });
+
+  // A choice not saved gives way to the restore asked for, even when the settings it brings back are the
+  // ones already held.
+  choose('.agent-plan', 'plan-saver');
+  await settle();
+  (document.querySelector('.agent-model-restore') as HTMLButtonElement).click();
+  await until(() => previews(sent).length === 3);
+  expect(selected('.agent-plan')).toBe('plan-main');
+});

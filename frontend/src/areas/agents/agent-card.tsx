@@ -2,7 +2,7 @@
 // as a settings preview; a change that only restores is asked about by the program itself, any other is
 // applied at once. A failed operation can be tried again after the page's own confirm step.
 import { Fragment } from 'preact';
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 
 import {
   type AgentEntry,
@@ -16,7 +16,7 @@ import {
   previewAgentSettings,
   retryAgentSettings,
 } from '../../client/agents';
-import type { Json } from '../../client/json';
+import { type Json, writeJson } from '../../client/json';
 import { FailureView } from '../../components/common';
 import { DetailsFold } from '../../components/details-fold';
 import type { TrackedChange } from '../../components/operation-tracker';
@@ -72,6 +72,22 @@ function useChange(reload: () => void) {
     if (answer.ok) reload();
   };
   return { sent, send };
+}
+
+// A choice made in a form over settings the agent holds: it stands only while those settings stay as they
+// were when it was made. Once they change (a save, a restore, another program), the form shows the settings
+// again rather than an earlier choice that Save would put back.
+function useChoiceOver<T>(settings: unknown): [T | null, (value: T | null) => void] {
+  const basis = writeJson(settings ?? null);
+  const choice = useRef<{ value: T; basis: string } | null>(null);
+  const [, redraw] = useState(0);
+  // Dropped, not only hidden, so that settings changing back later do not bring the old choice back.
+  if (choice.current !== null && choice.current.basis !== basis) choice.current = null;
+  const choose = (value: T | null) => {
+    choice.current = value === null ? null : { value, basis };
+    redraw((count) => count + 1);
+  };
+  return [choice.current?.value ?? null, choose];
 }
 
 function SentView({ sent, change, part }: { sent: Sent; change: TrackedChange; part: Part }) {
@@ -144,10 +160,10 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   const contextId = entry.context_id ?? null;
   const kind = agentKind(entry.agent_id);
   const current = selectedPlan(settings?.current_selection);
-  const [plan, setPlan] = useState<string | null>(null);
-  const [mode, setMode] = useState<NativeModelMode | null>(null);
-  const [loadedModel, setLoadedModel] = useState<FacetIntent<ModelSelection> | null>(null);
-  const [trigger, setTrigger] = useState<string | null>(null);
+  const [plan, setPlan] = useChoiceOver<string>(settings?.current_selection);
+  const [mode, setMode] = useChoiceOver<NativeModelMode>(settings?.current_selection);
+  const [loadedModel, setLoadedModel] = useChoiceOver<FacetIntent<ModelSelection>>(settings?.current_selection);
+  const [trigger, setTrigger] = useChoiceOver<string>(settings?.collaboration?.current_selection);
   const [token, setToken] = useState('');
   useEditsClaim(true, token);
   const [retry, setRetry] = useState<{ status: 'busy' } | { status: 'done'; value: Json } | { status: 'failed'; failure: unknown } | null>(null);
@@ -185,7 +201,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   return (
     <article class="card agent-card" data-agent={entry.agent_id} data-context={contextId ?? ''}>
       <div class="card-heading">
-        <h2 title={entry.agent_id}>
+        <h2>
           <span data-supplied>{agentName(entry.agent_id)}</span>
         </h2>
         <span>
@@ -207,7 +223,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
             {current !== null ? (
               <>
                 {' · '}
-                <span data-supplied title={current}>
+                <span data-supplied data-id={current}>
                   {planName(planNames, current)}
                 </span>
               </>
@@ -282,7 +298,18 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               {t('save')}
             </button>
             {restorePoint('model') !== null ? (
-              <button type="button" class="agent-model-restore" disabled={busy} onClick={() => void change.send('model', restoreSpec(base, 'model', restorePoint('model') ?? ''))}>
+              <button
+                type="button"
+                class="agent-model-restore"
+                disabled={busy}
+                onClick={() => {
+                  // The form gives up its own choices: what it shows next is the settings restored.
+                  setPlan(null);
+                  setMode(null);
+                  setLoadedModel(null);
+                  void change.send('model', restoreSpec(base, 'model', restorePoint('model') ?? ''));
+                }}
+              >
                 {t('agents_restore')}
               </button>
             ) : null}
@@ -306,7 +333,14 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               {t('save')}
             </button>
             {restorePoint('collaboration') !== null ? (
-              <button type="button" disabled={busy} onClick={() => void change.send('collaboration', restoreSpec(base, 'collaboration', restorePoint('collaboration') ?? ''))}>
+              <button
+                type="button"
+                disabled={busy}
+                onClick={() => {
+                  setTrigger(null);
+                  void change.send('collaboration', restoreSpec(base, 'collaboration', restorePoint('collaboration') ?? ''));
+                }}
+              >
                 {t('agents_restore')}
               </button>
             ) : null}

@@ -96,7 +96,7 @@ export function TaskList() {
         {tasks.map((task) => (
           <li key={task.task_id} data-task={task.task_id}>
             <button type="button" class="link-button" onClick={() => navigate(`/agents/tasks/${encodeURIComponent(task.task_id)}`)}>
-              <span data-supplied title={task.task_id}>
+              <span data-supplied data-id={task.task_id}>
                 {task.title ?? t('agents_task_untitled')}
               </span>
             </button>{' '}
@@ -299,11 +299,11 @@ export function TaskDetail({ taskId }: { taskId: string }) {
     <section id="worker-task" class="card" data-task={taskId} data-status={status.view.status}>
       <div class="card-heading">
         {task?.title ? (
-          <h2 title={taskId}>
+          <h2>
             <span data-supplied>{task.title}</span>
           </h2>
         ) : (
-          <h2 title={taskId}>{t('agents_task_untitled')}</h2>
+          <h2>{t('agents_task_untitled')}</h2>
         )}
         <button type="button" onClick={() => navigate('/agents/tasks')}>
           {t('agents_back_to_tasks')}

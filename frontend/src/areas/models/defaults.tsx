@@ -21,7 +21,7 @@ import { t } from '../../texts';
 import { savedSourceChange } from './changes';
 import { useRead } from './read';
 import { type ReasoningCapability, capabilityProblem } from './rules';
-import { SaveFlow } from './save-flow';
+import { SaveFlow, sourceResourceNames } from './save-flow';
 import { CapabilityView, ReasoningView, tokensText } from './model-facts';
 import { ValueText } from './value-text';
 import { useEditsClaim } from '../../unsaved-work';
@@ -155,7 +155,7 @@ function ModelDefaults(props: {
   });
   return (
     <div class="defaults-model" data-binding={model.binding_id}>
-      <h3 title={model.binding_id}>
+      <h3 data-id={model.binding_id}>
         <span data-supplied>{name}</span>
       </h3>
       {entries.length === 0 ? <p>{t('models_defaults_none')}</p> : null}
@@ -263,6 +263,7 @@ function ModelDefaults(props: {
       {saving ? (
         <SaveFlow
           change={{ text: 'tracker_model_defaults', name }}
+          names={sourceResourceNames(source)}
           makePreview={() => previewComputeSaveV3(change(), { [model.binding_id]: preferences }, null)}
           apply={applyComputeSave}
           onDone={() => {

@@ -200,7 +200,7 @@ test('the plans a save affects are named as the catalogue names them', async () 
   await eventually(() => expect(document.querySelector('.affected-plans span')?.textContent).toBe('Main and plan-gone'));
 });
 
-test("a preview names a source's keys by their mask and the source by its name, the ids in tooltips or the fold", async () => {
+test("a preview names a source's keys by their mask and the source by its name, the ids kept for the fold", async () => {
   const { sourceResourceNames } = await import('./save-flow');
   const source = {
     source_id: 'src-alpha',
@@ -240,7 +240,8 @@ test("a preview names a source's keys by their mask and the source by its name, 
     document.body,
   );
   await eventually(() => expect(document.querySelectorAll('.save-changes li')).toHaveLength(5));
-  const shown = [...document.querySelectorAll('.save-changes li [data-supplied]')].map((node) => [node.textContent, node.getAttribute('title')]);
+  const shown = [...document.querySelectorAll('.save-changes li [data-supplied]')].map((node) => [node.textContent, node.getAttribute('data-id')]);
+  expect(document.querySelector('.save-preview [title]')).toBeNull();
   expect(shown).toEqual([
     ['Alpha API', 'src-alpha'],
     ['sk-…9f3c', 'key-1'],

@@ -273,7 +273,7 @@ function KeysSection(props: {
           <ul class="key-list">
             {currentKeyMasks(masks.state.value.keys, source).map((entry) => (
               <li key={`${entry.key_id}/${numberText(entry.generation)}`} data-key={entry.key_id}>
-                <code data-supplied title={entry.key_id}>
+                <code data-supplied data-id={entry.key_id}>
                   {entry.masked_key}
                 </code>{' '}
                 <button

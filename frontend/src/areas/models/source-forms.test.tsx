@@ -65,7 +65,12 @@ const formsAnswers: Record<string, unknown> = {
     ],
   },
   preview_compute_save: { spec: { command_id: 'compute.save' }, accept_digest: 'sha256:a', expected_revisions: { target: 12 }, changes: [] },
-  preview_compute_save_v3: { spec: { command_id: 'compute.save' }, accept_digest: 'sha256:b', expected_revisions: { target: 13 }, changes: [] },
+  preview_compute_save_v3: {
+    spec: { command_id: 'compute.save' },
+    accept_digest: 'sha256:b',
+    expected_revisions: { target: 13 },
+    changes: [{ action: 'update', resource_kind: 'compute_source', resource_id: 'src-alpha' }],
+  },
   apply_compute_save: { result: {}, operation: { operation_id: 'op-1' } },
   get_compute_save_result: { disposition: 'saved', source_id: 'src-alpha', saved_revision: 6 },
 };
@@ -209,6 +214,21 @@ describe('a saved source\'s forms', () => {
       },
     });
     expect(sent.apiLink).toBeNull();
+  });
+
+  test('the defaults\' save preview names the source it changes', async () => {
+    render(<DefaultsSection snapshot={formsSnapshot} source={formsSource} />, document.body);
+    await eventually(() => formsElement('[data-action="edit-defaults"]'));
+    formsClick('[data-action="edit-defaults"]');
+    await eventually(() => formsElement('[data-choice="max_output_tokens"]'));
+    formsChange('[data-choice="max_output_tokens"]', 'custom');
+    await eventually(() => formsElement('[data-custom="max_output_tokens"]'));
+    const limit = formsElement('[data-custom="max_output_tokens"]');
+    limit.value = '2048';
+    limit.dispatchEvent(new Event('input', { bubbles: true }));
+    await eventually(() => expect(formsElement<HTMLButtonElement>('[data-action="preview-defaults"]').disabled).toBe(false));
+    formsClick('[data-action="preview-defaults"]');
+    await eventually(() => expect(formsElement('.save-changes li').textContent).toBe('Changes · source Alpha API'));
   });
 
   test('an edited default is unsaved work until it is given up', async () => {

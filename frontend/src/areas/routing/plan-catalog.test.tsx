@@ -79,3 +79,17 @@ test('the rename field is labelled, and Cancel closes it with the name as it was
   expect(catalogRoad.calls.some((entry) => entry.command === 'preview_rename')).toBe(false);
   catalogHost.remove();
 });
+
+test.each<[string, string | undefined, boolean, string]>([
+  ['enabled', 'enabled', false, 'Enabled, revision 4'],
+  ['disabled', 'disabled', false, 'Disabled, revision 4'],
+  ['disabled with a draft', 'disabled', true, 'Disabled, revision 4 · has unpublished changes'],
+  ['of a state not known', undefined, false, 'Published, revision 4'],
+])('a plan %s says so in words', async (_, status, withDraft, words) => {
+  catalogRoad = installScriptedBridge(() => answered({ agents: [], complete: true }));
+  const plan = { agent_plan_id: 'plan-a', desired: { display_name: 'Main' }, head: { head_revision: 4, status } };
+  const drafts = withDraft ? [{ draft_id: 'draft-a', revision: 1, plan_id: 'plan-a', editor: { display_name: 'Main' } }] : [];
+  const snapshot: SnapshotState = { busy: false, reload: () => undefined, view: { status: 'ready', value: { catalog: { plans: [plan], drafts } as never } } };
+  await act(() => render(<PlanCatalog snapshot={snapshot} />, catalogHost));
+  expect(catalogHost.querySelector('.plan-heading small')?.textContent).toBe(words);
+});

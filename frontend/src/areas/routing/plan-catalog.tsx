@@ -14,6 +14,11 @@ import { type DesktopSnapshot, PlanAlias, type SnapshotState } from '../service'
 import { ChangeResult, usePlanChange } from './change-result';
 import { type CatalogEntry, catalogEntries, selectionPlans } from './routing-rules';
 
+// A published plan's state in words; a state this page does not know reads as published.
+function planStateText(status: string | null) {
+  return status === 'enabled' ? 'routing_enabled' : status === 'disabled' ? 'routing_disabled' : 'routing_published';
+}
+
 function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previousName: string | null; reload: () => void }) {
   const [renaming, setRenaming] = useState(false);
   const [name, setName] = useState(entry.name);
@@ -31,7 +36,7 @@ function PlanRow({ entry, previousName, reload }: { entry: CatalogEntry; previou
           </>
         ) : null}{' '}
         <small>
-          {entry.kind === 'draft' ? t('routing_draft') : t('routing_published', { revision: numberText(entry.revision) })}
+          {entry.kind === 'draft' ? t('routing_draft') : t(planStateText(entry.status), { revision: numberText(entry.revision) })}
           {entry.kind === 'plan' && entry.draftId !== null ? ` · ${t('routing_has_draft')}` : ''}
         </small>
       </div>
@@ -115,7 +120,7 @@ function AgentMapping({ names }: { names: Map<string, string> }) {
           <ul>
             {view.value.agents.map((agent) => (
               <li key={agent.agent_id}>
-                <strong data-supplied title={agent.agent_id}>{agentName(agent.agent_id)}</strong>{' '}
+                <strong data-supplied data-id={agent.agent_id}>{agentName(agent.agent_id)}</strong>{' '}
                 {selectionPlans(agent.current_selection).length === 0 ? (
                   <span class="muted">{t('routing_no_selection')}</span>
                 ) : (

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { type ScriptedBridge, answered, installScriptedBridge } from '../../components/scripted-bridge';
 import type { SnapshotState } from '../service';
 import { PlanEditor } from './plan-editor';
-import { optionsDelay } from './routing-rules';
+import { defaultEditorState, optionsDelay } from './routing-rules';
 import { currentLeaveQuestion, answerLeaveQuestion, hasUnsavedWork, resetUnsavedWorkForTesting } from '../../unsaved-work';
 import { navigate } from '../../router';
 
@@ -152,4 +152,66 @@ test('a draft saved is no longer unsaved work, and typing the old value back cou
   expect(hasUnsavedWork()).toBe(true);
   await typeName('Saver');
   expect(hasUnsavedWork()).toBe(false);
+});
+
+const headPlan = { agent_plan_id: 'plan-main', desired: { display_name: 'Main' }, head: { head_revision: 4, status: 'enabled' } };
+const catalogSnapshot = (catalog: unknown): SnapshotState => ({ view: { status: 'ready', value: { catalog } as never }, busy: false,
+  reload: () => undefined });
+const sentEditor = () =>
+  (editorRoad?.calls ?? []).filter((entry) => entry.command === 'preview_plan_editor').map((entry) => {
+    const input = JSON.parse(entry.args).input;
+    return [input.draft_id, input.expected_head_revision, input.expected_draft_revision];
+  });
+const settle = () =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(optionsDelay + 5);
+  });
+const editorAnswers = () => {
+  editorRoad = installScriptedBridge((command) =>
+    answered(command === 'plan_editor_options' ? { candidates: editorCandidates } : { state: 'submitted', operation: null }));
+};
+
+test.each<[string, { kind: 'plan' | 'draft'; id: string }, unknown, unknown[]]>([
+  ['a plan opened with its draft', { kind: 'plan', id: 'plan-main' },
+    { plans: [headPlan], drafts: [{ draft_id: 'draft-main', revision: 3, plan_id: 'plan-main', editor: defaultEditorState('Main') }] },
+    ['draft-main', 4, 3]],
+  ['the draft of a plan not published yet', { kind: 'draft', id: 'draft-new' },
+    { plans: [], drafts: [{ draft_id: 'draft-new', revision: 2, editor: defaultEditorState('New') }] },
+    ['draft-new', null, 2]],
+])('%s sends the revisions the catalogue holds for it', async (_, target, catalog, expected) => {
+  editorAnswers();
+  await act(() => render(<PlanEditor target={target} snapshot={catalogSnapshot(catalog)} />, editorHost));
+  await pressIn('#editor-save-draft');
+  await settle();
+  await pressIn('#editor-publish');
+  await settle();
+  expect(sentEditor()).toEqual([expected, expected]);
+});
+
+test('a plan whose first draft was saved from the editor sends that draft\'s revision afterwards', async () => {
+  editorAnswers();
+  await act(() => render(<PlanEditor target={{ kind: 'plan', id: 'plan-main' }} snapshot={catalogSnapshot({ plans: [headPlan], drafts: [] })} />, editorHost));
+  await settle();
+  await pressIn('#editor-save-draft');
+  await settle();
+  const [[draftId, head, draft]] = sentEditor() as [[string, unknown, unknown]];
+  expect([head, draft]).toEqual([4, null]);
+  // The catalogue now holds the draft just saved under the editor's draft id.
+  const saved = { plans: [headPlan], drafts: [{ draft_id: draftId, revision: 1, plan_id: 'plan-main', editor: defaultEditorState('Main') }] };
+  await act(() => render(<PlanEditor target={{ kind: 'plan', id: 'plan-main' }} snapshot={catalogSnapshot(saved)} />, editorHost));
+  await pressIn('#editor-save-draft');
+  await settle();
+  expect(sentEditor()[1]).toEqual([draftId, 4, 1]);
+});
+
+test.each<[string | undefined, string[]]>([
+  ['enabled', ['#editor-disable']],
+  ['disabled', ['#editor-enable']],
+  [undefined, ['#editor-enable', '#editor-disable']],
+])('a plan %s is offered only the lifecycle change that applies', async (status, offered) => {
+  editorAnswers();
+  const plan = { ...headPlan, head: { head_revision: 4, status } };
+  const catalog = { plans: [plan], drafts: [{ draft_id: 'draft-main', revision: 1, plan_id: 'plan-main', editor: defaultEditorState('Main') }] };
+  await act(() => render(<PlanEditor target={{ kind: 'plan', id: 'plan-main' }} snapshot={catalogSnapshot(catalog)} />, editorHost));
+  expect(['#editor-enable', '#editor-disable'].filter((selector) => editorHost.querySelector(selector) !== null)).toEqual(offered);
 });

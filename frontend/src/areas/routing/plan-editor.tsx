@@ -29,6 +29,7 @@ import {
   catalogEntries,
   defaultEditorState,
   editorModes,
+  lifecycleActions,
   listOf,
   modeLists,
   newDraftId,
@@ -103,7 +104,7 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
           <ul id="unavailable-candidates">
             {unavailable.map((entry) => (
               <li key={entry.binding_id}>
-                <span data-supplied title={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>
+                <span data-supplied data-id={entry.binding_id}>{entry.display_name ?? entry.binding_id}</span>
                 {t('routing_suggestion_separator')}
                 <small>
                   {/* The editor's own advice where it has one, else the reason's general text. */}
@@ -167,9 +168,13 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         ? entries.find((each) => each.kind === 'draft' && each.id === target.id)
         : undefined;
   const planId = target.kind === 'plan' ? target.id : (entry?.planId ?? null);
-  const draftRevision = target.kind === 'draft' ? (entry?.revision ?? null) : null;
   const headRevision = target.kind === 'plan' ? (entry?.revision ?? null) : null;
+  const lifecycle = lifecycleActions(target.kind === 'plan' ? (entry?.status ?? null) : null);
   const [draftId] = useState(() => entry?.draftId ?? (target.kind === 'draft' ? target.id : newDraftId()));
+  // The desktop compares this with the stored draft of the editor's draft id, whichever way the editor was
+  // opened: a plan opened with its draft sends that draft's revision, and so does a plan whose first draft
+  // was saved from this editor once the catalogue has it.
+  const draftRevision = entry !== undefined && entry.draftId === draftId ? entry.draftRevision : null;
   const [state, setState] = useState<PlanEditorState | null>(() =>
     entry?.editor ? branchRoutingOf(entry.editor) : target.kind === 'new' ? defaultEditorState() : null,
   );
@@ -354,13 +359,16 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         <button id="editor-save-draft" type="button" disabled={change.state.busy} onClick={() => act('save_draft')}>
           {t('routing_action_save_draft')}
         </button>
-        {planId !== null ? (
+        {planId !== null && lifecycle.includes('enable') ? (
           <button id="editor-enable" type="button" disabled={change.state.busy} onClick={() => act('enable')}>
             {t('routing_action_enable')}
           </button>
         ) : null}
         {confirmedActions
-          .filter((action) => (action === 'discard_draft' ? entry?.draftId != null || target.kind === 'draft' : planId !== null))
+          .filter((action) =>
+            action === 'discard_draft'
+              ? entry?.draftId != null || target.kind === 'draft'
+              : planId !== null && (action !== 'disable' || lifecycle.includes('disable')))
           .map((action) => (
             <PageConfirm
               key={action}

@@ -104,7 +104,7 @@ export function FreeSuggestionsView({ value, candidates }: { value: unknown; can
               const binding = text(members(suggestion['selection'])?.['binding_id']);
               return (
                 <tr key={index}>
-                  <td title={[binding, text(suggestion['model_configuration_id'])].filter(Boolean).join(' · ') || undefined}>
+                  <td data-id={binding ?? undefined}>
                     <span data-supplied>{nameOf(candidates, binding)}</span>
                   </td>
                   <ScoreCells rating={members(suggestion['rating'])} />
@@ -119,7 +119,7 @@ export function FreeSuggestionsView({ value, candidates }: { value: unknown; can
           <h5>{t('routing_suggestions_unavailable')}</h5>
           <ul>
             {unavailable.map(([name, reason]) => (
-              <li key={name} title={name}>
+              <li key={name} data-id={name}>
                 <span data-supplied>{nameOf(candidates, name)}</span>
                 {t('routing_suggestion_separator')}
                 {tValue('routing_suggestion_reason', reason)}
@@ -155,7 +155,7 @@ export function RatingsView({ value, candidates = [] }: { value: unknown; candid
           return (
             <Fragment key={index}>
               <tr>
-                <td title={matched ?? requested ?? undefined}>
+                <td data-id={matched ?? requested ?? undefined}>
                   <span data-supplied>{modelNameOf(candidates, matched ?? requested) ?? absent}</span>
                 </td>
                 <ScoreCells rating={rating} />

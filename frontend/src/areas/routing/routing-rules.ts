@@ -30,9 +30,10 @@ export interface CatalogEntry {
   // A plan's head revision, or a draft's own revision, exactly as sent.
   revision: Json | null;
   status: string | null;
-  // The plan a draft edits, and the draft a plan has waiting.
+  // The plan a draft edits, and the draft a plan has waiting with that draft's revision, exactly as sent.
   planId: string | null;
   draftId: string | null;
+  draftRevision: Json | null;
   editor: PlanEditorState | null;
 }
 
@@ -56,6 +57,7 @@ export function catalogEntries(catalog: unknown): CatalogEntry[] {
       status: null,
       planId: text(draft['plan_id']),
       draftId: id,
+      draftRevision: draft['revision'] ?? null,
       editor,
     }];
   });
@@ -75,11 +77,29 @@ export function catalogEntries(catalog: unknown): CatalogEntry[] {
       status: text(head?.['status']),
       planId: id,
       draftId: draft?.id ?? null,
+      draftRevision: draft?.revision ?? null,
       editor: draft?.editor ?? null,
     }];
   });
   const published = new Set(planEntries.map((entry) => entry.id));
   return [...planEntries, ...draftEntries.filter((entry) => entry.planId === null || !published.has(entry.planId))];
+}
+
+export type LifecycleAction = 'enable' | 'disable';
+
+// The lifecycle change a plan can take in its state: an enabled plan can be disabled and a disabled one
+// enabled; when the state is not known both are offered, and the daemon refuses the one that does not apply.
+export function lifecycleActions(status: string | null): LifecycleAction[] {
+  switch (status) {
+    case 'enabled':
+      return ['disable'];
+    case 'disabled':
+      return ['enable'];
+    case 'deleted':
+      return [];
+    default:
+      return ['enable', 'disable'];
+  }
 }
 
 export type OutcomeResult = 'tracking' | 'not_applied' | 'refresh' | 'nothing';

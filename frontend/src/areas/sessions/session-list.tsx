@@ -44,11 +44,11 @@ export function SessionRows({ rows, plans = new Map(), models = new Map() }: { r
     <ul id="session-list" class="session-list" onClick={openSession}>
       {rows.map((row) => (
         <li key={row.id} data-session={row.id}>
-          <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link" title={t('views_id', { id: row.id })}>
+          <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
             <strong data-supplied>{row.title ?? row.id}</strong>
           </a>{' '}
           <small class="muted">
-            {row.agent !== null || row.plan !== null ? <span data-supplied title={rowIds(row)}>{rowNames(row, plans)}</span> : null}
+            {row.agent !== null || row.plan !== null ? <span data-supplied data-id={rowIds(row)}>{rowNames(row, plans)}</span> : null}
             {row.model !== null ? <>{separator(row.agent ?? row.plan)}<ModelName names={models} id={row.model} /></> : null}
             {row.outcome !== null ? <>{separator(row.agent ?? row.plan ?? row.model)}{outcomeText(row.outcome)}</> : null}
             {row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : null}

@@ -79,8 +79,8 @@ const factRows: readonly [name: string, label: string, show: (value: unknown, pl
 // Members read by the views above; the rest of a record goes under Details.
 export const viewedMembers = ['session_id', 'request_id', 'title', 'turns', 'messages', ...factRows.map(([name]) => name)];
 
-// The ids behind the names shown, kept in the tooltip for support.
-const titledFacts = new Set(['agent_id', 'plan_id']);
+// The ids behind the names shown, kept on the fact for support.
+const idFacts = new Set(['agent_id', 'plan_id']);
 
 export function RecordFacts({ record, plans }: { record: Members; plans: PlanNames }) {
   const models = useModelNames([text(record['native_model'])]);
@@ -89,7 +89,7 @@ export function RecordFacts({ record, plans }: { record: Members; plans: PlanNam
   return (
     <dl class="facts">
       {rows.map(([name, label, show]) => (
-        <Fact key={name} label={t(label as never)} name={name} title={titledFacts.has(name) ? text(record[name]) ?? undefined : undefined}>
+        <Fact key={name} label={t(label as never)} name={name} id={idFacts.has(name) ? text(record[name]) ?? undefined : undefined}>
           {show(record[name], plans, models)}
         </Fact>
       ))}
@@ -97,11 +97,11 @@ export function RecordFacts({ record, plans }: { record: Members; plans: PlanNam
   );
 }
 
-function Fact({ label, name, title, children }: { label: string; name: string; title?: string | undefined; children: ComponentChildren }) {
+function Fact({ label, name, id, children }: { label: string; name: string; id?: string | undefined; children: ComponentChildren }) {
   return (
     <>
       <dt>{label}</dt>
-      <dd data-fact={name} data-supplied title={title}>
+      <dd data-fact={name} data-supplied data-id={id}>
         {children}
       </dd>
     </>
