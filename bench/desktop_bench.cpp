@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "norvane/desktop/bridge/assets.hpp"
+#include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/desktop/bridge/start_trace.hpp"
@@ -317,40 +318,72 @@ int probe_home(int argc, char** argv) {
   return application->run();
 }
 
-// Rounds through the areas: what the desktop process keeps of each round. The page's messages to the desktop
-// pass through a hook that counts those still unanswered and keeps one copy of each message with its answer,
-// so that the probe can replay the page's reads alone, or let the page switch areas with its answers taken
-// from that copy and nothing sent. The copies live in the web process, not in the process measured.
-constexpr std::string_view rounds_hook = R"JS((() => {
-  const channel = window.webkit.messageHandlers.norvane;
-  const post = channel.postMessage.bind(channel);
-  const hook = window.__rounds = { inFlight: 0, sent: 0, record: null, answers: new Map(), byCommand: new Map(),
-    replaying: false, post };
-  channel.postMessage = (message) => {
-    const text = String(message);
-    const command = text.slice(0, text.indexOf('\n'));
+// Rounds through the areas: what the desktop process keeps of each round. The page's commands travel as
+// request events on the window to the bridge's script in the shell's own world, and their answers come back as
+// answer events; a listener of the probe in the page's world sees both. It counts the commands still
+// unanswered and keeps one copy of each command with its answer, so that the probe can replay the page's reads
+// alone, or let the page switch areas with its answers taken from that copy and nothing sent: the probe's
+// listener runs before the bridge's (a capturing listener on the window runs first) and answers the request
+// itself. An answer to a request the probe took over, which would mean the command went out all the same, is
+// counted as stray. The copies live in the web process, not in the process measured.
+std::string rounds_hook() {
+  const auto quoted = [](std::string_view text) { return "'" + std::string(text) + "'"; };
+  return "(() => { const requestEvent = " + quoted(bridge::bridge_request_event) +
+         "; const answerEvent = " + quoted(bridge::bridge_answer_event) + ";" + R"JS(
+  const hook = window.__rounds = { inFlight: 0, sent: 0, stray: 0, record: null, answers: new Map(),
+    byCommand: new Map(), replaying: false, pending: new Map(), taken: new Set(), answering: false, next: 9000000000000000,
+    requestEvent };
+  const parts = (detail) => {
+    const newline = typeof detail === 'string' ? detail.indexOf('\n') : -1;
+    return newline <= 0 ? null : [detail.slice(0, newline), detail.slice(newline + 1)];
+  };
+  window.addEventListener(requestEvent, (event) => {
+    const split = parts(event.detail);
+    if (split === null) return;
+    const [id, text] = split;
+    const command = text.slice(0, Math.max(text.indexOf('\n'), 0));
     if (hook.record !== null && !command.startsWith('plugin:')) hook.record.push(text);
     if (hook.replaying) {
       const kept = hook.answers.get(text) ?? hook.byCommand.get(command);
-      if (kept !== undefined) return Promise.resolve({ ...kept });
+      if (kept !== undefined) {
+        event.stopImmediatePropagation();
+        event.preventDefault();
+        hook.taken.add(id);
+        hook.answering = true;
+        window.dispatchEvent(new CustomEvent(answerEvent, { detail: id + '\n' + kept }));
+        hook.answering = false;
+        return;
+      }
     }
     hook.inFlight++;
     hook.sent++;
-    return post(message).then((answer) => {
-      hook.inFlight--;
-      const kept = { ok: answer.ok, text: String(answer.text) };
-      hook.answers.set(text, kept);
-      hook.byCommand.set(command, kept);
-      return answer;
-    }, (failure) => { hook.inFlight--; throw failure; });
-  };
+    hook.pending.set(id, [text, command]);
+  }, { capture: true });
+  window.addEventListener(answerEvent, (event) => {
+    const split = parts(event.detail);
+    if (split === null) return;
+    const [id, answer] = split;
+    const asked = hook.pending.get(id);
+    if (asked === undefined) {
+      if (!hook.answering && hook.taken.delete(id)) hook.stray++;
+      return;
+    }
+    hook.pending.delete(id);
+    hook.inFlight--;
+    if (answer[0] === '1' || answer[0] === '0') {
+      hook.answers.set(asked[0], answer);
+      hook.byCommand.set(asked[1], answer);
+    }
+  });
   return true; })())JS";
+}
 
-// One area's reads sent again as the page sent them, all at once; settles when every one was answered.
+// One area's reads sent again as the page sent them, all at once, each under an id of the probe's own that
+// the page's bridge does not wait for; settles when every one was answered.
 std::string replay_reads(std::size_t area) {
   return "(() => { const hook = window.__rounds; const reads = hook.areas[" + std::to_string(area) +
-         "] ?? []; for (const read of reads) { hook.inFlight++; hook.sent++; hook.post(read).then("
-         "() => { hook.inFlight--; }, () => { hook.inFlight--; }); } return true; })()";
+         "] ?? []; for (const read of reads) window.dispatchEvent(new CustomEvent(hook.requestEvent, "
+         "{ detail: String(hook.next++) + '\\n' + read, cancelable: true })); return true; })()";
 }
 
 struct Memory {
@@ -494,7 +527,7 @@ int probe_rounds(int argc, char** argv) {
   if (!application) return 2;
   bridge::Shell& shell = application->shell();
   if (!wait_for_true(shell, std::string(home_with_data))) return 2;
-  if (evaluate(shell, std::string(rounds_hook)) != std::optional<std::string>("true")) return 2;
+  if (evaluate(shell, rounds_hook()) != std::optional<std::string>("true")) return 2;
   const std::vector<std::string> areas = every_page(shell);
   if (areas.empty()) return 2;
   const auto settle = std::chrono::milliseconds(options->settle_ms);
@@ -561,9 +594,10 @@ int probe_rounds(int argc, char** argv) {
     }
   }
   const double messages = (sent() - sent_at_warmup) / static_cast<double>(options->rounds);
-  std::printf("grew %.3f %.3f %.3f %.1f  anonymous: main heap %.3f, stacks %.3f, other %.3f\n",
+  const auto stray = evaluate(shell, "window.__rounds.stray");
+  std::printf("grew %.3f %.3f %.3f %.1f  anonymous: main heap %.3f, stacks %.3f, other %.3f  stray answers %s\n",
               slope(rss), slope(in_use), slope(held), messages, slope(main_heap), slope(stacks),
-              slope(other));
+              slope(other), stray ? stray->c_str() : "?");
   std::fflush(stdout);
   // Left without its orderly end, a heap profiler reports as leaked whatever the process still held.
   if (options->abandon) _exit(0);
@@ -754,8 +788,10 @@ BENCHMARK(BM_StartToHomeWithData)
 // the areas one after another for the warm-up and then for the rounds measured, and reports the growth per
 // round of its anonymous resident memory and of its heap (in use, and held by the allocator). The same rounds
 // with the page's reads alone, with area switches alone (the page's answers replayed inside the page) and with
-// the probe's own scripts alone are the other modes. More rounds:
-//   norvane_bench_desktop --probe-rounds --rounds=300 --warmup=30 [--mode=areas|reads|switches|idle]
+// the probe's own scripts alone are the other modes. Over the first hundred rounds or so the allocator's
+// caches and the web engine's heap in this process still settle (some 400 KiB in all, then flat), so the
+// settled rate wants a longer warm-up:
+//   norvane_bench_desktop --probe-rounds --rounds=300 --warmup=100 [--mode=areas|reads|switches|idle]
 void BM_AreaRounds(benchmark::State& state, std::string mode) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
