@@ -306,9 +306,7 @@ TEST_F(AgentHomeCommandsTest, AFailedStartIsAnsweredWithItsRecordedCode) {
 TEST_F(AgentHomeCommandsTest, AReadSpanningTheMainWindowsCloseIsStale) {
   start("{" + held({"GetTrialSetupSnapshotV1"}) + "}");
   auto answer = norvane_desktop::testing::invoke_command(*dispatcher, "trial_setup_snapshot", {}, "main");
-  for (int attempt = 0; attempt < 6000 && requests("GetTrialSetupSnapshotV1").empty(); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(reached_the_daemon([&] { return !requests("GetTrialSetupSnapshotV1").empty(); }, answer));
   startup::expire_window_confirmations(*state, "main");
   release_held();
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);

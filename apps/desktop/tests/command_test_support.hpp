@@ -249,6 +249,23 @@ class StandinCommandTest : public ::testing::Test {
                                      const std::string& label = "main") {
     return invoke_command(*dispatcher, command, std::move(arguments), label);
   }
+  // Waits until the daemon has received the request `received` looks for, or `answer` came first (the command
+  // answered without reaching the daemon). The limit is long: on a loaded machine the session's start alone
+  // can take many seconds. A failure names the answer that came instead.
+  static ::testing::AssertionResult reached_the_daemon(const std::function<bool()>& received,
+                                                       std::future<bridge::Answer>& answer) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!received()) {
+      if (answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) {
+        if (received()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the command answered before the daemon got its request: "
+                                             << text(answer.get());
+      }
+      if (std::chrono::steady_clock::now() > deadline)
+        return ::testing::AssertionFailure() << "the daemon got no request within two minutes";
+    }
+    return ::testing::AssertionSuccess();
+  }
   bridge::Answer call(const std::string& command, boost::json::object arguments = {},
                       const std::string& label = "main") {
     return call_command(*dispatcher, command, std::move(arguments), label);

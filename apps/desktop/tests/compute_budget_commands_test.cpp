@@ -437,8 +437,7 @@ TEST_F(ComputeBudgetCommandsTest, ASessionReplacedWhileAPreviewIsInFlightDropsTh
     SCOPED_TRACE(command);
     restart("{" + held({"PreviewComputeSaveV3", "PreviewComputeSaveV4", "PreviewComputeKeyBudgets"}) + "}");
     auto pending = invoke(command, budget_preview_arguments(command, "7"));
-    for (int attempt = 0; attempt < 6000 && budget_requests() == 0; ++attempt)
-      std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(reached_the_daemon([&] { return budget_requests() != 0; }, pending));
     ASSERT_EQ(budget_requests(), 1u);
     {
       auto lock = frame->lock_session();

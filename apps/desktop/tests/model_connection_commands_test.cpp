@@ -189,8 +189,7 @@ TEST_F(ModelConnectionCommandsTest, ASessionGoneBeforeTheRegistrationEndsTheChec
     restart("{" + held({"GetClientServiceStatus"}) + "}");
     SecretWipes wipes;
     auto pending = norvane_desktop::testing::invoke_command(*dispatcher, command, arguments, "main");
-    for (int attempt = 0; attempt < 6000 && requests("GetClientServiceStatus").empty(); ++attempt)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(reached_the_daemon([&] { return !requests("GetClientServiceStatus").empty(); }, pending));
     // Out of the slot but still running, so the status read is answered once released.
     std::unique_ptr<startup::Session> taken;
     {

@@ -257,9 +257,7 @@ TEST_F(ModelFeedCommandsTest, ASessionReplacedDuringTheCallDropsASuccessButNotAF
     if (row.daemon_refuses) standin_state += R"(,"replies":{"ListModelMetadata":[)" + refusal + "]}";
     start(standin_state + "}");
     auto pending = invoke("list_model_metadata", R"({"input":{}})");
-    for (int attempt = 0; attempt < 6000 && requests("ListModelMetadata").empty(); ++attempt) {
-      std::this_thread::sleep_for(5ms);
-    }
+    ASSERT_TRUE(reached_the_daemon([&] { return !requests("ListModelMetadata").empty(); }, pending));
     ASSERT_EQ(requests("ListModelMetadata").size(), 1u);
     std::unique_ptr<startup::Session> taken;
     {

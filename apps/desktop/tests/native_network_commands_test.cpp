@@ -202,7 +202,8 @@ class NativeNetworkCommandsTest : public norvane_desktop::testing::StandinComman
   }
   // Waits for the daemon to have received `count` requests of `operation`.
   bool received(std::string_view operation, std::size_t count) const {
-    for (int attempt = 0; attempt < 6000; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (requests(operation).size() >= count) return true;
       std::this_thread::sleep_for(5ms);
     }
