@@ -101,7 +101,7 @@ struct NamedQuestion {
 };
 constexpr NamedQuestion named_questions[] = {
     {"/routing/edit/plan-main", "#editor-delete", "#editor-delete-confirm", "Delete plan", "danger"},
-    {"/settings", "#listener-recover", "#listener-recover-confirm", "Restart service", "primary"},
+    {"/settings", "#listener-recover", "#listener-recover-confirm", "Reset and restart", "danger"},
     {"/agents", "article[data-agent=\"agent_codex_desktop\"] [data-action=\"regenerate-token\"]",
      "article[data-agent=\"agent_codex_desktop\"] [data-confirm-accept=\"regenerate-token\"]", "Replace token", "danger"},
     {"/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
