@@ -59,15 +59,15 @@ test('a model is named by the directory record with exactly its id; other ids an
   expect(searches(road)).toEqual(['brook-2', 'bare-1', 'unknown-9', 'broken-1']);
 });
 
-test("Home's recent sessions name the model, with its id in the tooltip; a model without a name shows as typed", async () => {
+test("Home's recent sessions name the model, with no id in a tooltip; a model without a name shows as typed", async () => {
   const road = install();
   const root = shown(<RecentSessions view={{ status: 'ready', value: sessions as never }} plans={new Map([['plan-main', 'Main']])} />);
   await eventually(() => expect(root.querySelector('[data-session="s1"] small')?.textContent).toContain('Brook 2'));
   const parts = [...root.querySelectorAll('[data-session="s1"] small [data-supplied]')].map((part) => [part.textContent, part.getAttribute('title')]);
   expect(parts).toEqual([
-    ['Claude Code', 'agent_claude_default'],
-    ['Main', 'plan-main'],
-    ['Brook 2', 'brook-2'],
+    ['Claude Code', null],
+    ['Main', null],
+    ['Brook 2', null],
   ]);
   expect(root.querySelector('[data-session="s1"] code')).toBeNull();
   // A model the directory does not know keeps its id, as the agent typed it.
@@ -82,16 +82,16 @@ test('the sessions list, the analysis table and a session record name the model'
   await eventually(() => expect(list.querySelector('[data-session="s1"] small')?.textContent).toContain('Brook 2'));
   const titles = [...list.querySelectorAll('[data-session="s1"] small [data-supplied]')].map((part) => [part.textContent, part.getAttribute('title')]);
   expect(titles).toEqual([
-    ['Claude Code · Main', 'agent_claude_default · plan-main'],
-    ['Brook 2', 'brook-2'],
+    ['Claude Code · Main', null],
+    ['Brook 2', null],
   ]);
   expect(list.querySelector('[data-session="s3"] small code')?.textContent).toBe('unknown-9');
 
   const table = shown(<SessionTable sessions={sessionSummaries(sessions)} plans={new Map()} models={new Map([['brook-2', 'Brook 2']])} />);
   const cell = table.querySelectorAll('tbody tr')[0]!.querySelectorAll('td')[3]!;
-  expect([cell.textContent, cell.querySelector('[title]')?.getAttribute('title'), cell.querySelector('code')]).toEqual(['Brook 2', 'brook-2', null]);
+  expect([cell.textContent, cell.querySelector('[title]'), cell.querySelector('code')]).toEqual(['Brook 2', null, null]);
 
   const record = shown(<RecordFacts record={sessions.items[0]!} plans={new Map()} />);
   await eventually(() => expect(record.querySelector('[data-fact="native_model"]')?.textContent).toBe('Brook 2'));
-  expect(record.querySelector('[data-fact="native_model"] [title]')?.getAttribute('title')).toBe('brook-2');
+  expect(record.querySelector('[data-fact="native_model"] [title]')).toBeNull();
 });

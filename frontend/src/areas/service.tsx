@@ -127,7 +127,7 @@ function Catalog({ snapshot }: { snapshot: DesktopSnapshot }) {
         <ul id="plans">
           {plans.map((plan) => (
             <li key={plan.agent_plan_id}>
-              <strong data-supplied title={String(plan.agent_plan_id ?? '')}>{names.get(String(plan.agent_plan_id ?? '')) ?? String(plan.model_alias ?? '')}</strong>{' '}
+              <strong data-supplied>{names.get(String(plan.agent_plan_id ?? '')) ?? String(plan.model_alias ?? '')}</strong>{' '}
               {plan.model_alias ? <PlanAlias alias={plan.model_alias} /> : null}
             </li>
           ))}

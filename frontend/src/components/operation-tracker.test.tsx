@@ -98,7 +98,7 @@ test.each<[string, string, boolean]>([
   expect(reload).toHaveBeenCalledTimes(offersRefresh ? 1 : 0);
 });
 
-test('names the change by what it changes and keeps the operation id for support in a tooltip', async () => {
+test('names the change by what it changes and keeps the operation id for support under Details', async () => {
   trackerRoad = installScriptedBridge((command) => (command === 'observe_operation' ? answered(trackerView('succeeded')) : answered(null)));
   await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
   await act(() => trackOperation({ text: 'tracker_plan_rename', name: 'Main' }));
@@ -108,7 +108,8 @@ test('names the change by what it changes and keeps the operation id for support
   const state = trackerHost.querySelector('#tracker-state');
   expect(state?.textContent).toBe('Done');
   expect(state?.textContent).not.toContain('op-1');
-  expect(state?.getAttribute('title')).toBe('Operation op-1');
+  expect(state?.hasAttribute('title')).toBe(false);
+  expect(trackerHost.querySelector('[data-details] .details-entry')?.textContent).toBe('Operationop-1');
 });
 
 test('a change announced without a name reads as saving a change', async () => {

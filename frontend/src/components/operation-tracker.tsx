@@ -8,6 +8,7 @@ import { type ModelBudgetConflict, type OperationView, observeOperation, stopObs
 import { numberText } from '../client/json';
 import { type TextKey, currentLanguage, messageTables, t, tValue } from '../texts';
 import { FailureView } from './common';
+import { DetailsFold } from './details-fold';
 
 const trackEvent = 'norvane-track-operation';
 
@@ -205,9 +206,12 @@ export function OperationTracker({ reload }: { reload: () => void }) {
       </div>
       {shown.kind === 'waiting' ? <p id="tracker-state">{t('tracker_waiting')}</p> : null}
       {view !== null ? (
-        <p id="tracker-state" title={t('tracker_operation', { operation: view.operation_id })} data-operation={view.operation_id}>
-          <StateText state={view.state} />
-        </p>
+        <>
+          <p id="tracker-state" data-operation={view.operation_id}>
+            <StateText state={view.state} />
+          </p>
+          <DetailsFold lines={[[t('tracker_operation'), view.operation_id]]} />
+        </>
       ) : null}
       {shown.kind === 'running' ? <progress class="tracker-progress" /> : null}
       {shown.kind === 'final' && view === null ? <p id="tracker-state">{t('tracker_ended')}</p> : null}

@@ -47,7 +47,7 @@ const listed = {
   next_cursor: null,
 };
 
-test('sessions are shown by title, agent and plan by name, with the ids in tooltips', () => {
+test('sessions are shown by title, agent and plan by name, with no id in a tooltip', () => {
   const sessions = sessionSummaries(listed);
   expect(sessions.map((session) => session.title)).toEqual(['Fix the parser', 's2', 's3']);
   const root = shown(<SessionTable sessions={sessions} plans={new Map([['plan-main', 'Main']])} />);
@@ -55,7 +55,7 @@ test('sessions are shown by title, agent and plan by name, with the ids in toolt
   expect(first[0]).toBe('Fix the parser');
   expect(first.slice(1, 4)).toEqual(['Claude Code', 'Main', 'brook-2']);
   expect(first.slice(5)).toEqual(['3', '0', '$0.05']);
-  expect(root.querySelector('tbody a')?.getAttribute('title')).toBe('Id: s1');
+  expect(root.querySelector('tbody [title]')).toBeNull();
   const second = [...root.querySelectorAll('tbody tr')[1]!.querySelectorAll('td')].map((cell) => cell.textContent);
   expect(second.slice(1, 4)).toEqual(['agent_unknown', '—', '—']);
 });

@@ -120,12 +120,12 @@ export function UsageFigures({ value, period: showPeriod = true }: { value: unkn
   );
 }
 
-// A model the agent asked for: by the model directory's name, its id in the tooltip; while the directory
+// A model the agent asked for: by the model directory's name; while the directory
 // gives no name, its id as the agent typed it.
 export function ModelName({ names, id }: { names: ModelNames; id: string }) {
   const name = names.get(id);
   return name !== undefined ? (
-    <span data-supplied title={id}>
+    <span data-supplied>
       {name}
     </span>
   ) : (
@@ -193,7 +193,6 @@ export function SessionTable({ sessions, plans, models = new Map() }: { sessions
               <td>
                 <a
                   href={`/sessions/${encodeURIComponent(session.id)}`}
-                  title={t('views_id', { id: session.id })}
                   onClick={(event) => {
                     event.preventDefault();
                     navigate(`/sessions/${encodeURIComponent(session.id)}`);
@@ -202,8 +201,8 @@ export function SessionTable({ sessions, plans, models = new Map() }: { sessions
                   <span data-supplied>{session.title}</span>
                 </a>
               </td>
-              <td data-supplied title={session.agentId ?? undefined}>{session.agentId !== null ? agentName(session.agentId) : absent}</td>
-              <td data-supplied title={session.planId ?? undefined}>{session.planId !== null ? planName(plans, session.planId) : absent}</td>
+              <td data-supplied>{session.agentId !== null ? agentName(session.agentId) : absent}</td>
+              <td data-supplied>{session.planId !== null ? planName(plans, session.planId) : absent}</td>
               {/* The model the agent asked for, by the directory's name for it. */}
               <td>{session.model !== null ? <ModelName names={models} id={session.model} /> : absent}</td>
               <td class="nowrap">{formatDateTime(session.started)}</td>

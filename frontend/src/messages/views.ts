@@ -29,7 +29,6 @@ export const viewsMessages = defineMessages(
     views_column_requests: 'Requests',
     views_column_switches: 'Switches',
     views_column_cost: 'Estimated cost',
-    views_id: 'Id: {id}',
   },
   {
     views_details: '详细信息',
@@ -57,6 +56,5 @@ export const viewsMessages = defineMessages(
     views_column_requests: '请求',
     views_column_switches: '切换',
     views_column_cost: '估算费用',
-    views_id: '标识：{id}',
   },
 );

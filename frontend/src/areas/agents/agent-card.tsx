@@ -185,7 +185,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   return (
     <article class="card agent-card" data-agent={entry.agent_id} data-context={contextId ?? ''}>
       <div class="card-heading">
-        <h2 title={entry.agent_id}>
+        <h2>
           <span data-supplied>{agentName(entry.agent_id)}</span>
         </h2>
         <span>
@@ -207,7 +207,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
             {current !== null ? (
               <>
                 {' · '}
-                <span data-supplied title={current}>
+                <span data-supplied>
                   {planName(planNames, current)}
                 </span>
               </>

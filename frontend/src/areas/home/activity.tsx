@@ -30,13 +30,13 @@ export function RecentSessions({ view, plans }: { view: ReadView<ObservationData
           {sessions.map((session) => {
             // Agent, plan and model by name; their ids in each name's tooltip.
             const names = [
-              session.agentId !== null ? <span data-supplied title={session.agentId}>{agentName(session.agentId)}</span> : null,
-              session.planId !== null ? <span data-supplied title={session.planId}>{planName(plans, session.planId)}</span> : null,
+              session.agentId !== null ? <span data-supplied>{agentName(session.agentId)}</span> : null,
+              session.planId !== null ? <span data-supplied>{planName(plans, session.planId)}</span> : null,
               session.model !== null ? <ModelName names={models} id={session.model} /> : null,
             ].filter((part) => part !== null);
             return (
               <li key={session.id} data-session={session.id}>
-                <button type="button" class="link-button" title={t('views_id', { id: session.id })}
+                <button type="button" class="link-button"
                   onClick={() => navigate(`/sessions/${encodeURIComponent(session.id)}`)}>
                   <span data-supplied>{session.title}</span>
                 </button>{' '}

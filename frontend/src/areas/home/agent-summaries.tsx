@@ -57,14 +57,14 @@ export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; ass
           const plan = models.has(agent.agent_id) ? selectedPlan(models.get(agent.agent_id)) : null;
           return (
             <li key={agent.agent_id} data-agent={agent.agent_id}>
-              <strong data-supplied title={agent.agent_id}>{agentName(agent.agent_id)}</strong>{' '}
+              <strong data-supplied>{agentName(agent.agent_id)}</strong>{' '}
               <span data-state={agent.configuration_state}>
                 <Known prefix="agents_configuration" value={agent.configuration_state} />
               </span>
               <div class="muted" data-current-model>
                 {t('home_current_model')}
                 {t('home_label_separator')}
-                {plan !== null ? <span data-supplied title={plan}>{planName(plans, plan)}</span> : t('home_no_model')}
+                {plan !== null ? <span data-supplied>{planName(plans, plan)}</span> : t('home_no_model')}
               </div>
               {agent.facets ? (
                 <ul class="facets">

@@ -264,7 +264,7 @@ function ServiceEntry(props: {
         </Fact>
         {view?.source ? (
           <Fact term={t('catalog_service_source')}>
-            <span data-supplied title={view.source.source_id}>
+            <span data-supplied>
               {view.source.display_name ?? t('catalog_source_unnamed')}
             </span>{' '}
             <small>{tValue('catalog_source_state', view.source.state)}</small>
@@ -602,7 +602,7 @@ function SourcesSection({ onUse }: { onUse: (source: DecisionSourceSummary) => v
         <ul class="item-list">
           {view.value.map((source) => (
             <li key={source.source_id} data-source={source.source_id} data-source-state={source.state}>
-              <strong data-supplied title={source.source_id}>
+              <strong data-supplied>
                 {source.display_name ?? t('catalog_source_unnamed')}
               </strong>{' '}
               {source.endpoint_host ? <small data-supplied>{source.endpoint_host}</small> : null}{' '}

@@ -213,7 +213,7 @@ function FeedRemoval({ recovery, onRemoved }: { recovery: boolean; onRemoved: (s
               held.impact.map((impact) => (
                 <li key={`${impact.source_id}/${impact.binding_id}`}>
                   <span data-supplied>{`${impact.model_display_name} · ${impact.source_name}`}</span>{' '}
-                  <small class="muted" title={Object.keys(impact.changes).join(', ')}>
+                  <small class="muted">
                     {t('catalog_removal_changes', { fields: formatList(Object.keys(impact.changes).map(changedFieldText)) })}
                   </small>
                 </li>

@@ -59,11 +59,11 @@ export function KeyStateSection(props: {
           return (
             <li key={key.key_id} data-key-state={key.key_id} data-enabled={on ? 'true' : 'false'}>
               {maskOf(masks, key) ?? key.fingerprint_hint ? (
-                <code data-supplied title={key.key_id}>
+                <code data-supplied>
                   {maskOf(masks, key) ?? key.fingerprint_hint}
                 </code>
               ) : (
-                <span title={key.key_id}>{t('models_key_numbered', { number: key.ordinal + 1 })}</span>
+                <span>{t('models_key_numbered', { number: key.ordinal + 1 })}</span>
               )}{' '}
               <small>{t('models_key_generation', { generation: numberText(key.generation) })}</small>{' '}
               {draft === null ? (

@@ -200,7 +200,7 @@ test('the plans a save affects are named as the catalogue names them', async () 
   await eventually(() => expect(document.querySelector('.affected-plans span')?.textContent).toBe('Main and plan-gone'));
 });
 
-test("a preview names a source's keys by their mask and the source by its name, the ids in tooltips or the fold", async () => {
+test("a preview names a source's keys by their mask and the source by its name, an id only in the fold", async () => {
   const { sourceResourceNames } = await import('./save-flow');
   const source = {
     source_id: 'src-alpha',
@@ -242,10 +242,10 @@ test("a preview names a source's keys by their mask and the source by its name, 
   await eventually(() => expect(document.querySelectorAll('.save-changes li')).toHaveLength(5));
   const shown = [...document.querySelectorAll('.save-changes li [data-supplied]')].map((node) => [node.textContent, node.getAttribute('title')]);
   expect(shown).toEqual([
-    ['Alpha API', 'src-alpha'],
-    ['sk-…9f3c', 'key-1'],
-    ['…a1b2', 'key-2'],
-    ['Key 3', 'key-3'],
+    ['Alpha API', null],
+    ['sk-…9f3c', null],
+    ['…a1b2', null],
+    ['Key 3', null],
   ]);
   // A key the page has no name for yet reads as "a key"; its id waits, closed, in the Details fold.
   const added = document.querySelectorAll('.save-changes li')[4] as HTMLElement;

@@ -172,7 +172,7 @@ function AffectedPlans({ preview }: { preview: SavePreview }) {
   return (
     <p class="affected-plans">
       {t('models_save_affected_plans')}{' '}
-      <span data-supplied title={affected.join(', ')}>{formatList(affected.map((plan) => planName(plans, plan)))}</span>
+      <span data-supplied>{formatList(affected.map((plan) => planName(plans, plan)))}</span>
     </p>
   );
 }
@@ -212,7 +212,7 @@ function ResourceName({ names, kind, id }: { names?: ResourceNames; kind: string
   const name = names?.get(`${kind}/${id}`);
   if (name === undefined) return <CodeFold code={id} label={t('models_change_resource_id')} />;
   return (
-    <span data-supplied title={id}>
+    <span data-supplied>
       {name}
     </span>
   );

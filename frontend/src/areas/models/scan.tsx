@@ -112,7 +112,7 @@ function ScanDiagnostic({ diagnostic }: { diagnostic: Json }) {
   return (
     <>
       {agent !== null ? (
-        <span data-supplied title={agent}>
+        <span data-supplied>
           {agentName(agent)}
         </span>
       ) : null}
@@ -150,7 +150,7 @@ function ScanPoint({ point }: { point: ConnectionPoint }) {
       <strong data-supplied>{point.display_name}</strong>
       <dl>
         <Fact term={t('catalog_scan_agent')}>
-          <span data-supplied title={point.agent_id}>
+          <span data-supplied>
             {agentName(point.agent_id)}
           </span>
         </Fact>

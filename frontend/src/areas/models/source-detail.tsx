@@ -274,7 +274,7 @@ function KeysSection(props: {
           <ul class="key-list">
             {currentKeyMasks(masks.state.value.keys, source).map((entry) => (
               <li key={`${entry.key_id}/${numberText(entry.generation)}`} data-key={entry.key_id}>
-                <code data-supplied title={entry.key_id}>
+                <code data-supplied>
                   {entry.masked_key}
                 </code>{' '}
                 <button

@@ -184,7 +184,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
             <select id="budget-key" value={keyId} onChange={(event) => setKeyId((event.currentTarget as HTMLSelectElement).value)}>
               <option value="">{t('models_option_choose')}</option>
               {keys.map((entry) => (
-                <option key={entry.key_id} value={entry.key_id} title={entry.key_id}>
+                <option key={entry.key_id} value={entry.key_id}>
                   {t('models_key_named', { hint: entry.fingerprint_hint ?? entry.key_id })}
                 </option>
               ))}

@@ -115,7 +115,7 @@ function AgentMapping({ names }: { names: Map<string, string> }) {
           <ul>
             {view.value.agents.map((agent) => (
               <li key={agent.agent_id}>
-                <strong data-supplied title={agent.agent_id}>{agentName(agent.agent_id)}</strong>{' '}
+                <strong data-supplied>{agentName(agent.agent_id)}</strong>{' '}
                 {selectionPlans(agent.current_selection).length === 0 ? (
                   <span class="muted">{t('routing_no_selection')}</span>
                 ) : (

@@ -116,7 +116,7 @@ export function PlanViews({ planId, plans }: { planId: string; plans: PlanNames 
           {t('routing_back')}
         </a>
       </p>
-      <h2 id="plan-views-heading" title={t('views_id', { id: planId })}>
+      <h2 id="plan-views-heading">
         <span data-supplied>{planName(plans, planId)}</span>
       </h2>
       <ReadSection id="plan-quality" heading={t('routing_quality')} empty={t('routing_quality_empty')} read={() => observationRead(qualityQuery(planId))} />

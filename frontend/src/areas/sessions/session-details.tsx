@@ -189,7 +189,7 @@ function TimelineTable({ entries, plans }: { entries: readonly Json[]; plans: Pl
             return (
               <tr key={index}>
                 <td>{formatDateTime(record?.['at_ms'] ?? record?.['observed_at_ms'] ?? record?.['recorded_at_ms'])}</td>
-                <td data-supplied title={plan ?? undefined}>{plan !== null ? planName(plans, plan) : '—'}</td>
+                <td data-supplied>{plan !== null ? planName(plans, plan) : '—'}</td>
                 <td data-supplied={model === null ? '' : undefined}>{model !== null ? <ModelName names={models} id={model} /> : binding ?? '—'}</td>
                 <td>
                   {outcome !== null ? outcomeText(outcome) : '—'}
@@ -275,7 +275,7 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
           {t('sessions_back')}
         </a>
       </p>
-      <h2 id="session-title" title={t('views_id', { id: sessionId })}>
+      <h2 id="session-title">
         <span data-supplied>{title}</span>
       </h2>
       <section id="session-requests" class="card">
@@ -286,7 +286,7 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
         {requests.length > 0 ? (
           <select id="session-request" value={shown ?? ''} onChange={(event) => setChosen((event.currentTarget as HTMLSelectElement).value)}>
             {requests.map((id, index) => (
-              <option key={id} value={id} title={t('views_id', { id })}>
+              <option key={id} value={id}>
                 {t('sessions_request', { number: index + 1 })}
               </option>
             ))}

@@ -20,12 +20,6 @@ function rowNames(row: SessionRow, plans: PlanNames): string {
   return names.filter((name) => name !== null).join(' · ');
 }
 
-// The ids behind those names, for the tooltip.
-function rowIds(row: SessionRow): string | undefined {
-  const ids = [row.agent, row.plan].filter((id) => id !== null);
-  return ids.length > 0 ? ids.join(' · ') : undefined;
-}
-
 const separator = (before: string | null) => (before !== null ? ' · ' : '');
 
 // A click on a row's link opens the session in the page. One handler on the list serves every row, so
@@ -44,11 +38,11 @@ export function SessionRows({ rows, plans = new Map(), models = new Map() }: { r
     <ul id="session-list" class="session-list" onClick={openSession}>
       {rows.map((row) => (
         <li key={row.id} data-session={row.id}>
-          <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link" title={t('views_id', { id: row.id })}>
+          <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
             <strong data-supplied>{row.title ?? row.id}</strong>
           </a>{' '}
           <small class="muted">
-            {row.agent !== null || row.plan !== null ? <span data-supplied title={rowIds(row)}>{rowNames(row, plans)}</span> : null}
+            {row.agent !== null || row.plan !== null ? <span data-supplied>{rowNames(row, plans)}</span> : null}
             {row.model !== null ? <>{separator(row.agent ?? row.plan)}<ModelName names={models} id={row.model} /></> : null}
             {row.outcome !== null ? <>{separator(row.agent ?? row.plan ?? row.model)}{outcomeText(row.outcome)}</> : null}
             {row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : null}

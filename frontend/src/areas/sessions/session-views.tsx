@@ -80,8 +80,6 @@ const factRows: readonly [name: string, label: string, show: (value: unknown, pl
 export const viewedMembers = ['session_id', 'request_id', 'title', 'turns', 'messages', ...factRows.map(([name]) => name)];
 
 // The ids behind the names shown, kept in the tooltip for support.
-const titledFacts = new Set(['agent_id', 'plan_id']);
-
 export function RecordFacts({ record, plans }: { record: Members; plans: PlanNames }) {
   const models = useModelNames([text(record['native_model'])]);
   const rows = factRows.filter(([name]) => record[name] !== undefined && record[name] !== null);
@@ -89,7 +87,7 @@ export function RecordFacts({ record, plans }: { record: Members; plans: PlanNam
   return (
     <dl class="facts">
       {rows.map(([name, label, show]) => (
-        <Fact key={name} label={t(label as never)} name={name} title={titledFacts.has(name) ? text(record[name]) ?? undefined : undefined}>
+        <Fact key={name} label={t(label as never)} name={name}>
           {show(record[name], plans, models)}
         </Fact>
       ))}

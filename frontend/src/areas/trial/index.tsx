@@ -34,7 +34,7 @@ function AgentChoices(props: { choices: TrialAgentChoice[]; chosen: string | nul
               disabled={choice.context_id === null || agentKind(choice.agent_id) === null}
               onChange={() => props.choose(choice)}
             />{' '}
-            <span data-supplied title={choice.agent_id}>{agentName(choice.agent_id)}</span>{' '}
+            <span data-supplied>{agentName(choice.agent_id)}</span>{' '}
             <small class="muted">
               <Known prefix="agents_configuration" value={choice.configuration_state ?? ''} />
               {choice.version ? (
@@ -107,7 +107,7 @@ function TrialModel({ choice }: { choice: TrialAgentChoice }) {
             {t('trial_plan')}{' '}
             <select id="trial-plan" value={chosenPlan ?? ''} onChange={(event) => setPlan((event.currentTarget as HTMLSelectElement).value)}>
               {planList.map((entry) => (
-                <option key={entry.agent_plan_id} value={entry.agent_plan_id} title={entry.agent_plan_id} data-supplied>
+                <option key={entry.agent_plan_id} value={entry.agent_plan_id} data-supplied>
                   {names.get(String(entry.agent_plan_id)) ?? String(entry.model_alias ?? entry.agent_plan_id)}
                 </option>
               ))}
