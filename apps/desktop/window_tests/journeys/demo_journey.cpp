@@ -79,7 +79,7 @@ class DemoJourney : public PageFixture {
   bool restarted_ = false;
 
   static constexpr std::string_view codex_on_home =
-      "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] [title=\"plan-main\"]";
+      "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] [data-plan=\"plan-main\"]";
 
   // Opens a tab of the models area.
   void open_models_tab(std::string_view tab) { ASSERT_EQ(page_test::open_models_tab(shell(), tab), "true") << tab; }
@@ -168,7 +168,7 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer')?.hidden ?? null", "true"), "true");
   go_to(shell(), "home");
   EXPECT_EQ(
-      wait_for_text(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] [title=\"plan-saver\"]",
+      wait_for_text(shell(), "#home-agents li[data-agent=\"agent_codex_desktop\"] [data-current-model] [data-plan=\"plan-saver\"]",
                     "Saver"),
       "\"Saver\"");
 

@@ -64,7 +64,7 @@ export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; ass
               <div class="muted" data-current-model>
                 {t('home_current_model')}
                 {t('home_label_separator')}
-                {plan !== null ? <span data-supplied>{planName(plans, plan)}</span> : t('home_no_model')}
+                {plan !== null ? <span data-supplied data-plan={plan}>{planName(plans, plan)}</span> : t('home_no_model')}
               </div>
               {agent.facets ? (
                 <ul class="facets">
