@@ -18,19 +18,47 @@ export interface ConfirmationRequest {
   cancel_label: string;
 }
 
+// What the page knows about the question a command of its own is about to bring: the program's words are
+// general ("Confirm change"), the page's name the thing at stake. The program's message stays on show under
+// Details.
+export interface PageQuestion {
+  // The question in the page's words, in the page's language.
+  question: string;
+  // The confirm button's words; the program's label when absent.
+  confirm?: string;
+  // The change removes something: its confirm button is styled as destructive.
+  destructive?: boolean;
+}
+
 export interface HeldConfirmation {
   request: ConfirmationRequest;
   answering: boolean;
   expired: boolean;
   // Asked for a change that removes something: its confirm button is styled as destructive.
   destructive: boolean;
+  // Asked for a command that told the page what it asks; null for a question the page knows nothing of.
+  question: PageQuestion | null;
+}
+
+// Commands under way that told the page what the program will ask, the latest last. A question that
+// arrives while one is under way is taken to be the latest one's.
+const asking: PageQuestion[] = [];
+
+// Runs a command whose confirmation, if the program asks one, is the question told here.
+export async function askingAbout<T>(question: PageQuestion, command: () => Promise<T>): Promise<T> {
+  asking.push(question);
+  try {
+    return await command();
+  } finally {
+    asking.splice(asking.lastIndexOf(question), 1);
+  }
 }
 
 // Commands under way whose question, if the program asks one, is about removing something.
 let removalsAsking = 0;
 
 // Runs a command whose confirmation removes something (a session's records): a question that arrives
-// while it is under way is shown as a destructive one.
+// while it is under way is shown as a destructive one, in the program's own words.
 export async function askingToRemove<T>(command: () => Promise<T>): Promise<T> {
   removalsAsking += 1;
   try {
@@ -104,7 +132,9 @@ export class Confirmations {
   offer(value: unknown): void {
     if (!isAcceptableRequest(value) || this.taken.has(value.confirmation_id)) return;
     this.taken.add(value.confirmation_id);
-    this.held.push({ request: value, answering: false, expired: false, destructive: removalsAsking > 0 });
+    const question = asking.at(-1) ?? null;
+    const destructive = removalsAsking > 0 || question?.destructive === true;
+    this.held.push({ request: value, answering: false, expired: false, destructive, question });
     if (this.held.length === 1) this.changed();
   }
 

@@ -8,6 +8,7 @@ import { followEnterKey } from './enter-key';
 import { applySettings, loadSettings } from './page-settings';
 import { returnAfterRestart } from './restart-return';
 import { startMark } from './start-trace';
+import { keepTabInPage } from './tab-wrap';
 
 // Every refusal of the page's content policy is counted where the window tests read it.
 function countPolicyViolations(): void {
@@ -24,6 +25,7 @@ startMark('script');
 document.documentElement.dataset['platform'] = /Macintosh|Mac OS X/.test(navigator.userAgent) ? 'mac' : 'other';
 countPolicyViolations();
 followEnterKey(document);
+keepTabInPage(document);
 returnAfterRestart();
 const settings = loadSettings();
 applySettings(settings);

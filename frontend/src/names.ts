@@ -1,5 +1,5 @@
 // Names, never ids: an agent by its display name, a plan by the name it has in the catalogue, a model by the
-// name the model directory gives it. The id stays for a tooltip or the Details fold.
+// name the model directory gives it. The id stays for the Details fold, never a tooltip.
 import { createContext } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 

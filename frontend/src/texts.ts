@@ -11,6 +11,8 @@ const sharedEnglish = {
   yes: 'Yes',
   no: 'No',
   none: 'None',
+  // A value followed by a note on it, as in "Yes (connected)".
+  value_with_note: '{value} ({note})',
   refresh: 'Refresh',
 
   startup_heading: 'Service start',
@@ -226,6 +228,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   yes: '是',
   no: '否',
   none: '无',
+  value_with_note: '{value}（{note}）',
   refresh: '刷新',
 
   startup_heading: '服务启动',

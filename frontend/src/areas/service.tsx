@@ -73,7 +73,7 @@ function RevisionsView({ revisions }: { revisions: Record<string, Json> | null |
 function authorityText(snapshot: DesktopSnapshot) {
   const trusted = yesNo(snapshot.trusted_authority === true);
   if (!snapshot.native_connection) return trusted;
-  return `${trusted} (${tValue('connection', snapshot.native_connection)})`;
+  return t('value_with_note', { value: trusted, note: tValue('connection', snapshot.native_connection) });
 }
 
 // The operation the service is still working on, in words: what kind of change and, for a plan, its name;

@@ -1,5 +1,7 @@
-// The program's own questions, shown exactly as it sends them; the page only adds the expired text. The
-// dialog holds the keyboard while it is open: Escape answers as its cancel button does.
+// The program's own questions, shown exactly as it sends them. When a command of the page told what the
+// question is about, the page asks in its own words and names the button for what it does; the program's
+// message, which may name things by their ids, is kept under Details. The page also adds the expired text.
+// The dialog holds the keyboard while it is open: Escape answers as its cancel button does.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 
 import { Confirmations } from '../confirmations';
@@ -23,7 +25,7 @@ export function ConfirmationDialog() {
   useFocusTrap(dialog, { open: entry?.request.confirmation_id ?? null, decline, modal: true });
 
   if (entry === null) return <div id="confirmation-layer" hidden />;
-  const { request, answering, expired, destructive } = entry;
+  const { request, answering, expired, destructive, question } = entry;
   return (
     <div id="confirmation-layer">
       <div
@@ -60,6 +62,18 @@ export function ConfirmationDialog() {
           <p id="confirmation-message" class="failure">
             {t('confirmation_expired')}
           </p>
+        ) : question !== null ? (
+          <>
+            <p id="confirmation-message" class="message">
+              {question.question}
+            </p>
+            <details class="details-fold" data-details>
+              <summary>{t('views_details')}</summary>
+              <p id="confirmation-program-message" class="message" data-supplied>
+                {request.message}
+              </p>
+            </details>
+          </>
         ) : (
           <p id="confirmation-message" class="message" data-supplied>
             {request.message}
@@ -86,11 +100,11 @@ export function ConfirmationDialog() {
                 id="confirmation-confirm"
                 class={destructive ? 'danger' : 'primary'}
                 type="button"
-                data-supplied
+                data-supplied={question?.confirm === undefined ? '' : undefined}
                 disabled={answering}
                 onClick={() => void confirmations.answer(true)}
               >
-                {request.confirm_label}
+                {question?.confirm ?? request.confirm_label}
               </button>
             </>
           )}

@@ -46,6 +46,11 @@ test.each<[string, unknown, string | RegExp]>([
   ['size_bytes', 2048, '2 kB'],
   ['enabled', true, 'Yes'],
   ['revision', new LosslessNumber('18446744073709551615'), '18446744073709551615'],
+  ['context_window', 180000, '180,000'],
+  ['key_count', new LosslessNumber('1200'), '1,200'],
+  ['port', 8080, '8080'],
+  ['state', 'available', 'Available'],
+  ['state', 'half_open', 'half_open'],
   ['note', null, '—'],
 ])('%s %j reads as %s', (name, value, text) => {
   expect(detailText(name, value)).toMatch(text);

@@ -5,7 +5,7 @@ import type { ComponentChildren } from 'preact';
 
 import { LosslessNumber, numberText } from '../client/json';
 import { absent, formatBytes, formatDateTime, formatNumber } from '../format';
-import { t } from '../texts';
+import { t, tValue } from '../texts';
 
 const shownEntries = 200;
 
@@ -45,8 +45,11 @@ export function detailText(name: string, value: unknown): string {
     if (time !== absent) return time;
   }
   if (/_bytes$/.test(name)) return formatBytes(value);
-  if (/tokens$/.test(name)) return formatNumber(value);
+  // Sizes and counts read as the page writes numbers elsewhere ("200,000"); other numbers (revisions,
+  // ports) keep their digits.
+  if (/(tokens|window|count)$/.test(name) && formatNumber(value) !== absent) return formatNumber(value);
   if (typeof value === 'number' || value instanceof LosslessNumber) return numberText(value);
+  if (typeof value === 'string') return tValue('views_value', value);
   return String(value);
 }
 

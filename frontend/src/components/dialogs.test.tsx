@@ -3,7 +3,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
-import { askingToRemove } from '../confirmations';
+import { askingAbout, askingToRemove } from '../confirmations';
 import { eventually } from '../testing/eventually';
 import { ConfirmationDialog } from './confirmation-dialog';
 import { PageConfirm } from './page-confirm';
@@ -115,6 +115,39 @@ test('a question asked while a removal is under way has a destructive confirm bu
   expect(host.querySelector('#confirmation')?.getAttribute('data-destructive')).toBe('true');
   finish(null);
   await removal;
+});
+
+// A command that told what the program will ask: the page's words in front, the program's under Details,
+// and the button named as the page names it; the answer still goes to the program.
+test.each([
+  ['a key removal', { question: 'Remove key sk-…77e0 from this source?', confirm: 'Remove key', destructive: true }, 'Remove key', 'danger'],
+  ['a live check', { question: 'Run a live check of Codex?' }, 'Clear session', 'primary'],
+])('%s is asked in the page’s words, the program’s message under Details', async (_name, question, button, style) => {
+  const state = programAsks();
+  let finish: (value: null) => void = () => undefined;
+  const asked = askingAbout(question, () => new Promise<null>((resolve) => (finish = resolve)));
+  await act(() => render(<ConfirmationDialog />, host));
+  await eventually(() => expect(host.querySelector('#confirmation-confirm')).not.toBeNull());
+  expect(host.querySelector('#confirmation-message')?.textContent).toBe(question.question);
+  expect(host.querySelector('#confirmation-message')?.hasAttribute('data-supplied')).toBe(false);
+  const program = host.querySelector('#confirmation-program-message');
+  expect(program?.closest('details[data-details]')).not.toBeNull();
+  expect(program?.textContent).toBe(request.message);
+  const confirm = host.querySelector<HTMLButtonElement>('#confirmation-confirm');
+  expect(confirm?.textContent).toBe(button);
+  expect(confirm?.className).toBe(style);
+  await act(() => confirm?.click());
+  await eventually(() => expect(state.answers).toEqual([true]));
+  finish(null);
+  await asked;
+});
+
+test('a question the page was not told of is shown in the program’s words alone', async () => {
+  programAsks();
+  await act(() => render(<ConfirmationDialog />, host));
+  await eventually(() => expect(host.querySelector('#confirmation-confirm')).not.toBeNull());
+  expect(host.querySelector('#confirmation-message')?.textContent).toBe(request.message);
+  expect(host.querySelector('#confirmation details')).toBeNull();
 });
 
 test.each<[string, boolean]>([

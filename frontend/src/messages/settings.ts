@@ -46,7 +46,7 @@ export const settingsMessages = defineMessages(
     settings_listener_apply: 'Apply and restart',
     settings_listener_recover: 'Reset the listener and restart',
     settings_listener_recover_question: 'Reset the listener and restart the local service? Agents lose their connection for a moment, and this window reloads.',
-    settings_listener_recover_confirm: 'Restart service',
+    settings_listener_recover_confirm: 'Reset and restart',
 
     settings_worker_heading: 'Delegated tasks',
     settings_worker_limit: 'Tasks running at once',
@@ -121,7 +121,7 @@ export const settingsMessages = defineMessages(
     settings_listener_apply: '应用并重启',
     settings_listener_recover: '重置监听并重启',
     settings_listener_recover_question: '重置监听并重启本地服务？Agent 会短暂断开连接，此窗口会重新加载。',
-    settings_listener_recover_confirm: '重启服务',
+    settings_listener_recover_confirm: '重置并重启',
 
     settings_worker_heading: '委派任务',
     settings_worker_limit: '同时运行的任务数',

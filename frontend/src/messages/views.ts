@@ -29,6 +29,10 @@ export const viewsMessages = defineMessages(
     views_column_requests: 'Requests',
     views_column_switches: 'Switches',
     views_column_cost: 'Estimated cost',
+    // Values of records shown under Details, in words.
+    views_value_available: 'Available',
+    views_value_unavailable: 'Unavailable',
+    views_value_unknown: 'Unknown',
   },
   {
     views_details: '详细信息',
@@ -56,5 +60,8 @@ export const viewsMessages = defineMessages(
     views_column_requests: '请求',
     views_column_switches: '切换',
     views_column_cost: '估算费用',
+    views_value_available: '可用',
+    views_value_unavailable: '不可用',
+    views_value_unknown: '未知',
   },
 );

@@ -125,6 +125,15 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
   ASSERT_TRUE(wait_for(shell(), "#confirmation-confirm"));
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-message')?.textContent.includes('77e0') ?? null"),
             "true");
+  // Asked in the page's words: the key by its mask, the button for what it does, the program's lines (which
+  // name the key's id) under Details.
+  EXPECT_EQ(evaluate(shell(), "(() => { const b = document.getElementById('confirmation-confirm'); "
+                              "return [b.textContent, b.className]; })()"),
+            R"(["Remove key","danger"])");
+  EXPECT_EQ(evaluate(shell(), "(() => { const c = document.getElementById('confirmation').cloneNode(true); "
+                              "c.querySelectorAll('details').forEach((d) => d.remove()); "
+                              "return c.textContent.includes('key-2'); })()"),
+            "false");
   window_test::keep_screenshot(shell(), main_window_label, "demo-key-removal.png");
   ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
   EXPECT_EQ(wait_for_count(".key-list li", 1), "1");

@@ -51,12 +51,16 @@ struct ProgramQuestion {
   std::string_view focus_after;
   // An agent card whose plan is changed first, so that there are earlier settings to restore.
   std::string_view agent_changed = "";
+  // The control is the last of the page's controls.
+  bool last_in_page = false;
 };
 constexpr ProgramQuestion program_questions[] = {
     {"restoring an agent's settings", "/agents", "",
      "article[data-agent=\"agent_codex_desktop\"] .agent-model-restore",
      "article[data-agent=\"agent_codex_desktop\"] .agent-model-restore",
      "article[data-agent=\"agent_codex_desktop\"]"},
+    // The control that asked is busy while the program asks; focus waits for it.
+    {"clearing a session", "/sessions/sess-001", "", "#delete-session-go", "#delete-session-go", "", true},
     // The removal's own question comes back with the program's "no", and takes the focus again.
     {"removing a key", "/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
      "#source-keys [data-action=\"apply-save\"]", "#source-keys .save-flow button", ""},
@@ -84,10 +88,12 @@ TEST_F(QuestionsJourney, EscapeInTheProgramsQuestionGivesFocusBackToTheControlTh
     EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
     EXPECT_EQ(wait_for_value(shell(), questions_focus_on(question.focus_after), "true"), "true")
         << evaluate(shell(), "document.activeElement?.outerHTML.slice(0, 160) ?? null").value_or("");
-    // Tab goes on from there, not from the top of the window.
+    // Tab goes on from there, not from the top of the window; from the page's last control it goes round to
+    // the first, and never leaves the page for a stop that shows nowhere.
     press_key(GDK_KEY_Tab);
-    EXPECT_EQ(wait_for_value(shell(), "document.getElementById('title-bar').contains(document.activeElement)", "false"),
-              "false");
+    const std::string next = question.last_in_page ? "true" : "false";
+    EXPECT_EQ(wait_for_value(shell(), "document.getElementById('title-bar').contains(document.activeElement)", next), next);
+    EXPECT_EQ(evaluate(shell(), "document.hasFocus() && document.activeElement !== document.body"), "true");
   }
 }
 
@@ -101,7 +107,7 @@ struct NamedQuestion {
 };
 constexpr NamedQuestion named_questions[] = {
     {"/routing/edit/plan-main", "#editor-delete", "#editor-delete-confirm", "Delete plan", "danger"},
-    {"/settings", "#listener-recover", "#listener-recover-confirm", "Restart service", "primary"},
+    {"/settings", "#listener-recover", "#listener-recover-confirm", "Reset and restart", "danger"},
     {"/agents", "article[data-agent=\"agent_codex_desktop\"] [data-action=\"regenerate-token\"]",
      "article[data-agent=\"agent_codex_desktop\"] [data-confirm-accept=\"regenerate-token\"]", "Replace token", "danger"},
     {"/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",

@@ -12,6 +12,8 @@ import {
 } from '../../client/agents';
 import { numberText } from '../../client/json';
 import { FailureView } from '../../components/common';
+import { askingAbout } from '../../confirmations';
+import { agentName } from '../../names';
 import { currentLanguage, t } from '../../texts';
 import { type CheckScope, checkInput, checkScopes, codexDesktopAgent, liveTarget } from './agent-settings';
 import { Known } from './known';
@@ -58,7 +60,9 @@ export function AgentChecks(props: { agentId: string; targets: readonly LiveChec
   const runLive = async () => {
     if (!target) return;
     setLive({ status: 'running' });
-    const answer = await checkAgentLive(checkInput(agentId, currentLanguage(), 'live', target));
+    // The program's question names the agent by its own name for it; the page asks by the page's name.
+    const question = t('agents_live_question', { agent: agentName(agentId), count: numberText(target.client_model_ids.length) });
+    const answer = await askingAbout({ question }, () => checkAgentLive(checkInput(agentId, currentLanguage(), 'live', target)));
     setLive(answer.ok ? { status: 'done', completion: answer.value } : { status: 'error', failure: answer.failure });
   };
 

@@ -732,10 +732,10 @@ function ContextPreview({ prefill }: { prefill: Partial<ContextPreviewRequest> |
       {result !== null ? (
         <dl data-context-result>
           <Fact term={t('catalog_context_window')}>
-            {`${numberText(result['request_window_tokens'])} (${tValue('catalog_context_source', result['request_source'])})`}
+            {t('value_with_note', { value: numberText(result['request_window_tokens']), note: tValue('catalog_context_source', result['request_source']) })}
           </Fact>
           <Fact term={t('catalog_context_per_question')}>
-            {`${numberText(result['per_question_window_tokens'])} (${tValue('catalog_context_source', result['per_question_source'])})`}
+            {t('value_with_note', { value: numberText(result['per_question_window_tokens']), note: tValue('catalog_context_source', result['per_question_source']) })}
           </Fact>
           <Fact term={t('catalog_context_long')}>{result['corvatel_long_context_header'] === true ? t('yes') : t('no')}</Fact>
         </dl>

@@ -8,6 +8,7 @@ import { CardHeading } from '../../components/common';
 import { t } from '../../texts';
 import { keyStateEdits, keysInOrder, moveKey, savedSourceChange, sourceActions } from './changes';
 import { SaveFlow, sourceResourceNames } from './save-flow';
+import { askingAbout } from '../../confirmations';
 
 interface KeyDraft {
   enabled: Record<string, boolean>;
@@ -119,7 +120,10 @@ export function KeyStateSection(props: {
           change={{ text: 'tracker_source_keys', name: source.display_name }}
           names={sourceResourceNames(source)}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
-          apply={applyComputeSave}
+          // The program asks in general words and names the keys by mask and id; the page asks for them.
+          apply={(request, language) =>
+            askingAbout({ question: t('models_key_state_question', { name: source.display_name }), confirm: t('save') }, () => applyComputeSave(request, language))
+          }
           onDone={() => reload()}
           onCancel={() => setPreviewing(false)}
         />

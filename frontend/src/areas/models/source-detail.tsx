@@ -26,7 +26,7 @@ import {
   releaseProtectedModelInput,
 } from '../../client/models';
 import { CardHeading, Fact, FailureView } from '../../components/common';
-import { askingToRemove } from '../../confirmations';
+import { askingAbout } from '../../confirmations';
 import { useEditsClaim } from '../../unsaved-work';
 import { navigate } from '../../router';
 import { formatList } from '../../format';
@@ -231,6 +231,7 @@ function KeysSection(props: {
   const [clearConfirmed, setClearConfirmed] = useState(false);
   const [keyFailure, setKeyFailure] = useState<CommandFailure | null>(null);
   const [edits, setEdits] = useState<KeyEdit[] | null>(null);
+  const removal = edits === null ? undefined : keyRemoval(edits, sourceResourceNames(source, masks.state.kind === 'ready' ? masks.state.value.keys : []));
   useEditsClaim(adding, key);
   const input = useRef<{ candidate_ref: string; candidate_revision: unknown } | null>(null);
   const saved = useRef(false);
@@ -315,13 +316,19 @@ function KeysSection(props: {
       {edits !== null ? (
         <SaveFlow
           change={{ text: 'tracker_source_keys', name: source.display_name }}
-          removal={keyRemoval(edits, sourceResourceNames(source, masks.state.kind === 'ready' ? masks.state.value.keys : []))}
+          removal={removal}
           names={sourceResourceNames(source, editedMasksLast(masks.state.kind === 'ready' ? masks.state.value.keys : [], edits))}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           apply={(request, language) => {
             saved.current = true;
             const applying = () => applyComputeSave(request, language);
-            return (edits.some((edit) => edit.action === 'remove') ? askingToRemove(applying) : applying()).then((answer) => {
+            // The program asks again in general words, naming the key by its mask and id: the page asks it
+            // as its own question did, with the program's words under Details.
+            const asked =
+              removal === undefined
+                ? applying()
+                : askingAbout({ question: t(removal.question, { name: removal.name }), confirm: t(removal.confirm), destructive: true }, applying);
+            return asked.then((answer) => {
               if (!answer.ok && failureCode(answer.failure) === 'MODEL_SAVE_CANCELLED') saved.current = false;
               return answer;
             });

@@ -44,9 +44,9 @@ test('free suggestions name each model and say why the others were not suggested
 });
 
 test.each([
-  ['en', 'Atlas 7: Not free of charge', 'Model asked about'],
-  ['zh-CN', 'Atlas 7：不免费', '所询问的模型'],
-])('in %s, models read by name and their ids and the rating query stay in the fold', (lang, line, label) => {
+  ['en', 'Atlas 7: Not free of charge', 'Model asked about', 'High'],
+  ['zh-CN', 'Atlas 7：不免费', '所询问的模型', '高'],
+])('in %s, models read by name and their ids and the rating query stay in the fold', (lang, line, label, profile) => {
   document.documentElement.lang = lang;
   const candidates = [{ binding_id: 'atlas', model_configuration_id: 'atlas-7', display_name: 'Atlas 7' }];
   const free = shown(<FreeSuggestionsView value={{ snapshot_ref: null, candidates: [], unavailable: { atlas: 'not_free' } }} candidates={candidates} />);
@@ -63,6 +63,8 @@ test.each([
   expect([...fold.querySelectorAll('dt')].map((term) => term.textContent)).toContain(label);
   expect(fold.textContent).not.toMatch(/Requested|Query id|Kind|State/);
   expect(fold.textContent).toContain('q1');
+  // The setting asked about reads in words.
+  expect([...fold.querySelectorAll('dd')].map((value) => value.textContent)).toContain(profile);
 });
 
 test('no suggestion and no rating read as sentences', () => {

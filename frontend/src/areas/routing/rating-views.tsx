@@ -80,7 +80,8 @@ function modelNameOf(candidates: Candidates, modelId: string | null): string | n
 // A configuration the rating was asked or matched for, in words where it is a reasoning profile.
 function configurationText(value: unknown): string | null {
   const configuration = members(value);
-  return text(configuration?.['profile']) ?? text(configuration?.['kind']);
+  const profile = text(configuration?.['profile']);
+  return profile !== null ? tValue('routing_profile', profile) : text(configuration?.['kind']);
 }
 
 // The free suggestions: the suggested models with their ratings, then the ones not suggested with why.

@@ -20,7 +20,7 @@ function rowNames(row: SessionRow, plans: PlanNames): string {
   return names.filter((name) => name !== null).join(' · ');
 }
 
-// The ids behind those names, for the tooltip.
+// The ids behind those names, kept in a data attribute for support and tests, out of the user's sight.
 function rowIds(row: SessionRow): string | undefined {
   const ids = [row.agent, row.plan].filter((id) => id !== null);
   return ids.length > 0 ? ids.join(' · ') : undefined;

@@ -127,6 +127,8 @@ export function ListenerSection() {
               label={t('settings_listener_recover')}
               question={t('settings_listener_recover_question')}
               confirmLabel={t('settings_listener_recover_confirm')}
+              // The listener's own settings are reset, not only the service restarted.
+              destructive
               confirm={() => restart(gatewayListenerRecover)}
             />
           </div>
