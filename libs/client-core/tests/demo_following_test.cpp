@@ -179,5 +179,13 @@ TEST_F(DemoFollowing, AFeedRefreshedAndProgramsChosenStay) {
   EXPECT_EQ(error_of("SelectWorkerDependencies", choice + "0}"), "\"REVISION_CONFLICT\"");
 }
 
+// The desktop takes a sign-in's callback only into an input of the sign-in kind it hands over, so the
+// demo's pending sign-in offers one of that kind and the sign-in can be finished from the page.
+TEST_F(DemoFollowing, ASignInStartedOffersACallbackInputTheDesktopTakes) {
+  const std::string started =
+      read("ManageSubscriptionLogin", R"({"action":"start","provider":"codex"})", "sessions/0/callback_input_candidate");
+  EXPECT_TRUE(started.starts_with(R"({"candidate_ref":"candidate/subscription-login/)")) << started;
+}
+
 }  // namespace
 }  // namespace norvane_client_core

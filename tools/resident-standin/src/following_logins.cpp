@@ -38,19 +38,25 @@ Followed followed_logins(ProductState& state, const protocol::LocalControlWireRe
   const std::string login_ref = text(member(request.payload, "login_ref"));
   std::string provider = text(member(request.payload, "provider"));
   std::lock_guard lock(state.mutex);
-  json::Value* held = state.values.if_contains("subscription_logins");
-  if (held == nullptr || !held->is_array()) return std::nullopt;
-  auto& sessions = held->get_array();
+  const auto held_sessions = [&state]() -> json::Array* {
+    json::Value* held = state.values.if_contains("subscription_logins");
+    return held != nullptr && held->is_array() ? &held->get_array() : nullptr;
+  };
+  if (held_sessions() == nullptr) return std::nullopt;
+  if (action == "start" && provider.empty()) return invalid_arguments(request);
+  // A new sign-in's number is counted first: the count can be a new member of the state, and adding one can
+  // move the others, the sign-ins among them.
+  const std::string number_text = action == "start" ? next_login_number(state) : std::string();
+  json::Array& sessions = *held_sessions();
   if (action == "start") {
-    if (provider.empty()) return invalid_arguments(request);
-    const std::string number_text = next_login_number(state);
     sessions.push_back(json::Object{
         {"provider", provider},
         {"login_ref", "login-demo-" + number_text},
         {"status", "pending"},
         {"authorization_url", "https://auth.example.test/authorize?state=s" + number_text},
         {"callback_input_candidate",
-         json::Object{{"candidate_ref", "cb-input-" + number_text}, {"candidate_revision", 1u}}}});
+         json::Object{{"candidate_ref", "candidate/subscription-login/demo-" + number_text},
+                      {"candidate_revision", 1u}}}});
   } else if (action != "list") {
     json::Value* session = login_named(sessions, login_ref);
     if (session == nullptr || !session->is_object()) {
