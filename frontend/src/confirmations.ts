@@ -22,8 +22,8 @@ export interface ConfirmationRequest {
 // general ("Confirm change"), the page's name the thing at stake. The program's message stays on show under
 // Details.
 export interface PageQuestion {
-  // The question in the page's words, in the page's language.
-  question: string;
+  // The question in the page's words, in the page's language; the program's own message when absent.
+  question?: string;
   // The confirm button's words; the program's label when absent.
   confirm?: string;
   // The change removes something: its confirm button is styled as destructive.
@@ -54,18 +54,10 @@ export async function askingAbout<T>(question: PageQuestion, command: () => Prom
   }
 }
 
-// Commands under way whose question, if the program asks one, is about removing something.
-let removalsAsking = 0;
-
 // Runs a command whose confirmation removes something (a session's records): a question that arrives
 // while it is under way is shown as a destructive one, in the program's own words.
-export async function askingToRemove<T>(command: () => Promise<T>): Promise<T> {
-  removalsAsking += 1;
-  try {
-    return await command();
-  } finally {
-    removalsAsking -= 1;
-  }
+export function askingToRemove<T>(command: () => Promise<T>): Promise<T> {
+  return askingAbout({ destructive: true }, command);
 }
 
 // Lengths are counted as the page counts them, in UTF-16 code units.
@@ -133,7 +125,7 @@ export class Confirmations {
     if (!isAcceptableRequest(value) || this.taken.has(value.confirmation_id)) return;
     this.taken.add(value.confirmation_id);
     const question = asking.at(-1) ?? null;
-    const destructive = removalsAsking > 0 || question?.destructive === true;
+    const destructive = question?.destructive === true;
     this.held.push({ request: value, answering: false, expired: false, destructive, question });
     if (this.held.length === 1) this.changed();
   }

@@ -62,7 +62,7 @@ export function ConfirmationDialog() {
           <p id="confirmation-message" class="failure">
             {t('confirmation_expired')}
           </p>
-        ) : question !== null ? (
+        ) : question?.question !== undefined ? (
           <>
             <p id="confirmation-message" class="message">
               {question.question}
