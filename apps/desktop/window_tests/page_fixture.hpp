@@ -318,7 +318,14 @@ class PageFixture : public window_test::PrivateHomeFixture {
   // The same with options of the test's own. The page's first read of the start-up state may come while the
   // daemon still starts, or while the session is busy, which reads as starting too; the areas show only once
   // a later read, a second apart, finds it ready or failed.
+  // An application created again on the same data root first waits for the web engine's processes of the
+  // one before to end: their network process writes the page's storage out as it closes, and a page opened
+  // meanwhile reads what was on disk before (on a busy machine, the language and theme just chosen).
   void open_with(RunOptions options) {
+    if (!application_) {
+      ASSERT_TRUE(pump_until([] { return window_test::children_named("WebKit").empty(); }, page_wait))
+          << "the web engine's processes of the application before did not end in " << page_wait.count() << " s";
+    }
     application_ = Application::create(std::move(options));
     ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }, page_wait))
         << "the page did not load in " << page_wait.count() << " s";
