@@ -1238,6 +1238,33 @@ TEST(RestartChildren, TheThreadsOwnListHoldsItsChild) {
   EXPECT_NE(std::ranges::find(walked, child), walked.end());
 }
 
+// A restarted image waits for the old image's helpers before it starts its own web engine: a child that ends
+// meanwhile is collected (no longer a child to wait for), and one that runs on past the patience is handed
+// back, to be waited for when it ends.
+TEST(RestartChildren, ChildrenAreWaitedForUntilTheyEndOrThePatienceRunsOut) {
+  const pid_t ending = fork();
+  ASSERT_GE(ending, 0);
+  if (ending == 0) {
+    usleep(300'000);
+    _exit(0);
+  }
+  EXPECT_EQ(restart::wait_for_children({ending}, std::chrono::seconds(120)), std::vector<pid_t>{});
+  errno = 0;
+  EXPECT_EQ(waitpid(ending, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+
+  const pid_t running = fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    pause();
+    _exit(0);
+  }
+  EXPECT_EQ(restart::wait_for_children({running}, std::chrono::milliseconds(100)), std::vector<pid_t>{running});
+  EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "still running, and not collected";
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+}
+
 // Two restarts of a running desktop: each new image holds no more descriptors than the first start did
 // (nothing the libraries opened passes the exec), and the old images' helpers that end after it are waited
 // for, so none stays a zombie.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "norvane/desktop/bridge/run.hpp"
@@ -84,9 +85,18 @@ std::vector<pid_t> own_children() {
   return children;
 }
 
+std::vector<pid_t> wait_for_children(std::vector<pid_t> children, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    // A child that ended is collected here; one that is not ours (any more) is not waited for either.
+    std::erase_if(children, [](pid_t child) { return ::waitpid(child, nullptr, WNOHANG) != 0; });
+    if (children.empty() || std::chrono::steady_clock::now() >= deadline) return children;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void reap_inherited_children() {
-  for (const pid_t child : own_children()) {
-    if (::waitpid(child, nullptr, WNOHANG) != 0) continue;
+  for (const pid_t child : wait_for_children(own_children(), inherited_children_patience)) {
     g_child_watch_add(child, [](GPid process, gint, gpointer) { g_spawn_close_pid(process); }, nullptr);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,17 @@ std::vector<pid_t> children_of(pid_t parent);
 // The children of the calling thread, as `children_of` finds them for a process of one thread.
 std::vector<pid_t> own_children();
 
-// The children a restarted process finds at its start are the old image's (its web engine's helpers, which
-// end once the exec has closed their sockets): each is waited for when it ends, so that none stays a zombie.
-// Call it first thing in main, before anything is started; the main loop does the waiting.
+// Waits up to `patience` for each of `children` to end, collecting each that does; returns those still
+// running then.
+std::vector<pid_t> wait_for_children(std::vector<pid_t> children, std::chrono::milliseconds patience);
+
+// The children a restarted process finds at its start are the old image's: its web engine's helpers, which
+// end once the exec has closed their sockets, writing the page's storage out as they go. The new image waits
+// a few seconds for them first, so that its page reads what the old one kept (the area to open again, a
+// language just chosen) and not what was on disk before; each still running then is waited for when it ends,
+// so that none stays a zombie. Call it first thing in main, before anything is started; the main loop does
+// the later waiting.
+inline constexpr std::chrono::seconds inherited_children_patience{5};
 void reap_inherited_children();
 
 }  // namespace norvane_desktop::bridge::restart
