@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -35,6 +37,7 @@
 #include "norvane/diagnostics/event/control.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
+#include "norvane/host_runtime/gateway_listener.hpp"
 #include "norvane/product_session/session.hpp"
 
 namespace norvane_desktop::testing {
@@ -43,8 +46,22 @@ namespace norvane_desktop::testing {
 inline bridge::startup::ResidentStart standin_start(std::function<void(bootstrap::Resident&)> adjust = {}) {
   return [adjust =
               std::move(adjust)](bridge::startup::StartArguments& arguments) -> bridge::startup::StartResult {
-    auto resident = bootstrap::open_resident(*arguments.root, standin, arguments.exit_requested,
-                                             native_diagnostics::NativeDiagnostics{}, std::nullopt);
+    const auto open = [&] {
+      return bootstrap::open_resident(*arguments.root, standin, arguments.exit_requested,
+                                      native_diagnostics::NativeDiagnostics{}, std::nullopt);
+    };
+    // The desktop lets go of the gateway's port just before the daemon binds it; on a machine where other
+    // tests run side by side, one of theirs can take that port in between. A first start on this root that
+    // failed for it forgets the port it chose and starts once more (a start the test made fail on purpose
+    // is left as it is).
+    const norvane_host_runtime::gateway_listener::GatewayListenerStore listener(*arguments.root);
+    const bool first_start = !std::filesystem::exists(listener.path()) && ::getenv("NORVANE_STANDIN_START") == nullptr;
+    auto resident = open();
+    if (!resident && first_start && resident.error() == "DAEMON_GATEWAY_UNAVAILABLE") {
+      std::fprintf(stderr, "the stand-in could not listen on the gateway's port; starting once more on another\n");
+      std::filesystem::remove(listener.path());
+      resident = open();
+    }
     if (!resident) return std::unexpected(resident.error());
     // A loaded test machine can hold the stand-in longer than the two seconds an acknowledgement gets; the
     // tests that let one run out set their own wait in `adjust`.
@@ -266,9 +283,18 @@ class StandinCommandTest : public ::testing::Test {
     }
     return ::testing::AssertionSuccess();
   }
+  // A session whose start failed answers "RESIDENT_UNAVAILABLE"; the start's own failure is said beside it.
   bridge::Answer call(const std::string& command, boost::json::object arguments = {},
                       const std::string& label = "main") {
-    return call_command(*dispatcher, command, std::move(arguments), label);
+    auto answer = call_command(*dispatcher, command, std::move(arguments), label);
+    if (text(answer) == native("RESIDENT_UNAVAILABLE") && state) {
+      if (auto failure = state->startup->failure.get()) {
+        const auto cause = state->startup->failure.cause();
+        std::fprintf(stderr, "%s: the session's start failed with %s%s%s\n", command.c_str(), failure->c_str(),
+                     cause ? ": " : "", cause ? cause->c_str() : "");
+      }
+    }
+    return answer;
   }
   static std::string text(const bridge::Answer& answer) {
     return norvane_domain::json::to_compact(answer.body);
