@@ -56,6 +56,8 @@ test('a route failure names its phase in words, not as a record', () => {
   render(<RouteView route={route} />, document.body);
   const text = document.body.textContent ?? '';
   expect(text).toContain('It failed while connecting to the proxy. Trying again may help.');
+  // The address and the failure's sentence stand apart, not run together.
+  expect(text).toContain('127.0.0.1:8080 · It failed');
   expect(text).not.toContain('{');
   expect(occurrences('PROXY_CONNECT_REFUSED') - 1).toBe(1);
   expect(document.querySelector('details.details-fold .failure-code')?.textContent).toBe('PROXY_CONNECT_REFUSED');

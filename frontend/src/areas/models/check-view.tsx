@@ -84,7 +84,7 @@ export function RouteView({ route }: { route: NetworkRouteView }) {
       <span data-supplied>{route.destination}</span>
       {route.failure !== null && route.failure !== undefined ? (
         <>
-          {' '}
+          {' · '}
           <NetworkFailure failure={route.failure} />
         </>
       ) : null}
