@@ -88,9 +88,12 @@ int main(int argc, char** argv) {
   if (const auto helper = norvane_desktop::updates::installer::finish_update_if_requested(argc, argv)) {
     return *helper ? 0 : 1;
   }
+  // The children this start inherited: after a restart, the old image's web engine's helpers are waited
+  // for a moment; no other child is.
+  auto unrelated_children = norvane_desktop::bridge::restart::reap_inherited_children();
   // As the process was started, before the toolkit takes its own arguments out: what a restart runs again.
-  auto restart = norvane_desktop::bridge::restart::reexecution(argc, argv, environ);
-  norvane_desktop::bridge::restart::reap_inherited_children();
+  auto restart =
+      norvane_desktop::bridge::restart::reexecution(argc, argv, environ, std::move(unrelated_children));
   const bool background = norvane_desktop::bridge::launch_presentation::background_requested(argc, argv);
   if (const int status = build_context(); status != 0) {
     return status;

@@ -1265,6 +1265,70 @@ TEST(RestartChildren, ChildrenAreWaitedForUntilTheyEndOrThePatienceRunsOut) {
   waitpid(running, nullptr, 0);
 }
 
+// The children a start finds: only those the restart's note names are waited for. A child the note does
+// not name, or any child of a start with no note (one a shell started before it ran the desktop in its
+// place), is left running and handed back as unrelated, however long the patience.
+TEST(RestartChildren, OnlyTheOldImagesNamedChildrenAreWaitedFor) {
+  const auto start = [](bool ends) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (ends) usleep(300'000);
+      else pause();
+      _exit(0);
+    }
+    return child;
+  };
+  // The test's process may hold children of its own already (the web engine's, from the window tests).
+  const auto unrelated_holds = [](const restart::InheritedChildren& found, pid_t child) {
+    return std::ranges::count(found.unrelated, child, &restart::ChildIdentity::pid) == 1;
+  };
+  const pid_t unrelated = start(false);
+  ASSERT_GT(unrelated, 0);
+
+  const auto no_note = restart::wait_for_inherited_children(std::nullopt, std::chrono::seconds(120));
+  EXPECT_EQ(no_note.engine, std::vector<pid_t>{});
+  EXPECT_TRUE(unrelated_holds(no_note, unrelated));
+  EXPECT_EQ(waitpid(unrelated, nullptr, WNOHANG), 0) << "still running, and not collected";
+
+  const pid_t helper = start(true);
+  ASSERT_GT(helper, 0);
+  const auto named = restart::wait_for_inherited_children(restart::note_of({helper, 999'999'999}),
+                                                          std::chrono::seconds(120));
+  EXPECT_EQ(named.engine, std::vector<pid_t>{});
+  EXPECT_TRUE(unrelated_holds(named, unrelated));
+  EXPECT_FALSE(unrelated_holds(named, helper));
+  errno = 0;
+  EXPECT_EQ(waitpid(helper, nullptr, WNOHANG), -1) << "the named child was waited for until it ended";
+  EXPECT_EQ(errno, ECHILD);
+
+  kill(unrelated, SIGKILL);
+  waitpid(unrelated, nullptr, 0);
+}
+
+// The note names pids and nothing else, and an identity tells a process from a later one under its pid.
+TEST(RestartChildren, TheNoteListsPidsAndAnIdentityHoldsTheStartTime) {
+  const struct {
+    std::string_view note;
+    std::vector<pid_t> pids;
+  } cases[] = {
+      {"", {}},
+      {"12", {12}},
+      {"12,345,6789", {12, 345, 6789}},
+      {"12,,x,-4,0,7 ,8", {12, 8}},
+      {"99999999999999999999,5", {5}},
+  };
+  for (const auto& [note, pids] : cases) EXPECT_EQ(restart::listed_children(note), pids) << note;
+  EXPECT_EQ(restart::listed_children(restart::note_of({3, 40, 500})), (std::vector<pid_t>{3, 40, 500}));
+
+  const auto own = restart::identity_of(getpid());
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->pid, getpid());
+  const auto parent = restart::identity_of(getppid());
+  ASSERT_TRUE(parent);
+  EXPECT_LE(parent->started, own->started) << "a parent starts before its child";
+  EXPECT_FALSE(restart::identity_of(999'999'999));
+}
+
 // Two restarts of a running desktop: each new image holds no more descriptors than the first start did
 // (nothing the libraries opened passes the exec), and the old images' helpers that end after it are waited
 // for, so none stays a zombie.

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,14 +41,80 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return list;
 }
 
+// The fields of /proc/PID/stat after the name, which may hold spaces and parentheses: read from its last ')'.
+std::optional<std::istringstream> stat_fields(pid_t process) {
+  std::ifstream in("/proc/" + std::to_string(process) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return std::nullopt;
+  const auto name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  return std::istringstream(stat.substr(name_end + 1));
+}
+
+std::optional<pid_t> parsed_pid(std::string_view text) {
+  pid_t process = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), process);
+  if (failure != std::errc{} || end != text.data() + text.size() || process <= 0) return std::nullopt;
+  return process;
+}
+
+bool listed(const std::vector<pid_t>& list, pid_t process) {
+  return std::ranges::find(list, process) != list.end();
+}
+
 }  // namespace
 
-std::function<void()> reexecution(int argc, const char* const* argv, const char* const* environment) {
+std::optional<ChildIdentity> identity_of(pid_t child) {
+  auto fields = stat_fields(child);
+  if (!fields) return std::nullopt;
+  // The start time is the 22nd field of the line; the name, the 2nd, was cut off with what came before it.
+  std::string field;
+  for (int index = 3; index < 22; ++index) {
+    if (!(*fields >> field)) return std::nullopt;
+  }
+  unsigned long long started = 0;
+  if (!(*fields >> started)) return std::nullopt;
+  return ChildIdentity{child, started};
+}
+
+std::vector<pid_t> listed_children(std::string_view note) {
+  std::vector<pid_t> children;
+  while (!note.empty()) {
+    const auto comma = note.find(',');
+    if (const auto child = parsed_pid(note.substr(0, comma))) children.push_back(*child);
+    if (comma == std::string_view::npos) break;
+    note.remove_prefix(comma + 1);
+  }
+  return children;
+}
+
+std::string note_of(const std::vector<pid_t>& children) {
+  std::string note;
+  for (const pid_t child : children) {
+    if (!note.empty()) note += ',';
+    note += std::to_string(child);
+  }
+  return note;
+}
+
+std::function<void()> reexecution(int argc, const char* const* argv, const char* const* environment,
+                                  std::vector<ChildIdentity> unrelated) {
   auto arguments = std::make_shared<std::vector<std::string>>(copied(argv, argc));
   auto variables = std::make_shared<std::vector<std::string>>(copied(environment, -1));
-  return [arguments, variables] {
+  // A note this image was given is not passed on: the next one gets its own.
+  const std::string prefix = std::string(restart_children_variable) + "=";
+  std::erase_if(*variables, [&](const std::string& variable) { return variable.starts_with(prefix); });
+  auto others = std::make_shared<std::vector<ChildIdentity>>(std::move(unrelated));
+  return [arguments, variables, others, prefix] {
+    std::vector<pid_t> own;
+    for (const pid_t child : children_of(::getpid())) {
+      const auto identity = identity_of(child);
+      if (!identity || std::ranges::find(*others, *identity) == others->end()) own.push_back(child);
+    }
+    std::vector<std::string> passed = *variables;
+    if (!own.empty()) passed.push_back(prefix + note_of(own));
     std::vector<char*> argument_list = pointers(*arguments);
-    std::vector<char*> variable_list = pointers(*variables);
+    std::vector<char*> variable_list = pointers(passed);
     // The libraries open files of their own without close-on-exec (the random source, the control group's
     // and the memory's files under /proc and /sys); the new image opens them again, so none may pass.
     norvane_desktop_host_effects::child_process::close_descriptors_in_child(3, true);
@@ -58,20 +126,13 @@ std::vector<pid_t> children_of(pid_t parent) {
   std::vector<pid_t> children;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    pid_t process = 0;
-    const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), process);
-    if (failure != std::errc{} || end != name.data() + name.size()) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read from its last ')'.
-    const auto name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream rest(stat.substr(name_end + 1));
+    const auto process = parsed_pid(entry.path().filename().string());
+    if (!process) continue;
+    auto rest = stat_fields(*process);
+    if (!rest) continue;
     char state = 0;
     pid_t parent_of_entry = 0;
-    if ((rest >> state >> parent_of_entry) && parent_of_entry == parent) children.push_back(process);
+    if ((*rest >> state >> parent_of_entry) && parent_of_entry == parent) children.push_back(*process);
   }
   return children;
 }
@@ -95,10 +156,35 @@ std::vector<pid_t> wait_for_children(std::vector<pid_t> children, std::chrono::m
   }
 }
 
-void reap_inherited_children() {
-  for (const pid_t child : wait_for_children(own_children(), inherited_children_patience)) {
-    g_child_watch_add(child, [](GPid process, gint, gpointer) { g_spawn_close_pid(process); }, nullptr);
+InheritedChildren wait_for_inherited_children(std::optional<std::string_view> note,
+                                              std::chrono::milliseconds patience) {
+  const std::vector<pid_t> named = note ? listed_children(*note) : std::vector<pid_t>{};
+  std::vector<pid_t> engine;
+  InheritedChildren found;
+  for (const pid_t child : own_children()) {
+    if (listed(named, child)) {
+      engine.push_back(child);
+    } else if (const auto identity = identity_of(child)) {
+      found.unrelated.push_back(*identity);
+    }
   }
+  if (!engine.empty()) found.engine = wait_for_children(std::move(engine), patience);
+  return found;
+}
+
+std::vector<ChildIdentity> reap_inherited_children() {
+  std::optional<std::string> note;
+  if (const char* value = std::getenv(restart_children_variable.data()); value != nullptr) {
+    note = value;
+    ::unsetenv(restart_children_variable.data());
+  }
+  InheritedChildren found = wait_for_inherited_children(note, inherited_children_patience);
+  const auto watch = [](pid_t child) {
+    g_child_watch_add(child, [](GPid process, gint, gpointer) { g_spawn_close_pid(process); }, nullptr);
+  };
+  for (const pid_t child : found.engine) watch(child);
+  for (const ChildIdentity& child : found.unrelated) watch(child.pid);
+  return std::move(found.unrelated);
 }
 
 void watch_restart_switch(Application& application, int argc, const char* const* argv) {

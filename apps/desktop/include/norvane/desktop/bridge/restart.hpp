@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +14,31 @@
 // libraries opened), so the new image takes the lock, reads the host stores and starts a daemon of its own.
 namespace norvane_desktop::bridge::restart {
 
-// Captures the arguments and the environment now (call it first thing in main); the function it returns
-// replaces the process image and returns only when that failed.
-std::function<void()> reexecution(int argc, const char* const* argv, const char* const* environment);
+// A child's identity across the exec: its pid and its start time in clock ticks since boot, so that a pid
+// used again by a later process is not taken for the one first seen.
+struct ChildIdentity {
+  pid_t pid = 0;
+  unsigned long long started = 0;
+  friend bool operator==(const ChildIdentity&, const ChildIdentity&) = default;
+};
+std::optional<ChildIdentity> identity_of(pid_t child);
+
+// The restart's note to the image it starts: the old image's own children at the exec (its web engine's
+// processes, which end once the exec has closed their sockets), as decimal pids separated by commas. Only a
+// restart sets it, and the new image takes it out of its environment before anything else reads it, so no
+// process it starts inherits it and its own restart captures an environment without it.
+inline constexpr std::string_view restart_children_variable = "NORVANE_RESTART_CHILDREN";
+
+// The pids a note lists; an entry that is not a positive decimal number is skipped.
+std::vector<pid_t> listed_children(std::string_view note);
+std::string note_of(const std::vector<pid_t>& children);
+
+// Captures the arguments and the environment now (call it first thing in main, after
+// `reap_inherited_children`); the function it returns replaces the process image and returns only when that
+// failed. It names to the new image every child of this process but the `unrelated` ones this start
+// inherited from whoever started it.
+std::function<void()> reexecution(int argc, const char* const* argv, const char* const* environment,
+                                  std::vector<ChildIdentity> unrelated = {});
 
 // The processes whose parent is `parent`, running or ended and not yet waited for.
 std::vector<pid_t> children_of(pid_t parent);
@@ -27,14 +50,24 @@ std::vector<pid_t> own_children();
 // running then.
 std::vector<pid_t> wait_for_children(std::vector<pid_t> children, std::chrono::milliseconds patience);
 
-// The children a restarted process finds at its start are the old image's: its web engine's helpers, which
-// end once the exec has closed their sockets, writing the page's storage out as they go. The new image waits
-// a few seconds for them first, so that its page reads what the old one kept (the area to open again, a
-// language just chosen) and not what was on disk before; each still running then is waited for when it ends,
-// so that none stays a zombie. Call it first thing in main, before anything is started; the main loop does
-// the later waiting.
+// The children a process finds at its start. After a restart, those the old image named in its note are its
+// web engine's helpers, which end once the exec has closed their sockets, writing the page's storage out as
+// they go. The new image waits a few seconds for them first, so that its page reads what the old one kept
+// (the area to open again, a language just chosen) and not what was on disk before. Any other child (one a
+// shell started before it ran the desktop in its place) is not waited for: a start that is no restart, or
+// one whose note does not name it, goes on at once.
+struct InheritedChildren {
+  std::vector<pid_t> engine;                // named in the note and still running after the patience
+  std::vector<ChildIdentity> unrelated;     // not named in the note, running or ended
+};
+InheritedChildren wait_for_inherited_children(std::optional<std::string_view> note,
+                                              std::chrono::milliseconds patience);
+
+// Takes the note out of the environment, waits as above, and has the main loop wait for each child still
+// there when it ends, so that none stays a zombie. Call it first thing in main, before anything is started;
+// it returns the unrelated children, for `reexecution`.
 inline constexpr std::chrono::seconds inherited_children_patience{5};
-void reap_inherited_children();
+std::vector<ChildIdentity> reap_inherited_children();
 
 }  // namespace norvane_desktop::bridge::restart
 
