@@ -189,7 +189,8 @@ class DesktopApplication final : public Application {
     // A command waiting for the user's answer in a dialog gets none, so that its task can end.
     shell_->close_dialogs();
     // A task may wait for an answer from the main loop, so the loop keeps turning while the pools finish;
-    // what the tasks queued for it last then runs while everything it refers to still exists.
+    // what the tasks queued for it last then runs while everything it refers to still exists. A question a
+    // task asks in the page meanwhile is answered at once as declined: the page that would show it closes.
     std::atomic<bool> joined = false;
     std::thread joiner([this, &joined] {
       command_pool_.join();
@@ -197,7 +198,7 @@ class DesktopApplication final : public Application {
       joined = true;
       g_main_context_wakeup(nullptr);
     });
-    while (!joined) g_main_context_iteration(nullptr, TRUE);
+    for (expire_questions(); !joined; expire_questions()) g_main_context_iteration(nullptr, TRUE);
     joiner.join();
     for (int turn = 0; turn < 1000 && g_main_context_pending(nullptr); ++turn) g_main_context_iteration(nullptr, FALSE);
   }
@@ -222,6 +223,10 @@ class DesktopApplication final : public Application {
   void exit_requested(int status, bool restart) {
     switch (exit_control_.on_exit_requested(*state_->startup, *state_->session, status, restart)) {
       case shutdown::ExitDecision::hold_and_start_shutdown:
+        // The exit waits for every command to end, and the page closes with the window: a command that
+        // waits for the user's answer to a question gets it now, as declined, rather than at the end of
+        // the question's window.
+        expire_questions();
         command_pool_.post([this] {
           shutdown::drop_session(*state_->session);
           exit_control_.shutdown_finished();
@@ -327,6 +332,11 @@ class DesktopApplication final : public Application {
         launch_presentation::ReadyAction::present_main_window) {
       if (shell_->is_visible(main_window_label) != true) shell_->show_window(main_window_label, false);
     }
+  }
+
+  // Declines every question the page shows or is about to show.
+  void expire_questions() {
+    if (state_) startup::expire_window_confirmations(*state_, main_window_label);
   }
 
   void on_close_requested(std::string_view label) {

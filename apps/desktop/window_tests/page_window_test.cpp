@@ -153,6 +153,25 @@ TEST_F(PageWindow, ConfirmationsRaisedByTheDesktopAreAnsweredByAClick) {
   EXPECT_FALSE(**second);
 }
 
+// The exit an installed update asks for, or Quit, while one of the program's questions is open: the question
+// is declined at once and the desktop ends, rather than holding its window open until the question's own
+// window has run out.
+TEST_F(PageWindow, AnExitWithAQuestionOpenDeclinesItAndEnds) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const auto answer = raise({"Replace the stored key?", "The key of \"work\" is replaced.", "Replace", "Keep"});
+  ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
+  const auto asked = std::chrono::steady_clock::now();
+  application_->request_exit(0);
+  application_->run();
+  application_.reset();
+  const auto taken = std::chrono::steady_clock::now() - asked;
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_FALSE(**answer);
+  // Half the question's window: far beyond a busy machine's exit, far short of the window itself.
+  EXPECT_LT(taken, norvane_product_session::web_confirmation::answer_window / 2)
+      << "the exit took " << std::chrono::duration_cast<std::chrono::seconds>(taken).count() << " s";
+}
+
 // A live agent check invoked from the page asks there first; the page's answer decides whether it runs.
 TEST_F(PageWindow, ALiveAgentCheckAsksInThePageAndAnswersItsCompletion) {
   ASSERT_NO_FATAL_FAILURE(open());

@@ -20,6 +20,7 @@
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/commands/update_commands.hpp"
 #include "norvane/desktop/updates/helper.hpp"
+#include "norvane/desktop/updates/installer_control.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 
@@ -70,6 +71,11 @@ std::optional<bridge::Answer> call(bridge::Dispatcher& dispatcher, const std::st
   return answer.get();
 }
 
+// The helper's start limit the run gives the installation, as the installation reads it.
+std::chrono::milliseconds installer_start_limit() {
+  return updates::installer::control::start_timing().limit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,15 +120,20 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  // The installation goes on in its task: it ends in the exit request, or in a failed view.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  // The installation goes on in its task: it ends in the exit request, or in a failed view. Each of its
+  // waits has a bound of its own (the helper's start, which the run may stretch, and the daemon's stop); the
+  // limit here lies beyond all of them together, so that only an installation that hangs reaches it.
+  const auto deadline = std::chrono::steady_clock::now() + installer_start_limit() + 45s + 60s;
+  std::string phase = "none";
   while (status == 0 && exit_status.wait_for(20ms) != std::future_status::ready) {
     if (const auto answer = call(dispatcher, "update_status")) {
       const auto view = norvane_domain::json::codec::from_value<updates::UpdateView>(answer->body);
+      if (view) phase = boost::json::serialize(norvane_domain::json::codec::to_value(view->phase));
       if (view && view->phase == updates::UpdatePhase::failed)
         status = fail("update_install: " + view->error.value_or(""));
     }
-    if (std::chrono::steady_clock::now() >= deadline) status = fail("no exit was requested");
+    if (status == 0 && std::chrono::steady_clock::now() >= deadline)
+      status = fail("no exit was requested; the installation was in phase " + phase);
   }
   if (status == 0) status = exit_status.get();
   // The shell's exit: the session leaves its slot, which stops a daemon still running.

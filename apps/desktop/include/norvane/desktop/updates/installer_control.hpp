@@ -89,6 +89,9 @@ class Installer {
 // error) and waits up to 10 seconds, looking every 20 ms, until it writes exactly the started line.
 Result<Installer> start(const std::filesystem::path& handoff);
 
+// The timing `start` uses; a build with the tests lets the environment give the helper longer.
+StartTiming start_timing();
+
 // The same with another program in place of this executable and other timings.
 Result<Installer> start_for_testing(const std::filesystem::path& handoff,
                                     const std::filesystem::path& executable, StartTiming timing);
