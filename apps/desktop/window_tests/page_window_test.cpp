@@ -420,14 +420,14 @@ TEST_F(PageWindow, TheNavigationColumnMovesBetweenAreasWithoutALoad) {
                            "\"设置\""),
             "\"设置\"");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.lang"), "\"zh-CN\"");
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "shell-settings-zh.png");
 
   evaluate(shell(), "history.back()");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('content').dataset.area", "\"home\""),
             "\"home\"");
   EXPECT_EQ(evaluate(shell(), "[window.__kept ?? false, location.pathname]"), R"([true,"/index.html"])");
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "shell-home-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
