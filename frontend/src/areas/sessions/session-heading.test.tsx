@@ -5,6 +5,7 @@ import { afterEach, expect, test } from 'vitest';
 
 import { type ScriptedAnswer, type ScriptedBridge, answered, installScriptedBridge } from '../../components/scripted-bridge';
 import { inFlight } from '../../client/in-flight';
+import { SessionTable, sessionSummaries } from '../../components/usage-views';
 import { formatDateTime } from '../../format';
 import { eventually } from '../../testing/eventually';
 import { SessionDetails } from './session-details';
@@ -84,4 +85,16 @@ test('the session id stays under Details', async () => {
   await eventually(() => expect(document.querySelector('#session-requests details.details-fold')).not.toBeNull());
   expect(document.querySelector('#session-requests details.details-fold')?.textContent).toContain('sess-001');
   expect(document.getElementById('session-title')?.textContent).toBe('Session');
+});
+
+test('a session opened from a table of sessions keeps the name the table showed', async () => {
+  road = installScriptedBridge(sessionReads(never, never));
+  const summaries = sessionSummaries({ items: [{ session_id: 'sess-001', started_at_ms: when }] });
+  render(<SessionTable sessions={summaries} plans={new Map()} />, document.body);
+  const shown = document.querySelector('tr[data-session="sess-001"] a')?.textContent;
+  expect(shown).toBe(`Session of ${formatDateTime(when)}`);
+  document.querySelector<HTMLAnchorElement>('tr[data-session="sess-001"] a')?.click();
+  render(null, document.body);
+  await act(() => render(<SessionDetails sessionId="sess-001" plans={new Map()} />, document.body));
+  expect(document.getElementById('session-title')?.textContent).toBe(shown);
 });

@@ -7,7 +7,7 @@ import { observationRead, readRequest, requestListQuery } from '../../client/ses
 import { FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
-import { type ModelNames, type PlanNames, agentName, planName, useModelNames } from '../../names';
+import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../../names';
 import { ModelName } from '../../components/usage-views';
 import { t } from '../../texts';
 import { outcomeText } from './session-views';
@@ -16,7 +16,6 @@ import {
   carrySession,
   listWindow,
   nextCursor,
-  sessionName,
   sessionRows,
   sessionsPage,
   takeListNotice,

@@ -3,8 +3,7 @@
 import type { Json } from '../../client/json';
 import { LosslessNumber, numberText } from '../../client/json';
 import type { ObservationDeleteOutcome } from '../../client/sessions';
-import { formatDateTime } from '../../format';
-import { t } from '../../texts';
+import { sessionName } from '../../names';
 
 export const sessionsPage = 50;
 export const timelineLimit = 50;
@@ -111,28 +110,24 @@ export function sessionTime(data: Json | undefined): number | null {
   return times.length > 0 ? Math.max(...times) : null;
 }
 
-// A session's name in words: its title, else "Session" and its time when it is known. Its id is for the
-// Details fold, never the name.
-export function sessionName(title: string | null, when: number | null): string {
-  if (title !== null && title.trim() !== '') return title;
-  return when === null ? t('sessions_untitled') : t('sessions_untitled_at', { time: formatDateTime(when) });
-}
-
 // What the list knew of the session opened from it, carried to the session's page so that its heading
 // names the session before the page's own reads tell more.
-let carried: SessionRow | null = null;
+let carried: Pick<SessionRow, 'id' | 'title' | 'when'> | null = null;
 
-export function carrySession(row: SessionRow): void {
+export function carrySession(row: Pick<SessionRow, 'id' | 'title' | 'when'>): void {
   carried = row;
 }
 
-export function carriedSession(id: string): SessionRow | null {
+export function carriedSession(id: string): Pick<SessionRow, 'id' | 'title' | 'when'> | null {
   return carried !== null && carried.id === id ? carried : null;
 }
 
 // The heading of a session's page: the title the session's reads name, else the one the list showed, else
 // "Session" and the time the list or the reads tell.
-export function sessionHeading(read: { title: string | null; when: number | null }, from: SessionRow | null): string {
+export function sessionHeading(
+  read: { title: string | null; when: number | null },
+  from: Pick<SessionRow, 'title' | 'when'> | null,
+): string {
   return sessionName(read.title ?? from?.title ?? null, from?.when ?? read.when);
 }
 
