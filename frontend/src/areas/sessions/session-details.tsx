@@ -102,7 +102,7 @@ function RequestDetails({ requestId, plans, onTitle }: { requestId: string; plan
       {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
       {view.status === 'ready' && view.value === null ? <p class="muted">{t('sessions_no_ancestry')}</p> : null}
       {view.status === 'ready' && view.value !== null ? (
-        <SessionRecord value={view.value} plans={plans} idLabel={t('sessions_request_id')} open />
+        <SessionRecord value={view.value} plans={plans} open />
       ) : null}
     </div>
   );
@@ -288,7 +288,7 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
         <CardHeading text={t('sessions_requests')} />
         {view.status === 'loading' ? <p>{t('loading')}</p> : null}
         {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
-        {view.status === 'ready' && requests.length === 0 ? <SessionRecord value={view.value} plans={plans} idLabel={t('sessions_session_id')} /> : null}
+        {view.status === 'ready' && requests.length === 0 ? <SessionRecord value={view.value} plans={plans} /> : null}
         {requests.length > 0 ? (
           <select id="session-request" value={shown ?? ''} onChange={(event) => setChosen((event.currentTarget as HTMLSelectElement).value)}>
             {requests.map((id, index) => (
