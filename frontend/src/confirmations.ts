@@ -1,6 +1,7 @@
 // In-page confirmations. The desktop holds a change until the user answers here; the page learns of a
 // request by asking for the oldest pending one every 750 ms and answers it by its id.
 import { call } from './client/call';
+import { inBackground } from './client/in-flight';
 
 export const confirmationEvent = 'norvane-web-confirmation';
 export const pollInterval = 750;
@@ -101,7 +102,7 @@ export class Confirmations {
   start(): void {
     window.addEventListener(confirmationEvent, this.listener);
     void this.ask();
-    this.timer = window.setInterval(() => void this.ask(), pollInterval);
+    this.timer = window.setInterval(() => void inBackground(() => this.ask()), pollInterval);
   }
 
   stop(): void {

@@ -8,7 +8,15 @@ import { directoryListing } from './areas/models/catalog-rules';
 
 import { catalogEntries } from './areas/routing/routing-rules';
 import type { SnapshotState } from './areas/service';
-import { tValue } from './texts';
+import { absent, formatDateTime } from './format';
+import { t, tValue } from './texts';
+
+// A session by its title, else as "Session" and its time when it is known; its id is for the Details fold.
+export function sessionName(title: string | null, when: unknown): string {
+  if (title !== null && title.trim() !== '') return title;
+  const time = when === null || when === undefined ? absent : formatDateTime(when);
+  return time === absent ? t('sessions_untitled') : t('sessions_untitled_at', { time });
+}
 
 export function agentName(agentId: string): string {
   return tValue('agents_name', agentId);

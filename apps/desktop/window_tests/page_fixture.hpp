@@ -87,9 +87,73 @@ inline std::string page_state(Shell& shell) {
 // sanitized desktop beside other tests can take tens of seconds to draw an area.
 constexpr std::chrono::seconds page_wait{90};
 
+// Whether the page says that it is loading something, in either language, where the user sees it.
+constexpr std::string_view page_loading = "/Loading…|正在加载…/.test(document.body.innerText)";
+
+// One look at whether the page has settled: "true" once none of its reads and commands is under way (the
+// count the page keeps on its root element), no line of it says that it is loading, and both stayed so
+// while the page went twice through a frame and the tasks queued behind it. Those two rounds let the work
+// the last answers set going run first (an effect that runs after the frame and starts the next read, a
+// title passed up from a card): had it started a read, the count would have moved, and the look starts
+// over. The page's background refreshes are not counted, so a page that polls still comes to rest.
+// The rounds are taken by the page's own frames, or after a tenth of a second where it draws none (as the
+// page's framework itself does then), never by a time the test guesses.
+constexpr std::string_view page_settled_script = R"JS((() => {
+  const root = document.documentElement;
+  const loading = /Loading…|正在加载…/.test(document.body.innerText);
+  const quiet = root.dataset.inFlight === '0' && !loading;
+  let look = window.__norvaneSettling;
+  if (look !== undefined && (!quiet || look.moved)) {
+    look.end();
+    look = window.__norvaneSettling = undefined;
+  }
+  if (!quiet) return false;
+  if (look !== undefined) {
+    if (look.rounds < 2) return false;
+    look.end();
+    window.__norvaneSettling = undefined;
+    return true;
+  }
+  look = { rounds: 0, moved: false, ended: false };
+  const observer = new MutationObserver(() => { look.moved = true; });
+  observer.observe(root, { attributes: true, attributeFilter: ['data-in-flight'] });
+  look.end = () => { look.ended = true; observer.disconnect(); };
+  const round = () => {
+    let taken = false;
+    const next = () => {
+      if (taken) return;
+      taken = true;
+      setTimeout(() => {
+        if (look.ended) return;
+        look.rounds += 1;
+        if (look.rounds < 2) round();
+      }, 0);
+    };
+    requestAnimationFrame(next);
+    setTimeout(next, 100);
+  };
+  round();
+  window.__norvaneSettling = look;
+  return false;
+})())JS";
+
+// Waits until the page has settled (see above), with the long limit; a failure says what was still under
+// way and what the page showed. Every look at what a page shows goes through here first, so that no test
+// judges a page that is still reading.
+inline ::testing::AssertionResult settled(Shell& shell) {
+  if (wait_for_value(shell, page_settled_script, "true", page_wait) == std::optional<std::string>("true"))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the page did not settle in " << page_wait.count() << " s: "
+         << evaluate(shell, "document.documentElement.dataset.inFlight ?? 'no'").value_or("no answer about") << " "
+         << "reads or commands under way, loading words shown: " << evaluate(shell, page_loading).value_or("?")
+         << "; the page shows " << page_state(shell);
+}
+
 // Follows the navigation column's link to an area, as a click does, and waits until the area's own page
-// shows (a deeper page of the same area is another place).
-inline void go_to(Shell& shell, std::string_view area) {
+// shows (a deeper page of the same area is another place). Its reads may still be under way: for a test
+// that judges how the page waits, say for a service that does not answer.
+inline void follow_link_to(Shell& shell, std::string_view area) {
   const std::string link = js_string("#navigation a[data-area=\"" + std::string(area) + "\"]");
   wait_for_value(shell, "(() => { const link = document.querySelector(" + link +
                             "); if (link === null) return false; link.click(); return true; })()",
@@ -98,6 +162,12 @@ inline void go_to(Shell& shell, std::string_view area) {
                  "location.pathname === " + js_string("/" + std::string(area)) +
                      " && document.getElementById('content')?.dataset.area === " + js_string(area),
                  "true", page_wait);
+}
+
+// The same, then waits until the area has settled.
+inline void go_to(Shell& shell, std::string_view area) {
+  follow_link_to(shell, area);
+  EXPECT_TRUE(settled(shell)) << area;
 }
 
 // The script's JSON answer, once it is "true", as an assertion that names `what` it waited for and what the
@@ -168,14 +238,10 @@ inline std::optional<std::string> wait_for_text(Shell& shell, std::string_view s
                         js_string(text));
 }
 
-// Whether a read of the page shown is still under way: a line of it says that it is loading.
-constexpr std::string_view page_loading =
-    "[...document.querySelectorAll('#content p')].some((line) => /^(Loading…|正在加载…)$/.test(line.textContent))";
-
-// Waits until the area shown has its first content and none of its reads is still under way.
+// Waits until the area shown has its first content and has settled.
 inline void wait_until_read(Shell& shell) {
-  wait_for(shell, "#content > .area section, #content > .area form");
-  wait_for_value(shell, page_loading, "false", page_wait);
+  EXPECT_TRUE(wait_for(shell, "#content > .area section, #content > .area form"));
+  EXPECT_TRUE(settled(shell));
 }
 
 // Shows the page at `path` as a reload of it would. The entry shown is replaced rather than a new one added:
@@ -186,6 +252,7 @@ inline void open_path(Shell& shell, std::string_view path) {
                            "); dispatchEvent(new PopStateEvent('popstate')); return location.pathname; })()";
   const std::string wanted = js_string(path);
   EXPECT_EQ(wait_for_value(shell, move, wanted), wanted) << "the page did not move to " << path;
+  EXPECT_TRUE(settled(shell)) << path;
 }
 
 // The shown top-level window, and the web view inside a widget.
@@ -306,6 +373,13 @@ constexpr std::string_view english_outside_supplied = R"JS((() => {
   }
   return found;
 })())JS";
+
+// The texts out of place on the page (the check above) once it has settled, as a JSON list: "[]" when there
+// are none.
+inline std::string misplaced_texts(Shell& shell) {
+  EXPECT_TRUE(settled(shell));
+  return evaluate(shell, english_outside_supplied).value_or("(no answer from the page)");
+}
 
 class PageFixture : public window_test::PrivateHomeFixture {
  protected:

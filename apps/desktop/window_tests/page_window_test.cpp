@@ -53,6 +53,7 @@ TEST_F(PageWindow, ShowsTheStartAndTheSnapshotOfTheStandIn) {
                            "'standin') ?? null",
                            "true"),
             "true");
+  ASSERT_TRUE(settled(shell()));
   EXPECT_EQ(evaluate(shell(), fact_text("service", "role")), "null");
   EXPECT_EQ(evaluate(shell(), fact_text("service", "gateway")), "\"Ready\"");
   EXPECT_EQ(evaluate(shell(), fact_text("service", "pending")), "\"None\"");
@@ -70,6 +71,7 @@ TEST_F(PageWindow, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
   EXPECT_EQ(
       wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
       "\"failed\"");
+  ASSERT_TRUE(settled(shell()));
   // The code stands once, in small print, beside a sentence that says what went wrong.
   EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=\"code\"] .failure-code')?.textContent ?? null"),
             "\"DAEMON_STORAGE_LOCKED\"");
@@ -101,6 +103,7 @@ TEST_F(PageWindow, ASocketPathTooLongIsShownWithItsCause) {
   EXPECT_EQ(
       wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),
       "\"failed\"");
+  ASSERT_TRUE(settled(shell()));
   // The code stands once, in small print, beside a sentence that says what went wrong.
   EXPECT_EQ(evaluate(shell(), "document.querySelector('#startup [data-fact=\"code\"] .failure-code')?.textContent ?? null"),
             "\"RESIDENT_ENDPOINT_INVALID\"");
@@ -420,6 +423,7 @@ TEST_F(PageWindow, TheNavigationColumnMovesBetweenAreasWithoutALoad) {
   ASSERT_EQ(
       wait_for_value(shell(), "document.getElementById('service')?.dataset.status ?? null", "\"ready\""),
       "\"ready\"");
+  ASSERT_TRUE(settled(shell()));
   evaluate(shell(), "window.__kept = true");
   const std::string current =
       "document.querySelector('#navigation a[aria-current=page]')?.dataset.area ?? null";
@@ -439,14 +443,14 @@ TEST_F(PageWindow, TheNavigationColumnMovesBetweenAreasWithoutALoad) {
                            "\"设置\""),
             "\"设置\"");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.lang"), "\"zh-CN\"");
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "shell-settings-zh.png");
 
   evaluate(shell(), "history.back()");
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('content').dataset.area", "\"home\""),
             "\"home\"");
   EXPECT_EQ(evaluate(shell(), "[window.__kept ?? false, location.pathname]"), R"([true,"/index.html"])");
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "shell-home-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }

@@ -6,6 +6,7 @@ import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
 import { failureCode } from '../client/failure';
+import { inBackground } from '../client/in-flight';
 import { failedSinceAnswered, judgeConnection, judgeService, judgeSlow, onServiceFailed, serviceOutage, slowAfter } from '../client/service-health';
 import type { Result } from '../client/failure';
 import { type Json, numberText } from '../client/json';
@@ -192,7 +193,7 @@ export function useSnapshot(active: boolean): SnapshotState {
     if (!active) return;
     void load(false);
     const quietly = () => {
-      if (!document.hidden && !busy.current) void load(true);
+      if (!document.hidden && !busy.current) void inBackground(() => load(true));
     };
     const timer = window.setInterval(() => {
       const due = failing.current || failedSinceAnswered() ? snapshotOutageInterval : snapshotWatchInterval;

@@ -1,8 +1,9 @@
 // Calls the desktop's commands over the bridge's text road. A command never throws here: the answer is
 // { ok: true, value } or { ok: false, failure }, both read losslessly.
-import { bridge } from '../bridge';
+import { type NorvaneBridge, bridge } from '../bridge';
 import { startMark } from '../start-trace';
 import type { CommandFailure, Result } from './failure';
+import { counted, startingInBackground } from './in-flight';
 import { type Json, parseJson, writeJson } from './json';
 import { noteFailure } from './service-health';
 
@@ -10,9 +11,14 @@ function readAnswer(text: string): Json {
   return text.length === 0 ? null : parseJson(text);
 }
 
-export async function call<T = Json>(command: string, args: Record<string, unknown> = {}): Promise<Result<T>> {
+export function call<T = Json>(command: string, args: Record<string, unknown> = {}): Promise<Result<T>> {
   const road = bridge();
-  if (road === undefined) return { ok: false, failure: 'the command bridge is missing' };
+  if (road === undefined) return Promise.resolve({ ok: false, failure: 'the command bridge is missing' });
+  const send = () => ask<T>(road, command, args);
+  return startingInBackground() ? send() : counted(send);
+}
+
+async function ask<T>(road: NorvaneBridge, command: string, args: Record<string, unknown>): Promise<Result<T>> {
   try {
     const answer = await road.invokeText(command, writeJson(args));
     startMark(`answer ${command}`);

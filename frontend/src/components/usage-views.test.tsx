@@ -3,6 +3,7 @@ import { expect, test } from 'vitest';
 
 import { shown } from '../testing/shown';
 import { LosslessNumber } from '../client/json';
+import { formatDateTime } from '../format';
 import { BarChart, SessionTable, UsageFigures, requestsByDay, sessionSummaries, usageFigures } from './usage-views';
 
 const week = {
@@ -49,10 +50,14 @@ const listed = {
 
 test('sessions are shown by title, agent and plan by name, with no id in a tooltip', () => {
   const sessions = sessionSummaries(listed);
-  expect(sessions.map((session) => session.title)).toEqual(['Fix the parser', 's2', 's3']);
+  expect(sessions.map((session) => session.title)).toEqual(['Fix the parser', null, null]);
   const root = shown(<SessionTable sessions={sessions} plans={new Map([['plan-main', 'Main']])} />);
   const first = [...root.querySelectorAll('tbody tr')[0]!.querySelectorAll('td')].map((cell) => cell.textContent);
   expect(first[0]).toBe('Fix the parser');
+  // A session without a title is named by its time, never by its id.
+  expect(root.querySelectorAll('tbody tr')[1]!.querySelector('td')?.textContent).toBe(
+    `Session of ${formatDateTime(Date.UTC(2025, 11, 16, 13))}`,
+  );
   expect(first.slice(1, 4)).toEqual(['Claude Code', 'Main', 'brook-2']);
   expect(first.slice(5)).toEqual(['3', '0', '$0.05']);
   expect(root.querySelector('[title]')).toBeNull();

@@ -1,7 +1,8 @@
 // The views of recorded usage that Home and Sessions share: the figures of a value read (requests, tokens,
 // estimated cost, saving against the reference), a small bar chart for a series, and a table of sessions.
 import { absent, formatDateTime, formatDay, formatMoneyRecord, formatNumber, formatTokens, readNumber, readTime } from '../format';
-import { type ModelNames, type PlanNames, agentName, planName } from '../names';
+import { carrySession } from '../areas/sessions/sessions-rules';
+import { type ModelNames, type PlanNames, agentName, planName, sessionName } from '../names';
 import { navigate } from '../router';
 import { t, tValue } from '../texts';
 import { DetailsFold, recordOf, textOf } from './details-fold';
@@ -133,9 +134,20 @@ export function ModelName({ names, id }: { names: ModelNames; id: string }) {
   );
 }
 
+// A session's title as the daemon gave it, or its name in the page's words when it has none.
+export function SessionTitle({ session }: { session: SessionSummary }) {
+  return session.title !== null ? <span data-supplied>{session.title}</span> : <span>{sessionName(null, session.started)}</span>;
+}
+
+// Opens a session's page with what the list knew of it, so that its heading names it from the start.
+export function openSession(session: SessionSummary): void {
+  carrySession({ id: session.id, title: session.title, when: typeof session.started === 'number' ? session.started : null });
+  navigate(`/sessions/${encodeURIComponent(session.id)}`);
+}
+
 export interface SessionSummary {
   id: string;
-  title: string;
+  title: string | null;
   agentId: string | null;
   planId: string | null;
   model: string | null;
@@ -156,7 +168,7 @@ export function sessionSummaries(value: unknown): SessionSummary[] {
     return [
       {
         id,
-        title: text(session['title']) ?? text(session['summary']) ?? id,
+        title: text(session['title']) ?? text(session['summary']),
         agentId: text(session['agent_id']),
         planId: text(session['plan_id']),
         model: text(session['native_model']),
@@ -195,10 +207,10 @@ export function SessionTable({ sessions, plans, models = new Map() }: { sessions
                   href={`/sessions/${encodeURIComponent(session.id)}`}
                   onClick={(event) => {
                     event.preventDefault();
-                    navigate(`/sessions/${encodeURIComponent(session.id)}`);
+                    openSession(session);
                   }}
                 >
-                  <span data-supplied>{session.title}</span>
+                  <SessionTitle session={session} />
                 </a>
               </td>
               <td data-supplied data-id={session.agentId ?? undefined}>{session.agentId !== null ? agentName(session.agentId) : absent}</td>

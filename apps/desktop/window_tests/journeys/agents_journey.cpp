@@ -62,7 +62,7 @@ TEST_F(AgentsJourney, ModelModeChangesAtOnceAndARestoreIsConfirmed) {
 
   switch_language(shell(), "zh");
   ASSERT_TRUE(wait_for(shell(), card + " .agent-native-mode"));
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "agents-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }

@@ -46,18 +46,12 @@ constexpr std::string_view chinese_journey_pages[] = {
 constexpr std::string_view analysis_views[] = {"conversations", "routing", "switches", "cost_ranking",
                                                "savings_summary"};
 
-// Waits until nothing on the page shows that it is loading any more.
-void settle(Shell& shell) {
-  wait_for_value(shell, "!document.getElementById('content').innerText.includes(" + js_string("正在加载") + ")",
-                 "true");
-}
-
-// Opens a page as the page's own links do, then waits until nothing on it is loading any more.
+// Opens a page as the page's own links do, then waits until it has settled.
 void open_page(Shell& shell, std::string_view path) {
   evaluate(shell, "(() => { history.pushState(null, '', " + js_string(path) +
                       "); dispatchEvent(new Event('norvane-route')); return true; })()");
   wait_for_value(shell, "location.pathname", js_string(path));
-  settle(shell);
+  EXPECT_TRUE(settled(shell)) << path;
 }
 
 // Raw records a view should never show: JSON, null, epoch milliseconds.
@@ -75,8 +69,8 @@ constexpr std::string_view raw_records_outside_fold = R"JS((() => {
 
 std::string failures_on(Shell& shell, std::string_view page) {
   std::string failures;
-  const auto english = evaluate(shell, english_outside_supplied);
-  if (english != "[]") failures += std::string(page) + " English: " + english.value_or("(no answer)") + "\n";
+  const auto english = misplaced_texts(shell);
+  if (english != "[]") failures += std::string(page) + " English: " + english + "\n";
   const auto raw = evaluate(shell, raw_records_outside_fold);
   if (raw != "[]") failures += std::string(page) + " raw: " + raw.value_or("(no answer)") + "\n";
   return failures;
@@ -148,7 +142,7 @@ TEST_F(ChineseJourney, EveryPageSpeaksChineseOnTheDemoState) {
   open_page(shell(), "/sessions/analysis");
   for (const auto view : analysis_views) {
     choose(shell(), "#analysis-view", view);
-    settle(shell());
+    EXPECT_TRUE(settled(shell())) << view;
     failures += failures_on(shell(), "/sessions/analysis " + std::string(view));
   }
   EXPECT_EQ(failures, "");

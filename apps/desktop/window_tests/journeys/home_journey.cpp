@@ -36,7 +36,7 @@ TEST_F(HomeJourney, HomeShowsTheChecklistAgentsSessionsAndUsage) {
 
   switch_language(shell(), "zh");
   EXPECT_EQ(wait_for_text(shell(), "#setup-checklist h2", "开始使用"), "\"开始使用\"");
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "home-data-zh.png");
 
   // A session opens in the sessions area.

@@ -124,7 +124,7 @@ TEST_F(LayoutJourney, EveryPageKeepsItsBoxesApartAndItsControlsTheirSizeAtBothWi
                         .value_or("");
         }
         ASSERT_TRUE(wait_for(shell(), page.shows)) << page.shows;
-        wait_for_value(shell(), page_loading, "false");
+        EXPECT_TRUE(settled(shell())) << page.shows;
         EXPECT_EQ(evaluate(shell(), layout_box_faults), "[]") << page.shows << " " << size.width << " " << language;
         std::string file = "layout-" + std::to_string(size.width) + "-" + std::string(language) + "-" +
                            std::string(page.shows.substr(1)) + ".png";

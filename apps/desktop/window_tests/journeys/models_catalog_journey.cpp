@@ -123,7 +123,7 @@ TEST_F(ModelsCatalogJourney, ASubscriptionIsCheckedAfterTheConfirmStepAndALoginF
   switch_language(shell(), "zh");
   ASSERT_NO_FATAL_FAILURE(open_tab("subscriptions"));
   ASSERT_TRUE(wait_for(shell(), candidate));
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "models-subscriptions-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
@@ -161,7 +161,7 @@ TEST_F(ModelsCatalogJourney, ACatalogueAddressThatIsNotHttpStaysTextAndEveryPage
     // Each page has answered once its first section is no longer loading.
     wait_for_value(shell(), "document.querySelector('[data-page] [data-status=\"loading\"]') === null",
                    "true");
-    EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]") << tab;
+    EXPECT_EQ(misplaced_texts(shell()), "[]") << tab;
     window_test::keep_screenshot(shell(), main_window_label, "models-" + std::string(tab) + "-zh.png");
   }
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");

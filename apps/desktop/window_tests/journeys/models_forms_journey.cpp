@@ -97,7 +97,7 @@ TEST_F(ModelsFormsJourney, KeysAreReorderedAndModelsAddedThroughPreviewsOfExactl
   ASSERT_TRUE(wait_for(shell(), "#source-key-state li"));
   ASSERT_TRUE(wait_for(shell(), "#source-network dl"));
   ASSERT_TRUE(wait_for(shell(), "#source-prices .rates"));
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
 

@@ -89,12 +89,12 @@ TEST_F(ModelsJourney, AnApiConnectionIsAddedCheckedAndSavedWithATypedKey) {
   switch_language(shell(), "zh");
   go_to(shell(), "models");
   ASSERT_TRUE(wait_for(shell(), "#sources .source"));
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "models-sources-zh.png");
   ASSERT_TRUE(click(shell(), "#sources .source[data-source=\"src-alpha\"] a"));
   ASSERT_TRUE(wait_for(shell(), "#source-network dl"));
   ASSERT_TRUE(wait_for(shell(), "#source-prices .rates"));
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "models-source-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 

@@ -100,7 +100,7 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   EXPECT_EQ(wait_for_value(shell(), "document.activeElement?.id ?? null", "\"leave-stay\""), "\"leave-stay\"");
   window_test::keep_screenshot(shell(), main_window_label, shot("plan-editor-leave"));
   if (size.language == "zh") {
-    EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+    EXPECT_EQ(misplaced_texts(shell()), "[]");
   }
   ASSERT_TRUE(click(shell(), "#leave-stay"));
   EXPECT_EQ(wait_for_value(shell(), "document.getElementById('leave-dialog') === null", "true"), "true");

@@ -131,7 +131,7 @@ TEST_F(ServiceJourney, AKilledDaemonShowsOneBannerAndRestartReadsEveryAreaAgain)
       js_string(
           "本地服务已停止，Norvane 无法读取或更改你的 Agent、模型和方案。请重新启动 Norvane 以再次启动它。"));
   EXPECT_EQ(wait_for_text(shell(), "#service-chip", "服务已停止"), "\"服务已停止\"");
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "service-stopped-zh.png");
   // At the smallest window the banner's way back stays in reach.
   resize_window(shell(), 755, 600);
@@ -186,7 +186,7 @@ TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
       }));
   const pid_t daemon = stopped->load();
   ASSERT_GT(daemon, 0);
-  go_to(shell(), "home");
+  follow_link_to(shell(), "home");
 
   EXPECT_TRUE(shows(shell(), banner_is("banner_service_not_answering")));
   EXPECT_TRUE(wait_for(shell(), "#home-agents [data-kind=\"service_wait\"]"));
@@ -234,6 +234,7 @@ TEST_F(ServiceJourney, AStalledDaemonIsSaidToBeSlowLongBeforeItsReadsRunOut) {
                                                                     ".dataset.state === 'slow'"));
     EXPECT_TRUE(wait_for(shell(), "#setup-checklist li[data-step=\"service\"][data-state=\"slow\"]"));
     window_test::keep_screenshot(shell(), main_window_label, "service-slow-" + std::string(language) + ".png");
+    // Judged while the reads still wait for the stopped service: how the page says so is what is looked at.
     if (language == "zh") {
       EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
     }

@@ -87,6 +87,10 @@ TEST_F(SessionsJourney, SessionsAreSearchedOpenedAndDeleted) {
   ASSERT_TRUE(click(shell(), "#session-list li[data-session=\"session-1\"] a"));
   ASSERT_TRUE(wait_for(shell(), ".session-details[data-session=\"session-1\"]"));
   EXPECT_TRUE(wait_for(shell(), "#routing-timeline"));
+  // The session's own reads name no title: the heading keeps the one the list showed, and the id is only
+  // under Details.
+  ASSERT_TRUE(settled(shell()));
+  EXPECT_EQ(text_of(shell(), "#session-title"), "\"Fix the parser\"");
   window_test::keep_screenshot(shell(), main_window_label, "session-en.png");
 
   ASSERT_TRUE(click(shell(), "#delete-session-go"));
@@ -102,7 +106,7 @@ TEST_F(SessionsJourney, SessionsAreSearchedOpenedAndDeleted) {
       [&] { return sessions_journey_log(log).find("\"ApplySessionDeletion\"") != std::string::npos; }));
 
   switch_language(shell(), "zh");
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "session-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }

@@ -46,7 +46,7 @@ TEST_F(SettingsJourney, SettingsChangeTheLevelCheckForUpdatesAndShowTheCommandLi
 
   window_test::keep_screenshot(shell(), main_window_label, "settings-en.png");
   switch_language(shell(), "zh");
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "settings-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }

@@ -26,7 +26,7 @@ TEST_F(ShellJourney, EveryAreaOpensInBothLanguages) {
       EXPECT_EQ(evaluate(shell(), "document.querySelector('#content > .area')?.dataset.area ?? null"),
                 "\"" + std::string(area) + "\"");
       if (language == "zh") {
-        EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]") << area;
+        EXPECT_EQ(misplaced_texts(shell()), "[]") << area;
       }
       window_test::keep_screenshot(shell(), main_window_label,
                                    "area-" + std::string(area) + "-" + std::string(language) + ".png");

@@ -107,7 +107,7 @@ TEST_F(TrialJourney, AgentModelSaveLiveCheckAndCodexLaunch) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_NE(trial_journey_read(launch_record()).find("home:" + (base_ / "instance/codex").native()),
             std::string::npos);
-  EXPECT_EQ(evaluate(shell(), english_outside_supplied), "[]");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "trial-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }

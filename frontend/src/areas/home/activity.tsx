@@ -2,7 +2,7 @@
 // estimated cost as labelled figures.
 import type { ObservationData } from '../../client/home';
 import { CardHeading, FailureView } from '../../components/common';
-import { ModelName, UsageFigures, sessionSummaries, usageFigures } from '../../components/usage-views';
+import { ModelName, SessionTitle, UsageFigures, openSession, sessionSummaries, usageFigures } from '../../components/usage-views';
 import { formatDateTime } from '../../format';
 import { type PlanNames, agentName, planName, useModelNames } from '../../names';
 import { navigate } from '../../router';
@@ -37,8 +37,8 @@ export function RecentSessions({ view, plans }: { view: ReadView<ObservationData
             return (
               <li key={session.id} data-session={session.id}>
                 <button type="button" class="link-button"
-                  onClick={() => navigate(`/sessions/${encodeURIComponent(session.id)}`)}>
-                  <span data-supplied>{session.title}</span>
+                  onClick={() => openSession(session)}>
+                  <SessionTitle session={session} />
                 </button>{' '}
                 <small class="muted">
                   {names.map((part, index) => (

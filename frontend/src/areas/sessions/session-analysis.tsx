@@ -47,8 +47,8 @@ export function AnalysisAnswer({ value, plans }: { value: unknown; plans: PlanNa
     return <SessionsAnswer sessions={sessions} items={items} record={record} plans={plans} />;
   }
   if (usageFigures(value).length > 0) return <UsageFigures value={value} />;
-  if (record !== null && turnsOf(record) !== null) return <SessionRecord value={record} plans={plans} idLabel={t('sessions_session_id')} />;
-  return <SessionRecord value={value} plans={plans} idLabel={t('sessions_session_id')} open />;
+  if (record !== null && turnsOf(record) !== null) return <SessionRecord value={record} plans={plans} />;
+  return <SessionRecord value={value} plans={plans} open />;
 }
 
 // A list of sessions: the chart of requests by day and the table, with the models by name.

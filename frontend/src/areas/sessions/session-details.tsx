@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { type Result, failureCode } from '../../client/failure';
+import { inBackground } from '../../client/in-flight';
 import type { Json } from '../../client/json';
 import {
   type DeletionDataClass,
@@ -20,10 +21,13 @@ import { type PlanNames, planName, useModelNames } from '../../names';
 import { ModelName } from '../../components/usage-views';
 import { currentLanguage, t } from '../../texts';
 import {
+  carriedSession,
   deletionResult,
   listWindow,
   noticeForList,
   requestIds,
+  sessionHeading,
+  sessionTime,
   timelineLimit,
   timelinePollInterval,
   timelineWatermark,
@@ -98,7 +102,7 @@ function RequestDetails({ requestId, plans, onTitle }: { requestId: string; plan
       {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
       {view.status === 'ready' && view.value === null ? <p class="muted">{t('sessions_no_ancestry')}</p> : null}
       {view.status === 'ready' && view.value !== null ? (
-        <SessionRecord value={view.value} plans={plans} idLabel={t('sessions_request_id')} open />
+        <SessionRecord value={view.value} plans={plans} open />
       ) : null}
     </div>
   );
@@ -138,7 +142,7 @@ function RoutingTimeline({ sessionId, plans }: { sessionId: string; plans: PlanN
         if (Array.isArray(fresh) && fresh.length > 0) setEntries((shown) => (watermark === null ? fresh : [...shown, ...fresh]));
         if (mark !== null) watermark = mark;
       } else setFailure(answer.failure);
-      timer = window.setTimeout(() => void read(), timelinePollInterval);
+      timer = window.setTimeout(() => void inBackground(read), timelinePollInterval);
     };
     void read();
     return () => {
@@ -264,7 +268,9 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
   const requests = view.status === 'ready' ? requestIds(view.value) : [];
   const shown = chosen ?? requests[0] ?? null;
   const [contentTitle, setContentTitle] = useState<string | null>(null);
-  const title = (view.status === 'ready' ? titleOf(view.value) : null) ?? contentTitle ?? sessionId;
+  const fromList = carriedSession(sessionId);
+  const read = view.status === 'ready' ? view.value : undefined;
+  const title = sessionHeading({ title: titleOf(read) ?? contentTitle, when: sessionTime(read) }, fromList);
   return (
     <div class="session-details" data-session={sessionId}>
       <p>
@@ -282,7 +288,7 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
         <CardHeading text={t('sessions_requests')} />
         {view.status === 'loading' ? <p>{t('loading')}</p> : null}
         {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
-        {view.status === 'ready' && requests.length === 0 ? <SessionRecord value={view.value} plans={plans} idLabel={t('sessions_session_id')} /> : null}
+        {view.status === 'ready' && requests.length === 0 ? <SessionRecord value={view.value} plans={plans} /> : null}
         {requests.length > 0 ? (
           <select id="session-request" value={shown ?? ''} onChange={(event) => setChosen((event.currentTarget as HTMLSelectElement).value)}>
             {requests.map((id, index) => (

@@ -7,11 +7,19 @@ import { observationRead, readRequest, requestListQuery } from '../../client/ses
 import { FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
-import { type ModelNames, type PlanNames, agentName, planName, useModelNames } from '../../names';
+import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../../names';
 import { ModelName } from '../../components/usage-views';
 import { t } from '../../texts';
 import { outcomeText } from './session-views';
-import { type SessionRow, listWindow, nextCursor, sessionRows, sessionsPage, takeListNotice } from './sessions-rules';
+import {
+  type SessionRow,
+  carrySession,
+  listWindow,
+  nextCursor,
+  sessionRows,
+  sessionsPage,
+  takeListNotice,
+} from './sessions-rules';
 
 // The agent and plan of a row by name, in one text so that a long list stays quick to draw; the model
 // follows on its own.
@@ -28,24 +36,29 @@ function rowIds(row: SessionRow): string | undefined {
 
 const separator = (before: string | null) => (before !== null ? ' · ' : '');
 
-// A click on a row's link opens the session in the page. One handler on the list serves every row, so
-// that drawing a long list adds no listener per row.
-function openSession(event: MouseEvent) {
-  const link = (event.target as Element | null)?.closest('a.session-link');
-  const path = link?.getAttribute('href');
-  if (!path) return;
-  event.preventDefault();
-  navigate(path);
+// A click on a row's link opens the session in the page, with what the row knew of it. One handler on the
+// list serves every row, so that drawing a long list adds no listener per row.
+function opener(rows: readonly SessionRow[]) {
+  return (event: MouseEvent) => {
+    const link = (event.target as Element | null)?.closest('a.session-link');
+    const path = link?.getAttribute('href');
+    if (!path) return;
+    event.preventDefault();
+    const id = link?.closest('li')?.getAttribute('data-session');
+    const row = rows.find((each) => each.id === id);
+    if (row !== undefined) carrySession(row);
+    navigate(path);
+  };
 }
 
 // The rows alone, so that their drawing can be measured.
 export function SessionRows({ rows, plans = new Map(), models = new Map() }: { rows: readonly SessionRow[]; plans?: PlanNames; models?: ModelNames }) {
   return (
-    <ul id="session-list" class="session-list" onClick={openSession}>
+    <ul id="session-list" class="session-list" onClick={opener(rows)}>
       {rows.map((row) => (
         <li key={row.id} data-session={row.id}>
           <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
-            <strong data-supplied>{row.title ?? row.id}</strong>
+            {row.title !== null ? <strong data-supplied>{row.title}</strong> : <strong>{sessionName(null, row.when)}</strong>}
           </a>{' '}
           <small class="muted">
             {row.agent !== null || row.plan !== null ? <span data-supplied data-id={rowIds(row)}>{rowNames(row, plans)}</span> : null}

@@ -21,7 +21,7 @@ const session = {
 
 test('a session reads as a conversation with role labels, its plan and agent by name, its id under Details', () => {
   document.documentElement.lang = 'zh-CN';
-  const root = shown(<SessionRecord value={session} plans={plans} idLabel="会话标识" />);
+  const root = shown(<SessionRecord value={session} plans={plans} />);
   expect([...root.querySelectorAll('.turn-role')].map((role) => role.textContent)).toEqual(['你', 'Agent', '其他']);
   expect(root.querySelector('[data-fact="plan_id"]')?.textContent).toBe('Main');
   expect(root.querySelector('[data-fact="agent_id"]')?.textContent).toBe('Claude Code');
@@ -50,8 +50,15 @@ test.each([
 ])('in %s an empty page of a request tab reads as a sentence, with no fold', (lang, sentence) => {
   document.documentElement.lang = lang;
   for (const value of [{ items: [], next_cursor: null }, { entries: [] }, []]) {
-    const root = shown(<SessionRecord value={value} plans={plans} idLabel="id" open />);
+    const root = shown(<SessionRecord value={value} plans={plans} open />);
     expect(root.textContent).toBe(sentence);
     expect(root.querySelector('details')).toBeNull();
   }
+});
+
+test('a request shows its own id and its session id under Details, each by its label', () => {
+  document.documentElement.lang = 'en';
+  const root = shown(<SessionRecord value={{ request_id: 'sess-001.r1', session_id: 'sess-001', turns: [] }} plans={plans} open />);
+  const lines = [...root.querySelectorAll('details dt')].map((term) => [term.textContent, term.nextElementSibling?.textContent]);
+  expect(lines).toEqual(expect.arrayContaining([['Request id', 'sess-001.r1'], ['Session id', 'sess-001']]));
 });

@@ -117,7 +117,7 @@ export function holdsNothing(record: Record<string, unknown>): boolean {
   );
 }
 
-export function SessionRecord({ value, plans, idLabel, open = false }: { value: unknown; plans: PlanNames; idLabel: string; open?: boolean }) {
+export function SessionRecord({ value, plans, open = false }: { value: unknown; plans: PlanNames; open?: boolean }) {
   const record = members(value);
   if (record === null) {
     const empty = value === null || value === undefined || (Array.isArray(value) && value.length === 0);
@@ -125,12 +125,16 @@ export function SessionRecord({ value, plans, idLabel, open = false }: { value: 
   }
   if (holdsNothing(record)) return <p class="muted">{t('sessions_tab_empty')}</p>;
   const turns = turnsOf(record);
-  const id = text(record['session_id']) ?? text(record['request_id']);
+  // Each id under its own label: a request's record names its session too.
+  const ids: [string, string | null][] = [
+    [t('sessions_request_id'), text(record['request_id'])],
+    [t('sessions_session_id'), text(record['session_id'])],
+  ];
   return (
     <>
       <RecordFacts record={record} plans={plans} />
       {turns !== null ? <Conversation turns={turns} /> : null}
-      <DetailsFold record={record} known={viewedMembers} lines={[[idLabel, id]]} open={open && turns === null} />
+      <DetailsFold record={record} known={viewedMembers} lines={ids} open={open && turns === null} />
     </>
   );
 }

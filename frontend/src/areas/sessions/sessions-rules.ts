@@ -3,6 +3,7 @@
 import type { Json } from '../../client/json';
 import { LosslessNumber, numberText } from '../../client/json';
 import type { ObservationDeleteOutcome } from '../../client/sessions';
+import { sessionName } from '../../names';
 
 export const sessionsPage = 50;
 export const timelineLimit = 50;
@@ -60,11 +61,16 @@ function first(item: JsonRecord, keys: readonly string[]): string | null {
   return null;
 }
 
+// The time a record of a session is known by: its last activity, or the nearest other time it names.
+function timeOf(item: JsonRecord): number | null {
+  const when = Number(first(item, ['last_activity_ms', 'updated_at_ms', 'ended_at_ms', 'started_at_ms', 'created_at_ms']));
+  return Number.isFinite(when) && when > 0 ? when : null;
+}
+
 // One list row; an item without a session identifier is left out.
 export function sessionRow(item: JsonRecord): SessionRow | null {
   const id = first(item, ['session_id', 'id']);
   if (id === null) return null;
-  const when = Number(first(item, ['last_activity_ms', 'updated_at_ms', 'ended_at_ms', 'started_at_ms', 'created_at_ms']));
   return {
     id,
     title: first(item, ['title', 'display_name', 'summary', 'first_prompt', 'preview']),
@@ -72,7 +78,7 @@ export function sessionRow(item: JsonRecord): SessionRow | null {
     plan: first(item, ['plan_id']),
     model: first(item, ['native_model', 'model', 'model_alias']),
     outcome: first(item, ['outcome', 'state']),
-    when: Number.isFinite(when) && when > 0 ? when : null,
+    when: timeOf(item),
   };
 }
 
@@ -93,6 +99,36 @@ export function requestIds(data: Json | undefined): string[] {
     const id = first(item, ['request_id', 'logical_request_id']);
     return id === null ? [] : [id];
   }))];
+}
+
+// The time of a session as a reply about it tells it: the reply's own, else the latest of its items'.
+export function sessionTime(data: Json | undefined): number | null {
+  const own = record(data);
+  const mine = own === null ? null : timeOf(own);
+  if (mine !== null) return mine;
+  const times = replyItems(data).flatMap((item) => timeOf(item) ?? []);
+  return times.length > 0 ? Math.max(...times) : null;
+}
+
+// What the list knew of the session opened from it, carried to the session's page so that its heading
+// names the session before the page's own reads tell more.
+let carried: Pick<SessionRow, 'id' | 'title' | 'when'> | null = null;
+
+export function carrySession(row: Pick<SessionRow, 'id' | 'title' | 'when'>): void {
+  carried = row;
+}
+
+export function carriedSession(id: string): Pick<SessionRow, 'id' | 'title' | 'when'> | null {
+  return carried !== null && carried.id === id ? carried : null;
+}
+
+// The heading of a session's page: the title the session's reads name, else the one the list showed, else
+// "Session" and the time the list or the reads tell.
+export function sessionHeading(
+  read: { title: string | null; when: number | null },
+  from: Pick<SessionRow, 'title' | 'when'> | null,
+): string {
+  return sessionName(read.title ?? from?.title ?? null, from?.when ?? read.when);
 }
 
 // The watermark the next timeline read starts after; null when the reply carries none (the same one is
