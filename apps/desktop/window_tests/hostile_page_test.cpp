@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <brotli/encode.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -153,6 +155,21 @@ class HostilePage : public window_test::PrivateHomeFixture {
   }
 
   Shell& shell() { return application_->shell(); }
+  // The main window's web view.
+  static WebKitWebView* view() {
+    WebKitWebView* found = nullptr;
+    const std::function<void(GtkWidget*)> look = [&](GtkWidget* widget) {
+      if (WEBKIT_IS_WEB_VIEW(widget)) found = WEBKIT_WEB_VIEW(widget);
+      if (found != nullptr || !GTK_IS_CONTAINER(widget)) return;
+      GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+      for (GList* each = children; each != nullptr; each = each->next) look(GTK_WIDGET(each->data));
+      g_list_free(children);
+    };
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* each = windows; each != nullptr; each = each->next) look(GTK_WIDGET(each->data));
+    g_list_free(windows);
+    return found;
+  }
   std::optional<std::string> run(std::string_view script) { return evaluate(shell(), "main", script); }
   // Waits until the script answers `expected`.
   bool wait_for(std::string_view script, std::string_view expected) {
@@ -263,7 +280,7 @@ TEST_F(HostilePage, ManyLargeMessagesAreHeldToTheirCommandsBoundAndSentAFewAtATi
   const Case cases[] = {
       {"over a small command's bound", "cli_entry_status", "'x'.repeat(" + limit + ")",
        boost::json::serialize(boost::json::value(boost::json::object{{too_large, 40}}))},
-      {"three-byte text over its bytes", "preview_rename", "'\\u4e2d'.repeat(" + limit + " / 2)",
+      {"three-byte text over its bytes", "preview_rename", "'\\u4e2d'.repeat(" + limit + ")",
        boost::json::serialize(boost::json::value(boost::json::object{{too_large, 40}}))},
       {"within a large command's bound", "preview_rename", "JSON.stringify({input: 'x'.repeat(" + limit + " - 64)})",
        boost::json::serialize(boost::json::value(boost::json::object{{"1\"ran\"", 40}}))},
@@ -309,6 +326,9 @@ TEST_F(HostilePage, VeryLongAddressesAndTitlesAreNotKept) {
     });
     expect_cheap(cost, each.what);
   }
+  // The view never went to a long address, nor keeps one in its history.
+  EXPECT_LT(std::strlen(webkit_web_view_get_uri(view())), 8192u);
+  EXPECT_EQ(webkit_back_forward_list_get_length(webkit_web_view_get_back_forward_list(view())), 1u);
   EXPECT_EQ(run("history.length"), "1");
   // The page's own short address still loads.
   run("location.href = '/index.html?again'; null");
