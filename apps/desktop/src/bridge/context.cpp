@@ -128,16 +128,24 @@ constexpr std::string_view bridge_world_script_body = R"JS(
       const next = queued.shift();
       if (next !== undefined) send(next[0], next[1]);
     };
-    channel.postMessage(text).then(
+    const failed = (failure) => {
+      settled();
+      answer(id, '-', String(failure?.message ?? failure));
+    };
+    let sent;
+    try {
+      sent = channel.postMessage(text);
+    } catch (failure) {
+      failed(failure);
+      return;
+    }
+    Promise.resolve(sent).then(
       (reply) => {
         settled();
         answer(id, reply !== null && typeof reply === 'object' && reply.ok === true ? '1' : '0',
                String(reply?.text ?? ''));
       },
-      (failure) => {
-        settled();
-        answer(id, '-', String(failure?.message ?? failure));
-      });
+      failed);
   };
   window.addEventListener(requestEvent, (event) => {
     const message = event.detail;
