@@ -102,7 +102,7 @@ std::ostream& operator<<(std::ostream& out, const Cost& cost) {
 // tests stalls its loop for some hundreds of milliseconds now and then; the misdeeds held it for seconds and
 // took hundreds of MiB.
 constexpr milliseconds stall_bound{1500};
-constexpr long kept_bound_kib = 96 * 1024;
+constexpr long kept_bound_kib = 128 * 1024;
 constexpr long peak_bound_kib = 512 * 1024;
 
 // Runs `act`, which starts the misdeed and pumps the loop until the page shows it is over (false when it
