@@ -912,7 +912,8 @@ TEST_F(ApplicationFixture, OnlyAChangedThemeIsWrittenToTheToolkitSettings) {
   for (const Step& step : {Step{"light", false, 0}, Step{"dark", true, 1}, Step{"dark", true, 1},
                            Step{"system", false, 2}, Step{"light", false, 2}}) {
     EXPECT_EQ(set_theme(step.theme), "\"set\"") << step.theme;
-    EXPECT_EQ(dark_now(), step.dark) << step.theme;
+    // A change that follows another closely is written when the toolkit's interval between writes ends.
+    EXPECT_TRUE(pump_until([&] { return dark_now() == step.dark; })) << step.theme;
     EXPECT_EQ(writes, step.writes) << step.theme;
   }
   g_signal_handler_disconnect(settings, handler);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
@@ -84,14 +85,67 @@ constexpr std::string_view bridge_script_body = R"JS(
 )JS";
 
 // The bridge's half in the shell's own world. It reads a request's detail and passes it on only when it is
-// a string that starts with an id and is no longer than the shell takes; anything else (an object, an array,
-// a huge text) stays in the web process, where the page made it. A string too long for the shell is answered
-// with the shell's own refusal, without sending it. The handler's answer goes back as text.
+// a string that starts with an id, names a command and holds no more arguments than that command takes
+// (`limits`, counted in UTF-8 bytes, as the shell counts them); anything else (an object, an array, a huge
+// text) stays in the web process, where the page made it, and a string the shell would refuse is answered
+// with the shell's own refusal without being sent. The shell turns every message into UTF-8 text on its main
+// loop, so only a few large ones are sent at a time: the others wait here, in order, until one of those is
+// answered. The handler's answer goes back as text.
 constexpr std::string_view bridge_world_script_body = R"JS(
   const channel = window.webkit.messageHandlers[handlerName];
   const dispatch = window.dispatchEvent.bind(window);
   const answer = (id, mark, text) => {
     dispatch(new CustomEvent(answerEvent, { detail: id + '\n' + mark + text }));
+  };
+  const limitOf = (name) => name.startsWith('plugin:') ? pluginLimit : (limits.get(name) ?? unknownLimit);
+  // The UTF-8 length of `text` from `start` on, counted up to just past `bound`. A lone surrogate becomes
+  // the three bytes of the replacement character.
+  const utf8Longer = (text, start, bound) => {
+    let bytes = 0;
+    for (let i = start; i < text.length && bytes <= bound; i += 1) {
+      const unit = text.charCodeAt(i);
+      if (unit < 0x80) bytes += 1;
+      else if (unit < 0x800) bytes += 2;
+      else if (unit >= 0xd800 && unit < 0xdc00 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+        bytes += 4;
+        i += 1;
+      } else bytes += 3;
+    }
+    return bytes > bound;
+  };
+  const queued = [];
+  let largeInFlight = 0;
+  const send = (id, text) => {
+    const large = text.length > largeMessage;
+    if (large && largeInFlight >= largeInFlightLimit) {
+      queued.push([id, text]);
+      return;
+    }
+    if (large) largeInFlight += 1;
+    const settled = () => {
+      if (!large) return;
+      largeInFlight -= 1;
+      const next = queued.shift();
+      if (next !== undefined) send(next[0], next[1]);
+    };
+    const failed = (failure) => {
+      settled();
+      answer(id, '-', String(failure?.message ?? failure));
+    };
+    let sent;
+    try {
+      sent = channel.postMessage(text);
+    } catch (failure) {
+      failed(failure);
+      return;
+    }
+    Promise.resolve(sent).then(
+      (reply) => {
+        settled();
+        answer(id, reply !== null && typeof reply === 'object' && reply.ok === true ? '1' : '0',
+               String(reply?.text ?? ''));
+      },
+      failed);
   };
   window.addEventListener(requestEvent, (event) => {
     const message = event.detail;
@@ -100,14 +154,19 @@ constexpr std::string_view bridge_world_script_body = R"JS(
     const id = message.slice(0, Math.max(newline, 0));
     if (!/^[1-9][0-9]{0,15}$/.test(id)) return;
     event.preventDefault();
-    if (message.length - newline - 1 > messageLimit) {
+    const text = message.length - newline - 1 > messageLimit ? '' : message.slice(newline + 1);
+    const nameEnd = text.slice(0, nameLimit + 1).indexOf('\n');
+    if (nameEnd < 0) {
       answer(id, '0', refused);
       return;
     }
-    channel.postMessage(message.slice(newline + 1)).then(
-      (reply) => answer(id, reply !== null && typeof reply === 'object' && reply.ok === true ? '1' : '0',
-                        String(reply?.text ?? '')),
-      (failure) => answer(id, '-', String(failure?.message ?? failure)));
+    const limit = limitOf(text.slice(0, nameEnd));
+    const body = text.length - nameEnd - 1;
+    if (body > limit || (body * 3 > limit && utf8Longer(text, nameEnd + 1, limit))) {
+      answer(id, '0', tooLarge);
+      return;
+    }
+    send(id, text);
   });
 })();
 )JS";
@@ -126,6 +185,13 @@ constexpr std::string_view plugin_script = R"JS((() => {
 )JS";
 
 std::string json_text(std::string_view text) { return boost::json::serialize(boost::json::value(text)); }
+
+// Each command's own bound on its arguments, by name, as a JSON object.
+std::string command_limits_json() {
+  boost::json::object limits;
+  for (const CommandSpec& spec : command_table()) limits[spec.name] = body_limit(spec);
+  return boost::json::serialize(limits);
+}
 
 const std::string& bridge_script() {
   static const std::string text =
@@ -238,8 +304,13 @@ std::string_view bridge_world_script() {
   static const std::string text =
       "(() => {\n  const handlerName = " + json_text(message_handler_name) + ";\n  const requestEvent = " +
       json_text(bridge_request_event) + ";\n  const answerEvent = " + json_text(bridge_answer_event) +
-      ";\n  const messageLimit = " + std::to_string(message_limit()) + ";\n  const refused = " +
-      boost::json::serialize(boost::json::value(json_text(arguments_refused_text))) + ";" +
+      ";\n  const messageLimit = " + std::to_string(message_limit()) + ";\n  const nameLimit = " +
+      std::to_string(command_name_limit) + ";\n  const limits = new Map(Object.entries(" + command_limits_json() +
+      "));\n  const pluginLimit = " + std::to_string(plugin_body_limit) + ";\n  const unknownLimit = " +
+      std::to_string(small_body_limit) + ";\n  const largeMessage = " + std::to_string(large_message) +
+      ";\n  const largeInFlightLimit = " + std::to_string(large_messages_in_flight) + ";\n  const refused = " +
+      boost::json::serialize(boost::json::value(json_text(arguments_refused_text))) + ";\n  const tooLarge = " +
+      boost::json::serialize(boost::json::value(json_text(arguments_too_large_text))) + ";" +
       std::string(bridge_world_script_body);
   return text;
 }

@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <future>
 #include <map>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include <boost/json/serialize.hpp>
 
@@ -187,6 +189,19 @@ std::optional<PostedCommand> read_message(JSCValue* message, std::size_t limit) 
   g_bytes_unref(bytes);
   return posted;
 }
+
+// The longest address the page's own requests and navigations use: its documents, scripts, styles and images
+// have short paths and a short query. A longer one is refused before anything of it is copied; the engine
+// would otherwise keep it in this process (in a request, in the view's history) at two bytes a character.
+constexpr std::size_t page_address_limit = 8192;
+
+bool address_too_long(const char* uri) {
+  return uri != nullptr && ::strnlen(uri, page_address_limit + 1) > page_address_limit;
+}
+
+// How often at most the toolkit's theme is written: each write reloads its style sheets and restyles every
+// window, some milliseconds of the main loop.
+constexpr guint theme_write_interval_ms = 100;
 
 // Whether `uri` lies under the embedded page's origin. The prefix ends with the path's slash, so a longer
 // host, a port or user information never passes.
@@ -371,6 +386,8 @@ class GtkShell final : public Shell {
 
   ~GtkShell() override {
     current = nullptr;
+    if (theme_timer_ != 0) g_source_remove(theme_timer_);
+    if (pending_dark_) write_theme(*pending_dark_);
     for (auto& [label, window] : windows_) {
       forget_close_question(window);
       if (window.leave_dialog != nullptr) gtk_widget_destroy(window.leave_dialog);
@@ -422,6 +439,7 @@ class GtkShell final : public Shell {
     g_signal_connect(entry.view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
     g_signal_connect(entry.view, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
     g_signal_connect(entry.view, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
+    g_signal_connect(entry.view, "script-dialog", G_CALLBACK(&GtkShell::on_script_dialog), nullptr);
     gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
     gtk_widget_show(GTK_WIDGET(entry.view));
     entry.document = std::string(page_origin) + "/" + config.url;
@@ -737,7 +755,7 @@ class GtkShell final : public Shell {
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       const Window* window = static_cast<GtkShell*>(data)->find(label_of(view));
-      allowed = window != nullptr && uri != nullptr && is_page_document(uri, window->document);
+      allowed = window != nullptr && uri != nullptr && !address_too_long(uri) && is_page_document(uri, window->document);
     }
     if (allowed) return FALSE;
     webkit_policy_decision_ignore(decision);
@@ -820,6 +838,19 @@ class GtkShell final : public Shell {
     }
   }
 
+  // The page shows no script dialog (alert, confirm, prompt, the question before unloading): the engine would
+  // lay its text out here, on the main loop, in a dialog that is not the page's. Each is answered at once as
+  // its dismissal: confirm and the unload question are not confirmed, prompt gets no text.
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
+      case WEBKIT_SCRIPT_DIALOG_ALERT:
+      case WEBKIT_SCRIPT_DIALOG_PROMPT: break;
+    }
+    return TRUE;
+  }
+
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     if (Window* window = shell->find(label_of(WEBKIT_WEB_VIEW(widget)))) {
@@ -833,6 +864,10 @@ class GtkShell final : public Shell {
     GtkShell* shell = current;
     if (shell == nullptr) {
       fail(request, G_IO_ERROR_CLOSED, "the window shell is gone");
+      return;
+    }
+    if (address_too_long(webkit_uri_scheme_request_get_uri(request))) {
+      fail(request, G_IO_ERROR_INVALID_ARGUMENT, "the address is too long");
       return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
@@ -957,14 +992,7 @@ class GtkShell final : public Shell {
       const auto* theme = arguments.if_contains("theme");
       const bool system = theme != nullptr && theme->is_string() && theme->as_string() == "system";
       const bool dark = system ? system_prefers_dark() : theme != nullptr && theme->is_string() && theme->as_string() == "dark";
-      // Every write of the setting reloads the toolkit's style sheets and restyles every window, even when the
-      // value stays; the page names its theme whenever it loads, so only a change is written.
-      GtkSettings* settings = gtk_settings_get_default();
-      gboolean current = FALSE;
-      g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
-      if ((current != FALSE) != dark) {
-        g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
-      }
+      set_theme(dark);
       return Answer{true, nullptr};
     }
     if (key == "plugin:window|start_dragging") {
@@ -977,7 +1005,38 @@ class GtkShell final : public Shell {
     return Answer{false, boost::json::value(command_not_found_text(key))};
   }
 
+  // Every write of the setting reloads the toolkit's style sheets and restyles every window, even when the
+  // value stays; the page names its theme whenever it loads, so only a change is written. Whether it wrote.
+  static bool write_theme(bool dark) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    if ((current != FALSE) == dark) return false;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+    return true;
+  }
+
+  // A change is written at once, and then at most once an interval: a page that changes its theme again
+  // meanwhile has only its last choice written when the interval ends.
+  void set_theme(bool dark) {
+    if (theme_timer_ != 0) {
+      pending_dark_ = dark;
+      return;
+    }
+    if (write_theme(dark)) theme_timer_ = g_timeout_add(theme_write_interval_ms, &GtkShell::on_theme_interval, this);
+  }
+
+  static gboolean on_theme_interval(gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const auto pending = std::exchange(shell->pending_dark_, std::nullopt);
+    if (pending && write_theme(*pending)) return G_SOURCE_CONTINUE;
+    shell->theme_timer_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+
   static inline GtkShell* current = nullptr;
+  guint theme_timer_ = 0;
+  std::optional<bool> pending_dark_;
   const AssetTable& assets_;
   ShellHooks hooks_;
   std::string policy_;

@@ -43,6 +43,10 @@ inline constexpr std::string_view bridge_missing_text = "the command bridge is m
 // and the most bytes of arguments a window plug-in command takes: its arguments are read on the main loop.
 inline constexpr std::size_t command_name_limit = 256;
 inline constexpr std::size_t plugin_body_limit = 65536;
+// A message longer than this many UTF-16 units counts as large: the bridge's script in the shell's world
+// sends at most `large_messages_in_flight` of those at a time and holds the others until one is answered.
+inline constexpr std::size_t large_message = 65536;
+inline constexpr std::size_t large_messages_in_flight = 2;
 
 // The longest message, "COMMAND\nARGUMENTS", the shell takes: a name and the largest arguments any command
 // takes. The bridge's script in its own world passes no longer string on, counted in UTF-16 units, which a
