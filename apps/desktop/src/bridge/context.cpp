@@ -93,6 +93,19 @@ constexpr std::string_view bridge_world_script_body = R"JS(
   const answer = (id, mark, text) => {
     dispatch(new CustomEvent(answerEvent, { detail: id + '\n' + mark + text }));
   };
+  // The page's ids by ticket, for the answers the shell hands over after its first reply.
+  const run = Array.from(crypto.getRandomValues(new Uint32Array(2)), (part) => part.toString(16).padStart(8, '0'))
+    .join('');
+  let posted = 0;
+  const waiting = new Map();
+  Object.defineProperty(window, lateAnswer, {
+    value: (ticket, ok, text) => {
+      const id = waiting.get(ticket);
+      if (id === undefined) return;
+      waiting.delete(ticket);
+      answer(id, ok === true ? '1' : '0', String(text));
+    },
+  });
   window.addEventListener(requestEvent, (event) => {
     const message = event.detail;
     if (typeof message !== 'string') return;
@@ -104,10 +117,20 @@ constexpr std::string_view bridge_world_script_body = R"JS(
       answer(id, '0', refused);
       return;
     }
-    channel.postMessage(message.slice(newline + 1)).then(
-      (reply) => answer(id, reply !== null && typeof reply === 'object' && reply.ok === true ? '1' : '0',
-                        String(reply?.text ?? '')),
-      (failure) => answer(id, '-', String(failure?.message ?? failure)));
+    posted += 1;
+    const ticket = run + '-' + posted;
+    waiting.set(ticket, id);
+    channel.postMessage(ticket + '\n' + message.slice(newline + 1)).then(
+      (reply) => {
+        // Null: the answer comes later, through the ticket.
+        if (reply === null || !waiting.has(ticket)) return;
+        waiting.delete(ticket);
+        answer(id, typeof reply === 'object' && reply.ok === true ? '1' : '0', String(reply?.text ?? ''));
+      },
+      (failure) => {
+        if (!waiting.delete(ticket)) return;
+        answer(id, '-', String(failure?.message ?? failure));
+      });
   });
 })();
 )JS";
@@ -238,13 +261,23 @@ std::string_view bridge_world_script() {
   static const std::string text =
       "(() => {\n  const handlerName = " + json_text(message_handler_name) + ";\n  const requestEvent = " +
       json_text(bridge_request_event) + ";\n  const answerEvent = " + json_text(bridge_answer_event) +
-      ";\n  const messageLimit = " + std::to_string(message_limit()) + ";\n  const refused = " +
+      ";\n  const lateAnswer = " + json_text(bridge_late_answer) + ";\n  const messageLimit = " + std::to_string(message_limit() - ticket_limit - 1) + ";\n  const refused = " +
       boost::json::serialize(boost::json::value(json_text(arguments_refused_text))) + ";" +
       std::string(bridge_world_script_body);
   return text;
 }
 
-std::size_t message_limit() { return command_name_limit + 1 + std::max(largest_body_limit(), plugin_body_limit); }
+std::size_t message_limit() {
+  return ticket_limit + 1 + command_name_limit + 1 + std::max(largest_body_limit(), plugin_body_limit);
+}
+
+bool is_ticket(std::string_view ticket) {
+  constexpr std::size_t run_digits = 16;
+  if (ticket.size() < run_digits + 2 || ticket.size() > ticket_limit || ticket[run_digits] != '-') return false;
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  const std::string_view run = ticket.substr(0, run_digits);
+  return std::ranges::all_of(run, hex) && parse_number(ticket.substr(run_digits + 1)).value_or(0) > 0;
+}
 
 std::string script_hash(std::string_view script) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
