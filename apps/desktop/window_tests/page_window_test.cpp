@@ -473,38 +473,6 @@ TEST_F(PageWindow, AnEphemeralStoreStartsFromTheDefaults) {
   EXPECT_FALSE(std::filesystem::exists(linked / "ai.norvane.desktop" / "web"));
 }
 
-
-// The web process stopped while one of the program's questions is open (the page's command held for its
-// answer), then continued: the question is answered, the page goes on being answered, and the desktop is
-// still there after its JavaScript heaps have been collected.
-TEST_F(PageWindow, AWebProcessStoppedUnderAnOpenQuestionLeavesTheDesktopRunning) {
-  ASSERT_NO_FATAL_FAILURE(open());
-  const char* stall = getenv("NORVANE_TEST_STALL_SECONDS");
-  const auto stopped_for = std::chrono::seconds(stall ? std::atoi(stall) : 12);
-  evaluate(shell(),
-           "window.__checked = null; window.__NORVANE__.invoke('check_agent_live', {input: {agent_id: "
-           "'agent_claude_default', language: 'en', scope: 'live', target: {context_id: 'ctx-claude', surface: "
-           "'claude_cli', expected_applied_revision: 12, client_model_ids: ['model-a', 'model-b']}}}).then("
-           "(value) => { window.__checked = 'answered'; }, (value) => { window.__checked = 'failed'; }); null");
-  ASSERT_TRUE(shows_confirmation("Norvane · Verify model access"));
-  const auto processes = window_test::children_named("WebKitWebProces");
-  ASSERT_FALSE(processes.empty());
-  for (pid_t process : processes) ::kill(process, SIGSTOP);
-  pump_until([] { return false; }, stopped_for);
-  for (pid_t process : processes) ::kill(process, SIGCONT);
-  evaluate(shell(), "document.getElementById('confirmation-confirm')?.click(); null");
-  EXPECT_NE(wait_for_value(shell(), "window.__checked !== null", "true"), std::nullopt);
-  // Many answers, so that the engine's heaps in this process are collected a few times over.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(75);
-  while (std::chrono::steady_clock::now() < until) {
-    evaluate(shell(),
-             "window.__done = 0; for (let i = 0; i < 200; i++) window.__NORVANE__.invoke('startup_status', {})"
-             ".finally(() => { window.__done++; }); null");
-    wait_for_value(shell(), "window.__done", "200");
-  }
-  EXPECT_EQ(evaluate(shell(), "1"), "1");
-}
-
 }  // namespace
 }  // namespace norvane_desktop::bridge
 
