@@ -110,7 +110,7 @@ std::optional<Settings> parse_settings(int argc, char** argv) {
 
 enum class Lane { mix, confirmation, snapshot, resolve, recovery };
 enum class Decision { accept, decline, expire };
-enum class Fault { daemon_killed, daemon_slow, daemon_refusing, web_process_killed };
+enum class Fault { daemon_killed, daemon_slow, daemon_refusing, web_process_killed, web_process_stopped };
 
 std::string_view fault_name(Fault fault) {
   switch (fault) {
@@ -122,6 +122,8 @@ std::string_view fault_name(Fault fault) {
       return "daemon_refusing";
     case Fault::web_process_killed:
       return "web_process_killed";
+    case Fault::web_process_stopped:
+      return "web_process_stopped";
   }
   return "unknown";
 }
@@ -405,7 +407,7 @@ class Soak {
   Fault next_fault() {
     if (fault_order_.empty()) {
       fault_order_ = {Fault::daemon_killed, Fault::daemon_slow, Fault::daemon_refusing,
-                      Fault::web_process_killed};
+                      Fault::web_process_killed, Fault::web_process_stopped};
       std::shuffle(fault_order_.begin(), fault_order_.end(), fault_random_);
     }
     const Fault fault = fault_order_.back();
@@ -453,6 +455,10 @@ class Soak {
                  std::string(fault_name(fault)).c_str());
     if (fault == Fault::web_process_killed) {
       kill_web_process();
+      return;
+    }
+    if (fault == Fault::web_process_stopped) {
+      stop_web_process();
       return;
     }
     write_state(state_for(fault));
@@ -564,6 +570,21 @@ class Soak {
     if (!wait_for_page(20s)) {
       ++tally_.page_not_back;
       std::fprintf(stderr, "soak: the page did not come back after its web process was killed\n");
+    }
+  }
+
+  // Stopped for longer than the engine keeps the context it makes this process's script values in once no
+  // message comes, as memory pressure or a busy machine can stall it; the calls in flight are answered once
+  // it goes on, later than the soak waits for them, so they count as abandoned. The page must still answer.
+  void stop_web_process() {
+    const auto processes = window_test::children_named("WebKitWebProces");
+    for (pid_t process : processes) ::kill(process, SIGSTOP);
+    abandon_in_flight();
+    window_test::pump_until([] { return false; }, 12s);
+    for (pid_t process : processes) ::kill(process, SIGCONT);
+    if (!wait_for_page(20s)) {
+      ++tally_.page_not_back;
+      std::fprintf(stderr, "soak: the page did not answer again after its web process was stopped\n");
     }
   }
 

@@ -1011,8 +1011,16 @@ TEST_F(ApplicationFixture, QuittingTheProgramStopsTheDaemonItSpawned) {
     // Asked once the window is up and its page runs, as a user at the terminal would.
     const bool started = pump_until([&] { return daemon_process() && page_read_the_catalog(); },
                                     std::chrono::seconds(180));
-    if (!started) kill(desktop, SIGKILL);
-    ASSERT_TRUE(started) << quit.name;
+    if (!started) {
+      kill(desktop, SIGKILL);
+      waitpid(desktop, nullptr, 0);
+      std::ifstream in(logs / "desktop.err");
+      std::stringstream written;
+      written << in.rdbuf();
+      ADD_FAILURE() << quit.name << ": the desktop did not start its daemon and page in three minutes"
+                    << (daemon_process() ? " (its daemon started)" : "") << "; it wrote: " << written.str();
+      return;
+    }
     const pid_t daemon = *daemon_process();
     // The receipt in the lock file says the daemon is this desktop's own.
     pump_until([&] {

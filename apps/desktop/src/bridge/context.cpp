@@ -113,6 +113,23 @@ constexpr std::string_view bridge_world_script_body = R"JS(
     }
     return bytes > bound;
   };
+  // Every message goes with a ticket that names this run of the script and the message; the shell replies
+  // at once, with the answer or with null, and hands a later answer over by the ticket. The page's id and
+  // what ends the message's turn, by ticket.
+  const run = Array.from(crypto.getRandomValues(new Uint32Array(2)), (part) => part.toString(16).padStart(8, '0'))
+    .join('');
+  let posted = 0;
+  const waiting = new Map();
+  const finish = (ticket, mark, text) => {
+    const message = waiting.get(ticket);
+    if (message === undefined) return;
+    waiting.delete(ticket);
+    message.settled();
+    answer(message.id, mark, text);
+  };
+  Object.defineProperty(window, lateAnswer, {
+    value: (ticket, ok, text) => finish(ticket, ok === true ? '1' : '0', String(text)),
+  });
   const queued = [];
   let largeInFlight = 0;
   const send = (id, text) => {
@@ -128,22 +145,22 @@ constexpr std::string_view bridge_world_script_body = R"JS(
       const next = queued.shift();
       if (next !== undefined) send(next[0], next[1]);
     };
-    const failed = (failure) => {
-      settled();
-      answer(id, '-', String(failure?.message ?? failure));
-    };
+    posted += 1;
+    const ticket = run + '-' + posted;
+    waiting.set(ticket, { id, settled });
+    const failed = (failure) => finish(ticket, '-', String(failure?.message ?? failure));
     let sent;
     try {
-      sent = channel.postMessage(text);
+      sent = channel.postMessage(ticket + '\n' + text);
     } catch (failure) {
       failed(failure);
       return;
     }
     Promise.resolve(sent).then(
       (reply) => {
-        settled();
-        answer(id, reply !== null && typeof reply === 'object' && reply.ok === true ? '1' : '0',
-               String(reply?.text ?? ''));
+        // Null: the answer comes later, by the ticket.
+        if (reply === null) return;
+        finish(ticket, typeof reply === 'object' && reply.ok === true ? '1' : '0', String(reply?.text ?? ''));
       },
       failed);
   };
@@ -304,7 +321,8 @@ std::string_view bridge_world_script() {
   static const std::string text =
       "(() => {\n  const handlerName = " + json_text(message_handler_name) + ";\n  const requestEvent = " +
       json_text(bridge_request_event) + ";\n  const answerEvent = " + json_text(bridge_answer_event) +
-      ";\n  const messageLimit = " + std::to_string(message_limit()) + ";\n  const nameLimit = " +
+      ";\n  const lateAnswer = " + json_text(bridge_late_answer) + ";\n  const messageLimit = " +
+      std::to_string(message_limit() - ticket_limit - 1) + ";\n  const nameLimit = " +
       std::to_string(command_name_limit) + ";\n  const limits = new Map(Object.entries(" + command_limits_json() +
       "));\n  const pluginLimit = " + std::to_string(plugin_body_limit) + ";\n  const unknownLimit = " +
       std::to_string(small_body_limit) + ";\n  const largeMessage = " + std::to_string(large_message) +
@@ -315,7 +333,17 @@ std::string_view bridge_world_script() {
   return text;
 }
 
-std::size_t message_limit() { return command_name_limit + 1 + std::max(largest_body_limit(), plugin_body_limit); }
+std::size_t message_limit() {
+  return ticket_limit + 1 + command_name_limit + 1 + std::max(largest_body_limit(), plugin_body_limit);
+}
+
+bool is_ticket(std::string_view ticket) {
+  constexpr std::size_t run_digits = 16;
+  if (ticket.size() < run_digits + 2 || ticket.size() > ticket_limit || ticket[run_digits] != '-') return false;
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  const std::string_view run = ticket.substr(0, run_digits);
+  return std::ranges::all_of(run, hex) && parse_number(ticket.substr(run_digits + 1)).value_or(0) > 0;
+}
 
 std::string script_hash(std::string_view script) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};

@@ -139,13 +139,24 @@ void respond(WebKitURISchemeRequest* request, guint status, std::string_view con
   g_bytes_unref(bytes);
 }
 
-// Answers a message of the page's bridge with {ok, text}: the command's answer as JSON text. Consumes the
-// reference on `reply` that was taken when the message arrived.
-void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const Answer& answer) {
+// Answers a message of the page's bridge while its handler runs, with {ok, text} (the command's answer as
+// JSON text), or with null when the answer is handed over later (`late_answer_script`). The values are made
+// in the message's own context, and only then: the engine keeps that context for the messages it turns
+// into values and lets it go once they stop coming for a while, so a value made in it long after the
+// message (its web process stopped meanwhile) would belong to a context the engine no longer serializes
+// with. Consumes the reference on `reply` that was taken when the message arrived.
+void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const Answer* answer) {
+  if (answer == nullptr) {
+    JSCValue* value = jsc_value_new_null(context);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(reply);
+    return;
+  }
   start_trace::mark("answer");
-  const std::string text = boost::json::serialize(answer.body);
+  const std::string text = boost::json::serialize(answer->body);
   JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
-  JSCValue* ok = jsc_value_new_boolean(context, answer.succeeded ? TRUE : FALSE);
+  JSCValue* ok = jsc_value_new_boolean(context, answer->succeeded ? TRUE : FALSE);
   GBytes* bytes = g_bytes_new(text.data(), text.size());
   JSCValue* body = jsc_value_new_string_from_bytes(context, bytes);
   jsc_value_object_set_property(value, "ok", ok);
@@ -158,11 +169,29 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
   webkit_script_message_reply_unref(reply);
 }
 
-// A command as the page's bridge posts it: one string, the command's name, a newline and its JSON
-// arguments. None for anything else (an object, a Blob, a number) and for a string longer than a name and
-// `limit` bytes of arguments, whose length is looked at before any of it is copied. The arguments are held in
-// a buffer that wipes itself, and the engine's UTF-8 copy is wiped before it is released.
+// The script that hands a command's answer to the bridge's script in the shell's world, by the ticket its
+// message came with: a call with the ticket, whether it succeeded and the answer's JSON text as literals.
+std::string late_answer_script(std::string_view ticket, const Answer& answer) {
+  const std::string text = boost::json::serialize(answer.body);
+  std::string script;
+  script.reserve(text.size() + text.size() / 8 + 96);
+  script += "window.";
+  script += bridge_late_answer;
+  script += "(";
+  script += boost::json::serialize(boost::json::value(boost::json::string_view(ticket.data(), ticket.size())));
+  script += answer.succeeded ? ", true, " : ", false, ";
+  script += boost::json::serialize(boost::json::value(text));
+  script += ");";
+  return script;
+}
+
+// A command as the page's bridge posts it: one string, its ticket, a newline, the command's name, a newline
+// and its JSON arguments. None for anything else (an object, a Blob, a number), for a string without a
+// ticket and for one longer than a ticket, a name and `limit` bytes of arguments, whose length is looked at
+// before any of it is copied. The arguments are held in a buffer that wipes itself, and the engine's UTF-8
+// copy is wiped before it is released.
 struct PostedCommand {
+  std::string ticket;
   std::string key;
   std::shared_ptr<bootstrap::FrameBuffer> body;
 };
@@ -173,17 +202,22 @@ std::optional<PostedCommand> read_message(JSCValue* message, std::size_t limit) 
   const double units = length != nullptr && jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
   if (length != nullptr) g_object_unref(length);
   // A UTF-8 text is at least as many bytes as its UTF-16 units.
-  if (units < 0 || units > static_cast<double>(command_name_limit + 1 + limit)) return std::nullopt;
+  if (units < 0 || units > static_cast<double>(ticket_limit + 1 + command_name_limit + 1 + limit)) return std::nullopt;
   GBytes* bytes = jsc_value_to_string_as_bytes(message);
   if (bytes == nullptr) return std::nullopt;
   gsize size = 0;
   auto* data = static_cast<char*>(const_cast<gpointer>(g_bytes_get_data(bytes, &size)));
-  const std::string_view text(data == nullptr ? "" : data, size);
+  const std::string_view whole(data == nullptr ? "" : data, size);
   std::optional<PostedCommand> posted;
-  const std::size_t newline = text.find('\n');
-  if (newline != std::string_view::npos && newline <= command_name_limit && text.size() - newline - 1 <= limit) {
-    posted.emplace(PostedCommand{std::string(text.substr(0, newline)), std::make_shared<bootstrap::FrameBuffer>()});
-    posted->body->append(text.data() + newline + 1, text.size() - newline - 1);
+  const std::size_t end_of_ticket = whole.find('\n');
+  if (end_of_ticket != std::string_view::npos && is_ticket(whole.substr(0, end_of_ticket))) {
+    const std::string_view text = whole.substr(end_of_ticket + 1);
+    const std::size_t newline = text.find('\n');
+    if (newline != std::string_view::npos && newline <= command_name_limit && text.size() - newline - 1 <= limit) {
+      posted.emplace(PostedCommand{std::string(whole.substr(0, end_of_ticket)), std::string(text.substr(0, newline)),
+                                   std::make_shared<bootstrap::FrameBuffer>()});
+      posted->body->append(text.data() + newline + 1, text.size() - newline - 1);
+    }
   }
   if (data != nullptr) OPENSSL_cleanse(data, size);
   g_bytes_unref(bytes);
@@ -919,13 +953,13 @@ class GtkShell final : public Shell {
   }
 
   // A command the page posted. It counts as our page's only while the window shows the embedded origin.
+  // Every message is replied to before this returns; a command's task answers later, by its ticket.
   static gboolean on_message(WebKitUserContentManager* content, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer) {
-    webkit_script_message_reply_ref(reply);
-    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    JSCContext* context = jsc_value_get_context(message);
     const auto answer = [reply, context](const Answer& answer) {
-      answer_message(reply, context, answer);
-      g_object_unref(context);
+      webkit_script_message_reply_ref(reply);
+      answer_message(reply, context, &answer);
     };
     GtkShell* shell = current;
     if (shell == nullptr) {
@@ -965,16 +999,35 @@ class GtkShell final : public Shell {
       answer(Answer{false, boost::json::value(arguments_too_large_text)});
       return TRUE;
     }
-    auto shared_answer = std::make_shared<std::function<void(const Answer&)>>(answer);
+    webkit_script_message_reply_ref(reply);
+    answer_message(reply, context, nullptr);
+    // From here on the answer goes to the page by its ticket, on the main loop, to whatever window then has
+    // the label: nothing of the engine's is held while the command runs.
+    const auto hand_over = [label, ticket = posted->ticket](const Answer& result) {
+      if (GtkShell* now = current) now->hand_over_answer(label, ticket, result);
+    };
     Invocation invocation{key, {}, label,
-                          [shared_answer](Answer result) {
-                            run_on_main_loop([shared_answer, result = std::move(result)] { (*shared_answer)(result); });
+                          [hand_over](Answer result) {
+                            run_on_main_loop([hand_over, result = std::move(result)] { hand_over(result); });
                           },
                           nullptr, std::move(posted->body)};
     if (!shell->hooks_.dispatch || !shell->hooks_.dispatch(invocation)) {
-      (*shared_answer)(Answer{false, boost::json::value(command_not_found_text(key))});
+      hand_over(Answer{false, boost::json::value(command_not_found_text(key))});
     }
     return TRUE;
+  }
+
+  // Hands a command's answer to the bridge's script in the shell's own world of the window's page. A page
+  // loaded since the command was posted has no such ticket and drops it.
+  void hand_over_answer(const std::string& label, std::string_view ticket, const Answer& answer) {
+    Window* window = find(label);
+    if (window == nullptr || !shows_our_page(*window)) return;
+    start_trace::mark("answer");
+    std::string script = late_answer_script(ticket, answer);
+    const std::string world(bridge_world_name);
+    webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
+                                        world.c_str(), nullptr, nullptr, nullptr, nullptr);
+    OPENSSL_cleanse(script.data(), script.size());
   }
 
   Answer run_plugin(std::string_view key, std::string_view label, const boost::json::object& arguments) {

@@ -48,8 +48,19 @@ inline constexpr std::size_t plugin_body_limit = 65536;
 inline constexpr std::size_t large_message = 65536;
 inline constexpr std::size_t large_messages_in_flight = 2;
 
-// The longest message, "COMMAND\nARGUMENTS", the shell takes: a name and the largest arguments any command
-// takes. The bridge's script in its own world passes no longer string on, counted in UTF-16 units, which a
+// A message the bridge's script in its own world posts to the handler is "TICKET\nCOMMAND\nARGUMENTS". The
+// handler answers at once: with the command's answer when it has it then (a refusal, a window plug-in), else
+// with null, and hands the answer over later by calling `bridge_late_answer` in that world with the ticket.
+// A ticket names the script's run in one page as well as the message, so an answer meant for a page shown
+// before finds nothing to resolve in the one shown now.
+inline constexpr std::string_view bridge_late_answer = "__norvaneLateAnswer";
+inline constexpr std::size_t ticket_limit = 40;
+
+// Whether `ticket` has a ticket's form: sixteen lowercase hexadecimal digits, a hyphen and a message number.
+bool is_ticket(std::string_view ticket);
+
+// The longest message, "TICKET\nCOMMAND\nARGUMENTS", the shell takes: a ticket, a name and the largest
+// arguments any command takes. The bridge's script in its own world passes no longer string on, counted in UTF-16 units, which a
 // UTF-8 text has at most as many of as bytes.
 std::size_t message_limit();
 
