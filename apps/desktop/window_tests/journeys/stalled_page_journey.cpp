@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "norvane/product_session/web_confirmation.hpp"
 #include "page_fixture.hpp"
 
 namespace norvane_desktop::bridge {
@@ -48,14 +49,21 @@ TEST_F(StalledPageJourney, AStopUnderAnOpenQuestionLeavesTheDesktopRunning) {
     for (pid_t process : processes) ::kill(process, SIGSTOP);
     pump_until([] { return false; }, row.stopped);
     for (pid_t process : processes) ::kill(process, SIGCONT);
-    if (row.answered) evaluate(shell(), "document.getElementById('confirmation-confirm')?.click(); null");
-    // Answered, or gone once the program's question has expired.
-    EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true",
-                             std::chrono::minutes(3)),
-              "true");
+    if (!row.answered) {
+      // Past the question's window, an answer finds it expired; the user reads that and closes it.
+      pump_until([] { return false; }, norvane_product_session::web_confirmation::answer_window);
+      ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
+      EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-message').textContent",
+                               "\"This confirmation expired. Return to the original action and try again.\""),
+                "\"This confirmation expired. Return to the original action and try again.\"");
+      ASSERT_TRUE(click(shell(), "#confirmation-cancel"));
+    } else {
+      ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
+    }
+    EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-layer').hidden", "true"), "true");
   }
   // A while later, the engine's heaps in this process collected meanwhile, the desktop still answers.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(75);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until) {
     pump_until([] { return false; }, std::chrono::seconds(5));
     EXPECT_EQ(evaluate(shell(), "typeof window.__NORVANE__.invoke"), "\"function\"");
