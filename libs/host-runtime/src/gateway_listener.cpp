@@ -222,14 +222,14 @@ std::optional<PortRange> read_port_range(const std::filesystem::path& file) {
 std::optional<std::uint16_t> port_outside(PortRange ephemeral, std::uint64_t pick) {
   constexpr std::uint32_t low = first_unprivileged_port;
   constexpr std::uint32_t high = 65535;
-  // [low, first) and (last, high], either of them possibly empty.
-  const std::uint32_t below = ephemeral.first > low ? ephemeral.first - low : 0;
+  // (last, high] first, then [low, first); either possibly empty.
   const std::uint32_t above_start = std::max<std::uint32_t>(ephemeral.last + 1u, low);
   const std::uint32_t above = above_start <= high ? high - above_start + 1 : 0;
-  const std::uint32_t count = below + above;
+  const std::uint32_t below = ephemeral.first > low ? ephemeral.first - low : 0;
+  const std::uint32_t start = above > 0 ? above_start : low;
+  const std::uint32_t count = above > 0 ? above : below;
   if (count == 0) return std::nullopt;
-  const auto index = static_cast<std::uint32_t>(pick % count);
-  return static_cast<std::uint16_t>(index < below ? low + index : above_start + (index - below));
+  return static_cast<std::uint16_t>(start + pick % count);
 }
 
 SocketAddress GatewayListenerReservation::release() && {

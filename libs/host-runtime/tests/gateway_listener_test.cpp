@@ -196,19 +196,21 @@ TEST_F(GatewayListenerTest, ConfigureRefusesWhatCannotBeBound) {
 
 // ----- The automatic port -----
 
-TEST(GatewayPortChoice, AnAutomaticPortIsAnUnprivilegedOneOutsideTheEphemeralRange) {
+TEST(GatewayPortChoice, AnAutomaticPortIsAnUnprivilegedOneOutsideTheEphemeralRangePreferablyAboveIt) {
   struct Case {
     PortRange ephemeral;
     std::optional<std::uint16_t> lowest;  // pick 0; none when no port is left outside
     std::optional<std::uint16_t> highest;
     std::uint64_t outside;  // how many ports there are to choose from
   };
+  // Above the range where there is room, below it only where there is none.
   const std::vector<Case> cases = {
-      {{32768, 60999}, 1024, 65535, 31744 + 4536},
+      {{32768, 60999}, 61000, 65535, 4536},
       {{1024, 65534}, 65535, 65535, 1},
+      {{49152, 65535}, 1024, 49151, 48128},
       {{1025, 65535}, 1024, 1024, 1},
       {{1, 1023}, 1024, 65535, 64512},
-      {{40000, 40000}, 1024, 65535, 64511},
+      {{40000, 40000}, 40001, 65535, 25535},
       {{1024, 65535}, std::nullopt, std::nullopt, 0},
       {{1, 65535}, std::nullopt, std::nullopt, 0},
   };
@@ -226,19 +228,10 @@ TEST(GatewayPortChoice, AnAutomaticPortIsAnUnprivilegedOneOutsideTheEphemeralRan
     for (int draw = 0; draw < 2000; ++draw) {
       const auto port = port_outside(ephemeral, random());
       ASSERT_TRUE(port) << name;
-      EXPECT_GE(*port, 1024) << name;
+      EXPECT_TRUE(*port >= *lowest && *port <= *highest) << name << ": " << *port;
       EXPECT_TRUE(*port < ephemeral.first || *port > ephemeral.last) << name << ": " << *port;
     }
   }
-  // Ports on both sides of the range are chosen.
-  bool below = false;
-  bool above = false;
-  for (std::uint64_t pick = 0; pick < 64; ++pick) {
-    const auto port = port_outside({32768, 60999}, pick * 600);
-    below = below || *port < 32768;
-    above = above || *port > 60999;
-  }
-  EXPECT_TRUE(below && above);
 }
 
 TEST(GatewayPortChoice, TheRangeIsReadAsTheKernelWritesItAndNothingElse) {

@@ -128,8 +128,9 @@ inline constexpr std::uint16_t first_unprivileged_port = 1024;
 std::optional<PortRange> parse_port_range(std::string_view text);
 // The range `file` holds; none when it cannot be read or holds no range.
 std::optional<PortRange> read_port_range(const std::filesystem::path& file = ephemeral_range_file);
-// One of the unprivileged ports outside `ephemeral`: the `pick`-th of them in ascending order, counted
-// round when `pick` is beyond their number. None when the range leaves no unprivileged port outside it.
+// One of the unprivileged ports outside `ephemeral`: the `pick`-th in ascending order (counted round when
+// `pick` is beyond their number) of those above the range, where no service has a registered port, or,
+// when none lies above it, of those below it. None when the range leaves no unprivileged port outside it.
 std::optional<std::uint16_t> port_outside(PortRange ephemeral, std::uint64_t pick);
 
 // A bound listening socket that holds the chosen port until the daemon is about to take it over.
