@@ -560,8 +560,8 @@ TEST_F(ResidentStartTest, TheStopReportsTheExitOfADaemonAlreadyReaped) {
   EXPECT_EQ(exits, std::vector<std::string>{R"({"child_exit":{"signal":9,"verified":true}})"});
 }
 
-// A socket listening on the loopback address with `port` (0: one the system picks), as another program's
-// server would; invalid when the port is taken.
+// A socket listening on the loopback address with `port`, as another program's server would; invalid when
+// the port is taken.
 FileDescriptor listening_on(std::uint16_t port) {
   FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in wanted{};
@@ -573,13 +573,6 @@ FileDescriptor listening_on(std::uint16_t port) {
     socket.reset();
   }
   return socket;
-}
-
-std::uint16_t port_of(const FileDescriptor& socket) {
-  sockaddr_in bound{};
-  socklen_t length = sizeof bound;
-  if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
-  return ntohs(bound.sin_port);
 }
 
 // Another program that takes the gateway's port after the desktop let go of it and before the daemon binds
@@ -682,9 +675,12 @@ TEST_F(ResidentStartTest, APortTheListenerAlreadyHadKeepsItsRefusalWhenAnotherPr
     }
     std::uint16_t port = listener_config().applied->port;
     if (fixed) {
-      // A port of the user's choosing that nothing holds now.
-      port = port_of(listening_on(0));
-      ASSERT_NE(port, 0) << name;
+      // A port of the user's choosing that nothing holds now, chosen where nothing else is handed it.
+      const fs::path scratch = home.path() / (name + ".scratch");
+      fs::create_directory(scratch);
+      auto free = listener::GatewayListenerStore(scratch).reserve();
+      ASSERT_TRUE(free) << name;
+      port = std::move(*free).release().port;
       ASSERT_TRUE(norvane_desktop::gateway_address::configure(
           root(), {.address = "127.0.0.1", .port_mode = listener::GatewayPortModeV1::fixed, .port = port}));
     }
