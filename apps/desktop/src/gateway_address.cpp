@@ -104,6 +104,15 @@ std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure
   return code("GATEWAY_LISTENER_CHANGE_NOT_AUTHORIZED");
 }
 
+std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve_afresh(
+    const std::filesystem::path& root, const SocketAddress& taken, const std::optional<SocketAddress>& recorded,
+    bool last_known_good_exists) {
+  if (auto forgotten = GatewayListenerStore(root).forget_port(taken.port); !forgotten) {
+    return start_failure(root, forgotten.error());
+  }
+  return reserve(root, recorded, last_known_good_exists);
+}
+
 ActivationGuard::~ActivationGuard() {
   if (armed_) (void)GatewayListenerStore(root_).mark_failed(start_failed_code);
 }

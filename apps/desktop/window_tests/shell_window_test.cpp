@@ -25,6 +25,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +39,7 @@
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/host_effects/login_item.hpp"
+#include "norvane/host_runtime/gateway_listener.hpp"
 #include "norvane/product_session/session.hpp"
 #include "window_test_support.hpp"
 
@@ -1123,19 +1125,33 @@ TEST_F(ApplicationFixture, ACtrlCDuringTheStartEndsTheDesktopCleanly) {
 }
 
 // A port the system hands out and nobody holds at the moment.
+// Outside the range the kernel hands out by itself, where no outgoing connection can be given the port
+// before the daemon binds it; one the system picks when that range is unknown or every port tried is taken.
 std::uint16_t free_loopback_port() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  std::uint16_t port = 0;
-  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
+  namespace listener = norvane_host_runtime::gateway_listener;
+  const auto ephemeral = listener::read_port_range();
+  std::random_device random;
+  for (int attempt = 0; attempt <= 32; ++attempt) {
+    std::uint16_t wanted = 0;
+    if (ephemeral && attempt < 32) {
+      const std::uint64_t pick = (static_cast<std::uint64_t>(random()) << 32) | random();
+      wanted = listener::port_outside(*ephemeral, pick).value_or(0);
+    }
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(wanted);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::uint16_t port = 0;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port = ntohs(address.sin_port);
+    }
+    ::close(socket);
+    if (port != 0) return port;
   }
-  ::close(socket);
-  return port;
+  return 0;
 }
 
 // A restart asked for while the desktop runs: the same process runs its program again, having stopped the
