@@ -26,6 +26,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -439,22 +440,24 @@ TEST_F(ApplicationFixture, AHugeStringOrStructureFromThePageStaysOutOfTheDesktop
       "window.__NORVANE__.invokeText('cli_entry_status', text).catch(() => {})",
       "window.__NORVANE__.invoke('cli_entry_status', {value}).catch(() => {})",
   };
-  const auto send = [&](const std::string& value) {
-    for (const auto& road : roads) {
+  const auto send = [&](const std::string& value, std::span<const std::string> taken) {
+    for (const auto& road : taken) {
       evaluate(shell, "main",
                "(() => { const value = " + value +
                    "; const text = typeof value === 'string' ? value : JSON.stringify(value); " + road + "; })(); null");
     }
   };
   // Every road once with a small value first, so that what the desktop sets up for its first messages is
-  // in place before the measure is taken. Its answers show the desktop has taken what came before them.
-  send("'x'.repeat(1024)");
-  send("Array.from({length: 10}, (_, i) => ({index: i}))");
+  // in place before the measure is taken; the last road (which a small value passes, to run the command) is
+  // the command's own, taken by the call after them, whose answer shows the desktop has taken what came
+  // before it.
+  const std::span<const std::string> refused_roads(roads, std::size(roads) - 1);
+  send("'x'.repeat(1024)", refused_roads);
+  send("Array.from({length: 10}, (_, i) => ({index: i}))", refused_roads);
   ASSERT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
-  const int small_runs = runs->load();
   const std::size_t before = resident_anonymous_kib();
-  send("'x'.repeat(64 * 1048576)");
-  send("Array.from({length: 300000}, (_, i) => ({index: i, name: 'name ' + i, note: 'x'.repeat(24)}))");
+  send("'x'.repeat(64 * 1048576)", roads);
+  send("Array.from({length: 300000}, (_, i) => ({index: i, name: 'name ' + i, note: 'x'.repeat(24)}))", roads);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -465,7 +468,7 @@ TEST_F(ApplicationFixture, AHugeStringOrStructureFromThePageStaysOutOfTheDesktop
   // Either value would take tens of megabytes here (its text, and the engine's copy of the message); the
   // page's own polls meanwhile take a few hundred kilobytes at the most.
   EXPECT_LT(growth, 8 * 1024) << "anonymous resident memory grew from " << before << " KiB to " << after << " KiB";
-  EXPECT_EQ(runs->load(), small_runs + 1);
+  EXPECT_EQ(runs->load(), 2);
   EXPECT_TRUE(shell.page_loaded("main"));
 }
 
