@@ -1216,8 +1216,8 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   EXPECT_TRUE(process_gone(second));
 }
 
-// The files `process` holds open, each path with how many of its descriptors name it. Sockets, pipes and the
-// kernel's other objects come and go with the work in hand and are left out.
+// The files `process` holds open, each path with how many of its descriptors name it. Sockets, pipes, the
+// engine's shared memory and the kernel's other objects come and go with the work in hand and are left out.
 std::map<std::string, int> open_files(pid_t process) {
   std::map<std::string, int> files;
   std::error_code error;
@@ -1225,7 +1225,7 @@ std::map<std::string, int> open_files(pid_t process) {
        !error && entry != end; entry.increment(error)) {
     std::error_code unread;
     const std::string target = std::filesystem::read_symlink(entry->path(), unread).string();
-    if (!unread && target.starts_with('/')) ++files[target];
+    if (!unread && target.starts_with('/') && !target.starts_with("/memfd:")) ++files[target];
   }
   return files;
 }
@@ -1365,8 +1365,11 @@ TEST_F(ApplicationFixture, RestartsLeaveNoDescriptorAndNoEndedChildBehind) {
     ASSERT_EQ(waitpid(desktop, &status, WNOHANG), 0) << "restart " << restart;
     EXPECT_TRUE(pump_until([&] { return g_usleep(50000), ended_children(desktop) == 0; }, std::chrono::seconds(30)))
         << "restart " << restart << ": " << ended_children(desktop) << " zombies";
-    const auto now = open_files(desktop);
-    EXPECT_EQ(opened_more_often(now, fresh), std::vector<std::string>{}) << "restart " << restart;
+    // A file the new image reads for a moment may be open twice at once; one that passed the exec stays.
+    std::vector<std::string> more;
+    EXPECT_TRUE(pump_until([&] { return g_usleep(50000), (more = opened_more_often(open_files(desktop), fresh)).empty(); },
+                           std::chrono::seconds(30)))
+        << "restart " << restart << ": " << testing::PrintToString(more);
   }
 
   kill(desktop, SIGTERM);
