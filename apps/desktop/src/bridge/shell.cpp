@@ -69,6 +69,8 @@ struct Window {
   GCancellable* close_question = nullptr;
   guint close_deadline = 0;
   GtkWidget* leave_dialog = nullptr;
+  // What the view's policy has refused so far.
+  std::uint64_t refused_navigations = 0;
 };
 
 // How long the close button waits for the page to say whether it holds unsaved work; a page that does not
@@ -619,6 +621,11 @@ class GtkShell final : public Shell {
 
   void set_close_question_limit_for_testing(std::chrono::milliseconds limit) override { close_question_limit_ = limit; }
 
+  std::uint64_t refused_navigations_for_testing(std::string_view label) const override {
+    const Window* window = find(label);
+    return window == nullptr ? 0 : window->refused_navigations;
+  }
+
   void request_close_for_testing(std::string_view label) override {
     if (Window* window = find(label)) gtk_window_close(GTK_WINDOW(window->window));
   }
@@ -779,6 +786,7 @@ class GtkShell final : public Shell {
   // stylesheets or scripts as if it were the page; frames are refused by the page's policy.
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
+    Window* window = static_cast<GtkShell*>(data)->find(label_of(view));
     bool allowed = false;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       WebKitURIResponse* response =
@@ -788,11 +796,11 @@ class GtkShell final : public Shell {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      const Window* window = static_cast<GtkShell*>(data)->find(label_of(view));
       allowed = window != nullptr && uri != nullptr && !address_too_long(uri) && is_page_document(uri, window->document);
     }
     if (allowed) return FALSE;
     webkit_policy_decision_ignore(decision);
+    if (window != nullptr) ++window->refused_navigations;
     return TRUE;
   }
 
