@@ -93,6 +93,8 @@ export const failureCodeGroups = {
     'settings_conflict',
     'settings_busy',
     'settings_unwritable',
+    'settings_unreadable',
+    'settings_file_unsafe',
     'disk_full',
     'override_active',
     'unsupported_platform',
