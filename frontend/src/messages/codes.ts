@@ -660,6 +660,10 @@ const codes = {
     'The stored listener setting is not valid. Reset the listener.',
     '已保存的监听设置无效，请重置监听。',
   ],
+  GATEWAY_LISTENER_CONFIG_UNREADABLE: [
+    'Norvane may not read its stored listener setting. Give your user read and write access to the file gateway-listener.json in Norvane’s data folder again.',
+    'Norvane 无权读取已保存的监听设置。请重新给予你的用户对 Norvane 数据文件夹中 gateway-listener.json 文件的读写权限。',
+  ],
   GATEWAY_LISTENER_CONFIG_UNAVAILABLE: [
     'The listener setting could not be read or saved. Check that Norvane’s data folder is writable.',
     '无法读取或保存监听设置，请检查 Norvane 的数据文件夹是否可写。',
