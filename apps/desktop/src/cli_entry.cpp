@@ -160,7 +160,8 @@ std::expected<FileDescriptor, std::string> owned_directory_at(int parent, const 
     if (!made && errno != EEXIST) return std::unexpected(std::string(directory_unavailable));
   }
   FileDescriptor directory(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!directory.valid()) return errno == ENOENT ? std::unexpected(std::string(directory_unavailable)) : unsafe;
+  if (!directory.valid())
+    return errno == ENOENT ? std::unexpected(std::string(directory_unavailable)) : unsafe;
   if (::fstat(directory.get(), &status) != 0) return std::unexpected(std::string(directory_unavailable));
   // Made just now: it gets the usual mode of a folder of programs.
   if (made && status.st_uid == ::geteuid()) {

@@ -308,9 +308,8 @@ class DesktopApplication final : public Application {
 
   void listen_for_reopen(const std::filesystem::path& root) {
     for (const auto& socket : launch_presentation::reopen_socket_paths(root)) {
-      auto listener = launch_presentation::ReopenListener::listen(socket, [this] {
-        run_on_main_loop([this] { shell_->show_window(main_window_label, true); });
-      });
+      auto listener = launch_presentation::ReopenListener::listen(
+          socket, [this] { run_on_main_loop([this] { shell_->show_window(main_window_label, true); }); });
       if (listener) reopen_listeners_.push_back(std::move(listener));
     }
   }

@@ -11,8 +11,8 @@
 
 #include <boost/json/serialize.hpp>
 #include <future>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "command_test_support.hpp"
 #include "desktop_test_support.hpp"
@@ -267,9 +267,10 @@ TEST_F(CliEntryFixture, InstallFollowsNoLinkToTheHomeAnotherUserMayHavePlanted) 
     fs::path home;
     bool followed;
   };
-  for (const Case& c : std::vector<Case>{{"another user's link in a sticky shared folder", shared / "planted", false},
-                                         {"the user's link in a folder open to everyone", open / "mine", false},
-                                         {"the user's link in a sticky shared folder", shared / "mine", true}}) {
+  for (const Case& c :
+       std::vector<Case>{{"another user's link in a sticky shared folder", shared / "planted", false},
+                         {"the user's link in a folder open to everyone", open / "mine", false},
+                         {"the user's link in a sticky shared folder", shared / "mine", true}}) {
     fs::remove_all(home() / ".local");
     auto installed = install(
         Preparation{.home = c.home, .program = program, .folders = folders(), .path_value = std::nullopt});

@@ -99,8 +99,8 @@ TEST(ProcessGuard, ARelativeRuntimeFolderIsIgnored) {
     const char* value;
     const char* left;
   };
-  for (const Case& c : {Case{"run/user", nullptr}, Case{"", nullptr}, Case{"/run/user/1000", "/run/user/1000"},
-                        Case{nullptr, nullptr}}) {
+  for (const Case& c : {Case{"run/user", nullptr}, Case{"", nullptr},
+                        Case{"/run/user/1000", "/run/user/1000"}, Case{nullptr, nullptr}}) {
     EXPECT_TRUE(holds_in_child([&] {
       if (c.value == nullptr) {
         ::unsetenv("XDG_RUNTIME_DIR");

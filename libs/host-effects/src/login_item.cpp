@@ -142,8 +142,8 @@ std::expected<LoginItemStatus, LoginItemError> register_item(const Host& host) {
   if (!own_bundle(host.executable) || host.config_home.empty()) return std::unexpected(LoginItemError::not_bundled);
   auto text = entry_text(host.executable);
   if (!text) return std::unexpected(LoginItemError::register_failed);
-  // The autostart folder is reached a name at a time (see `durable::resolve`) and the entry written relative to
-  // the folder opened, so a link another user planted on the way sends the entry nowhere.
+  // The autostart folder is reached a name at a time (see `durable::resolve`) and the entry written relative
+  // to the folder opened, so a link another user planted on the way sends the entry nowhere.
   namespace durable = norvane_platform::durable;
   const auto failed = std::unexpected(LoginItemError::register_failed);
   auto config = durable::open_folder(host.config_home);
@@ -157,7 +157,8 @@ std::expected<LoginItemStatus, LoginItemError> register_item(const Host& host) {
   const norvane_platform::FileDescriptor autostart(
       ::openat(config->get(), directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!autostart.valid()) return failed;
-  if (!durable::write_at(autostart.get(), host.autostart_entry().filename().native(), *text, 0600)) return failed;
+  if (!durable::write_at(autostart.get(), host.autostart_entry().filename().native(), *text, 0600))
+    return failed;
   return status(host);
 }
 

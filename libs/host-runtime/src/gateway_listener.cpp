@@ -67,7 +67,8 @@ std::string_view text(GatewayListenerError error) {
     case GatewayListenerError::config_invalid: return "GATEWAY_LISTENER_CONFIG_INVALID";
     case GatewayListenerError::config_unavailable: return "GATEWAY_LISTENER_CONFIG_UNAVAILABLE";
     case GatewayListenerError::address_unavailable: return "GATEWAY_LISTENER_ADDRESS_UNAVAILABLE";
-    case GatewayListenerError::config_unreadable: return "GATEWAY_LISTENER_CONFIG_UNREADABLE";
+    case GatewayListenerError::config_unreadable:
+      return "GATEWAY_LISTENER_CONFIG_UNREADABLE";
   }
   return "GATEWAY_LISTENER_CONFIG_INVALID";
 }

@@ -63,7 +63,8 @@ std::expected<void, IoError> publish_at(int folder, const std::string& name, uns
   std::expected<std::string, IoError> temporary = temporary_name_for_testing();
   if (!temporary) return std::unexpected(temporary.error());
   // One exclusive attempt: an entry of that name, a link included, is somebody else's.
-  FileDescriptor file(::openat(folder, temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  FileDescriptor file(
+      ::openat(folder, temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!file.valid()) return std::unexpected(IoError::from_errno(errno));
   struct stat status {};
   // Without the identity the file cannot be removed safely, so it stays.
@@ -78,7 +79,9 @@ std::expected<void, IoError> publish_at(int folder, const std::string& name, uns
   return detail::full_flush(folder);
 }
 
-IoError planted() { return IoError::with_message(IoErrorKind::PermissionDenied, std::string(untrusted_link)); }
+IoError planted() {
+  return IoError::with_message(IoErrorKind::PermissionDenied, std::string(untrusted_link));
+}
 
 // The names of a path in order; the root and empty names are left out.
 std::vector<std::string> names_of(const std::filesystem::path& path) {
@@ -174,7 +177,8 @@ std::expected<Place, IoError> resolve(const std::filesystem::path& path, bool fo
       std::array<char, 4096> target{};
       const ssize_t length = ::readlinkat(entry.get(), "", target.data(), target.size());
       if (length < 0) return std::unexpected(IoError::from_errno(errno));
-      if (static_cast<std::size_t>(length) == target.size()) return std::unexpected(IoError::from_errno(ENAMETOOLONG));
+      if (static_cast<std::size_t>(length) == target.size())
+        return std::unexpected(IoError::from_errno(ENAMETOOLONG));
       const std::filesystem::path next(std::string(target.data(), static_cast<std::size_t>(length)));
       std::vector<std::string> names = names_of(next);
       // A link to a folder ("dir/", "/", "..") cannot name the file a last name stands for.
@@ -219,8 +223,8 @@ std::expected<void, IoError> write_at(int folder, const std::string& name, std::
   return publish_at(folder, name, mode, [contents](int file) { return detail::write_all(file, contents); });
 }
 
-std::expected<void, IoError> write_with_permissions(const std::filesystem::path& target, std::string_view contents,
-                                                    unsigned mode) {
+std::expected<void, IoError> write_with_permissions(const std::filesystem::path& target,
+                                                    std::string_view contents, unsigned mode) {
   auto place = resolve(target, false);
   if (!place) return std::unexpected(place.error());
   return write_at(place->folder.get(), place->name, contents, mode);
@@ -229,7 +233,8 @@ std::expected<void, IoError> write_with_permissions(const std::filesystem::path&
 namespace {
 
 std::expected<void, IoError> write_in_place(const Place& place, std::string_view contents) {
-  FileDescriptor file(::openat(place.folder.get(), place.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+  FileDescriptor file(
+      ::openat(place.folder.get(), place.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
   if (!file.valid()) return std::unexpected(IoError::from_errno(errno));
   if (auto written = detail::write_all(file.get(), contents); !written) return written;
   return detail::full_flush(file.get());
@@ -242,14 +247,16 @@ std::expected<void, IoError> save_over(const std::filesystem::path& chosen, std:
   auto place = resolve(chosen, true);
   if (!place) return std::unexpected(place.error());
   struct stat existing {};
-  const bool exists = ::fstatat(place->folder.get(), place->name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool exists =
+      ::fstatat(place->folder.get(), place->name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !S_ISREG(existing.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
   const unsigned mode = exists ? static_cast<unsigned>(existing.st_mode & 07777) : new_mode;
-  auto published = publish_at(place->folder.get(), place->name, mode, [&](int file) -> std::expected<void, IoError> {
-    // The umask applied at creation; an existing file's own mode is given back whole.
-    if (exists && ::fchmod(file, mode) != 0) return std::unexpected(IoError::from_errno(errno));
-    return detail::write_all(file, contents);
-  });
+  auto published =
+      publish_at(place->folder.get(), place->name, mode, [&](int file) -> std::expected<void, IoError> {
+        // The umask applied at creation; an existing file's own mode is given back whole.
+        if (exists && ::fchmod(file, mode) != 0) return std::unexpected(IoError::from_errno(errno));
+        return detail::write_all(file, contents);
+      });
   if (published || !exists || published.error().kind() != IoErrorKind::PermissionDenied) return published;
   return write_in_place(*place, contents);
 }

@@ -421,11 +421,14 @@ TEST(SaveOver, FollowsNoFolderLinkAnotherUserMayHavePlanted) {
     bool followed;
   };
   for (const Case& c : std::vector<Case>{
-           {"another user's folder link in a sticky folder open to everyone", shared / "exports" / "notes.txt", false},
-           {"the user's folder link in a folder open to everyone without the sticky bit", open / "docs" / "notes.txt",
+           {"another user's folder link in a sticky folder open to everyone",
+            shared / "exports" / "notes.txt", false},
+           {"the user's folder link in a folder open to everyone without the sticky bit",
+            open / "docs" / "notes.txt", false},
+           {"the user's file link in a folder open to everyone without the sticky bit", open / "planted.txt",
             false},
-           {"the user's file link in a folder open to everyone without the sticky bit", open / "planted.txt", false},
-           {"the user's folder link in a sticky folder open to everyone", shared / "mine" / "notes.txt", true},
+           {"the user's folder link in a sticky folder open to everyone", shared / "mine" / "notes.txt",
+            true},
            {"the user's folder link in a folder of theirs", directory / "moved" / "notes.txt", true},
        }) {
     write_file(home / "notes.txt", "old");

@@ -183,7 +183,8 @@ bool hand_over_reopen(const std::filesystem::path& socket_path, std::chrono::mil
   return hand_over_reopen(std::vector<std::filesystem::path>{socket_path}, patience);
 }
 
-bool hand_over_reopen(const std::vector<std::filesystem::path>& socket_paths, std::chrono::milliseconds patience) {
+bool hand_over_reopen(const std::vector<std::filesystem::path>& socket_paths,
+                      std::chrono::milliseconds patience) {
   const auto give_up = std::chrono::steady_clock::now() + patience;
   while (true) {
     for (const auto& socket_path : socket_paths) {

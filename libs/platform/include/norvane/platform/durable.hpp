@@ -55,7 +55,8 @@ std::expected<Place, IoError> resolve(const std::filesystem::path& path, bool fo
 std::expected<FileDescriptor, IoError> open_folder(const std::filesystem::path& path);
 
 // `write_with_permissions` into the entry `name` of an open folder.
-std::expected<void, IoError> write_at(int folder, const std::string& name, std::string_view contents, unsigned mode);
+std::expected<void, IoError> write_at(int folder, const std::string& name, std::string_view contents,
+                                      unsigned mode);
 
 // Saves `contents` over a file the user chose, as a document editor does. A link is followed to the file it
 // names (relative links from the link's folder), which is written atomically beside itself. An existing file
