@@ -49,7 +49,7 @@ std::optional<std::string> cause_of(const std::filesystem::path& root, GatewayLi
     return "There is no space left on the disk that holds Norvane's data (" + root.native() +
            "). Free some space on that disk, then start Norvane again.";
   }
-  if (error != GatewayListenerError::config_invalid) return std::nullopt;
+  if (error != GatewayListenerError::config_unreadable) return std::nullopt;
   const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (file >= 0) {
     ::close(file);

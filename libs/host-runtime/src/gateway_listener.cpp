@@ -86,6 +86,8 @@ std::string_view text(GatewayListenerError error) {
     case GatewayListenerError::config_invalid: return "GATEWAY_LISTENER_CONFIG_INVALID";
     case GatewayListenerError::config_unavailable: return "GATEWAY_LISTENER_CONFIG_UNAVAILABLE";
     case GatewayListenerError::address_unavailable: return "GATEWAY_LISTENER_ADDRESS_UNAVAILABLE";
+    case GatewayListenerError::config_unreadable:
+      return "GATEWAY_LISTENER_CONFIG_UNREADABLE";
   }
   return "GATEWAY_LISTENER_CONFIG_INVALID";
 }
@@ -242,11 +244,14 @@ SocketAddress GatewayListenerReservation::release() && {
 
 namespace {
 
-// Absent when the file does not exist; every other trouble makes the file invalid.
+// Absent when the file does not exist; unreadable when its permissions keep us out; every other trouble
+// makes the file invalid.
 Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
   auto file = norvane_platform::private_fs::open_private_file(path);
   if (!file) {
     if (file.error().kind() == norvane_platform::IoErrorKind::NotFound) return std::optional<std::string>();
+    const auto reason = file.error().os_error();
+    if (reason == EACCES || reason == EPERM) return fail(GatewayListenerError::config_unreadable);
     return fail(invalid);
   }
   struct stat status {};

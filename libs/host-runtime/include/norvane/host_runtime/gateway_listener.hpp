@@ -36,8 +36,15 @@ NORVANE_JSON_ENUM(GatewayListenerOperationStateV1, "GatewayListenerOperationStat
                   {GatewayListenerOperationStateV1::succeeded, "succeeded"},
                   {GatewayListenerOperationStateV1::failed, "failed"});
 
-// The three failures, each known by its text, which callers pass on as their code.
-enum class GatewayListenerError : std::uint8_t { config_invalid, config_unavailable, address_unavailable };
+// The failures, each known by its text, which callers pass on as their code. A stored file the user's
+// permissions keep Norvane from reading is `config_unreadable`, not invalid: resetting it would rewrite a
+// file that is fine.
+enum class GatewayListenerError : std::uint8_t {
+  config_invalid,
+  config_unavailable,
+  address_unavailable,
+  config_unreadable
+};
 std::string_view text(GatewayListenerError error);
 
 template <class T>
