@@ -25,6 +25,7 @@
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "compressed_page.hpp"
 #include "window_test_support.hpp"
 
 namespace norvane_desktop::bridge {
@@ -37,14 +38,7 @@ using window_test::evaluate;
 using window_test::pump_until;
 using std::chrono::milliseconds;
 
-std::vector<unsigned char> compressed(std::string_view plain) {
-  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
-                        reinterpret_cast<const unsigned char*>(plain.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
+using window_test::compressed;
 
 // A line of this process's status, in KiB.
 std::size_t status_kib(std::string_view field) {

@@ -454,4 +454,19 @@ class PageFixture : public window_test::PrivateHomeFixture {
   std::unique_ptr<Application> application_;
 };
 
+#ifdef NORVANE_STANDIN_DEMO_STATE
+// The page against a stand-in that answers from the demo state.
+class DemoPageFixture : public PageFixture {
+ protected:
+  void SetUp() override {
+    PageFixture::SetUp();
+    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
+  }
+  void TearDown() override {
+    PageFixture::TearDown();
+    unsetenv("NORVANE_STANDIN_STATE_FILE");
+  }
+};
+#endif
+
 }  // namespace norvane_desktop::bridge::page_test

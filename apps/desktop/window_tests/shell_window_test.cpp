@@ -44,6 +44,7 @@
 #include "norvane/host_effects/login_item.hpp"
 #include "norvane/host_runtime/gateway_listener.hpp"
 #include "norvane/product_session/session.hpp"
+#include "compressed_page.hpp"
 #include "window_test_support.hpp"
 
 // Last: its macros (None, Success, True, False) would otherwise reach the headers above.
@@ -875,14 +876,7 @@ TEST_F(ApplicationFixture, ABackgroundStartStaysHidden) {
   EXPECT_EQ(shell.is_visible("main"), false);
 }
 
-std::vector<unsigned char> compressed(std::string_view plain) {
-  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
-  std::size_t size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
-                        reinterpret_cast<const unsigned char*>(plain.data()), &size, out.data());
-  out.resize(size);
-  return out;
-}
+using window_test::compressed;
 
 TEST_F(ApplicationFixture, AnInlineScriptWithoutAListedHashDoesNotRun) {
   const std::string page =

@@ -29,17 +29,7 @@ std::string questions_focus_on(std::string_view selector) {
   return "document.activeElement?.matches(" + js_string(selector) + ") ?? false";
 }
 
-class QuestionsJourney : public PageFixture {
- protected:
-  void SetUp() override {
-    PageFixture::SetUp();
-    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
-  }
-  void TearDown() override {
-    PageFixture::TearDown();
-    unsetenv("NORVANE_STANDIN_STATE_FILE");
-  }
-};
+using QuestionsJourney = DemoPageFixture;
 
 // A question the program asks for a change the page sends: where it is asked from, what to press first,
 // the control that sends the change, and where focus belongs once Escape declined the question.

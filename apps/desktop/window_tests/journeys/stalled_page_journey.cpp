@@ -18,17 +18,7 @@ namespace {
 
 using namespace page_test;
 
-class StalledPageJourney : public PageFixture {
- protected:
-  void SetUp() override {
-    PageFixture::SetUp();
-    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
-  }
-  void TearDown() override {
-    PageFixture::TearDown();
-    unsetenv("NORVANE_STANDIN_STATE_FILE");
-  }
-};
+using StalledPageJourney = DemoPageFixture;
 
 TEST_F(StalledPageJourney, AStopUnderAnOpenQuestionLeavesTheDesktopRunning) {
   const std::string card = "article[data-agent=\"agent_codex_default\"] ";
