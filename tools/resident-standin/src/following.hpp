@@ -32,8 +32,8 @@
 //     turns on or off, removes models or keys from, reorders the keys of or deletes a saved one. The models
 //     and target of a candidate are those its check was asked for. Models or keys added to a saved source are refused;
 //   "data": {"ListDecisionServices", "ListDecisionServicesV2", "ListDecisionServicesV3"}: the decision
-//     services of each version; a save replaces or adds the service in its version's list, a delete removes
-//     it from every list;
+//     services of each version; a save replaces the service in every list that holds it (or adds it to its
+//     own version's list), a delete removes it from every list;
 //   "data": {"ListSessions": {"items": [...]}}: every recorded session, newest first; "session_turns":
 //     {"<session id>": [turns]}: what each session's requests said; a deleted session is left out of reads;
 //   "data": {"ListModelMetadata": page}: the whole model directory, which a search filters;

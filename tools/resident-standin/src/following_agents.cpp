@@ -180,13 +180,15 @@ void decision_service_saved(ProductState& state, std::string_view operation, con
       erase_where(entries, [&](json::Value& entry) { return text(at(service_of(entry, kind.bare), {"id"})) == id; });
       continue;
     }
-    if (kind.apply != operation) continue;
-    json::Value saved = *service;
-    if (saved.is_object()) saved.get_object()["revision"] = number(member(*change, "expected_revision"), 0) + 1;
     json::Value* held = nullptr;
     for (json::Value& entry : entries) {
       if (text(at(service_of(entry, kind.bare), {"id"})) == id) held = &entry;
     }
+    // One configuration stands behind every version's list: a saved service changes wherever it is
+    // listed, and a new one joins the list of its own operation.
+    if (held == nullptr && kind.apply != operation) continue;
+    json::Value saved = *service;
+    if (saved.is_object()) saved.get_object()["revision"] = number(member(*change, "expected_revision"), 0) + 1;
     const std::string digest(norvane_domain::change::CanonicalDigest::of(saved).text());
     if (kind.bare) {
       if (held != nullptr) *held = std::move(saved);
