@@ -26,7 +26,8 @@
 //     becomes that facet's current state; the settings the facet had before its first change since its last
 //     restore are kept under its restore point, in "restore_points" ({"<ref>": {"context_id", "facet",
 //     "selection", "state"}}, which the state may also bring for the points its agents show), and a restore
-//     brings them back and leaves the facet without a point. Only those points can be restored, each by its
+//     brings them back and leaves the facet without a point; a restored collaboration is the agent's own
+//     settings again, state "restored" without a selection, so no task goes through Norvane. Only those points can be restored, each by its
 //     own agent and facet: any other restore is refused;
 //   "data": {"GetComputeV3": snapshot}: the sources; a save adds a checked candidate as a source, renames,
 //     turns on or off, removes models or keys from, reorders the keys of or deletes a saved one. The models
