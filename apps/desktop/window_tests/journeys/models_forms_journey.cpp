@@ -106,6 +106,7 @@ TEST_F(ModelsFormsJourney, KeysAreReorderedAndModelsAddedThroughPreviewsOfExactl
 TEST_F(ModelsFormsJourney, ADecisionServiceEditedInTheListSavesItsNameAndTimeout) {
   const DemoStateFile demo;
   ASSERT_NO_FATAL_FAILURE(open());
+  go_to(shell(), "models");
   ASSERT_EQ(open_models_tab(shell(), "decisions"), "true");
   const std::string entry = "#decision-services li[data-service=\"ext\"]";
   ASSERT_TRUE(click(shell(), entry + " [data-action=\"edit-service\"]"));
