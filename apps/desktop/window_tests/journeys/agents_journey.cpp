@@ -72,7 +72,6 @@ TEST_F(AgentsJourney, ModelModeChangesAtOnceAndARestoreIsConfirmed) {
 // question then asks about, and after it is confirmed the card shows what the stand-in made of it.
 struct AgentRestore {
   std::string_view facet;
-  std::string_view prepare;  // a button that makes the restore point first, or empty
   std::string_view button;
   std::string_view note;     // the start of the page's sentence before the question
   std::string_view question;
@@ -81,19 +80,19 @@ struct AgentRestore {
 };
 
 constexpr AgentRestore agent_restores_en[] = {
-    {"model", "", "Restore owned model settings", "Restoring puts back the model configuration",
+    {"model", "Restore owned model settings", "Restoring puts back the model configuration",
      "Restore owned model settings · Codex Desktop", "model-state", "Configured · Saver"},
-    {"collaboration", "", "Disable task routing", "Disabling hands the agent back its own settings",
+    {"collaboration", "Disable task routing", "Disabling hands the agent back its own settings",
      "Disable task routing · Codex Desktop", "collaboration-state", "Restored · No task routing through Norvane"},
-    {"skill", ".agent-skill-install", "Restore Norvane management Skill", "Restoring puts the management Skill back",
+    {"skill", "Restore Norvane management Skill", "Restoring puts the management Skill back",
      "Restore Norvane management Skill · Codex Desktop", "skill-state", "Not configured"},
 };
 
 constexpr AgentRestore agent_restores_zh[] = {
-    {"model", "", "恢复受管模型设置", "恢复会装回 Norvane", "恢复受管模型设置 · Codex Desktop", "model-state", "已配置 · Saver"},
-    {"collaboration", "", "停用任务路由", "停用后，Agent 恢复自身的设置", "停用任务路由 · Codex Desktop", "collaboration-state",
+    {"model", "恢复受管模型设置", "恢复会装回 Norvane", "恢复受管模型设置 · Codex Desktop", "model-state", "已配置 · Saver"},
+    {"collaboration", "停用任务路由", "停用后，Agent 恢复自身的设置", "停用任务路由 · Codex Desktop", "collaboration-state",
      "已恢复 · 不通过 Norvane 路由任务"},
-    {"skill", ".agent-skill-install", "恢复 Norvane 管理 Skill", "恢复会把管理 Skill 还原", "恢复 Norvane 管理 Skill · Codex Desktop",
+    {"skill", "恢复 Norvane 管理 Skill", "恢复会把管理 Skill 还原", "恢复 Norvane 管理 Skill · Codex Desktop",
      "skill-state", "未配置"},
 };
 
@@ -104,12 +103,12 @@ class AgentRestoresJourney : public AgentsJourney {
     if (language != "en") switch_language(shell(), language);
     go_to(shell(), "agents");
     const std::string card(agents_journey_card);
+    // The demo's agent can take back its model and collaboration; installing the skill makes its point.
+    ASSERT_TRUE(click(shell(), card + " .agent-skill-install"));
+    ASSERT_TRUE(wait_for(shell(), card + " [data-restore-note=\"skill\"]"));
+    window_test::keep_screenshot(shell(), main_window_label, "agents-restores-" + std::string(language) + ".png");
     for (const AgentRestore& each : restores) {
       SCOPED_TRACE(std::string(each.facet) + " " + std::string(language));
-      if (!each.prepare.empty()) {
-        ASSERT_TRUE(click(shell(), card + " " + std::string(each.prepare)));
-        ASSERT_TRUE(wait_for(shell(), card + " [data-restore-note=\"" + std::string(each.facet) + "\"]"));
-      }
       const std::string button = card + " .agent-" + std::string(each.facet) + "-restore";
       EXPECT_EQ(wait_for_text(shell(), button, each.button), js_string(each.button));
       const auto note = text_of(shell(), card + " [data-restore-note=\"" + std::string(each.facet) + "\"]");
