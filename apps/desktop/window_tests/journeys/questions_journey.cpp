@@ -61,9 +61,9 @@ constexpr ProgramQuestion program_questions[] = {
      "article[data-agent=\"agent_codex_desktop\"]"},
     // The control that asked is busy while the program asks; focus waits for it.
     {"clearing a session", "/sessions/sess-001", "", "#delete-session-go", "#delete-session-go", "", true},
-    // The removal's own question comes back with the program's "no", and takes the focus again.
-    {"removing a key", "/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
-     "#source-keys [data-action=\"apply-save\"]", "#source-keys .save-flow button", ""},
+    // A key's removal is asked once, by the program; its "no" leaves the key listed, its button focused.
+    {"removing a key", "/models/sources/src-alpha", "", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
+     ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]", ""},
 };
 
 TEST_F(QuestionsJourney, EscapeInTheProgramsQuestionGivesFocusBackToTheControlThatAsked) {
@@ -110,8 +110,9 @@ constexpr NamedQuestion named_questions[] = {
     {"/settings", "#listener-recover", "#listener-recover-confirm", "Reset and restart", "danger"},
     {"/agents", "article[data-agent=\"agent_codex_desktop\"] [data-action=\"regenerate-token\"]",
      "article[data-agent=\"agent_codex_desktop\"] [data-confirm-accept=\"regenerate-token\"]", "Replace token", "danger"},
+    // The program asks this one: the page words its question and names its button.
     {"/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
-     "#source-keys [data-action=\"apply-save\"]", "Remove key", "danger"},
+     "#confirmation-confirm", "Remove key", "danger"},
 };
 
 TEST_F(QuestionsJourney, ChangesThatReplaceRestartOrRemoveAskFirstWithANamedButton) {
