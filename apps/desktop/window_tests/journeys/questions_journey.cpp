@@ -113,6 +113,10 @@ constexpr NamedQuestion named_questions[] = {
     // The program asks this one: the page words its question and names its button.
     {"/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
      "#confirmation-confirm", "Remove key", "danger"},
+    // Questions that change nothing lost name their act, beside the Cancel that declines them.
+    {"/agents/tasks/task-7", "#cancel-run", "#cancel-run-confirm", "Stop the run", "primary"},
+    {"/models/subscriptions", "[data-action=\"check-subscription\"]", "[data-confirm-accept=\"check-subscription\"]",
+     "Check now", "primary"},
 };
 
 TEST_F(QuestionsJourney, ChangesThatReplaceRestartOrRemoveAskFirstWithANamedButton) {
@@ -143,6 +147,11 @@ TEST_F(QuestionsJourney, ChangesThatReplaceRestartOrRemoveAskFirstWithANamedButt
   ASSERT_TRUE(questions_press_control(shell(), "#editor-delete"));
   EXPECT_EQ(wait_for_text(shell(), "#editor-delete-confirm", "删除方案"), "\"删除方案\"");
   window_test::keep_screenshot(shell(), main_window_label, "question-delete-zh.png");
+  press_key(GDK_KEY_Escape);
+  open_path(shell(), "/agents/tasks/task-7");
+  ASSERT_TRUE(questions_press_control(shell(), "#cancel-run"));
+  EXPECT_EQ(wait_for_text(shell(), "#cancel-run-confirm", "停止运行"), "\"停止运行\"");
+  window_test::keep_screenshot(shell(), main_window_label, "question-stop-zh.png");
   press_key(GDK_KEY_Escape);
   switch_language(shell(), "en");
 }
