@@ -75,21 +75,32 @@ function RefusalFold({ failure }: { failure: unknown }) {
   return (
     <details class="details-fold code-fold" data-refusal={refusal?.reason ?? ''}>
       <summary>{t('views_details')}</summary>
-      {refusal?.command ? (
-        <span class="code-fold-entry">
-          {t('failure_refused_command')} <code data-supplied data-refused-command>{refusal.command}</code>
-        </span>
-      ) : null}
-      {reason !== null ? (
-        <span class="code-fold-entry" data-refused-reason>
-          {t('failure_refused_reason')} {reason}
-        </span>
-      ) : null}
-      {said !== '' ? (
-        <span class="code-fold-entry">
-          {t('failure_refused_said')} <code data-supplied>{said}</code>
-        </span>
-      ) : null}
+      <dl class="details-list">
+        {refusal?.command ? (
+          <div class="details-entry">
+            <dt>{t('failure_refused_command')}</dt>
+            <dd>
+              <code data-supplied data-refused-command>
+                {refusal.command}
+              </code>
+            </dd>
+          </div>
+        ) : null}
+        {reason !== null ? (
+          <div class="details-entry">
+            <dt>{t('failure_refused_reason')}</dt>
+            <dd data-refused-reason>{reason}</dd>
+          </div>
+        ) : null}
+        {said !== '' ? (
+          <div class="details-entry">
+            <dt>{t('failure_refused_said')}</dt>
+            <dd>
+              <code data-supplied>{said}</code>
+            </dd>
+          </div>
+        ) : null}
+      </dl>
     </details>
   );
 }
