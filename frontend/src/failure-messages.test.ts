@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import { type FailureKind, failureMessage } from './failure-messages';
+import { type FailureKind, failureMessage, shellRefusal } from './failure-messages';
+
+const refused = 'Norvane turned this request down before it reached the local service, so nothing was changed. Details says why.';
 
 const envelope = (code: string, retryable: boolean) => ({
   source: 'backend',
@@ -18,7 +20,7 @@ describe('failure messages', () => {
     ['a snapshot changed while read', { source: 'native', code: 'READ_SNAPSHOT_CHANGED' }, false, 'changed_while_read',
       'The data changed while it was read. Refresh to see the current state.', 'READ_SNAPSHOT_CHANGED', false],
     ['a lower-case diagnostics code', { source: 'native', code: 'window_denied' }, false, 'page_fault',
-      'Norvane could not handle this request. Reload the window.', 'window_denied', false],
+      refused, 'window_denied', false],
     ['a bare code the page has no words for', 'UPDATE_CHECK_FAILED', false, 'code',
       'Norvane could not finish this action.', 'UPDATE_CHECK_FAILED', false],
     ['a stale confirmation', { source: 'native', code: 'CONFIRMATION_STALE' }, true, 'interrupted',
@@ -41,20 +43,39 @@ describe('failure messages', () => {
     ['a backend revision conflict', envelope('REVISION_CONFLICT', false), true, 'changed_while_read',
       'The data changed while it was read. Refresh to see the current state.', 'REVISION_CONFLICT', false],
     ['an unknown command', 'command frobnicate not found', false, 'page_fault',
-      'Norvane could not handle this request. Reload the window.', null, false],
+      refused, null, false],
     ['arguments that are not a record', 'invalid command arguments: a JSON object is required', false, 'page_fault',
-      'Norvane could not handle this request. Reload the window.', null, false],
+      refused, null, false],
     ['arguments longer than the command takes', 'invalid command arguments: longer than the command takes', true,
       'too_long', 'The request was too long. Shorten what you entered and try again.', null, false],
     ['an argument refused by the shell', 'invalid args `input` for command `update_check`: missing field', true,
-      'page_fault', 'Norvane could not handle this request. Reload the window.', null, false],
+      'page_fault', refused, null, false],
     ['a command refused by the ACL', 'Command quit_desktop not allowed by ACL', true, 'page_fault',
-      'Norvane could not handle this request. Reload the window.', null, false],
+      refused, null, false],
     ['a broken bridge', new Error('Load failed'), false, 'page_fault',
-      'Norvane could not handle this request. Reload the window.', null, false],
+      refused, null, false],
   ];
   test.each(cases)('%s', (_name, failure, change, kind, text, code, retryable) => {
     expect(failureMessage(failure, change)).toEqual({ kind, text, code, retryable });
+  });
+});
+
+describe('what the desktop turned down', () => {
+  // [failure, command, reason, key]: the command and why, as the Details fold tells them.
+  const cases: [unknown, string | null, string, string | null][] = [
+    ['command frobnicate not found', 'frobnicate', 'unknown_command', null],
+    ['Command quit_desktop not allowed by ACL', 'quit_desktop', 'not_allowed', null],
+    ['invalid args `input` for command `save_decision_service_v3`: unknown variant `norvane.decision-service/v2`',
+      'save_decision_service_v3', 'arguments', 'input'],
+    ['invalid command arguments: a JSON object is required', null, 'arguments', null],
+  ];
+  test.each(cases)('%s', (failure, command, reason, key) => {
+    expect(shellRefusal(failure)).toEqual({ command, reason, key, said: failure });
+  });
+
+  test.each([['invalid command arguments: longer than the command takes'], ['UPDATE_CHECK_FAILED'], [new Error('Load failed')],
+    [{ source: 'native', code: 'WINDOW_DENIED' }]])('%s is no refusal to explain', (failure) => {
+    expect(shellRefusal(failure)).toBeNull();
   });
 });
 

@@ -82,6 +82,31 @@ function pageFault(): FailureMessage {
 // a fault of the page.
 const argumentsTooLong = 'invalid command arguments: longer than the command takes';
 
+// What the window shell said when it turned a command down before running it: the command, when its text
+// names one, why (no such command, not allowed for this window, arguments its reader refused, with the key
+// it read them from), and the shell's own words. Null for anything else.
+export interface ShellRefusal {
+  command: string | null;
+  reason: 'unknown_command' | 'not_allowed' | 'arguments';
+  key: string | null;
+  said: string;
+}
+
+export function shellRefusal(failure: unknown): ShellRefusal | null {
+  if (typeof failure !== 'string') return null;
+  const unknown = /^command (\S+) not found$/.exec(failure);
+  if (unknown) return { command: unknown[1] ?? null, reason: 'unknown_command', key: null, said: failure };
+  const denied = /^Command (\S+) not allowed by ACL$/.exec(failure);
+  if (denied) return { command: denied[1] ?? null, reason: 'not_allowed', key: null, said: failure };
+  const refused = /^invalid args `([^`]*)` for command `([^`]*)`: /.exec(failure);
+  if (refused) return { command: refused[2] ?? null, reason: 'arguments', key: refused[1] ?? null, said: failure };
+  if (failure.startsWith('invalid command arguments: ') && failure !== argumentsTooLong) {
+    return { command: null, reason: 'arguments', key: null, said: failure };
+  }
+  return null;
+}
+
+
 function record(value: unknown): Record<string, unknown> | null {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }

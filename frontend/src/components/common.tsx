@@ -4,9 +4,9 @@ import type { ComponentChildren } from 'preact';
 
 import { failureDetail } from '../client/failure';
 import { serviceOutage } from '../client/service-health';
-import { codeText, failureMessage } from '../failure-messages';
+import { codeText, failureMessage, shellRefusal } from '../failure-messages';
 import { useServiceBackSince } from './use-service-outage';
-import { currentLanguage, messageTables, t } from '../texts';
+import { currentLanguage, messageTables, t, tValue } from '../texts';
 
 // A term and its description, for the fact lists of each section.
 // `supplied` marks a description that shows the program's or the daemon's own text.
@@ -54,7 +54,54 @@ export function FailureView({ failure, change = false }: { failure: unknown; cha
     <p class="failure" data-code={message.code ?? ''} data-kind={message.kind} data-detail={detail}>
       {message.text}
       {message.code !== null ? <CodeFold code={message.code} /> : null}
+      {message.kind === 'page_fault' && message.code === null ? <RefusalFold failure={failure} /> : null}
     </p>
+  );
+}
+
+// What the desktop turned down and why, under "Details": the command, the reason in words and the desktop's
+// own text for support; for a failure that is no refusal of the desktop's, only its text.
+function RefusalFold({ failure }: { failure: unknown }) {
+  const refusal = shellRefusal(failure);
+  const said = refusal?.said ?? failureDetail(failure);
+  const reason =
+    refusal === null
+      ? null
+      : refusal.reason === 'arguments'
+        ? refusal.key !== null
+          ? t('failure_refused_arguments', { key: refusal.key })
+          : t('failure_refused_arguments_unnamed')
+        : tValue('failure_refused', refusal.reason);
+  return (
+    <details class="details-fold code-fold" data-refusal={refusal?.reason ?? ''}>
+      <summary>{t('views_details')}</summary>
+      <dl class="details-list">
+        {refusal?.command ? (
+          <div class="details-entry">
+            <dt>{t('failure_refused_command')}</dt>
+            <dd>
+              <code data-supplied data-refused-command>
+                {refusal.command}
+              </code>
+            </dd>
+          </div>
+        ) : null}
+        {reason !== null ? (
+          <div class="details-entry">
+            <dt>{t('failure_refused_reason')}</dt>
+            <dd data-refused-reason>{reason}</dd>
+          </div>
+        ) : null}
+        {said !== '' ? (
+          <div class="details-entry">
+            <dt>{t('failure_refused_said')}</dt>
+            <dd>
+              <code data-supplied>{said}</code>
+            </dd>
+          </div>
+        ) : null}
+      </dl>
+    </details>
   );
 }
 

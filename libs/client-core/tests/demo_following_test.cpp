@@ -102,7 +102,9 @@ TEST_F(DemoFollowing, AnAgentsCollaborationAndSkillChangesShowInItsStatus) {
   EXPECT_EQ(status_of("ctx-claude", "management_skill/restore_point_ref"), "null");
 }
 
-// The restore points the demo's agents show take them back, once: the restore point is gone afterwards.
+// The restore points the demo's agents show take them back, once: the restore point is gone afterwards. The
+// model gets its earlier settings again; the collaboration is handed back to the agent's own settings, with
+// no task routed through Norvane, whatever the point held.
 TEST_F(DemoFollowing, TheDemosOwnRestorePointsRestore) {
   struct Case {
     std::string_view facet;
@@ -110,11 +112,14 @@ TEST_F(DemoFollowing, TheDemosOwnRestorePointsRestore) {
     std::string_view read;
     std::string_view before;
     std::string_view after;
+    std::string_view state;
+    std::string_view state_after;
   };
   const Case cases[] = {
-      {"model", "rp-20", "current_selection/default_selection/plan_id", "\"plan-main\"", "\"plan-saver\""},
-      {"collaboration", "rp-30", "collaboration/current_selection/trigger_mode", "\"delegate_by_default\"",
-       "\"explicit\""},
+      {"model", "rp-20", "current_selection/default_selection/plan_id", "\"plan-main\"", "\"plan-saver\"", "state",
+       "\"configured\""},
+      {"collaboration", "rp-30", "collaboration/current_selection/trigger_mode", "\"delegate_by_default\"", "absent",
+       "collaboration/state", "\"restored\""},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.facet);
@@ -126,6 +131,7 @@ TEST_F(DemoFollowing, TheDemosOwnRestorePointsRestore) {
     EXPECT_EQ(error_of("PreviewAgentConnectionRestore", restore), "none");
     EXPECT_EQ(error_of("ApplyAgentConnectionRestore", restore), "none");
     EXPECT_EQ(status_of("ctx-codex-cli", each.read), each.after);
+    EXPECT_EQ(status_of("ctx-codex-cli", each.state), each.state_after);
     const std::string ref = each.facet == "model" ? "restore_point_ref" : "collaboration/restore_point_ref";
     EXPECT_EQ(status_of("ctx-codex-cli", ref), "null");
     EXPECT_EQ(error_of("ApplyAgentConnectionRestore", restore), "\"RESOURCE_NOT_FOUND\"");

@@ -26,14 +26,15 @@
 //     becomes that facet's current state; the settings the facet had before its first change since its last
 //     restore are kept under its restore point, in "restore_points" ({"<ref>": {"context_id", "facet",
 //     "selection", "state"}}, which the state may also bring for the points its agents show), and a restore
-//     brings them back and leaves the facet without a point. Only those points can be restored, each by its
+//     brings them back and leaves the facet without a point; a restored collaboration is the agent's own
+//     settings again, state "restored" without a selection, so no task goes through Norvane. Only those points can be restored, each by its
 //     own agent and facet: any other restore is refused;
 //   "data": {"GetComputeV3": snapshot}: the sources; a save adds a checked candidate as a source, renames,
 //     turns on or off, removes models or keys from, reorders the keys of or deletes a saved one. The models
 //     and target of a candidate are those its check was asked for. Models or keys added to a saved source are refused;
 //   "data": {"ListDecisionServices", "ListDecisionServicesV2", "ListDecisionServicesV3"}: the decision
-//     services of each version; a save replaces or adds the service in its version's list, a delete removes
-//     it from every list;
+//     services of each version; a save replaces the service in every list that holds it (or adds it to its
+//     own version's list), a delete removes it from every list;
 //   "data": {"ListSessions": {"items": [...]}}: every recorded session, newest first; "session_turns":
 //     {"<session id>": [turns]}: what each session's requests said; a deleted session is left out of reads;
 //   "data": {"ListModelMetadata": page}: the whole model directory, which a search filters;

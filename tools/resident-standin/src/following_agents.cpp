@@ -32,11 +32,15 @@ const json::Value* agent_spec(const json::Value& payload) {
 
 // The facets of an agent's settings the followed state keeps: the model's status is the context's status
 // itself, the others are members of it. Only the model and the collaboration have a selection.
+// Restoring the collaboration hands the agent back its own settings, which route no task through Norvane:
+// whatever the point held, the facet is restored without a selection. The others take back their point's.
 struct AgentFacet {
   std::string_view name;
   bool has_selection;
+  bool restores_own_settings;
 };
-constexpr AgentFacet agent_facets[] = {{"model", true}, {"collaboration", true}, {"management_skill", false}};
+constexpr AgentFacet agent_facets[] = {
+    {"model", true, false}, {"collaboration", true, true}, {"management_skill", false, false}};
 
 // The facet's status within the context's; made when the context has none yet (the management skill of an
 // agent never offered one). Called with the lock held.
@@ -149,12 +153,12 @@ void agent_restored(ProductState& state, const json::Value& payload) {
       continue;
     json::Object& facet_held = *facet_status(*status, facet);
     const json::Value selection = copied(member(*held, "selection"));
-    if (!facet.has_selection || selection.is_null()) {
+    if (!facet.has_selection || facet.restores_own_settings || selection.is_null()) {
       facet_held.erase("current_selection");
     } else {
       facet_held["current_selection"] = selection;
     }
-    facet_held["state"] = copied(member(*held, "state"));
+    facet_held["state"] = facet.restores_own_settings ? json::Value("restored") : copied(member(*held, "state"));
     // The settings are those of the point again: until the next change there is nothing to take back.
     facet_held["restore_point_ref"] = nullptr;
     points.erase(point);
@@ -180,13 +184,15 @@ void decision_service_saved(ProductState& state, std::string_view operation, con
       erase_where(entries, [&](json::Value& entry) { return text(at(service_of(entry, kind.bare), {"id"})) == id; });
       continue;
     }
-    if (kind.apply != operation) continue;
-    json::Value saved = *service;
-    if (saved.is_object()) saved.get_object()["revision"] = number(member(*change, "expected_revision"), 0) + 1;
     json::Value* held = nullptr;
     for (json::Value& entry : entries) {
       if (text(at(service_of(entry, kind.bare), {"id"})) == id) held = &entry;
     }
+    // One configuration stands behind every version's list: a saved service changes wherever it is
+    // listed, and a new one joins the list of its own operation.
+    if (held == nullptr && kind.apply != operation) continue;
+    json::Value saved = *service;
+    if (saved.is_object()) saved.get_object()["revision"] = number(member(*change, "expected_revision"), 0) + 1;
     const std::string digest(norvane_domain::change::CanonicalDigest::of(saved).text());
     if (kind.bare) {
       if (held != nullptr) *held = std::move(saved);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "page_fixture.hpp"
@@ -65,6 +66,74 @@ TEST_F(AgentsJourney, ModelModeChangesAtOnceAndARestoreIsConfirmed) {
   EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "agents-zh.png");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
+}
+
+// Each restore the Codex desktop card offers: the page's button and sentence say what the program's
+// question then asks about, and after it is confirmed the card shows what the stand-in made of it.
+struct AgentRestore {
+  std::string_view facet;
+  std::string_view button;
+  std::string_view note;     // the start of the page's sentence before the question
+  std::string_view question;
+  std::string_view fact;
+  std::string_view after;
+};
+
+constexpr AgentRestore agent_restores_en[] = {
+    {"model", "Restore owned model settings", "Restoring puts back the model configuration",
+     "Restore owned model settings · Codex Desktop", "model-state", "Configured · Saver"},
+    {"collaboration", "Disable task routing", "Disabling hands the agent back its own settings",
+     "Disable task routing · Codex Desktop", "collaboration-state", "Restored · No task routing through Norvane"},
+    {"skill", "Restore Norvane management Skill", "Restoring puts the management Skill back",
+     "Restore Norvane management Skill · Codex Desktop", "skill-state", "Not configured"},
+};
+
+constexpr AgentRestore agent_restores_zh[] = {
+    {"model", "恢复受管模型设置", "恢复会装回 Norvane", "恢复受管模型设置 · Codex Desktop", "model-state", "已配置 · Saver"},
+    {"collaboration", "停用任务路由", "停用后，Agent 恢复自身的设置", "停用任务路由 · Codex Desktop", "collaboration-state",
+     "已恢复 · 不通过 Norvane 路由任务"},
+    {"skill", "恢复 Norvane 管理 Skill", "恢复会把管理 Skill 还原", "恢复 Norvane 管理 Skill · Codex Desktop",
+     "skill-state", "未配置"},
+};
+
+class AgentRestoresJourney : public AgentsJourney {
+ protected:
+  void walk(std::span<const AgentRestore> restores, std::string_view language) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    if (language != "en") switch_language(shell(), language);
+    go_to(shell(), "agents");
+    const std::string card(agents_journey_card);
+    // The demo's agent can take back its model and collaboration; installing the skill makes its point.
+    ASSERT_TRUE(click(shell(), card + " .agent-skill-install"));
+    ASSERT_TRUE(wait_for(shell(), card + " [data-restore-note=\"skill\"]"));
+    window_test::keep_screenshot(shell(), main_window_label, "agents-restores-" + std::string(language) + ".png");
+    for (const AgentRestore& each : restores) {
+      SCOPED_TRACE(std::string(each.facet) + " " + std::string(language));
+      const std::string button = card + " .agent-" + std::string(each.facet) + "-restore";
+      EXPECT_EQ(wait_for_text(shell(), button, each.button), js_string(each.button));
+      const auto note = text_of(shell(), card + " [data-restore-note=\"" + std::string(each.facet) + "\"]");
+      EXPECT_TRUE(note && note->starts_with("\"" + std::string(each.note))) << note.value_or("none");
+      ASSERT_TRUE(click(shell(), button));
+      EXPECT_EQ(wait_for_value(shell(),
+                               "document.getElementById('confirmation-message')?.textContent.split('\\n')[0] ?? null",
+                               js_string(each.question)),
+                js_string(each.question));
+      ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
+      const std::string fact = card + " [data-fact=\"" + std::string(each.fact) + "\"]";
+      EXPECT_EQ(wait_for_text(shell(), fact, each.after), js_string(each.after));
+      EXPECT_TRUE(wait_until_true(shell(), "document.querySelector(" + js_string(button) + ") === null",
+                                  "the restore to be offered no more"));
+    }
+    window_test::keep_screenshot(shell(), main_window_label, "agents-restored-" + std::string(language) + ".png");
+  }
+};
+
+TEST_F(AgentRestoresJourney, EachRestoreIsNamedForWhatTheQuestionAsksAndDoesIt) {
+  walk(agent_restores_en, "en");
+}
+
+TEST_F(AgentRestoresJourney, EachRestoreIsNamedForWhatTheQuestionAsksAndDoesItInChinese) {
+  walk(agent_restores_zh, "zh");
 }
 
 }  // namespace

@@ -115,14 +115,16 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
             "true");
   EXPECT_EQ(wait_for_value(shell(), "document.querySelector('#sources .source[data-just-saved]')?.textContent.includes('Team Atlas') ?? null", "true"), "true");
 
-  // A key removed from a source: the save touches a key already stored, so the program asks first; once
+  // A key removed from a source: the save touches a key already stored, so the program asks, once; once
   // confirmed, the source's page lists one key fewer.
   ASSERT_TRUE(click(shell(), "#sources .source[data-source=\"src-alpha\"] .source-heading a"));
   // Two keys: the first one's earlier generation, still in the masks the service lists, is not a key of its own.
   ASSERT_EQ(wait_for_count(".key-list li", 2), "2");
   ASSERT_TRUE(click(shell(), ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]"));
-  ASSERT_TRUE(click(shell(), "#source-keys [data-action=\"apply-save\"]"));
   ASSERT_TRUE(wait_for(shell(), "#confirmation-confirm"));
+  // Asked once: the page has no question of its own beside the program's.
+  EXPECT_EQ(evaluate(shell(), "document.querySelector('#source-keys .removal-question, #source-keys [data-action=\"apply-save\"]')"),
+            "null");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('confirmation-message')?.textContent.includes('77e0') ?? null"),
             "true");
   // Asked in the page's words: the key by its mask, the button for what it does, the program's lines (which

@@ -101,5 +101,43 @@ TEST_F(ModelsFormsJourney, KeysAreReorderedAndModelsAddedThroughPreviewsOfExactl
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
 
+// A listed service is edited in its own record's form, whichever version's list showed it: the demo's
+// third-version list holds a second-version service, whose name and timeout are saved and read back.
+TEST_F(ModelsFormsJourney, ADecisionServiceEditedInTheListSavesItsNameAndTimeout) {
+  const DemoStateFile demo;
+  ASSERT_NO_FATAL_FAILURE(open());
+  go_to(shell(), "models");
+  ASSERT_EQ(open_models_tab(shell(), "decisions"), "true");
+  const std::string entry = "#decision-services li[data-service=\"ext\"]";
+  ASSERT_TRUE(click(shell(), entry + " [data-action=\"edit-service\"]"));
+  ASSERT_TRUE(type(shell(), entry + " [data-field=\"service-name\"]", "Ext judge"));
+  ASSERT_TRUE(type(shell(), entry + " [data-field=\"service-timeout\"]", "6000"));
+  ASSERT_TRUE(click(shell(), entry + " [data-action=\"save-service\"]"));
+  ASSERT_TRUE(wait_until_true(shell(),
+                              "document.querySelector(" + js_string(entry + " [data-editor]") + ") === null",
+                              "the editor to close once saved"))
+      << text_of(shell(), entry).value_or("");
+  EXPECT_EQ(evaluate(shell(), "document.querySelector(" + js_string(entry + " .failure") + ")"), "null");
+
+  const std::string saved = models_forms_requests(requests_, "ApplyDecisionServiceV2");
+  EXPECT_NE(saved.find(R"("idempotency_key":"decision-connection-)"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"("name":"Ext judge")"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"("timeout_ms":6000)"), std::string::npos) << saved;
+
+  // The list read again shows the saved service, in the third version's list and in the second's.
+  for (const std::string_view version : {"v3", "v2"}) {
+    ASSERT_TRUE(choose(shell(), "#decision-version", version));
+    EXPECT_EQ(wait_for_text(shell(), entry + " > strong", "Ext judge"), js_string("Ext judge")) << version;
+    ASSERT_TRUE(click(shell(), entry + " [data-action=\"edit-service\"]"));
+    EXPECT_EQ(wait_for_value(shell(),
+                             "document.querySelector(" + js_string(entry + " [data-field=\"service-timeout\"]") +
+                                 ")?.value ?? null",
+                             js_string("6000")),
+              js_string("6000"))
+        << version;
+    ASSERT_TRUE(click(shell(), entry + " [data-editor] button[type=\"button\"]"));
+  }
+}
+
 }  // namespace
 }  // namespace norvane_desktop::bridge

@@ -51,9 +51,9 @@ constexpr ProgramQuestion program_questions[] = {
      "article[data-agent=\"agent_codex_desktop\"]"},
     // The control that asked is busy while the program asks; focus waits for it.
     {"clearing a session", "/sessions/sess-001", "", "#delete-session-go", "#delete-session-go", "", true},
-    // The removal's own question comes back with the program's "no", and takes the focus again.
-    {"removing a key", "/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
-     "#source-keys [data-action=\"apply-save\"]", "#source-keys .save-flow button", ""},
+    // A key's removal is asked once, by the program; its "no" leaves the key listed, its button focused.
+    {"removing a key", "/models/sources/src-alpha", "", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
+     ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]", ""},
 };
 
 TEST_F(QuestionsJourney, EscapeInTheProgramsQuestionGivesFocusBackToTheControlThatAsked) {
@@ -100,8 +100,13 @@ constexpr NamedQuestion named_questions[] = {
     {"/settings", "#listener-recover", "#listener-recover-confirm", "Reset and restart", "danger"},
     {"/agents", "article[data-agent=\"agent_codex_desktop\"] [data-action=\"regenerate-token\"]",
      "article[data-agent=\"agent_codex_desktop\"] [data-confirm-accept=\"regenerate-token\"]", "Replace token", "danger"},
+    // The program asks this one: the page words its question and names its button.
     {"/models/sources/src-alpha", ".key-list li[data-key=\"key-2\"] [data-action=\"remove-key\"]",
-     "#source-keys [data-action=\"apply-save\"]", "Remove key", "danger"},
+     "#confirmation-confirm", "Remove key", "danger"},
+    // Questions that change nothing lost name their act, beside the Cancel that declines them.
+    {"/agents/tasks/task-7", "#cancel-run", "#cancel-run-confirm", "Stop the run", "primary"},
+    {"/models/subscriptions", "[data-action=\"check-subscription\"]", "[data-confirm-accept=\"check-subscription\"]",
+     "Check now", "primary"},
 };
 
 TEST_F(QuestionsJourney, ChangesThatReplaceRestartOrRemoveAskFirstWithANamedButton) {
@@ -132,6 +137,11 @@ TEST_F(QuestionsJourney, ChangesThatReplaceRestartOrRemoveAskFirstWithANamedButt
   ASSERT_TRUE(questions_press_control(shell(), "#editor-delete"));
   EXPECT_EQ(wait_for_text(shell(), "#editor-delete-confirm", "删除方案"), "\"删除方案\"");
   window_test::keep_screenshot(shell(), main_window_label, "question-delete-zh.png");
+  press_key(GDK_KEY_Escape);
+  open_path(shell(), "/agents/tasks/task-7");
+  ASSERT_TRUE(questions_press_control(shell(), "#cancel-run"));
+  EXPECT_EQ(wait_for_text(shell(), "#cancel-run-confirm", "停止运行"), "\"停止运行\"");
+  window_test::keep_screenshot(shell(), main_window_label, "question-stop-zh.png");
   press_key(GDK_KEY_Escape);
   switch_language(shell(), "en");
 }

@@ -138,3 +138,50 @@ test('after a restore the forms show the settings restored, not the choices made
   await until(() => previews(sent).length === 3);
   expect(selected('.agent-plan')).toBe('plan-main');
 });
+
+// Each restore the card offers, named for what the program's question will then say it does, with a
+// sentence saying it in plain terms, in both languages: [agent, facet's button, language, button, sentence].
+const restoring = (agentId: string): AgentEntry => ({
+  ...entry,
+  agent_id: agentId,
+  settings: {
+    ...entry.settings,
+    collaboration: { state: 'configured', restore_point_ref: 'rp-c', current_selection: { trigger_mode: 'explicit' } },
+    management_skill: { state: 'configured', restore_point_ref: 'rp-s' },
+  },
+});
+test.each([
+  ['agent_codex_desktop', 'model', 'en', 'Restore owned model settings',
+    "Restoring puts back the model configuration saved before Norvane's latest change here. Task collaboration stays as it is."],
+  ['agent_codex_desktop', 'model', 'zh', '恢复受管模型设置', '恢复会装回 Norvane 在此最近一次更改之前保存的模型配置。任务协作保持不变。'],
+  ['agent_qoder_default', 'model', 'en', 'Remove additional Norvane model routes',
+    'Removing takes away only the model routes Norvane added. Your own models, default model and sign-in stay as they are.'],
+  ['agent_qoder_default', 'model', 'zh', '移除附加 Norvane 模型路由', '移除只会去掉 Norvane 添加的模型路由。您自己的模型、默认模型和登录保持不变。'],
+  ['agent_codex_desktop', 'collaboration', 'en', 'Disable task routing',
+    'Disabling hands the agent back its own settings: it no longer routes tasks through Norvane. The model settings stay as they are.'],
+  ['agent_codex_desktop', 'collaboration', 'zh', '停用任务路由', '停用后，Agent 恢复自身的设置，不再通过 Norvane 路由任务。模型设置保持不变。'],
+  ['agent_codex_desktop', 'skill', 'en', 'Restore Norvane management Skill',
+    'Restoring puts the management Skill back as it was before Norvane changed it, where the Skill is still the one Norvane placed. Model routing stays as it is.'],
+  ['agent_codex_desktop', 'skill', 'zh', '恢复 Norvane 管理 Skill', '恢复会把管理 Skill 还原为 Norvane 更改它之前的样子（仅当该 Skill 仍是 Norvane 放置的那一个）。模型路由保持不变。'],
+])('%s: the %s restore in %s reads "%s"', (agentId, facet, language, button, sentence) => {
+  document.documentElement.lang = language;
+  fakeBridge({});
+  render(<AgentCard entry={restoring(agentId)} plans={plans} planNames={new Map()} reload={() => undefined} />, document.body);
+  expect(document.querySelector(`.agent-${facet}-restore`)?.textContent).toBe(button);
+  expect(document.querySelector(`[data-restore-note="${facet}"]`)?.textContent).toBe(sentence);
+  document.documentElement.lang = 'en';
+});
+
+// A collaboration handed back to the agent says that no task goes through Norvane.
+test.each([
+  ['restored', 'en', 'Restored · No task routing through Norvane'],
+  ['restored', 'zh', '已恢复 · 不通过 Norvane 路由任务'],
+  ['configured', 'en', 'Configured'],
+])('a collaboration %s reads in %s "%s"', (state, language, shown) => {
+  document.documentElement.lang = language;
+  fakeBridge({});
+  const card: AgentEntry = { ...entry, settings: { ...entry.settings, collaboration: { state, restore_point_ref: null } } };
+  render(<AgentCard entry={card} plans={plans} planNames={new Map()} reload={() => undefined} />, document.body);
+  expect(document.querySelector('[data-fact="collaboration-state"]')?.textContent).toBe(shown);
+  document.documentElement.lang = 'en';
+});

@@ -232,6 +232,13 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
           <dt>{t('agents_facet_collaboration')}</dt>
           <dd data-fact="collaboration-state">
             <Known prefix="agents_state" value={settings.collaboration?.state ?? ''} />
+            {/* Handed back or never set up, the agent keeps its own settings: Norvane routes none of its tasks. */}
+            {settings.collaboration?.state === 'restored' || settings.collaboration?.state === 'not_configured' ? (
+              <>
+                {' · '}
+                {t('agents_collaboration_off')}
+              </>
+            ) : null}
           </dd>
           <dt>{t('agents_facet_management_skill')}</dt>
           <dd data-fact="skill-state">
@@ -310,10 +317,15 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
                   void change.send('model', restoreSpec(base, 'model', restorePoint('model') ?? ''));
                 }}
               >
-                {t('agents_restore')}
+                {t(kind === 'qoder' ? 'agents_restore_routes' : 'agents_restore_model')}
               </button>
             ) : null}
           </div>
+          {restorePoint('model') !== null ? (
+            <p class="muted" data-restore-note="model">
+              {t(kind === 'qoder' ? 'agents_restore_routes_note' : 'agents_restore_model_note')}
+            </p>
+          ) : null}
           <SentView sent={change.sent} change={tracked} part="model" />
           {loadedModel !== null ? <p class="muted" data-loaded-model>{t('agents_previous_review')}</p> : null}
           <PreviousRoutingView entry={entry} load={setLoadedModel} />
@@ -335,16 +347,22 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
             {restorePoint('collaboration') !== null ? (
               <button
                 type="button"
+                class="agent-collaboration-restore"
                 disabled={busy}
                 onClick={() => {
                   setTrigger(null);
                   void change.send('collaboration', restoreSpec(base, 'collaboration', restorePoint('collaboration') ?? ''));
                 }}
               >
-                {t('agents_restore')}
+                {t('agents_restore_collaboration')}
               </button>
             ) : null}
           </div>
+          {restorePoint('collaboration') !== null ? (
+            <p class="muted" data-restore-note="collaboration">
+              {t('agents_restore_collaboration_note')}
+            </p>
+          ) : null}
           <SentView sent={change.sent} change={tracked} part="collaboration" />
 
           <h3>{t('agents_skill_heading')}</h3>
@@ -353,11 +371,21 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               {t('agents_skill_install')}
             </button>
             {restorePoint('management_skill') !== null ? (
-              <button type="button" disabled={busy} onClick={() => void change.send('skill', restoreSpec(base, 'management_skill', restorePoint('management_skill') ?? ''))}>
-                {t('agents_restore')}
+              <button
+                type="button"
+                class="agent-skill-restore"
+                disabled={busy}
+                onClick={() => void change.send('skill', restoreSpec(base, 'management_skill', restorePoint('management_skill') ?? ''))}
+              >
+                {t('agents_restore_skill')}
               </button>
             ) : null}
           </div>
+          {restorePoint('management_skill') !== null ? (
+            <p class="muted" data-restore-note="skill">
+              {t('agents_restore_skill_note')}
+            </p>
+          ) : null}
           <SentView sent={change.sent} change={tracked} part="skill" />
 
           <h3>{t('agents_token_heading')}</h3>

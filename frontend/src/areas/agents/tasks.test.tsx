@@ -40,3 +40,25 @@ test('a refusal inside the envelope is shown by its code', async () => {
   render(<TaskDetail taskId="task-9" />, document.body);
   await until(() => document.querySelector('.failure[data-code="WORKER_NOT_FOUND"]') !== null);
 });
+
+// The page's own questions about a run name their act on the button that answers yes, in both languages.
+test.each([
+  ['en', 'Start a new run'],
+  ['zh', '开始新的运行'],
+])('in %s a continuation is confirmed with "%s"', async (language, label) => {
+  document.documentElement.lang = language;
+  fakeBridge({
+    worker_task_status: `{"status":"ok","data":{"schema":"norvane.delegation-get/v1","task":{"task_id":"task-3","latest_run_id":"run-3a","run":${run.replace('"residual"', '"done"')}}}}`,
+    worker_task_read: '{"status":"ok","data":{"run_id":"run-3a","text":"","has_more":false}}',
+  });
+  render(<TaskDetail taskId="task-3" />, document.body);
+  await until(() => document.querySelector('.continue-task textarea') !== null);
+  const goal = document.querySelector('.continue-task textarea') as HTMLTextAreaElement;
+  goal.value = 'Try again with the fix';
+  goal.dispatchEvent(new Event('input'));
+  await settle();
+  (document.querySelector('#continue-task') as HTMLButtonElement).click();
+  await until(() => document.querySelector('#continue-task-confirm') !== null);
+  expect(document.querySelector('#continue-task-confirm')?.textContent).toBe(label);
+  document.documentElement.lang = 'en';
+});

@@ -255,7 +255,7 @@ function ContinueTask({ task, done }: { task: WorkerTask; done: () => void }) {
         </label>
       </div>
       {problem !== null && form.goal !== '' ? <p class="failure">{t(problemTexts[problem] ?? 'agents_continue_goal_required')}</p> : null}
-      <PageConfirm id="continue-task" defaultAction label={t('agents_continue')} question={t('agents_continue_question')} disabled={problem !== null || latest === null} confirm={() => void send()} />
+      <PageConfirm id="continue-task" defaultAction label={t('agents_continue')} question={t('agents_continue_question')} confirmLabel={t('agents_continue_confirm')} disabled={problem !== null || latest === null} confirm={() => void send()} />
       {failure !== null ? <FailureView failure={failure} change /> : null}
     </div>
   );
@@ -318,7 +318,7 @@ export function TaskDetail({ taskId }: { taskId: string }) {
           <RunFacts run={shown} />
           <div class="actions">
             {runActive(shown) ? (
-              <PageConfirm id="cancel-run" label={t('agents_cancel_run')} question={t('agents_cancel_question')} confirm={() => void cancel()} />
+              <PageConfirm id="cancel-run" label={t('agents_cancel_run')} question={t('agents_cancel_question')} confirmLabel={t('agents_cancel_confirm')} confirm={() => void cancel()} />
             ) : null}
             {residualPending(shown) ? (
               <PageConfirm id="clean-residual" label={t('agents_residual')} question={t('agents_residual_question')} confirm={() => void cleanUp()} />

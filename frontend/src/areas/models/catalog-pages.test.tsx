@@ -280,6 +280,78 @@ describe('the decision services page', () => {
   });
 });
 
+describe('a decision service edited from the third-version list', () => {
+  const connection = { kind: 'custom', endpoint: 'https://judge.example/v1', timeout_ms: 5000, auth_header: null };
+  const view = (service: Record<string, unknown>) => ({
+    service,
+    configuration_digest: `sha256:${'4'.repeat(64)}`,
+    credential_state_revision: null,
+    source: null,
+    related_sources: [],
+  });
+  const typeInto = (selector: string, value: string) => {
+    const field = host.querySelector<HTMLInputElement>(selector);
+    expect(field, selector).not.toBeNull();
+    act(() => {
+      if (field === null) return;
+      field.value = value;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+  };
+  const edit = async (id: string) => {
+    click(`li[data-service="${id}"] [data-action="edit-service"]`);
+    typeInto(`li[data-service="${id}"] [data-field="service-name"]`, 'Renamed');
+    typeInto(`li[data-service="${id}"] [data-field="service-timeout"]`, '6000');
+    click(`li[data-service="${id}"] [data-action="save-service"]`);
+    await settle();
+  };
+
+  // [record's schema, the save command of that form, whether the change names expected source revisions]
+  test.each([
+    ['norvane.decision-service/v3', 'save_decision_service_v3', true],
+    ['norvane.decision-service/v2', 'save_decision_service_v2', true],
+    [undefined, 'save_decision_service', false],
+  ])('a %s record is saved through %s with the new name and timeout', async (schema, command, sources) => {
+    vi.useFakeTimers();
+    const service = { ...(schema ? { schema } : {}), id: 'ext', revision: 4, name: 'Ext', connection };
+    answerWith('decision_services_v3', ok({ schema: 'norvane.decision-services/v3', services: [view(service)] }));
+    answerWith(command, ok({ operation_id: 'op-1', accepted_digest: 'sha256:x', state: 'succeeded' }));
+    answerWith('decision_connection_sources', ok({ sources: [] }));
+    act(() => render(<DecisionsPage snapshot={snapshot} />, host));
+    await settle();
+    await edit('ext');
+    const saves = catalogCalls.filter((entry) => entry.command.startsWith('save_decision_service'));
+    expect(saves.map((entry) => entry.command)).toEqual([command]);
+    const change = (saves[0]?.args['input'] as { change: Record<string, unknown> }).change;
+    expect(change['service']).toEqual({ ...service, revision: 5, name: 'Renamed', connection: { ...connection, timeout_ms: 6000 } });
+    expect('expected_source_revisions' in change).toBe(sources);
+    expect(host.querySelector('li[data-service="ext"] [data-editor]')).toBeNull();
+  });
+
+  // A save the desktop turns down says so in words, names the command and why under Details, keeps the
+  // edit open with what was typed and advises no reload.
+  test.each([
+    ['en', 'Norvane turned this request down before it reached the local service, so nothing was changed. Details says why.',
+      'The values sent for “input” were not accepted.'],
+    ['zh', 'Norvane 在请求到达本地服务之前拒绝了它，因此没有任何更改。原因见“详细信息”。', '为“input”发送的值未被接受。'],
+  ])('a refused save in %s', async (language, sentence, reason) => {
+    vi.useFakeTimers();
+    document.documentElement.lang = language;
+    const service = { schema: 'norvane.decision-service/v3', id: 'ext', revision: 4, name: 'Ext', connection };
+    answerWith('decision_services_v3', ok({ schema: 'norvane.decision-services/v3', services: [view(service)] }));
+    answerWith('save_decision_service_v3', failed('invalid args `input` for command `save_decision_service_v3`: bad'));
+    answerWith('decision_connection_sources', ok({ sources: [] }));
+    act(() => render(<DecisionsPage snapshot={snapshot} />, host));
+    await settle();
+    await edit('ext');
+    const failure = host.querySelector('li[data-service="ext"] .failure');
+    expect(failure?.firstChild?.textContent).toBe(sentence);
+    expect(failure?.querySelector('[data-refused-command]')?.textContent).toBe('save_decision_service_v3');
+    expect(failure?.querySelector('[data-refused-reason]')?.textContent).toContain(reason);
+    expect(host.querySelector<HTMLInputElement>('li[data-service="ext"] [data-field="service-name"]')?.value).toBe('Renamed');
+  });
+});
+
 describe('the scan page', () => {
   test('a prepared point is carried into the add-connection form', async () => {
     vi.useFakeTimers();

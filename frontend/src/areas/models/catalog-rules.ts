@@ -144,6 +144,15 @@ export function removalOffered(review: RemovalReview | null): boolean {
 
 // ----- Decision services -----
 
+// The version of a service record's own form, which decides the save and the classifier test it goes
+// through: a list of any version may hold services of every form, and each command reads only its own.
+export function serviceVersion(service: { [member: string]: unknown }): 'v1' | 'v2' | 'v3' {
+  const schema = service['schema'];
+  if (schema === 'norvane.decision-service/v3') return 'v3';
+  if (schema === 'norvane.decision-service/v2') return 'v2';
+  return 'v1';
+}
+
 // A new key the program would refuse before sending anything: empty (for the later versions, empty once
 // the white space around it is removed), or holding a line break.
 export function secretRefused(secret: string, version: 'v1' | 'v2' | 'v3'): boolean {

@@ -38,6 +38,7 @@ import {
   nextRevision,
   secretRefused,
   serviceIdValid,
+  serviceVersion,
   testStillApplies,
   tokenLimit,
 } from './catalog-rules';
@@ -183,6 +184,8 @@ function ServiceEntry(props: {
   const [editing, setEditing] = useState(false);
   const [busy, setBusy] = useState(false);
   const id = text(service['id']);
+  // The form of the record itself, whichever version's list showed it.
+  const form = serviceVersion(service);
 
   const runTest = async () => {
     if (view === null) return;
@@ -206,7 +209,7 @@ function ServiceEntry(props: {
 
   const runClassifier = async () => {
     setBusy(true);
-    const kind = version === 'v3' ? 'decision_service_v3' : version === 'v2' ? 'decision_service_v2' : 'decision_service';
+    const kind = form === 'v3' ? 'decision_service_v3' : form === 'v2' ? 'decision_service_v2' : 'decision_service';
     const answer = await testClassifierDecision({ kind, service });
     setBusy(false);
     setFailure(answer.ok ? null : answer.failure);
@@ -215,7 +218,7 @@ function ServiceEntry(props: {
 
   const save = async (change: ServiceChange, secret: string | null) => {
     setBusy(true);
-    const answer = await saveFor(version)({ change, secret });
+    const answer = await saveFor(form)({ change, secret });
     setBusy(false);
     setFailure(answer.ok ? null : answer.failure);
     setSaved(answer.ok ? answer.value : null);
@@ -228,7 +231,7 @@ function ServiceEntry(props: {
 
   const change = (next: ServiceRecord | null): ServiceChange => {
     const base = { id, expected_revision: service['revision'] as number, service: next };
-    if (version === 'v1') return base;
+    if (form === 'v1') return base;
     const source = view?.source;
     return {
       ...base,
@@ -338,7 +341,7 @@ function ServiceEntry(props: {
       </div>
       {editing ? (
         <ServiceEditor
-          version={version}
+          version={form}
           service={service}
           busy={busy}
           submit={(next, secret) => void save(change(next), secret)}

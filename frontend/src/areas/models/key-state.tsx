@@ -122,7 +122,7 @@ export function KeyStateSection(props: {
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           // The program asks in general words and names the keys by mask and id; the page asks for them.
           apply={(request, language) =>
-            askingAbout({ question: t('models_key_state_question', { name: source.display_name }), confirm: t('save') }, () => applyComputeSave(request, language))
+            askingAbout({ question: t('models_key_state_question', { name: source.display_name }), confirm: t('models_key_state_confirm') }, () => applyComputeSave(request, language))
           }
           onDone={() => reload()}
           onCancel={() => setPreviewing(false)}

@@ -68,24 +68,31 @@ export interface SaveFlowProps {
   change: TrackedChange;
   names?: ResourceNames;
   removal?: Removal;
+  // The program asks the change's one question itself: the flow sends the change as soon as its preview is
+  // in, asks nothing of its own, and a "no" to the program's question closes it.
+  askedByProgram?: boolean;
   makePreview: () => Promise<Result<SavePreview>>;
-  apply: (request: ApplyRequest, language: 'en' | 'zh') => Promise<Result<SaveAccepted>>;
+  // `affected` names the plans the preview says the change touches, for a question that tells them.
+  apply: (request: ApplyRequest, language: 'en' | 'zh', affected: string[]) => Promise<Result<SaveAccepted>>;
   onDone: (result: SaveResult | null) => void;
   onCancel: () => void;
 }
 
-export function SaveFlow({ change, names, makePreview, removal, apply, onDone, onCancel }: SaveFlowProps) {
+export function SaveFlow({ change, names, makePreview, removal, askedByProgram = false, apply, onDone, onCancel }: SaveFlowProps) {
   const [step, setStep] = useState<Step>({ kind: 'previewing' });
   const [round, setRound] = useState(0);
   const flow = useRef<HTMLElement>(null);
+  const plans = useContext(PlanNamesShown);
   // A removal's question holds the keyboard as a dialog does, and Escape answers it with Cancel.
-  useFocusTrap(flow, { open: removal !== undefined && step.kind === 'preview' ? `removal:${round}` : null, decline: onCancel, modal: false });
+  const asksHere = removal !== undefined && !askedByProgram;
+  useFocusTrap(flow, { open: asksHere && step.kind === 'preview' ? `removal:${round}` : null, decline: onCancel, modal: false });
 
   useEffect(() => {
     let live = true;
     setStep({ kind: 'previewing' });
     void makePreview().then((answer) => {
       if (!live) return;
+      if (answer.ok && askedByProgram) return void save(answer.value);
       setStep(answer.ok ? { kind: 'preview', preview: answer.value } : { kind: 'failed', failure: answer.failure, preview: null });
     });
     return () => {
@@ -110,10 +117,11 @@ export function SaveFlow({ change, names, makePreview, removal, apply, onDone, o
       expected_revisions: preview.expected_revisions,
       idempotency_key: key,
     };
-    const answer = await apply(request, pageLanguage());
+    const affected = (preview.affected_plan_refs ?? []).map((plan) => planName(plans, plan));
+    const answer = await apply(request, pageLanguage(), affected);
     if (answer.ok) return finish(answer.value, null);
     const code = failureCode(answer.failure) ?? failureMessage(answer.failure, true).code;
-    if (code === 'MODEL_SAVE_CANCELLED') return setStep({ kind: 'preview', preview });
+    if (code === 'MODEL_SAVE_CANCELLED') return askedByProgram ? onCancel() : setStep({ kind: 'preview', preview });
     if (code !== null && stalePreview.has(code)) return setRound((value) => value + 1);
     if (failureMessage(answer.failure, true).kind === 'may_have_applied') {
       return setStep({ kind: 'unknown', preview, key, failure: answer.failure });
@@ -133,9 +141,9 @@ export function SaveFlow({ change, names, makePreview, removal, apply, onDone, o
   };
 
   return (
-    <section ref={flow} class={removal ? 'save-flow confirm-step' : 'save-flow'} data-step={step.kind} data-removal={removal ? 'true' : undefined}>
+    <section ref={flow} class={asksHere ? 'save-flow confirm-step' : 'save-flow'} data-step={step.kind} data-removal={removal ? 'true' : undefined}>
       {step.kind === 'previewing' ? <p>{t('loading')}</p> : null}
-      {'preview' in step && step.preview !== null ? (
+      {'preview' in step && step.preview !== null && !(askedByProgram && step.kind === 'saving') ? (
         removal ? <RemovalQuestion question={{ text: removal.question, name: removal.name ?? change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} />
       ) : null}
       {step.kind === 'failed' ? <FailureView failure={step.failure} change /> : null}

@@ -74,18 +74,17 @@ describe('a saved source\'s page', () => {
   test('lists the keys left after one is removed, read at the source\'s new revision, and can remove another', async () => {
     render(<SourceDetailPage sourceId="src-alpha" />, document.body);
     await eventually(() => expect(document.querySelectorAll('#source-keys .key-list li')).toHaveLength(3));
+    // The removal is asked once, by the program: the row's button sends it with no question of the page's own.
     document.querySelector<HTMLButtonElement>('.key-list li[data-key="key-2"] [data-action="remove-key"]')?.click();
-    const apply = await eventually(() => document.querySelector<HTMLButtonElement>('#source-keys [data-action="apply-save"]') ?? expect.fail('no apply'));
-    apply.click();
-
     await eventually(() => expect(revision).toBe(6));
+    expect(document.querySelector('#source-keys .removal-question, #source-keys [data-action="apply-save"]')).toBeNull();
     await eventually(() => expect(document.querySelectorAll('#source-keys .key-list li[data-key]')).toHaveLength(2));
     expect(listed('#source-keys .key-list li code')).toEqual(['sk-…10e0', 'sk-…30e0']);
     expect(listed('#source-key-state [data-key-state] code')).toEqual(['sk-…10e0', 'sk-…30e0']);
     expect(document.querySelector('#source-keys [role="alert"], #source-keys .failure')).toBeNull();
 
-    // The section starts over on the new revision: another key's removal is previewed afresh.
+    // The section starts over on the new revision: another key's removal is previewed and sent afresh.
     document.querySelector<HTMLButtonElement>('.key-list li[data-key="key-3"] [data-action="remove-key"]')?.click();
-    await eventually(() => expect(document.querySelector('#source-keys [data-action="apply-save"]')).not.toBeNull());
+    await eventually(() => expect(revision).toBe(7));
   });
 });

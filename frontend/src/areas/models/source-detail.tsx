@@ -317,17 +317,22 @@ function KeysSection(props: {
         <SaveFlow
           change={{ text: 'tracker_source_keys', name: source.display_name }}
           removal={removal}
+          askedByProgram={removal !== undefined}
           names={sourceResourceNames(source, editedMasksLast(masks.state.kind === 'ready' ? masks.state.value.keys : [], edits))}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
-          apply={(request, language) => {
+          apply={(request, language, affected) => {
             saved.current = true;
             const applying = () => applyComputeSave(request, language);
-            // The program asks again in general words, naming the key by its mask and id: the page asks it
-            // as its own question did, with the program's words under Details.
-            const asked =
+            // A removal is asked once, by the program (in general words, naming the key by its mask and id):
+            // the page words its question, naming the plans it touches, with the program's words under Details.
+            const question =
               removal === undefined
-                ? applying()
-                : askingAbout({ question: t(removal.question, { name: removal.name }), confirm: t(removal.confirm), destructive: true }, applying);
+                ? ''
+                : t(removal.question, { name: removal.name }) +
+                  (affected.length > 0 && language !== 'zh' ? ' ' : '') +
+                  (affected.length > 0 ? [t('models_save_affected_plans'), formatList(affected)].join(language === 'zh' ? '' : ' ') : '');
+            const asked =
+              removal === undefined ? applying() : askingAbout({ question, confirm: t(removal.confirm), destructive: true }, applying);
             return asked.then((answer) => {
               if (!answer.ok && failureCode(answer.failure) === 'MODEL_SAVE_CANCELLED') saved.current = false;
               return answer;

@@ -249,6 +249,7 @@ function CandidateList(props: {
               name="check-subscription"
               label={t('check')}
               question={t('catalog_check_question', { name: candidate.display_name })}
+              confirmLabel={t('catalog_check_confirm')}
               disabled={busy}
               confirm={() => onCheck(candidate)}
             />

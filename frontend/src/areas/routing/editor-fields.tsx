@@ -87,6 +87,8 @@ export function CandidatePicker(props: {
   entries: CandidateSelection[];
   candidates: PlanCandidate[];
   change: (entries: CandidateSelection[]) => void;
+  // Said under the list when it blocks what was asked (an empty list of a plan to publish).
+  problem?: string;
   children?: ComponentChildren;
 }) {
   const { entries, candidates, change } = props;
@@ -114,6 +116,11 @@ export function CandidatePicker(props: {
             </button>
           ))}
       </div>
+      {props.problem !== undefined ? (
+        <p class="failure field-problem" data-problem="list_empty">
+          {props.problem}
+        </p>
+      ) : null}
       {props.children}
     </fieldset>
   );

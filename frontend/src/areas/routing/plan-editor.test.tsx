@@ -171,12 +171,38 @@ const editorAnswers = () => {
     answered(command === 'plan_editor_options' ? { candidates: editorCandidates } : { state: 'submitted', operation: null }));
 };
 
+const withModel = (name: string) => ({ ...defaultEditorState(name), candidates: [{ binding_id: 'atlas' }] });
+
+// A plan is published only with a model in each of its mode's lists: an empty one is named at its place and
+// in the sentence under the buttons before anything is sent, while a draft may still keep it empty.
+test.each<[string, string, string[], string]>([
+  ['en', 'smart_saving', ['economy'], 'To publish, add at least one model to: Primary models.'],
+  ['zh', 'smart_saving', ['economy'], '发布前请在以下列表中至少添加一个模型：主力模型。'],
+  ['en', 'fixed_model', [], 'To publish, add at least one model to: Models.'],
+])('in %s a %s plan with an empty list is not sent to publish', async (language, mode, filled, sentence) => {
+  document.documentElement.lang = language;
+  await openNewEditor();
+  await pressIn(`#mode-${mode}`);
+  for (const list of filled) await pressIn(`.candidate-list[data-list="${list}"] .candidate-add[data-binding="atlas"]`);
+  await pressIn('#editor-publish');
+  await settle();
+  expect(sentEditor()).toEqual([]);
+  expect(editorHost.querySelector('#editor-empty-lists')?.textContent).toBe(sentence);
+  const marked = [...editorHost.querySelectorAll('.candidate-list [data-problem="list_empty"]')].map((line) =>
+    line.closest('.candidate-list')?.getAttribute('data-list'));
+  expect(marked).toEqual(mode === 'smart_saving' ? ['primary'] : ['candidates']);
+  await pressIn('#editor-save-draft');
+  await settle();
+  expect(sentEditor()).toHaveLength(1);
+  document.documentElement.lang = 'en';
+});
+
 test.each<[string, { kind: 'plan' | 'draft'; id: string }, unknown, unknown[]]>([
   ['a plan opened with its draft', { kind: 'plan', id: 'plan-main' },
-    { plans: [headPlan], drafts: [{ draft_id: 'draft-main', revision: 3, plan_id: 'plan-main', editor: defaultEditorState('Main') }] },
+    { plans: [headPlan], drafts: [{ draft_id: 'draft-main', revision: 3, plan_id: 'plan-main', editor: withModel('Main') }] },
     ['draft-main', 4, 3]],
   ['the draft of a plan not published yet', { kind: 'draft', id: 'draft-new' },
-    { plans: [], drafts: [{ draft_id: 'draft-new', revision: 2, editor: defaultEditorState('New') }] },
+    { plans: [], drafts: [{ draft_id: 'draft-new', revision: 2, editor: withModel('New') }] },
     ['draft-new', null, 2]],
 ])('%s sends the revisions the catalogue holds for it', async (_, target, catalog, expected) => {
   editorAnswers();

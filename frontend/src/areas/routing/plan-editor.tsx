@@ -3,7 +3,7 @@
 // an answer to an older request than the latest is dropped.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-import { formatNumber } from '../../format';
+import { formatList, formatNumber } from '../../format';
 import {
   type EditorAction,
   type PlanEditorOptions,
@@ -28,6 +28,7 @@ import {
   LatestOnly,
   catalogEntries,
   defaultEditorState,
+  emptyLists,
   editorModes,
   lifecycleActions,
   listOf,
@@ -70,12 +71,13 @@ function Judgment({ state, change }: { state: PlanEditorState; change: (next: Pl
   );
 }
 
-function CandidateLists(props: { state: PlanEditorState; options: PlanEditorOptions | null; change: (next: PlanEditorState) => void }) {
-  const { state, options, change } = props;
+function CandidateLists(props: { state: PlanEditorState; options: PlanEditorOptions | null; empty: CandidateList[]; change: (next: PlanEditorState) => void }) {
+  const { state, options, empty, change } = props;
   return (
     <>
       {modeLists(state).map((list: CandidateList) => (
         <CandidatePicker key={list} list={list} legend={t(`routing_list_${list}`)} entries={listOf(state, list)} candidates={options?.candidates ?? []}
+          problem={empty.includes(list) ? t('routing_problem_list_empty') : undefined}
           change={(entries) => change(withList(state, list, entries))} />
       ))}
     </>
@@ -224,13 +226,18 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
   }, []);
 
   const problems = state === null ? [] : editorBranchProblems(state, publishAsked ? 'publish' : 'draft');
+  // Once publishing was asked for, each empty list of the mode is named at its place and before sending.
+  const empty = state === null || !publishAsked ? [] : emptyLists(state);
 
   const act = (action: EditorAction) => {
     if (state === null) return;
     if (action === 'publish') setPublishAsked(true);
     // The branches are checked here first: the desktop refuses a form that breaks these rules without
     // saying where, and the fields can.
-    if (editorBranchProblems(state, action === 'publish' ? 'publish' : 'draft').length > 0) {
+    if (
+      editorBranchProblems(state, action === 'publish' ? 'publish' : 'draft').length > 0 ||
+      (action === 'publish' && emptyLists(state).length > 0)
+    ) {
       setBlocked(true);
       change.clear();
       return;
@@ -309,7 +316,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
       ) : problems.length > 0 ? (
         <p class="failure" id="hidden-branch-problems">{t('routing_problem_hidden_branches')}</p>
       ) : null}
-      <CandidateLists state={state} options={options} change={setState} />
+      <CandidateLists state={state} options={options} empty={empty} change={setState} />
       {state.mode === 'smart_saving' ? <Judgment state={state} change={setState} /> : null}
       <fieldset id="delegation">
         <legend>{t('routing_delegation')}</legend>
@@ -382,6 +389,11 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
             />
           ))}
       </div>
+      {blocked && empty.length > 0 ? (
+        <p class="failure" id="editor-empty-lists">
+          {t('routing_problem_lists_empty', { lists: formatList(empty.map((list) => t(`routing_list_${list}`))) })}
+        </p>
+      ) : null}
       {blocked && problems.length > 0 ? (
         <p class="failure" id="editor-problems">{t('routing_problems_block')}</p>
       ) : null}

@@ -195,6 +195,12 @@ export function modeLists(state: PlanEditorState): CandidateList[] {
   }
 }
 
+// The lists of the mode that are still empty: a published plan needs at least one model in each (a draft
+// may keep them empty).
+export function emptyLists(state: PlanEditorState): CandidateList[] {
+  return modeLists(state).filter((list) => listOf(state, list).length === 0);
+}
+
 export function listOf(state: PlanEditorState, list: CandidateList): CandidateSelection[] {
   switch (list) {
     case 'candidates':
