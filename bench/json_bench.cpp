@@ -205,6 +205,16 @@ void BM_CanonicalWrite(benchmark::State& state) {
   }
 }
 
+// The compact text of the same record: the canonical write's cost above it is ordering the members.
+void BM_CompactWriteOfDigestRecord(benchmark::State& state) {
+  const json::Value value = digest_record();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    json::write_compact(out, value);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
 // The floor under the digest: OpenSSL's one-shot SHA-256 of the canonical bytes, already written.
 void BM_Sha256OfCanonicalBytes(benchmark::State& state) {
   const std::string text = json::to_canonical(digest_record());
@@ -252,6 +262,7 @@ BENCHMARK_CAPTURE(BM_BoostSerializerReused, 1MB, large_document);
 
 BENCHMARK(BM_CanonicalDigest);
 BENCHMARK(BM_CanonicalWrite);
+BENCHMARK(BM_CompactWriteOfDigestRecord);
 BENCHMARK(BM_Sha256OfCanonicalBytes);
 BENCHMARK(BM_Sha256OfCanonicalBytesPrepared);
 
