@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <iterator>
 
 #include "norvane/domain/json/secret_memory.hpp"
 
@@ -55,8 +55,10 @@ class Reader {
   // to the handler.
   bool read() {
     const char* p = skip(p_);
-    std::vector<Open> open;
-    open.reserve(16);
+    // The containers entered and not yet closed, innermost last. A text nested deeper than this holds is
+    // left to the strict parser.
+    Open open[64];
+    std::size_t depth = 0;
     for (;;) {
       // A value starts at p.
       if (p == end_) return false;
@@ -69,7 +71,8 @@ class Reader {
             ++p;
             break;
           }
-          open.push_back({true, 0});
+          if (depth == std::size(open)) return false;
+          open[depth++] = {true, 0};
           p = member(p);
           if (p == nullptr) return false;
           continue;
@@ -81,7 +84,8 @@ class Reader {
             ++p;
             break;
           }
-          open.push_back({false, 0});
+          if (depth == std::size(open)) return false;
+          open[depth++] = {false, 0};
           continue;
         case '"':
           p = string<false>(p + 1);
@@ -106,9 +110,9 @@ class Reader {
       // After a value: the next member or element, or the ends of the containers that close here.
       for (;;) {
         p = skip(p);
-        if (open.empty()) return p == end_;
+        if (depth == 0) return p == end_;
         if (p == end_) return false;
-        Open& innermost = open.back();
+        Open& innermost = open[depth - 1];
         ++innermost.count;
         if (*p == ',') {
           p = skip(p + 1);
@@ -118,7 +122,7 @@ class Reader {
         if (*p != (innermost.object ? '}' : ']')) return false;
         const std::size_t count = innermost.count;
         const bool object = innermost.object;
-        open.pop_back();
+        --depth;
         if (!(object ? handler_.on_object_end(count, ec_) : handler_.on_array_end(count, ec_))) return false;
         ++p;
       }
