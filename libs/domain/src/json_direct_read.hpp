@@ -150,7 +150,7 @@ class Reader {
   }
 
   // A member's name and colon from p; returns where its value starts.
-  const char* member(const char* p) {
+  [[gnu::always_inline]] const char* member(const char* p) {
     if (p == end_ || *p != '"') return nullptr;
     p = string<true>(p + 1);
     if (p == nullptr) return nullptr;
@@ -162,7 +162,7 @@ class Reader {
   // The end of a clean run from p: the first byte that is a quote, a backslash, a control character or
   // part of a UTF-8 sequence, or the end of the text. Sixteen bytes are checked at a time: a signed
   // comparison below U+0020 also catches every byte of 0x80 and above.
-  const char* run_end(const char* p) const {
+  [[gnu::always_inline]] const char* run_end(const char* p) const {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i space = _mm_set1_epi8(0x20);
@@ -206,7 +206,7 @@ class Reader {
 
   // A string or member name after its opening quote; returns the position after its closing quote.
   template <bool key>
-  const char* string(const char* p) {
+  [[gnu::always_inline]] const char* string(const char* p) {
     const char* const start = p;
     for (;;) {
       p = run_end(p);
@@ -329,7 +329,7 @@ class Reader {
   // A number from p. Its digits are gathered as they are checked; an integer that fits and a double whose
   // digits and power of ten a double holds exactly are complete then, and only a longer double's text is
   // converted as a whole.
-  const char* number(const char* p) {
+  [[gnu::always_inline]] const char* number(const char* p) {
     const char* const start = p;
     const bool negative = *p == '-';
     if (negative) ++p;
