@@ -7,7 +7,10 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/serializer.hpp>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -205,6 +208,16 @@ void BM_CanonicalWrite(benchmark::State& state) {
   }
 }
 
+// The compact text of the same record: the canonical write's cost above it is ordering the members.
+void BM_CompactWriteOfDigestRecord(benchmark::State& state) {
+  const json::Value value = digest_record();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    json::write_compact(out, value);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
 // The floor under the digest: OpenSSL's one-shot SHA-256 of the canonical bytes, already written.
 void BM_Sha256OfCanonicalBytes(benchmark::State& state) {
   const std::string text = json::to_canonical(digest_record());
@@ -234,6 +247,55 @@ void BM_Sha256OfCanonicalBytesPrepared(benchmark::State& state) {
   }
 }
 
+// Ours and the anchor in turns in one process, so that both meet the same heap and the same neighbours on
+// a shared machine: the ratio of the two medians of many turns (below 1, ours is faster).
+template <class Ours, class Anchor>
+void beside(benchmark::State& state, Ours&& ours, Anchor&& anchor) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> our_times;
+  std::vector<double> anchor_times;
+  bool ours_first = true;
+  const auto timed = [](auto& work) {
+    const auto started = Clock::now();
+    work();
+    return std::chrono::duration<double, std::nano>(Clock::now() - started).count();
+  };
+  for (auto _ : state) {
+    if (ours_first) {
+      our_times.push_back(timed(ours));
+      anchor_times.push_back(timed(anchor));
+    } else {
+      anchor_times.push_back(timed(anchor));
+      our_times.push_back(timed(ours));
+    }
+    ours_first = !ours_first;
+    state.SetIterationTime(our_times.back() / 1e9);
+  }
+  const auto median = [](std::vector<double>& times) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+  };
+  const double our_median = median(our_times);
+  const double anchor_median = median(anchor_times);
+  state.counters["ours_ns"] = our_median;
+  state.counters["anchor_ns"] = anchor_median;
+  state.counters["ratio"] = our_median / anchor_median;
+}
+
+void BM_ParseBesideBoost(benchmark::State& state, Document document) {
+  const std::string& text = document();
+  beside(
+      state,
+      [&] {
+        auto value = json::parse(text);
+        benchmark::DoNotOptimize(value);
+      },
+      [&] {
+        auto value = boost::json::parse(text);
+        benchmark::DoNotOptimize(value);
+      });
+}
+
 BENCHMARK_CAPTURE(BM_Parse, 2KB, small_document);
 BENCHMARK_CAPTURE(BM_BoostParse, 2KB, small_document);
 BENCHMARK_CAPTURE(BM_ParseDocument, 2KB, small_document);
@@ -250,9 +312,37 @@ BENCHMARK_CAPTURE(BM_WriteCanonical, 1MB, large_document);
 BENCHMARK_CAPTURE(BM_BoostSerialize, 1MB, large_document);
 BENCHMARK_CAPTURE(BM_BoostSerializerReused, 1MB, large_document);
 
+// The digest beside SHA-256 of its canonical bytes, prepared as the digest's own hash is.
+void BM_CanonicalDigestBesideSha256(benchmark::State& state) {
+  const json::Value value = digest_record();
+  const std::string text = json::to_canonical(value);
+  const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                            &EVP_MD_free);
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  unsigned char hash[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  beside(
+      state,
+      [&] {
+        auto digest = change::CanonicalDigest::of(value);
+        benchmark::DoNotOptimize(digest);
+      },
+      [&] {
+        EVP_DigestInit_ex2(context.get(), md.get(), nullptr);
+        EVP_DigestUpdate(context.get(), text.data(), text.size());
+        EVP_DigestFinal_ex(context.get(), hash, &length);
+        benchmark::DoNotOptimize(hash);
+      });
+}
+
 BENCHMARK(BM_CanonicalDigest);
 BENCHMARK(BM_CanonicalWrite);
+BENCHMARK(BM_CompactWriteOfDigestRecord);
 BENCHMARK(BM_Sha256OfCanonicalBytes);
 BENCHMARK(BM_Sha256OfCanonicalBytesPrepared);
+
+BENCHMARK_CAPTURE(BM_ParseBesideBoost, 2KB, small_document)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_ParseBesideBoost, 1MB, large_document)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_CanonicalDigestBesideSha256)->UseManualTime()->MinTime(2.0);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "json_direct_read.hpp"
 #include "norvane/domain/json/parse.hpp"
 
 namespace norvane_domain::json {
@@ -105,7 +106,8 @@ bool integer(std::int64_t value, string_view literal, Emit&& emit) {
 
 class ValueHandler : public HandlerBase {
  public:
-  ValueHandler() { stack_.reset(); }
+  // The stack starts in a buffer of its own, so that a small text's parse allocates only its values.
+  ValueHandler() : stack_({}, stack_buffer_, sizeof stack_buffer_) { stack_.reset(); }
 
   Value result() { return stack_.release(); }
 
@@ -147,6 +149,7 @@ class ValueHandler : public HandlerBase {
   }
   bool on_uint64(std::uint64_t u, string_view, error_code&) { return push(u); }
   bool on_double(double d, string_view s, error_code& ec) { return to_double(s, d, ec) && push(d); }
+  bool on_exact_double(double d) { return push(d); }
   bool on_bool(bool b, error_code&) {
     stack_.push_bool(b);
     return true;
@@ -170,6 +173,7 @@ class ValueHandler : public HandlerBase {
     return true;
   }
 
+  unsigned char stack_buffer_[4096];
   boost::json::value_stack stack_;
 };
 
@@ -250,6 +254,7 @@ class DocumentBuilder : public parse_internal::HandlerBase {
   }
   bool on_uint64(std::uint64_t u, string_view, error_code&) { return number(u); }
   bool on_double(double d, string_view s, error_code& ec) { return to_double(s, d, ec) && number(d); }
+  bool on_exact_double(double d) { return number(d); }
   bool on_bool(bool b, error_code&) {
     add(Kind::boolean).boolean = b;
     return true;
@@ -372,6 +377,15 @@ auto parse_with(std::string_view text, const ParseOptions& options, Finish finis
     return std::unexpected(JsonError{std::move(message), position_of(text, offset), {}});
   };
   if (text.size() > options.max_bytes) return at(text.size(), "input too large");
+
+  // Most texts are read in one pass; one that pass refuses is read again by Boost's parser, whose account
+  // of the fault (its text and position) is the one given.
+  {
+    Handler handler;
+    handler.max_depth = options.max_depth;
+    if constexpr (requires { handler.reserve(text.size()); }) handler.reserve(text.size());
+    if (direct_read::Reader<Handler>(text, handler).read()) return finish(handler);
+  }
 
   boost::json::parse_options boost_options;
   // Our handler enforces the depth limit; Boost's own check stays out of its way.

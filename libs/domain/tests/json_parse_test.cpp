@@ -46,7 +46,11 @@ TEST(JsonParse, NumbersTakeTheSystemsKinds) {
 TEST(JsonParse, DoublesAreTheNearestToTheirText) {
   // Texts that a parser rounding less carefully reads one unit in the last place off.
   const char* texts[] = {"15752.099730082271", "9.223372033372037e+24", "2.2250738585072011e-308", "1e-400",
-                         "-1e-400", "0.30000000000000004"};
+                         "-1e-400", "0.30000000000000004",
+                         // Digits and powers a double holds exactly, and the first beyond them.
+                         "9007199254740992.0", "9007199254740993.0", "1e22", "1e23", "1E-22", "8.5e-23", "0.1",
+                         "-123.456e+2", "123456789012345678901.5", "0.0000000000000000000000000123", "4.9e-324",
+                         "1.7976931348623157e308"};
   for (const char* text : texts) {
     auto value = parse(text);
     ASSERT_TRUE(value) << text;
@@ -61,6 +65,11 @@ TEST(JsonParse, RefusesWhatStrictJsonRefuses) {
       "",       " \n\t",  "1e400",        "-1e400",    "[1,]",     "{\"a\":1,}", "// c\n1", "NaN",
       "Infinity", "01",   "+1",           "'a'",       "\xEF\xBB\xBF" "1",       "{a:1}",  "[1 2]",
       "\"\x01\"", "\"\\ud800\"", "\"\\udc00x\"", "\"\xff\"", "\"\xc3\"", "\"\\x\"", "tru",
+      // Overlong forms, encoded surrogates, code points past U+10FFFF and cut sequences, also after a run
+      // of sixteen clean bytes or more.
+      "\"\xc1\xbf\"", "\"\xe0\x9f\xbf\"", "\"\xed\xa0\x80\"", "\"\xf0\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"",
+      "\"\xe2\x82\"", "\"0123456789abcdef\xe2\x82\"", "\"0123456789abcdef\x1f\"", "\"0123456789abcdef\xed\xbf\xbf\"",
+      "1.", ".5", "-", "1e", "1e+", "-01", "0x10", "1.5e99999",
   };
   for (const char* text : cases) {
     EXPECT_FALSE(parse(text)) << "accepted: " << text;
@@ -72,6 +81,16 @@ TEST(JsonParse, AcceptsSurrogatePairsAndRawUtf8) {
   auto value = parse(R"(["\ud83d\ude00", "é", "\u00e9\/"])");
   ASSERT_TRUE(value);
   EXPECT_EQ(to_compact(*value), "[\"\xF0\x9F\x98\x80\",\"é\",\"é/\"]");
+  // The first and last code points of each sequence length, alone and after a long clean run.
+  for (const char* sequence : {"\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+                               "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf"}) {
+    for (const std::string before : {"", "0123456789abcdef0"}) {
+      const std::string text = before + sequence;
+      auto read = parse("\"" + text + "\"");
+      ASSERT_TRUE(read) << text;
+      EXPECT_EQ(read->get_string(), text);
+    }
+  }
 }
 
 TEST(JsonParse, OnlyWhiteSpaceMayFollowTheValue) {

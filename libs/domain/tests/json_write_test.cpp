@@ -219,6 +219,36 @@ TEST(JsonWrite, CanonicalSortsMembersByUtf8Bytes) {
   EXPECT_EQ(to_compact(object), R"({"é":1,"z":1,"aa":1,"a":1,"B":1})");
 }
 
+// Members are ordered by their names' bytes whatever those share: the first eight bytes, a NUL byte, a
+// prefix of another name; and whatever their number, up to the objects too large to order on the stack.
+TEST(JsonWrite, CanonicalOrderIsTheNamesByteOrder) {
+  const auto names_of = [](std::size_t count, const std::string& stem) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) names.push_back(stem + std::to_string(i * 7919 % 1000));
+    return names;
+  };
+  const std::vector<std::vector<std::string>> cases = {
+      {"", "a", "ab", "abc", "abcd", "abcde", "abcdef", "abcdefg", "abcdefgh", "abcdefghi"},
+      {"abcdefgh1", "abcdefgh", "abcdefgh0", "abcdefgi", "abcdefg"},
+      {"a", std::string("a\0", 2), std::string("a\0b", 3), std::string("\0", 1), "a\x01"},
+      {"abcd", "abcd\x01", "abce", "abc\xff", "abc\x7f", "\xc3\xa9", "z"},
+      names_of(31, "field_"),
+      names_of(32, "m"),
+      names_of(33, "m"),
+      names_of(80, "a_long_shared_stem_"),
+  };
+  for (const auto& names : cases) {
+    Object object;
+    std::int64_t value = 0;
+    for (const auto& name : names) object[name] = value++;
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    Object expected;
+    for (const auto& name : sorted) expected[name] = object.at(name);
+    EXPECT_EQ(to_canonical(object), to_compact(expected)) << names.size() << " names from " << names.front();
+  }
+}
+
 TEST(JsonWrite, Pretty) {
   auto value = parse(R"({"schema_version":1,"desired":{"address":"127.0.0.1","ports":[1,2],"e":{},"l":[]}})");
   ASSERT_TRUE(value);

@@ -1,0 +1,404 @@
+#pragma once
+
+#include <boost/json/error.hpp>
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstddef>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <iterator>
+
+#include "norvane/domain/json/secret_memory.hpp"
+
+// A single-pass reader of a whole JSON text held in memory, internal to the domain library. It scans each
+// string once, checking its UTF-8 as it copies clean runs, and reads each number once into its value. It
+// accepts only what the strict parser accepts and answers nothing about a text it refuses: the caller
+// reads a refused text again with the strict parser, which says what is wrong and where.
+//
+// The handler takes the strict parser's calls (on_string, on_key, on_int64, on_uint64, on_bool, on_null,
+// on_array_begin/end, on_object_begin/end) and on_exact_double for a double already correctly rounded.
+namespace norvane_domain::json::direct_read {
+
+inline constexpr auto white_space = [] {
+  struct Table {
+    bool is[256] = {};
+  } table;
+  table.is[static_cast<unsigned char>(' ')] = table.is[static_cast<unsigned char>('\t')] = true;
+  table.is[static_cast<unsigned char>('\n')] = table.is[static_cast<unsigned char>('\r')] = true;
+  return table;
+}();
+
+inline int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The exact powers of ten a double holds.
+inline constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+template <class Handler>
+class Reader {
+ public:
+  Reader(std::string_view text, Handler& handler)
+      : p_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
+
+  // Whether the whole text is one JSON value with only white space around it, every part of it handed
+  // to the handler.
+  bool read() {
+    const char* p = skip(p_);
+    // The containers entered and not yet closed, innermost last. A text nested deeper than this holds is
+    // left to the strict parser.
+    Open open[64];
+    std::size_t depth = 0;
+    for (;;) {
+      // A value starts at p.
+      if (p == end_) return false;
+      switch (*p) {
+        case '{':
+          if (!handler_.on_object_begin(ec_)) return false;
+          p = skip(p + 1);
+          if (p != end_ && *p == '}') {
+            if (!handler_.on_object_end(0, ec_)) return false;
+            ++p;
+            break;
+          }
+          if (depth == std::size(open)) return false;
+          open[depth++] = {true, 0};
+          p = member(p);
+          if (p == nullptr) return false;
+          continue;
+        case '[':
+          if (!handler_.on_array_begin(ec_)) return false;
+          p = skip(p + 1);
+          if (p != end_ && *p == ']') {
+            if (!handler_.on_array_end(0, ec_)) return false;
+            ++p;
+            break;
+          }
+          if (depth == std::size(open)) return false;
+          open[depth++] = {false, 0};
+          continue;
+        case '"':
+          p = string<false>(p + 1);
+          break;
+        case 't':
+          p = literal(p, "true", 4);
+          if (p != nullptr && !handler_.on_bool(true, ec_)) return false;
+          break;
+        case 'f':
+          p = literal(p, "false", 5);
+          if (p != nullptr && !handler_.on_bool(false, ec_)) return false;
+          break;
+        case 'n':
+          p = literal(p, "null", 4);
+          if (p != nullptr && !handler_.on_null(ec_)) return false;
+          break;
+        default:
+          p = number(p);
+          break;
+      }
+      if (p == nullptr) return false;
+      // After a value: the next member or element, or the ends of the containers that close here.
+      for (;;) {
+        p = skip(p);
+        if (depth == 0) return p == end_;
+        if (p == end_) return false;
+        Open& innermost = open[depth - 1];
+        ++innermost.count;
+        if (*p == ',') {
+          p = skip(p + 1);
+          if (innermost.object) p = member(p);
+          break;
+        }
+        if (*p != (innermost.object ? '}' : ']')) return false;
+        const std::size_t count = innermost.count;
+        const bool object = innermost.object;
+        --depth;
+        if (!(object ? handler_.on_object_end(count, ec_) : handler_.on_array_end(count, ec_))) return false;
+        ++p;
+      }
+      if (p == nullptr) return false;
+    }
+  }
+
+ private:
+  struct Open {
+    bool object;
+    std::size_t count;
+  };
+
+  // Past any white space from p. Compact text has none: a byte above the space is the common answer.
+  [[gnu::always_inline]] const char* skip(const char* p) const {
+    if (p != end_ && static_cast<unsigned char>(*p) > ' ') [[likely]]
+      return p;
+    while (p != end_ && white_space.is[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+
+  const char* literal(const char* p, const char* word, std::size_t size) const {
+    if (static_cast<std::size_t>(end_ - p) < size || std::memcmp(p, word, size) != 0) return nullptr;
+    return p + size;
+  }
+
+  // A member's name and colon from p; returns where its value starts.
+  [[gnu::always_inline]] const char* member(const char* p) {
+    if (p == end_ || *p != '"') return nullptr;
+    p = string<true>(p + 1);
+    if (p == nullptr) return nullptr;
+    p = skip(p);
+    if (p == end_ || *p != ':') return nullptr;
+    return skip(p + 1);
+  }
+
+  // The end of a clean run from p: the first byte that is a quote, a backslash, a control character or
+  // part of a UTF-8 sequence, or the end of the text. Sixteen bytes are checked at a time: a signed
+  // comparison below U+0020 also catches every byte of 0x80 and above.
+  [[gnu::always_inline]] const char* run_end(const char* p) const {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end_ - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                           _mm_cmplt_epi8(bytes, space));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      if (mask != 0) return p + std::countr_zero(mask);
+      p += 16;
+    }
+    while (p != end_) {
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80) break;
+      ++p;
+    }
+    return p;
+  }
+
+  // The length of the well-formed UTF-8 sequence at p (its first byte 0x80 or above), or 0.
+  std::size_t sequence(const char* p) const {
+    const auto at = [&](std::size_t i) -> unsigned { return static_cast<unsigned char>(p[i]); };
+    const auto follows = [](unsigned byte) { return byte >= 0x80 && byte <= 0xbf; };
+    const std::size_t left = static_cast<std::size_t>(end_ - p);
+    const unsigned first = at(0);
+    if (first >= 0xc2 && first <= 0xdf) return left >= 2 && follows(at(1)) ? 2 : 0;
+    if (first >= 0xe0 && first <= 0xef) {
+      if (left < 3) return 0;
+      const unsigned low = first == 0xe0 ? 0xa0 : 0x80;
+      const unsigned high = first == 0xed ? 0x9f : 0xbf;
+      return at(1) >= low && at(1) <= high && follows(at(2)) ? 3 : 0;
+    }
+    if (first >= 0xf0 && first <= 0xf4) {
+      if (left < 4) return 0;
+      const unsigned low = first == 0xf0 ? 0x90 : 0x80;
+      const unsigned high = first == 0xf4 ? 0x8f : 0xbf;
+      return at(1) >= low && at(1) <= high && follows(at(2)) && follows(at(3)) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  // A string or member name after its opening quote; returns the position after its closing quote.
+  template <bool key>
+  [[gnu::always_inline]] const char* string(const char* p) {
+    const char* const start = p;
+    for (;;) {
+      p = run_end(p);
+      if (p == end_) return nullptr;
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte == '"') {
+        return emit<key>(std::string_view(start, static_cast<std::size_t>(p - start))) ? p + 1 : nullptr;
+      }
+      if (byte != '\\' && byte < 0x80) return nullptr;
+      if (byte == '\\') return escaped<key>(start, p);
+      const std::size_t length = sequence(p);
+      if (length == 0) return nullptr;
+      p += length;
+    }
+  }
+
+  // The rest of a string from its first escape at p, decoded into the scratch text.
+  template <bool key>
+  const char* escaped(const char* start, const char* p) {
+    scratch_.assign(start, p);
+    for (;;) {
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte == '"') break;
+      if (byte == '\\') {
+        p = escape(p + 1);
+        if (p == nullptr) return nullptr;
+      } else if (byte >= 0x80) {
+        const std::size_t length = sequence(p);
+        if (length == 0) return nullptr;
+        scratch_.append(p, length);
+        p += length;
+      } else {
+        return nullptr;  // a control character
+      }
+      const char* const run = p;
+      p = run_end(p);
+      if (p == end_) return nullptr;
+      scratch_.append(run, p);
+    }
+    const bool ok = emit<key>(scratch_);
+    scratch_.clear();
+    return ok ? p + 1 : nullptr;
+  }
+
+  // One escape after its backslash, appended to the scratch text.
+  const char* escape(const char* p) {
+    if (p == end_) return nullptr;
+    char simple = 0;
+    switch (*p) {
+      case '"': simple = '"'; break;
+      case '\\': simple = '\\'; break;
+      case '/': simple = '/'; break;
+      case 'b': simple = '\b'; break;
+      case 'f': simple = '\f'; break;
+      case 'n': simple = '\n'; break;
+      case 'r': simple = '\r'; break;
+      case 't': simple = '\t'; break;
+      case 'u': break;
+      default: return nullptr;
+    }
+    if (simple != 0) {
+      scratch_.push_back(simple);
+      return p + 1;
+    }
+    std::uint32_t code = 0;
+    p = unit(p + 1, code);
+    if (p == nullptr || (code >= 0xdc00 && code <= 0xdfff)) return nullptr;
+    if (code >= 0xd800 && code <= 0xdbff) {
+      std::uint32_t low = 0;
+      if (end_ - p < 2 || p[0] != '\\' || p[1] != 'u') return nullptr;
+      p = unit(p + 2, low);
+      if (p == nullptr || low < 0xdc00 || low > 0xdfff) return nullptr;
+      code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+    }
+    char bytes[4];
+    std::size_t size = 0;
+    if (code < 0x80) {
+      bytes[size++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+      bytes[size++] = static_cast<char>(0xc0 | code >> 6);
+      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+      bytes[size++] = static_cast<char>(0xe0 | code >> 12);
+      bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+      bytes[size++] = static_cast<char>(0xf0 | code >> 18);
+      bytes[size++] = static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+      bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+    }
+    scratch_.append(bytes, size);
+    return p;
+  }
+
+  // Four hexadecimal digits from p.
+  const char* unit(const char* p, std::uint32_t& code) const {
+    if (end_ - p < 4) return nullptr;
+    code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hex_value(p[i]);
+      if (digit < 0) return nullptr;
+      code = code << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return p + 4;
+  }
+
+  template <bool key>
+  bool emit(std::string_view text) {
+    const boost::json::string_view view(text.data(), text.size());
+    if constexpr (key) {
+      return handler_.on_key(view, text.size(), ec_);
+    } else {
+      return handler_.on_string(view, text.size(), ec_);
+    }
+  }
+
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  // A number from p. Its digits are gathered as they are checked; an integer that fits and a double whose
+  // digits and power of ten a double holds exactly are complete then, and only a longer double's text is
+  // converted as a whole.
+  [[gnu::always_inline]] const char* number(const char* p) {
+    const char* const start = p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (p == end_ || !digit(*p)) return nullptr;
+    const char* const first = p;
+    // Nineteen digits always fit in 64 bits; past them `digits` is not used.
+    std::uint64_t digits = 0;
+    if (*p == '0') {
+      ++p;
+    } else {
+      for (; p != end_ && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    auto count = p - first;
+    int exponent = 0;  // the power of ten `digits` is scaled by
+    bool integer = true;
+    if (p != end_ && *p == '.') {
+      integer = false;
+      const char* const fraction = ++p;
+      for (; p != end_ && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      if (p == fraction) return nullptr;
+      count += p - fraction;
+      exponent = -static_cast<int>(std::min<std::ptrdiff_t>(p - fraction, 1000));
+    }
+    if (p != end_ && (*p == 'e' || *p == 'E')) {
+      integer = false;
+      ++p;
+      bool below = false;
+      if (p != end_ && (*p == '+' || *p == '-')) below = *p++ == '-';
+      if (p == end_ || !digit(*p)) return nullptr;
+      int written = 0;
+      int places = 0;
+      for (; p != end_ && digit(*p); ++p) {
+        // A long exponent is left to the strict parser, which has its own rule for one out of range.
+        if (++places > 4) return nullptr;
+        written = written * 10 + (*p - '0');
+      }
+      exponent += below ? -written : written;
+    }
+    const boost::json::string_view text(start, static_cast<std::size_t>(p - start));
+    if (integer) {
+      if (count > 19 && !negative) {
+        // Twenty digits or more: the unsigned kind while they fit, else a double.
+        auto [end, error] = std::from_chars(first, p, digits);
+        if (error == std::errc{}) return handler_.on_uint64(digits, text, ec_) ? p : nullptr;
+      } else if (!negative) {
+        return handler_.on_uint64(digits, text, ec_) ? p : nullptr;
+      } else if (count <= 19 && digits <= std::uint64_t{1} << 63) {
+        return handler_.on_int64(static_cast<std::int64_t>(std::uint64_t{0} - digits), text, ec_) ? p : nullptr;
+      }
+    }
+    double value = 0;
+    if (count <= 19 && digits <= std::uint64_t{1} << 53 && exponent >= -22 && exponent <= 22) {
+      // Both the digits and the power are exact, so one correctly rounded operation gives the nearest.
+      value = static_cast<double>(digits);
+      value = exponent < 0 ? value / exact_powers[-exponent] : value * exact_powers[exponent];
+      if (negative) value = -value;
+    } else {
+      auto [end, error] = std::from_chars(start, p, value);
+      if (error != std::errc{} || end != p || !std::isfinite(value)) return nullptr;
+    }
+    return handler_.on_exact_double(value) ? p : nullptr;
+  }
+
+  const char* p_;
+  const char* const end_;
+  Handler& handler_;
+  boost::json::error_code ec_;
+  // The decoded text of a string with escapes; zeroed when released, like the parsed text's.
+  std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> scratch_;
+};
+
+}  // namespace norvane_domain::json::direct_read
