@@ -1,9 +1,6 @@
-#include <immintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "json_digits.hpp"
@@ -159,73 +156,18 @@ struct SortedMember {
   Member member;
 };
 
-// The first eight bytes of a name as a big-endian number, zeros past its end. A short name is read as
-// two words of four that overlap, or as its first, middle and last bytes, never past its end.
-std::uint64_t name_prefix(std::string_view name) {
-  const std::size_t size = name.size();
-  const char* bytes = name.data();
-  if (size >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
-    return word;
+SortedMember sorted_member(Member member) {
+  const std::string_view name = member->key();
+  std::uint64_t prefix = 0;
+  if (name.size() >= 8) {
+    std::memcpy(&prefix, name.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) prefix = std::byteswap(prefix);
+    return {prefix, member};
   }
-  if (size >= 4) {
-    std::uint32_t first;
-    std::uint32_t last;
-    std::memcpy(&first, bytes, 4);
-    std::memcpy(&last, bytes + size - 4, 4);
-    if constexpr (std::endian::native == std::endian::little) {
-      first = std::byteswap(first);
-      last = std::byteswap(last);
-    }
-    return std::uint64_t{first} << 32 | std::uint64_t{last} << (64 - 8 * size);
-  }
-  if (size == 0) return 0;
-  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (56 - 8 * i); };
-  return byte(0) | byte(size / 2) | byte(size - 1);
-}
-
-SortedMember sorted_member(Member member) { return {name_prefix(member->key()), member}; }
-
-// Room for the members of an object ordered by rank.
-constexpr std::size_t ranked_members = 32;
-
-// For each of `count` prefixes, how many of the others are below it. Equal prefixes take equal ranks.
-// The prefixes are padded with all-ones words to a multiple of four.
-[[gnu::target("avx2")]] void rank_prefixes_avx2(const std::uint64_t* prefixes, std::size_t count,
-                                                 std::uint8_t* ranks) {
-  // Unsigned order through the signed comparison: the top bit flipped on both sides.
-  const __m256i flip = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
-  __m256i words[ranked_members / 4];
-  const std::size_t vectors = (count + 3) / 4;
-  for (std::size_t v = 0; v < vectors; ++v) {
-    words[v] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefixes + 4 * v)), flip);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const __m256i mine = _mm256_set1_epi64x(static_cast<std::int64_t>(prefixes[i] ^ (std::uint64_t{1} << 63)));
-    __m256i below = _mm256_setzero_si256();
-    for (std::size_t v = 0; v < vectors; ++v) below = _mm256_sub_epi64(below, _mm256_cmpgt_epi64(mine, words[v]));
-    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(below), _mm256_extracti128_si256(below, 1));
-    ranks[i] = static_cast<std::uint8_t>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
-  }
-}
-
-void rank_prefixes_plain(const std::uint64_t* prefixes, std::size_t count, std::uint8_t* ranks) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t below = 0;
-    for (std::size_t j = 0; j < count; ++j) below += prefixes[j] < prefixes[i];
-    ranks[i] = static_cast<std::uint8_t>(below);
-  }
-}
-
-void rank_prefixes(const std::uint64_t* prefixes, std::size_t count, std::uint8_t* ranks) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    rank_prefixes_avx2(prefixes, count, ranks);
-  } else {
-    rank_prefixes_plain(prefixes, count, ranks);
-  }
+  // Built in a register: bytes stored one by one and read back as one word would stall the read.
+  for (std::size_t i = 0; i < 8; ++i)
+    prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return {prefix, member};
 }
 
 // Names compare as unsigned bytes, a prefix first (std::string_view's comparison is memcmp). Equal numbers
@@ -308,36 +250,17 @@ template <bool canonical, class Out>
   out.push_back('{');
   if constexpr (canonical) {
     if (object.size() > 1) {
-      // A small object's members are placed by rank, each prefix counted against every other four at a
-      // time without a branch, which costs less than a sort's mispredicted comparisons; two equal
-      // prefixes, and large objects, take the sort by whole names.
-      const std::size_t count = object.size();
-      if (count <= ranked_members) {
-        alignas(32) std::uint64_t prefixes[ranked_members];
-        Member members[ranked_members];
-        Member ordered[ranked_members] = {};
-        std::uint8_t ranks[ranked_members];
-        std::size_t at = 0;
-        for (const auto& pair : object) {
-          prefixes[at] = name_prefix(pair.key());
-          members[at++] = &pair;
-        }
-        for (; at % 4 != 0; ++at) prefixes[at] = ~std::uint64_t{0};
-        rank_prefixes(prefixes, count, ranks);
-        for (std::size_t i = 0; i < count; ++i) ordered[ranks[i]] = members[i];
-        // Equal prefixes share a rank and leave a place empty.
-        bool whole = true;
-        for (std::size_t i = 0; i < count; ++i) whole &= ordered[i] != nullptr;
-        if (whole) {
-          for (std::size_t i = 0; i < count; ++i) write_member<canonical>(out, *ordered[i], i == 0);
-          out.push_back('}');
-          return;
-        }
+      // Small objects sort on the stack; only large ones allocate.
+      SortedMember small[32];
+      std::vector<SortedMember> large;
+      SortedMember* sorted = small;
+      if (object.size() > std::size(small)) {
+        large.resize(object.size());
+        sorted = large.data();
       }
-      std::vector<SortedMember> sorted;
-      sorted.reserve(count);
-      for (const auto& pair : object) sorted.push_back(sorted_member(&pair));
-      std::sort(sorted.begin(), sorted.end(),
+      std::size_t count = 0;
+      for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
+      std::sort(sorted, sorted + count,
                 [](const SortedMember& a, const SortedMember& b) { return by_name(a, b); });
       for (std::size_t i = 0; i < count; ++i) write_member<canonical>(out, *sorted[i].member, i == 0);
       out.push_back('}');
