@@ -40,6 +40,13 @@ bool accepted_system_link(const fs::path& directory) {
   return false;
 }
 
+// The user this process runs as, read once: the desktop never changes its effective user, so asking the
+// system again on every connection would only repeat the answer it gave when the process started.
+uid_t process_user() {
+  static const uid_t user = ::geteuid();
+  return user;
+}
+
 }  // namespace
 
 std::expected<void, FailureCode> LocalEndpoint::validate_path() const {
@@ -84,9 +91,9 @@ std::expected<void, FailureCode> LocalEndpoint::validate_peer(int connected_sock
       length != sizeof credentials) {
     return std::unexpected(FailureCode::peer_rejected);
   }
-  // Checked even for an adopted daemon: a socket answered by another user's process must never see our
-  // requests, whatever its path looked like.
-  if (credentials.uid != ::geteuid()) return std::unexpected(FailureCode::peer_rejected);
+  // Asked of every connection, and checked even for an adopted daemon: a socket answered by another user's
+  // process must never see our requests, whatever its path looked like when it was checked.
+  if (credentials.uid != process_user()) return std::unexpected(FailureCode::peer_rejected);
   if (expected_peer_pid_ && credentials.pid != *expected_peer_pid_) return std::unexpected(FailureCode::peer_rejected);
   return {};
 }
