@@ -23,6 +23,7 @@ import { type TextKey, t } from '../../texts';
 import { PageConfirm } from '../../components/page-confirm';
 import { Known } from './known';
 import { useRead } from './use-read';
+import { inBackground } from '../../client/in-flight';
 import {
   type ContinueForm,
   continueInput,
@@ -121,7 +122,11 @@ function useRunFollow(initial: WorkerRun | null, onChange: (run: WorkerRun) => v
     let revision = initial.state_revision;
     const follow = async () => {
       while (!stopped) {
-        const answer = await workerTaskWait({ run_id: initial.run_id, after_revision: revision, wait_timeout_secs: waitSeconds });
+        // A wait for the run's next change is the page following it in the background, not a read the page
+        // waits on: it may stay out for its whole time when nothing changes.
+        const answer = await inBackground(() =>
+          workerTaskWait({ run_id: initial.run_id, after_revision: revision, wait_timeout_secs: waitSeconds }),
+        );
         if (stopped) return;
         if (!answer.ok || envelopeFailure(answer.value) || !answer.value.data) return;
         const run = answer.value.data.run;
