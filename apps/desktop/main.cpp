@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
   // Held already (above); again here, before any byte of the page can reach the heap, for a start that
   // skipped the pre-initialisers.
   norvane_desktop::bridge::process_guard::hold_terminal_signals();
+  norvane_desktop::bridge::process_guard::ignore_relative_runtime_folder();
+  if (!norvane_desktop::bridge::process_guard::raise_open_file_limit()) {
+    std::perror("norvane-desktop: RLIMIT_NOFILE");
+  }
   const char* allow_core_dump = std::getenv(norvane_desktop::bridge::process_guard::allow_core_dump_variable.data());
   if (!norvane_desktop::bridge::process_guard::keep_out_of_core_dumps(
           allow_core_dump == nullptr ? std::nullopt : std::optional<std::string_view>(allow_core_dump))) {

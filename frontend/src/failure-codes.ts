@@ -93,6 +93,8 @@ export const failureCodeGroups = {
     'settings_conflict',
     'settings_busy',
     'settings_unwritable',
+    'settings_unreadable',
+    'settings_file_unsafe',
     'disk_full',
     'override_active',
     'unsupported_platform',
@@ -229,6 +231,7 @@ export const failureCodeGroups = {
   'gateway listener': [
     'GATEWAY_LISTENER_ADDRESS_UNAVAILABLE',
     'GATEWAY_LISTENER_CONFIG_INVALID',
+    'GATEWAY_LISTENER_CONFIG_UNREADABLE',
     'GATEWAY_LISTENER_CONFIG_UNAVAILABLE',
     'GATEWAY_LISTENER_CONFIG_MISSING',
     'GATEWAY_LISTENER_APPLIED_MISSING',

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
-import { useRef } from 'preact/hooks';
+import { useEffect, useRef } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { expect, test } from 'vitest';
 
@@ -10,15 +10,31 @@ function ShownPath() {
   return <p id="shown-path">{usePathname()}</p>;
 }
 
+// Drawn after the components before it, its effect runs after theirs: once it has run, so have they.
+function AfterEffects({ ran }: { ran: () => void }) {
+  useEffect(ran, []);
+  return null;
+}
+
 test('a move made before the page starts following the path is still shown', async () => {
   window.history.replaceState(null, '', '/models');
   const host = document.createElement('div');
   document.body.append(host);
   // Drawn, but its effects (which add the listeners) not yet run: the move happens in between.
-  render(<ShownPath />, host);
+  let effectsRan: () => void = () => undefined;
+  const ran = new Promise<void>((resolve) => {
+    effectsRan = resolve;
+  });
+  render(
+    <>
+      <ShownPath />
+      <AfterEffects ran={effectsRan} />
+    </>,
+    host,
+  );
   navigate('/models/subscriptions');
   // The effects run after the next frame; then the page draws again.
-  await new Promise((resolve) => setTimeout(resolve, 150));
+  await ran;
   await act(async () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
   });

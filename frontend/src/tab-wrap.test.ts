@@ -28,13 +28,42 @@ test.each<[string, string, boolean, string | null]>([
   expect(document.activeElement?.id).toBe(to ?? from);
 });
 
-test('a control in an open fold counts; an open modal question keeps Tab to itself', () => {
-  document.body.innerHTML = `<button id="first">First</button><details open><summary>Details</summary><button id="inside">Copy</button></details>`;
-  document.getElementById('inside')!.focus();
-  tab();
+// The engine's Tab reaches a control in an open fold and passes one in a closed fold by, stopping at the
+// fold's summary: the page's first and last controls are counted the same way.
+test.each<[string, string, string]>([
+  ['an open fold', 'inside', '<details open><summary id="fold">Details</summary><button id="inside">Copy</button>'],
+  ['a closed fold', 'fold', '<details><summary id="fold">Details</summary><button id="inside">Copy</button>'],
+  ['a closed fold within an open one', 'inner', '<details open><summary id="fold">Outer</summary><details><summary id="inner">Inner</summary><button>Hidden</button></details>'],
+  ['a fold within a closed one', 'fold', '<details><summary id="fold">Outer</summary><details open><summary>Inner</summary><button>Hidden</button></details>'],
+])('with %s last on the page, Shift+Tab from the first control goes to #%s and Tab goes round from it', (_name, last, folds) => {
+  document.body.innerHTML = `<button id="first">First</button>${folds}</details>`;
+  document.getElementById('first')!.focus();
+  expect(tab(true).defaultPrevented).toBe(true);
+  expect(document.activeElement?.id).toBe(last);
+  expect(tab().defaultPrevented).toBe(true);
   expect(document.activeElement?.id).toBe('first');
+});
 
+test('an open modal question keeps Tab to itself', () => {
   document.body.innerHTML = `<button id="first">First</button><div role="dialog" aria-modal="true"><button id="cancel">Cancel</button></div>`;
   document.getElementById('cancel')!.focus();
   expect(tab().defaultPrevented).toBe(false);
+});
+
+// A Tab that a question's own trap (listening on the document) has already taken stays where the trap put
+// focus: here an inline question at the end of the page goes round within itself, to its one control.
+test('a Tab another handler has already taken moves nothing more', () => {
+  document.body.innerHTML = `<button id="first">First</button><div role="dialog"><button id="keep">Keep</button></div>`;
+  const trap = (event: KeyboardEvent) => {
+    event.preventDefault();
+    document.getElementById('keep')!.focus();
+  };
+  document.addEventListener('keydown', trap, true);
+  try {
+    document.getElementById('keep')!.focus();
+    expect(tab().defaultPrevented).toBe(true);
+    expect(document.activeElement?.id).toBe('keep');
+  } finally {
+    document.removeEventListener('keydown', trap, true);
+  }
 });

@@ -4,11 +4,14 @@
 // An open modal question keeps the keyboard to itself (its own trap goes round within it).
 import { focusableIn } from './components/focus-trap';
 
-// A control inside a closed fold is not shown, and the engine's Tab passes it by; the fold's summary is.
+// A control inside a closed fold is not shown, and the engine's Tab passes it by; the fold's own summary is
+// shown (unless a closed fold around that one hides it too).
 function shown(control: HTMLElement): boolean {
-  const fold = control.closest('details');
-  if (fold === null || fold.open) return control.closest('[inert]') === null;
-  return control.matches('summary') && control.parentElement === fold && shown(fold as HTMLElement);
+  if (control.closest('[inert]') !== null) return false;
+  for (let fold = control.closest('details'); fold !== null; fold = fold.parentElement?.closest('details') ?? null) {
+    if (!fold.open && [...fold.children].find((child) => child.matches('summary')) !== control) return false;
+  }
+  return true;
 }
 
 export function keepTabInPage(root: Document): void {

@@ -89,8 +89,6 @@ const sharedEnglish = {
   level_info: 'Information',
   level_debug: 'Debug',
   diagnostic_problem: 'Problem',
-  diagnostic_settings_unreadable:
-    'The stored log settings could not be read, so the default level is in force. Check that Norvane can read the file settings.json in its log folder.',
   open_log_folder: 'Open log folder',
 
   close: 'Close',
@@ -304,7 +302,6 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   level_info: '信息',
   level_debug: '调试',
   diagnostic_problem: '问题',
-  diagnostic_settings_unreadable: '无法读取已保存的日志设置，因此使用默认级别。请检查 Norvane 能否读取其日志文件夹中的 settings.json 文件。',
   open_log_folder: '打开日志文件夹',
 
   close: '关闭',

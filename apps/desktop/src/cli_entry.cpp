@@ -1,8 +1,10 @@
 #include "norvane/desktop/cli_entry.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -13,6 +15,8 @@
 #include "norvane/desktop/random_id.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/host_effects/host_tools/platform.hpp"
+#include "norvane/platform/durable.hpp"
+#include "norvane/platform/file_descriptor.hpp"
 
 namespace norvane_desktop::cli_entry {
 
@@ -22,6 +26,7 @@ NORVANE_JSON_DEFINE(CliEntryView);
 namespace {
 
 using norvane_desktop_host_effects::host_tools::build_layout;
+using norvane_platform::FileDescriptor;
 
 constexpr char program_name[] = "norvane";
 constexpr char entry_directory_name[] = ".local/bin";
@@ -53,6 +58,14 @@ std::optional<fs::path> link_target(const fs::path& link) {
   fs::path target = fs::read_symlink(link, error);
   if (error) return std::nullopt;
   return target;
+}
+
+// The same for the entry `name` of an open folder.
+std::optional<fs::path> link_target_at(int folder, const char* name) {
+  std::array<char, 4096> target{};
+  const ssize_t length = ::readlinkat(folder, name, target.data(), target.size());
+  if (length < 0 || static_cast<std::size_t>(length) == target.size()) return std::nullopt;
+  return fs::path(std::string(target.data(), static_cast<std::size_t>(length)));
 }
 
 std::optional<fs::path> resolved_path(const fs::path& path) {
@@ -133,17 +146,55 @@ bool owned_link_target(const fs::path& target, const Folders& folders) {
   return bundle && in_an_application_folder(*bundle, folders);
 }
 
-std::expected<void, std::string> ensure_owned_directory(const fs::path& path) {
+namespace {
+
+// The directory `name` of the open folder `parent`, as it is or made (0755) when missing, open for reading; a
+// link or anything but a private directory of the user's there is unsafe. What is judged is what was opened.
+std::expected<FileDescriptor, std::string> owned_directory_at(int parent, const char* name) {
+  const auto unsafe = std::unexpected(std::string(directory_unsafe));
   struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0) {
-    // A folder another user owns or may write into lets that user put a program of theirs where the link is.
-    const bool private_folder = status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    if (S_ISDIR(status.st_mode) && private_folder) return {};
-    return std::unexpected(std::string(directory_unsafe));
+  bool made = false;
+  if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return std::unexpected(std::string(directory_unavailable));
+    made = ::mkdirat(parent, name, 0700) == 0;
+    if (!made && errno != EEXIST) return std::unexpected(std::string(directory_unavailable));
   }
-  if (errno != ENOENT || ::mkdir(path.c_str(), 0777) != 0 || ::chmod(path.c_str(), 0755) != 0) {
-    return std::unexpected(std::string(directory_unavailable));
+  FileDescriptor directory(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!directory.valid())
+    return errno == ENOENT ? std::unexpected(std::string(directory_unavailable)) : unsafe;
+  if (::fstat(directory.get(), &status) != 0) return std::unexpected(std::string(directory_unavailable));
+  // Made just now: it gets the usual mode of a folder of programs.
+  if (made && status.st_uid == ::geteuid()) {
+    if (::fchmod(directory.get(), 0755) != 0) return std::unexpected(std::string(directory_unavailable));
+    status.st_mode = (status.st_mode & ~07777) | 0755;
   }
+  // A folder another user owns or may write into lets that user put a program of theirs where the link is.
+  const bool private_folder = status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  if (!private_folder) return unsafe;
+  return directory;
+}
+
+// The entry directory, reached a name at a time from the home (see `durable::resolve`), open for reading.
+std::expected<FileDescriptor, std::string> open_entry_directory(const fs::path& home) {
+  auto folder = norvane_platform::durable::open_folder(home);
+  if (!folder) {
+    return folder.error().message() == norvane_platform::durable::untrusted_link
+               ? std::unexpected(std::string(directory_unsafe))
+               : std::unexpected(std::string(directory_unavailable));
+  }
+  auto local = owned_directory_at(folder->get(), local_directory_name);
+  if (!local) return local;
+  return owned_directory_at(local->get(), "bin");
+}
+
+}  // namespace
+
+std::expected<void, std::string> ensure_owned_directory(const fs::path& path) {
+  if (!path.has_filename()) return std::unexpected(std::string(directory_unsafe));
+  auto parent = norvane_platform::durable::open_folder(path.parent_path());
+  if (!parent) return std::unexpected(std::string(directory_unavailable));
+  auto directory = owned_directory_at(parent->get(), path.filename().c_str());
+  if (!directory) return std::unexpected(std::move(directory).error());
   return {};
 }
 
@@ -200,17 +251,14 @@ std::expected<CliEntryStatus, std::string> install(const Preparation& preparatio
   if (before->state == CliEntryState::valid) return before;
   if (before->state == CliEntryState::conflict) return std::unexpected(std::string(entry_conflict));
 
-  const fs::path directory = entry_directory(preparation.home);
-  if (auto made = ensure_owned_directory(preparation.home / local_directory_name); !made) {
-    return std::unexpected(std::move(made).error());
-  }
-  if (auto made = ensure_owned_directory(directory); !made) return std::unexpected(std::move(made).error());
+  // The link is made and renamed in the entry directory that was checked, whatever is renamed on the way.
+  auto directory = open_entry_directory(preparation.home);
+  if (!directory) return std::unexpected(std::move(directory).error());
 
   // The link path may have changed since the inspection: only an owned link may be replaced.
-  const fs::path link = entry_path(preparation.home);
   struct stat found {};
-  if (::lstat(link.c_str(), &found) == 0) {
-    const auto target = link_target(link);
+  if (::fstatat(directory->get(), program_name, &found, AT_SYMLINK_NOFOLLOW) == 0) {
+    const auto target = link_target_at(directory->get(), program_name);
     if (!target || !owned_link_target(*target, preparation.folders)) {
       return std::unexpected(std::string(entry_conflict));
     }
@@ -218,11 +266,11 @@ std::expected<CliEntryStatus, std::string> install(const Preparation& preparatio
 
   auto id = random_id();
   if (!id) return std::unexpected(std::move(id).error());
-  const fs::path temporary = directory / (".norvane-" + *id + ".tmp");
-  if (::symlink(program->c_str(), temporary.c_str()) != 0)
+  const std::string temporary = ".norvane-" + *id + ".tmp";
+  if (::symlinkat(program->c_str(), directory->get(), temporary.c_str()) != 0)
     return std::unexpected(std::string(install_failed));
-  if (::rename(temporary.c_str(), link.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  if (::renameat(directory->get(), temporary.c_str(), directory->get(), program_name) != 0) {
+    ::unlinkat(directory->get(), temporary.c_str(), 0);
     return std::unexpected(std::string(install_failed));
   }
 

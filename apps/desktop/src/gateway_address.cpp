@@ -49,7 +49,7 @@ std::optional<std::string> cause_of(const std::filesystem::path& root, GatewayLi
     return "There is no space left on the disk that holds Norvane's data (" + root.native() +
            "). Free some space on that disk, then start Norvane again.";
   }
-  if (error != GatewayListenerError::config_invalid) return std::nullopt;
+  if (error != GatewayListenerError::config_unreadable) return std::nullopt;
   const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (file >= 0) {
     ::close(file);
@@ -102,6 +102,15 @@ std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure
     if (asked && *asked && **asked == selected) return std::pair{std::move(*reservation), selected};
   }
   return code("GATEWAY_LISTENER_CHANGE_NOT_AUTHORIZED");
+}
+
+std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve_afresh(
+    const std::filesystem::path& root, const SocketAddress& taken, const std::optional<SocketAddress>& recorded,
+    bool last_known_good_exists) {
+  if (auto forgotten = GatewayListenerStore(root).forget_port(taken.port); !forgotten) {
+    return start_failure(root, forgotten.error());
+  }
+  return reserve(root, recorded, last_known_good_exists);
 }
 
 ActivationGuard::~ActivationGuard() {

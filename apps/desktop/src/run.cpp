@@ -182,7 +182,7 @@ class DesktopApplication final : public Application {
     // sources may call into it afterwards.
     if (ready_source_ != 0) g_source_remove(ready_source_);
     for (guint source : signal_sources_) g_source_remove(source);
-    reopen_listener_.reset();
+    reopen_listeners_.clear();
     closing_ = true;
     // A command still waiting in a restart request is let go: this process does not run its program again.
     ended_.set_value();
@@ -299,8 +299,8 @@ class DesktopApplication final : public Application {
   // copy outside an installation (a build tree) hands over too.
   int refuse_second_start(const std::filesystem::path& root) {
     if (!options_.background) {
-      const auto socket = launch_presentation::reopen_socket_path(root);
-      if (socket && launch_presentation::hand_over_reopen(*socket)) {
+      const auto sockets = launch_presentation::reopen_socket_paths(root);
+      if (!sockets.empty() && launch_presentation::hand_over_reopen(sockets)) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(launch_presentation::handed_over_line.size()),
                      launch_presentation::handed_over_line.data());
         return 0;
@@ -312,11 +312,11 @@ class DesktopApplication final : public Application {
   }
 
   void listen_for_reopen(const std::filesystem::path& root) {
-    const auto socket = launch_presentation::reopen_socket_path(root);
-    if (!socket) return;
-    reopen_listener_ = launch_presentation::ReopenListener::listen(*socket, [this] {
-      run_on_main_loop([this] { shell_->show_window(main_window_label, true); });
-    });
+    for (const auto& socket : launch_presentation::reopen_socket_paths(root)) {
+      auto listener = launch_presentation::ReopenListener::listen(
+          socket, [this] { run_on_main_loop([this] { shell_->show_window(main_window_label, true); }); });
+      if (listener) reopen_listeners_.push_back(std::move(listener));
+    }
   }
 
   // The main window; while the start is traced its page marks its own steps too.
@@ -364,7 +364,7 @@ class DesktopApplication final : public Application {
   std::shared_ptr<startup::DesktopState> state_;
   launch_presentation::LaunchPresentation presentation_;
   shutdown::ExitControl exit_control_;
-  std::unique_ptr<launch_presentation::ReopenListener> reopen_listener_;
+  std::vector<std::unique_ptr<launch_presentation::ReopenListener>> reopen_listeners_;
   bool exiting_ = false;
   std::promise<void> ended_;
   // Set while the application is being destroyed: the page's calls and close requests are no longer taken.

@@ -12,6 +12,7 @@
 #include <boost/json/serialize.hpp>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "command_test_support.hpp"
 #include "desktop_test_support.hpp"
@@ -239,6 +240,47 @@ TEST_F(CliEntryFixture, RefusedChangesLeaveTheLinkPathAsItWas) {
       EXPECT_EQ(removed, std::unexpected(c.remove_code)) << c.name;
     }
     EXPECT_EQ(fs::symlink_status(entry()).type(), before) << c.name;
+  }
+}
+
+// The home is reached a name at a time: a link on the way that another user may have planted (theirs in a
+// sticky folder open to everyone, or any link in a folder open to everyone without the sticky bit) is not
+// followed, and nothing is made where it points. The user's own link in a sticky shared folder is followed.
+TEST_F(CliEntryFixture, InstallFollowsNoLinkToTheHomeAnotherUserMayHavePlanted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  const fs::path program = make_tree(folders()[0]);
+  const fs::path shared = directory.path() / "shared";
+  const fs::path open = directory.path() / "open";
+  fs::create_directories(shared);
+  fs::create_directories(open);
+  ::chmod(shared.c_str(), 01777);
+  ::chmod(open.c_str(), 0777);
+  const auto plant = [&](const fs::path& link, uid_t owner) {
+    fs::create_directory_symlink(home(), link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
+  };
+  plant(shared / "planted", 65534);
+  plant(open / "mine", ::geteuid());
+  plant(shared / "mine", ::geteuid());
+  struct Case {
+    const char* name;
+    fs::path home;
+    bool followed;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"another user's link in a sticky shared folder", shared / "planted", false},
+                         {"the user's link in a folder open to everyone", open / "mine", false},
+                         {"the user's link in a sticky shared folder", shared / "mine", true}}) {
+    fs::remove_all(home() / ".local");
+    auto installed = install(
+        Preparation{.home = c.home, .program = program, .folders = folders(), .path_value = std::nullopt});
+    if (c.followed) {
+      EXPECT_TRUE(installed) << c.name;
+      EXPECT_TRUE(fs::is_symlink(entry())) << c.name;
+    } else {
+      EXPECT_EQ(installed, std::unexpected(std::string(directory_unsafe))) << c.name;
+      EXPECT_FALSE(fs::exists(home() / ".local")) << c.name;
+    }
   }
 }
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -37,7 +36,6 @@
 #include "norvane/diagnostics/event/control.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
-#include "norvane/host_runtime/gateway_listener.hpp"
 #include "norvane/product_session/session.hpp"
 
 namespace norvane_desktop::testing {
@@ -46,22 +44,8 @@ namespace norvane_desktop::testing {
 inline bridge::startup::ResidentStart standin_start(std::function<void(bootstrap::Resident&)> adjust = {}) {
   return [adjust =
               std::move(adjust)](bridge::startup::StartArguments& arguments) -> bridge::startup::StartResult {
-    const auto open = [&] {
-      return bootstrap::open_resident(*arguments.root, standin, arguments.exit_requested,
-                                      native_diagnostics::NativeDiagnostics{}, std::nullopt);
-    };
-    // The desktop lets go of the gateway's port just before the daemon binds it; on a machine where other
-    // tests run side by side, one of theirs can take that port in between. A first start on this root that
-    // failed for it forgets the port it chose and starts once more (a start the test made fail on purpose
-    // is left as it is).
-    const norvane_host_runtime::gateway_listener::GatewayListenerStore listener(*arguments.root);
-    const bool first_start = !std::filesystem::exists(listener.path()) && ::getenv("NORVANE_STANDIN_START") == nullptr;
-    auto resident = open();
-    if (!resident && first_start && resident.error() == "DAEMON_GATEWAY_UNAVAILABLE") {
-      std::fprintf(stderr, "the stand-in could not listen on the gateway's port; starting once more on another\n");
-      std::filesystem::remove(listener.path());
-      resident = open();
-    }
+    auto resident = bootstrap::open_resident(*arguments.root, standin, arguments.exit_requested,
+                                             native_diagnostics::NativeDiagnostics{}, std::nullopt);
     if (!resident) return std::unexpected(resident.error());
     // A loaded test machine can hold the stand-in longer than the two seconds an acknowledgement gets; the
     // tests that let one run out set their own wait in `adjust`.

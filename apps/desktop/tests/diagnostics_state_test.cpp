@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -122,6 +123,40 @@ TEST_F(DiagnosticsStateTest, AnInvalidSettingsFileIsReportedUntilReplaced) {
   auto replaced = state.set_level(0, DiagnosticLevel::debug);
   ASSERT_TRUE(replaced);
   EXPECT_EQ(replaced->settings, (SettingsView{1, DiagnosticLevel::debug, std::nullopt}));
+}
+
+// What is wrong with the settings file is said of the file: a folder in its place, or a file that cannot be
+// read, leaves the private log folder available and openable, each with a code of its own.
+TEST_F(DiagnosticsStateTest, AWrongSettingsEntryIsNamedAndTheFolderStillOpens) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> arrange;
+    StableErrorCode code;
+    bool needs_non_root;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a folder in place of the file", [](const fs::path& entry) { fs::create_directory(entry); },
+            StableErrorCode::settings_file_unsafe, false},
+           {"a file that cannot be read",
+            [](const fs::path& entry) {
+              write_file(entry, R"({"schema":"norvane.diagnostic-settings/v1","revision":1,"level":"debug"})");
+              ::chmod(entry.c_str(), 0);
+            },
+            StableErrorCode::settings_unreadable, true},
+       }) {
+    if (c.needs_non_root && ::geteuid() == 0) continue;
+    TemporaryDirectory root;
+    ASSERT_EQ(::mkdir((root.path() / "diagnostics").c_str(), 0700), 0);
+    c.arrange(root.path() / "diagnostics" / "settings.json");
+    opened.clear();
+    const DiagnosticsState state = over(root.path());
+    ASSERT_TRUE(state.runtime().wait_armed(std::chrono::seconds(60))) << c.name;
+    const auto status = state.status();
+    EXPECT_EQ(status.settings, (SettingsView{0, DiagnosticLevel::info, c.code})) << c.name;
+    EXPECT_TRUE(status.logs_directory_available) << c.name;
+    EXPECT_TRUE(state.open_log_directory()) << c.name;
+    EXPECT_EQ(opened, std::vector<fs::path>{root.path() / "diagnostics"}) << c.name;
+  }
 }
 
 TEST_F(DiagnosticsStateTest, TheLogFolderOpensOnlyWhenPrivate) {

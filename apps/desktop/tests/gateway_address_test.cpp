@@ -159,6 +159,8 @@ TEST_F(GatewayAddressTest, OnAFullDiskAnUnchangedListenerStartsAndAChangeIsRefus
   EXPECT_EQ(norvane_desktop::gateway_address::status(root()), before);
 }
 
+// An unreadable store is not called invalid, whose remedy (a reset) would rewrite the user's file: its code
+// says it cannot be read, and the cause names the file and the permission to give back.
 TEST_F(GatewayAddressTest, AnUnreadableStoreSaysWhichFileAndWhatToDo) {
   started_once();
   const fs::path file = root() / listener::file_name;
@@ -171,9 +173,11 @@ TEST_F(GatewayAddressTest, AnUnreadableStoreSaysWhichFileAndWhatToDo) {
   };
   EXPECT_TRUE(holds_in_child(as_other_user, [&] {
     auto refused = reserve(root(), std::nullopt, false);
-    return !refused && refused.error() == "GATEWAY_LISTENER_CONFIG_INVALID" && refused.error().cause &&
+    const auto status = norvane_desktop::gateway_address::status(root());
+    return !refused && refused.error() == "GATEWAY_LISTENER_CONFIG_UNREADABLE" && refused.error().cause &&
            refused.error().cause->find(file.native()) != std::string::npos &&
-           refused.error().cause->find("cannot read") != std::string::npos;
+           refused.error().cause->find("cannot read") != std::string::npos && !status &&
+           status.error() == "GATEWAY_LISTENER_CONFIG_UNREADABLE";
   }));
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/startup_report.hpp"
 #include "norvane/host_effects/open_tool.hpp"
+#include "norvane/host_effects/testing/children.hpp"
 #include "norvane/product_session/session.hpp"
 
 namespace norvane_desktop::host_commands {
@@ -84,30 +86,53 @@ class HostCommandsTest : public ::testing::Test {
   fs::path root() const { return data.path() / "ai.norvane.desktop"; }
   fs::path opened_record() const { return home.path() / "opened"; }
 
-  // Records its arguments, one a line after their count, then "end"; a second start adds a second record.
-  // Built-ins only: PATH holds nothing else.
+  // Records what each start was given: a record of its own, the argument count, each argument on a line of
+  // its own and "end", written at once. Built-ins only: PATH holds nothing else.
   void install_opener() {
-    write_file(bin() / "xdg-open", "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
-                                   "done; printf 'end\\n'; } >> \"" + opened_record().native() + "\"\n");
+    write_file(bin() / "xdg-open",
+               "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" end >> \"" + opened_record().native() + "\"\n");
     ::chmod((bin() / "xdg-open").c_str(), 0755);
   }
-  // What the stand-in opener was given: the one argument, or a note of anything else. The opener is started,
-  // not waited for, and a busy machine may take a while to run it.
-  std::string opened() const {
-    std::string record;
-    for (int i = 0; i < 3000 && !record.ends_with("end\n"); ++i) {
+  // Waits until every opener started has run to its end: each has written what it was given by then. The
+  // opener is started, not waited for, and a busy machine may take a while to run it.
+  static bool openers_ended() {
+    for (int i = 0; i < 3000; ++i) {
+      if (norvane_desktop_host_effects::testing::running_children_named("xdg-open").empty()) return true;
       std::this_thread::sleep_for(10ms);
-      record = read_file(opened_record());
     }
-    if (!record.starts_with("1\n") || !record.ends_with("\nend\n")) return "unexpected: " + record;
-    return record.substr(2, record.size() - 7);
+    return false;
   }
-  // The opener is started detached, so an open that should not have happened shows only once the opener has
-  // run. One started now and seen in the record was started after every earlier one, which have then had
-  // their chance: the record holds the later one alone. It is then removed for what the test does next.
+  // What the starts of the stand-in opener were given, one entry a start: its one argument, or a note of
+  // anything else.
+  std::vector<std::string> starts() const {
+    std::vector<std::string> found;
+    std::istringstream record(read_file(opened_record()));
+    for (std::string count; std::getline(record, count);) {
+      std::string argument;
+      std::string end;
+      if (count == "1" && std::getline(record, argument) && std::getline(record, end) && end == "end") {
+        found.push_back(argument);
+      } else {
+        found.push_back("unexpected record from: " + count);
+      }
+    }
+    return found;
+  }
+  // What the stand-in opener was given, once every opener started has ended: the one argument of its one
+  // start, or a note of anything else.
+  std::string opened() const {
+    const bool ended = openers_ended();
+    const auto found = starts();
+    if (!ended) return "an opener still runs";
+    if (found.size() != 1) return "unexpected: " + std::to_string(found.size()) + " starts";
+    return found.front();
+  }
+  // Nothing was opened before: an opener started now ends, and once every opener started has ended the
+  // record holds this one's start alone. It is then removed for what the test does next.
   void expect_nothing_opened_before() {
     ASSERT_TRUE(norvane_desktop_host_effects::open_tool::start("later"));
-    EXPECT_EQ(opened(), "later");
+    EXPECT_TRUE(openers_ended());
+    EXPECT_EQ(starts(), std::vector<std::string>{"later"});
     fs::remove(opened_record());
   }
 
@@ -336,38 +361,30 @@ TEST_F(HostCommandsTest, AnAcceptedLinkGoesToTheOpenerAsItsOnlyArgument) {
       << text(number);
 }
 
-// Links opened at once each get their own answer: exactly as many succeed as the opener ran, and no more
-// than the rate allows reach it.
+// Links opened at once each get their own answer: exactly the links whose open succeeded reached the
+// opener, each once, and no more than the rate allows.
 TEST_F(HostCommandsTest, LinksOpenedAtOnceAnswerAsTheOpenerRan) {
   start(startup::resident_start_unavailable, root());
-  // Each link opened adds an "x"; the test's own later start adds a "y".
-  write_file(bin() / "xdg-open",
-             "#!/bin/sh\ncase \"$1\" in later) printf y ;; *) printf x ;; esac >> \"" + opened_record().native() + "\"\n");
-  ::chmod((bin() / "xdg-open").c_str(), 0755);
+  install_opener();
   std::vector<std::future<bool>> opens;
   for (int i = 0; i < 40; ++i) {
-    opens.push_back(std::async(std::launch::async, [this] {
-      return call("open_external_url", {{"url", "https://example.com/"}}).succeeded;
+    opens.push_back(std::async(std::launch::async, [this, i] {
+      return call("open_external_url", {{"url", "https://example.com/" + std::to_string(i)}}).succeeded;
     }));
   }
-  std::size_t succeeded = 0;
-  for (auto& open : opens) succeeded += open.get() ? 1 : 0;
-  EXPECT_GE(succeeded, 1u);
-  EXPECT_LE(succeeded, 8u);
-  // Every refused link was answered before this start: once it has run, any opener a refused link had
-  // started has had its chance to run too.
-  ASSERT_TRUE(norvane_desktop_host_effects::open_tool::start("later"));
-  std::string record;
-  for (int i = 0; i < 3000 && record.find('y') == std::string::npos; ++i) {
-    std::this_thread::sleep_for(10ms);
-    record = read_file(opened_record());
+  std::vector<std::string> succeeded;
+  for (int i = 0; i < 40; ++i) {
+    if (opens[static_cast<std::size_t>(i)].get()) succeeded.push_back("https://example.com/" + std::to_string(i));
   }
-  ASSERT_NE(record.find('y'), std::string::npos) << record;
-  for (int i = 0; i < 3000 && static_cast<std::size_t>(std::ranges::count(record, 'x')) < succeeded; ++i) {
-    std::this_thread::sleep_for(10ms);
-    record = read_file(opened_record());
-  }
-  EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(record, 'x')), succeeded);
+  EXPECT_GE(succeeded.size(), 1u);
+  EXPECT_LE(succeeded.size(), 8u);
+  // Every link was answered before this point: once every opener started has ended, each has written what
+  // it was given.
+  ASSERT_TRUE(openers_ended());
+  auto reached = starts();
+  std::ranges::sort(reached);
+  std::ranges::sort(succeeded);
+  EXPECT_EQ(reached, succeeded);
 }
 
 TEST_F(HostCommandsTest, QuitAsksTheShellToExitWithSuccess) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 #include "desktop_test_support.hpp"
 
@@ -164,6 +165,40 @@ TEST(PrivateDirTest, RefusesADirectoryOfAnotherUser) {
   EXPECT_THAT(private_dir(root), FailedWith("PRIVATE_PATH_INVALID"));
   EXPECT_THAT(acquire_host_lock(root), FailedWith("PRIVATE_PATH_INVALID"));
   EXPECT_EQ(mode_of(root), 0755u);
+}
+
+// The folder that holds the data root (the data home) must keep others from swapping the root for a folder of
+// theirs: another user's is refused, and so is one anyone may write into without the sticky bit, also when the
+// folders between are still to be made. Nothing is made beneath a refused folder.
+TEST(PrivateDirTest, RefusesAHolderOthersMaySwapTheDirectoryIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a directory away needs root";
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool accepted;
+  };
+  for (const Case& c : std::vector<Case>{{"another user's folder open to everyone", 65534, 0777, false},
+                                         {"another user's folder", 65534, 0755, false},
+                                         {"the user's folder open to everyone", ::geteuid(), 0777, false},
+                                         {"a sticky folder open to everyone", ::geteuid(), 01777, true},
+                                         {"the user's own folder", ::geteuid(), 0755, true}}) {
+    for (const char* below : {"ai.norvane.desktop", "xdg/ai.norvane.desktop"}) {
+      TemporaryDirectory temporary;
+      const auto holder = temporary.path() / "data-home";
+      ASSERT_EQ(::mkdir(holder.c_str(), 0755), 0);
+      ASSERT_EQ(::chown(holder.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(::chmod(holder.c_str(), c.mode), 0);
+      const auto root = holder / below;
+      if (c.accepted) {
+        EXPECT_TRUE(private_dir(root).has_value()) << c.name << " " << below;
+      } else {
+        EXPECT_THAT(private_dir(root), FailedWith("PRIVATE_PATH_INVALID")) << c.name << " " << below;
+        EXPECT_FALSE(std::filesystem::exists(holder / std::filesystem::path(below).begin()->native()))
+            << c.name << " " << below;
+      }
+    }
+  }
 }
 
 TEST(PrivateDirTest, RefusesWhatIsNoDirectory) {

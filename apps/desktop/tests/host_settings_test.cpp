@@ -219,6 +219,9 @@ TEST_F(HostSettingsFixture, ListenerStatusWithoutAnAgentReadLeavesTheCountOut) {
   {
     SCOPED_TRACE("the daemon refuses the agent list");
     ::setenv("NORVANE_STANDIN_STATE", (R"({"replies":{"ListAgents":[)" + refusal + "]}}").c_str(), 1);
+    // The start chooses a port of its own: a fixed one may be held by another program (or another run of
+    // these tests) on a busy machine.
+    fs::remove(listener_file());
     start_settings();
     const Answer answer = settings_call("gateway_listener_status");
     ASSERT_TRUE(answer.succeeded) << settings_text(answer);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -338,6 +339,36 @@ TEST(LaunchPresentation, AHandedOverReopenWaitsForTheInstanceToListen) {
   listener.reset();
   // Nobody listening: the request gives up when its patience is spent.
   EXPECT_FALSE(launch_presentation::hand_over_reopen(path, std::chrono::milliseconds(0)));
+}
+
+// The running instance listens in the runtime folder and beside its lock in the data root: with the runtime
+// folder removed under it, a second start still hands its window over.
+TEST(LaunchPresentation, AReopenReachesTheInstanceWhenItsRuntimeFolderIsGone) {
+  norvane_desktop::testing::ScopedEnvironment environment{"XDG_RUNTIME_DIR"};
+  const norvane_desktop::testing::TemporaryDirectory folder;
+  const auto root = folder.path() / "data";
+  const auto runtime = folder.path() / "run";
+  std::filesystem::create_directories(root);
+  std::filesystem::create_directories(runtime);
+  ASSERT_EQ(::chmod(root.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const auto sockets = launch_presentation::reopen_socket_paths(root);
+  ASSERT_EQ(sockets.size(), 2u);
+  EXPECT_EQ(sockets[0].parent_path(), runtime / "ai.norvane.desktop");
+  EXPECT_EQ(sockets[1].parent_path(), root);
+  std::atomic<int> reopened = 0;
+  std::vector<std::unique_ptr<launch_presentation::ReopenListener>> listeners;
+  for (const auto& socket : sockets) {
+    listeners.push_back(launch_presentation::ReopenListener::listen(socket, [&] { ++reopened; }));
+    ASSERT_NE(listeners.back(), nullptr) << socket;
+  }
+  std::filesystem::remove_all(runtime / "ai.norvane.desktop");
+  EXPECT_TRUE(launch_presentation::hand_over_reopen(launch_presentation::reopen_socket_paths(root),
+                                                    std::chrono::milliseconds(0)));
+  std::filesystem::remove_all(runtime);
+  EXPECT_TRUE(launch_presentation::hand_over_reopen(launch_presentation::reopen_socket_paths(root),
+                                                    std::chrono::milliseconds(0)));
 }
 
 // The reopen socket lies beside the daemon's runtime directory: in the per-user runtime directory only

@@ -10,8 +10,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -90,7 +95,8 @@ class ResidentStartTest : public ::testing::Test {
 
   norvane_desktop::testing::ScopedEnvironment environment{
       {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
-       "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_PROGRESS", "NORVANE_STANDIN_RECORD"}};
+       "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_PROGRESS", "NORVANE_STANDIN_RECORD",
+       "NORVANE_STANDIN_HOLD_BEFORE_BIND", "NORVANE_STANDIN_HISTORY"}};
   TemporaryDirectory home;
   TemporaryDirectory data;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
@@ -552,6 +558,151 @@ TEST_F(ResidentStartTest, TheStopReportsTheExitOfADaemonAlreadyReaped) {
     if (record.event.tag() == "child_exit") exits.push_back(norvane_domain::json::codec::to_compact(record.event));
   }
   EXPECT_EQ(exits, std::vector<std::string>{R"({"child_exit":{"signal":9,"verified":true}})"});
+}
+
+// A socket listening on the loopback address with `port`, as another program's server would; invalid when
+// the port is taken.
+FileDescriptor listening_on(std::uint16_t port) {
+  FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in wanted{};
+  wanted.sin_family = AF_INET;
+  wanted.sin_port = htons(port);
+  wanted.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&wanted), sizeof wanted) != 0 ||
+      ::listen(socket.get(), 4) != 0) {
+    socket.reset();
+  }
+  return socket;
+}
+
+// Another program that takes the gateway's port after the desktop let go of it and before the daemon binds
+// it: the stand-in tells the address and waits, the test listens there, then lets the stand-in bind.
+class PortTaker {
+ public:
+  explicit PortTaker(fs::path hold) : hold_(std::move(hold)) {
+    ::setenv("NORVANE_STANDIN_HOLD_BEFORE_BIND", hold_.c_str(), 1);
+  }
+  ~PortTaker() { ::unsetenv("NORVANE_STANDIN_HOLD_BEFORE_BIND"); }
+
+  // The port taken, once the stand-in has said which; none when it never did.
+  std::optional<std::uint16_t> take() {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!fs::exists(hold_) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    if (!fs::exists(hold_)) return std::nullopt;
+    auto address = norvane_host_runtime::socket_address::SocketAddress::parse(norvane_desktop::testing::read_file(hold_));
+    if (!address || address->text() != "127.0.0.1:" + std::to_string(address->port)) return std::nullopt;
+    socket_ = listening_on(address->port);
+    if (!socket_.valid()) return std::nullopt;
+    norvane_desktop::testing::write_file(fs::path(hold_.native() + ".taken"), "");
+    return address->port;
+  }
+
+ private:
+  fs::path hold_;
+  FileDescriptor socket_;
+};
+
+std::size_t starts_in(const fs::path& history) {
+  std::istringstream lines(norvane_desktop::testing::read_file(history));
+  std::size_t starts = 0;
+  for (std::string line; std::getline(lines, line);) starts += line.starts_with("start ") ? 1 : 0;
+  return starts;
+}
+
+// A port the start chose itself and lost to another program before the daemon bound it is given up: the
+// start chooses another, says so in the log, and the daemon comes up there.
+TEST_F(ResidentStartTest, AnAutomaticPortTakenBeforeTheDaemonBindsItIsChosenAfresh) {
+  namespace diagnostics = norvane_diagnostics;
+  ::setenv("NORVANE_STANDIN_HISTORY", (home.path() / "history").c_str(), 1);
+  auto [native, receiver] = captured_port();
+  PortTaker taker(home.path() / "hold");
+  auto start = std::async(std::launch::async, [&, native = native] {
+    return open_resident(root(), standin, cancel, native, std::nullopt);
+  });
+  const auto taken = taker.take();
+  auto resident = start.get();
+  ASSERT_TRUE(taken);
+  ASSERT_TRUE(resident) << resident.error();
+
+  const auto config = listener_config();
+  ASSERT_TRUE(config.applied);
+  const std::uint16_t port = config.applied->port;
+  EXPECT_NE(port, *taken);
+  EXPECT_EQ(config.desired.port, port);
+  EXPECT_EQ(config.desired.port_mode, listener::GatewayPortModeV1::automatic);
+  auto recorded = norvane_desktop::resident_ownership::recorded_gateway_address(resident->host_lock);
+  ASSERT_TRUE(recorded && *recorded);
+  EXPECT_EQ((*recorded)->port, port);
+  EXPECT_EQ(starts_in(home.path() / "history"), 2u);
+  // Both ports lie outside the range the kernel gives out by itself.
+  if (const auto ephemeral = listener::read_port_range()) {
+    for (std::uint16_t chosen : {*taken, port}) {
+      EXPECT_TRUE(chosen < ephemeral->first || chosen > ephemeral->last) << chosen;
+    }
+  }
+
+  std::vector<std::string> retries;
+  for (const auto& line : receiver.drain()) {
+    auto record = diagnostics::record::decode_jsonl(line).value();
+    if (record.event.tag() == "gateway_port_retry") retries.push_back(norvane_domain::json::codec::to_compact(record.event));
+  }
+  EXPECT_EQ(retries, std::vector<std::string>{R"({"gateway_port_retry":{"taken_port":)" + std::to_string(*taken) +
+                                              R"(,"port":)" + std::to_string(port) + "}}"});
+}
+
+// A port the listener already had (the user's own, or one an earlier start chose) is not given up: held by
+// another program before the start it is refused at once, taken before the daemon binds it the start fails.
+TEST_F(ResidentStartTest, APortTheListenerAlreadyHadKeepsItsRefusalWhenAnotherProgramHoldsIt) {
+  struct Case {
+    std::string name;
+    bool fixed;         // the user's port, else the one the first start chose
+    bool held_before;   // held from before the start, else taken between the release and the daemon's bind
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {"fixed-held", true, true, "GATEWAY_LISTENER_ADDRESS_UNAVAILABLE"},
+      {"fixed-taken", true, false, "DAEMON_GATEWAY_UNAVAILABLE"},
+      {"automatic-held", false, true, "GATEWAY_LISTENER_ADDRESS_UNAVAILABLE"},
+      {"automatic-taken", false, false, "DAEMON_GATEWAY_UNAVAILABLE"},
+  };
+  for (const auto& [name, fixed, held_before, code] : cases) {
+    root_name = name;
+    const fs::path history = home.path() / (name + ".history");
+    ::setenv("NORVANE_STANDIN_HISTORY", history.c_str(), 1);
+    {
+      auto first = open();
+      ASSERT_TRUE(first) << name << ": " << first.error();
+    }
+    std::uint16_t port = listener_config().applied->port;
+    if (fixed) {
+      // A port of the user's choosing that nothing holds now, chosen where nothing else is handed it.
+      const fs::path scratch = home.path() / (name + ".scratch");
+      fs::create_directory(scratch);
+      auto free = listener::GatewayListenerStore(scratch).reserve();
+      ASSERT_TRUE(free) << name;
+      port = std::move(*free).release().port;
+      ASSERT_TRUE(norvane_desktop::gateway_address::configure(
+          root(), {.address = "127.0.0.1", .port_mode = listener::GatewayPortModeV1::fixed, .port = port}));
+    }
+    FileDescriptor holder;
+    std::optional<PortTaker> taker;
+    if (held_before) {
+      holder = listening_on(port);
+      ASSERT_TRUE(holder.valid()) << name;
+    } else {
+      taker.emplace(home.path() / (name + ".hold"));
+    }
+    const std::size_t starts_before = starts_in(history);
+    auto start = std::async(std::launch::async, [&] { return open(); });
+    if (taker) {
+      EXPECT_EQ(taker->take(), port) << name;
+    }
+    auto refused = start.get();
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error(), code) << name;
+    EXPECT_EQ(starts_in(history) - starts_before, held_before ? 0u : 1u) << name;
+    EXPECT_EQ(listener_config().desired.port, port) << name;
+  }
 }
 
 // Not a check: the time from the start to a first answered control call, for the record.

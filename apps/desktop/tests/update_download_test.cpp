@@ -823,6 +823,56 @@ TEST_F(UpdateDownloadTest, PruningFollowsNoLinkAndCountsOnlyTheUsersOwnCopies) {
   EXPECT_TRUE(fs::is_directory(theirs));
 }
 
+// Beside the installed copy nothing is removed when the folder that holds it is not the user's alone: another
+// user's, or one others may write into, where a copy of that name may be someone else's.
+TEST_F(UpdateDownloadTest, PruningRemovesNothingBesideTheCopyInAFolderNotTheUsersAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a folder of another user's";
+  constexpr uid_t other = 65534;
+  const fs::path newest = applications() / ".norvane-previous-0123456789ab-newest";
+  const fs::path older = applications() / ".norvane-previous-0123456789ab-older";
+  const fs::path staging = applications() / (".norvane-update-" + std::string(64, 'c'));
+  struct Case {
+    const char* name;
+    uid_t owner;
+    fs::perms mode;
+  };
+  for (const Case& c : std::vector<Case>{{"another user's folder", other, fs::perms(0755)},
+                                         {"a folder open to everyone", ::geteuid(), fs::perms(0777)},
+                                         {"a sticky folder open to everyone", ::geteuid(), fs::perms(01777)}}) {
+    for (const fs::path& path : {newest, older, staging}) fs::create_directories(path / "bin");
+    fs::last_write_time(older, fs::file_time_type::clock::now() - 1h);
+    ASSERT_EQ(::chown(applications().c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    fs::permissions(applications(), c.mode);
+    updates::prune_leftovers(*state, host_tools::linux_layout);
+    ASSERT_EQ(::chown(applications().c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+    fs::permissions(applications(), fs::perms(0755));
+    for (const fs::path& path : {newest, older, staging}) EXPECT_TRUE(fs::is_directory(path / "bin")) << c.name;
+  }
+  updates::prune_leftovers(*state, host_tools::linux_layout);
+  EXPECT_TRUE(fs::is_directory(newest));
+  EXPECT_FALSE(fs::exists(older));
+  EXPECT_FALSE(fs::exists(staging));
+}
+
+// The installed copy's folder is reached a name at a time: one reached through a link another user may have
+// planted is unsafe, while the user's own link in a folder of theirs leads to it as before.
+TEST(CheckAppFolder, ALinkAnotherUserMayHavePlantedOnTheWayIsUnsafe) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  TemporaryDirectory directory;
+  const fs::path real = directory.path() / "real";
+  const fs::path shared = directory.path() / "shared";
+  fs::create_directories(real / "opt");
+  fs::create_directories(shared);
+  fs::permissions(real, fs::perms(0755));
+  fs::permissions(real / "opt", fs::perms(0755));
+  fs::permissions(shared, fs::perms(01777));
+  fs::create_directory_symlink(real, shared / "planted");
+  ASSERT_EQ(::lchown((shared / "planted").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  fs::create_directory_symlink(real, directory.path() / "mine");
+  EXPECT_EQ(updates::check_app_folder(shared / "planted" / "opt"), std::unexpected(updates::app_folder_unsafe));
+  EXPECT_TRUE(updates::check_app_folder(directory.path() / "mine" / "opt"));
+}
+
 // Quitting the application during the staging ends the download as a cancel does.
 TEST_F(UpdateDownloadTest, QuittingDuringTheStagingEndsTheDownloadLikeACancel) {
   std::atomic<bool> quitting = false;

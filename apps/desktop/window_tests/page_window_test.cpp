@@ -293,9 +293,13 @@ TEST_F(PageWindow, TheDaemonsEndShowsWithoutARefresh) {
 // reach it.
 TEST_F(PageWindow, AConfirmationStillReachesThePageAfterItTriedToLeave) {
   ASSERT_NO_FATAL_FAILURE(open());
-  evaluate(shell(),
-           "window.open('http://127.0.0.1:9/', '_blank'); location.href = 'http://127.0.0.1:9/'; null");
-  pump_until([] { return false; }, std::chrono::seconds(2));
+  // The engine answers a new window asked for without the user's gesture with none; the navigation goes to
+  // the shell, whose refusal is the chance to leave taken. (A port the engine blocks of its own, such as 9,
+  // would never reach the shell.)
+  const auto refused = shell().refused_navigations_for_testing(main_window_label);
+  EXPECT_EQ(evaluate(shell(), "window.open('http://127.0.0.1:8/', '_blank') === null"), "true");
+  evaluate(shell(), "location.href = 'http://127.0.0.1:8/'; null");
+  ASSERT_TRUE(pump_until([&] { return shell().refused_navigations_for_testing(main_window_label) > refused; }));
   EXPECT_EQ(evaluate(shell(), "location.href.startsWith('norvane://localhost/')"), "true");
   const auto answer = raise({"Replace the stored key?", "The key is replaced.", "Replace", "Keep"});
   ASSERT_TRUE(shows_confirmation("Replace the stored key?"));
@@ -347,10 +351,17 @@ TEST_F(PageWindow, TheTitleBarAndTheQuitButtonReachTheirCommands) {
   };
   press(2, "#title-bar .app-name");
   ASSERT_TRUE(pump_until([&] { return double_clicks->load() == 1; }));
-  // A single press moves the window instead; a press on the bar's own button is the button's.
+  // A single press moves the window instead; a press on the bar's own button is the button's. The page asks
+  // for what a press does while it handles the press, so the commands it sent meanwhile tell.
+  const std::string request = boost::json::serialize(boost::json::value(bridge_request_event));
+  evaluate(shell(), "window.__sent = []; window.addEventListener(" + request +
+                        ", (e) => { if (typeof e.detail === 'string') window.__sent.push(e.detail.split('\\n')[1]); });"
+                        " null");
   press(1, "#title-bar .app-name");
   press(2, "#quit");
-  pump_until([] { return false; }, std::chrono::seconds(1));
+  EXPECT_EQ(evaluate(shell(), "[window.__sent.includes('plugin:window|start_dragging'), "
+                              "window.__sent.includes('perform_titlebar_double_click')]"),
+            "[true,false]");
   EXPECT_EQ(double_clicks->load(), 1);
 
   evaluate(shell(), "document.getElementById('quit').click()");

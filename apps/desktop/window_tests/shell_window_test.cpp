@@ -24,7 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
+#include <random>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -36,8 +39,10 @@
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/bridge/start_trace.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/host_effects/login_item.hpp"
+#include "norvane/host_runtime/gateway_listener.hpp"
 #include "norvane/product_session/session.hpp"
 #include "window_test_support.hpp"
 
@@ -233,10 +238,14 @@ TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsMessages
   EXPECT_EQ(*get, R"(["rejected"])");
   EXPECT_EQ(runs->load(), 0);
 
-  evaluate(shell, "main",
-           "window.__marker = 'kept'; window.open('http://127.0.0.1:9/other'); "
-           "location.href = 'http://127.0.0.1:9/'; null");
-  pump_until([] { return false; }, std::chrono::seconds(2));
+  // The engine answers a new window a script asks for without the user's gesture with none, at once. The
+  // navigation goes to the shell, whose refusal is the chance it had to leave taken. (A port the engine
+  // blocks of its own, such as 9, would never reach the shell.)
+  const auto refused = shell.refused_navigations_for_testing("main");
+  EXPECT_EQ(evaluate(shell, "main", "window.__marker = 'kept'; window.open('http://127.0.0.1:8/other') === null"),
+            "true");
+  evaluate(shell, "main", "location.href = 'http://127.0.0.1:8/'; null");
+  ASSERT_TRUE(pump_until([&] { return shell.refused_navigations_for_testing("main") > refused; }));
   EXPECT_TRUE(shell.page_loaded("main"));
   EXPECT_EQ(evaluate(shell, "main", "[window.__marker ?? null, location.href.startsWith('norvane://localhost/')]"),
             R"(["kept",true])");
@@ -266,14 +275,18 @@ TEST_F(ApplicationFixture, TheViewIsNotSentToAnotherDocumentOfTheOrigin) {
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   for (const char* target : {"/assets/app.css", "/assets/app.js", "/other", "/"}) {
+    const auto refused = shell.refused_navigations_for_testing("main");
     evaluate(shell, "main", "window.__marker = 'kept'; location.href = '" + std::string(target) + "'; null");
-    pump_until([] { return false; }, std::chrono::milliseconds(700));
+    ASSERT_TRUE(pump_until([&] { return shell.refused_navigations_for_testing("main") > refused; })) << target;
     EXPECT_EQ(evaluate(shell, "main", "[window.__marker ?? null, location.pathname]"), R"(["kept","/index.html"])")
         << target;
   }
-  EXPECT_EQ(evaluate(shell, "main", "location.hash = '#settings'; window.__marker = 'same'; location.href"),
+  // The page hears of the change within its document once the engine has let it pass.
+  EXPECT_EQ(evaluate(shell, "main",
+                     "window.addEventListener('hashchange', () => { window.__moved = true; }, {once: true}); "
+                     "location.hash = '#settings'; window.__marker = 'same'; location.href"),
             R"("norvane://localhost/index.html#settings")");
-  pump_until([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(wait_for(shell, "main", "window.__moved ?? null"), "true");
   EXPECT_EQ(evaluate(shell, "main", "[window.__marker, location.hash]"), R"(["same","#settings"])");
   EXPECT_TRUE(shell.page_loaded("main"));
 }
@@ -396,32 +409,28 @@ TEST_F(ApplicationFixture, AnyBodyKindAndAHugeBodyAreRefusedWithTheDesktopAlive)
   EXPECT_EQ(runs->load(), 2);
 }
 
-// The peak resident size of this process (the desktop, whose shell runs here), in KiB.
-std::size_t peak_resident_kib() {
+// The anonymous memory resident in this process (the desktop, whose shell runs here), in KiB: what it has
+// allocated and holds, without the mapped files that the machine's other work moves in and out.
+std::size_t resident_anonymous_kib() {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+    if (line.starts_with("RssAnon:")) return std::stoull(line.substr(8));
   }
   return 0;
 }
 
 // Whatever the page's own scripts send, by every road they have, a huge string or a structure of many
-// objects (whose JSON text is longer than any command takes) stays in the web process: the desktop's peak
-// memory hardly moves and it answers the next command. The engine used to turn such a message into a value in
-// this process before the shell could look at it.
+// objects (whose JSON text is longer than any command takes) stays in the web process: the desktop's memory
+// hardly moves and it answers the next command. The engine used to turn such a message into a value in this
+// process before the shell could look at it.
 TEST_F(ApplicationFixture, AHugeStringOrStructureFromThePageStaysOutOfTheDesktop) {
   auto application = Application::create({});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   const auto runs = count_runs_of_a_command_the_page_never_calls(*application);
-  ASSERT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
   ASSERT_GT(300000u * 40, largest_body_limit());
   const std::string request = boost::json::serialize(boost::json::value(bridge_request_event));
-  const std::string values[] = {
-      "'x'.repeat(64 * 1048576)",
-      "Array.from({length: 300000}, (_, i) => ({index: i, name: 'name ' + i, note: 'x'.repeat(24)}))",
-  };
   // Each road in a script of its own, so that one that throws leaves the others their turn. `value` is what
   // the page made, `text` the string it reads as.
   const std::string roads[] = {
@@ -433,26 +442,34 @@ TEST_F(ApplicationFixture, AHugeStringOrStructureFromThePageStaysOutOfTheDesktop
       "window.__NORVANE__.invokeText('cli_entry_status', text).catch(() => {})",
       "window.__NORVANE__.invoke('cli_entry_status', {value}).catch(() => {})",
   };
-  const std::size_t before = peak_resident_kib();
-  for (const auto& value : values) {
-    for (const auto& road : roads) {
+  const auto send = [&](const std::string& value, std::span<const std::string> taken) {
+    for (const auto& road : taken) {
       evaluate(shell, "main",
                "(() => { const value = " + value +
                    "; const text = typeof value === 'string' ? value : JSON.stringify(value); " + road + "; })(); null");
     }
-  }
+  };
+  // Every road once with a small value first, so that what the desktop sets up for its first messages is
+  // in place before the measure is taken; the last road (which a small value passes, to run the command) is
+  // the command's own, taken by the call after them, whose answer shows the desktop has taken what came
+  // before it.
+  const std::span<const std::string> refused_roads(roads, std::size(roads) - 1);
+  send("'x'.repeat(1024)", refused_roads);
+  send("Array.from({length: 10}, (_, i) => ({index: i}))", refused_roads);
+  ASSERT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
+  const std::size_t before = resident_anonymous_kib();
+  send("'x'.repeat(64 * 1048576)", roads);
+  send("Array.from({length: 300000}, (_, i) => ({index: i, name: 'name ' + i, note: 'x'.repeat(24)}))", roads);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   RecordProperty("next_answer_ms", std::to_string(waited.count()));
-  // Let anything still travelling arrive before the peak is read again.
-  pump_until([] { return false; }, std::chrono::seconds(2));
-  const std::size_t after = peak_resident_kib();
-  RecordProperty("peak_growth_kib", std::to_string(after - before));
-  // Before the bridge had a world of its own the peak grew by a gigabyte. On a loaded machine it has once
-  // grown by about 130 MiB here, a cause not yet found, so the bound leaves room for that and still tells
-  // the two apart.
-  EXPECT_LT(after - before, 256u * 1024) << "peak resident size grew from " << before << " KiB to " << after << " KiB";
+  const std::size_t after = resident_anonymous_kib();
+  const long long growth = static_cast<long long>(after) - static_cast<long long>(before);
+  RecordProperty("anonymous_growth_kib", std::to_string(growth));
+  // Either value would take tens of megabytes here (its text, and the engine's copy of the message); the
+  // page's own polls meanwhile take a few hundred kilobytes at the most.
+  EXPECT_LT(growth, 8 * 1024) << "anonymous resident memory grew from " << before << " KiB to " << after << " KiB";
   EXPECT_EQ(runs->load(), 2);
   EXPECT_TRUE(shell.page_loaded("main"));
 }
@@ -843,9 +860,18 @@ TEST_F(ApplicationFixture, APageThatNeverAnswersTheCloseButtonDoesNotKeepItsWind
 
 TEST_F(ApplicationFixture, ABackgroundStartStaysHidden) {
   auto application = Application::create({.background = true});
+  // The application decides whether to show its window once its main loop is first free. A callback queued
+  // after it at the same priority runs after it: once it has, the decision has been made.
+  const auto later = std::make_shared<bool>(false);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        **static_cast<std::shared_ptr<bool>*>(data) = true;
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<bool>(later), [](gpointer data) { delete static_cast<std::shared_ptr<bool>*>(data); });
   Shell& shell = application->shell();
-  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
-  pump_until([] { return false; }, std::chrono::seconds(1));
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main") && *later; }));
   EXPECT_EQ(shell.is_visible("main"), false);
 }
 
@@ -1123,19 +1149,33 @@ TEST_F(ApplicationFixture, ACtrlCDuringTheStartEndsTheDesktopCleanly) {
 }
 
 // A port the system hands out and nobody holds at the moment.
+// Outside the range the kernel hands out by itself, where no outgoing connection can be given the port
+// before the daemon binds it; one the system picks when that range is unknown or every port tried is taken.
 std::uint16_t free_loopback_port() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  std::uint16_t port = 0;
-  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
+  namespace listener = norvane_host_runtime::gateway_listener;
+  const auto ephemeral = listener::read_port_range();
+  std::random_device random;
+  for (int attempt = 0; attempt <= 32; ++attempt) {
+    std::uint16_t wanted = 0;
+    if (ephemeral && attempt < 32) {
+      const std::uint64_t pick = (static_cast<std::uint64_t>(random()) << 32) | random();
+      wanted = listener::port_outside(*ephemeral, pick).value_or(0);
+    }
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(wanted);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::uint16_t port = 0;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port = ntohs(address.sin_port);
+    }
+    ::close(socket);
+    if (port != 0) return port;
   }
-  ::close(socket);
-  return port;
+  return 0;
 }
 
 // A restart asked for while the desktop runs: the same process runs its program again, having stopped the
@@ -1201,14 +1241,38 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   EXPECT_TRUE(process_gone(second));
 }
 
-// The descriptors `process` holds open.
-std::size_t open_descriptors(pid_t process) {
+// The files `process` holds open, each path with how many of its descriptors name it. Sockets, pipes, the
+// engine's shared memory and the kernel's other objects come and go with the work in hand and are left out.
+std::map<std::string, int> open_files(pid_t process) {
+  std::map<std::string, int> files;
   std::error_code error;
-  std::size_t count = 0;
   for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(process) + "/fd", error), end;
        !error && entry != end; entry.increment(error)) {
-    ++count;
+    std::error_code unread;
+    const std::string target = std::filesystem::read_symlink(entry->path(), unread).string();
+    if (!unread && target.starts_with('/') && !target.starts_with("/memfd:")) ++files[target];
   }
+  return files;
+}
+
+// The files `now` holds open more often than `fresh` did (once at the most for one `fresh` did not hold).
+std::vector<std::string> opened_more_often(const std::map<std::string, int>& now,
+                                           const std::map<std::string, int>& fresh) {
+  std::vector<std::string> more;
+  for (const auto& [path, count] : now) {
+    const auto before = fresh.find(path);
+    if (count > std::max(before == fresh.end() ? 0 : before->second, 1)) {
+      more.push_back(path + " x" + std::to_string(count));
+    }
+  }
+  return more;
+}
+
+// How many lines of `file` are `line`.
+std::size_t lines_reading(const std::filesystem::path& file, std::string_view line) {
+  std::ifstream in(file);
+  std::size_t count = 0;
+  for (std::string read; std::getline(in, read);) count += read.ends_with(line);
   return count;
 }
 
@@ -1338,41 +1402,50 @@ TEST(RestartChildren, TheNoteListsPidsAndAnIdentityHoldsTheStartTime) {
   EXPECT_FALSE(restart::identity_of(999'999'999));
 }
 
-// Two restarts of a running desktop: each new image holds no more descriptors than the first start did
-// (nothing the libraries opened passes the exec), and the old images' helpers that end after it are waited
-// for, so none stays a zombie.
+// Two restarts of a running desktop: each new image holds no file open more often than the first start did
+// (nothing the libraries opened passes the exec, to be opened again beside the new image's own), and the old
+// images' helpers that end after it are waited for, so none stays a zombie. Each image is looked at once it
+// has made its web engine, loaded its page and answered that page a command, as the first start was.
 TEST_F(ApplicationFixture, RestartsLeaveNoDescriptorAndNoEndedChildBehind) {
   struct Restored {
-    ~Restored() { unsetenv(process_guard::allow_core_dump_variable.data()); }
+    ~Restored() {
+      unsetenv(process_guard::allow_core_dump_variable.data());
+      unsetenv(start_trace::variable.data());
+    }
   } restored;
   // A desktop kept out of core dumps hides its descriptors from a test that is not root.
   setenv(process_guard::allow_core_dump_variable.data(), "1", 1);
+  // The traced start writes its steps to standard error, which the new image keeps.
+  setenv(start_trace::variable.data(), "1", 1);
   const auto logs = scratch("logs");
   const auto trigger = base_ / "restart-now";
+  const auto steps = logs / "desktop.err";
   const pid_t desktop = spawn_desktop(
-      {NORVANE_DESKTOP_EXECUTABLE, std::string(restart::restart_trigger_switch) + trigger.string()},
-      logs / "desktop.err");
+      {NORVANE_DESKTOP_EXECUTABLE, std::string(restart::restart_trigger_switch) + trigger.string()}, steps);
   ASSERT_GT(desktop, 0);
-  const auto catalog_reads = [&] {
-    std::ifstream in(base_ / "standin-journal");
-    std::size_t reads = 0;
-    for (std::string line; std::getline(in, line);) reads += line.starts_with("request ListAgentPlanCatalog ");
-    return reads;
+  // Whether image `image` (the first is 1) has loaded its page and answered it since.
+  const auto answered = [&](std::size_t image) {
+    std::ifstream in(steps);
+    std::size_t loads = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.ends_with(" load finished")) ++loads;
+      if (loads == image && line.ends_with(" answer")) return true;
+    }
+    return false;
   };
-  bool started = pump_until([&] { return daemon_process() && catalog_reads() > 0; }, std::chrono::seconds(60));
+  bool started = pump_until([&] { return daemon_process() && answered(1); }, std::chrono::seconds(60));
   if (!started) kill(desktop, SIGKILL);
   ASSERT_TRUE(started);
-  const std::size_t fresh = open_descriptors(desktop);
-  ASSERT_GT(fresh, 3u);
+  const auto fresh = open_files(desktop);
+  ASSERT_FALSE(fresh.empty());
 
-  for (int restart = 1; restart <= 2; ++restart) {
+  for (std::size_t restart = 1; restart <= 2; ++restart) {
     const pid_t daemon = *daemon_process();
-    const std::size_t reads = catalog_reads();
     std::ofstream(trigger) << "restart";
     const bool restarted = pump_until(
         [&] {
           const auto now = daemon_process();
-          return now && *now != daemon && catalog_reads() > reads;
+          return now && *now != daemon && lines_reading(steps, " web context") > restart && answered(restart + 1);
         },
         std::chrono::seconds(60));
     if (!restarted) kill(desktop, SIGKILL);
@@ -1381,12 +1454,15 @@ TEST_F(ApplicationFixture, RestartsLeaveNoDescriptorAndNoEndedChildBehind) {
     ASSERT_EQ(waitpid(desktop, &status, WNOHANG), 0) << "restart " << restart;
     EXPECT_TRUE(pump_until([&] { return g_usleep(50000), ended_children(desktop) == 0; }, std::chrono::seconds(30)))
         << "restart " << restart << ": " << ended_children(desktop) << " zombies";
-    EXPECT_TRUE(pump_until([&] { return g_usleep(50000), open_descriptors(desktop) <= fresh; }, std::chrono::seconds(30)))
-        << "restart " << restart << ": " << open_descriptors(desktop) << " descriptors, " << fresh << " at the start";
+    // A file the new image reads for a moment may be open twice at once; one that passed the exec stays.
+    std::vector<std::string> more;
+    EXPECT_TRUE(pump_until([&] { return g_usleep(50000), (more = opened_more_often(open_files(desktop), fresh)).empty(); },
+                           std::chrono::seconds(30)))
+        << "restart " << restart << ": " << testing::PrintToString(more);
   }
 
   kill(desktop, SIGTERM);
-  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(30));
+  const auto finished = wait_desktop(desktop, steps, std::chrono::seconds(30));
   EXPECT_EQ(finished.status, 0) << finished.error_output;
 }
 

@@ -14,18 +14,22 @@ afterEach(() => {
   road = null;
 });
 
-// Read from the status, the code of a settings file that cannot be saved means that the stored level could
-// not be read: the card says so, and not that anything failed to save.
+// A settings file the status could not read, and an entry in its place that is no file, are each said as
+// what they are, naming the entry: not as a save that failed nor as a log folder that is not private, and the
+// log folder, which is fine, can still be opened.
 test.each([
-  ['en', 'The stored log settings could not be read', 'could not be saved'],
-  ['zh', '无法读取已保存的日志设置', '无法保存'],
-])('a settings file the status could not read is named unreadable, in %s', async (language, words, saving) => {
+  ['en', 'settings_unreadable', 'The stored log settings could not be read', 'could not be saved'],
+  ['zh', 'settings_unreadable', '无法读取已保存的日志设置', '无法保存'],
+  ['en', 'settings_file_unsafe', 'The entry settings.json in the log folder ~/x/diagnostics is not a file', 'not a private folder'],
+  ['zh', 'settings_file_unsafe', '日志文件夹 ~/x/diagnostics 中的 settings.json 不是你的文件', '不是你的私有文件夹'],
+])('a settings file in %s with %s is named as it is', async (language, code, words, wrong) => {
   document.documentElement.lang = language;
   road = installScriptedBridge(() =>
     answered({
       schema: 'norvane.diagnostic-status/v1',
-      settings: { revision: 0, level: 'info', error: 'settings_unwritable' },
+      settings: { revision: 0, level: 'info', error: code },
       logs_directory_available: true,
+      logs_directory: '~/x/diagnostics',
     }),
   );
   const page = document.createElement('div');
@@ -34,7 +38,9 @@ test.each([
   await vi.waitFor(() => expect(page.querySelector('[data-fact="problem"]')).not.toBeNull());
   const problem = page.querySelector('[data-fact="problem"]')?.textContent ?? '';
   expect(problem).toContain(words);
-  expect(problem).not.toContain(saving);
+  expect(problem).not.toContain(wrong);
+  expect(page.querySelector<HTMLButtonElement>('#open-log-folder')?.disabled).toBe(false);
+  page.remove();
 });
 
 // The folder a failure names is the one the desktop reports (here under a data home of the user's choice),

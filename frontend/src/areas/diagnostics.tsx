@@ -12,10 +12,6 @@ const levels = ['error', 'warn', 'info', 'debug'] as const;
 // The log's problems that mean it writes no files: there is then no folder to open.
 const logFolderMissing = new Set(['diagnostics_unavailable', 'path_unsafe', 'unsupported_platform']);
 
-// The status says a settings file it could not read with the code of one that cannot be saved: read from
-// the status, that code means the stored level could not be read.
-const storedSettingsUnreadable = 'settings_unwritable';
-
 export interface DiagnosticStatus {
   settings?: { level?: string; revision?: Json; error?: string | null };
   logs_directory_available?: boolean;
@@ -100,14 +96,7 @@ export function DiagnosticsSection() {
             </Fact>
             {settings.error ? (
               <Fact term={t('diagnostic_problem')} name="problem">
-                {settings.error === storedSettingsUnreadable ? (
-                  <>
-                    <span data-code-text={storedSettingsUnreadable}>{t('diagnostic_settings_unreadable')}</span>{' '}
-                    <small class="failure-code">{storedSettingsUnreadable}</small>
-                  </>
-                ) : (
-                  <CodeText code={String(settings.error)} />
-                )}
+                <CodeText code={String(settings.error)} />
               </Fact>
             ) : null}
           </dl>

@@ -236,10 +236,18 @@ test('focus the user moved meanwhile is left where it is', async () => {
   await press('Escape');
   await settle();
   elsewhere.focus();
+  // Nothing is to happen. The page watches for the action to be enabled again; a watcher of the same change
+  // made after the page's is told of it after the page's, so once it has been the page has had its chance.
+  const seen = new Promise<void>((resolve) => {
+    const watcher = new MutationObserver(() => {
+      watcher.disconnect();
+      resolve();
+    });
+    watcher.observe(document.body, { subtree: true, attributes: true, attributeFilter: ['disabled'] });
+  });
   opener.disabled = false;
-  // Nothing is to happen: the page's own watchers are given a moment to act wrongly.
-  vi.useRealTimers();
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  await seen;
+  await settle();
   expect(focusedId()).toBe('elsewhere');
   card.remove();
   elsewhere.remove();

@@ -216,6 +216,14 @@ const codes = {
     'The log settings could not be saved. Check that the data folder is writable.',
     '无法保存日志设置，请检查数据文件夹是否可写。',
   ],
+  settings_unreadable: [
+    'The stored log settings could not be read, so the default level is in force. Check that Norvane can read the file settings.json in its log folder.',
+    '无法读取已保存的日志设置，因此使用默认级别。请检查 Norvane 能否读取其日志文件夹中的 settings.json 文件。',
+  ],
+  settings_file_unsafe: [
+    'The entry settings.json in the log folder is not a file of yours (it may be a folder or a link), so the default level is in force. Remove that entry; Norvane writes the file again when you choose a level.',
+    '日志文件夹中的 settings.json 不是你的文件（可能是文件夹或链接），因此使用默认级别。请删除该项；选择级别时 Norvane 会重新写入该文件。',
+  ],
   disk_full: [
     'The log settings could not be saved: the disk that holds Norvane’s data is full. Free some space on that disk, then try again.',
     '无法保存日志设置：保存 Norvane 数据的磁盘已满。请在该磁盘上释放一些空间，然后重试。',
@@ -652,6 +660,10 @@ const codes = {
     'The stored listener setting is not valid. Reset the listener.',
     '已保存的监听设置无效，请重置监听。',
   ],
+  GATEWAY_LISTENER_CONFIG_UNREADABLE: [
+    'Norvane may not read its stored listener setting. Give your user read and write access to the file gateway-listener.json in Norvane’s data folder again.',
+    'Norvane 无权读取已保存的监听设置。请重新给予你的用户对 Norvane 数据文件夹中 gateway-listener.json 文件的读写权限。',
+  ],
   GATEWAY_LISTENER_CONFIG_UNAVAILABLE: [
     'The listener setting could not be read or saved. Check that Norvane’s data folder is writable.',
     '无法读取或保存监听设置，请检查 Norvane 的数据文件夹是否可写。',
@@ -1009,6 +1021,14 @@ type Code = keyof typeof codes;
 // The log's codes once the desktop has named the log folder: the same words, with the folder ("{folder}",
 // as the desktop names it to the user) to look in.
 const logFolderCodes = {
+  settings_unreadable: [
+    'The stored log settings could not be read, so the default level is in force. Check that Norvane can read the file settings.json in the log folder {folder}.',
+    '无法读取已保存的日志设置，因此使用默认级别。请检查 Norvane 能否读取日志文件夹 {folder} 中的 settings.json 文件。',
+  ],
+  settings_file_unsafe: [
+    'The entry settings.json in the log folder {folder} is not a file of yours (it may be a folder or a link), so the default level is in force. Remove that entry; Norvane writes the file again when you choose a level.',
+    '日志文件夹 {folder} 中的 settings.json 不是你的文件（可能是文件夹或链接），因此使用默认级别。请删除该项；选择级别时 Norvane 会重新写入该文件。',
+  ],
   path_unsafe: [
     'The log folder is not a private folder of yours, so Norvane does not open it. Check the folder {folder}.',
     '日志文件夹不是你的私有文件夹，Norvane 不会打开它。请检查文件夹 {folder}。',

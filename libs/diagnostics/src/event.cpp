@@ -46,6 +46,7 @@ constexpr auto fixed_levels = [] {
       I, I, D, W, W, W, W, D, W, I,  // 30-39
       W, W, D, I, I, E, W, W, W, D,  // 40-49
       I, I, I, I, D, I, I, D, D, D,  // 50-59
+      W,                             // 60
   };
 }();
 

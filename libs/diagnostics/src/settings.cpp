@@ -72,8 +72,8 @@ SettingsError from_file_error(const FileSafetyError& error) {
 error::StableErrorCode stable_code(SettingsError error) {
   using error::StableErrorCode;
   switch (error) {
-    case SettingsError::path_unsafe:
-    case SettingsError::file_unsafe: return StableErrorCode::path_unsafe;
+    case SettingsError::path_unsafe: return StableErrorCode::path_unsafe;
+    case SettingsError::file_unsafe: return StableErrorCode::settings_file_unsafe;
     case SettingsError::invalid:
     case SettingsError::revision_exhausted: return StableErrorCode::settings_invalid;
     case SettingsError::conflict: return StableErrorCode::settings_conflict;
@@ -88,8 +88,8 @@ error::StableErrorCode stable_code(SettingsError error) {
 error::SubsystemReason subsystem_reason(SettingsError error) {
   using error::SubsystemReason;
   switch (error) {
-    case SettingsError::path_unsafe:
-    case SettingsError::file_unsafe: return SubsystemReason::path_unsafe;
+    case SettingsError::path_unsafe: return SubsystemReason::path_unsafe;
+    case SettingsError::file_unsafe: return SubsystemReason::settings_file_unsafe;
     case SettingsError::invalid:
     case SettingsError::conflict:
     case SettingsError::revision_exhausted: return SubsystemReason::settings_invalid;

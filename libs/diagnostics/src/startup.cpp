@@ -42,4 +42,5 @@ NORVANE_JSON_DEFINE(StageEnd);
 NORVANE_JSON_DEFINE(StageProgress);
 NORVANE_JSON_DEFINE(ReadyIo);
 NORVANE_JSON_DEFINE(ChildExit);
+NORVANE_JSON_DEFINE(GatewayPortRetry);
 }  // namespace norvane_diagnostics::event::startup

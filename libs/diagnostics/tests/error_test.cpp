@@ -47,6 +47,12 @@ TEST(EventErrorCodes, StableAndNativeFailureCodes) {
     EXPECT_EQ(codec::Codec<EventErrorCode>::text(event_code_for(stable)), stable_error_text(stable));
     EXPECT_EQ(event_code_for_native_failure(stable_error_text(stable)), event_code_for(stable));
   }
+  // Codes added later follow the outcomes, so that every event code before them keeps its place.
+  for (const auto stable : {StableErrorCode::settings_unreadable, StableErrorCode::settings_file_unsafe}) {
+    EXPECT_GT(event_code_for(stable), EventErrorCode::external_error);
+    EXPECT_EQ(codec::Codec<EventErrorCode>::text(event_code_for(stable)), stable_error_text(stable));
+    EXPECT_EQ(event_code_for_native_failure(stable_error_text(stable)), event_code_for(stable));
+  }
   struct Row {
     std::string_view code;
     std::optional<EventErrorCode> event_code;
@@ -98,7 +104,8 @@ TEST(EventErrorCodes, ReadingForms) {
                              "`resident_unavailable`, `client_context_invalid`, `read_snapshot_changed`, "
                              "`confirmation_stale`, `response_data_missing`, `usage`, `conflict`, `authorization`, "
                              "`not_found`, `unavailable`, `action_required`, `recovery`, `internal`, `denied`, "
-                             "`stale`, `cancelled`, `timeout`, `external_error`"},
+                             "`stale`, `cancelled`, `timeout`, `external_error`, `settings_unreadable`, "
+                             "`settings_file_unsafe`"},
        }) {
     auto code = codec::from_text<EventErrorCode>(row.input);
     std::string got = code ? std::string(codec::Codec<EventErrorCode>::text(*code)) : "error: " + code.error().message;

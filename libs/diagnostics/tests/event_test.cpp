@@ -156,12 +156,13 @@ std::vector<Sample> every_variant() {
                   cpa_model_discovery::DiscoveryUnavailable{
                       cpa_model_discovery::CpaDiscoveryUnavailable::no_attempt}),
        "cpa_model_discovery", debug},
+      {GatewayPortRetry{41234, 2345}, "gateway_port_retry", warn},
   };
 }
 
 TEST(DiagnosticEvent, EveryVariantRoundTripsUnderItsTagWithItsLevel) {
   const auto samples = every_variant();
-  ASSERT_EQ(samples.size(), 60u);
+  ASSERT_EQ(samples.size(), 61u);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const auto& sample = samples[i];
     EXPECT_EQ(sample.event.index(), i) << sample.tag;
@@ -249,7 +250,7 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
 }
 
 TEST(DiagnosticEvent, FixedLevelCounts) {
-  // 2 always error, 13 always warn, 14 always info, 15 always debug; the 16 others depend on the payload.
+  // 2 always error, 14 always warn, 14 always info, 15 always debug; the 16 others depend on the payload.
   const std::set<std::string_view> dependent = {
       "startup_end",       "ready_read",       "ready_write",      "dropped_summary",
       "writer_stats",      "control_call_end", "product_read_end", "protected_exchange",
@@ -261,7 +262,7 @@ TEST(DiagnosticEvent, FixedLevelCounts) {
     if (!dependent.contains(sample.tag)) ++counts[sample.level];
   }
   EXPECT_EQ(counts[error], 2);
-  EXPECT_EQ(counts[warn], 13);
+  EXPECT_EQ(counts[warn], 14);
   EXPECT_EQ(counts[info], 14);
   EXPECT_EQ(counts[debug], 15);
 }
@@ -291,7 +292,7 @@ TEST(DiagnosticEvent, ReadingRules) {
       capitals.error().message.starts_with("unknown variant `LEVEL_APPLIED`, expected one of "
                                            "`agent_read_timing`, `publication_timing`, `process_start`"))
       << capitals.error().message;
-  EXPECT_TRUE(capitals.error().message.ends_with("`cpa_control`, `cpa_model_discovery`"));
+  EXPECT_TRUE(capitals.error().message.ends_with("`cpa_control`, `cpa_model_discovery`, `gateway_port_retry`"));
 
   auto write =
       codec::from_text<DiagnosticEvent>(R"({"ready_write":{"direction":"write","ok":true,"elapsed_ms":1}})");

@@ -415,9 +415,9 @@ TEST(ClosedLists, TextsRoundTrip) {
   check_texts_round_trip<control::ActionOperation>(8);
   check_texts_round_trip<startup::StartupFailureCode>(16);
   check_texts_round_trip<startup::StartupStage>(10);
-  check_texts_round_trip<error::EventErrorCode>(37);
-  check_texts_round_trip<error::SubsystemReason>(11);
-  check_texts_round_trip<error::StableErrorCode>(9);
+  check_texts_round_trip<error::EventErrorCode>(39);
+  check_texts_round_trip<error::SubsystemReason>(12);
+  check_texts_round_trip<error::StableErrorCode>(11);
   check_texts_round_trip<level::Component>(7);
 }
 

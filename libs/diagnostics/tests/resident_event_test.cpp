@@ -140,7 +140,7 @@ void expect_shared_log(const std::string& text) {
     EXPECT_EQ(*written, line);
   }
   for (auto tag : codec::Codec<DiagnosticEvent>::names()) EXPECT_TRUE(seen_tags.contains(tag)) << tag;
-  EXPECT_EQ(seen_tags.size(), 60u);
+  EXPECT_EQ(seen_tags.size(), 61u);
 }
 
 const char* const shared_log_fixture =

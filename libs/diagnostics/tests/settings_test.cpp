@@ -200,7 +200,7 @@ TEST(SettingsErrorTest, CodesAndReasons) {
   };
   const Case cases[] = {
       {SettingsError::path_unsafe, StableErrorCode::path_unsafe, SubsystemReason::path_unsafe},
-      {SettingsError::file_unsafe, StableErrorCode::path_unsafe, SubsystemReason::path_unsafe},
+      {SettingsError::file_unsafe, StableErrorCode::settings_file_unsafe, SubsystemReason::settings_file_unsafe},
       {SettingsError::invalid, StableErrorCode::settings_invalid, SubsystemReason::settings_invalid},
       {SettingsError::conflict, StableErrorCode::settings_conflict, SubsystemReason::settings_invalid},
       {SettingsError::revision_exhausted, StableErrorCode::settings_invalid, SubsystemReason::settings_invalid},

@@ -1,5 +1,6 @@
 #include "norvane/host_effects/login_item.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,18 +142,23 @@ std::expected<LoginItemStatus, LoginItemError> register_item(const Host& host) {
   if (!own_bundle(host.executable) || host.config_home.empty()) return std::unexpected(LoginItemError::not_bundled);
   auto text = entry_text(host.executable);
   if (!text) return std::unexpected(LoginItemError::register_failed);
-  fs::path directory = host.autostart_entry().parent_path();
-  struct stat directory_status {};
-  if (::lstat(directory.c_str(), &directory_status) != 0) {
-    if (!norvane_platform::private_fs::prepare_storage_directory(directory)) {
-      return std::unexpected(LoginItemError::register_failed);
-    }
-  } else if (!S_ISDIR(directory_status.st_mode)) {
-    return std::unexpected(LoginItemError::register_failed);
+  // The autostart folder is reached a name at a time (see `durable::resolve`) and the entry written relative
+  // to the folder opened, so a link another user planted on the way sends the entry nowhere.
+  namespace durable = norvane_platform::durable;
+  const auto failed = std::unexpected(LoginItemError::register_failed);
+  auto config = durable::open_folder(host.config_home);
+  if (!config && config.error().os_error() == ENOENT) {
+    if (!norvane_platform::private_fs::prepare_storage_directory(host.config_home)) return failed;
+    config = durable::open_folder(host.config_home);
   }
-  if (!norvane_platform::durable::write_private_atomic(host.autostart_entry(), *text)) {
-    return std::unexpected(LoginItemError::register_failed);
-  }
+  if (!config) return failed;
+  const std::string directory = host.autostart_entry().parent_path().filename().native();
+  if (::mkdirat(config->get(), directory.c_str(), 0700) != 0 && errno != EEXIST) return failed;
+  const norvane_platform::FileDescriptor autostart(
+      ::openat(config->get(), directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!autostart.valid()) return failed;
+  if (!durable::write_at(autostart.get(), host.autostart_entry().filename().native(), *text, 0600))
+    return failed;
   return status(host);
 }
 

@@ -1,6 +1,8 @@
 #include "norvane/host_effects/login_item.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_directory.hpp"
 
@@ -62,6 +64,29 @@ TEST(LoginItem, RegisterStatusUnregister) {
   EXPECT_TRUE(unregister_item(host));
   EXPECT_FALSE(fs::exists(host.autostart_entry()));
   EXPECT_EQ(status(host), LoginItemStatus::not_registered);
+}
+
+// The entry is written only where the configuration folder was reached without a link another user may have
+// planted on the way: not through theirs in a sticky shared folder, nor through any in a folder open to all.
+TEST(LoginItem, RegisterFollowsNoLinkAnotherUserMayHavePlanted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  TestDirectory base;
+  write_file(base / "prefix/bin/norvane", "", true);
+  write_file(base / "prefix/share/applications/ai.norvane.desktop.desktop", "[Desktop Entry]\n");
+  fs::create_directories(base / "config");
+  fs::create_directories(base / "shared");
+  fs::create_directories(base / "open");
+  ASSERT_EQ(::chmod((base / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod((base / "open").c_str(), 0777), 0);
+  fs::create_directory_symlink(base / "config", base / "shared/planted");
+  ASSERT_EQ(::lchown((base / "shared/planted").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  fs::create_directory_symlink(base / "config", base / "open/mine");
+  for (const fs::path& config : {base / "shared/planted", base / "open/mine"}) {
+    const Host host{base / "prefix/bin/norvane", config};
+    EXPECT_EQ(register_item(host), std::unexpected(LoginItemError::register_failed)) << config;
+    EXPECT_FALSE(fs::exists(base / "config/autostart/ai.norvane.desktop.desktop")) << config;
+  }
+  EXPECT_EQ(register_item(Host{base / "prefix/bin/norvane", base / "config"}), LoginItemStatus::enabled);
 }
 
 // An entry written before login starts were marked opened the window at every login; the desktop brings

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "norvane/host_effects/testing/children.hpp"
 #include "test_directory.hpp"
 
 namespace norvane_desktop_host_effects::open_tool {
@@ -77,23 +80,31 @@ TEST_F(OpenTool, ItsExitStatusIsNotLookedAt) {
   EXPECT_TRUE(start("/tmp"));
 }
 
-// Openers started at once do not hold each other up: each start answers for itself, and the opener ran as
-// often as the starts said.
+// Openers started at once do not hold each other up: each start answers for itself, and once every opener
+// started has ended, each target reached the opener once.
 TEST_F(OpenTool, StartsAtOnceEachAnswerForThemselves) {
-  write_file(bin_ / "xdg-open", "#!/bin/sh\nprintf x >> \"" + (directory_ / "opened").native() + "\"\n", true);
+  write_file(bin_ / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (directory_ / "opened").native() + "\"\n", true);
   std::vector<std::future<bool>> starts;
+  std::vector<std::string> targets;
   for (int i = 0; i < 50; ++i) {
-    starts.push_back(std::async(std::launch::async, [] { return start("https://example.com/"); }));
+    targets.push_back("https://example.com/" + std::to_string(i));
+    starts.push_back(std::async(std::launch::async, [target = targets.back()] { return start(target); }));
   }
   std::size_t started = 0;
   for (auto& each : starts) started += each.get() ? 1 : 0;
   EXPECT_EQ(started, 50u);
-  std::string opened;
-  for (int i = 0; i < 3000 && opened.size() < started; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    opened = read_file(directory_ / "opened");
+  bool ended = false;
+  for (int i = 0; i < 3000 && !ended; ++i) {
+    ended = testing::running_children_named("xdg-open").empty();
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(opened.size(), started);
+  ASSERT_TRUE(ended);
+  std::vector<std::string> reached;
+  std::istringstream opened(read_file(directory_ / "opened"));
+  for (std::string line; std::getline(opened, line);) reached.push_back(line);
+  std::ranges::sort(reached);
+  std::ranges::sort(targets);
+  EXPECT_EQ(reached, targets);
 }
 
 }  // namespace

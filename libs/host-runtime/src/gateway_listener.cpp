@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/write.hpp"
@@ -56,6 +57,24 @@ bool error_code_valid(std::string_view code) {
   return true;
 }
 
+// A socket listening on `address` with `port` (0: one the system picks); invalid when either step fails.
+FileDescriptor listening_socket(const SocketAddress& address, std::uint16_t port) {
+  FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.valid()) return socket;
+  // The daemon binds the same port right after we close it; the old socket must not hold it in TIME_WAIT.
+  const int reuse = 1;
+  ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_in wanted{};
+  wanted.sin_family = AF_INET;
+  wanted.sin_port = htons(port);
+  std::memcpy(&wanted.sin_addr, address.address.data(), 4);
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&wanted), sizeof wanted) != 0 ||
+      ::listen(socket.get(), SOMAXCONN) != 0) {
+    socket.reset();
+  }
+  return socket;
+}
+
 bool hex_id(std::string_view id) {
   return id.size() == 32 && std::ranges::all_of(id, norvane_domain::text::is_hex_digit);
 }
@@ -67,6 +86,8 @@ std::string_view text(GatewayListenerError error) {
     case GatewayListenerError::config_invalid: return "GATEWAY_LISTENER_CONFIG_INVALID";
     case GatewayListenerError::config_unavailable: return "GATEWAY_LISTENER_CONFIG_UNAVAILABLE";
     case GatewayListenerError::address_unavailable: return "GATEWAY_LISTENER_ADDRESS_UNAVAILABLE";
+    case GatewayListenerError::config_unreadable:
+      return "GATEWAY_LISTENER_CONFIG_UNREADABLE";
   }
   return "GATEWAY_LISTENER_CONFIG_INVALID";
 }
@@ -164,6 +185,55 @@ Result<void> GatewayListenerConfigV1::validate() const {
   return {};
 }
 
+std::optional<PortRange> parse_port_range(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto number = [&](std::string_view& rest) -> std::optional<std::uint16_t> {
+    std::size_t digits = 0;
+    unsigned value = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 6) {
+      value = value * 10 + static_cast<unsigned>(rest[digits] - '0');
+      ++digits;
+    }
+    if (digits == 0 || digits > 5 || value == 0 || value > 65535) return std::nullopt;
+    rest.remove_prefix(digits);
+    return static_cast<std::uint16_t>(value);
+  };
+  auto first = number(text);
+  if (!first || text.empty() || !blank(text.front())) return std::nullopt;
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  auto last = number(text);
+  if (!last || *first > *last) return std::nullopt;
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  if (text == "\n") text.remove_prefix(1);
+  if (!text.empty()) return std::nullopt;
+  return PortRange{.first = *first, .last = *last};
+}
+
+std::optional<PortRange> read_port_range(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) return std::nullopt;
+  // The kernel's text is a line of two numbers; anything much longer is not the range.
+  std::string text(64, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return std::nullopt;
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() == 64) return std::nullopt;
+  return parse_port_range(text);
+}
+
+std::optional<std::uint16_t> port_outside(PortRange ephemeral, std::uint64_t pick) {
+  constexpr std::uint32_t low = first_unprivileged_port;
+  constexpr std::uint32_t high = 65535;
+  // (last, high] first, then [low, first); either possibly empty.
+  const std::uint32_t above_start = std::max<std::uint32_t>(ephemeral.last + 1u, low);
+  const std::uint32_t above = above_start <= high ? high - above_start + 1 : 0;
+  const std::uint32_t below = ephemeral.first > low ? ephemeral.first - low : 0;
+  const std::uint32_t start = above > 0 ? above_start : low;
+  const std::uint32_t count = above > 0 ? above : below;
+  if (count == 0) return std::nullopt;
+  return static_cast<std::uint16_t>(start + pick % count);
+}
+
 SocketAddress GatewayListenerReservation::release() && {
   socket_.reset();
   config_ = {};
@@ -174,11 +244,14 @@ SocketAddress GatewayListenerReservation::release() && {
 
 namespace {
 
-// Absent when the file does not exist; every other trouble makes the file invalid.
+// Absent when the file does not exist; unreadable when its permissions keep us out; every other trouble
+// makes the file invalid.
 Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
   auto file = norvane_platform::private_fs::open_private_file(path);
   if (!file) {
     if (file.error().kind() == norvane_platform::IoErrorKind::NotFound) return std::optional<std::string>();
+    const auto reason = file.error().os_error();
+    if (reason == EACCES || reason == EPERM) return fail(GatewayListenerError::config_unreadable);
     return fail(invalid);
   }
   struct stat status {};
@@ -268,19 +341,24 @@ Result<GatewayListenerReservation> GatewayListenerStore::reserve() const {
     port = *config->desired.port;
   }
 
-  FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket.valid()) return fail(address_unavailable);
-  // The daemon binds the same port right after we close it; the old socket must not hold it in TIME_WAIT.
-  const int reuse = 1;
-  ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-  sockaddr_in wanted{};
-  wanted.sin_family = AF_INET;
-  wanted.sin_port = htons(port);
-  std::memcpy(&wanted.sin_addr, parsed->address.data(), 4);
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&wanted), sizeof wanted) != 0 ||
-      ::listen(socket.get(), SOMAXCONN) != 0) {
-    return fail(address_unavailable);
+  const bool choose = port == 0;
+  FileDescriptor socket;
+  if (choose) {
+    // Ports the kernel never hands out by itself cannot be taken by another program's bind to port 0 or
+    // outgoing connection while the daemon starts. Taken ones are skipped; when the range is unknown, or
+    // every port tried is taken, the system picks one as before.
+    if (auto ephemeral = read_port_range()) {
+      for (int attempt = 0; attempt < 32 && !socket.valid(); ++attempt) {
+        std::uint64_t pick = 0;
+        if (::getentropy(&pick, sizeof pick) != 0) break;
+        auto candidate = port_outside(*ephemeral, pick);
+        if (!candidate) break;
+        socket = listening_socket(*parsed, *candidate);
+      }
+    }
   }
+  if (!socket.valid()) socket = listening_socket(*parsed, port);
+  if (!socket.valid()) return fail(address_unavailable);
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
   if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0 || bound.ss_family != AF_INET) {
@@ -314,7 +392,20 @@ Result<GatewayListenerReservation> GatewayListenerStore::reserve() const {
     }
     if (auto saved = save(*config); !saved) return std::unexpected(saved.error());
   }
-  return GatewayListenerReservation(std::move(*config), address, std::move(socket));
+  return GatewayListenerReservation(std::move(*config), address, std::move(socket), choose);
+}
+
+Result<GatewayListenerConfigV1> GatewayListenerStore::forget_port(std::uint16_t port) const {
+  auto config = load_or_default();
+  if (!config) return config;
+  if (config->desired.port_mode != GatewayPortModeV1::automatic || config->desired.port != port) return config;
+  config->desired.port.reset();
+  if (config->operation && config->operation->desired.port_mode == GatewayPortModeV1::automatic &&
+      config->operation->desired.port == port) {
+    config->operation->desired.port.reset();
+  }
+  if (auto saved = save(*config); !saved) return std::unexpected(saved.error());
+  return config;
 }
 
 Result<GatewayListenerConfigV1> GatewayListenerStore::mark_applied(const SocketAddress& address) const {

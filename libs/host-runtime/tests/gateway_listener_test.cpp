@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "norvane/domain/json/codec.hpp"
 
@@ -190,6 +192,129 @@ TEST_F(GatewayListenerTest, ConfigureRefusesWhatCannotBeBound) {
   EXPECT_FALSE(exists());
   EXPECT_THAT(GatewayListenerStore(root / "missing").save(GatewayListenerConfigV1::default_config()),
               FailedWith(GatewayListenerError::config_unavailable));
+}
+
+// ----- The automatic port -----
+
+TEST(GatewayPortChoice, AnAutomaticPortIsAnUnprivilegedOneOutsideTheEphemeralRangePreferablyAboveIt) {
+  struct Case {
+    PortRange ephemeral;
+    std::optional<std::uint16_t> lowest;  // pick 0; none when no port is left outside
+    std::optional<std::uint16_t> highest;
+    std::uint64_t outside;  // how many ports there are to choose from
+  };
+  // Above the range where there is room, below it only where there is none.
+  const std::vector<Case> cases = {
+      {{32768, 60999}, 61000, 65535, 4536},
+      {{1024, 65534}, 65535, 65535, 1},
+      {{49152, 65535}, 1024, 49151, 48128},
+      {{1025, 65535}, 1024, 1024, 1},
+      {{1, 1023}, 1024, 65535, 64512},
+      {{40000, 40000}, 40001, 65535, 25535},
+      {{1024, 65535}, std::nullopt, std::nullopt, 0},
+      {{1, 65535}, std::nullopt, std::nullopt, 0},
+  };
+  std::mt19937_64 random(7);
+  for (const auto& [ephemeral, lowest, highest, outside] : cases) {
+    const std::string name = std::to_string(ephemeral.first) + "-" + std::to_string(ephemeral.last);
+    EXPECT_EQ(port_outside(ephemeral, 0), lowest) << name;
+    if (!lowest) {
+      EXPECT_EQ(port_outside(ephemeral, random()), std::nullopt) << name;
+      continue;
+    }
+    EXPECT_EQ(port_outside(ephemeral, outside - 1), highest) << name;
+    // Beyond the last, the count starts over.
+    EXPECT_EQ(port_outside(ephemeral, outside), lowest) << name;
+    for (int draw = 0; draw < 2000; ++draw) {
+      const auto port = port_outside(ephemeral, random());
+      ASSERT_TRUE(port) << name;
+      EXPECT_TRUE(*port >= *lowest && *port <= *highest) << name << ": " << *port;
+      EXPECT_TRUE(*port < ephemeral.first || *port > ephemeral.last) << name << ": " << *port;
+    }
+  }
+}
+
+TEST(GatewayPortChoice, TheRangeIsReadAsTheKernelWritesItAndNothingElse) {
+  struct Case {
+    std::string text;
+    std::optional<PortRange> range;
+  };
+  const std::vector<Case> cases = {
+      {"32768\t60999\n", PortRange{32768, 60999}},
+      {"1024 65535", PortRange{1024, 65535}},
+      {"40000  40000 \n", PortRange{40000, 40000}},
+      {"", std::nullopt},
+      {"\n", std::nullopt},
+      {"32768", std::nullopt},
+      {"32768\t", std::nullopt},
+      {"60999\t32768\n", std::nullopt},
+      {"0\t60999\n", std::nullopt},
+      {"32768\t65536\n", std::nullopt},
+      {"32768\t600000\n", std::nullopt},
+      {"-1\t60999\n", std::nullopt},
+      {" 32768\t60999\n", std::nullopt},
+      {"32768,60999", std::nullopt},
+      {"32768\t60999\t61000\n", std::nullopt},
+      {"32768\t60999\n\n", std::nullopt},
+      {"ports\n", std::nullopt},
+  };
+  char pattern[] = "/tmp/port-range-XXXXXX";
+  const fs::path folder = ::mkdtemp(pattern);
+  for (const auto& [text, range] : cases) {
+    EXPECT_EQ(parse_port_range(text), range) << text;
+    std::ofstream(folder / "range") << text;
+    EXPECT_EQ(read_port_range(folder / "range"), range) << text;
+  }
+  // A file that cannot be read, is not a file, or is far longer than a range holds none.
+  EXPECT_EQ(read_port_range(folder / "missing"), std::nullopt);
+  EXPECT_EQ(read_port_range(folder), std::nullopt);
+  std::ofstream(folder / "long") << "32768\t60999" << std::string(100, ' ') << "\n";
+  EXPECT_EQ(read_port_range(folder / "long"), std::nullopt);
+  fs::remove_all(folder);
+}
+
+TEST_F(GatewayListenerTest, AReservationThatChoosesItsPortAvoidsTheEphemeralRangeAndOnlyItSaysSo) {
+  auto first = store().reserve();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->port_chosen());
+  const std::uint16_t chosen = first->address().port;
+  if (const auto ephemeral = read_port_range()) {
+    EXPECT_TRUE(chosen < ephemeral->first || chosen > ephemeral->last) << chosen;
+    EXPECT_GE(chosen, first_unprivileged_port);
+  }
+
+  // Forgetting the port, while another socket still holds it, lets the next reservation choose another.
+  ASSERT_TRUE(store().forget_port(chosen));
+  EXPECT_EQ(store().load_or_default()->desired.port, std::nullopt);
+  auto second = store().reserve();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->port_chosen());
+  EXPECT_NE(second->address().port, chosen);
+  EXPECT_EQ(store().load_or_default()->desired.port, second->address().port);
+  const std::uint16_t kept = std::move(*second).release().port;
+  std::move(*first).release();
+
+  // A port the listener already has is not chosen, and another port is not forgotten.
+  auto again = store().reserve();
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->port_chosen());
+  EXPECT_EQ(again->address().port, kept);
+  std::move(*again).release();
+  ASSERT_TRUE(store().forget_port(static_cast<std::uint16_t>(kept + 1)));
+  EXPECT_EQ(store().load_or_default()->desired.port, kept);
+}
+
+TEST_F(GatewayListenerTest, AFixedPortIsNeverForgottenAndOneHeldElsewhereIsRefused) {
+  auto holder = store().reserve();
+  ASSERT_TRUE(holder);
+  const std::uint16_t port = holder->address().port;
+  ASSERT_TRUE(store().configure({.address = "127.0.0.1", .port_mode = GatewayPortModeV1::fixed, .port = port}));
+  const std::string before = file();
+  ASSERT_TRUE(store().forget_port(port));
+  EXPECT_EQ(file(), before);
+  // The user's port, held by someone else, is refused rather than replaced.
+  EXPECT_THAT(store().reserve(), FailedWith(GatewayListenerError::address_unavailable));
+  EXPECT_EQ(store().load_or_default()->desired.port, port);
 }
 
 }  // namespace

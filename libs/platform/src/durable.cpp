@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "norvane/platform/file_descriptor.hpp"
 #include "posix.hpp"
@@ -28,28 +30,70 @@ std::optional<std::filesystem::path> parent_of(const std::filesystem::path& path
   return parent;
 }
 
-// Creates the temporary file, lets `write` fill it, flushes it and renames it over the target. Any failure
-// after creation drops the guard, which removes the temporary file if it is still ours.
-template <typename Write>
-std::expected<void, IoError> publish_with_permissions(const std::filesystem::path& target, unsigned mode,
-                                                      Write&& write) {
-  std::optional<std::filesystem::path> parent = parent_of(target);
-  if (!parent) return std::unexpected(missing_parent());
-  std::expected<std::string, IoError> name = temporary_name_for_testing();
-  if (!name) return std::unexpected(name.error());
-  const std::filesystem::path temporary = *parent / *name;
+// Removes the temporary entry `name` of `folder` when dropped, while it is still the file created (same
+// device and inode), so nothing is removed unchecked.
+class StageAt {
+ public:
+  StageAt(int folder, const std::string& name, const struct stat& created)
+      : folder_(folder), name_(name), device_(created.st_dev), inode_(created.st_ino) {}
+  StageAt(const StageAt&) = delete;
+  StageAt& operator=(const StageAt&) = delete;
+  ~StageAt() {
+    if (published_) return;
+    struct stat status {};
+    if (::fstatat(folder_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (status.st_dev != device_ || status.st_ino != inode_) return;
+    ::unlinkat(folder_, name_.c_str(), 0);
+  }
+  void published() { published_ = true; }
 
+ private:
+  int folder_;
+  const std::string& name_;
+  dev_t device_;
+  ino_t inode_;
+  bool published_ = false;
+};
+
+// Creates the temporary file in the open folder, lets `write` fill it, flushes it and renames it over the
+// entry `name`. Any failure after creation drops the guard, which removes the temporary file if it is still
+// ours.
+template <typename Write>
+std::expected<void, IoError> publish_at(int folder, const std::string& name, unsigned mode, Write&& write) {
+  std::expected<std::string, IoError> temporary = temporary_name_for_testing();
+  if (!temporary) return std::unexpected(temporary.error());
   // One exclusive attempt: an entry of that name, a link included, is somebody else's.
-  FileDescriptor file(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  FileDescriptor file(
+      ::openat(folder, temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!file.valid()) return std::unexpected(IoError::from_errno(errno));
   struct stat status {};
   // Without the identity the file cannot be removed safely, so it stays.
   if (::fstat(file.get(), &status) != 0) return std::unexpected(IoError::from_errno(errno));
-  UnpublishedStage stage(temporary, detail::device_of(status), detail::inode_of(status));
+  StageAt stage(folder, *temporary, status);
 
   if (auto written = write(file.get()); !written) return written;
   if (auto flushed = detail::full_flush(file.get()); !flushed) return flushed;
-  return durable::rename(temporary, target);
+  if (::renameat(folder, temporary->c_str(), folder, name.c_str()) != 0)
+    return std::unexpected(IoError::from_errno(errno));
+  stage.published();
+  return detail::full_flush(folder);
+}
+
+IoError planted() {
+  return IoError::with_message(IoErrorKind::PermissionDenied, std::string(untrusted_link));
+}
+
+// The names of a path in order; the root and empty names are left out.
+std::vector<std::string> names_of(const std::filesystem::path& path) {
+  std::vector<std::string> names;
+  for (const auto& part : path.relative_path()) {
+    if (!part.empty()) names.push_back(part.native());
+  }
+  return names;
+}
+
+FileDescriptor open_start(const std::filesystem::path& path) {
+  return FileDescriptor(::open(path.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace
@@ -86,45 +130,111 @@ std::expected<void, IoError> rename(const std::filesystem::path& from, const std
   return detail::full_flush(directory.get());
 }
 
-std::expected<void, IoError> write_with_permissions(const std::filesystem::path& target, std::string_view contents,
-                                                    unsigned mode) {
-  return publish_with_permissions(target, mode, [contents](int file) { return detail::write_all(file, contents); });
+bool trusted_entry(const struct stat& folder, const struct stat& entry) {
+  const uid_t user = ::geteuid();
+  const auto ours = [user](uid_t owner) { return owner == user || owner == 0; };
+  if (!ours(folder.st_uid)) return false;
+  if ((folder.st_mode & S_IWOTH) == 0) return true;
+  // Open to everyone: only the sticky bit keeps others from replacing an entry, and only one of the user's.
+  return (folder.st_mode & S_ISVTX) != 0 && ours(entry.st_uid);
+}
+
+std::expected<Place, IoError> resolve(const std::filesystem::path& path, bool follow_last) {
+  if (path.empty() || !path.has_relative_path()) return std::unexpected(missing_parent());
+  FileDescriptor current = open_start(path);
+  if (!current.valid()) return std::unexpected(IoError::from_errno(errno));
+  // The names still to walk, the next one last; a link's names take its place.
+  std::vector<std::string> pending = names_of(path);
+  if (path.filename().empty() || pending.empty()) return std::unexpected(IoError::from_errno(EISDIR));
+  std::reverse(pending.begin(), pending.end());
+  int links = 0;
+  while (true) {
+    std::string name = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty();
+    if (name == "." || name == "..") {
+      if (last) return std::unexpected(IoError::from_errno(EISDIR));
+      FileDescriptor next(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!next.valid()) return std::unexpected(IoError::from_errno(errno));
+      current = std::move(next);
+      continue;
+    }
+    FileDescriptor entry(::openat(current.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!entry.valid()) {
+      if (last && errno == ENOENT) {
+        pending.push_back(std::move(name));
+        break;
+      }
+      return std::unexpected(IoError::from_errno(errno));
+    }
+    if (::fstat(entry.get(), &status) != 0) return std::unexpected(IoError::from_errno(errno));
+    if (S_ISLNK(status.st_mode) && (!last || follow_last)) {
+      if (++links > 40) return std::unexpected(IoError::from_errno(ELOOP));
+      struct stat holder {};
+      if (::fstat(current.get(), &holder) != 0) return std::unexpected(IoError::from_errno(errno));
+      if (!trusted_entry(holder, status)) return std::unexpected(planted());
+      std::array<char, 4096> target{};
+      const ssize_t length = ::readlinkat(entry.get(), "", target.data(), target.size());
+      if (length < 0) return std::unexpected(IoError::from_errno(errno));
+      if (static_cast<std::size_t>(length) == target.size())
+        return std::unexpected(IoError::from_errno(ENAMETOOLONG));
+      const std::filesystem::path next(std::string(target.data(), static_cast<std::size_t>(length)));
+      std::vector<std::string> names = names_of(next);
+      // A link to a folder ("dir/", "/", "..") cannot name the file a last name stands for.
+      if (last && (next.filename().empty() || names.empty() || names.back() == "." || names.back() == ".."))
+        return std::unexpected(IoError::from_errno(EISDIR));
+      if (next.is_absolute()) {
+        current = open_start(next);
+        if (!current.valid()) return std::unexpected(IoError::from_errno(errno));
+      }
+      pending.insert(pending.end(), names.rbegin(), names.rend());
+      continue;
+    }
+    if (last) {
+      pending.push_back(std::move(name));
+      break;
+    }
+    if (!S_ISDIR(status.st_mode)) return std::unexpected(IoError::from_errno(ENOTDIR));
+    current = std::move(entry);
+  }
+  FileDescriptor folder(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return std::unexpected(IoError::from_errno(errno));
+  return Place{std::move(folder), std::move(pending.back())};
+}
+
+std::expected<FileDescriptor, IoError> open_folder(const std::filesystem::path& path) {
+  if (!path.empty() && !path.has_relative_path()) {
+    FileDescriptor root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) return std::unexpected(IoError::from_errno(errno));
+    return root;
+  }
+  // The folder's own entry, followed as a last name, then opened itself.
+  auto place = resolve(path.filename().empty() ? path.parent_path() : path, true);
+  if (!place) return std::unexpected(place.error());
+  FileDescriptor folder(
+      ::openat(place->folder.get(), place->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.valid()) return std::unexpected(IoError::from_errno(errno));
+  return folder;
+}
+
+std::expected<void, IoError> write_at(int folder, const std::string& name, std::string_view contents,
+                                      unsigned mode) {
+  return publish_at(folder, name, mode, [contents](int file) { return detail::write_all(file, contents); });
+}
+
+std::expected<void, IoError> write_with_permissions(const std::filesystem::path& target,
+                                                    std::string_view contents, unsigned mode) {
+  auto place = resolve(target, false);
+  if (!place) return std::unexpected(place.error());
+  return write_at(place->folder.get(), place->name, contents, mode);
 }
 
 namespace {
 
-// Whether the link `status` describes, at `link`, may be followed: it is the user's own, or its folder is
-// neither open to everyone with the sticky bit (where anyone may plant a link the folder keeps) nor another
-// user's. Anything else may have been planted to turn the save onto a file of the user's choosing.
-bool trusted_link(const std::filesystem::path& link, const struct stat& status) {
-  const uid_t user = ::geteuid();
-  if (status.st_uid == user) return true;
-  const std::optional<std::filesystem::path> folder = parent_of(link);
-  struct stat holder {};
-  if (!folder || ::stat(folder->c_str(), &holder) != 0) return false;
-  const bool shared_sticky = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
-  return !shared_sticky && holder.st_uid == user;
-}
-
-// The file a chosen path stands for: the path itself, or what its chain of links finally names, each link
-// of which must be one the user may trust.
-std::expected<std::filesystem::path, IoError> followed(const std::filesystem::path& chosen) {
-  std::filesystem::path target = chosen;
-  for (int hops = 0;; ++hops) {
-    struct stat status {};
-    if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
-    if (hops == 40) return std::unexpected(IoError::from_errno(ELOOP));
-    if (!trusted_link(target, status))
-      return std::unexpected(IoError::with_message(IoErrorKind::PermissionDenied, std::string(untrusted_link)));
-    std::error_code error;
-    const std::filesystem::path next = std::filesystem::read_symlink(target, error);
-    if (error) return std::unexpected(IoError::from_errno(error.value()));
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-}
-
-std::expected<void, IoError> write_in_place(const std::filesystem::path& target, std::string_view contents) {
-  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+std::expected<void, IoError> write_in_place(const Place& place, std::string_view contents) {
+  FileDescriptor file(
+      ::openat(place.folder.get(), place.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
   if (!file.valid()) return std::unexpected(IoError::from_errno(errno));
   if (auto written = detail::write_all(file.get(), contents); !written) return written;
   return detail::full_flush(file.get());
@@ -134,19 +244,21 @@ std::expected<void, IoError> write_in_place(const std::filesystem::path& target,
 
 std::expected<void, IoError> save_over(const std::filesystem::path& chosen, std::string_view contents,
                                        unsigned new_mode) {
-  auto target = followed(chosen);
-  if (!target) return std::unexpected(target.error());
+  auto place = resolve(chosen, true);
+  if (!place) return std::unexpected(place.error());
   struct stat existing {};
-  const bool exists = ::stat(target->c_str(), &existing) == 0;
+  const bool exists =
+      ::fstatat(place->folder.get(), place->name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !S_ISREG(existing.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
   const unsigned mode = exists ? static_cast<unsigned>(existing.st_mode & 07777) : new_mode;
-  auto published = publish_with_permissions(*target, mode, [&](int file) -> std::expected<void, IoError> {
-    // The umask applied at creation; an existing file's own mode is given back whole.
-    if (exists && ::fchmod(file, mode) != 0) return std::unexpected(IoError::from_errno(errno));
-    return detail::write_all(file, contents);
-  });
+  auto published =
+      publish_at(place->folder.get(), place->name, mode, [&](int file) -> std::expected<void, IoError> {
+        // The umask applied at creation; an existing file's own mode is given back whole.
+        if (exists && ::fchmod(file, mode) != 0) return std::unexpected(IoError::from_errno(errno));
+        return detail::write_all(file, contents);
+      });
   if (published || !exists || published.error().kind() != IoErrorKind::PermissionDenied) return published;
-  return write_in_place(*target, contents);
+  return write_in_place(*place, contents);
 }
 
 std::expected<void, IoError> write_private_atomic(const std::filesystem::path& target, std::string_view contents) {

@@ -385,3 +385,96 @@ TEST(SaveOver, FollowsNoLinkAnotherUserMayHavePlanted) {
 
 }  // namespace
 }  // namespace norvane_platform::durable
+
+namespace norvane_platform::durable {
+namespace {
+
+// A link on the way to the chosen file is held to the same rule as the file's own: another user's planted in
+// a folder open to everyone sends the write nowhere, and a folder open to everyone without the sticky bit
+// trusts no link at all, the user's own folder included. A link of root's in root's folder (a home folder
+// moved elsewhere) is still followed.
+TEST(SaveOver, FollowsNoFolderLinkAnotherUserMayHavePlanted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  constexpr uid_t other = 65534;
+  TemporaryDirectory directory;
+  const auto home = directory / "home";
+  const auto shared = directory / "shared";
+  const auto open = directory / "open";
+  std::filesystem::create_directory(home);
+  std::filesystem::create_directory(shared);
+  std::filesystem::create_directory(open);
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const auto plant = [&](const std::filesystem::path& link, const std::filesystem::path& to, uid_t owner) {
+    std::filesystem::create_symlink(to, link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
+  };
+  plant(shared / "exports", home, other);
+  plant(open / "docs", home, ::geteuid());
+  plant(shared / "mine", home, ::geteuid());
+  plant(directory / "moved", home, ::geteuid());
+  plant(open / "planted.txt", home / "notes.txt", ::geteuid());
+  struct Case {
+    const char* name;
+    std::filesystem::path chosen;
+    bool followed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"another user's folder link in a sticky folder open to everyone",
+            shared / "exports" / "notes.txt", false},
+           {"the user's folder link in a folder open to everyone without the sticky bit",
+            open / "docs" / "notes.txt", false},
+           {"the user's file link in a folder open to everyone without the sticky bit", open / "planted.txt",
+            false},
+           {"the user's folder link in a sticky folder open to everyone", shared / "mine" / "notes.txt",
+            true},
+           {"the user's folder link in a folder of theirs", directory / "moved" / "notes.txt", true},
+       }) {
+    write_file(home / "notes.txt", "old");
+    ASSERT_EQ(::chmod((home / "notes.txt").c_str(), 0600), 0);
+    // A link on the way binds every writer; only `save_over` follows the last name's own link.
+    const bool folder_link = c.chosen.filename() == "notes.txt";
+    for (const bool replace : folder_link ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+      const auto saved = replace ? write_private_atomic(c.chosen, "new") : save_over(c.chosen, "new", 0666);
+      if (c.followed) {
+        EXPECT_TRUE(saved) << c.name;
+        EXPECT_EQ(read_file(home / "notes.txt"), "new") << c.name;
+        write_file(home / "notes.txt", "old");
+      } else {
+        ASSERT_FALSE(saved) << c.name;
+        EXPECT_EQ(saved.error().kind(), IoErrorKind::PermissionDenied) << c.name;
+        EXPECT_EQ(saved.error().message(), untrusted_link) << c.name;
+        EXPECT_EQ(read_file(home / "notes.txt"), "old") << c.name;
+      }
+    }
+    EXPECT_EQ(count_temporary_files(home), 0) << c.name;
+  }
+}
+
+// The walk reaches the file through links the user made, relative and absolute, and through "..".
+TEST(SaveOver, WalksRelativeAbsoluteAndParentLinks) {
+  TemporaryDirectory directory;
+  const auto real = directory / "real";
+  std::filesystem::create_directories(real / "inner");
+  std::filesystem::create_symlink("real/inner", directory / "relative");
+  std::filesystem::create_symlink(real, directory / "absolute");
+  std::filesystem::create_symlink("../inner/file.txt", real / "inner" / "up");
+  struct Case {
+    const char* name;
+    std::filesystem::path chosen;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a relative folder link", directory / "relative" / "file.txt"},
+           {"an absolute folder link", directory / "absolute" / "inner" / "file.txt"},
+           {"a parent step after a link", directory / "relative" / ".." / "inner" / "file.txt"},
+           {"a file link going up and down", directory / "absolute" / "inner" / "up"},
+       }) {
+    ASSERT_TRUE(save_over(c.chosen, c.name, 0600)) << c.name;
+    EXPECT_EQ(read_file(real / "inner" / "file.txt"), c.name);
+  }
+  EXPECT_EQ(count_temporary_files(real / "inner"), 0);
+}
+
+}  // namespace
+}  // namespace norvane_platform::durable

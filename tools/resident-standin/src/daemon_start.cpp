@@ -11,6 +11,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -127,6 +128,26 @@ bool bind_gateway(const std::string& listen) {
          ::listen(socket, 16) == 0;
 }
 
+// NORVANE_STANDIN_HOLD_BEFORE_BIND names a file. A start that finds no such file writes the address it
+// was told to listen on into it and binds only once "<file>.taken" exists (or after two minutes), so that
+// a test can take the port between the desktop's release and this bind; later starts bind at once.
+void hold_before_bind(const std::string& gateway_listen) {
+  const std::string path = environment("NORVANE_STANDIN_HOLD_BEFORE_BIND");
+  struct stat status {};
+  if (path.empty() || ::lstat(path.c_str(), &status) == 0) return;
+  const std::string part = path + ".part";
+  const int file = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  [[maybe_unused]] ssize_t written = ::write(file, gateway_listen.data(), gateway_listen.size());
+  ::close(file);
+  if (::rename(part.c_str(), path.c_str()) != 0) return;
+  const std::string taken = path + ".taken";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (::lstat(taken.c_str(), &status) != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // As the daemon does at its start: the desired subscription proxy record of the data root (the default one
 // when there is none) is taken up and written down as applied. NORVANE_STANDIN_PROXY "skip" writes nothing,
 // "other" writes a record of another revision.
@@ -210,6 +231,7 @@ bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
   };
   if (mode.starts_with("fail:")) return give_up(mode.substr(5));
   if (mode == "exit") return false;
+  hold_before_bind(gateway_listen);
   if (!bind_gateway(gateway_listen)) return give_up("gateway_unavailable");
   if (mode == "stall") {
     for (;;) ::pause();

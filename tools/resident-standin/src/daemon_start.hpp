@@ -20,6 +20,8 @@
 //                             "fd <n> <target>" per descriptor the process was started with
 //   NORVANE_STANDIN_HISTORY   a file that each start appends "start <pid>" to, and each stop through
 //                             descriptor 3 "stopped shutdown-fd <pid>"
+//   NORVANE_STANDIN_HOLD_BEFORE_BIND  a file: the first start writes its listen address there and binds
+//                             the gateway only once "<file>.taken" exists
 //   NORVANE_STANDIN_PROXY     "skip" leaves "subscription-proxy-applied.json" unwritten, "other" writes it
 //                             with another revision than the desired record's
 namespace norvane_standin {

@@ -11,6 +11,7 @@
 
 #include "norvane/desktop/resident_ownership.hpp"
 #include "norvane/domain/try.hpp"
+#include "norvane/platform/durable.hpp"
 #include "norvane/platform/files.hpp"
 #include "norvane/platform/private_fs.hpp"
 
@@ -49,6 +50,31 @@ std::expected<void, std::string> create_missing(const std::filesystem::path& pat
   return {};
 }
 
+// The nearest folder above `path` that is there must keep others from replacing what is beneath it: one of
+// another user's, or one anyone may write into without the sticky bit, lets that user rename the directory
+// away and put one of theirs in its place while the desktop runs.
+std::expected<void, std::string> check_holder(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path entry = std::filesystem::absolute(path, error);
+  if (error) return std::unexpected(path_invalid);
+  struct stat below {};
+  bool below_exists = ::lstat(entry.c_str(), &below) == 0;
+  while (entry.has_relative_path()) {
+    const std::filesystem::path holder = entry.parent_path();
+    struct stat status {};
+    if (::stat(holder.c_str(), &status) == 0) {
+      // What is still to be made beneath is the user's own.
+      if (!below_exists) below.st_uid = ::geteuid();
+      if (!norvane_platform::durable::trusted_entry(status, below)) return std::unexpected(path_invalid);
+      return {};
+    }
+    if (errno != ENOENT) return std::unexpected(path_unavailable);
+    entry = holder;
+    below_exists = false;
+  }
+  return {};
+}
+
 std::optional<std::filesystem::path> environment_path(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
@@ -59,6 +85,7 @@ std::optional<std::filesystem::path> environment_path(const char* name) {
 
 std::expected<void, std::string> private_dir(const std::filesystem::path& path) {
   NORVANE_TRY_VOID(resident_ownership::validate_ancestors(path));
+  NORVANE_TRY_VOID(check_holder(path));
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
     if (::lstat(path.c_str(), &status) != 0) return std::unexpected(path_unavailable);

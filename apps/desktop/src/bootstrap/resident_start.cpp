@@ -89,6 +89,23 @@ std::optional<std::int32_t> receipt_process(const FileDescriptor& lock_file, con
   return static_cast<std::int32_t>(receipt->pid);
 }
 
+// The three descriptor pairs of one spawn: the desktop keeps the first ends, the daemon gets the second.
+struct ChannelPairs {
+  std::pair<FileDescriptor, FileDescriptor> shutdown;
+  std::pair<FileDescriptor, FileDescriptor> capability;
+  std::pair<FileDescriptor, FileDescriptor> ack;
+};
+
+std::expected<ChannelPairs, std::string> channel_pairs() {
+  auto shutdown = pipe();
+  if (!shutdown) return std::unexpected(shutdown.error());
+  auto capability = pipe();
+  if (!capability) return std::unexpected(capability.error());
+  auto ack = pipe();
+  if (!ack) return std::unexpected(ack.error());
+  return ChannelPairs{std::move(*shutdown), std::move(*capability), std::move(*ack)};
+}
+
 struct Spawned {
   pid_t process = -1;
   FileDescriptor standard_output;
@@ -301,12 +318,8 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   }
   port.stage_end(StartupStage::artifact_validate, StageCompleted{});
 
-  auto shutdown_pair = pipe();
-  if (!shutdown_pair) return std::unexpected(shutdown_pair.error());
-  auto capability_pair = pipe();
-  if (!capability_pair) return std::unexpected(capability_pair.error());
-  auto ack_pair = pipe();
-  if (!ack_pair) return std::unexpected(ack_pair.error());
+  auto pairs = channel_pairs();
+  if (!pairs) return std::unexpected(pairs.error());
 
   auto recorded = resident_ownership::recorded_gateway_address(lock);
   if (!recorded) return std::unexpected(recorded.error());
@@ -332,63 +345,86 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
                                              .restart_generation = 0,
                                              .outcome = cpa::CpaStageFailed{cpa::CpaFailureCode::artifact_rejected}});
   }
-  const SocketAddress listen = std::move(reserved->first).release();
 
-  port.stage_begin(StartupStage::spawn);
-  auto spawned = spawn(executable, daemon_arguments(arguments), shutdown_pair->second, capability_pair->second,
-                       ack_pair->second);
-  if (!spawned) {
-    end_failed(StartupStage::spawn, StartupFailureCode::dependency_unavailable);
-    return std::unexpected(spawned.error());
+  // Spawns the daemon on the listen address in `arguments` with the given descriptor pairs and waits for
+  // its ready frame, which must match this spawn. From the spawn on, every failure drops the child, which
+  // stops the daemon.
+  auto spawn_until_ready = [&](ChannelPairs channel) -> std::expected<OwnedChild, StartFailure> {
+    port.stage_begin(StartupStage::spawn);
+    auto spawned = spawn(executable, daemon_arguments(arguments), channel.shutdown.second,
+                         channel.capability.second, channel.ack.second);
+    if (!spawned) {
+      end_failed(StartupStage::spawn, StartupFailureCode::dependency_unavailable);
+      return std::unexpected(spawned.error());
+    }
+    port.stage_end(StartupStage::spawn, StageCompleted{});
+    channel.shutdown.second.reset();
+    channel.capability.second.reset();
+    channel.ack.second.reset();
+    OwnedChild child(spawned->process, std::move(channel.shutdown.first), std::move(channel.capability.first),
+                     std::move(channel.ack.first), port.handle);
+    child.watch_exit();
+    FileDescriptor standard_output = std::move(spawned->standard_output);
+    if (!standard_output.valid()) return failure("DAEMON_READY_UNAVAILABLE");
+    for (int descriptor : {standard_output.get(), child.frame_writer.get(), child.ack_reader.get()}) {
+      if (auto switched = nonblocking(descriptor); !switched) return std::unexpected(switched.error());
+    }
+
+    port.stage_begin_with_budget(StartupStage::ready_wait,
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(startup_progress::first_frame_budget).count());
+    const auto wait_start = std::chrono::steady_clock::now();
+    static const std::atomic<bool> never{false};
+    auto line = startup_progress::read_ready(standard_output.get(), cancel ? *cancel : never, diagnostics.upgrade_phase);
+    norvane_diagnostics::event::ReadyRead read_event;
+    read_event.direction = startup::ReadyDirection::read;
+    read_event.ok = line.has_value();
+    read_event.elapsed_ms = milliseconds_since(wait_start);
+    if (!line) read_event.error = startup::ready_read_error_for(line.error());
+    (void)port.handle.try_emit(read_event);
+    if (!line) {
+      const bool cancelled = line.error().find("CANCELLED") != std::string::npos;
+      end_failed(StartupStage::ready_wait,
+                 cancelled ? StartupFailureCode::cancelled : StartupFailureCode::ready_channel_failed);
+      return std::unexpected(line.error());
+    }
+    port.stage_end(StartupStage::ready_wait, StageCompleted{});
+
+    auto ready = read_ending_frame(*line);
+    if (!ready) return std::unexpected(ready.error());
+    const bool matches = ready->schema == ready_schema && ready->role == "all" &&
+                         ready->process_id == static_cast<std::uint32_t>(child.process) &&
+                         fs::path(ready->control_endpoint) == sockets[0] && ready->listen_address() == arguments.listen;
+    if (!matches) return failure("DAEMON_READY_MISMATCH");
+    return child;
+  };
+
+  // A port this start chose itself can be taken by another process between its release here and the
+  // daemon's bind. Then the start chooses afresh and spawns once more; a port that was already the
+  // listener's (the user's, or one an earlier start chose) is not given up.
+  const bool port_chosen = reserved->first.port_chosen();
+  arguments.listen = std::move(reserved->first).release();
+  auto child = spawn_until_ready(std::move(*pairs));
+  if (!child && port_chosen && child.error() == desktop_code_for(StartupFailureCode::gateway_unavailable)) {
+    const SocketAddress taken = arguments.listen;
+    auto again = gateway_address::reserve_afresh(root, taken, *recorded, last_known_good);
+    if (!again) return std::unexpected(again.error());
+    auto fresh_pairs = channel_pairs();
+    if (!fresh_pairs) return std::unexpected(fresh_pairs.error());
+    (void)port.handle.try_emit(startup::GatewayPortRetry{.taken_port = taken.port, .port = again->second.port});
+    arguments.listen = std::move(again->first).release();
+    child = spawn_until_ready(std::move(*fresh_pairs));
   }
-  port.stage_end(StartupStage::spawn, StageCompleted{});
-  shutdown_pair->second.reset();
-  capability_pair->second.reset();
-  ack_pair->second.reset();
-  // From here on every failure drops the child, which stops the daemon.
-  OwnedChild child(spawned->process, std::move(shutdown_pair->first), std::move(capability_pair->first),
-                   std::move(ack_pair->first), port.handle);
-  child.watch_exit();
-  FileDescriptor standard_output = std::move(spawned->standard_output);
-  if (!standard_output.valid()) return failure("DAEMON_READY_UNAVAILABLE");
-  for (int descriptor : {standard_output.get(), child.frame_writer.get(), child.ack_reader.get()}) {
-    if (auto switched = nonblocking(descriptor); !switched) return std::unexpected(switched.error());
-  }
+  if (!child) return std::unexpected(child.error());
+  const SocketAddress listen = arguments.listen;
 
-  port.stage_begin_with_budget(StartupStage::ready_wait,
-                               std::chrono::duration_cast<std::chrono::milliseconds>(startup_progress::first_frame_budget).count());
-  const auto wait_start = std::chrono::steady_clock::now();
-  static const std::atomic<bool> never{false};
-  auto line = startup_progress::read_ready(standard_output.get(), cancel ? *cancel : never, diagnostics.upgrade_phase);
-  norvane_diagnostics::event::ReadyRead read_event;
-  read_event.direction = startup::ReadyDirection::read;
-  read_event.ok = line.has_value();
-  read_event.elapsed_ms = milliseconds_since(wait_start);
-  if (!line) read_event.error = startup::ready_read_error_for(line.error());
-  (void)port.handle.try_emit(read_event);
-  if (!line) {
-    const bool cancelled = line.error().find("CANCELLED") != std::string::npos;
-    end_failed(StartupStage::ready_wait,
-               cancelled ? StartupFailureCode::cancelled : StartupFailureCode::ready_channel_failed);
-    return std::unexpected(line.error());
-  }
-  port.stage_end(StartupStage::ready_wait, StageCompleted{});
-
-  auto ready = read_ending_frame(*line);
-  if (!ready) return std::unexpected(ready.error());
-  const bool matches = ready->schema == ready_schema && ready->role == "all" &&
-                       ready->process_id == static_cast<std::uint32_t>(child.process) &&
-                       fs::path(ready->control_endpoint) == sockets[0] && ready->listen_address() == listen;
-  if (!matches) return failure("DAEMON_READY_MISMATCH");
-
-  if (auto receipt = resident_ownership::record(lock, runtime_dir, static_cast<std::uint32_t>(child.process), listen);
+  if (auto receipt = resident_ownership::record(lock, runtime_dir, static_cast<std::uint32_t>(child->process), listen);
       !receipt) {
     return std::unexpected(receipt.error());
   }
   if (auto applied = activation.succeeded(listen); !applied) return std::unexpected(applied.error());
 
-  auto control = control_client(runtime_dir, static_cast<std::int32_t>(child.process), port);
-  return Resident{.host_lock = std::move(lock), .owned = std::move(child), .control = std::move(control)};
+  auto control = control_client(runtime_dir, static_cast<std::int32_t>(child->process), port);
+  return Resident{.host_lock = std::move(lock), .owned = std::move(*child), .control = std::move(control)};
 }
 
 // ----- Stopping a spawned daemon -----

@@ -32,8 +32,8 @@ StableErrorCode no_files_error(SubsystemReason reason) {
 std::optional<StableErrorCode> reported_error(const RuntimeStatus& status) {
   if (status.settings_reason) {
     switch (*status.settings_reason) {
-      // The page has no code of its own for an unreadable file: it is shown as one that cannot be written.
-      case SubsystemReason::settings_unreadable: return StableErrorCode::settings_unwritable;
+      case SubsystemReason::settings_unreadable: return StableErrorCode::settings_unreadable;
+      case SubsystemReason::settings_file_unsafe: return StableErrorCode::settings_file_unsafe;
       case SubsystemReason::settings_invalid: return StableErrorCode::settings_invalid;
       case SubsystemReason::path_unsafe: return StableErrorCode::path_unsafe;
       case SubsystemReason::unsupported_platform: return StableErrorCode::unsupported_platform;

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -55,6 +56,8 @@ struct Window {
   GCancellable* close_question = nullptr;
   guint close_deadline = 0;
   GtkWidget* leave_dialog = nullptr;
+  // What the view's policy has refused so far.
+  std::uint64_t refused_navigations = 0;
 };
 
 struct LeaveQuestion;
@@ -84,6 +87,7 @@ class GtkShell final : public Shell {
   void evaluate_for_testing(std::string_view label, std::string_view script,
                             std::function<void(std::optional<std::string>)> done) override;
   void set_close_question_limit_for_testing(std::chrono::milliseconds limit) override { close_question_limit_ = limit; }
+  std::uint64_t refused_navigations_for_testing(std::string_view label) const override;
   void request_close_for_testing(std::string_view label) override;
   void screenshot_for_testing(std::string_view label, std::filesystem::path png,
                               std::function<void(bool)> done) override;

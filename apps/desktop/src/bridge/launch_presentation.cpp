@@ -125,6 +125,16 @@ std::optional<std::filesystem::path> reopen_socket_path(const std::filesystem::p
   return bootstrap::runtime_directory(root).parent_path() / (std::string("reopen-") + hex.data() + ".sock");
 }
 
+std::vector<std::filesystem::path> reopen_socket_paths(const std::filesystem::path& root) {
+  std::vector<std::filesystem::path> paths;
+  const auto primary = reopen_socket_path(root);
+  if (!primary) return paths;
+  paths.push_back(*primary);
+  const std::filesystem::path beside_lock = root / primary->filename();
+  if (primary->parent_path() != root) paths.push_back(beside_lock);
+  return paths;
+}
+
 std::unique_ptr<ReopenListener> ReopenListener::listen(const std::filesystem::path& socket_path,
                                                        std::function<void()> on_reopen) {
   const auto address = address_for(socket_path);
@@ -170,12 +180,19 @@ bool request_reopen(const std::filesystem::path& socket_path) {
 }
 
 bool hand_over_reopen(const std::filesystem::path& socket_path, std::chrono::milliseconds patience) {
+  return hand_over_reopen(std::vector<std::filesystem::path>{socket_path}, patience);
+}
+
+bool hand_over_reopen(const std::vector<std::filesystem::path>& socket_paths,
+                      std::chrono::milliseconds patience) {
   const auto give_up = std::chrono::steady_clock::now() + patience;
-  while (!request_reopen(socket_path)) {
+  while (true) {
+    for (const auto& socket_path : socket_paths) {
+      if (request_reopen(socket_path)) return true;
+    }
     if (std::chrono::steady_clock::now() >= give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return true;
 }
 
 }  // namespace norvane_desktop::bridge::launch_presentation

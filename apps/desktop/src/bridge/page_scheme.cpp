@@ -81,6 +81,7 @@ void GtkShell::serve_page(WebKitURISchemeRequest* request, gpointer) {
 // stylesheets or scripts as if it were the page; frames are refused by the page's policy.
 gboolean GtkShell::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer data) {
+  Window* window = static_cast<GtkShell*>(data)->find(label_of(view));
   bool allowed = false;
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     WebKitURIResponse* response =
@@ -90,11 +91,11 @@ gboolean GtkShell::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* d
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const Window* window = static_cast<GtkShell*>(data)->find(label_of(view));
     allowed = window != nullptr && uri != nullptr && !address_too_long(uri) && is_page_document(uri, window->document);
   }
   if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
+  if (window != nullptr) ++window->refused_navigations;
   return TRUE;
 }
 

@@ -4,8 +4,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace norvane_desktop::bridge::process_guard {
 
@@ -20,6 +23,19 @@ void hold_terminal_signals() {
   sigaddset(&held, SIGINT);
   sigaddset(&held, SIGQUIT);
   ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void ignore_relative_runtime_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] != '/') ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+bool raise_open_file_limit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur == limit.rlim_max) return true;
+  limit.rlim_cur = limit.rlim_max;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 guint watch_held_signal(int signal_number, std::function<void()> on_signal) {

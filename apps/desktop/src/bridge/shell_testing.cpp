@@ -39,6 +39,11 @@ void GtkShell::evaluate_for_testing(std::string_view label, std::string_view scr
       callback);
 }
 
+std::uint64_t GtkShell::refused_navigations_for_testing(std::string_view label) const {
+  const Window* window = find(label);
+  return window == nullptr ? 0 : window->refused_navigations;
+}
+
 void GtkShell::request_close_for_testing(std::string_view label) {
   if (Window* window = find(label)) gtk_window_close(GTK_WINDOW(window->window));
 }

@@ -14,6 +14,7 @@
 
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/host_effects/host_tools/linux_package.hpp"
+#include "norvane/platform/durable.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 
 #include "norvane/domain/json/codec/define.hpp"
@@ -101,8 +102,13 @@ bool owned_alone(const struct stat& status) {
 }  // namespace
 
 Result<void> check_app_folder(const fs::path& folder) {
+  // Reached a name at a time: a link on the way that another user may have planted makes the folder unsafe.
+  const auto opened = norvane_platform::durable::open_folder(folder);
+  if (!opened && opened.error().message() == norvane_platform::durable::untrusted_link)
+    return std::unexpected(app_folder_unsafe);
   struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::unexpected(app_folder_read_only);
+  if (!opened || ::fstat(opened->get(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return std::unexpected(app_folder_read_only);
   if (status.st_uid != ::geteuid() || (status.st_mode & S_IWUSR) == 0) return std::unexpected(app_folder_read_only);
   if (!owned_alone(status)) return std::unexpected(app_folder_unsafe);
   return {};
@@ -133,7 +139,6 @@ void prune_leftovers(Updates& state, const host_tools::PlatformLayout& layout) {
     keep.push_back(inner.prepared->staged_app.parent_path());
   }));
   const auto kept = [&](const fs::path& path) { return std::find(keep.begin(), keep.end(), path) != keep.end(); };
-  std::error_code error;
   if (state.data_root()) {
     // The staging directories are removed through the folder opened once, not through its path: a link in
     // its place, or a folder of another user's, is left as it is with whatever it holds.
@@ -149,27 +154,31 @@ void prune_leftovers(Updates& state, const host_tools::PlatformLayout& layout) {
     }
   }
   if (!state.app_bundle()) return;
-  // The previous copies, newest first by their change time; the first stays. Only real directories of the
-  // user's count: a link or another user's folder of that name is no copy of ours, and is left alone.
-  std::vector<std::pair<fs::file_time_type, fs::path>> previous;
-  for (fs::directory_iterator entry(state.app_bundle()->parent_path(), error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = entry->path().filename().native();
+  // The folder that holds the installed copy is opened once, a name at a time, and everything beside the copy
+  // is removed through it: when it is another user's or others may write into it, nothing there is ours to
+  // remove. The previous copies go newest first by their change time; the first stays. Only real directories
+  // of the user's count: a link or another user's folder of that name is no copy of ours, and is left alone.
+  const fs::path holder = state.app_bundle()->parent_path();
+  const auto folder = norvane_platform::durable::open_folder(holder);
+  struct stat status {};
+  if (!folder || ::fstat(folder->get(), &status) != 0 || !owned_alone(status)) return;
+  std::vector<std::pair<std::int64_t, std::string>> previous;
+  for (const std::string& name : entry_names(folder->get())) {
     if (name.starts_with(layout.staging_folder_prefix())) {
-      if (!kept(entry->path())) static_cast<void>(linux_package::remove_tree(entry->path()));
+      if (!kept(holder / name)) static_cast<void>(linux_package::remove_tree_at(folder->get(), name));
     } else if (name.starts_with(layout.previous_copy_prefix()) && name.ends_with(layout.previous_copy_suffix())) {
-      struct stat status {};
-      if (::lstat(entry->path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-          status.st_uid != ::geteuid()) {
+      struct stat copy {};
+      if (::fstatat(folder->get(), name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(copy.st_mode) ||
+          copy.st_uid != ::geteuid()) {
         continue;
       }
-      std::error_code unread;
-      previous.emplace_back(fs::last_write_time(entry->path(), unread), entry->path());
+      previous.emplace_back(static_cast<std::int64_t>(copy.st_mtim.tv_sec) * 1'000'000'000 + copy.st_mtim.tv_nsec,
+                            name);
     }
   }
   std::sort(previous.begin(), previous.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (std::size_t index = 1; index < previous.size(); ++index)
-    static_cast<void>(linux_package::remove_tree(previous[index].second));
+    static_cast<void>(linux_package::remove_tree_at(folder->get(), previous[index].second));
 }
 
 bool is_busy(UpdatePhase phase) {

@@ -93,6 +93,8 @@ export function ListenerSection() {
                   onChange={() => {
                     setScope(each);
                     setConsent(false);
+                    // A refusal was about the choice that was applied; a new choice starts clean.
+                    setFailure(null);
                   }}
                 />{' '}
                 {t(each === 'local' ? 'settings_listener_local' : 'settings_listener_external')}
@@ -104,7 +106,10 @@ export function ListenerSection() {
                   id="listener-consent"
                   type="checkbox"
                   checked={consent}
-                  onChange={(event) => setConsent((event.currentTarget as HTMLInputElement).checked)}
+                  onChange={(event) => {
+                    setConsent((event.currentTarget as HTMLInputElement).checked);
+                    setFailure(null);
+                  }}
                 />{' '}
                 {t('settings_listener_consent')}
               </label>

@@ -33,6 +33,13 @@ inline constexpr char start_failed_code[] = "GATEWAY_START_FAILED";
 std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve(
     const std::filesystem::path& root, const std::optional<SocketAddress>& recorded, bool last_known_good_exists);
 
+// A second reservation for a start whose daemon could not listen on `taken`, the port its first
+// reservation had chosen itself: another process took it after the release. The listener forgets that
+// port and is reserved again as `reserve` does, which chooses another.
+std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve_afresh(
+    const std::filesystem::path& root, const SocketAddress& taken, const std::optional<SocketAddress>& recorded,
+    bool last_known_good_exists);
+
 // Armed from a successful reservation until the start has succeeded; dropped armed, it marks the pending
 // change failed, so that a later start does not silently take over an address nobody confirmed.
 class ActivationGuard {

@@ -58,6 +58,9 @@ enum class EventErrorCode : std::uint8_t {
   cancelled,
   timeout,
   external_error,
+  // Diagnostics host commands' codes added after the blocks above, which keep their places.
+  settings_unreadable,
+  settings_file_unsafe,
 };
 
 NORVANE_JSON_ENUM(EventErrorCode, "EventErrorCode", codec::EnumOptions{},
@@ -89,7 +92,9 @@ NORVANE_JSON_ENUM(EventErrorCode, "EventErrorCode", codec::EnumOptions{},
                   {EventErrorCode::action_required, "action_required"}, {EventErrorCode::recovery, "recovery"},
                   {EventErrorCode::internal, "internal"}, {EventErrorCode::denied, "denied"},
                   {EventErrorCode::stale, "stale"}, {EventErrorCode::cancelled, "cancelled"},
-                  {EventErrorCode::timeout, "timeout"}, {EventErrorCode::external_error, "external_error"});
+                  {EventErrorCode::timeout, "timeout"}, {EventErrorCode::external_error, "external_error"},
+                  {EventErrorCode::settings_unreadable, "settings_unreadable"},
+                  {EventErrorCode::settings_file_unsafe, "settings_file_unsafe"});
 
 // Why the diagnostics themselves are degraded or unavailable.
 enum class SubsystemReason : std::uint8_t {
@@ -104,6 +109,8 @@ enum class SubsystemReason : std::uint8_t {
   correlation_unavailable,
   path_unsafe,
   unsupported_platform,
+  // The settings file's entry is no regular file of the user's (a folder or a link in its place, say).
+  settings_file_unsafe,
 };
 
 NORVANE_JSON_ENUM(SubsystemReason, "SubsystemReason", codec::EnumOptions{},
@@ -117,7 +124,8 @@ NORVANE_JSON_ENUM(SubsystemReason, "SubsystemReason", codec::EnumOptions{},
                   {SubsystemReason::settings_invalid, "settings_invalid"},
                   {SubsystemReason::correlation_unavailable, "correlation_unavailable"},
                   {SubsystemReason::path_unsafe, "path_unsafe"},
-                  {SubsystemReason::unsupported_platform, "unsupported_platform"});
+                  {SubsystemReason::unsupported_platform, "unsupported_platform"},
+                  {SubsystemReason::settings_file_unsafe, "settings_file_unsafe"});
 
 // The failure code of the diagnostics host commands. No event carries it; the front end receives it.
 enum class StableErrorCode : std::uint8_t {
@@ -130,6 +138,10 @@ enum class StableErrorCode : std::uint8_t {
   override_active,
   unsupported_platform,
   diagnostics_unavailable,
+  // The stored settings could not be read; the default level holds.
+  settings_unreadable,
+  // The settings file's entry is no regular file of the user's, though its folder is fine.
+  settings_file_unsafe,
 };
 
 NORVANE_JSON_ENUM(StableErrorCode, "StableErrorCode", codec::EnumOptions{},
@@ -140,7 +152,9 @@ NORVANE_JSON_ENUM(StableErrorCode, "StableErrorCode", codec::EnumOptions{},
                   {StableErrorCode::settings_unwritable, "settings_unwritable"},
                   {StableErrorCode::override_active, "override_active"},
                   {StableErrorCode::unsupported_platform, "unsupported_platform"},
-                  {StableErrorCode::diagnostics_unavailable, "diagnostics_unavailable"});
+                  {StableErrorCode::diagnostics_unavailable, "diagnostics_unavailable"},
+                  {StableErrorCode::settings_unreadable, "settings_unreadable"},
+                  {StableErrorCode::settings_file_unsafe, "settings_file_unsafe"});
 
 std::string_view stable_error_text(StableErrorCode code);
 
@@ -161,8 +175,14 @@ std::optional<EventErrorCode> event_code_for_client_failure(std::size_t position
 // The event code of a daemon error category at `position` (usage first, internal last).
 std::optional<EventErrorCode> event_code_for_error_category(std::size_t position);
 
+// The first nine diagnostics codes stand in their block of the event codes; those added later follow the
+// outcomes, in their own order.
 constexpr EventErrorCode event_code_for(StableErrorCode code) {
-  return static_cast<EventErrorCode>(static_cast<std::uint8_t>(code) + 10);
+  const auto position = static_cast<std::uint8_t>(code);
+  constexpr auto first_added = static_cast<std::uint8_t>(StableErrorCode::settings_unreadable);
+  if (position < first_added) return static_cast<EventErrorCode>(position + 10);
+  return static_cast<EventErrorCode>(static_cast<std::uint8_t>(EventErrorCode::settings_unreadable) + position -
+                                     first_added);
 }
 
 // The event code a native command failure code stands for when it is one of the diagnostics codes (in

@@ -52,7 +52,7 @@ using EventVariant = std::variant<
     content::IntegrityFailure, observation::ObservationGap, observation::SinkNack, observation::ProjectionRejected,
     observation::WriterHealth, worker::InstallCheckEnd, worker::RunAdmission, worker::WorkerLifecycle,
     worker::TaskLifecycle, worker::WorkerStage, cpa::CpaLifecycle, cpa::CredentialLease, cpa::CpaStage,
-    cpa_control::CpaControl, cpa_model_discovery::CpaModelDiscovery>;
+    cpa_control::CpaControl, cpa_model_discovery::CpaModelDiscovery, startup::GatewayPortRetry>;
 
 struct DiagnosticEvent : EventVariant {
   using EventVariant::EventVariant;
@@ -106,7 +106,8 @@ NORVANE_JSON_UNION(
     codec::payload<worker::TaskLifecycle>("task_lifecycle"), codec::payload<worker::WorkerStage>("worker_stage"),
     codec::payload<cpa::CpaLifecycle>("cpa_lifecycle"), codec::payload<cpa::CredentialLease>("credential_lease"),
     codec::payload<cpa::CpaStage>("cpa_stage"), codec::payload<cpa_control::CpaControl>("cpa_control"),
-    codec::payload<cpa_model_discovery::CpaModelDiscovery>("cpa_model_discovery"));
+    codec::payload<cpa_model_discovery::CpaModelDiscovery>("cpa_model_discovery"),
+    codec::payload<startup::GatewayPortRetry>("gateway_port_retry"));
 
 }  // namespace norvane_diagnostics::event
 

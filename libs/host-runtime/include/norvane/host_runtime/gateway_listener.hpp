@@ -36,8 +36,15 @@ NORVANE_JSON_ENUM(GatewayListenerOperationStateV1, "GatewayListenerOperationStat
                   {GatewayListenerOperationStateV1::succeeded, "succeeded"},
                   {GatewayListenerOperationStateV1::failed, "failed"});
 
-// The three failures, each known by its text, which callers pass on as their code.
-enum class GatewayListenerError : std::uint8_t { config_invalid, config_unavailable, address_unavailable };
+// The failures, each known by its text, which callers pass on as their code. A stored file the user's
+// permissions keep Norvane from reading is `config_unreadable`, not invalid: resetting it would rewrite a
+// file that is fine.
+enum class GatewayListenerError : std::uint8_t {
+  config_invalid,
+  config_unavailable,
+  address_unavailable,
+  config_unreadable
+};
 std::string_view text(GatewayListenerError error);
 
 template <class T>
@@ -111,16 +118,40 @@ std::optional<SocketAddress> parse_ipv4(std::string_view text, std::uint16_t por
 // 32 lower-case hex digits from 16 bytes of the system's entropy.
 std::expected<std::string, std::error_code> random_hex();
 
+// The ports the kernel hands out by itself: to a socket bound to port 0 and as the local end of an outgoing
+// connection. An automatic gateway port is chosen outside them, so that between the desktop's check and
+// the daemon's bind neither of those can be given the port.
+struct PortRange {
+  std::uint16_t first = 0;
+  std::uint16_t last = 0;
+  friend bool operator==(const PortRange&, const PortRange&) = default;
+};
+inline constexpr char ephemeral_range_file[] = "/proc/sys/net/ipv4/ip_local_port_range";
+// The lowest port a process without privileges may bind.
+inline constexpr std::uint16_t first_unprivileged_port = 1024;
+
+// Two decimal ports, the first not above the second and neither 0, separated by blanks and optionally
+// followed by blanks and a line end, as the kernel writes the range; anything else gives none.
+std::optional<PortRange> parse_port_range(std::string_view text);
+// The range `file` holds; none when it cannot be read or holds no range.
+std::optional<PortRange> read_port_range(const std::filesystem::path& file = ephemeral_range_file);
+// One of the unprivileged ports outside `ephemeral`: the `pick`-th in ascending order (counted round when
+// `pick` is beyond their number) of those above the range, where no service has a registered port, or,
+// when none lies above it, of those below it. None when the range leaves no unprivileged port outside it.
+std::optional<std::uint16_t> port_outside(PortRange ephemeral, std::uint64_t pick);
+
 // A bound listening socket that holds the chosen port until the daemon is about to take it over.
 class GatewayListenerReservation {
  public:
   GatewayListenerReservation(GatewayListenerConfigV1 config, SocketAddress address,
-                             norvane_platform::FileDescriptor socket)
-      : config_(std::move(config)), address_(address), socket_(std::move(socket)) {}
+                             norvane_platform::FileDescriptor socket, bool port_chosen = false)
+      : config_(std::move(config)), address_(address), socket_(std::move(socket)), port_chosen_(port_chosen) {}
 
   const GatewayListenerConfigV1& config() const { return config_; }
   const SocketAddress& address() const { return address_; }
   bool holds_socket() const { return socket_.valid(); }
+  // Whether this reservation chose the port itself: the listener is automatic and had no port before.
+  bool port_chosen() const { return port_chosen_; }
   // Closes the socket and hands back the address it held.
   SocketAddress release() &&;
 
@@ -128,6 +159,7 @@ class GatewayListenerReservation {
   GatewayListenerConfigV1 config_;
   SocketAddress address_;
   norvane_platform::FileDescriptor socket_;
+  bool port_chosen_ = false;
 };
 
 // Seconds since the epoch; none when the clock is before it. Tests replace it.
@@ -147,7 +179,13 @@ class GatewayListenerStore {
   Result<GatewayListenerConfigV1> load_or_default() const;
   Result<void> save(const GatewayListenerConfigV1& config) const;
   Result<GatewayListenerConfigV1> configure(GatewayListenerDesiredV1 desired) const;
+  // An automatic listener without a port is given one outside the kernel's ephemeral range when the
+  // range is known and one of the ports tried there is free; otherwise the system picks it.
   Result<GatewayListenerReservation> reserve() const;
+  // An automatic listener whose desired port is `port` has it no longer (nor has a pending operation's
+  // desired listener), so that the next reservation chooses another; anything else is left as it is and
+  // nothing is written.
+  Result<GatewayListenerConfigV1> forget_port(std::uint16_t port) const;
   Result<GatewayListenerConfigV1> mark_applied(const SocketAddress& address) const;
   Result<GatewayListenerConfigV1> mark_failed(std::string_view error_code) const;
   Result<GatewayListenerConfigV1> recover() const;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvane_desktop::bridge::launch_presentation {
 
@@ -37,6 +38,11 @@ inline constexpr std::string_view handed_over_line =
 // show its window there instead of starting anything.
 std::optional<std::filesystem::path> reopen_socket_path(const std::filesystem::path& root);
 
+// Every place the running instance listens: `reopen_socket_path`, then the same name in the data root beside
+// the host lock when that is another place, so that a start refused while the runtime folder is gone (removed
+// under a running desktop) still reaches the instance that holds the lock.
+std::vector<std::filesystem::path> reopen_socket_paths(const std::filesystem::path& root);
+
 class ReopenListener {
  public:
   // `on_reopen` runs on the listener's thread; only connections from our own user are heard. None when
@@ -54,6 +60,9 @@ bool request_reopen(const std::filesystem::path& socket_path);
 // meet while the one holding the lock has not begun to listen yet: the request is made again until it is
 // heard or `patience` has passed.
 bool hand_over_reopen(const std::filesystem::path& socket_path,
+                      std::chrono::milliseconds patience = std::chrono::seconds(5));
+// The same, asking at each of the places in turn.
+bool hand_over_reopen(const std::vector<std::filesystem::path>& socket_paths,
                       std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 }  // namespace norvane_desktop::bridge::launch_presentation

@@ -25,6 +25,16 @@ bool keep_out_of_core_dumps(std::optional<std::string_view> allow);
 // any thread starts; the programs the desktop starts itself unblock every signal again.
 void hold_terminal_signals();
 
+// Drops XDG_RUNTIME_DIR from the environment when it is set but not an absolute path: such a value is to be
+// ignored, and the web engine's sandbox, which binds the folder, would end the start on it. Called in main
+// before any thread reads the environment.
+void ignore_relative_runtime_folder();
+
+// Raises the soft limit of open descriptors to the hard one: the web engine opens many (its processes'
+// sockets, shared memory, fonts) and ends the process when it runs out, so a low soft limit inherited from
+// a shell would end the start. False when the limit cannot be read or set.
+bool raise_open_file_limit();
+
 // A main-loop source that calls `on_signal` on the main loop whenever `signal_number`, blocked here, is
 // sent to the process; 0 when it is not blocked (its handler takes it then) or the watch could not be made.
 guint watch_held_signal(int signal_number, std::function<void()> on_signal);

@@ -101,6 +101,9 @@ class Shell {
   virtual void request_close_for_testing(std::string_view label) = 0;
   // How long the close button waits for the page's word about unsaved work before it closes anyway.
   virtual void set_close_question_limit_for_testing(std::chrono::milliseconds limit) = 0;
+  // How many navigations, new windows and responses the window's view has refused so far; 0 when there is
+  // no such window.
+  virtual std::uint64_t refused_navigations_for_testing(std::string_view label) const = 0;
   virtual void screenshot_for_testing(std::string_view label, std::filesystem::path png,
                                       std::function<void(bool)> done) = 0;
 };

@@ -11,7 +11,7 @@
 #include "norvane/domain/json/codec.hpp"
 
 // How a process of the system comes up: its start, the stages of bringing the daemon up, the ready
-// channel, the end of a start and the exit of a spawned child.
+// channel, the end of a start, the exit of a spawned child and a spawn repeated on another gateway port.
 namespace norvane_diagnostics::event::startup {
 
 namespace codec = norvane_domain::json::codec;
@@ -210,5 +210,15 @@ struct ChildExit {
 };
 NORVANE_JSON_RECORD(ChildExit, "ChildExit", codec::strict, field("exit_code", &ChildExit::exit_code).omit_none(),
                     field("signal", &ChildExit::signal).omit_none(), field("verified", &ChildExit::verified));
+
+// The daemon could not listen on the gateway port the start had just chosen for it (another process took
+// the port after the desktop let go of it); the start reserved `port` instead and spawns the daemon again.
+struct GatewayPortRetry {
+  std::uint16_t taken_port = 0;
+  std::uint16_t port = 0;
+  friend bool operator==(const GatewayPortRetry&, const GatewayPortRetry&) = default;
+};
+NORVANE_JSON_RECORD(GatewayPortRetry, "GatewayPortRetry", codec::strict,
+                    field("taken_port", &GatewayPortRetry::taken_port), field("port", &GatewayPortRetry::port));
 
 }  // namespace norvane_diagnostics::event::startup
