@@ -58,6 +58,30 @@ constexpr char web_storage_name[] = "web";
 // arenas holding memory; two arenas serve a desktop's few concurrent commands.
 constexpr int heap_arenas = 2;
 
+// The command groups that need only the dispatcher and the commands' frame; the groups that need more
+// (the save dialog, a pool for blocking work, the update's services) are bound one by one below.
+using FrameBinder = void (*)(Dispatcher&, std::shared_ptr<const commands::CommandFrame>);
+constexpr FrameBinder frame_commands[] = {
+    commands::bind_session_commands,
+    commands::bind_plan_commands,
+    commands::bind_worker_task_commands,
+    [](Dispatcher& dispatcher, std::shared_ptr<const commands::CommandFrame> frame) {
+      commands::bind_worker_dependency_commands(dispatcher, std::move(frame));
+    },
+    commands::bind_observation_commands,
+    commands::bind_catalog_commands,
+    commands::bind_classifier_commands,
+    commands::bind_compute_save_commands,
+    commands::bind_subscription_commands,
+    commands::bind_model_feed_commands,
+    commands::bind_model_connection_commands,
+    commands::bind_subscription_followup_commands,
+    commands::bind_compute_budget_commands,
+    commands::bind_native_network_commands,
+    commands::bind_agent_home_commands,
+    commands::bind_agent_commands,
+};
+
 class HeapTrim {
  public:
   explicit HeapTrim(std::function<void(std::function<void()>)> run) : run_(std::move(run)) {}
@@ -124,23 +148,8 @@ class DesktopApplication final : public Application {
                            root_private_ ? std::optional(*root_ / web_storage_name) : std::nullopt);
     set_up();
     frame_ = commands::CommandFrame::create(state_, commands::shell_windows(*shell_), diagnostics_->runtime().handle());
-    commands::bind_session_commands(dispatcher_, frame_);
-    commands::bind_plan_commands(dispatcher_, frame_);
-    commands::bind_worker_task_commands(dispatcher_, frame_);
-    commands::bind_worker_dependency_commands(dispatcher_, frame_);
-    commands::bind_observation_commands(dispatcher_, frame_);
-    commands::bind_catalog_commands(dispatcher_, frame_);
-    commands::bind_classifier_commands(dispatcher_, frame_);
+    for (const auto bind : frame_commands) bind(dispatcher_, frame_);
     commands::bind_decision_commands(dispatcher_, frame_, commands::shell_save_file_dialog(*shell_));
-    commands::bind_compute_save_commands(dispatcher_, frame_);
-    commands::bind_subscription_commands(dispatcher_, frame_);
-    commands::bind_model_feed_commands(dispatcher_, frame_);
-    commands::bind_model_connection_commands(dispatcher_, frame_);
-    commands::bind_subscription_followup_commands(dispatcher_, frame_);
-    commands::bind_compute_budget_commands(dispatcher_, frame_);
-    commands::bind_native_network_commands(dispatcher_, frame_);
-    commands::bind_agent_home_commands(dispatcher_, frame_);
-    commands::bind_agent_commands(dispatcher_, frame_);
     commands::bind_codex_desktop_commands(
         dispatcher_, frame_, {.blocking = [this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }});
     const auto host_window = host_commands::shell_window(

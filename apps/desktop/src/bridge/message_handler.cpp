@@ -1,0 +1,231 @@
+#include "message_handler.hpp"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <expected>
+
+#include <boost/json/serialize.hpp>
+
+#include "gtk_shell.hpp"
+#include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/desktop/bridge/start_trace.hpp"
+#include "page_scheme.hpp"
+
+namespace norvane_desktop::bridge::gtk {
+namespace {
+
+// Answers a message of the page's bridge while its handler runs, with {ok, text} (the command's answer as
+// JSON text), or with null when the answer is handed over later (`late_answer_script`). The values are made
+// in the message's own context, and only then: the engine keeps that context for the messages it turns
+// into values and lets it go once they stop coming for a while, so a value made in it long after the
+// message (its web process stopped meanwhile) would belong to a context the engine no longer serializes
+// with. Consumes the reference on `reply` that was taken when the message arrived.
+void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const Answer* answer) {
+  if (answer == nullptr) {
+    JSCValue* value = jsc_value_new_null(context);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(reply);
+    return;
+  }
+  start_trace::mark("answer");
+  const std::string text = boost::json::serialize(answer->body);
+  JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
+  JSCValue* ok = jsc_value_new_boolean(context, answer->succeeded ? TRUE : FALSE);
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  JSCValue* body = jsc_value_new_string_from_bytes(context, bytes);
+  jsc_value_object_set_property(value, "ok", ok);
+  jsc_value_object_set_property(value, "text", body);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(body);
+  g_bytes_unref(bytes);
+  g_object_unref(ok);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(reply);
+}
+
+}  // namespace
+
+std::string late_answer_script(std::string_view ticket, const Answer& answer) {
+  const std::string text = boost::json::serialize(answer.body);
+  std::string script;
+  script.reserve(text.size() + text.size() / 8 + 96);
+  script += "window.";
+  script += bridge_late_answer;
+  script += "(";
+  script += boost::json::serialize(boost::json::value(boost::json::string_view(ticket.data(), ticket.size())));
+  script += answer.succeeded ? ", true, " : ", false, ";
+  script += boost::json::serialize(boost::json::value(text));
+  script += ");";
+  return script;
+}
+
+std::optional<PostedCommand> read_message(JSCValue* message, std::size_t limit) {
+  if (message == nullptr || !jsc_value_is_string(message)) return std::nullopt;
+  JSCValue* length = jsc_value_object_get_property(message, "length");
+  const double units = length != nullptr && jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+  if (length != nullptr) g_object_unref(length);
+  // A UTF-8 text is at least as many bytes as its UTF-16 units.
+  if (units < 0 || units > static_cast<double>(ticket_limit + 1 + command_name_limit + 1 + limit)) return std::nullopt;
+  GBytes* bytes = jsc_value_to_string_as_bytes(message);
+  if (bytes == nullptr) return std::nullopt;
+  gsize size = 0;
+  auto* data = static_cast<char*>(const_cast<gpointer>(g_bytes_get_data(bytes, &size)));
+  const std::string_view whole(data == nullptr ? "" : data, size);
+  std::optional<PostedCommand> posted;
+  const std::size_t end_of_ticket = whole.find('\n');
+  if (end_of_ticket != std::string_view::npos && is_ticket(whole.substr(0, end_of_ticket))) {
+    const std::string_view text = whole.substr(end_of_ticket + 1);
+    const std::size_t newline = text.find('\n');
+    if (newline != std::string_view::npos && newline <= command_name_limit && text.size() - newline - 1 <= limit) {
+      posted.emplace(PostedCommand{std::string(whole.substr(0, end_of_ticket)), std::string(text.substr(0, newline)),
+                                   std::make_shared<bootstrap::FrameBuffer>()});
+      posted->body->append(text.data() + newline + 1, text.size() - newline - 1);
+    }
+  }
+  if (data != nullptr) OPENSSL_cleanse(data, size);
+  g_bytes_unref(bytes);
+  return posted;
+}
+
+// Each window has its own content manager, so that a message names the window it came from: the bridge's
+// two halves and the plug-in scripts, and the message handler the bridge posts to.
+WebKitUserContentManager* GtkShell::new_content_manager(const std::string& label) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string allowed = std::string(page_origin) + "/*";
+  const gchar* allow_list[] = {allowed.c_str(), nullptr};
+  const auto add_script = [&](std::string_view script, const char* world) {
+    const std::string text(script);
+    WebKitUserScript* user_script =
+        world == nullptr
+            ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr)
+            : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow_list,
+                                               nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  };
+  const std::string world(bridge_world_name);
+  for (std::string_view script : shell_scripts()) add_script(script, nullptr);
+  add_script(bridge_world_script(), world.c_str());
+  g_object_set_data_full(G_OBJECT(content), label_key, g_strdup(label.c_str()), g_free);
+  // The handler exists only in the shell's world: the engine turns whatever is posted to it into a value in
+  // this process, on the main loop, before the handler can look at it, so the page's scripts never post to
+  // it themselves. They hand their command to the bridge's script in that world, which passes on a short
+  // string and nothing else.
+  const std::string name(message_handler_name);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, name.c_str(), world.c_str());
+  g_signal_connect(content, ("script-message-with-reply-received::" + name).c_str(),
+                   G_CALLBACK(&GtkShell::on_message), nullptr);
+  return content;
+}
+
+// A command the page posted. It counts as our page's only while the window shows the embedded origin.
+// Every message is replied to before this returns; a command's task answers later, by its ticket.
+gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* message,
+                              WebKitScriptMessageReply* reply, gpointer) {
+  JSCContext* context = jsc_value_get_context(message);
+  const auto answer = [reply, context](const Answer& answer) {
+    webkit_script_message_reply_ref(reply);
+    answer_message(reply, context, &answer);
+  };
+  GtkShell* shell = current;
+  if (shell == nullptr) {
+    answer(Answer{false, "the window shell is gone"});
+    return TRUE;
+  }
+  auto posted = read_message(message, std::max(largest_body_limit(), plugin_body_limit));
+  if (!posted) {
+    answer(Answer{false, boost::json::value(arguments_refused_text)});
+    return TRUE;
+  }
+  const auto* stored_label = static_cast<const char*>(g_object_get_data(G_OBJECT(content), label_key));
+  const std::string label = stored_label == nullptr ? std::string() : std::string(stored_label);
+  const Window* window = shell->find(label);
+  const char* page_uri = window == nullptr ? nullptr : webkit_web_view_get_uri(window->view);
+  const std::string page = page_uri == nullptr ? std::string() : std::string(page_uri);
+  const std::string& key = posted->key;
+  start_trace::mark("command " + key);
+  const auto allowed = check_permission(PermissionRequest{key, label, label, on_page_origin(page_uri), page});
+  if (!allowed) {
+    answer(Answer{false, boost::json::value(allowed.error())});
+    return TRUE;
+  }
+
+  if (key.starts_with("plugin:")) {
+    // A plugin acts on the window itself, on the main loop; its arguments are short.
+    std::expected<ReadArguments, std::string> read = std::unexpected(std::string(arguments_too_large_text));
+    if (posted->body->size() <= plugin_body_limit) read = read_arguments(posted->body->view());
+    answer(read ? shell->run_plugin(key, label, read->arguments) : Answer{false, boost::json::value(read.error())});
+    return TRUE;
+  }
+
+  // The arguments travel as bytes to the command's task, which parses them there; longer than the command
+  // takes, they are refused here.
+  const CommandSpec* spec = find_command(key);
+  if (posted->body->size() > (spec == nullptr ? 0 : body_limit(*spec))) {
+    answer(Answer{false, boost::json::value(arguments_too_large_text)});
+    return TRUE;
+  }
+  webkit_script_message_reply_ref(reply);
+  answer_message(reply, context, nullptr);
+  // From here on the answer goes to the page by its ticket, on the main loop, to whatever window then has
+  // the label: nothing of the engine's is held while the command runs.
+  const auto hand_over = [label, ticket = posted->ticket](const Answer& result) {
+    if (GtkShell* now = current) now->hand_over_answer(label, ticket, result);
+  };
+  Invocation invocation{key, {}, label,
+                        [hand_over](Answer result) {
+                          run_on_main_loop([hand_over, result = std::move(result)] { hand_over(result); });
+                        },
+                        nullptr, std::move(posted->body)};
+  if (!shell->hooks_.dispatch || !shell->hooks_.dispatch(invocation)) {
+    hand_over(Answer{false, boost::json::value(command_not_found_text(key))});
+  }
+  return TRUE;
+}
+
+// Hands a command's answer to the bridge's script in the shell's own world of the window's page. A page
+// loaded since the command was posted has no such ticket and drops it.
+void GtkShell::hand_over_answer(const std::string& label, std::string_view ticket, const Answer& answer) {
+  Window* window = find(label);
+  if (window == nullptr || !shows_our_page(*window)) return;
+  start_trace::mark("answer");
+  std::string script = late_answer_script(ticket, answer);
+  const std::string world(bridge_world_name);
+  webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      world.c_str(), nullptr, nullptr, nullptr, nullptr);
+  OPENSSL_cleanse(script.data(), script.size());
+}
+
+Answer GtkShell::run_plugin(std::string_view key, std::string_view label, const boost::json::object& arguments) {
+  Window* window = find(label);
+  if (key == "plugin:clipboard-manager|write_text") {
+    const auto* text = arguments.if_contains("text");
+    if (text == nullptr || !text->is_string()) return Answer{false, "invalid args `text` for command `write_text`"};
+    const std::string value(text->as_string());
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), value.c_str(), static_cast<gint>(value.size()));
+    return Answer{true, nullptr};
+  }
+  if (key == "plugin:window|set_theme") {
+    // "system" gives the window back the preference it had before the page chose a theme, so that the
+    // page's own reading of the system preference sees the system's and not the theme forced earlier.
+    const auto* theme = arguments.if_contains("theme");
+    const bool system = theme != nullptr && theme->is_string() && theme->as_string() == "system";
+    const bool dark = system ? system_prefers_dark() : theme != nullptr && theme->is_string() && theme->as_string() == "dark";
+    set_theme(dark);
+    return Answer{true, nullptr};
+  }
+  if (key == "plugin:window|start_dragging") {
+    if (window == nullptr || !window->has_press) return Answer{false, "no pointer press to drag from"};
+    gtk_window_begin_move_drag(GTK_WINDOW(window->window), static_cast<gint>(window->last_press.button),
+                               static_cast<gint>(window->last_press.x_root),
+                               static_cast<gint>(window->last_press.y_root), window->last_press.time);
+    return Answer{true, nullptr};
+  }
+  return Answer{false, boost::json::value(command_not_found_text(key))};
+}
+
+}  // namespace norvane_desktop::bridge::gtk

@@ -1,0 +1,102 @@
+#include "page_scheme.hpp"
+
+#include <libsoup/soup.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gtk_shell.hpp"
+#include "norvane/desktop/bridge/start_trace.hpp"
+
+namespace norvane_desktop::bridge::gtk {
+namespace {
+
+// Ends a scheme request with an error instead of a response.
+void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, message);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void respond(WebKitURISchemeRequest* request, guint status, std::string_view content_type, std::string_view body,
+             const std::vector<std::pair<std::string, std::string>>& headers) {
+  const gsize size = body.size();
+  GBytes* bytes = g_bytes_new(body.data(), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
+  SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : headers) {
+    soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, soup_headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+bool address_too_long(const char* uri) {
+  return uri != nullptr && ::strnlen(uri, page_address_limit + 1) > page_address_limit;
+}
+
+bool on_page_origin(const char* uri) {
+  return uri != nullptr && std::string_view(uri).starts_with(std::string(page_origin) + "/");
+}
+
+void GtkShell::serve_page(WebKitURISchemeRequest* request, gpointer) {
+  GtkShell* shell = current;
+  if (shell == nullptr) {
+    fail(request, G_IO_ERROR_CLOSED, "the window shell is gone");
+    return;
+  }
+  if (address_too_long(webkit_uri_scheme_request_get_uri(request))) {
+    fail(request, G_IO_ERROR_INVALID_ARGUMENT, "the address is too long");
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  start_trace::mark(std::string("serve ") + (path == nullptr ? "" : path));
+  auto served = shell->assets_.serve(path == nullptr ? "" : path);
+  if (!served) {
+    fail(request, G_IO_ERROR_NOT_FOUND, served.error().c_str());
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> headers{{"Cache-Control", "no-store"}};
+  if (served->is_html) {
+    headers.emplace_back("Content-Security-Policy", shell->policy_);
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(served->bytes.data()), served->bytes.size());
+  respond(request, 200, served->mime_type, bytes, headers);
+}
+
+// Every view stays on the embedded origin: a navigation, a redirect or a new window elsewhere is ignored.
+// A link to the web goes out through the external-link command and its checks, never into a view. A
+// navigation goes only to the window's own document, so that the view never shows one of the page's
+// stylesheets or scripts as if it were the page; frames are refused by the page's policy.
+gboolean GtkShell::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data) {
+  Window* window = static_cast<GtkShell*>(data)->find(label_of(view));
+  bool allowed = false;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    WebKitURIResponse* response =
+        webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    allowed = on_page_origin(webkit_uri_response_get_uri(response));
+  } else {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    allowed = window != nullptr && uri != nullptr && !address_too_long(uri) && is_page_document(uri, window->document);
+  }
+  if (allowed) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  if (window != nullptr) ++window->refused_navigations;
+  return TRUE;
+}
+
+}  // namespace norvane_desktop::bridge::gtk
