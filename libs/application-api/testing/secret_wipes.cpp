@@ -14,7 +14,7 @@ std::vector<std::string> observed;
 
 }  // namespace
 
-// Called by every SecretText wipe in a program that links this file; see secret_text.cpp.
+// Called by every SecretText wipe in a program that links this file; see src/protocol/secret_text.cpp.
 void secret_text_wiped(std::string_view text) noexcept {
   std::lock_guard lock(observed_mutex);
   if (observing) observed.emplace_back(text);
