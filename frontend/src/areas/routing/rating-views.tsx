@@ -1,6 +1,6 @@
 // The plan editor's free suggestions and model ratings as views: each model by name with its overall,
 // coding and tool scores in words, unknown scores as "—" with the reason.
-import { Fragment } from 'preact';
+import { Fragment, type ComponentChildren } from 'preact';
 
 import { DetailsFold, recordOf, textOf } from '../../components/details-fold';
 import { absent, formatNumber, readNumber } from '../../format';
@@ -39,23 +39,52 @@ export function RatingText({ value }: { value: unknown }) {
   );
 }
 
+const aspects = ['overall', 'coding', 'tool'] as const;
+
 function ScoreCells({ rating }: { rating: Members | null }) {
   return (
     <>
-      {(['overall', 'coding', 'tool'] as const).map((aspect) => (
+      {aspects.map((aspect) => (
         <td key={aspect}>{rating ? <RatingText value={rating[aspect]} /> : absent}</td>
       ))}
     </>
   );
 }
 
-function ScoreHeadings() {
+// A row of a score table: the model's id and name, its rating, and what its Details fold shows, if any.
+type ScoreRow = { id: string | null; name: string; rating: Members | null; details?: ComponentChildren };
+
+// The one score table: a row per model, its name then its three scores, and below a row with Details that
+// row's fold across the whole table, so that opening it leaves the columns as they are.
+function ScoreTable({ rows, tableClass }: { rows: ScoreRow[]; tableClass: string }) {
   return (
-    <>
-      <th scope="col">{t('routing_column_overall')}</th>
-      <th scope="col">{t('routing_column_coding')}</th>
-      <th scope="col">{t('routing_column_tool')}</th>
-    </>
+    <table class={tableClass}>
+      <thead>
+        <tr>
+          <th scope="col">{t('routing_column_model')}</th>
+          <th scope="col">{t('routing_column_overall')}</th>
+          <th scope="col">{t('routing_column_coding')}</th>
+          <th scope="col">{t('routing_column_tool')}</th>
+        </tr>
+      </thead>
+      <tbody>
+        {rows.map((row, index) => (
+          <Fragment key={index}>
+            <tr>
+              <td data-id={row.id ?? undefined}>
+                <span data-supplied>{row.name}</span>
+              </td>
+              <ScoreCells rating={row.rating} />
+            </tr>
+            {row.details !== undefined ? (
+              <tr class="details-row">
+                <td colSpan={1 + aspects.length}>{row.details}</td>
+              </tr>
+            ) : null}
+          </Fragment>
+        ))}
+      </tbody>
+    </table>
   );
 }
 
@@ -93,27 +122,13 @@ export function FreeSuggestionsView({ value, candidates }: { value: unknown; can
     <div class="free-suggestions">
       {suggested.length === 0 ? <p class="muted">{t('routing_suggestions_none')}</p> : null}
       {suggested.length > 0 ? (
-        <table class="data-table">
-          <thead>
-            <tr>
-              <th scope="col">{t('routing_column_model')}</th>
-              <ScoreHeadings />
-            </tr>
-          </thead>
-          <tbody>
-            {suggested.map((suggestion, index) => {
-              const binding = text(members(suggestion['selection'])?.['binding_id']);
-              return (
-                <tr key={index}>
-                  <td data-id={binding ?? undefined}>
-                    <span data-supplied>{nameOf(candidates, binding)}</span>
-                  </td>
-                  <ScoreCells rating={members(suggestion['rating'])} />
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
+        <ScoreTable
+          tableClass="data-table"
+          rows={suggested.map((suggestion) => {
+            const binding = text(members(suggestion['selection'])?.['binding_id']);
+            return { id: binding, name: nameOf(candidates, binding), rating: members(suggestion['rating']) };
+          })}
+        />
       ) : null}
       {unavailable.length > 0 ? (
         <>
@@ -133,53 +148,38 @@ export function FreeSuggestionsView({ value, candidates }: { value: unknown; can
   );
 }
 
-// The ratings the editor asked for: one row per answer, the model matched by its name, then a row with the
-// Details of the answer (what was asked for, the query) across the whole table, so that opening it leaves
-// the columns as they are.
+// The ratings the editor asked for: one row per answer, the model matched by its name, with the Details of
+// the answer (what was asked for, the query).
 export function RatingsView({ value, candidates = [] }: { value: unknown; candidates?: Candidates }) {
   const items = list(members(value)?.['items']);
   if (items.length === 0) return <p class="muted">{t('routing_ratings_empty')}</p>;
+  const known = ['overall', 'coding', 'tool', 'requested_model', 'matched_model', 'requested_configuration', 'matched_configuration'];
   return (
-    <table class="data-table ratings-table">
-      <thead>
-        <tr>
-          <th scope="col">{t('routing_column_model')}</th>
-          <ScoreHeadings />
-        </tr>
-      </thead>
-      <tbody>
-        {items.map((item, index) => {
-          const rating = members(item['rating']);
-          const requested = text(rating?.['requested_model']);
-          const matched = text(rating?.['matched_model']);
-          const known = ['overall', 'coding', 'tool', 'requested_model', 'matched_model', 'requested_configuration', 'matched_configuration'];
-          return (
-            <Fragment key={index}>
-              <tr>
-                <td data-id={matched ?? requested ?? undefined}>
-                  <span data-supplied>{modelNameOf(candidates, matched ?? requested) ?? absent}</span>
-                </td>
-                <ScoreCells rating={rating} />
-              </tr>
-              <tr class="details-row">
-                <td colSpan={4}>
-                  <DetailsFold
-                    record={rating}
-                    known={known}
-                    lines={[
-                      [t('routing_rating_requested_model'), modelNameOf(candidates, requested)],
-                      [t('routing_rating_requested_configuration'), configurationText(rating?.['requested_configuration'])],
-                      [t('routing_rating_matched_configuration'), configurationText(rating?.['matched_configuration'])],
-                      [t('routing_rating_model_id'), matched ?? requested],
-                      [t('routing_rating_query'), text(item['query_id'])],
-                    ]}
-                  />
-                </td>
-              </tr>
-            </Fragment>
-          );
-        })}
-      </tbody>
-    </table>
+    <ScoreTable
+      tableClass="data-table ratings-table"
+      rows={items.map((item) => {
+        const rating = members(item['rating']);
+        const requested = text(rating?.['requested_model']);
+        const matched = text(rating?.['matched_model']);
+        return {
+          id: matched ?? requested,
+          name: modelNameOf(candidates, matched ?? requested) ?? absent,
+          rating,
+          details: (
+            <DetailsFold
+              record={rating}
+              known={known}
+              lines={[
+                [t('routing_rating_requested_model'), modelNameOf(candidates, requested)],
+                [t('routing_rating_requested_configuration'), configurationText(rating?.['requested_configuration'])],
+                [t('routing_rating_matched_configuration'), configurationText(rating?.['matched_configuration'])],
+                [t('routing_rating_model_id'), matched ?? requested],
+                [t('routing_rating_query'), text(item['query_id'])],
+              ]}
+            />
+          ),
+        };
+      })}
+    />
   );
 }
