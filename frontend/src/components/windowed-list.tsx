@@ -63,7 +63,16 @@ function indexAt(offsets: Float64Array, position: number): number {
   return low;
 }
 
-const gapStyle = (height: number) => ({ height: `${height}px`, padding: 0, margin: 0, border: 0, listStyle: 'none' });
+// The rows not drawn between two drawn ones, or before or after them: an empty item of their height, hidden
+// from screen readers. The height is set through the element's style object, as the page's content policy
+// allows (no style attribute in the markup).
+function Gap({ height }: { height: number }) {
+  const element = useRef<HTMLLIElement>(null);
+  useLayoutEffect(() => {
+    element.current?.style.setProperty('height', `${height}px`);
+  }, [height]);
+  return <li ref={element} class="windowed-gap" aria-hidden="true" role="presentation" />;
+}
 
 export function WindowedList<T>({
   items,
@@ -181,7 +190,7 @@ export function WindowedList<T>({
   let reached = 0;
   for (const index of drawn) {
     if (windowed && offsets[index] > offsets[reached]) {
-      children.push(<li key={`gap-${reached}`} aria-hidden="true" role="presentation" style={gapStyle(offsets[index] - offsets[reached])} />);
+      children.push(<Gap key={`gap-${reached}`} height={offsets[index] - offsets[reached]} />);
     }
     const item = items[index];
     children.push(
@@ -192,7 +201,7 @@ export function WindowedList<T>({
     reached = index + 1;
   }
   if (windowed && offsets[items.length] > offsets[reached]) {
-    children.push(<li key="gap-end" aria-hidden="true" role="presentation" style={gapStyle(offsets[items.length] - offsets[reached])} />);
+    children.push(<Gap key="gap-end" height={offsets[items.length] - offsets[reached]} />);
   }
 
   return (
