@@ -130,6 +130,20 @@ test('rows are placed by their measured heights, or by the height given', async 
   expect(drawnIndexes(measured.box)).toContain(509);
   restore();
 
+  // A short list drawn whole is measured as well: grown past what is drawn whole, it stands where it stood.
+  const grown = scrollingBox(() => 60);
+  const short = items.slice(0, 200);
+  render(<WindowedList items={short} keyOf={(item) => item} row={rowOf} list={{ id: 'fixed-list' }} />, grown.box);
+  expect(drawnIndexes(grown.box)).toHaveLength(200);
+  grown.scrollTo(100 + 150 * 60);
+  render(<WindowedList items={items.slice(0, 250)} keyOf={(item) => item} row={rowOf} list={{ id: 'fixed-list' }} />, grown.box);
+  await Promise.resolve();
+  const kept = drawnIndexes(grown.box);
+  expect(kept).toContain(150);
+  expect(kept).toContain(159);
+  expect(gaps(grown.box)[0]).toBe(kept[0] * 60);
+  restore();
+
   // A fixed height is taken as it is, whatever the rows measure.
   const fixed = scrollingBox(() => 60);
   render(<WindowedList items={items} keyOf={(item) => item} row={rowOf} rowHeight={20} list={{ id: 'fixed-list' }} />, fixed.box);

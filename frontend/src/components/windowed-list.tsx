@@ -173,11 +173,11 @@ export function WindowedList<T>({
     };
   }, [windowed, items]);
 
-  // After each drawing: the drawn rows' heights, and where the list now stands in view.
+  // After each drawing: the drawn rows' heights, and where the list now stands in view. A list drawn whole
+  // is measured too, so that once it grows past `whole` its rows keep their places and the scroll its own.
   useLayoutEffect(() => {
-    if (!windowed) return;
     measure();
-    follow();
+    if (windowed) follow();
   });
 
   const drawn: number[] = [];
