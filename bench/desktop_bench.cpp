@@ -48,6 +48,7 @@ namespace bridge = norvane_desktop::bridge;
 constexpr std::string_view probe_switch = "--probe-start";
 constexpr std::string_view home_probe_switch = "--probe-home";
 constexpr std::string_view rounds_probe_switch = "--probe-rounds";
+constexpr std::string_view sessions_probe_switch = "--probe-sessions";
 
 const bridge::AssetEntry& largest_asset() {
   const auto entries = bridge::embedded_assets().entries();
@@ -605,6 +606,88 @@ int probe_rounds(int argc, char** argv) {
   return application->run();
 }
 
+// The sessions list of `rows` sessions, paged as the daemon pages it: the stand-in's state with only that
+// list, each session named and timed as a user's would be.
+std::string sessions_state(long rows) {
+  std::string items;
+  items.reserve(static_cast<std::size_t>(rows) * 160);
+  const long long newest = 1765900000000;
+  for (long index = 0; index < rows; ++index) {
+    if (index > 0) items += ',';
+    const std::string number = std::to_string(index);
+    items += R"({"session_id":"session-)" + number + R"(","title":"Session )" + number +
+             R"(","agent_id":"agent_codex_default","native_model":"brook-2","last_activity_ms":)" +
+             std::to_string(newest - static_cast<long long>(index) * 60000) + "}";
+  }
+  return R"({"follows_changes":true,"data":{"ListSessions":{"items":[)" + items + "]}}}";
+}
+
+// The first read of the sessions list asks for all but the last page: the page asks for one page at a time,
+// so that this stands for a list the user has already extended to that length. The read goes to the daemon
+// as any other, with only its limit changed.
+std::string first_sessions_read_asks(long rows) {
+  const auto quoted = [](std::string_view text) { return "'" + std::string(text) + "'"; };
+  return "(() => { const requestEvent = " + quoted(bridge::bridge_request_event) +
+         "; const limit = " + std::to_string(rows) + ";" + R"JS(
+  let armed = true;
+  window.addEventListener(requestEvent, (event) => {
+    if (!armed || typeof event.detail !== 'string') return;
+    const newline = event.detail.indexOf('\n');
+    const text = event.detail.slice(newline + 1);
+    if (!text.startsWith('observation_read\n') || !text.includes('"view":"sessions"') || !text.includes('"limit":50,')) return;
+    armed = false;
+    event.stopImmediatePropagation();
+    event.preventDefault();
+    const detail = event.detail.replace('"limit":50,', '"limit":' + limit + ',');
+    window.dispatchEvent(new CustomEvent(requestEvent, { detail, cancelable: true }));
+  }, { capture: true });
+  return true; })())JS";
+}
+
+// A click on the element `selector`, and the time from it until the frame drawn once `done` holds (polled
+// at the start of each frame), in window.__clicked.
+std::string click_to_frame(std::string_view selector, std::string_view done) {
+  return "(() => { window.__clicked = null; const started = performance.now();"
+         " document.querySelector('" + std::string(selector) + "').click();"
+         " const look = () => { if (" + std::string(done) + ") setTimeout(() => {"
+         " window.__clicked = performance.now() - started; }); else requestAnimationFrame(look); };"
+         " requestAnimationFrame(look); return true; })()";
+}
+
+// The child's side of the long list: the real application on a state of `rows` sessions. Prints "opened
+// <ms>" for the click that opens the Sessions area until the frame that shows its first `rows` - 50 rows,
+// then "extended <ms>" for the click on "Load more" until the frame that shows the last 50, then "drawn <row
+// elements in the document>".
+int probe_sessions(int argc, char** argv) {
+  long rows = 0;
+  for (int index = 2; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument.starts_with("--rows=")) rows = std::stol(std::string(argument.substr(7)));
+  }
+  if (rows <= 50) return 2;
+  auto application = loaded_application(argc, argv);
+  if (!application) return 2;
+  bridge::Shell& shell = application->shell();
+  if (!wait_for_true(shell, "document.querySelector('#navigation a[data-area=\"sessions\"]') !== null")) return 2;
+  evaluate(shell, first_sessions_read_asks(rows - 50));
+  evaluate(shell, click_to_frame("#navigation a[data-area=\"sessions\"]",
+                                 "document.querySelector('#sessions-more') !== null"));
+  if (!wait_for_true(shell, "typeof window.__clicked === 'number'")) return 2;
+  std::printf("opened %s\n", evaluate(shell, "window.__clicked").value_or("0").c_str());
+  std::fflush(stdout);
+  pump_for(std::chrono::milliseconds(300));
+  evaluate(shell, click_to_frame("#sessions-more",
+                                 "document.querySelector('#sessions-more') === null && "
+                                 "document.querySelector('#sessions p:not([class])') === null"));
+  if (!wait_for_true(shell, "typeof window.__clicked === 'number'")) return 2;
+  std::printf("extended %s\n", evaluate(shell, "window.__clicked").value_or("0").c_str());
+  std::printf("drawn %s\n",
+              evaluate(shell, "document.querySelectorAll('#session-list li[data-session]').length").value_or("0").c_str());
+  std::fflush(stdout);
+  application->request_exit(0);
+  return application->run();
+}
+
 // Whether a helper process of the web engine (or the sandbox that runs one) started by the probe whose home
 // is `base` still runs: such a process outlives the probe for a moment and may still write into its home.
 // They are known by the home in their environment.
@@ -823,12 +906,57 @@ BENCHMARK_CAPTURE(BM_AreaRounds, areas, std::string("areas"))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// A long sessions list in the window: from the click that opens the area to the frame that shows its first
+// rows (all but the last page of `rows`, read at once), and from the click on "Load more" to the frame that
+// shows the last page (extend_ms); the row elements in the document then (rows_drawn).
+void BM_SessionListClickToFrame(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs a display: run under xvfb-run");
+    return;
+  }
+  const long rows = state.range(0);
+  char pattern[] = "/tmp/norvane-bench-sessions-XXXXXX";
+  const int descriptor = mkstemp(pattern);
+  if (descriptor < 0) {
+    state.SkipWithError("no state file");
+    return;
+  }
+  close(descriptor);
+  std::ofstream(pattern) << sessions_state(rows);
+  setenv("NORVANE_STANDIN_STATE_FILE", pattern, 1);
+  double drawn = 0;
+  for (auto _ : state) {
+    const ProbeRun run = run_probe(sessions_probe_switch, 3, {"--rows=" + std::to_string(rows)});
+    if (run.lines.size() < 3 || !run.lines[0].starts_with("opened ") || !run.lines[1].starts_with("extended ") ||
+        !run.lines[2].starts_with("drawn ")) {
+      state.SkipWithError("the probe did not open and extend the sessions list");
+      break;
+    }
+    state.SetIterationTime(std::stod(run.lines[0].substr(7)) / 1e3);
+    state.counters["extend_ms"] = std::stod(run.lines[1].substr(9));
+    drawn = std::stod(run.lines[2].substr(6));
+  }
+  unsetenv("NORVANE_STANDIN_STATE_FILE");
+  std::filesystem::remove(pattern);
+  state.counters["rows_drawn"] = drawn;
+}
+BENCHMARK(BM_SessionListClickToFrame)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == probe_switch) return probe_start(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == home_probe_switch) return probe_home(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == rounds_probe_switch) return probe_rounds(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == sessions_probe_switch) return probe_sessions(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -16,6 +16,7 @@ import {
   modelReferenceQuery,
 } from '../../client/models-catalog';
 import { CardHeading, Fact, FailureView } from '../../components/common';
+import { WindowedList } from '../../components/windowed-list';
 import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
 import './catalog.css';
@@ -144,9 +145,12 @@ export function DirectoryPage(_props: AreaProps) {
             <p class="muted" data-directory-count>
               {t('catalog_directory_count', { loaded: listing.records.length, total: listing.total })}
             </p>
-            <ul class="item-list" data-directory-records>
-              {listing.records.map((entry) => (
-                <li key={`${entry.kind}/${entry.key}`} data-record={entry.key}>
+            <WindowedList
+              items={listing.records}
+              keyOf={recordKey}
+              rowAttributes={recordAttributes}
+              row={(entry) => (
+                <>
                   <button
                     type="button"
                     class="link-button"
@@ -156,9 +160,10 @@ export function DirectoryPage(_props: AreaProps) {
                     <span data-supplied>{recordTitle(entry)}</span>
                   </button>{' '}
                   <small class="muted">{originText(entry.origin)}</small>
-                </li>
-              ))}
-            </ul>
+                </>
+              )}
+              list={{ class: 'item-list', ...{ 'data-directory-records': '' } }}
+            />
             {listing.next_cursor !== null ? (
               <button type="button" data-action="load-more" disabled={loading} onClick={() => void load(listing.kind, listing.search, listing)}>
                 {t('catalog_directory_more')}
@@ -172,6 +177,9 @@ export function DirectoryPage(_props: AreaProps) {
     </div>
   );
 }
+
+const recordKey = (entry: MetadataEntry) => `${entry.kind}/${entry.key}`;
+const recordAttributes = (entry: MetadataEntry) => ({ 'data-record': entry.key });
 
 function originText(origin: string): string {
   return origin === 'website_cache' ? t('catalog_origin_website') : t('catalog_origin_builtin');

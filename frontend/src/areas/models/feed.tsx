@@ -6,6 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { numberText } from '../../client/json';
 import {
   type Announcement,
+  type FeedImpact,
   type FeedRemovalPreview,
   type FeedStatus,
   type ModelAvailability,
@@ -29,10 +30,13 @@ import {
   removalOffered,
 } from './catalog-rules';
 import { PageConfirm } from '../../components/page-confirm';
+import { WindowedList } from '../../components/windowed-list';
 
 type Loaded<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
 
 // A year-month-day date, read as midnight UTC, shown as month and day.
+const impactKey = (impact: FeedImpact) => `${impact.source_id}/${impact.binding_id}`;
+
 export function dayText(date: string): string {
   const parsed = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
   if (parsed === null) return date;
@@ -208,18 +212,19 @@ function FeedRemoval({ recovery, onRemoved }: { recovery: boolean; onRemoved: (s
               published: numberText(last.published_revision_count),
             })}
           </p>
-          <ul class="item-list">
-            {review.pages.flatMap((held) =>
-              held.impact.map((impact) => (
-                <li key={`${impact.source_id}/${impact.binding_id}`}>
-                  <span data-supplied>{`${impact.model_display_name} · ${impact.source_name}`}</span>{' '}
-                  <small class="muted">
-                    {t('catalog_removal_changes', { fields: formatList(Object.keys(impact.changes).map(changedFieldText)) })}
-                  </small>
-                </li>
-              )),
+          <WindowedList
+            items={review.pages.flatMap((held) => held.impact)}
+            keyOf={impactKey}
+            row={(impact) => (
+              <>
+                <span data-supplied>{`${impact.model_display_name} · ${impact.source_name}`}</span>{' '}
+                <small class="muted">
+                  {t('catalog_removal_changes', { fields: formatList(Object.keys(impact.changes).map(changedFieldText)) })}
+                </small>
+              </>
             )}
-          </ul>
+            list={{ class: 'item-list' }}
+          />
           {last.next_cursor !== null ? (
             <button type="button" data-action="removal-next" disabled={busy} onClick={() => void page(last.next_cursor)}>
               {t('catalog_removal_next')}

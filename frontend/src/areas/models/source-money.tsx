@@ -21,6 +21,7 @@ import {
 } from '../../client/models';
 import { CardHeading, FailureView } from '../../components/common';
 import { ChangeText, trackOperation } from '../../components/operation-tracker';
+import { WindowedList } from '../../components/windowed-list';
 import { QuestionStep } from '../../components/page-confirm';
 import { formatMoney } from '../../format';
 import { t } from '../../texts';
@@ -30,6 +31,9 @@ import { SaveFlow } from './save-flow';
 import { savedSourceChange } from './changes';
 import { ValueText } from './value-text';
 import { useEditsClaim } from '../../unsaved-work';
+
+const budgetKey = (view: BudgetView) => view.definition.budget_id;
+const budgetAttributes = (view: BudgetView) => ({ 'data-budget': view.definition.budget_id });
 
 // ----- Key budgets -----
 
@@ -135,11 +139,14 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
       {budgets.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
       {budgets.state.kind === 'failed' ? <FailureView failure={budgets.state.failure} /> : null}
       {budgets.state.kind === 'ready' && views.length === 0 ? <p>{t('models_budgets_none')}</p> : null}
-      <ul class="budget-list">
-        {views.map((view) => {
+      <WindowedList
+        items={views}
+        keyOf={budgetKey}
+        rowAttributes={budgetAttributes}
+        row={(view) => {
           const { policy } = view.definition;
           return (
-            <li key={view.definition.budget_id} data-budget={view.definition.budget_id}>
+            <>
               <strong data-supplied>{view.definition.display_name}</strong>{' '}
               {(
                 [
@@ -167,10 +174,11 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
                   <ValueText prefix="models_budget_mode" value={policy.renewal.mode} />
                 </>
               ) : null}
-            </li>
+            </>
           );
-        })}
-      </ul>
+        }}
+        list={{ class: 'budget-list' }}
+      />
       {more?.failure ? <FailureView failure={more.failure} /> : null}
       {cursor !== null ? (
         <button type="button" data-action="more-budgets" onClick={() => void loadMore()}>

@@ -5,6 +5,7 @@ import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { Json } from '../../client/json';
 import { observationRead, readRequest, requestListQuery } from '../../client/sessions';
 import { FailureView } from '../../components/common';
+import { WindowedList } from '../../components/windowed-list';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
 import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../../names';
@@ -51,24 +52,37 @@ function opener(rows: readonly SessionRow[]) {
   };
 }
 
-// The rows alone, so that their drawing can be measured.
+function SessionLine({ row, plans, models }: { row: SessionRow; plans: PlanNames; models: ModelNames }) {
+  return (
+    <>
+      <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
+        {row.title !== null ? <strong data-supplied>{row.title}</strong> : <strong>{sessionName(null, row.when)}</strong>}
+      </a>{' '}
+      <small class="muted">
+        {row.agent !== null || row.plan !== null ? <span data-supplied data-id={rowIds(row)}>{rowNames(row, plans)}</span> : null}
+        {row.model !== null ? <>{separator(row.agent ?? row.plan)}<ModelName names={models} id={row.model} /></> : null}
+        {row.outcome !== null ? <>{separator(row.agent ?? row.plan ?? row.model)}{outcomeText(row.outcome)}</> : null}
+        {row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : null}
+      </small>
+    </>
+  );
+}
+
+const sessionKey = (row: SessionRow) => row.id;
+const sessionAttributes = (row: SessionRow) => ({ 'data-session': row.id });
+
+// The rows alone, so that their drawing can be measured. Only the rows in view are drawn: a row is one line
+// of text at most widths and two at the narrowest, measured once drawn.
 export function SessionRows({ rows, plans = new Map(), models = new Map() }: { rows: readonly SessionRow[]; plans?: PlanNames; models?: ModelNames }) {
   return (
-    <ul id="session-list" class="session-list" onClick={opener(rows)}>
-      {rows.map((row) => (
-        <li key={row.id} data-session={row.id}>
-          <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
-            {row.title !== null ? <strong data-supplied>{row.title}</strong> : <strong>{sessionName(null, row.when)}</strong>}
-          </a>{' '}
-          <small class="muted">
-            {row.agent !== null || row.plan !== null ? <span data-supplied data-id={rowIds(row)}>{rowNames(row, plans)}</span> : null}
-            {row.model !== null ? <>{separator(row.agent ?? row.plan)}<ModelName names={models} id={row.model} /></> : null}
-            {row.outcome !== null ? <>{separator(row.agent ?? row.plan ?? row.model)}{outcomeText(row.outcome)}</> : null}
-            {row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : null}
-          </small>
-        </li>
-      ))}
-    </ul>
+    <WindowedList
+      items={rows}
+      keyOf={sessionKey}
+      rowAttributes={sessionAttributes}
+      estimatedHeight={39}
+      row={(row) => <SessionLine row={row} plans={plans} models={models} />}
+      list={{ id: 'session-list', class: 'session-list', onClick: opener(rows) }}
+    />
   );
 }
 

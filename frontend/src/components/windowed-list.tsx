@@ -1,0 +1,212 @@
+// A list that draws only the rows in view, and a viewport's height of rows on either side of it, so that a
+// list of tens of thousands of rows opens and grows as quickly as a short one. The rows keep their place in
+// the page's own scrolling (the nearest scrolling ancestor, or the window): the rows not drawn are stood in
+// for by empty, hidden items of their height, so the scroll bar and the scroll position stay as they would be
+// with every row drawn, and rows added at the end leave the rows in view where they are.
+//
+// Each drawn row says its place in the whole list (aria-posinset of aria-setsize), so that a screen reader
+// tells "row 5,120 of 20,000" though only a few dozen are in the document. A row that holds the keyboard focus
+// stays drawn when it is scrolled away, so that the focus is never lost to the page; tabbing on from the last
+// drawn row scrolls it into view, which draws the rows after it.
+//
+// Rows take the height of their first drawing (measured), or the height given (fixed). Short lists, up to
+// `whole` rows, are drawn whole.
+import type { ComponentChildren, JSX } from 'preact';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+
+export interface WindowedListProps<T> {
+  items: readonly T[];
+  keyOf: (item: T) => string;
+  row: (item: T, index: number) => ComponentChildren;
+  rowAttributes?: (item: T) => Record<string, string | undefined>;
+  // A fixed row height in pixels; without one each row is measured once drawn.
+  rowHeight?: number;
+  // The height taken for a row not yet drawn, until rows have been measured.
+  estimatedHeight?: number;
+  // Lists of at most this many rows are drawn whole.
+  whole?: number;
+  list?: Omit<JSX.HTMLAttributes<HTMLUListElement>, 'children' | 'ref'>;
+}
+
+export const drawnWhole = 200;
+
+interface View {
+  top: number;
+  height: number;
+}
+
+function scrollerOf(element: Element): Element | null {
+  for (let at = element.parentElement; at !== null; at = at.parentElement) {
+    const overflow = getComputedStyle(at).overflowY;
+    if (overflow === 'auto' || overflow === 'scroll' || overflow === 'overlay') return at;
+  }
+  return null;
+}
+
+// The part of the list in view, in the list's own coordinates.
+function viewOf(list: Element, scroller: Element | null): View {
+  const listTop = list.getBoundingClientRect().top;
+  if (scroller === null) return { top: -listTop, height: window.innerHeight };
+  const height = scroller.clientHeight > 0 ? scroller.clientHeight : window.innerHeight;
+  return { top: scroller.getBoundingClientRect().top - listTop, height };
+}
+
+// The first index whose row ends below `position`.
+function indexAt(offsets: Float64Array, position: number): number {
+  let low = 0;
+  let high = offsets.length - 1;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (offsets[middle + 1] <= position) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+// The rows not drawn between two drawn ones, or before or after them: an empty item of their height, hidden
+// from screen readers. The height is set through the element's style object, as the page's content policy
+// allows (no style attribute in the markup).
+function Gap({ height }: { height: number }) {
+  const element = useRef<HTMLLIElement>(null);
+  useLayoutEffect(() => {
+    element.current?.style.setProperty('height', `${height}px`);
+  }, [height]);
+  return <li ref={element} class="windowed-gap" aria-hidden="true" role="presentation" />;
+}
+
+export function WindowedList<T>({
+  items,
+  keyOf,
+  row,
+  rowAttributes,
+  rowHeight,
+  estimatedHeight = 40,
+  whole = drawnWhole,
+  list,
+}: WindowedListProps<T>) {
+  const element = useRef<HTMLUListElement>(null);
+  const scroller = useRef<Element | null>(null);
+  const heights = useRef(new Map<string, number>());
+  const [measured, setMeasured] = useState(0);
+  const [view, setView] = useState<View>(() => ({ top: 0, height: typeof window !== 'undefined' ? window.innerHeight : 800 }));
+  const [focused, setFocused] = useState<string | null>(null);
+  const windowed = items.length > whole;
+
+  // The top of each row and the list's whole height (the last entry).
+  const offsets = useMemo(() => {
+    const tops = new Float64Array(items.length + 1);
+    if (!windowed) return tops;
+    let estimate = rowHeight ?? estimatedHeight;
+    if (rowHeight === undefined && heights.current.size > 0) {
+      let sum = 0;
+      for (const height of heights.current.values()) sum += height;
+      estimate = sum / heights.current.size;
+    }
+    for (let index = 0; index < items.length; index += 1) {
+      const height = rowHeight ?? heights.current.get(keyOf(items[index])) ?? estimate;
+      tops[index + 1] = tops[index] + height;
+    }
+    return tops;
+  }, [items, windowed, rowHeight, estimatedHeight, measured]);
+
+  let first = 0;
+  let last = items.length;
+  if (windowed) {
+    const margin = view.height;
+    first = indexAt(offsets, Math.max(0, view.top - margin));
+    last = Math.min(items.length, indexAt(offsets, view.top + view.height + margin) + 1);
+  }
+
+  const follow = () => {
+    const list = element.current;
+    if (list === null) return;
+    const next = viewOf(list, scroller.current);
+    setView((shown) => (Math.abs(shown.top - next.top) < 1 && shown.height === next.height ? shown : next));
+  };
+
+  const measure = () => {
+    const list = element.current;
+    if (list === null || rowHeight !== undefined) return;
+    let changed = false;
+    for (const child of list.children) {
+      const index = child.getAttribute('data-index');
+      if (index === null) continue;
+      const item = items[Number(index)];
+      if (item === undefined) continue;
+      const height = child.getBoundingClientRect().height;
+      const key = keyOf(item);
+      if (height > 0 && Math.abs((heights.current.get(key) ?? 0) - height) > 0.5) {
+        heights.current.set(key, height);
+        changed = true;
+      }
+    }
+    if (changed) setMeasured((count) => count + 1);
+  };
+
+  useLayoutEffect(() => {
+    const list = element.current;
+    if (list === null || !windowed) return undefined;
+    scroller.current = scrollerOf(list);
+    const target: EventTarget = scroller.current ?? window;
+    const resized = () => {
+      measure();
+      follow();
+    };
+    const entered = (event: Event) => {
+      const at = (event.target as Element | null)?.closest('li[data-index]');
+      const item = at ? items[Number(at.getAttribute('data-index'))] : undefined;
+      if (item !== undefined) setFocused(keyOf(item));
+    };
+    const left = (event: FocusEvent) => {
+      const next = event.relatedTarget as Node | null;
+      if (next === null || !list.contains(next)) setFocused(null);
+    };
+    target.addEventListener('scroll', follow, { passive: true });
+    window.addEventListener('resize', resized);
+    list.addEventListener('focusin', entered);
+    list.addEventListener('focusout', left);
+    return () => {
+      target.removeEventListener('scroll', follow);
+      window.removeEventListener('resize', resized);
+      list.removeEventListener('focusin', entered);
+      list.removeEventListener('focusout', left);
+    };
+  }, [windowed, items]);
+
+  // After each drawing: the drawn rows' heights, and where the list now stands in view. A list drawn whole
+  // is measured too, so that once it grows past `whole` its rows keep their places and the scroll its own.
+  useLayoutEffect(() => {
+    measure();
+    if (windowed) follow();
+  });
+
+  const drawn: number[] = [];
+  const focusedIndex = windowed && focused !== null ? items.findIndex((item) => keyOf(item) === focused) : -1;
+  if (focusedIndex >= 0 && focusedIndex < first) drawn.push(focusedIndex);
+  for (let index = first; index < last; index += 1) drawn.push(index);
+  if (focusedIndex >= last) drawn.push(focusedIndex);
+
+  const children: ComponentChildren[] = [];
+  let reached = 0;
+  for (const index of drawn) {
+    if (windowed && offsets[index] > offsets[reached]) {
+      children.push(<Gap key={`gap-${reached}`} height={offsets[index] - offsets[reached]} />);
+    }
+    const item = items[index];
+    children.push(
+      <li key={keyOf(item)} data-index={index} aria-setsize={items.length} aria-posinset={index + 1} {...rowAttributes?.(item)}>
+        {row(item, index)}
+      </li>,
+    );
+    reached = index + 1;
+  }
+  if (windowed && offsets[items.length] > offsets[reached]) {
+    children.push(<Gap key="gap-end" height={offsets[items.length] - offsets[reached]} />);
+  }
+
+  return (
+    <ul {...list} ref={element}>
+      {children}
+    </ul>
+  );
+}
