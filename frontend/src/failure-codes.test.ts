@@ -56,6 +56,13 @@ describe('the code texts', () => {
     expect(faulty.map(([where]) => where)).toEqual([]);
   });
 
+  // The page reads a code's words by the code alone, so outside the connection's own names (told apart by
+  // where they come from) a code stands in one group only.
+  test('list each code once outside the connection group', () => {
+    const codes = Object.entries(failureCodeGroups).flatMap(([group, listed]) => (group === 'connection' ? [] : listed));
+    expect(codes.filter((code, index) => codes.indexOf(code) !== index)).toEqual([]);
+  });
+
   // Only a log code's text for a known folder names the folder.
   test('name the folder only where the folder is known', () => {
     const named = pairs.filter(([, english]) => english.includes('{folder}')).map(([where]) => where);
