@@ -187,6 +187,7 @@ export const catalogMessages = defineMessages(
     catalog_decision_version_v2: 'Second version',
     catalog_decision_version_v1: 'First version',
     catalog_service_id: 'Identifier',
+    catalog_service_model_id: 'Model identifier',
     catalog_service_revision: 'Revision',
     catalog_service_connection: 'Connection',
     catalog_service_source: 'Source',
@@ -222,6 +223,7 @@ export const catalogMessages = defineMessages(
     catalog_new_service_heading: 'New decision service',
     catalog_new_service: 'New service',
     catalog_new_service_from_source: 'Uses the key of the source',
+    catalog_new_service_from_unnamed_source: 'Uses the key of the chosen source, which has no name.',
     catalog_new_service_custom:
       'A custom endpoint without authentication. To use a source’s key, choose “Use” on a ready source above.',
     catalog_new_service_invalid:
@@ -437,6 +439,7 @@ export const catalogMessages = defineMessages(
     catalog_decision_version_v2: '第二版',
     catalog_decision_version_v1: '第一版',
     catalog_service_id: '标识',
+    catalog_service_model_id: '模型标识',
     catalog_service_revision: '修订',
     catalog_service_connection: '连接',
     catalog_service_source: '来源',
@@ -472,6 +475,7 @@ export const catalogMessages = defineMessages(
     catalog_new_service_heading: '新建决策服务',
     catalog_new_service: '新建服务',
     catalog_new_service_from_source: '使用此来源的密钥：',
+    catalog_new_service_from_unnamed_source: '使用所选来源的密钥（该来源没有名称）。',
     catalog_new_service_custom: '不带认证的自定义端点。若要使用某个来源的密钥，请在上方就绪的来源上选择“使用”。',
     catalog_new_service_invalid:
       '请输入标识（字母、数字、“-”、“.”、“/”、“:”和“_”，最多 128 个）、名称、端点、来源所需的模型，以及以整毫秒计的超时。',

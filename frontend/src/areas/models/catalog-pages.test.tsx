@@ -280,6 +280,70 @@ describe('the decision services page', () => {
   });
 });
 
+describe('what a decision service connects to', () => {
+  const source = (sourceId: string, displayName: string) => ({
+    source_id: sourceId, lineage_digest: null, revision: 7, display_name: displayName, provider_label: null,
+    endpoint_host: 'api.corvatel.com', auth_kind: 'native_api_key', state: 'ready', credential_state_revision: null, suggestion: null,
+  });
+  const native = {
+    service: {
+      schema: 'norvane.decision-service/v3', id: 'ext', revision: 4, name: 'Ext',
+      connection: {
+        kind: 'native', provider: 'Corvatel', wire_protocol: 'kestrion', model: 'judge-model', endpoint: 'https://judge.example/v1', timeout_ms: 5000,
+        authentication: { kind: 'shared_source', source_id: 'source-1', source_lineage_digest: null },
+      },
+    },
+    configuration_digest: `sha256:${'1'.repeat(64)}`, credential_state_revision: null, source: source('source-1', 'Team Corvatel'), related_sources: [],
+  };
+  const kestrion = {
+    service: {
+      id: 'judge', revision: 1, name: 'Judge',
+      connection: { kind: 'kestrion', provider: 'p', model: 'm', endpoint: 'https://judge.example/v1', timeout_ms: 5000, auth_header: null },
+    },
+    configuration_digest: `sha256:${'3'.repeat(64)}`, credential_state_revision: null, source: null, related_sources: [],
+  };
+  const sources = (models: { upstream_model_id: string; display_name: string }[]) => ({
+    schema: 'norvane.compute-management/v1', revisions: { target: 1 },
+    sources: [{ source_id: 'source-1', revision: 7, display_name: 'Team Corvatel', models: models.map((model) => ({ model_ref: `m/${model.upstream_model_id}`, ...model })) }],
+  });
+  // What the row shows outside its Details fold, and what the fold holds.
+  const shown = (id: string) => {
+    const row = host.querySelector(`li[data-service="${id}"]`)?.cloneNode(true) as HTMLElement;
+    const fold = row.querySelector('[data-details]');
+    fold?.remove();
+    const details = [...(fold?.querySelectorAll('.details-entry') ?? [])].map(
+      (entry) => `${entry.querySelector('dt')?.textContent ?? ''}=${entry.querySelector('dd')?.textContent ?? ''}`,
+    );
+    return { content: row.textContent ?? '', details };
+  };
+
+  // The model is named as its source names it where the source lists it; its id is for Details only, in
+  // either language, also for a service whose model no source names.
+  test.each([
+    ['en', [{ upstream_model_id: 'judge-model', display_name: 'Judge Large' }], 'Judge Large'],
+    ['zh-CN', [{ upstream_model_id: 'judge-model', display_name: 'Judge Large' }], 'Judge Large'],
+    ['en', [{ upstream_model_id: 'other-model', display_name: 'Other' }], null],
+    ['zh-CN', [], null],
+  ] as const)('in %s with the source listing %j the native service shows %s', async (language, models, name) => {
+    vi.useFakeTimers();
+    document.documentElement.lang = language;
+    answerWith('decision_services_v3', ok({ schema: 'norvane.decision-services/v3', services: [native, kestrion] }));
+    answerWith('decision_connection_sources', ok({ sources: [] }));
+    answerWith('compute_management_snapshot', ok(sources([...models])));
+    act(() => render(<DecisionsPage snapshot={snapshot} />, host));
+    await settle();
+    const ext = shown('ext');
+    if (name !== null) expect(ext.content).toContain(name);
+    expect(ext.content).toContain('Team Corvatel');
+    expect(ext.content).not.toContain('judge-model');
+    const modelLine = `${language === 'en' ? 'Model identifier' : '模型标识'}=`;
+    expect(ext.details).toContain(`${modelLine}judge-model`);
+    const judge = shown('judge');
+    expect(judge.content).not.toMatch(/· m\b/);
+    expect(judge.details).toContain(`${modelLine}m`);
+  });
+});
+
 describe('a decision service edited from the third-version list', () => {
   const connection = { kind: 'custom', endpoint: 'https://judge.example/v1', timeout_ms: 5000, auth_header: null };
   const view = (service: Record<string, unknown>) => ({
