@@ -70,11 +70,14 @@ function NetworkFailure({ failure }: { failure: Json }) {
   );
 }
 
+// The reasons that only say the route again ("Direct · the source connects directly") are left out.
+const restatingReasons = new Set(['policy_direct']);
+
 export function RouteView({ route }: { route: NetworkRouteView }) {
   return (
-    <p class="route-view" data-route={route.route}>
+    <p class="route-view" data-route={route.route} data-reason={route.reason ?? undefined}>
       <ValueText prefix="models_route" value={route.route} />
-      {route.reason ? (
+      {route.reason && !restatingReasons.has(route.reason) ? (
         <>
           {' · '}
           <ValueText prefix="models_route_reason" value={route.reason} />
@@ -96,7 +99,14 @@ export function NetworkEvidence({ network }: { network: NetworkCheckEvidence }) 
   return (
     <div class="network-evidence">
       <h4>{t('models_network_evidence')}</h4>
-      <p><ValueText prefix="models_network_mode" value={network.policy.mode} /></p>
+      {/* The setting is said only where the route does not say it already (a direct setting, a direct route). */}
+      {network.policy.mode === 'direct' && network.route.route === 'direct' ? null : (
+        <p class="network-setting">
+          {t('models_network_mode_label')}
+          {t('models_label_separator')}
+          <ValueText prefix="models_network_mode" value={network.policy.mode} />
+        </p>
+      )}
       <RouteView route={network.route} />
     </div>
   );
