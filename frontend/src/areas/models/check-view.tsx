@@ -70,8 +70,12 @@ function NetworkFailure({ failure }: { failure: Json }) {
   );
 }
 
-// The reasons that only say the route again ("Direct · the source connects directly") are left out.
-const restatingReasons = new Set(['policy_direct']);
+// The reasons that only say the route again ("Direct · the source connects directly", "Through the proxy ·
+// the chosen proxy") are left out.
+const restatingReasons = new Set(['policy_direct', 'selected_proxy']);
+
+// The setting a route follows without saying more than the route does.
+const settingOfRoute: Record<string, string> = { direct: 'direct', proxy: 'manual' };
 
 export function RouteView({ route }: { route: NetworkRouteView }) {
   return (
@@ -100,7 +104,7 @@ export function NetworkEvidence({ network }: { network: NetworkCheckEvidence }) 
     <div class="network-evidence">
       <h4>{t('models_network_evidence')}</h4>
       {/* The setting is said only where the route does not say it already (a direct setting, a direct route). */}
-      {network.policy.mode === 'direct' && network.route.route === 'direct' ? null : (
+      {settingOfRoute[network.route.route] === network.policy.mode ? null : (
         <p class="network-setting">
           {t('models_network_mode_label')}
           {t('models_label_separator')}
