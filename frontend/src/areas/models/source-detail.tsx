@@ -317,6 +317,7 @@ function KeysSection(props: {
         <SaveFlow
           change={{ text: 'tracker_source_keys', name: source.display_name }}
           removal={removal}
+          words={edits.some((entry) => entry.action === 'add') ? [t('models_words_key_add', { name: source.display_name })] : undefined}
           askedByProgram={removal !== undefined}
           names={sourceResourceNames(source, editedMasksLast(masks.state.kind === 'ready' ? masks.state.value.keys : [], edits))}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
