@@ -167,7 +167,7 @@ function ScanPoint({ point }: { point: ConnectionPoint }) {
         ) : null}
         {point.declared_model_ids.length > 0 ? (
           <Fact term={t('catalog_scan_models')} supplied>
-            <span data-model-ids={point.declared_model_ids.join(' ')}>{formatList(point.declared_model_ids.map((id) => modelNames.get(id) ?? id))}</span>
+            <span data-supplied data-model-ids={point.declared_model_ids.join(' ')}>{formatList(point.declared_model_ids.map((id) => modelNames.get(id) ?? id))}</span>
           </Fact>
         ) : null}
       </dl>
