@@ -94,6 +94,29 @@ const checkResult = (status: string, validation = false) => ({
 });
 
 describe('the subscriptions page', () => {
+  test('a list a forget left empty says the sign-in was forgotten; a list that never held one says there is none', async () => {
+    vi.useFakeTimers();
+    const signedIn = { provider: 'codex', login_ref: 'login-1', status: 'authorized' };
+    answerWith('compute_subscriptions', ok({ candidates: [], discovery_state: 'complete' }));
+    answerWith('recover_subscription_check', ok(null));
+    answerWith('manage_subscription_login', ok({ schema: 's', sessions: [signedIn] }), ok({ schema: 's', sessions: [] }));
+    act(() => render(<SubscriptionsPage snapshot={snapshot} />, host));
+    await settle();
+    expect(host.querySelector('[data-login-none]')).toBeNull();
+    click('[data-action="forget-login"]');
+    click('[data-confirm-accept="forget-login"]');
+    await settle();
+    expect(called('manage_subscription_login').at(-1)?.args).toEqual({ request: { action: 'forget', login_ref: 'login-1' } });
+    expect(host.querySelector('[data-login-none]')?.textContent).toBe('The sign-in was forgotten. Sign in again to use the subscription.');
+    act(() => {
+      const select = host.querySelector<HTMLSelectElement>('#login-provider') as HTMLSelectElement;
+      select.value = 'claude';
+      select.dispatchEvent(new Event('change'));
+    });
+    await settle();
+    expect(host.querySelector('[data-login-none]')?.textContent).toBe('No sign-in yet.');
+  });
+
   test('a check is sent only after the confirm step, is read every second while it runs, and its validation goes back exactly', async () => {
     vi.useFakeTimers();
     answerWith('compute_subscriptions', ok({ candidates: [candidate], discovery_state: 'complete' }));
@@ -445,6 +468,31 @@ describe('the scan page', () => {
     click('[data-action="check-prepared"]');
     expect(window.location.pathname).toBe('/models/sources/new');
     expect(takePrepared()).toEqual({ point, candidate });
+  });
+
+  test('a point’s models are named as the directory names them; a model it does not know stands as its id', async () => {
+    vi.useFakeTimers();
+    const point = {
+      connection_ref: 'connection/hermes/1',
+      context_ref: 'context/hermes/default',
+      connection_option_id: null,
+      endpoint_profile_id: null,
+      target: null,
+      agent_id: 'agent_hermes_default',
+      display_name: 'Atlas (Hermes)',
+      native_provider_id: 'atlas',
+      protocol: 'responses',
+      declared_model_ids: ['atlas-7', 'atlas-9-preview'],
+      default_model_id: 'atlas-7',
+      configuration_state: 'ready',
+      discovery: null,
+      actions_required: [],
+    };
+    answerWith('compute_scan', ok({ connections: [point], diagnostics: [] }));
+    answerWith('list_model_metadata', ok({ snapshot: null, records: [{ kind: 'model_metadata', key: 'atlas-7', origin: 'embedded', qualification: 'qualified', value: { display_name: 'Atlas 7' } }], total: 1, next_cursor: null, complete: true }));
+    act(() => render(<ScanPage snapshot={snapshot} />, host));
+    await settle();
+    expect(host.querySelector('[data-model-ids]')?.textContent).toBe('Atlas 7 and atlas-9-preview');
   });
 });
 
