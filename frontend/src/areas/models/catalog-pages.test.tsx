@@ -299,7 +299,7 @@ describe('the decision services page', () => {
     expect(host.querySelector('li[data-service="judge-3"]')).toBeNull();
     const note = host.querySelector('#decision-services-deleted');
     expect(note?.getAttribute('data-deleted')).toBe('succeeded');
-    expect(note?.textContent).toContain('Judge three');
+    expect(note?.textContent).toBe('“Judge three” was deleted.');
   });
 });
 

@@ -72,9 +72,7 @@ export function DecisionsPage(_props: AreaProps) {
         </CardHeading>
         {deleted !== null ? (
           <p id="decision-services-deleted" class="notice" role="status" data-deleted={deleted.state}>
-            {t('catalog_service_deleted')}
-            <strong data-supplied>{deleted.name}</strong>{' '}
-            <small class="muted">{tValue('catalog_apply_state', deleted.state)}</small>
+            <DeletedSentence name={deleted.name} state={deleted.state} />
           </p>
         ) : null}
         {services.status === 'loading' ? <p>{t('loading')}</p> : null}
@@ -109,5 +107,27 @@ export function DecisionsPage(_props: AreaProps) {
       <ContextPreview prefill={prefill} />
       <ClassifierSection />
     </div>
+  );
+}
+
+const deletedSentences = {
+  accepted: 'catalog_service_deleted_accepted',
+  running: 'catalog_service_deleted_running',
+  succeeded: 'catalog_service_deleted_succeeded',
+  failed: 'catalog_service_deleted_failed',
+} as const;
+
+// What became of a deleted service, in a sentence with the service's own name in it; a state the page does
+// not know reads as a deletion under way.
+function DeletedSentence({ name, state }: { name: string; state: ApplyResult['state'] }) {
+  const mark = '\u0000';
+  const key = Object.hasOwn(deletedSentences, state) ? deletedSentences[state as keyof typeof deletedSentences] : deletedSentences.running;
+  const [before, after] = t(key, { name: mark }).split(mark);
+  return (
+    <>
+      {before}
+      <strong data-supplied>{name}</strong>
+      {after}
+    </>
   );
 }
