@@ -437,6 +437,43 @@ describe('a decision service edited from the third-version list', () => {
     expect(failure?.querySelector('[data-refused-reason]')?.textContent).toContain(reason);
     expect(host.querySelector<HTMLInputElement>('li[data-service="ext"] [data-field="service-name"]')?.value).toBe('Renamed');
   });
+
+  // A service on a source carries the context the service sealed for it; without one nothing is saved.
+  const source = {
+    source_id: 'src-team', lineage_digest: `sha256:${'5'.repeat(64)}`, revision: 3, display_name: 'Team', provider_label: 'Corvatel',
+    endpoint_host: 'api.example', auth_kind: 'api_key', state: 'ready', credential_state_revision: null,
+    suggestion: { model: 'judge-model', endpoint: 'https://api.example/v1/kestrion', wire_protocol: 'kestrion' },
+  };
+  const resolved = { request_window_tokens: 32768, per_question_window_tokens: 8192, context_digest: `sha256:${'6'.repeat(64)}` };
+  test.each([
+    ['the context answered', ok(resolved), true],
+    ['the context refused', failed('FEATURE_NOT_ENABLED'), false],
+  ])('a new service from a source, %s', async (_case, preview, saves) => {
+    vi.useFakeTimers();
+    answerWith('decision_services_v3', ok({ schema: 'norvane.decision-services/v3', services: [] }));
+    answerWith('decision_connection_sources', ok({ sources: [source] }));
+    answerWith('preview_decision_context', preview);
+    answerWith('save_decision_service_v3', ok({ operation_id: 'op-2', accepted_digest: 'sha256:x', state: 'succeeded' }));
+    act(() => render(<DecisionsPage snapshot={snapshot} />, host));
+    await settle();
+    click('li[data-source="src-team"] [data-action="use-source"]');
+    typeInto('[data-field="new-service-id"]', 'judge-four');
+    click('[data-action="create-service"]');
+    await settle();
+    const policy = { mode: 'automatic', corvatel_long_context: 'automatic' };
+    expect(called('preview_decision_context').map((entry) => entry.args)).toEqual([
+      { input: { endpoint: 'https://api.example/v1/kestrion', wire_protocol: 'kestrion', model: 'judge-model', policy } },
+    ]);
+    const saved = called('save_decision_service_v3');
+    expect(saved).toHaveLength(saves ? 1 : 0);
+    if (saves) {
+      const change = (saved[0]?.args['input'] as { change: { service: Record<string, unknown> } }).change;
+      expect(change.service['context']).toEqual({ policy, resolved });
+      expect(host.querySelector('#new-decision-service .saved')?.textContent).toBe('Saved.');
+    } else {
+      expect(host.querySelector('#new-decision-service .failure')).not.toBeNull();
+    }
+  });
 });
 
 describe('the scan page', () => {

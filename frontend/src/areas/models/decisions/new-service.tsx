@@ -3,7 +3,13 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import type { Json } from '../../../client/json';
-import { type ApplyResult, type DecisionSourceSummary, saveDecisionServiceV3 } from '../../../client/models-catalog';
+import {
+  type ApplyResult,
+  type ContextPolicy,
+  type DecisionSourceSummary,
+  previewDecisionContext,
+  saveDecisionServiceV3,
+} from '../../../client/models-catalog';
 import { CardHeading, FailureView } from '../../../components/common';
 import { t } from '../../../texts';
 import { useEditsClaim } from '../../../unsaved-work';
@@ -58,11 +64,32 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
           }
         : { kind: 'custom', endpoint: endpoint.trim(), timeout_ms: timeoutMs, auth_header: null };
     setBusy(true);
+    // A service on a source carries the context the service resolves for its endpoint and model, sealed by
+    // the service: it is asked for first, with the limits left to the service.
+    let context: { [member: string]: Json } | null = null;
+    if (native !== null) {
+      const policy: ContextPolicy = { mode: 'automatic', corvatel_long_context: 'automatic' };
+      const resolved = await previewDecisionContext({ endpoint: endpoint.trim(), wire_protocol: wire, model: model.trim(), policy });
+      if (!resolved.ok) {
+        setBusy(false);
+        setFailure(resolved.failure);
+        setSaved(null);
+        return;
+      }
+      context = { policy: { ...policy }, resolved: resolved.value };
+    }
     const answer = await saveDecisionServiceV3({
       change: {
         id,
         expected_revision: 0,
-        service: { schema: 'norvane.decision-service/v3', id, revision: 1, name: name.trim(), connection: record },
+        service: {
+          schema: 'norvane.decision-service/v3',
+          id,
+          revision: 1,
+          name: name.trim(),
+          connection: record,
+          ...(context !== null ? { context } : {}),
+        },
         expected_source_revisions:
           native !== null && native.revision !== null ? [{ source_id: native.source_id, revision: native.revision }] : [],
       },
