@@ -29,8 +29,8 @@ describe('an agent preview in words', () => {
       'Context window: 200,000 tokens',
       'Input: Text only',
       "Reasoning level: Follows Codex's request; a default level where the requested one is not supported",
-      'Limit: Breeze 2 do not take images in full, so Codex is offered text input only',
-      'Limit: Atlas 7 and Breeze 2 narrow the shared context window to 128,000 tokens',
+      'Limit: Images are not taken in full by Breeze 2, so Codex is offered text input only',
+      'Limit: The context window all models share is narrowed to 128,000 tokens by Atlas 7 and Breeze 2',
       'Limit: Parallel tool calls are turned off for Codex',
     ]],
     ['Codex, available, in Chinese', 'zh', 'codex', codexAvailable, [
