@@ -99,4 +99,5 @@ test('a continued run shows its own state in words and none of the earlier outpu
   expect(document.querySelector('[data-fact="run-continues"]')?.textContent).toBe('A new run that continues the one before');
   expect(document.querySelector('.run-facts')?.textContent).not.toContain('Revision');
   expect(document.body.textContent).not.toContain('The run is being cancelled.');
+  await until(() => document.querySelector('.run-output p')?.textContent === 'Nothing written yet.');
 });

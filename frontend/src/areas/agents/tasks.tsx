@@ -165,6 +165,7 @@ function RunOutput({ runId }: { runId: string }) {
   const [text, setText] = useState('');
   const [cursor, setCursor] = useState<string | null>(null);
   const [more, setMore] = useState(false);
+  const [loaded, setLoaded] = useState(false);
   const [failure, setFailure] = useState<unknown>(null);
   const read = async (from: string | null) => {
     const answer = await workerTaskRead({ run_id: runId, ...(from ? { cursor: from } : {}), max_bytes: readWindow });
@@ -175,6 +176,7 @@ function RunOutput({ runId }: { runId: string }) {
     setText((current) => (from ? current + data.text : data.text));
     setCursor(data.next_cursor ?? null);
     setMore(data.has_more === true);
+    setLoaded(true);
   };
   useEffect(() => {
     void read(null);
@@ -182,7 +184,7 @@ function RunOutput({ runId }: { runId: string }) {
   return (
     <div class="run-output">
       <h3>{t('agents_run_output')}</h3>
-      <pre data-supplied>{text}</pre>
+      {text === '' && loaded && !more ? <p class="muted">{t('agents_run_output_empty')}</p> : <pre data-supplied>{text}</pre>}
       {more && cursor ? (
         <button type="button" onClick={() => void read(cursor)}>
           {t('agents_load_more')}
