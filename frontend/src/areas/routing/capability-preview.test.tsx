@@ -71,3 +71,9 @@ describe('an agent preview in words', () => {
     expect(host.textContent).not.toMatch(/[a-z]+_[a-z_]+/);
   });
 });
+
+test("the models a limit names are marked as the user's own names within the page's sentence", () => {
+  const host = document.createElement('div');
+  render(<CapabilityPreview agent="codex" preview={codexAvailable} names={names} sharedWindow={128000} />, host);
+  expect([...host.querySelectorAll('dd [data-supplied]')].map((name) => name.textContent)).toEqual(['Breeze 2', 'Atlas 7 and Breeze 2']);
+});

@@ -1,13 +1,18 @@
 // What an outside coding agent would get through the route being edited, as the daemon previews it: the
 // figures of an available preview, or why none can be given, each in the page's own words. A value this page
 // does not know yet reads as a general sentence rather than as the daemon's code.
+import { Fragment } from 'preact';
+
 import { recordOf, textOf } from '../../components/details-fold';
 import { formatList, formatNumber } from '../../format';
 import { type TextKey, t, tValue } from '../../texts';
 
 export type PreviewAgent = 'claude' | 'codex' | 'dsh';
 
-export type PreviewLine = { label: TextKey; text: string };
+// `names`: the models the line is about, shown where the text holds `namesMark`.
+export type PreviewLine = { label: TextKey; text: string; names?: string };
+
+const namesMark = '\u0000';
 
 type Names = (bindingId: unknown) => string;
 
@@ -35,10 +40,11 @@ export function previewLines(agent: PreviewAgent, preview: unknown, names: Names
         const kind = recordOf(issue)?.['kind'];
         const what = known('routing_codex_issue', kind, 'routing_preview_reason_other');
         const binding = recordOf(issue)?.['binding_id'];
-        lines.push({
-          label: 'routing_preview_reason',
-          text: textOf(binding) !== null ? t('routing_preview_for_model', { model: names(binding), text: what }) : what,
-        });
+        lines.push(
+          textOf(binding) !== null
+            ? { label: 'routing_preview_reason', text: t('routing_preview_for_model', { model: namesMark, text: what }), names: names(binding) }
+            : { label: 'routing_preview_reason', text: what },
+        );
       }
     } else {
       const text =
@@ -63,11 +69,11 @@ export function previewLines(agent: PreviewAgent, preview: unknown, names: Names
     const window = tokens(sharedWindow ?? record['context_window']);
     const text =
       kind === 'context_window'
-        ? t('routing_codex_limit_context_window', { models, window })
+        ? t('routing_codex_limit_context_window', { models: namesMark, window })
         : kind === 'image_input'
-          ? t('routing_codex_limit_image_input', { models })
+          ? t('routing_codex_limit_image_input', { models: namesMark })
           : t('routing_preview_value_other');
-    lines.push({ label: 'routing_preview_limit', text });
+    lines.push({ label: 'routing_preview_limit', text, names: models });
   }
   for (const limit of listOfValues(record['fixed_limits'])) {
     lines.push({ label: 'routing_preview_limit', text: known('routing_codex_fixed', limit, 'routing_preview_value_other') });
@@ -82,7 +88,14 @@ export function CapabilityPreview(props: { agent: PreviewAgent; preview: unknown
       {lines.map((line, index) => (
         <div key={index}>
           <dt>{t(line.label)}</dt>
-          <dd>{line.text}</dd>
+          <dd>
+            {line.text.split(namesMark).map((part, at) => (
+              <Fragment key={at}>
+                {at > 0 ? <span data-supplied>{line.names}</span> : null}
+                {part}
+              </Fragment>
+            ))}
+          </dd>
         </div>
       ))}
     </dl>
