@@ -74,13 +74,13 @@ function Judgment({ state, change }: { state: PlanEditorState; change: (next: Pl
 function CandidateLists(props: { state: PlanEditorState; options: PlanEditorOptions | null; empty: CandidateList[]; change: (next: PlanEditorState) => void }) {
   const { state, options, empty, change } = props;
   return (
-    <>
+    <div class="candidate-lists">
       {modeLists(state).map((list: CandidateList) => (
         <CandidatePicker key={list} list={list} legend={t(`routing_list_${list}`)} entries={listOf(state, list)} candidates={options?.candidates ?? []}
           problem={empty.includes(list) ? t('routing_problem_list_empty') : undefined}
           change={(entries) => change(withList(state, list, entries))} />
       ))}
-    </>
+    </div>
   );
 }
 
