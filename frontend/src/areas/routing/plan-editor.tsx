@@ -58,6 +58,7 @@ function Judgment({ state, change }: { state: PlanEditorState; change: (next: Pl
     <fieldset id="judgment">
       <legend>{t('routing_judgment')}</legend>
       <p class="muted">{t('routing_judgment_help')}</p>
+      <p class="muted" data-judgment-note>{t('routing_judgment_texts_note')}</p>
       <JudgmentFields prefix="" judgment={state.smart.judgment} change={(judgment) => change({ ...state, smart: { ...state.smart, judgment } })}>
         <TextField
           id="complex-keywords"
