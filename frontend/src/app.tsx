@@ -22,6 +22,7 @@ import { TitleBar } from './components/title-bar';
 import { PlanNamesShown, planNamesOf } from './names';
 import { type PageSettings, applySettings, saveSettings } from './page-settings';
 import { type Area, areaOf, usePathname, useTopOnMove } from './router';
+import { useScrollHold } from './scroll-hold';
 
 // The area components but Settings, which the shell draws itself (it stays reachable during start-up).
 const areaViews: Record<Exclude<Area, 'settings'>, (props: AreaProps) => preact.JSX.Element> = {
@@ -52,6 +53,7 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
   const area = areaOf(pathname);
   const content = useRef<HTMLElement>(null);
   useTopOnMove(content, pathname);
+  useScrollHold(content, pathname);
 
   const changeSettings = (next: PageSettings) => {
     setSettings(next);

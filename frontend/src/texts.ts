@@ -13,6 +13,7 @@ const sharedEnglish = {
   none: 'None',
   // A value followed by a note on it, as in "Yes (connected)".
   value_with_note: '{value} ({note})',
+  colon: ': ',
   refresh: 'Refresh',
 
   startup_heading: 'Service start',
@@ -223,6 +224,7 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   no: '否',
   none: '无',
   value_with_note: '{value}（{note}）',
+  colon: '：',
   refresh: '刷新',
 
   startup_heading: '服务启动',

@@ -198,6 +198,7 @@ export interface WorkerRun {
   task_id: string;
   run_id: string;
   ordinal?: number;
+  continued_from?: string | null;
   executor?: { harness?: string | null; display_name?: string | null };
   state: string;
   state_revision: Json;

@@ -7,6 +7,13 @@ import { useEffect, useRef } from 'preact/hooks';
 
 const focusableSelector = 'button, [href], input, select, textarea, summary, [tabindex]:not([tabindex="-1"])';
 
+// Moves focus to `element` and brings it into view only as far as needed: the engine's own scroll on focus
+// centres the control, which jumps the page by hundreds of pixels when a question opens just below it.
+export function focusGently(element: HTMLElement): void {
+  element.focus({ preventScroll: true });
+  element.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+}
+
 // The controls of `container` a Tab can reach, in their order.
 export function focusableIn(container: HTMLElement): HTMLElement[] {
   return [...container.querySelectorAll<HTMLElement>(focusableSelector)].filter(
@@ -85,7 +92,7 @@ export function returnFocus(opener: FocusOpener | null, closing: HTMLElement | n
   if (opener === null) return;
   const { element, ancestors } = opener;
   if (canTakeFocus(element)) {
-    element.focus();
+    focusGently(element);
     return;
   }
   const matches = sameControl(element);
@@ -99,7 +106,7 @@ export function returnFocus(opener: FocusOpener | null, closing: HTMLElement | n
   const attempt = (): boolean => {
     if (userMoved()) return true;
     if (canTakeFocus(element)) {
-      element.focus();
+      focusGently(element);
       return true;
     }
     const scope = ancestors.find((ancestor) => ancestor.isConnected && !(closing?.contains(ancestor) ?? false));
@@ -107,12 +114,12 @@ export function returnFocus(opener: FocusOpener | null, closing: HTMLElement | n
     const controls = focusableIn(scope).filter((control) => control.closest('.dialog') === null && !(closing?.contains(control) ?? false));
     const drawnAgain = element.isConnected ? undefined : controls.find(matches);
     if (drawnAgain !== undefined) {
-      drawnAgain.focus();
+      focusGently(drawnAgain);
       return true;
     }
     if (waiting === null || !canTakeFocus(waiting)) {
       waiting = (element.isConnected ? nextTo(element, controls) : controls[0]) ?? null;
-      waiting?.focus();
+      if (waiting !== null) focusGently(waiting);
     }
     return false;
   };
@@ -152,7 +159,7 @@ export function useFocusTrap(container: RefObject<HTMLElement>, { open, decline,
     stopReturning = null;
     const before = rememberFocus();
     const first = box.querySelector<HTMLElement>('[data-autofocus]:not(:disabled)') ?? focusableIn(box)[0];
-    first?.focus();
+    if (first) focusGently(first);
 
     const onKey = (event: KeyboardEvent) => {
       const inside = box.contains(document.activeElement);

@@ -232,6 +232,13 @@ Followed worker_read(ProductState& state, const protocol::LocalControlWireReques
   fields["run_id"] = copied(member(*run, "run_id"));
   fields["run_state"] = copied(member(*run, "state"));
   fields["state_revision"] = copied(member(*run, "state_revision"));
+  // A run accepted and not yet started has written nothing: the canned output is another run's.
+  if (text(member(*run, "state")) == "accepted") {
+    fields["text"] = "";
+    fields["window_end"] = "0";
+    fields["next_cursor"] = nullptr;
+    fields["has_more"] = false;
+  }
   return succeeded(request, std::move(*read));
 }
 

@@ -67,12 +67,29 @@ constexpr std::string_view raw_records_outside_fold = R"JS((() => {
   return found;
 })())JS";
 
+// Lines the page composes of a label and a value ("程序：…", "Orion：没有可用的密钥"): an ASCII colon, comma or
+// question mark next to a Chinese character, or ASCII parentheses around Chinese words, read as a typo, however
+// the line was put together. Parentheses around a Latin name or id ("Atlas 7 (atlas-7) 来自…") are its own.
+constexpr std::string_view ascii_marks_beside_chinese = R"JS((() => {
+  const cjk = '\\p{Script=Han}\\u3000-\\u303f\\uff00-\\uffef';
+  const beside = new RegExp(`[${cjk}]\\s*[?:,]|[?:,]\\s*[${cjk}]|\\(\\s*[${cjk}]|[${cjk}]\\s*\\)`, 'u');
+  const found = [];
+  for (const line of document.getElementById('content').querySelectorAll('li, p, dd, dt, td, th, label, h2, h3, h4, legend')) {
+    if (line.closest('details.details-fold, [hidden]')) continue;
+    const text = line.textContent.trim();
+    if (beside.test(text)) found.push(text);
+  }
+  return found;
+})())JS";
+
 std::string failures_on(Shell& shell, std::string_view page) {
   std::string failures;
   const auto english = misplaced_texts(shell);
   if (english != "[]") failures += std::string(page) + " English: " + english + "\n";
   const auto raw = evaluate(shell, raw_records_outside_fold);
   if (raw != "[]") failures += std::string(page) + " raw: " + raw.value_or("(no answer)") + "\n";
+  const auto marks = evaluate(shell, ascii_marks_beside_chinese);
+  if (marks != "[]") failures += std::string(page) + " ASCII marks: " + marks.value_or("(no answer)") + "\n";
   return failures;
 }
 

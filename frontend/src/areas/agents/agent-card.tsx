@@ -90,6 +90,8 @@ function useChoiceOver<T>(settings: unknown): [T | null, (value: T | null) => vo
   return [choice.current?.value ?? null, choose];
 }
 
+// Each part keeps a line for what its change came to, empty until then, so that the line coming does not
+// push the next part's controls down under the pointer.
 function SentView({ sent, change, part }: { sent: Sent; change: TrackedChange; part: Part }) {
   if (sent.status === 'idle' || sent.part !== part) return null;
   if (sent.status === 'done') return <OutcomeView outcome={sent.outcome} change={change} />;
@@ -326,7 +328,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               {t(kind === 'qoder' ? 'agents_restore_routes_note' : 'agents_restore_model_note')}
             </p>
           ) : null}
-          <SentView sent={change.sent} change={tracked} part="model" />
+          <div class="sent-line"><SentView sent={change.sent} change={tracked} part="model" /></div>
           {loadedModel !== null ? <p class="muted" data-loaded-model>{t('agents_previous_review')}</p> : null}
           <PreviousRoutingView entry={entry} load={setLoadedModel} />
 
@@ -363,7 +365,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               {t('agents_restore_collaboration_note')}
             </p>
           ) : null}
-          <SentView sent={change.sent} change={tracked} part="collaboration" />
+          <div class="sent-line"><SentView sent={change.sent} change={tracked} part="collaboration" /></div>
 
           <h3>{t('agents_skill_heading')}</h3>
           <div class="form-row">
@@ -393,7 +395,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               {t('agents_restore_skill_note')}
             </p>
           ) : null}
-          <SentView sent={change.sent} change={tracked} part="skill" />
+          <div class="sent-line"><SentView sent={change.sent} change={tracked} part="skill" /></div>
 
           <h3>{t('agents_token_heading')}</h3>
           <p class="muted">{t('agents_token_note')}</p>
@@ -431,7 +433,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
             />
           </div>
           {tokenShown && !tokenValid ? <p class="failure">{t('agents_token_invalid')}</p> : null}
-          <SentView sent={change.sent} change={tracked} part="token" />
+          <div class="sent-line"><SentView sent={change.sent} change={tracked} part="token" /></div>
 
           {retryable(entry) ? (
             <div class="agent-retry">

@@ -3,7 +3,9 @@ import { render } from 'preact';
 import { afterEach, expect, test } from 'vitest';
 
 import { fakeBridge, settle, until } from './fake-bridge';
-import { TaskDetail } from './tasks';
+import { TaskDetail, runNote } from './tasks';
+import { messageTables } from '../../texts';
+import type { WorkerRun } from '../../client/agents';
 
 afterEach(() => {
   render(null, document.body);
@@ -61,4 +63,41 @@ test.each([
   await until(() => document.querySelector('#continue-task-confirm') !== null);
   expect(document.querySelector('#continue-task-confirm')?.textContent).toBe(label);
   document.documentElement.lang = 'en';
+});
+
+// Every state a run can be in reads as words in both languages, never as the daemon's name for it.
+test.each(['accepted', 'preparing', 'running', 'cancelling', 'succeeded', 'failed', 'cancelled', 'unknown'])('the run state %s has words', (state) => {
+  for (const language of ['en', 'zh'] as const) {
+    const text = (messageTables[language] as Record<string, string>)[`agents_run_${state}`];
+    expect(text, language).toBeTruthy();
+    expect(text).not.toContain('_');
+  }
+});
+
+// "The run is being cancelled." is said of the run it was asked for while that run goes on, and of a run the
+// daemon shows stopping; a run continued after the stop starts without it.
+test.each<[string, string, string | null, boolean]>([
+  ['the run whose stop was asked, still going', 'running', 'run-3a', true],
+  ['the run whose stop was asked, now ended', 'cancelled', 'run-3a', false],
+  ['a fresh run after a stop of the one before', 'accepted', 'run-3z', false],
+  ['a run the daemon shows stopping', 'cancelling', null, true],
+  ['a run nobody asked to stop', 'running', null, false],
+])('%s', (_name, state, askedFor, said) => {
+  const shown: WorkerRun = { task_id: 'task-3', run_id: 'run-3a', state, state_revision: 1 };
+  expect(runNote(shown, askedFor) === 'agents_cancel_sent').toBe(said);
+});
+
+test('a continued run shows its own state in words and none of the earlier output', async () => {
+  fakeBridge({
+    worker_task_status:
+      '{"status":"ok","data":{"schema":"norvane.delegation-get/v1","task":{"task_id":"task-3","latest_run_id":"run-3b","run":{"task_id":"task-3","run_id":"run-3b","continued_from":"run-3a","state":"accepted","state_revision":1}}}}',
+    worker_task_read: '{"status":"ok","data":{"run_id":"run-3b","text":"","has_more":false}}',
+  });
+  render(<TaskDetail taskId="task-3" />, document.body);
+  await until(() => document.querySelector('[data-fact="run-state"]') !== null);
+  expect(document.querySelector('[data-fact="run-state"]')?.textContent).toBe('Accepted, waiting to start');
+  expect(document.querySelector('[data-fact="run-continues"]')?.textContent).toBe('A new run that continues the one before');
+  expect(document.querySelector('.run-facts')?.textContent).not.toContain('Revision');
+  expect(document.body.textContent).not.toContain('The run is being cancelled.');
+  await until(() => document.querySelector('.run-output p')?.textContent === 'Nothing written yet.');
 });

@@ -18,6 +18,7 @@ import {
 } from '../../client/agents';
 import { numberText } from '../../client/json';
 import { CardHeading, FailureView } from '../../components/common';
+import { DetailsFold } from '../../components/details-fold';
 import { navigate } from '../../router';
 import { type TextKey, t } from '../../texts';
 import { PageConfirm } from '../../components/page-confirm';
@@ -47,10 +48,14 @@ function RunFacts({ run }: { run: WorkerRun }) {
       <dd data-fact="run-state">
         <Known prefix="agents_run" value={run.state} />
       </dd>
+      {run.continued_from ? (
+        <>
+          <dt>{t('agents_run_ordinal')}</dt>
+          <dd data-fact="run-continues">{t('agents_run_continues')}</dd>
+        </>
+      ) : null}
       <dt>{t('agents_run_executor')}</dt>
       <dd data-supplied>{run.executor?.display_name ?? run.executor?.harness ?? '—'}</dd>
-      <dt>{t('agents_run_revision')}</dt>
-      <dd>{numberText(run.state_revision)}</dd>
       {run.cleanup ? (
         <>
           <dt>{t('agents_run_cleanup')}</dt>
@@ -75,6 +80,18 @@ function RunFacts({ run }: { run: WorkerRun }) {
       ) : null}
     </dl>
   );
+}
+
+// The run's ids for support: its revision counts the changes of this one run, and starts again with each.
+function RunDetails({ run }: { run: WorkerRun }) {
+  return <DetailsFold lines={[[t('agents_run_id'), run.run_id], [t('agents_run_revision'), numberText(run.state_revision)]]} />;
+}
+
+// The sentence under a run's buttons follows its state: a stop the user asked for is told while this run
+// has not ended, and a run the daemon shows as stopping says so whoever asked.
+export function runNote(run: WorkerRun, cancelAskedFor: string | null): TextKey | null {
+  if (run.state === 'cancelling') return 'agents_cancel_sent';
+  return cancelAskedFor === run.run_id && runActive(run) ? 'agents_cancel_sent' : null;
 }
 
 export function TaskList() {
@@ -148,6 +165,7 @@ function RunOutput({ runId }: { runId: string }) {
   const [text, setText] = useState('');
   const [cursor, setCursor] = useState<string | null>(null);
   const [more, setMore] = useState(false);
+  const [loaded, setLoaded] = useState(false);
   const [failure, setFailure] = useState<unknown>(null);
   const read = async (from: string | null) => {
     const answer = await workerTaskRead({ run_id: runId, ...(from ? { cursor: from } : {}), max_bytes: readWindow });
@@ -158,6 +176,7 @@ function RunOutput({ runId }: { runId: string }) {
     setText((current) => (from ? current + data.text : data.text));
     setCursor(data.next_cursor ?? null);
     setMore(data.has_more === true);
+    setLoaded(true);
   };
   useEffect(() => {
     void read(null);
@@ -165,7 +184,7 @@ function RunOutput({ runId }: { runId: string }) {
   return (
     <div class="run-output">
       <h3>{t('agents_run_output')}</h3>
-      <pre data-supplied>{text}</pre>
+      {text === '' && loaded && !more ? <p class="muted">{t('agents_run_output_empty')}</p> : <pre data-supplied>{text}</pre>}
       {more && cursor ? (
         <button type="button" onClick={() => void read(cursor)}>
           {t('agents_load_more')}
@@ -270,12 +289,14 @@ export function TaskDetail({ taskId }: { taskId: string }) {
   const status = useRead(() => workerTaskStatus({ task_id: taskId }), [taskId]);
   const [run, setRun] = useState<WorkerRun | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
-  const [note, setNote] = useState<TextKey | null>(null);
+  // The run whose stop the user asked for.
+  const [cancelAskedFor, setCancelAskedFor] = useState<string | null>(null);
   const envelope = status.view.status === 'ready' ? status.view.value : null;
   const refusal = envelope ? envelopeFailure(envelope) : null;
   const task = envelope?.data?.task ?? null;
   const shown = run && task && run.run_id === task.run?.run_id ? run : task?.run ?? null;
   useRunFollow(task?.run ?? null, setRun);
+  const note = shown ? runNote(shown, cancelAskedFor) : null;
 
   const cancel = async () => {
     if (!shown) return;
@@ -283,7 +304,7 @@ export function TaskDetail({ taskId }: { taskId: string }) {
     const problem = answer.ok ? envelopeFailure(answer.value) : answer.failure;
     setFailure(problem ?? null);
     if (!problem) {
-      setNote('agents_cancel_sent');
+      setCancelAskedFor(shown.run_id);
       status.reload();
     }
   };
@@ -331,7 +352,8 @@ export function TaskDetail({ taskId }: { taskId: string }) {
           </div>
           {note !== null ? <p>{t(note)}</p> : null}
           {failure !== null ? <FailureView failure={failure} change /> : null}
-          <RunOutput runId={shown.run_id} />
+          <RunDetails run={shown} />
+          <RunOutput key={shown.run_id} runId={shown.run_id} />
           {shown.result_available ? <RunResult runId={shown.run_id} /> : null}
           {!runActive(shown) && task ? <ContinueTask task={task} done={status.reload} /> : null}
         </>

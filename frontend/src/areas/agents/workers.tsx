@@ -16,7 +16,8 @@ import {
 } from '../../client/agents';
 import type { Json } from '../../client/json';
 import { CardHeading, CodeFold, FailureView } from '../../components/common';
-import { t } from '../../texts';
+import { DetailsFold } from '../../components/details-fold';
+import { currentLanguage, t } from '../../texts';
 import { Known, hasText } from './known';
 import { useRead } from './use-read';
 import { envelopeFailure, harnesses, launchForm, secondsLeft, selectionRequest } from './worker-rules';
@@ -107,11 +108,15 @@ export function WorkPlans() {
               </>
             ) : null}
             {plan.purpose ? <div data-supplied>{plan.purpose}</div> : null}
-            {plan.reason ? (
+            {plan.reason && (currentLanguage() === 'en' || /\p{Script=Han}/u.test(plan.reason)) ? (
               <div class="muted">
                 {t('agents_plan_service_reason')}
                 <span data-supplied>{plan.reason}</span>
               </div>
+            ) : null}
+            {/* The service words its reason in English: a Chinese page keeps it for support under Details. */}
+            {plan.reason && currentLanguage() !== 'en' && !/\p{Script=Han}/u.test(plan.reason) ? (
+              <DetailsFold lines={[[t('agents_plan_service_reason_label'), plan.reason]]} />
             ) : null}
           </li>
         ))}
@@ -263,7 +268,9 @@ export function Dependencies() {
                 <ul>
                   {candidates.map((candidate) => (
                     <li key={`${candidate.component}:${candidate.path}`} data-state={candidate.state}>
-                      <Known prefix="agents_component" value={candidate.component} />: <code data-supplied>{candidate.path}</code>{' '}
+                      <Known prefix="agents_component" value={candidate.component} />
+                      {t('colon')}
+                      <code data-supplied>{candidate.path}</code>{' '}
                       <Known prefix="agents_candidate" value={candidate.state} />
                     </li>
                   ))}

@@ -95,7 +95,13 @@ export function AddConnectionPage() {
   const held = existing.kind === 'waiting' || existing.kind === 'unreadable' || existing.kind === 'gone';
   return (
     <section class="card" id="add-connection">
-      <h2>{t('models_add_heading')}</h2>
+      {/* The way back stands in the heading, apart from the form's own buttons at its foot. */}
+      <div class="card-heading">
+        <h2>{t('models_add_heading')}</h2>
+        <button type="button" data-action="back" onClick={() => navigate('/models/sources')}>
+          {t('models_back_to_sources')}
+        </button>
+      </div>
       {prepared !== null ? (
         <div class="prepared-connection" id="prepared-connection" data-candidate={prepared.candidate.candidate.candidate_ref}>
           <h3>{t('models_prepared_heading')}</h3>
@@ -163,9 +169,6 @@ export function AddConnectionPage() {
             ))}
         </form>
       ) : null}
-      <button type="button" data-action="back" onClick={() => navigate('/models/sources')}>
-        {t('models_back_to_sources')}
-      </button>
     </section>
   );
 }

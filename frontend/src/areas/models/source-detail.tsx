@@ -43,6 +43,23 @@ import { DefaultsSection } from './defaults';
 import { BudgetsSection, PricesSection } from './source-money';
 import { ValueText } from './value-text';
 
+// An act chosen on the sources list that the source's page carries out: the page opens with it begun.
+type SourceIntent = 'remove_models';
+let pendingIntent: { sourceId: string; intent: SourceIntent } | null = null;
+
+export function openSourceFor(sourceId: string, intent: SourceIntent): void {
+  pendingIntent = { sourceId, intent };
+  navigate(`/models/sources/${encodeURIComponent(sourceId)}`);
+}
+
+// Whether the page of `sourceId` was opened for `intent`; the intent is used up once asked for.
+function takeIntent(sourceId: string, intent: SourceIntent): boolean {
+  const pending = pendingIntent;
+  if (pending === null || pending.sourceId !== sourceId || pending.intent !== intent) return false;
+  pendingIntent = null;
+  return true;
+}
+
 export function SourceDetailPage({ sourceId }: { sourceId: string }) {
   const snapshot = useRead(() => computeManagementSnapshot(), [sourceId]);
   const back = (
@@ -89,7 +106,9 @@ export function SourceDetailPage({ sourceId }: { sourceId: string }) {
 function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagementSnapshot; source: ComputeSource; reload: () => void }) {
   const target = source.target;
   const actions = Array.isArray(source.actions) ? source.actions : [];
-  const [removing, setRemoving] = useState<Set<string> | null>(null);
+  const [removing, setRemoving] = useState<Set<string> | null>(() =>
+    actions.includes('remove_models') && takeIntent(source.source_id, 'remove_models') ? new Set() : null,
+  );
   const [previewing, setPreviewing] = useState(false);
   return (
     <section class="card" id="source-overview">

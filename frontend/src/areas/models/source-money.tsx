@@ -202,9 +202,11 @@ export function BudgetsSection({
       />
       {more?.failure ? <FailureView failure={more.failure} /> : null}
       {cursor !== null ? (
-        <button type="button" data-action="more-budgets" onClick={() => void loadMore()}>
-          {t('models_load_more')}
-        </button>
+        <div class="actions list-more">
+          <button type="button" data-action="more-budgets" onClick={() => void loadMore()}>
+            {t('models_load_more')}
+          </button>
+        </div>
       ) : null}
       {editing && edit === null ? (
         <form class="budget-editor" onSubmit={(event) => event.preventDefault()}>
@@ -280,18 +282,20 @@ export function BudgetsSection({
               <ValueText prefix="models_budget_problem" value={checked.problem} />
             </p>
           ) : null}
-          <button
-            type="submit"
-            class="primary"
-            data-action="preview-budget"
-            disabled={keyId === '' || 'problem' in checked}
-            onClick={() => 'edit' in checked && setEdit(checked.edit)}
-          >
-            {t('models_preview_change')}
-          </button>
-          <button type="button" onClick={() => setEditing(false)}>
-            {t('cancel')}
-          </button>
+          <div class="actions">
+            <button
+              type="submit"
+              class="primary"
+              data-action="preview-budget"
+              disabled={keyId === '' || 'problem' in checked}
+              onClick={() => 'edit' in checked && setEdit(checked.edit)}
+            >
+              {t('models_preview_change')}
+            </button>
+            <button type="button" onClick={() => setEditing(false)}>
+              {t('cancel')}
+            </button>
+          </div>
         </form>
       ) : null}
       {edit !== null ? (

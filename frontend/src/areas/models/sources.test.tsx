@@ -85,6 +85,16 @@ describe('the sources list', () => {
     expect(sourceCard('src-beacon')).toBe(card);
   });
 
+  test("opens a source's page for its models' removal with the models ready to be ticked", async () => {
+    const models = [{ model_ref: 'm-1', display_name: 'Atlas 7', upstream_model_id: 'atlas-7' }];
+    listed = [{ ...atlas, models, actions: ['remove_models'] } as ComputeSource, beacon];
+    render(<SourcesPage {...({} as AreaProps)} />, document.body);
+    await eventually(() => click('[data-source="src-atlas"] [data-action="remove_models"]'));
+    await eventually(() => expect(document.querySelector('#source-overview [data-remove="m-1"]')).not.toBeNull());
+    expect(window.location.pathname).toBe('/models/sources/src-atlas');
+    expect(document.querySelector('#source-overview [data-action="remove-models"]')).toBeNull();
+  });
+
   test('shows that it reads again where its read had failed', async () => {
     refusing = true;
     render(<SourcesPage {...({} as AreaProps)} />, document.body);

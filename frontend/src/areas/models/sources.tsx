@@ -23,7 +23,7 @@ import { useRead } from './read';
 import { displayNameLimit, displayNameUsable } from './rules';
 import { SaveFlow, sourceResourceNames } from './save-flow';
 import { sourceEditWords } from './change-words';
-import { SourceDetailPage } from './source-detail';
+import { SourceDetailPage, openSourceFor } from './source-detail';
 import { ValueText } from './value-text';
 
 export function SourcesPage(_props: AreaProps) {
@@ -113,6 +113,9 @@ function SourceCard(props: { snapshot: ComputeManagementSnapshot; source: Comput
         return setEdit({ kind: action });
       case 'reauthorize':
         return navigate('/models/subscriptions');
+      case 'remove_models':
+        // The source's page opens with its models ready to be ticked, as the button said.
+        return openSourceFor(source.source_id, 'remove_models');
       default:
         return open();
     }
@@ -163,13 +166,15 @@ function SourceCard(props: { snapshot: ComputeManagementSnapshot; source: Comput
             setRenaming(null);
           }}
         >
-          <input
-            class="rename-field"
-            value={renaming}
-            maxLength={displayNameLimit}
-            aria-label={t('models_display_name')}
-            onInput={(event) => setRenaming((event.currentTarget as HTMLInputElement).value)}
-          />
+          <label>
+            {t('models_display_name')}
+            <input
+              class="rename-field"
+              value={renaming}
+              maxLength={displayNameLimit}
+              onInput={(event) => setRenaming((event.currentTarget as HTMLInputElement).value)}
+            />
+          </label>
           <button type="submit" data-action="preview-rename" disabled={!displayNameUsable(renaming) || renaming === source.display_name}>
             {t('models_preview_change')}
           </button>

@@ -380,7 +380,7 @@ function LoginEntry(props: {
       />
       {pending && session.authorization_url ? (
         <p class="login-url" data-login-url>
-          {t('catalog_login_open')}: <SuppliedLink url={session.authorization_url} />
+          {t('catalog_login_open')}{t('colon')}<SuppliedLink url={session.authorization_url} />
         </p>
       ) : null}
       {pending && session.callback_input_candidate ? (

@@ -13,12 +13,12 @@ import {
 } from '../../client/routing';
 import { CardHeading, FailureView, ReasonText } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
-import { DetailsFold } from '../../components/details-fold';
 import { navigate } from '../../router';
 import { type TextKey, currentLanguage, t, tValue } from '../../texts';
 import { useUnsavedClaim } from '../../unsaved-work';
 import type { SnapshotState } from '../service';
 import { FreeSuggestionsView, RatingsView } from './rating-views';
+import { CapabilityPreview } from './capability-preview';
 import { ChangeResult, usePlanChange } from './change-result';
 import { BranchEditor } from './branch-editor';
 import { branchRoutingOf, editorBranchProblems, withBranchMode } from './branch-rules';
@@ -58,6 +58,7 @@ function Judgment({ state, change }: { state: PlanEditorState; change: (next: Pl
     <fieldset id="judgment">
       <legend>{t('routing_judgment')}</legend>
       <p class="muted">{t('routing_judgment_help')}</p>
+      <p class="muted" data-judgment-note>{t('routing_judgment_texts_note')}</p>
       <JudgmentFields prefix="" judgment={state.smart.judgment} change={(judgment) => change({ ...state, smart: { ...state.smart, judgment } })}>
         <TextField
           id="complex-keywords"
@@ -74,13 +75,13 @@ function Judgment({ state, change }: { state: PlanEditorState; change: (next: Pl
 function CandidateLists(props: { state: PlanEditorState; options: PlanEditorOptions | null; empty: CandidateList[]; change: (next: PlanEditorState) => void }) {
   const { state, options, empty, change } = props;
   return (
-    <>
+    <div class="candidate-lists">
       {modeLists(state).map((list: CandidateList) => (
         <CandidatePicker key={list} list={list} legend={t(`routing_list_${list}`)} entries={listOf(state, list)} candidates={options?.candidates ?? []}
           problem={empty.includes(list) ? t('routing_problem_list_empty') : undefined}
           change={(entries) => change(withList(state, list, entries))} />
       ))}
-    </>
+    </div>
   );
 }
 
@@ -89,6 +90,8 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
   if (options === null) return <p class="muted">{t('loading')}</p>;
   const contextWindow = options.context_window?.maximum_tokens;
   const unavailable = options.unavailable_candidates ?? [];
+  const modelName = (bindingId: unknown) =>
+    [...(options.candidates ?? []), ...unavailable].find((each) => each.binding_id === bindingId)?.display_name ?? t('routing_preview_other_model');
   return (
     <div id="editor-options">
       <p id="context-window">
@@ -133,14 +136,15 @@ function OptionsView({ options, failure }: { options: PlanEditorOptions | null; 
           <RatingsView value={options.ratings} candidates={options.candidates ?? []} />
         </section>
       ) : null}
-      {(['claude_capabilities', 'codex_capabilities', 'dsh_capabilities'] as const).map((key) =>
-        options[key] !== undefined && options[key] !== null ? (
-          <div key={key}>
-            <h4>{t(`routing_options_${key}`)}</h4>
-            <DetailsFold record={options[key]} />
+      {(['claude', 'codex', 'dsh'] as const).map((agent) => {
+        const preview = options[`${agent}_capabilities`];
+        return preview !== undefined && preview !== null ? (
+          <div key={agent}>
+            <h4>{t(`routing_options_${agent}_capabilities`)}</h4>
+            <CapabilityPreview agent={agent} preview={preview} names={modelName} sharedWindow={options.context_window?.maximum_tokens} />
           </div>
-        ) : null,
-      )}
+        ) : null;
+      })}
     </div>
   );
 }

@@ -100,11 +100,13 @@ export function ListenerSection() {
                 {t(each === 'local' ? 'settings_listener_local' : 'settings_listener_external')}
               </label>
             ))}
-            {chosen === 'external' ? (
-              <label class="consent">
+            {/* The consent keeps its room while the local choice is made, so that choosing "Other computers"
+                never moves the buttons below. */}
+            <label class={chosen === 'external' ? 'consent' : 'consent room-kept'} aria-hidden={chosen === 'external' ? undefined : 'true'}>
                 <input
                   id="listener-consent"
                   type="checkbox"
+                  disabled={chosen !== 'external'}
                   checked={consent}
                   onChange={(event) => {
                     setConsent((event.currentTarget as HTMLInputElement).checked);
@@ -113,7 +115,6 @@ export function ListenerSection() {
                 />{' '}
                 {t('settings_listener_consent')}
               </label>
-            ) : null}
           </fieldset>
           <div class="actions">
             <button

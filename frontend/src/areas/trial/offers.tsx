@@ -53,7 +53,7 @@ export function TrialOffers(props: { setup: ReadView<TrialSetupSnapshot>; availa
             {unavailable.map((candidate) => (
               <li key={candidate.binding_id}>
                 <span data-supplied>{candidate.display_name ?? candidate.binding_id}</span>
-                {': '}
+                {t('colon')}
                 <Known prefix="trial_reason" value={candidate.reason ?? ''} />
               </li>
             ))}
@@ -62,7 +62,9 @@ export function TrialOffers(props: { setup: ReadView<TrialSetupSnapshot>; availa
       ) : null}
       {options?.suggested_alias ? (
         <p>
-          {t('trial_suggested_alias')}: <span data-supplied>{t('quoted', { text: options.suggested_alias })}</span>
+          {t('trial_suggested_alias')}
+          {t('colon')}
+          <span data-supplied>{t('quoted', { text: options.suggested_alias })}</span>
         </p>
       ) : null}
       <h3>{t('trial_new_models_heading')}</h3>
