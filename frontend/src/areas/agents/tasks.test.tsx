@@ -101,3 +101,40 @@ test('a continued run shows its own state in words and none of the earlier outpu
   expect(document.body.textContent).not.toContain('The run is being cancelled.');
   await until(() => document.querySelector('.run-output p')?.textContent === 'Nothing written yet.');
 });
+
+// A failed run says where and why in words; a stage or error the page does not know stands as the daemon wrote it.
+test.each([
+  ['en', 'prompt', 'prompt_failed', 'While working on the task: the agent could not finish the task'],
+  ['zh', 'prompt', 'prompt_failed', '执行任务时：Agent 未能完成任务'],
+  ['en', 'authentication', 'permission_denied', 'While signing in: permission was denied'],
+  ['en', 'warp_drive', 'overheated', 'warp_drive: overheated'],
+])('a failed run in %s, %s and %s', async (language, stage, error, said) => {
+  document.documentElement.lang = language;
+  fakeBridge({
+    worker_task_status: JSON.stringify({
+      status: 'ok',
+      data: {
+        schema: 'norvane.delegation-get/v1',
+        task: { task_id: 'task-4', latest_run_id: 'run-4a', run: { task_id: 'task-4', run_id: 'run-4a', state: 'failed', state_revision: 2, failure: { stage, error } } },
+      },
+    }),
+    worker_task_read: '{"status":"ok","data":{"run_id":"run-4a","text":"","has_more":false}}',
+  });
+  render(<TaskDetail taskId="task-4" />, document.body);
+  await until(() => document.querySelector('[data-fact="failure"]') !== null);
+  expect(document.querySelector('[data-fact="failure"]')?.textContent).toBe(said);
+  document.documentElement.lang = 'en';
+});
+
+test('every stage and error a run can fail with has words in both languages', () => {
+  const stages = ['preparation', 'spawn', 'initialize', 'authentication', 'session_new', 'session_load', 'session_resume', 'mode_selection', 'model_selection', 'prompt'];
+  const errors = ['invalid_arguments', 'permission_denied', 'deadline_exceeded', 'cancelled', 'busy', 'capacity_exceeded', 'conflict', 'not_found',
+    'capability_unavailable', 'dependencies_missing', 'dependencies_invalid', 'dependencies_unavailable', 'dependency_check_failed', 'resume_unavailable',
+    'content_unavailable', 'storage_unavailable', 'protocol_failed', 'prompt_failed'];
+  for (const language of ['en', 'zh'] as const) {
+    const table = messageTables[language] as Record<string, string>;
+    for (const key of [...stages.map((each) => `agents_run_stage_${each}`), ...errors.map((each) => `agents_run_error_${each}`)]) {
+      expect(table[key], `${language} ${key}`).toBeTruthy();
+    }
+  }
+});

@@ -75,7 +75,15 @@ function RunFacts({ run }: { run: WorkerRun }) {
       {run.failure ? (
         <>
           <dt>{t('agents_run_failure')}</dt>
-          <dd data-supplied>{[run.failure.stage, run.failure.error].filter(Boolean).join(': ')}</dd>
+          <dd data-fact="failure">
+            {run.failure.stage ? (
+              <>
+                <Known prefix="agents_run_stage" value={run.failure.stage} />
+                {run.failure.error ? t('colon') : null}
+              </>
+            ) : null}
+            {run.failure.error ? <Known prefix="agents_run_error" value={run.failure.error} /> : null}
+          </dd>
         </>
       ) : null}
     </dl>
