@@ -87,12 +87,48 @@ class Out {
 }
 
 // The text of [q, end) with its escapes, at `p`, which has room for six bytes for each byte and sixteen
-// more. Runs without a byte to escape are copied whole: sixteen bytes are checked at a time, stored before
-// the check, so that a clean run costs a load, a store and a test, and an escape ends the run in place. The
-// last one to fifteen bytes are read as the sixteen that end the text, or in a shorter text as two words
-// that overlap, so that short texts (most names) take no loop at all.
+// more. A text shorter than sixteen bytes (most names) is read as two words that overlap, or its first,
+// middle and last bytes, and copied whole when clean, without a loop. In a longer one, runs without a byte
+// to escape are copied whole: sixteen bytes are checked at a time, stored before the check, so that a clean
+// run costs a load, a store and a test, and an escape ends the run in place; the last one to fifteen bytes
+// are read as the sixteen that end the text.
 [[gnu::always_inline]] inline char* escape(const char* q, const char* const end, char* p) {
-  const char* const first = q;
+  const auto size = static_cast<std::size_t>(end - q);
+  if (size < 16) [[likely]] {
+    if (size >= 8) {
+      const std::uint64_t head = load8(q);
+      const std::uint64_t tail = load8(end - 8);
+      if (escapes_in(_mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head))) == 0) [[likely]] {
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + size - 8, &tail, 8);
+        return p + size;
+      }
+    } else if (size >= 4) {
+      const std::uint32_t head = load4(q);
+      const std::uint32_t tail = load4(end - 4);
+      // The upper eight bytes of the register are zeros, which would count as control characters.
+      const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(std::uint64_t{tail} << 32 | head));
+      if ((escapes_in(bytes) & 0xff) == 0) [[likely]] {
+        std::memcpy(p, &head, 4);
+        std::memcpy(p + size - 4, &tail, 4);
+        return p + size;
+      }
+    } else if (size != 0) {
+      // One to three bytes: the first, the middle and the last cover them all.
+      const auto a = static_cast<unsigned char>(q[0]);
+      const auto b = static_cast<unsigned char>(q[size / 2]);
+      const auto c = static_cast<unsigned char>(q[size - 1]);
+      if (!(detail::needs_escape[a] | detail::needs_escape[b] | detail::needs_escape[c])) [[likely]] {
+        p[0] = static_cast<char>(a);
+        p[size / 2] = static_cast<char>(b);
+        p[size - 1] = static_cast<char>(c);
+        return p + size;
+      }
+    } else {
+      return p;
+    }
+    return escape_bytes(q, end, p);
+  }
   while (end - q >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
@@ -110,43 +146,12 @@ class Out {
   }
   const auto rest = static_cast<std::size_t>(end - q);
   if (rest == 0) return p;
-  if (end - first >= 16) {
-    // When the sixteen bytes that end the text are all clean, those of them before `q` were clean too and
-    // so were copied as they are: storing them again changes nothing.
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-    if (escapes_in(bytes) == 0) [[likely]] {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + rest - 16), bytes);
-      return p + rest;
-    }
-  } else if (rest >= 8) {
-    const std::uint64_t head = load8(q);
-    const std::uint64_t tail = load8(end - 8);
-    if (escapes_in(_mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head))) == 0) [[likely]] {
-      std::memcpy(p, &head, 8);
-      std::memcpy(p + rest - 8, &tail, 8);
-      return p + rest;
-    }
-  } else if (rest >= 4) {
-    const std::uint32_t head = load4(q);
-    const std::uint32_t tail = load4(end - 4);
-    // The upper eight bytes of the register are zeros, which would count as control characters.
-    const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(std::uint64_t{tail} << 32 | head));
-    if ((escapes_in(bytes) & 0xff) == 0) [[likely]] {
-      std::memcpy(p, &head, 4);
-      std::memcpy(p + rest - 4, &tail, 4);
-      return p + rest;
-    }
-  } else {
-    // One to three bytes: the first, the middle and the last cover them all.
-    const auto a = static_cast<unsigned char>(q[0]);
-    const auto b = static_cast<unsigned char>(q[rest / 2]);
-    const auto c = static_cast<unsigned char>(q[rest - 1]);
-    if (!(detail::needs_escape[a] | detail::needs_escape[b] | detail::needs_escape[c])) [[likely]] {
-      p[0] = static_cast<char>(a);
-      p[rest / 2] = static_cast<char>(b);
-      p[rest - 1] = static_cast<char>(c);
-      return p + rest;
-    }
+  // When the sixteen bytes that end the text are all clean, those of them before `q` were clean too and so
+  // were copied as they are: storing them again changes nothing.
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+  if (escapes_in(bytes) == 0) [[likely]] {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + rest - 16), bytes);
+    return p + rest;
   }
   return escape_bytes(q, end, p);
 }
@@ -231,15 +236,55 @@ template <bool canonical, class Target>
   return write_value<canonical>(out, member.value(), p);
 }
 
-// Members are put in canonical order as numbers: a member's number holds the first bytes of its name,
-// big-endian with zeros past the end, above its index in the object, so that numbers compare as the names
-// do unless those bytes are the same. Names that share them are ordered by the rest of the name next.
-struct MemberOrder {
-  int index_bits;
+// An object's members in canonical order, as numbers that each hold a member's index in their lowest
+// byte (`index_mask`). Up to 256 members, a member's number holds the first seven bytes of its name above
+// the index, big-endian with zeros past the end, so that the numbers compare as the names do unless those
+// bytes are the same: ordering them is an insertion sort of numbers, and only names that share their first
+// seven bytes are compared whole. A larger object is ordered by its names.
+class MemberOrder {
+ public:
+  static constexpr std::size_t small = 32;
 
-  explicit MemberOrder(std::size_t count) : index_bits(count <= 0x100 ? 8 : count <= 0x10000 ? 16 : 32) {}
+  MemberOrder(const boost::json::key_value_pair* members, std::size_t count) {
+    if (count > std::size(small_)) {
+      large_.resize(count);
+      numbers_ = large_.data();
+    }
+    if (count > 0x100) [[unlikely]] {
+      index_mask_ = ~std::uint64_t{0};
+      for (std::size_t i = 0; i < count; ++i) numbers_[i] = i;
+      std::stable_sort(numbers_, numbers_ + count,
+                       [&](std::uint64_t a, std::uint64_t b) { return members[a].key() < members[b].key(); });
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) numbers_[i] = number(members[i].key(), i);
+    sort(numbers_, numbers_ + count);
+    // Names that share their first seven bytes: ordered by the whole name, in the object's order when the
+    // same, by an insertion sort over the few numbers that tie.
+    for (std::size_t i = 1; i < count; ++i) {
+      if ((numbers_[i - 1] ^ numbers_[i]) >> 8 != 0) [[likely]]
+        continue;
+      const std::size_t first = i - 1;
+      std::size_t end = i + 1;
+      while (end < count && (numbers_[first] ^ numbers_[end]) >> 8 == 0) ++end;
+      for (std::size_t j = i; j < end; ++j) {
+        const std::uint64_t moved = numbers_[j];
+        const std::string_view name = members[moved & 0xff].key();
+        std::size_t k = j;
+        for (; k != first && name < members[numbers_[k - 1] & 0xff].key(); --k) numbers_[k] = numbers_[k - 1];
+        numbers_[k] = moved;
+      }
+      i = end - 1;
+    }
+  }
+  MemberOrder(const MemberOrder&) = delete;
+  MemberOrder& operator=(const MemberOrder&) = delete;
 
-  std::uint64_t number(std::string_view name, std::size_t index) const {
+  // The index of the member in place `i` of the order.
+  std::size_t operator[](std::size_t i) const { return static_cast<std::size_t>(numbers_[i] & index_mask_); }
+
+ private:
+  static std::uint64_t number(std::string_view name, std::size_t index) {
     const char* const bytes = name.data();
     const std::size_t size = name.size();
     std::uint64_t word = 0;
@@ -254,27 +299,28 @@ struct MemberOrder {
              std::uint64_t{static_cast<unsigned char>(bytes[size - 1])} << (8 * (size - 1));
     }
     if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
-    return (word >> index_bits << index_bits) | index;
+    return (word & ~std::uint64_t{0xff}) | index;
   }
-  std::size_t index(std::uint64_t number) const {
-    return static_cast<std::size_t>(number & ((std::uint64_t{1} << index_bits) - 1));
-  }
-  bool same_prefix(std::uint64_t a, std::uint64_t b) const { return (a ^ b) >> index_bits == 0; }
-};
 
-// Sorts a few numbers: an insertion sort, which a small object's members take faster than a general sort.
-void sort_numbers(std::uint64_t* first, std::uint64_t* last) {
-  if (last - first > 24) {
-    std::sort(first, last);
-    return;
+  // An insertion sort, which the few members of most objects take faster than a general sort.
+  static void sort(std::uint64_t* first, std::uint64_t* last) {
+    if (last - first > 24) {
+      std::sort(first, last);
+      return;
+    }
+    for (std::uint64_t* i = first + 1; i < last; ++i) {
+      const std::uint64_t number = *i;
+      std::uint64_t* j = i;
+      for (; j != first && j[-1] > number; --j) *j = j[-1];
+      *j = number;
+    }
   }
-  for (std::uint64_t* i = first + 1; i < last; ++i) {
-    const std::uint64_t number = *i;
-    std::uint64_t* j = i;
-    for (; j != first && j[-1] > number; --j) *j = j[-1];
-    *j = number;
-  }
-}
+
+  std::uint64_t small_[small];
+  std::vector<std::uint64_t> large_;
+  std::uint64_t* numbers_ = small_;
+  std::uint64_t index_mask_ = 0xff;
+};
 
 template <bool canonical, class Target>
 [[gnu::noinline]] char* write_container(Out<Target>& out, const Value& value, char* p) {
@@ -298,35 +344,8 @@ template <bool canonical, class Target>
   const std::size_t count = object.size();
   *p++ = '{';
   if (canonical && count > 1) {
-    // Small objects are ordered on the stack; only large ones allocate.
-    std::uint64_t small[32];
-    std::vector<std::uint64_t> large;
-    std::uint64_t* numbers = small;
-    if (count > std::size(small)) {
-      large.resize(count);
-      numbers = large.data();
-    }
-    const MemberOrder order(count);
-    for (std::size_t i = 0; i < count; ++i) numbers[i] = order.number(members[i].key(), i);
-    sort_numbers(numbers, numbers + count);
-    // Names that share their first bytes: ordered by the whole name, in the object's order when equal.
-    for (std::size_t i = 1; i < count; ++i) {
-      if (!order.same_prefix(numbers[i - 1], numbers[i])) [[likely]]
-        continue;
-      std::size_t end = i + 1;
-      while (end < count && order.same_prefix(numbers[i - 1], numbers[end])) ++end;
-      // An insertion sort keeps members of the same name in the order the numbers gave them.
-      for (std::size_t j = i; j < end; ++j) {
-        const std::uint64_t number = numbers[j];
-        const std::string_view name = members[order.index(number)].key();
-        std::size_t k = j;
-        for (; k != i - 1 && name < members[order.index(numbers[k - 1])].key(); --k) numbers[k] = numbers[k - 1];
-        numbers[k] = number;
-      }
-      i = end - 1;
-    }
-    for (std::size_t i = 0; i < count; ++i)
-      p = write_member<canonical>(out, members[order.index(numbers[i])], p, i == 0);
+    const MemberOrder order(members, count);
+    for (std::size_t i = 0; i < count; ++i) p = write_member<canonical>(out, members[order[i]], p, i == 0);
   } else {
     for (std::size_t i = 0; i < count; ++i) p = write_member<canonical>(out, members[i], p, i == 0);
   }

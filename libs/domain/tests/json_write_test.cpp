@@ -268,6 +268,7 @@ TEST(JsonWrite, CanonicalOrderIsTheNamesByteOrder) {
       names_of(32, "m"),
       names_of(33, "m"),
       names_of(80, "a_long_shared_stem_"),
+      names_of(300, "k"),
   };
   for (const auto& names : cases) {
     Object object;
