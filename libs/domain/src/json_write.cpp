@@ -98,7 +98,8 @@ class Out {
     if (size >= 8) {
       const std::uint64_t head = load8(q);
       const std::uint64_t tail = load8(end - 8);
-      if (escapes_in(_mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head))) == 0) [[likely]] {
+      const __m128i bytes = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+      if (escapes_in(bytes) == 0) [[likely]] {
         std::memcpy(p, &head, 8);
         std::memcpy(p + size - 8, &tail, 8);
         return p + size;
@@ -161,7 +162,7 @@ class Out {
 // name asks for room for a scalar value).
 template <bool name, class Target>
 [[gnu::always_inline]] inline char* put_string(Out<Target>& out, std::string_view text, char* p, bool comma,
-                                                 std::size_t after) {
+                                               std::size_t after) {
   constexpr std::size_t closing = name ? 2 : 1;
   if (text.size() <= Out<Target>::string_piece) [[likely]] {
     p = out.room(p, 2 + text.size() * 6 + 16 + closing + after);
@@ -236,11 +237,11 @@ template <bool canonical, class Target>
   return write_value<canonical>(out, member.value(), p);
 }
 
-// An object's members in canonical order, as numbers that each hold a member's index in their lowest
-// byte (`index_mask`). Up to 256 members, a member's number holds the first seven bytes of its name above
-// the index, big-endian with zeros past the end, so that the numbers compare as the names do unless those
-// bytes are the same: ordering them is an insertion sort of numbers, and only names that share their first
-// seven bytes are compared whole. A larger object is ordered by its names.
+// An object's members in canonical order, as numbers that each hold a member's index. Up to 256 members, a
+// member's number holds the first seven bytes of its name, big-endian with zeros past the end, above its
+// index in the lowest byte, so that the numbers compare as the names do unless those bytes are the same:
+// ordering the members is sorting numbers, and only names that share their first seven bytes are compared
+// whole. A larger object is ordered by its names.
 class MemberOrder {
  public:
   static constexpr std::size_t small = 32;
@@ -302,7 +303,7 @@ class MemberOrder {
     return (word & ~std::uint64_t{0xff}) | index;
   }
 
-  // An insertion sort, which the few members of most objects take faster than a general sort.
+  // The few members of most objects take an insertion sort, faster for them than a general sort.
   static void sort(std::uint64_t* first, std::uint64_t* last) {
     if (last - first > 24) {
       std::sort(first, last);

@@ -208,7 +208,8 @@ TEST(JsonWrite, StringsEscapeAlikeAtEveryLengthAndPlace) {
 // several: escapes on either side of a piece's end and of a buffer's, and names and strings past them.
 TEST(JsonWrite, LongStringsEscapeAlikeAcrossPiecesAndBuffers) {
   for (std::size_t length : {1023, 1024, 1025, 1040, 2048, 8191, 8192, 8193, 20000}) {
-    for (std::size_t at : {std::size_t{0}, std::size_t{1015}, std::size_t{1023}, std::size_t{1024}, length - 1}) {
+    for (std::size_t at :
+         {std::size_t{0}, std::size_t{1015}, std::size_t{1023}, std::size_t{1024}, length - 1}) {
       for (const char* special : {"\n", "\"", "\x01"}) {
         std::string text(length, 'x');
         for (std::size_t i = 0; i < length; i += 97) text[i] = static_cast<char>('a' + i % 26);
