@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -10,269 +12,353 @@ namespace norvane_domain::json {
 
 namespace {
 
-// Collects small pieces of text in a stack buffer and hands them to the target in large runs: writing a
-// tree is mostly one- and two-byte appends, which a string pays a capacity check and a branch for each.
-// The target is a string, or anything else with append(const char*, std::size_t).
+// The compact and canonical writers put the text into a buffer of their own and hand it to the target in
+// large pieces. The write position is passed from function to function and returned, so that it stays in a
+// register (a position kept in an object is read back from memory after every byte stored through a char
+// pointer). Whatever writes asks first for room for all it may write next, the worst case of a string or
+// of any scalar, and a buffer without that room goes to the target first.
 template <class Target>
-class ChunkedOut {
+class Out {
  public:
-  explicit ChunkedOut(Target& out) : out_(out) {}
-  ~ChunkedOut() { flush(); }
-  ChunkedOut(const ChunkedOut&) = delete;
-  ChunkedOut& operator=(const ChunkedOut&) = delete;
+  // Room for any scalar but a string, with a separator and a closing bracket: a double takes at most 24
+  // bytes, an integer 20.
+  static constexpr std::size_t scalar_room = 40;
+  // Strings are escaped in pieces of at most this many bytes, whose worst case (every byte a six-byte
+  // escape) always fits in the buffer.
+  static constexpr std::size_t string_piece = 1024;
 
-  [[gnu::always_inline]] void push_back(char c) {
-    if (next_ == end_) [[unlikely]]
-      flush();
-    *next_++ = c;
-  }
-  [[gnu::always_inline]] void append(const char* bytes, std::size_t count) {
-    if (count > static_cast<std::size_t>(end_ - next_)) [[unlikely]]
-      return append_long(bytes, count);
-    std::memcpy(next_, bytes, count);
-    next_ += count;
-  }
-  void flush() {
-    if (next_ != buffer_) out_.append(buffer_, static_cast<std::size_t>(next_ - buffer_));
-    next_ = buffer_;
-  }
+  explicit Out(Target& target) : target_(target) {}
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
 
-  // Numbers are formatted straight into the buffer.
-  void number(std::uint64_t value) { next_ = digits::write(value, room(20)); }
-  void number(std::int64_t value) {
-    char* p = room(21);
-    if (value < 0) *p++ = '-';
-    next_ = digits::write(
-        value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value),
-        p);
-  }
-  void number(double value) {
-    char* p = room(32);
-    next_ = p + format_double(value, p);
-  }
+  char* begin() { return buffer_; }
+  void finish(char* p) { flush(p); }
 
-  // A string written straight into the buffer in one pass when even its worst case (every byte a six-byte
-  // escape) fits; longer strings take the general road. Eight bytes are checked at a time: a run without a
-  // byte to escape is copied whole.
-  void string(std::string_view text) {
-    if (text.size() > (sizeof buffer_ - 2) / 6) return write_string(*this, text);
-    char* p = room(text.size() * 6 + 2);
-    *p++ = '"';
-    const char* q = text.data();
-    const char* const end = q + text.size();
-    for (; end - q >= 8; q += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, q, 8);
-      if (!needs_escape_in(word)) [[likely]] {
-        std::memcpy(p, q, 8);
-        p += 8;
-        continue;
-      }
-      p = copy_escaped(q, q + 8, p);
-    }
-    const auto rest = static_cast<std::size_t>(end - q);
-    if (rest != 0 && text.size() >= 8) {
-      // The last one to seven bytes: the word of eight that ends the text. When it is clean, the bytes it
-      // shares with the word before were clean too and so were written as they are: writing them again
-      // changes nothing.
-      std::uint64_t word;
-      std::memcpy(&word, end - 8, 8);
-      if (!needs_escape_in(word)) [[likely]] {
-        std::memcpy(p + rest - 8, end - 8, 8);
-        p += rest;
-        q = end;
-      }
-    } else if (rest >= 4) {
-      // Four to seven bytes in all: two words of four that overlap in the middle, checked as one.
-      std::uint32_t first;
-      std::uint32_t last;
-      std::memcpy(&first, q, 4);
-      std::memcpy(&last, end - 4, 4);
-      if (!needs_escape_in(std::uint64_t{first} | std::uint64_t{last} << 32)) [[likely]] {
-        std::memcpy(p, q, 4);
-        std::memcpy(p + rest - 4, end - 4, 4);
-        p += rest;
-        q = end;
-      }
-    }
-    p = copy_escaped(q, end, p);
-    *p++ = '"';
-    next_ = p;
-  }
-
- private:
-  // The write position, with at least `size` bytes free after it.
-  [[gnu::always_inline]] char* room(std::size_t size) {
-    if (static_cast<std::size_t>(end_ - next_) < size) [[unlikely]]
-      flush();
-    return next_;
-  }
-
-  [[gnu::noinline]] void append_long(const char* bytes, std::size_t count) {
-    flush();
-    if (count > sizeof buffer_ / 2) {
-      out_.append(bytes, count);
-      return;
-    }
-    std::memcpy(next_, bytes, count);
-    next_ += count;
-  }
-
-  // Whether any byte of the word is below U+0020, a double quote or a backslash. Exact: a byte of 0x80 or
-  // above (UTF-8) never counts.
-  template <class Word>
-  static bool needs_escape_in(Word word) {
-    constexpr Word ones = static_cast<Word>(~Word{0}) / 0xff;
-    constexpr Word highs = ones * 0x80;
-    const auto zero_byte = [](Word v) { return static_cast<Word>((v - ones) & ~v & highs); };
-    return static_cast<Word>(((word - ones * 0x20) & ~word & highs) | zero_byte(word ^ (ones * '"')) |
-                             zero_byte(word ^ (ones * '\\'))) != 0;
-  }
-
-  static char* copy_escaped(const char* from, const char* to, char* p) {
-    for (; from != to; ++from) {
-      auto byte = static_cast<unsigned char>(*from);
-      if (!detail::needs_escape[byte]) [[likely]] {
-        *p++ = *from;
-        continue;
-      }
-      p += detail::write_escape(byte, p);
-    }
+  // `p`, or the start of the emptied buffer, with at least `size` bytes free after it (at most the buffer).
+  [[gnu::always_inline]] char* room(char* p, std::size_t size) {
+    if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - p) < size) [[unlikely]]
+      return flush(p);
     return p;
   }
 
-  Target& out_;
+ private:
+  [[gnu::noinline]] char* flush(char* p) {
+    if (p != buffer_) target_.append(buffer_, static_cast<std::size_t>(p - buffer_));
+    return buffer_;
+  }
+
+  Target& target_;
   char buffer_[8192];
-  char* next_ = buffer_;
-  char* const end_ = buffer_ + sizeof buffer_;
 };
 
-using Member = const boost::json::key_value_pair*;
+// The positions, among sixteen bytes, of those that a string writes as an escape: below U+0020, the double
+// quote and the backslash (a byte of 0x80 or above, UTF-8, never counts).
+[[gnu::always_inline]] inline unsigned escapes_in(__m128i bytes) {
+  const __m128i highest_control = _mm_set1_epi8(0x1f);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, highest_control), highest_control);
+  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
+}
 
-// A member and the first eight bytes of its name as a big-endian number (zeros past the end), so that most
-// comparisons of two names are one comparison of two numbers.
-struct SortedMember {
-  std::uint64_t prefix;
-  Member member;
-};
+[[gnu::always_inline]] inline std::uint64_t load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
 
-SortedMember sorted_member(Member member) {
-  const std::string_view name = member->key();
-  std::uint64_t prefix = 0;
-  if (name.size() >= 8) {
-    std::memcpy(&prefix, name.data(), 8);
-    if constexpr (std::endian::native == std::endian::little) prefix = std::byteswap(prefix);
-    return {prefix, member};
+[[gnu::always_inline]] inline std::uint32_t load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// Byte by byte, for what the runs below leave.
+[[gnu::noinline]] char* escape_bytes(const char* q, const char* end, char* p) {
+  for (; q != end; ++q) {
+    const auto byte = static_cast<unsigned char>(*q);
+    if (!detail::needs_escape[byte]) [[likely]] {
+      *p++ = *q;
+      continue;
+    }
+    p += detail::write_escape(byte, p);
   }
-  // Built in a register: bytes stored one by one and read back as one word would stall the read.
-  for (std::size_t i = 0; i < 8; ++i)
-    prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-  return {prefix, member};
+  return p;
 }
 
-// Names compare as unsigned bytes, a prefix first (std::string_view's comparison is memcmp). Equal numbers
-// leave the names' later bytes, or a name with a NUL byte, to the full comparison.
-bool by_name(const SortedMember& a, const SortedMember& b) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  return std::string_view(a.member->key()) < std::string_view(b.member->key());
+// The text of [q, end) with its escapes, at `p`, which has room for six bytes for each byte and sixteen
+// more. A text shorter than sixteen bytes (most names) is read as two words that overlap, or its first,
+// middle and last bytes, and copied whole when clean, without a loop. In a longer one, runs without a byte
+// to escape are copied whole: sixteen bytes are checked at a time, stored before the check, so that a clean
+// run costs a load, a store and a test, and an escape ends the run in place; the last one to fifteen bytes
+// are read as the sixteen that end the text.
+[[gnu::always_inline]] inline char* escape(const char* q, const char* const end, char* p) {
+  const auto size = static_cast<std::size_t>(end - q);
+  if (size < 16) [[likely]] {
+    if (size >= 8) {
+      const std::uint64_t head = load8(q);
+      const std::uint64_t tail = load8(end - 8);
+      const __m128i bytes = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+      if (escapes_in(bytes) == 0) [[likely]] {
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + size - 8, &tail, 8);
+        return p + size;
+      }
+    } else if (size >= 4) {
+      const std::uint32_t head = load4(q);
+      const std::uint32_t tail = load4(end - 4);
+      // The upper eight bytes of the register are zeros, which would count as control characters.
+      const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(std::uint64_t{tail} << 32 | head));
+      if ((escapes_in(bytes) & 0xff) == 0) [[likely]] {
+        std::memcpy(p, &head, 4);
+        std::memcpy(p + size - 4, &tail, 4);
+        return p + size;
+      }
+    } else if (size != 0) {
+      // One to three bytes: the first, the middle and the last cover them all.
+      const auto a = static_cast<unsigned char>(q[0]);
+      const auto b = static_cast<unsigned char>(q[size / 2]);
+      const auto c = static_cast<unsigned char>(q[size - 1]);
+      if (!(detail::needs_escape[a] | detail::needs_escape[b] | detail::needs_escape[c])) [[likely]] {
+        p[0] = static_cast<char>(a);
+        p[size / 2] = static_cast<char>(b);
+        p[size - 1] = static_cast<char>(c);
+        return p + size;
+      }
+    } else {
+      return p;
+    }
+    return escape_bytes(q, end, p);
+  }
+  while (end - q >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+    const unsigned escapes = escapes_in(bytes);
+    if (escapes == 0) [[likely]] {
+      q += 16;
+      p += 16;
+      continue;
+    }
+    // The clean bytes before the first escape are in place already.
+    const int clean = std::countr_zero(escapes);
+    q += clean;
+    p += clean;
+    p += detail::write_escape(static_cast<unsigned char>(*q++), p);
+  }
+  const auto rest = static_cast<std::size_t>(end - q);
+  if (rest == 0) return p;
+  // When the sixteen bytes that end the text are all clean, those of them before `q` were clean too and so
+  // were copied as they are: storing them again changes nothing.
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+  if (escapes_in(bytes) == 0) [[likely]] {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + rest - 16), bytes);
+    return p + rest;
+  }
+  return escape_bytes(q, end, p);
 }
 
-// A string through the output's own one-pass writer when it has one.
-template <class Out>
-void put_string(Out& out, std::string_view text) {
-  if constexpr (requires { out.string(text); }) {
-    out.string(text);
+// A string in double quotes, with a comma before it when `comma` is set and a colon after it when it is a
+// member's name. It asks for its own room: its worst case, and `after` bytes more for what follows it (a
+// name asks for room for a scalar value).
+template <bool name, class Target>
+[[gnu::always_inline]] inline char* put_string(Out<Target>& out, std::string_view text, char* p, bool comma,
+                                               std::size_t after) {
+  constexpr std::size_t closing = name ? 2 : 1;
+  if (text.size() <= Out<Target>::string_piece) [[likely]] {
+    p = out.room(p, 2 + text.size() * 6 + 16 + closing + after);
+    *p = ',';
+    p += comma ? 1 : 0;
+    *p = '"';
+    p = escape(text.data(), text.data() + text.size(), p + 1);
   } else {
-    write_string(out, text);
+    p = out.room(p, 2);
+    *p = ',';
+    p += comma ? 1 : 0;
+    *p++ = '"';
+    for (std::size_t at = 0; at < text.size(); at += Out<Target>::string_piece) {
+      const std::size_t size = std::min(Out<Target>::string_piece, text.size() - at);
+      p = out.room(p, size * 6 + 16);
+      p = escape(text.data() + at, text.data() + at + size, p);
+    }
+    p = out.room(p, closing + after);
   }
+  if constexpr (name) {
+    std::memcpy(p, "\":", 2);
+  } else {
+    *p = '"';
+  }
+  return p + closing;
 }
 
-template <bool canonical, class Out>
-void write_container(Out& out, const Value& value);
+template <bool canonical, class Target>
+char* write_container(Out<Target>& out, const Value& value, char* p);
 
-// A scalar is written where it is met; only arrays and objects take a call, so that the loops over their
-// elements and members do not pay one for each number and string.
-template <bool canonical, class Out>
-[[gnu::always_inline]] inline void write_value(Out& out, const Value& value) {
+// A value at `p`, which has room for any scalar (Out::scalar_room). Scalars are written where they are
+// met; only arrays and objects take a call.
+template <bool canonical, class Target>
+[[gnu::always_inline]] inline char* write_value(Out<Target>& out, const Value& value, char* p) {
   switch (value.kind()) {
     case boost::json::kind::null:
-      out.append("null", 4);
-      return;
+      std::memcpy(p, "null", 4);
+      return p + 4;
     case boost::json::kind::bool_:
       if (value.get_bool()) {
-        out.append("true", 4);
-      } else {
-        out.append("false", 5);
+        std::memcpy(p, "true", 4);
+        return p + 4;
       }
-      return;
+      std::memcpy(p, "false", 5);
+      return p + 5;
     case boost::json::kind::uint64:
-      out.number(value.get_uint64());
-      return;
-    case boost::json::kind::int64:
-      out.number(value.get_int64());
-      return;
+      return digits::write(value.get_uint64(), p);
+    case boost::json::kind::int64: {
+      const std::int64_t number = value.get_int64();
+      *p = '-';
+      p += number < 0 ? 1 : 0;
+      return digits::write(number < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(number)
+                                      : static_cast<std::uint64_t>(number),
+                           p);
+    }
     case boost::json::kind::double_:
-      out.number(value.get_double());
-      return;
+      return p + format_double(value.get_double(), p);
     case boost::json::kind::string:
-      put_string(out, value.get_string());
-      return;
+      return put_string<false>(out, value.get_string(), p, false, 0);
     case boost::json::kind::array:
     case boost::json::kind::object:
-      write_container<canonical>(out, value);
-      return;
+      break;
   }
+  return write_container<canonical>(out, value, p);
 }
 
-template <bool canonical, class Out>
-[[gnu::always_inline]] inline void write_member(Out& out, const boost::json::key_value_pair& pair,
-                                                bool first) {
-  if (!first) out.push_back(',');
-  put_string(out, pair.key());
-  out.push_back(':');
-  write_value<canonical>(out, pair.value());
+// A member after a comma unless it is the first: its name asks for room for a scalar value too.
+template <bool canonical, class Target>
+[[gnu::always_inline]] inline char* write_member(Out<Target>& out, const boost::json::key_value_pair& member,
+                                                 char* p, bool first) {
+  p = put_string<true>(out, member.key(), p, !first, Out<Target>::scalar_room);
+  return write_value<canonical>(out, member.value(), p);
 }
 
-template <bool canonical, class Out>
-[[gnu::noinline]] void write_container(Out& out, const Value& value) {
+// An object's members in canonical order, as numbers that each hold a member's index. Up to 256 members, a
+// member's number holds the first seven bytes of its name, big-endian with zeros past the end, above its
+// index in the lowest byte, so that the numbers compare as the names do unless those bytes are the same:
+// ordering the members is sorting numbers, and only names that share their first seven bytes are compared
+// whole. A larger object is ordered by its names.
+class MemberOrder {
+ public:
+  static constexpr std::size_t small = 32;
+
+  MemberOrder(const boost::json::key_value_pair* members, std::size_t count) {
+    if (count > std::size(small_)) {
+      large_.resize(count);
+      numbers_ = large_.data();
+    }
+    if (count > 0x100) [[unlikely]] {
+      index_mask_ = ~std::uint64_t{0};
+      for (std::size_t i = 0; i < count; ++i) numbers_[i] = i;
+      std::stable_sort(numbers_, numbers_ + count,
+                       [&](std::uint64_t a, std::uint64_t b) { return members[a].key() < members[b].key(); });
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) numbers_[i] = number(members[i].key(), i);
+    sort(numbers_, numbers_ + count);
+    // Names that share their first seven bytes: ordered by the whole name, in the object's order when the
+    // same, by an insertion sort over the few numbers that tie.
+    for (std::size_t i = 1; i < count; ++i) {
+      if ((numbers_[i - 1] ^ numbers_[i]) >> 8 != 0) [[likely]]
+        continue;
+      const std::size_t first = i - 1;
+      std::size_t end = i + 1;
+      while (end < count && (numbers_[first] ^ numbers_[end]) >> 8 == 0) ++end;
+      for (std::size_t j = i; j < end; ++j) {
+        const std::uint64_t moved = numbers_[j];
+        const std::string_view name = members[moved & 0xff].key();
+        std::size_t k = j;
+        for (; k != first && name < members[numbers_[k - 1] & 0xff].key(); --k) numbers_[k] = numbers_[k - 1];
+        numbers_[k] = moved;
+      }
+      i = end - 1;
+    }
+  }
+  MemberOrder(const MemberOrder&) = delete;
+  MemberOrder& operator=(const MemberOrder&) = delete;
+
+  // The index of the member in place `i` of the order.
+  std::size_t operator[](std::size_t i) const { return static_cast<std::size_t>(numbers_[i] & index_mask_); }
+
+ private:
+  static std::uint64_t number(std::string_view name, std::size_t index) {
+    const char* const bytes = name.data();
+    const std::size_t size = name.size();
+    std::uint64_t word = 0;
+    if (size >= 8) {
+      word = load8(bytes);
+    } else if (size >= 4) {
+      // Two words of four that overlap, the bytes they share the same in both.
+      word = load4(bytes) | std::uint64_t{load4(bytes + size - 4)} << (8 * (size - 4));
+    } else if (size != 0) {
+      word = std::uint64_t{static_cast<unsigned char>(bytes[0])} |
+             std::uint64_t{static_cast<unsigned char>(bytes[size / 2])} << (8 * (size / 2)) |
+             std::uint64_t{static_cast<unsigned char>(bytes[size - 1])} << (8 * (size - 1));
+    }
+    if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
+    return (word & ~std::uint64_t{0xff}) | index;
+  }
+
+  // The few members of most objects take an insertion sort, faster for them than a general sort.
+  static void sort(std::uint64_t* first, std::uint64_t* last) {
+    if (last - first > 24) {
+      std::sort(first, last);
+      return;
+    }
+    for (std::uint64_t* i = first + 1; i < last; ++i) {
+      const std::uint64_t number = *i;
+      std::uint64_t* j = i;
+      for (; j != first && j[-1] > number; --j) *j = j[-1];
+      *j = number;
+    }
+  }
+
+  std::uint64_t small_[small];
+  std::vector<std::uint64_t> large_;
+  std::uint64_t* numbers_ = small_;
+  std::uint64_t index_mask_ = 0xff;
+};
+
+template <bool canonical, class Target>
+[[gnu::noinline]] char* write_container(Out<Target>& out, const Value& value, char* p) {
+  constexpr std::size_t room = Out<Target>::scalar_room;
   if (value.is_array()) {
-    out.push_back('[');
+    *p++ = '[';
     bool first = true;
     for (const auto& element : value.get_array()) {
-      if (!first) out.push_back(',');
+      p = out.room(p, room + 1);
+      *p = ',';
+      p += first ? 0 : 1;
       first = false;
-      write_value<canonical>(out, element);
+      p = write_value<canonical>(out, element, p);
     }
-    out.push_back(']');
-    return;
+    p = out.room(p, 1);
+    *p++ = ']';
+    return p;
   }
   const auto& object = value.get_object();
-  out.push_back('{');
-  if constexpr (canonical) {
-    if (object.size() > 1) {
-      // Small objects sort on the stack; only large ones allocate.
-      SortedMember small[32];
-      std::vector<SortedMember> large;
-      SortedMember* sorted = small;
-      if (object.size() > std::size(small)) {
-        large.resize(object.size());
-        sorted = large.data();
-      }
-      std::size_t count = 0;
-      for (const auto& pair : object) sorted[count++] = sorted_member(&pair);
-      std::sort(sorted, sorted + count,
-                [](const SortedMember& a, const SortedMember& b) { return by_name(a, b); });
-      for (std::size_t i = 0; i < count; ++i) write_member<canonical>(out, *sorted[i].member, i == 0);
-      out.push_back('}');
-      return;
-    }
+  const boost::json::key_value_pair* const members = object.begin();
+  const std::size_t count = object.size();
+  *p++ = '{';
+  if (canonical && count > 1) {
+    const MemberOrder order(members, count);
+    for (std::size_t i = 0; i < count; ++i) p = write_member<canonical>(out, members[order[i]], p, i == 0);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) p = write_member<canonical>(out, members[i], p, i == 0);
   }
-  bool first = true;
-  for (const auto& pair : object) {
-    write_member<canonical>(out, pair, first);
-    first = false;
-  }
-  out.push_back('}');
+  p = out.room(p, 1);
+  *p++ = '}';
+  return p;
+}
+
+template <bool canonical, class Target>
+void write_text(Target& target, const Value& value) {
+  Out<Target> out(target);
+  out.finish(write_value<canonical>(out, value, out.begin()));
 }
 
 void indent(std::string& out, int level) {
@@ -315,8 +401,7 @@ void write_pretty(std::string& out, const Value& value, int level) {
 }  // namespace
 
 void write_compact(std::string& out, const Value& value) {
-  ChunkedOut chunked(out);
-  write_value<false>(chunked, value);
+  write_text<false>(out, value);
 }
 
 std::string to_compact(const Value& value) {
@@ -327,13 +412,11 @@ std::string to_compact(const Value& value) {
 }
 
 void write_canonical(std::string& out, const Value& value) {
-  ChunkedOut chunked(out);
-  write_value<true>(chunked, value);
+  write_text<true>(out, value);
 }
 
 void write_canonical(const Value& value, PieceSink sink) {
-  ChunkedOut chunked(sink);
-  write_value<true>(chunked, value);
+  write_text<true>(sink, value);
 }
 
 std::string to_canonical(const Value& value) {

@@ -180,12 +180,12 @@ TEST(JsonWrite, StringEscapes) {
   EXPECT_EQ(to_compact(Value("")), "\"\"");
 }
 
-// The buffered writer checks words of eight and four bytes, overlapping at the end; the general writer goes
-// byte by byte. Bytes that must be escaped, at every place of texts of every length up to three words, and
-// their neighbours that must not.
+// The buffered writer checks runs of sixteen bytes and, at the end, words of sixteen, eight, four or single
+// bytes that overlap; the general writer goes byte by byte. Bytes that must be escaped, at every place of
+// texts of every length up to three runs, and their neighbours that must not.
 TEST(JsonWrite, StringsEscapeAlikeAtEveryLengthAndPlace) {
   const std::string filler = "a\xc3\xa9 !#[]\x7f~";
-  for (std::size_t length = 0; length <= 26; ++length) {
+  for (std::size_t length = 0; length <= 50; ++length) {
     std::string clean;
     for (std::size_t i = 0; i < length; ++i) clean.push_back(filler[i % filler.size()]);
     for (std::size_t at = 0; at < std::max<std::size_t>(length, 1); ++at) {
@@ -199,6 +199,39 @@ TEST(JsonWrite, StringsEscapeAlikeAtEveryLengthAndPlace) {
         expected.clear();
         write_string(expected, text);
         EXPECT_EQ(to_canonical(Value(text)), expected) << length << " " << at << " ending in a tab";
+      }
+    }
+  }
+}
+
+// Long strings are escaped in pieces, and text longer than the writer's buffer reaches the output in
+// several: escapes on either side of a piece's end and of a buffer's, and names and strings past them.
+TEST(JsonWrite, LongStringsEscapeAlikeAcrossPiecesAndBuffers) {
+  for (std::size_t length : {1023, 1024, 1025, 1040, 2048, 8191, 8192, 8193, 20000}) {
+    for (std::size_t at :
+         {std::size_t{0}, std::size_t{1015}, std::size_t{1023}, std::size_t{1024}, length - 1}) {
+      for (const char* special : {"\n", "\"", "\x01"}) {
+        std::string text(length, 'x');
+        for (std::size_t i = 0; i < length; i += 97) text[i] = static_cast<char>('a' + i % 26);
+        text.replace(std::min(at, length - 1), 1, special);
+        std::string quoted;
+        write_string(quoted, text);
+        const std::string first = "\"a\":" + quoted;
+        const std::string second = quoted + ":1";
+        const std::string expected = "prefix[" + quoted + ",{" + first + "," + second + "}]";
+        // The name made of the text comes first in canonical order when the text is below "a".
+        const std::string expected_canonical =
+            text < "a" ? "prefix[" + quoted + ",{" + second + "," + first + "}]" : expected;
+        Object object;
+        object["a"] = text;
+        object[text] = 1;
+        const Value value = Array{Value(text), Value(object)};
+        std::string compact = "prefix";
+        write_compact(compact, value);
+        EXPECT_EQ(compact, expected) << length << " " << at;
+        std::string canonical = "prefix";
+        write_canonical(canonical, value);
+        EXPECT_EQ(canonical, expected_canonical) << length << " " << at;
       }
     }
   }
@@ -236,6 +269,7 @@ TEST(JsonWrite, CanonicalOrderIsTheNamesByteOrder) {
       names_of(32, "m"),
       names_of(33, "m"),
       names_of(80, "a_long_shared_stem_"),
+      names_of(300, "k"),
   };
   for (const auto& names : cases) {
     Object object;
