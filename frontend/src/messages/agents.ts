@@ -220,7 +220,7 @@ export const agentsMessages = defineMessages(
     agents_candidate_found: "found",
     agents_candidate_missing: "missing",
     agents_candidate_invalid: "not usable",
-    agents_install_hint: "To install:",
+    agents_install_hint: "To install: ",
     agents_dependency_cli: "Program",
     agents_dependency_adapter: "Adapter",
     agents_dependency_node: "Node.js",

@@ -276,7 +276,7 @@ export function Dependencies() {
                   ))}
                   {hints.map((hint) => (
                     <li key={`hint-${hint.component}`} class="muted">
-                      {t('agents_install_hint')} {hint.command ? <code data-supplied>{hint.command}</code> : <InstallAdvice reason={hint.reason_code ?? ''} />}
+                      {t('agents_install_hint')}{hint.command ? <code data-supplied>{hint.command}</code> : <InstallAdvice reason={hint.reason_code ?? ''} />}
                     </li>
                   ))}
                 </ul>
