@@ -1,7 +1,7 @@
 // In-page confirmations. The desktop holds a change until the user answers here; the page learns of a
 // request by asking for the oldest pending one every 750 ms and answers it by its id.
 import { call } from './client/call';
-import { inBackground } from './client/in-flight';
+import { inBackground, markChangesSent } from './client/in-flight';
 
 export const confirmationEvent = 'norvane-web-confirmation';
 export const pollInterval = 750;
@@ -135,6 +135,8 @@ export class Confirmations {
     const entry = this.current();
     if (entry === null || entry.answering || entry.expired) return;
     entry.answering = true;
+    // A yes sends the change the command under way carries: from here it waits for the service.
+    if (accepted) markChangesSent();
     this.changed();
     const result = await call('resolve_web_confirmation', {
       input: { confirmation_id: entry.request.confirmation_id, accepted },

@@ -169,6 +169,8 @@ const sharedEnglish = {
 
   page_confirm: 'Confirm',
   tracker_waiting: 'Waiting for the service…',
+  tracker_sent_saving: 'Saving…',
+  tracker_sent_waiting: 'The change was sent. The local service has not answered yet; the page waits for its answer.',
   tracker_close: 'Close',
   tracker_ended: 'The change has ended.',
   tracker_state_submitted: 'Submitted',
@@ -387,6 +389,8 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
 
   page_confirm: '确认',
   tracker_waiting: '正在等待服务…',
+  tracker_sent_saving: '正在保存…',
+  tracker_sent_waiting: '更改已发送，本地服务尚未答复，页面正在等待答复。',
   tracker_close: '关闭',
   tracker_ended: '更改已结束。',
   tracker_state_submitted: '已提交',

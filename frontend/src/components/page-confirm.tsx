@@ -5,6 +5,7 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useRef, useState } from 'preact/hooks';
 
+import { sendingConfirmed } from '../client/in-flight';
 import { t } from '../texts';
 import { useFocusTrap } from './focus-trap';
 
@@ -63,7 +64,7 @@ export function PageConfirm(props: {
               data-confirm-accept={name}
               onClick={() => {
                 setAsking(false);
-                void props.confirm();
+                void sendingConfirmed(() => props.confirm());
               }}
             >
               {props.confirmLabel ?? t('page_confirm')}

@@ -5,6 +5,7 @@
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 
 import { failureCode } from '../../client/failure';
+import { sendingConfirmed } from '../../client/in-flight';
 import type { CommandFailure, Result } from '../../client/failure';
 import { numberText } from '../../client/json';
 import {
@@ -118,7 +119,10 @@ export function SaveFlow({ change, names, makePreview, removal, askedByProgram =
       idempotency_key: key,
     };
     const affected = (preview.affected_plan_refs ?? []).map((plan) => planName(plans, plan));
-    const answer = await apply(request, pageLanguage(), affected);
+    // A Save under the page's own preview is the user's yes; a change the program asks about is sent
+    // once the user answers the program's question.
+    const send = () => apply(request, pageLanguage(), affected);
+    const answer = await (askedByProgram ? send() : sendingConfirmed(send));
     if (answer.ok) return finish(answer.value, null);
     const code = failureCode(answer.failure) ?? failureMessage(answer.failure, true).code;
     if (code === 'MODEL_SAVE_CANCELLED') return askedByProgram ? onCancel() : setStep({ kind: 'preview', preview });
