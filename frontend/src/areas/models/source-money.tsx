@@ -26,7 +26,7 @@ import { QuestionStep } from '../../components/page-confirm';
 import { formatMoney } from '../../format';
 import { t } from '../../texts';
 import { pageLanguage, useRead } from './read';
-import { type BudgetForm, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
+import { type BudgetForm, budgetKeyCount, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
 import { SaveFlow } from './save-flow';
 import { savedSourceChange } from './changes';
 import { ValueText } from './value-text';
@@ -165,7 +165,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
                 </span>
               ))}
               {' · '}
-              {t('models_budget_keys', { keys: numberText(view.key_count) })}
+              {t('models_budget_keys', { keys: numberText(budgetKeyCount(view.definition.budget_id, first?.bindings, keys, view.key_count)) })}
               {policy.renewal ? (
                 <>
                   {' · '}
