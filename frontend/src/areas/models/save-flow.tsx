@@ -17,6 +17,7 @@ import {
 } from '../../client/models';
 import { CodeFold, FailureView, ReasonText } from '../../components/common';
 import { useFocusTrap } from '../../components/focus-trap';
+import { useSentChangeWaiting } from '../../components/use-service-outage';
 import { ChangeText, type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
 import { PlanNamesShown, planName } from '../../names';
@@ -84,6 +85,7 @@ export function SaveFlow({ change, names, makePreview, removal, askedByProgram =
   const [round, setRound] = useState(0);
   const flow = useRef<HTMLElement>(null);
   const plans = useContext(PlanNamesShown);
+  const waiting = useSentChangeWaiting();
   // A removal's question holds the keyboard as a dialog does, and Escape answers it with Cancel.
   const asksHere = removal !== undefined && !askedByProgram;
   useFocusTrap(flow, { open: asksHere && step.kind === 'preview' ? `removal:${round}` : null, decline: onCancel, modal: false });
@@ -162,7 +164,7 @@ export function SaveFlow({ change, names, makePreview, removal, askedByProgram =
       {step.kind === 'saved' ? <SavedView result={step.result} /> : null}
       <div class="actions">
         {step.kind === 'preview' || (step.kind === 'failed' && step.preview !== null) ? (
-          <button type="button" class={removal ? 'danger' : 'primary'} data-action="apply-save" onClick={() => void save(step.preview as SavePreview)}>
+          <button type="button" class={removal ? 'danger' : 'primary'} data-action="apply-save" disabled={waiting} onClick={() => void save(step.preview as SavePreview)}>
             {t(removal?.confirm ?? 'save')}
           </button>
         ) : null}
