@@ -263,6 +263,7 @@ function ModelDefaults(props: {
       {saving ? (
         <SaveFlow
           change={{ text: 'tracker_model_defaults', name }}
+          featureOff="feature_off_model_defaults"
           names={sourceResourceNames(source)}
           makePreview={() => previewComputeSaveV3(change(), { [model.binding_id]: preferences }, null)}
           apply={applyComputeSave}

@@ -78,9 +78,11 @@ export interface SaveFlowProps {
   apply: (request: ApplyRequest, language: 'en' | 'zh', affected: string[]) => Promise<Result<SaveAccepted>>;
   onDone: (result: SaveResult | null) => void;
   onCancel: () => void;
+  // The feature the save sets, named when the service says it is not turned on.
+  featureOff?: TextKey;
 }
 
-export function SaveFlow({ change, names, makePreview, removal, askedByProgram = false, apply, onDone, onCancel }: SaveFlowProps) {
+export function SaveFlow({ change, names, makePreview, removal, askedByProgram = false, apply, onDone, onCancel, featureOff }: SaveFlowProps) {
   const [step, setStep] = useState<Step>({ kind: 'previewing' });
   const [round, setRound] = useState(0);
   const flow = useRef<HTMLElement>(null);
@@ -152,7 +154,7 @@ export function SaveFlow({ change, names, makePreview, removal, askedByProgram =
       {'preview' in step && step.preview !== null && !(askedByProgram && step.kind === 'saving') ? (
         removal ? <RemovalQuestion question={{ text: removal.question, name: removal.name ?? change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} />
       ) : null}
-      {step.kind === 'failed' ? <FailureView failure={step.failure} change /> : null}
+      {step.kind === 'failed' ? <FailureView failure={step.failure} change featureOff={featureOff} /> : null}
       {step.kind === 'unknown' ? (
         <>
           <FailureView failure={step.failure} change />

@@ -3,7 +3,6 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import type { CommandFailure } from '../../client/failure';
-import { failureCode } from '../../client/failure';
 import { type Json, numberText } from '../../client/json';
 import {
   type BudgetView,
@@ -19,6 +18,7 @@ import {
   previewComputeKeyBudgets,
   previewPriceChange,
 } from '../../client/models';
+import { sendingConfirmed } from '../../client/in-flight';
 import { CardHeading, FailureView } from '../../components/common';
 import { ChangeText, trackOperation } from '../../components/operation-tracker';
 import { WindowedList } from '../../components/windowed-list';
@@ -276,6 +276,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
       {edit !== null ? (
         <SaveFlow
           change={{ text: 'tracker_source_budgets', name: source.display_name }}
+          featureOff="feature_off_key_budgets"
           makePreview={() => previewComputeKeyBudgets(savedSourceChange(snapshot, source, []), {}, null, [edit])}
           apply={applyComputeSave}
           onDone={() => {
@@ -309,6 +310,16 @@ export function priceActionOf(rates: RateTexts): { action: PriceAction } | { pro
   return { action };
 }
 
+// The rates of a price as the form holds them.
+function ratesOf(action: Extract<PriceAction, { kind: 'set' }>): RateTexts {
+  return {
+    input_uncached: action.input_uncached,
+    output: action.output,
+    cache_read: action.cache_read ?? '',
+    cache_write: action.cache_write ?? '',
+  };
+}
+
 export function PricesSection({ source }: { source: ComputeSource }) {
   const models = (source.models ?? []).filter((model) => model.binding_id);
   return (
@@ -330,8 +341,8 @@ function priceContext(model: ManagedModel): { currency: string; valuation_kind: 
 
 type PriceStep =
   | { kind: 'idle' }
-  | { kind: 'editing'; rates: RateTexts; follow: boolean }
-  | { kind: 'confirming'; action: PriceAction }
+  | { kind: 'editing'; rates: RateTexts; follow: boolean; failure?: CommandFailure }
+  | { kind: 'confirming'; action: PriceAction; typed: RateTexts | null; sending?: boolean }
   | { kind: 'sent'; state: string }
   | { kind: 'failed'; failure: CommandFailure; rates: RateTexts | null };
 
@@ -348,23 +359,25 @@ function ModelPrice({ model }: { model: ManagedModel }) {
     [model.binding_id],
   );
   const [step, setStep] = useState<PriceStep>({ kind: 'idle' });
-  useEditsClaim(step.kind === 'editing' || step.kind === 'confirming', step.kind === 'editing' ? step.rates : step);
+  useEditsClaim(step.kind === 'editing' || step.kind === 'confirming', step.kind === 'editing' ? step.rates : step.kind === 'confirming' ? (step.typed ?? step.action) : null);
   const item: PriceItem | undefined = price.state.kind === 'ready' ? price.state.value.result.items[0] : undefined;
   const shown = price.state.kind === 'ready' ? ((price.state.value.display_rates as (string | null)[][] | null)?.[0] ?? []) : [];
   const editContext = item?.edit_context ?? null;
 
-  const send = async (action: PriceAction) => {
+  const send = async (action: PriceAction, typed: RateTexts | null) => {
     if (editContext === null) return;
-    const answer = await previewPriceChange({
+    setStep({ kind: 'confirming', action, typed, sending: true });
+    const answer = await sendingConfirmed(() => previewPriceChange({
       ...editContext,
       currency: context.currency,
       valuation_kind: context.valuation_kind,
       action,
       language: pageLanguage(),
-    });
+    }));
     if (!answer.ok) {
-      const rates = action.kind === 'set' ? { cache_read: '', cache_write: '', ...action } : null;
-      return setStep({ kind: 'failed', failure: answer.failure, rates: rates as RateTexts | null });
+      // A refused price goes back into its form, as typed, with the refusal under it.
+      if (action.kind === 'set') return setStep({ kind: 'editing', rates: typed ?? ratesOf(action), follow: false, failure: answer.failure });
+      return setStep({ kind: 'failed', failure: answer.failure, rates: null });
     }
     const state = String((answer.value as { state?: unknown }).state ?? '');
     if (state === 'submitted') trackOperation({ text: 'tracker_model_price', name: model.display_name });
@@ -403,7 +416,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
         </table>
       ) : null}
       {price.state.kind === 'ready' && editContext === null ? <p class="hint">{t('models_price_no_edit')}</p> : null}
-      {editContext !== null && step.kind === 'idle' ? (
+      {editContext !== null && (step.kind === 'idle' || step.kind === 'failed') ? (
         <button
           type="button"
           data-action="edit-price"
@@ -427,16 +440,17 @@ function ModelPrice({ model }: { model: ManagedModel }) {
             </label>
           ))}
           <p class="hint">{t('models_price_hint', { currency: context.currency })}</p>
+          {editing.failure !== undefined ? <FailureView failure={editing.failure} change featureOff="feature_off_prices" /> : null}
           <button
             type="submit"
             class="primary"
             data-action="confirm-price"
             disabled={checked === null || 'problem' in checked}
-            onClick={() => checked !== null && 'action' in checked && setStep({ kind: 'confirming', action: checked.action })}
+            onClick={() => checked !== null && 'action' in checked && setStep({ kind: 'confirming', action: checked.action, typed: editing.rates })}
           >
             {t('save')}
           </button>
-          <button type="button" data-action="follow-catalog" onClick={() => setStep({ kind: 'confirming', action: { kind: 'follow_catalog' } })}>
+          <button type="button" data-action="follow-catalog" onClick={() => setStep({ kind: 'confirming', action: { kind: 'follow_catalog' }, typed: editing.rates })}>
             {t('models_price_follow_catalog')}
           </button>
           <button type="button" onClick={() => setStep({ kind: 'idle' })}>
@@ -447,10 +461,10 @@ function ModelPrice({ model }: { model: ManagedModel }) {
       {step.kind === 'confirming' ? (
         <QuestionStep decline={() => setStep({ kind: 'idle' })} class="confirm-step" role="alertdialog">
           <p>{step.action.kind === 'set' ? t('models_price_confirm') : t('models_price_confirm_follow')}</p>
-          <button type="button" class="primary" data-action="apply-price" onClick={() => void send(step.action)}>
-            {t('models_price_apply')}
+          <button type="button" class="primary" data-action="apply-price" disabled={step.sending} onClick={() => void send(step.action, step.typed)}>
+            {step.sending ? t('models_saving') : t('models_price_apply')}
           </button>
-          <button type="button" onClick={() => setStep({ kind: 'idle' })}>
+          <button type="button" disabled={step.sending} onClick={() => setStep(step.typed !== null ? { kind: 'editing', rates: step.typed, follow: false } : { kind: 'idle' })}>
             {t('cancel')}
           </button>
         </QuestionStep>
@@ -458,12 +472,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
       {step.kind === 'sent' ? <p data-outcome={step.state}><ValueText prefix="models_outcome" value={step.state} /></p> : null}
       {step.kind === 'failed' ? (
         <>
-          <FailureView failure={step.failure} change />
-          {failureCode(step.failure) === 'INVALID_PRICE_DECIMAL' && step.rates !== null ? (
-            <button type="button" onClick={() => setStep({ kind: 'editing', rates: step.rates as RateTexts, follow: false })}>
-              {t('models_price_edit')}
-            </button>
-          ) : null}
+          <FailureView failure={step.failure} change featureOff="feature_off_prices" />
         </>
       ) : null}
     </div>
