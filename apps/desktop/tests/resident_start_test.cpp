@@ -201,15 +201,22 @@ TEST_F(ResidentStartTest, AFollowedStateIsKeptInTheStorageRootAcrossANewStart) {
     EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "3");
     EXPECT_EQ(feed_generation(*resident, "RefreshModelFeed"), "4");
   }
-  // Another beginning does not take up what was kept from this one, and its own file replaces it.
+  // Another beginning does not take up what was kept from this one, which stays for a start from it.
   const std::string other = R"({"follows_changes":true,"data":{"GetModelFeedStatus":{"selected":{"generation":7}}}})";
   ::setenv("NORVANE_STANDIN_STATE", other.c_str(), 1);
   {
     auto resident = open();
     ASSERT_TRUE(resident) << resident.error();
     EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "7");
+    EXPECT_EQ(feed_generation(*resident, "RefreshModelFeed"), "4");
   }
-  EXPECT_EQ(kept().size(), 1u);
+  EXPECT_EQ(kept().size(), 2u);
+  ::setenv("NORVANE_STANDIN_STATE", state.c_str(), 1);
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "4");
+  }
 }
 
 TEST_F(ResidentStartTest, AdoptsALiveDaemonCheckingTheProcessTheReceiptNames) {

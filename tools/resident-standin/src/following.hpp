@@ -82,8 +82,8 @@ void follow_answered(ProductState& state, const protocol::LocalControlWireReques
                      protocol::MachineEnvelope& envelope);
 
 // Names the file in `folder` that keeps the followed state begun from `beginning` (the text of the state
-// the stand-in was started with), and loads the state from it when one was kept before: true then. A state
-// kept in `folder` from another beginning is removed.
+// the stand-in was started with), and loads the state from it when one was kept before: true then. States
+// kept from other beginnings stay as they are, for a start from those again.
 std::expected<bool, std::string> resume_followed_state(const std::filesystem::path& folder, std::string_view beginning,
                                                        ProductState& state);
 

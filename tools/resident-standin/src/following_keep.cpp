@@ -51,12 +51,6 @@ std::expected<bool, std::string> resume_followed_state(const std::filesystem::pa
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   const std::filesystem::path file = followed_state_file(folder, beginning);
-  // A state kept from another beginning (a demo state written again since) no longer follows from this one.
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(kept_prefix) && name.ends_with(".json") && entry.path() != file)
-      std::filesystem::remove(entry.path(), ignored);
-  }
   {
     std::lock_guard lock(kept().mutex);
     kept().file = file;
