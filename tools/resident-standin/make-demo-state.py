@@ -90,7 +90,8 @@ now = 1_765_900_000_000
 sessions = []
 session_turns = {}
 for index in range(40):
-    started = now - index * (day // 6)
+    # The latest session ended a little before the demo's "now".
+    started = now - 900_000 - index * (day // 6)
     sessions.append({
         "session_id": f"sess-{index + 1:03d}",
         "title": titles[index % len(titles)],
@@ -251,6 +252,12 @@ week_cost = sum(float(session["estimated_cost"]["amount"]) for session in week)
 # The budgets of Alpha API's keys, both on the team's budget.
 budgets = fixture("GetComputeKeyBudgets")
 budgets.update(source_id="src-alpha", bindings={"key-1": "budget-team", "key-2": "budget-team"}, next_cursor=None)
+# Renewed monthly since the start of the year the demo stands in; next on New Year's Day, Berlin time.
+budgets["budgets"][0]["definition"]["policy"]["renewal"]["anchor_local"] = "2025-01-01T00:00:00"
+budgets["budgets"][0]["next_renewal_at_ms"] = 1_767_222_000_000
+
+# The feed's news of the week before the demo's day.
+availability = json.loads(json.dumps(fixture("GetModelAvailability")).replace("2026-12-10", "2025-12-10"))
 
 state = {
     "catalog": {
@@ -285,6 +292,7 @@ state = {
         "GetModelFeedStatus": feed,
         "RefreshModelFeed": feed_refresh,
         "ScanCompute": scan,
+        "GetModelAvailability": availability,
         "GetComputeKeyBudgets": budgets,
         # Each version's decision services, held so that a save or a delete shows in the next read.
         "ListDecisionServices": fixture("ListDecisionServices"),
@@ -351,6 +359,23 @@ def story_problems(state):
         issued_ms = int(datetime.datetime.fromisoformat(issued.replace("Z", "+00:00")).timestamp() * 1000)
         if not 0 <= retrieved - issued_ms < 7 * day:
             problems.append(f"{name}: the feed was issued at {issued} but retrieved at {retrieved}")
+    # Nothing happened after the demo's "now": only what is planned (the next attempt, a renewal, the end of a
+    # wait) lies later.
+    def times(value, where):
+        if isinstance(value, dict):
+            for key, item in value.items():
+                if not (key.startswith("next_") or key.endswith("_until_ms")):
+                    times(item, f"{where}/{key}")
+        elif isinstance(value, list):
+            for index, item in enumerate(value):
+                times(item, f"{where}/{index}")
+        elif isinstance(value, str) and len(value) >= 10 and value[4] == "-" and value[7] == "-" and value[:4].isdigit():
+            if value[:10] > datetime.datetime.fromtimestamp(now / 1000, datetime.timezone.utc).strftime("%Y-%m-%d"):
+                problems.append(f"{where} is dated {value}, after the demo's day")
+        elif isinstance(value, int) and not isinstance(value, bool) and now < value < 4_000_000_000_000 and value > 1_000_000_000_000:
+            problems.append(f"{where} is at {value}, after the demo's now")
+
+    times(data, "data")
     keys = {key["key_id"] for source in data["GetComputeV3"]["sources"] for key in source.get("keys", [])}
     for key, budget in data["GetComputeKeyBudgets"]["bindings"].items():
         if key not in keys:
