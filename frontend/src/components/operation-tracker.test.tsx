@@ -197,16 +197,16 @@ test('a confirmed change that waits for the service says so in the corner until 
   await act(async () => {
     await vi.advanceTimersByTimeAsync(sentNoteDelay - 1);
   });
-  expect(trackerHost.querySelector('#operation-tracker')).toBeNull();
+  expect(trackerHost.querySelector('#sent-change')).toBeNull();
   await act(async () => {
     await vi.advanceTimersByTimeAsync(1);
   });
-  expect(trackerHost.querySelector('#operation-tracker')?.getAttribute('data-state')).toBe('sent');
+  expect(trackerHost.querySelector('#sent-change')).not.toBeNull();
   expect(trackerHost.textContent).toContain('Saving…');
   await act(async () => {
     answer(answered(null));
     await saving;
   });
   await settle();
-  expect(trackerHost.querySelector('#operation-tracker')).toBeNull();
+  expect(trackerHost.querySelector('#sent-change')).toBeNull();
 });

@@ -204,11 +204,12 @@ export function OperationTracker({ reload }: { reload: () => void }) {
   if (shown.kind === 'idle') {
     if (!sentWaiting) return null;
     return (
-      <section id="operation-tracker" class="card tracker" role="status" data-state="sent" data-outcome="busy" aria-live="polite">
+      // In the tracker's corner, under an id of its own: the tracker itself comes once the change is answered.
+      <section id="sent-change" class="card tracker" role="status" data-outcome="busy" aria-live="polite">
         <div class="tracker-heading">
-          <p id="tracker-change">{t('tracker_sent_saving')}</p>
+          <p>{t('tracker_sent_saving')}</p>
         </div>
-        <p id="tracker-state">{t('tracker_sent_waiting')}</p>
+        <p>{t('tracker_sent_waiting')}</p>
         <progress class="tracker-progress" />
       </section>
     );
