@@ -5,7 +5,7 @@ import { afterEach, expect, test } from 'vitest';
 
 import type { TextAnswer } from './bridge';
 import { call } from './client/call';
-import { markChangesSent, sendingConfirmed } from './client/in-flight';
+import { markChangeSent, newestCall, sendingConfirmed } from './client/in-flight';
 import { hasUnsavedWork, leaveThen, resetUnsavedWorkForTesting, useEditsClaim } from './unsaved-work';
 
 const host = document.createElement('div');
@@ -70,7 +70,7 @@ test('a form holds edits while it is open and differs from what it opened with o
 test.each([
   ['the program asks', () => {
     const out = call('save_change');
-    markChangesSent();
+    markChangeSent(newestCall());
     return out;
   }],
   ['the page asked', () => sendingConfirmed(() => call('save_change'))],

@@ -34,15 +34,23 @@ function toldSent(): void {
   for (const listener of sentListeners) listener();
 }
 
-// Marks every call under way as carrying a confirmed change: the one that brought the question is among
-// them (a read out at the same moment only makes the wait last until it answers too).
-export function markChangesSent(): void {
-  let marked = false;
-  for (const entry of calls) {
-    marked ||= !entry.sent;
-    entry.sent = true;
-  }
-  if (marked) toldSent();
+// A call under way, as `newestCall` names it.
+export type CallMark = object;
+
+// The call started last of those under way: when the program asks a question, the command that brought it
+// is the newest one out (a read started later is not the change).
+export function newestCall(): CallMark | null {
+  let newest: { sent: boolean } | null = null;
+  for (const entry of calls) newest = entry;
+  return newest;
+}
+
+// Marks the call as carrying a change the user has confirmed; nothing once it has answered.
+export function markChangeSent(mark: CallMark | null): void {
+  const entry = mark as { sent: boolean } | null;
+  if (entry === null || !calls.has(entry) || entry.sent) return;
+  entry.sent = true;
+  toldSent();
 }
 
 // Whether a confirmed change still waits for its answer.
