@@ -5,6 +5,7 @@
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 
 import { failureCode } from '../../client/failure';
+import { type Feature, noteFeatureRefusal } from '../../client/features-off';
 import { sendingConfirmed } from '../../client/in-flight';
 import type { CommandFailure, Result } from '../../client/failure';
 import { numberText } from '../../client/json';
@@ -25,6 +26,20 @@ import { formatList } from '../../format';
 import { type TextKey, t } from '../../texts';
 import { freshId, pageLanguage } from './read';
 import { ValueText } from './value-text';
+
+// What a refusal for a feature not turned on says, by the feature.
+export const featureOffText: Record<Feature, TextKey> = {
+  key_budgets: 'feature_off_key_budgets',
+  prices: 'feature_off_prices',
+  model_defaults: 'feature_off_model_defaults',
+};
+
+// What the page says before a feature's form opens, once the service said the feature is off.
+export const featureAheadText: Record<Feature, TextKey> = {
+  key_budgets: 'feature_ahead_key_budgets',
+  prices: 'feature_ahead_prices',
+  model_defaults: 'feature_ahead_model_defaults',
+};
 
 type Step =
   | { kind: 'previewing' }
@@ -79,10 +94,10 @@ export interface SaveFlowProps {
   onDone: (result: SaveResult | null) => void;
   onCancel: () => void;
   // The feature the save sets, named when the service says it is not turned on.
-  featureOff?: TextKey;
+  feature?: Feature;
 }
 
-export function SaveFlow({ change, names, makePreview, removal, askedByProgram = false, apply, onDone, onCancel, featureOff }: SaveFlowProps) {
+export function SaveFlow({ change, names, makePreview, removal, askedByProgram = false, apply, onDone, onCancel, feature }: SaveFlowProps) {
   const [step, setStep] = useState<Step>({ kind: 'previewing' });
   const [round, setRound] = useState(0);
   const flow = useRef<HTMLElement>(null);
@@ -134,6 +149,7 @@ export function SaveFlow({ change, names, makePreview, removal, askedByProgram =
     if (failureMessage(answer.failure, true).kind === 'may_have_applied') {
       return setStep({ kind: 'unknown', preview, key, failure: answer.failure });
     }
+    if (feature !== undefined) noteFeatureRefusal(feature, answer.failure);
     return setStep({ kind: 'failed', failure: answer.failure, preview });
   };
 
@@ -154,7 +170,7 @@ export function SaveFlow({ change, names, makePreview, removal, askedByProgram =
       {'preview' in step && step.preview !== null && !(askedByProgram && step.kind === 'saving') ? (
         removal ? <RemovalQuestion question={{ text: removal.question, name: removal.name ?? change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} />
       ) : null}
-      {step.kind === 'failed' ? <FailureView failure={step.failure} change featureOff={featureOff} /> : null}
+      {step.kind === 'failed' ? <FailureView failure={step.failure} change featureOff={feature === undefined ? undefined : featureOffText[feature]} /> : null}
       {step.kind === 'unknown' ? (
         <>
           <FailureView failure={step.failure} change />

@@ -2,6 +2,7 @@
 import { render } from 'preact';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
+import { resetFeaturesOffForTesting } from '../../client/features-off';
 import { parseJson, writeJson } from '../../client/json';
 import type { ComputeManagementSnapshot, ComputeSource } from '../../client/models';
 import { eventually } from '../../testing/eventually';
@@ -94,6 +95,7 @@ afterEach(() => {
   render(null, document.body);
   delete window.__NORVANE__;
   resetUnsavedWorkForTesting();
+  resetFeaturesOffForTesting();
 });
 
 function formsElement<T extends HTMLElement = HTMLInputElement>(selector: string): T {
@@ -299,6 +301,12 @@ describe('a price the service refuses', () => {
     expect(formsElement('.price-editor [data-code="FEATURE_NOT_ENABLED"]').textContent).toContain('Setting your own prices is not turned on');
     expect([formsElement('input[data-rate="input_uncached"]').value, formsElement('input[data-rate="output"]').value]).toEqual(['1.25', '10']);
     expect(hasUnsavedWork()).toBe(true);
+    // Given up, the form goes; the service has said the feature is off, and the page says so before the
+    // form opens again.
+    expect(document.querySelector('[data-feature-off="prices"]')).toBeNull();
+    [...document.querySelectorAll<HTMLButtonElement>('.price-editor button')].find((button) => button.textContent === 'Cancel')?.click();
+    await eventually(() => formsElement('[data-feature-off="prices"]'));
+    expect(formsElement('[data-action="edit-price"]')).not.toBeNull();
     delete formsAnswers['effective_price_query'];
   });
 });

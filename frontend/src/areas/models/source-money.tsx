@@ -18,6 +18,7 @@ import {
   previewComputeKeyBudgets,
   previewPriceChange,
 } from '../../client/models';
+import { noteFeatureRefusal, useFeatureOff } from '../../client/features-off';
 import { sendingConfirmed } from '../../client/in-flight';
 import { CardHeading, FailureView } from '../../components/common';
 import { ChangeText, trackOperation } from '../../components/operation-tracker';
@@ -27,7 +28,7 @@ import { formatMoney } from '../../format';
 import { t } from '../../texts';
 import { pageLanguage, useRead } from './read';
 import { type BudgetForm, budgetKeyCount, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
-import { SaveFlow } from './save-flow';
+import { SaveFlow, featureAheadText, featureOffText } from './save-flow';
 import { savedSourceChange } from './changes';
 import { ValueText } from './value-text';
 import { useEditsClaim } from '../../unsaved-work';
@@ -102,6 +103,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
   const [form, setForm] = useState<BudgetForm>(freshBudget);
   const [edit, setEdit] = useState<KeyBudgetEdit | null>(null);
   useEditsClaim(editing, { keyId, assignment, sharedId, name, form });
+  const budgetsOff = useFeatureOff('key_budgets');
   // Further pages, read on request from the cursor the last page gave; a fresh first page drops them.
   const [more, setMore] = useState<{ views: BudgetView[]; cursor: string | null; failure: CommandFailure | null } | null>(null);
   const first = budgets.state.kind === 'ready' ? budgets.state.value : null;
@@ -136,6 +138,11 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
           </button>
         ) : null}
       </CardHeading>
+      {budgetsOff && !editing ? (
+        <p class="hint" data-feature-off="key_budgets">
+          {t(featureAheadText.key_budgets)}
+        </p>
+      ) : null}
       {budgets.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
       {budgets.state.kind === 'failed' ? <FailureView failure={budgets.state.failure} /> : null}
       {budgets.state.kind === 'ready' && views.length === 0 ? <p>{t('models_budgets_none')}</p> : null}
@@ -276,7 +283,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
       {edit !== null ? (
         <SaveFlow
           change={{ text: 'tracker_source_budgets', name: source.display_name }}
-          featureOff="feature_off_key_budgets"
+          feature="key_budgets"
           makePreview={() => previewComputeKeyBudgets(savedSourceChange(snapshot, source, []), {}, null, [edit])}
           apply={applyComputeSave}
           onDone={() => {
@@ -359,6 +366,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
     [model.binding_id],
   );
   const [step, setStep] = useState<PriceStep>({ kind: 'idle' });
+  const pricesOff = useFeatureOff('prices');
   useEditsClaim(step.kind === 'editing' || step.kind === 'confirming', step.kind === 'editing' ? step.rates : step.kind === 'confirming' ? (step.typed ?? step.action) : null);
   const item: PriceItem | undefined = price.state.kind === 'ready' ? price.state.value.result.items[0] : undefined;
   const shown = price.state.kind === 'ready' ? ((price.state.value.display_rates as (string | null)[][] | null)?.[0] ?? []) : [];
@@ -375,6 +383,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
       language: pageLanguage(),
     }));
     if (!answer.ok) {
+      noteFeatureRefusal('prices', answer.failure);
       // A refused price goes back into its form, as typed, with the refusal under it.
       if (action.kind === 'set') return setStep({ kind: 'editing', rates: typed ?? ratesOf(action), follow: false, failure: answer.failure });
       return setStep({ kind: 'failed', failure: answer.failure, rates: null });
@@ -416,6 +425,11 @@ function ModelPrice({ model }: { model: ManagedModel }) {
         </table>
       ) : null}
       {price.state.kind === 'ready' && editContext === null ? <p class="hint">{t('models_price_no_edit')}</p> : null}
+      {pricesOff && editContext !== null && (step.kind === 'idle' || step.kind === 'failed') ? (
+        <p class="hint" data-feature-off="prices">
+          {t(featureAheadText.prices)}
+        </p>
+      ) : null}
       {editContext !== null && (step.kind === 'idle' || step.kind === 'failed') ? (
         <button
           type="button"
@@ -440,7 +454,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
             </label>
           ))}
           <p class="hint">{t('models_price_hint', { currency: context.currency })}</p>
-          {editing.failure !== undefined ? <FailureView failure={editing.failure} change featureOff="feature_off_prices" /> : null}
+          {editing.failure !== undefined ? <FailureView failure={editing.failure} change featureOff={featureOffText.prices} /> : null}
           <button
             type="submit"
             class="primary"
@@ -472,7 +486,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
       {step.kind === 'sent' ? <p data-outcome={step.state}><ValueText prefix="models_outcome" value={step.state} /></p> : null}
       {step.kind === 'failed' ? (
         <>
-          <FailureView failure={step.failure} change featureOff="feature_off_prices" />
+          <FailureView failure={step.failure} change featureOff={featureOffText.prices} />
         </>
       ) : null}
     </div>
