@@ -4,6 +4,7 @@
 // once more if not.
 import { useEffect, useState } from 'preact/hooks';
 
+import { failureMessage } from '../failure-messages';
 import { failureCode } from './failure';
 
 export type Feature = 'key_budgets' | 'prices' | 'model_defaults';
@@ -13,7 +14,9 @@ const listeners = new Set<() => void>();
 
 // Notes `feature` as off when `failure` is the service's refusal of a feature not turned on.
 export function noteFeatureRefusal(feature: Feature, failure: unknown): void {
-  if (failureCode(failure) !== 'FEATURE_NOT_ENABLED' || off.has(feature)) return;
+  // The code as the page reads it, the service's own or one the desktop passed on.
+  const code = failureCode(failure) ?? failureMessage(failure, true).code;
+  if (code !== 'FEATURE_NOT_ENABLED' || off.has(feature)) return;
   off.add(feature);
   for (const listener of listeners) listener();
 }

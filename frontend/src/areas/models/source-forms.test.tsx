@@ -279,7 +279,7 @@ describe('a price the service refuses', () => {
       result: { items: [{ query_id: 'binding-1', quote: null, edit_context: { target_locator: { kind: 'binding', binding_id: 'binding-1' }, expected_source_revision: 5, expected_binding_revision: 2, expected_override_revision: 0 } }] },
       display_rates: null,
     };
-    const refused = { ok: false, text: writeJson({ source: 'native', code: 'FEATURE_NOT_ENABLED' }) };
+    const refused = { ok: false, text: writeJson({ source: 'backend', envelope: { error: { code: 'FEATURE_NOT_ENABLED', retryable: false } } }) };
     const road = window.__NORVANE__!;
     const answer = road.invokeText;
     road.invokeText = (command: string, text?: string) => (command === 'preview_price_change' ? Promise.resolve(refused) : answer(command, text));
