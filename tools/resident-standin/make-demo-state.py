@@ -256,6 +256,13 @@ budgets.update(source_id="src-alpha", bindings={"key-1": "budget-team", "key-2":
 budgets["budgets"][0]["definition"]["policy"]["renewal"]["anchor_local"] = "2025-01-01T00:00:00"
 budgets["budgets"][0]["next_renewal_at_ms"] = 1_767_222_000_000
 
+# Alpha API's network: it connects directly to its own host, and the judge Ext decides with its large model.
+network = fixture("GetNativeSourceNetworkV1")
+network.update(source_id="src-alpha", source_revision=5,
+               models=[{"binding_id": "binding-1", "display_name": "Alpha Large"}],
+               decisions=[{"service_id": "ext", "revision": 4, "display_name": "Ext", "model": "alpha-large-2"}])
+network["routes"][0]["destination"] = "api.alpha.example:443"
+
 # The feed's news of the week before the demo's day.
 availability = json.loads(json.dumps(fixture("GetModelAvailability")).replace("2026-12-10", "2025-12-10"))
 
@@ -293,6 +300,7 @@ state = {
         "RefreshModelFeed": feed_refresh,
         "ScanCompute": scan,
         "GetModelAvailability": availability,
+        "GetNativeSourceNetworkV1": network,
         "GetComputeKeyBudgets": budgets,
         # Each version's decision services, held so that a save or a delete shows in the next read.
         "ListDecisionServices": fixture("ListDecisionServices"),
@@ -376,6 +384,13 @@ def story_problems(state):
             problems.append(f"{where} is at {value}, after the demo's now")
 
     times(data, "data")
+    services = {entry["service"]["id"]: entry["service"]["name"] for entry in data["ListDecisionServicesV3"]["services"]}
+    network = data["GetNativeSourceNetworkV1"]
+    if network["source_id"] not in source_ids:
+        problems.append(f"the network settings are of source {network['source_id']}, which Sources does not list")
+    for decision in network["decisions"]:
+        if services.get(decision["service_id"]) != decision["display_name"]:
+            problems.append(f"the network settings name decision service {decision['display_name']!r}, not in the list")
     keys = {key["key_id"] for source in data["GetComputeV3"]["sources"] for key in source.get("keys", [])}
     for key, budget in data["GetComputeKeyBudgets"]["bindings"].items():
         if key not in keys:
