@@ -17,6 +17,8 @@ export default defineConfig({
     target: 'es2022',
     reportCompressedSize: false,
   },
+  // The page's own folder, and the desktop's sources, which a test reads for the codes they name.
+  server: { fs: { allow: ['.', '../apps', '../libs'] } },
   test: {
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     environment: 'node',

@@ -42,7 +42,8 @@ add_custom_command(OUTPUT ${frontend_installed}
 
 file(GLOB_RECURSE frontend_sources CONFIGURE_DEPENDS ${frontend_dir}/src/*)
 set(frontend_inputs ${frontend_sources} ${frontend_dir}/index.html ${frontend_dir}/vite.config.ts
-                    ${frontend_dir}/tsconfig.json ${frontend_dir}/package.json ${frontend_installed})
+                    ${frontend_dir}/vite.scripts.config.ts ${frontend_dir}/tsconfig.json ${frontend_dir}/package.json
+                    ${frontend_installed})
 
 # (2) The type check.
 set(frontend_checked ${CMAKE_CURRENT_BINARY_DIR}/frontend-typecheck.stamp)
@@ -62,6 +63,21 @@ add_custom_command(OUTPUT ${frontend_built}
                    DEPENDS ${frontend_inputs} ${frontend_checked}
                    WORKING_DIRECTORY ${frontend_dir}
                    COMMENT "Building the page" VERBATIM)
+
+# (4) The scripts the window shell injects into every page, each built alone into
+# <build>/apps/desktop/shell-scripts/<name>.js and embedded from there.
+set(shell_scripts_dir ${CMAKE_CURRENT_BINARY_DIR}/shell-scripts)
+set(shell_script_names page-bridge bridge-world plugins)
+set(shell_scripts_built "")
+foreach(name ${shell_script_names})
+  add_custom_command(OUTPUT ${shell_scripts_dir}/${name}.js
+                     COMMAND ${NORVANE_NODE} ${frontend_bin}/vite build --config vite.scripts.config.ts --mode ${name}
+                             --logLevel warn --outDir ${shell_scripts_dir}
+                     DEPENDS ${frontend_inputs} ${frontend_checked}
+                     WORKING_DIRECTORY ${frontend_dir}
+                     COMMENT "Building the shell's ${name} script" VERBATIM)
+  list(APPEND shell_scripts_built ${shell_scripts_dir}/${name}.js)
+endforeach()
 
 if(NORVANE_TESTS)
   # The page's unit tests, under Node, as three processes each taking a third of the test files, so that each

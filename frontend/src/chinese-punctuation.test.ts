@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { failureCodeTexts, logFolderCodeTexts } from './messages/codes';
+import { connectionCodeTexts, failureCodeTexts, logFolderCodeTexts } from './messages/codes';
 import { messageTables } from './texts';
 
 // Between Chinese words the page writes full-width marks: an ASCII "?", ":", ",", "(" or ")" with a Chinese
@@ -22,7 +22,12 @@ describe('Chinese texts', () => {
   });
 
   test('no text puts ASCII punctuation next to Chinese words, nor names the gateway in English', () => {
-    const texts = [...Object.entries(messageTables.zh), ...Object.entries(failureCodeTexts.zh), ...Object.entries(logFolderCodeTexts.zh)];
+    const texts = [
+      ...Object.entries(messageTables.zh),
+      ...Object.entries(failureCodeTexts.zh),
+      ...Object.entries(logFolderCodeTexts.zh),
+      ...Object.entries(connectionCodeTexts.zh),
+    ];
     const offending = texts.filter(([, text]) => asciiNextToChinese.test(text) || /Gateway/.test(text));
     expect(offending).toEqual([]);
   });

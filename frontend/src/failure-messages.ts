@@ -4,8 +4,9 @@
 // envelope's error code; the window shell's own texts mean the page itself asked wrongly.
 import { failureCode } from './client/failure';
 import { logFolder } from './log-folder';
-import { codeTable, logFolderCodeTable } from './messages';
-import { type TextKey, currentLanguage, format, t, tValue } from './texts';
+import { type SharedKind, sharedCodeKinds } from './failure-codes';
+import { codeTable, connectionCodeTable, logFolderCodeTable } from './messages';
+import { type TextKey, currentLanguage, format, t } from './texts';
 
 export type FailureKind =
   | 'service_unavailable'
@@ -27,21 +28,7 @@ export interface FailureMessage {
 }
 
 // Codes whose meaning is shared by every area.
-const sharedCodes: Record<string, Exclude<FailureKind, 'transport' | 'code'>> = {
-  RESIDENT_UNAVAILABLE: 'service_unavailable',
-  DAEMON_UNAVAILABLE: 'service_unavailable',
-  READ_SNAPSHOT_CHANGED: 'changed_while_read',
-  AGENT_SNAPSHOT_CHANGED: 'changed_while_read',
-  REVISION_CONFLICT: 'changed_while_read',
-  CONFIRMATION_EXPIRED: 'interrupted',
-  CONFIRMATION_STALE: 'interrupted',
-  OPERATION_SNAPSHOT_STALE: 'interrupted',
-  SUBSCRIPTION_LOGIN_STALE: 'interrupted',
-  WINDOW_DENIED: 'page_fault',
-  window_denied: 'page_fault',
-  CLIENT_CONTEXT_INVALID: 'page_fault',
-  client_context_invalid: 'page_fault',
-};
+const sharedCodes: Record<string, SharedKind> = sharedCodeKinds;
 
 const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
   service_unavailable: 'failure_service_unavailable',
@@ -70,8 +57,8 @@ function byCode(code: string, retryable: boolean): FailureMessage {
 }
 
 function transportText(code: string): string {
-  const text = tValue('transport', code);
-  return text === code ? t('failure_unknown_code') : text;
+  const table = connectionCodeTable(currentLanguage());
+  return Object.hasOwn(table, code) ? (table[code] ?? t('failure_unknown_code')) : t('failure_unknown_code');
 }
 
 function pageFault(): FailureMessage {

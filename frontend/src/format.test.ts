@@ -4,6 +4,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 import { LosslessNumber } from './client/json';
 import {
   formatBytes,
+  formatDate,
   formatDateTime,
   formatMoney,
   formatNumber,
@@ -68,4 +69,15 @@ test('an English time keeps "PM" on the line of its digits', () => {
   for (const text of [formatDateTime(1765900000000), formatTime(1765900000000)]) {
     expect(text).toMatch(/\d[\u00a0\u202f][AP]M$/);
   }
+});
+
+// A calendar day the daemon writes as "YYYY-MM-DD" reads in the page's one date style, as that very day
+// whatever the computer's time zone; a day that does not exist stays unread.
+test.each([
+  ['en', '2026-12-10', 'Dec 10, 2026'],
+  ['zh-CN', '2026-12-10', '2026年12月10日'],
+  ['en', '2026-02-30', '—'],
+])('in %s the day %s reads as %s', (lang, day, text) => {
+  inLanguage(lang);
+  expect(formatDate(day)).toBe(text);
 });

@@ -61,8 +61,24 @@ export function formatDateTime(value: unknown): string {
   return time ? keepTimeTogether(dateFormat({ dateStyle: 'medium', timeStyle: 'short' }).format(time)) : absent;
 }
 
-// A day, e.g. "Dec 16, 2025" / "2025年12月16日".
+// A calendar day as the daemon writes one ("2025-12-16"): the same day wherever the computer is.
+function calendarDay(value: unknown): Date | null {
+  const parsed = typeof value === 'string' ? /^(\d{4})-(\d{2})-(\d{2})$/.exec(value.trim()) : null;
+  if (parsed === null) return null;
+  const when = new Date(Date.UTC(Number(parsed[1]), Number(parsed[2]) - 1, Number(parsed[3])));
+  return when.getUTCDate() === Number(parsed[3]) ? when : null;
+}
+
+// Whether a value is a calendar day ("2025-12-16"), which the page shows as a date rather than as text.
+export function isCalendarDay(value: unknown): boolean {
+  return calendarDay(value) !== null;
+}
+
+// A day, e.g. "Dec 16, 2025" / "2025年12月16日"; a calendar day is that day, a time the day it falls on here.
 export function formatDate(value: unknown): string {
+  const day = calendarDay(value);
+  if (day !== null) return dateFormat({ dateStyle: 'medium', timeZone: 'UTC' }).format(day);
+  if (typeof value === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(value.trim())) return absent;
   const time = readTime(value);
   return time ? dateFormat({ dateStyle: 'medium' }).format(time) : absent;
 }

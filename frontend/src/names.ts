@@ -49,7 +49,7 @@ export async function readModelNames(modelIds: Iterable<string>): Promise<Map<st
   const found = await Promise.all(
     wanted.map(async (modelId) => {
       const answer = await listModelMetadata(directoryListing('model_metadata', modelId, null));
-      const entry = answer.ok ? answer.value.records.find((record) => record.kind === 'model_metadata' && record.key === modelId) : undefined;
+      const entry = answer.ok ? (answer.value?.records ?? []).find((record) => record.kind === 'model_metadata' && record.key === modelId) : undefined;
       const name = entry !== undefined ? metadataName(entry) : null;
       return name !== null ? ([modelId, name] as const) : null;
     }),

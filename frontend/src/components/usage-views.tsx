@@ -1,8 +1,10 @@
 // The views of recorded usage that Home and Sessions share: the figures of a value read (requests, tokens,
 // estimated cost, saving against the reference), a small bar chart for a series, and a table of sessions.
+import type { ComponentChild } from 'preact';
+
 import { absent, formatDateTime, formatDay, formatMoneyRecord, formatNumber, formatTokens, readNumber, readTime } from '../format';
 import { carrySession } from '../areas/sessions/sessions-rules';
-import { type ModelNames, type PlanNames, agentName, planName, sessionName } from '../names';
+import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../names';
 import { navigate } from '../router';
 import { t, tValue } from '../texts';
 import { DetailsFold, recordOf, textOf } from './details-fold';
@@ -181,8 +183,44 @@ export function sessionSummaries(value: unknown): SessionSummary[] {
   });
 }
 
+// What is known of a session beside its title, in the order the table's columns and the session's page
+// show them. Counts carry their label wherever they are shown: a bare number says nothing.
+const sessionFactNames = ['agent', 'plan', 'model', 'started', 'requests', 'switches', 'cost'] as const;
+type SessionFactName = (typeof sessionFactNames)[number];
+const countFacts: ReadonlySet<SessionFactName> = new Set(['requests', 'switches', 'cost']);
+
+interface SessionFact {
+  name: SessionFactName;
+  label: string;
+  // A value the daemon supplied as it stands (a name it chose, an amount), with the id behind it.
+  supplied: boolean;
+  id: string | undefined;
+  content: ComponentChild;
+}
+
+function sessionFacts(session: SessionSummary, plans: PlanNames, models: ModelNames): SessionFact[] {
+  const fact = (name: SessionFactName, content: ComponentChild, supplied = false, id?: string | null): SessionFact => ({
+    name,
+    label: t(`views_column_${name}`),
+    supplied,
+    id: id ?? undefined,
+    content,
+  });
+  return [
+    fact('agent', session.agentId !== null ? agentName(session.agentId) : absent, true, session.agentId),
+    fact('plan', session.planId !== null ? planName(plans, session.planId) : absent, true, session.planId),
+    // The model the agent asked for, by the directory's name for it.
+    fact('model', session.model !== null ? <ModelName names={models} id={session.model} /> : absent),
+    fact('started', formatDateTime(session.started)),
+    fact('requests', formatNumber(session.requests)),
+    fact('switches', formatNumber(session.switches)),
+    fact('cost', formatMoneyRecord(session.cost), true),
+  ];
+}
+
 // Sessions as a table: title (opening the session), agent, plan and model by name, start, requests,
-// model switches and estimated cost.
+// model switches and estimated cost. Where the table has no room for its columns (a narrow window), each
+// session is a block: its title, then its facts on a line, the counts with their labels.
 export function SessionTable({ sessions, plans, models = new Map() }: { sessions: readonly SessionSummary[]; plans: PlanNames; models?: ModelNames }) {
   return (
     <div class="table-scroll">
@@ -190,19 +228,17 @@ export function SessionTable({ sessions, plans, models = new Map() }: { sessions
         <thead>
           <tr>
             <th scope="col">{t('views_column_session')}</th>
-            <th scope="col">{t('views_column_agent')}</th>
-            <th scope="col">{t('views_column_plan')}</th>
-            <th scope="col">{t('views_column_model')}</th>
-            <th scope="col">{t('views_column_started')}</th>
-            <th scope="col" class="number">{t('views_column_requests')}</th>
-            <th scope="col" class="number">{t('views_column_switches')}</th>
-            <th scope="col" class="number">{t('views_column_cost')}</th>
+            {sessionFactNames.map((name) => (
+              <th key={name} scope="col" class={countFacts.has(name) ? 'number' : undefined}>
+                {t(`views_column_${name}`)}
+              </th>
+            ))}
           </tr>
         </thead>
         <tbody>
           {sessions.map((session) => (
             <tr key={session.id} data-session={session.id}>
-              <td>
+              <td class="session-table-title">
                 <a
                   href={`/sessions/${encodeURIComponent(session.id)}`}
                   onClick={(event) => {
@@ -213,18 +249,39 @@ export function SessionTable({ sessions, plans, models = new Map() }: { sessions
                   <SessionTitle session={session} />
                 </a>
               </td>
-              <td data-supplied data-id={session.agentId ?? undefined}>{session.agentId !== null ? agentName(session.agentId) : absent}</td>
-              <td data-supplied data-id={session.planId ?? undefined}>{session.planId !== null ? planName(plans, session.planId) : absent}</td>
-              {/* The model the agent asked for, by the directory's name for it. */}
-              <td>{session.model !== null ? <ModelName names={models} id={session.model} /> : absent}</td>
-              <td class="nowrap">{formatDateTime(session.started)}</td>
-              <td class="number">{formatNumber(session.requests)}</td>
-              <td class="number">{formatNumber(session.switches)}</td>
-              <td class="number" data-supplied>{formatMoneyRecord(session.cost)}</td>
+              {sessionFacts(session, plans, models).map((fact) => (
+                <td
+                  key={fact.name}
+                  class={countFacts.has(fact.name) ? 'number' : undefined}
+                  data-fact={fact.name}
+                  data-label={countFacts.has(fact.name) ? fact.label : undefined}
+                  data-supplied={fact.supplied ? '' : undefined}
+                  data-id={fact.id}
+                >
+                  {fact.content}
+                </td>
+              ))}
             </tr>
           ))}
         </tbody>
       </table>
     </div>
+  );
+}
+
+// One session's facts as labelled terms, for the session's own page.
+export function SessionFacts({ session, plans }: { session: SessionSummary; plans: PlanNames }) {
+  const models = useModelNames([session.model]);
+  return (
+    <dl class="session-facts" id="session-facts">
+      {sessionFacts(session, plans, models).map((fact) => (
+        <div key={fact.name} data-fact={fact.name}>
+          <dt>{fact.label}</dt>
+          <dd data-supplied={fact.supplied ? '' : undefined} data-id={fact.id}>
+            {fact.content}
+          </dd>
+        </div>
+      ))}
+    </dl>
   );
 }

@@ -1,6 +1,6 @@
 // The areas' own text tables, joined into the page's one table per language by texts.ts.
 import { agentsMessages } from './agents';
-import { codesMessages, failureCodeTexts, logFolderCodeTexts } from './codes';
+import { codesMessages, connectionCodeTexts, failureCodeTexts, logFolderCodeTexts } from './codes';
 import { homeMessages } from './home';
 import { modelsMessages } from './models';
 import { catalogMessages } from './models-catalog';
@@ -31,4 +31,9 @@ export function codeTable(language: 'en' | 'zh'): Record<string, string> {
 // The texts, in one language, of the codes that name the log folder ("{folder}") when it is known.
 export function logFolderCodeTable(language: 'en' | 'zh'): Record<string, string> {
   return logFolderCodeTexts[language];
+}
+
+// The texts, in one language, of the control connection's failures.
+export function connectionCodeTable(language: 'en' | 'zh'): Record<string, string> {
+  return connectionCodeTexts[language];
 }

@@ -13,6 +13,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
+#include "norvane/desktop/bridge/shell_script_sources.hpp"
 
 namespace norvane_desktop::bridge {
 namespace {
@@ -24,198 +25,34 @@ constexpr std::string_view policy =
     "connect-src 'none'; object-src 'none'; base-uri 'none'; frame-src 'none'; "
     "form-action 'none'";
 
-// The page's half of the command bridge. The script message handler lives in the shell's own script world,
-// where the page's scripts cannot reach it; a command goes to the bridge's half there as one string in the
-// detail of a request event on the window: an id, a newline, the command's name, a newline and its JSON
-// arguments. That half accepts it (it cancels the event) and the answer comes back as the detail of an answer
-// event: the id, a newline, "1" (answered) or "0" (failed) and the answer's JSON text, or another mark and the
-// text of a command that never reached the shell. A failed command's text is its failure value, so the page
-// sees it as a rejected promise. Arguments longer than any command takes are refused here, with the shell's
-// own refusal, before they are sent; the bridge's opening lines name that bound and the refusal. A UTF-8 body
-// is at least as long as its UTF-16 text and at most three times as long, so the bytes are only counted in
-// between.
-constexpr std::string_view bridge_script_body = R"JS(
-  const dispatch = window.dispatchEvent.bind(window);
-  const waiting = new Map();
-  let last = 0;
-  window.addEventListener(answerEvent, (event) => {
-    const answer = event.detail;
-    if (typeof answer !== 'string') return;
-    const newline = answer.indexOf('\n');
-    const id = answer.slice(0, Math.max(newline, 0));
-    const settle = waiting.get(id);
-    if (newline <= 0 || settle === undefined) return;
-    waiting.delete(id);
-    const mark = answer[newline + 1];
-    const text = answer.slice(newline + 2);
-    if (mark === '1' || mark === '0') settle.resolve({ ok: mark === '1', text });
-    else settle.reject(new Error(text));
-  });
-  const tooLong = (body) =>
-    body.length > bodyLimit || (body.length * 3 > bodyLimit && new TextEncoder().encode(body).length > bodyLimit);
-  const post = (command, body) => new Promise((resolve, reject) => {
-    last += 1;
-    const id = String(last);
-    waiting.set(id, { resolve, reject });
-    const detail = id + '\n' + String(command) + '\n' + (body ?? '');
-    if (dispatch(new CustomEvent(requestEvent, { detail, cancelable: true }))) {
-      waiting.delete(id);
-      reject(new Error(bridgeMissing));
-    }
-  });
-  const invoke = async (command, args = {}) => {
-    const body = JSON.stringify(args);
-    if (typeof body === 'string' && tooLong(body)) throw argumentsTooLong;
-    const { ok, text } = await post(command, body);
-    const answer = text.length === 0 ? null : JSON.parse(text);
-    if (ok) return answer;
-    throw answer;
-  };
-  // The same road for a page that writes and reads the JSON text itself, so that numbers beyond a double's
-  // exact range pass unchanged: the arguments go as given, the answer comes back as its raw text.
-  const invokeText = async (command, argumentsText = '{}') => {
-    if (tooLong(argumentsText)) return { ok: false, text: JSON.stringify(argumentsTooLong) };
-    return post(command, argumentsText);
-  };
-  const emit = (event, payload) => {
-    window.dispatchEvent(new CustomEvent(event, { detail: payload }));
-  };
-  Object.defineProperty(window, '__NORVANE__', { value: Object.freeze({ invoke, invokeText, emit }) });
-})();
-)JS";
-
-// The bridge's half in the shell's own world. It reads a request's detail and passes it on only when it is
-// a string that starts with an id, names a command and holds no more arguments than that command takes
-// (`limits`, counted in UTF-8 bytes, as the shell counts them); anything else (an object, an array, a huge
-// text) stays in the web process, where the page made it, and a string the shell would refuse is answered
-// with the shell's own refusal without being sent. The shell turns every message into UTF-8 text on its main
-// loop, so only a few large ones are sent at a time: the others wait here, in order, until one of those is
-// answered. The handler's answer goes back as text.
-constexpr std::string_view bridge_world_script_body = R"JS(
-  const channel = window.webkit.messageHandlers[handlerName];
-  const dispatch = window.dispatchEvent.bind(window);
-  const answer = (id, mark, text) => {
-    dispatch(new CustomEvent(answerEvent, { detail: id + '\n' + mark + text }));
-  };
-  const limitOf = (name) => name.startsWith('plugin:') ? pluginLimit : (limits.get(name) ?? unknownLimit);
-  // The UTF-8 length of `text` from `start` on, counted up to just past `bound`. A lone surrogate becomes
-  // the three bytes of the replacement character.
-  const utf8Longer = (text, start, bound) => {
-    let bytes = 0;
-    for (let i = start; i < text.length && bytes <= bound; i += 1) {
-      const unit = text.charCodeAt(i);
-      if (unit < 0x80) bytes += 1;
-      else if (unit < 0x800) bytes += 2;
-      else if (unit >= 0xd800 && unit < 0xdc00 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
-        bytes += 4;
-        i += 1;
-      } else bytes += 3;
-    }
-    return bytes > bound;
-  };
-  // Every message goes with a ticket that names this run of the script and the message; the shell replies
-  // at once, with the answer or with null, and hands a later answer over by the ticket. The page's id and
-  // what ends the message's turn, by ticket.
-  const run = Array.from(crypto.getRandomValues(new Uint32Array(2)), (part) => part.toString(16).padStart(8, '0'))
-    .join('');
-  let posted = 0;
-  const waiting = new Map();
-  const finish = (ticket, mark, text) => {
-    const message = waiting.get(ticket);
-    if (message === undefined) return;
-    waiting.delete(ticket);
-    message.settled();
-    answer(message.id, mark, text);
-  };
-  Object.defineProperty(window, lateAnswer, {
-    value: (ticket, ok, text) => finish(ticket, ok === true ? '1' : '0', String(text)),
-  });
-  const queued = [];
-  let largeInFlight = 0;
-  const send = (id, text) => {
-    const large = text.length > largeMessage;
-    if (large && largeInFlight >= largeInFlightLimit) {
-      queued.push([id, text]);
-      return;
-    }
-    if (large) largeInFlight += 1;
-    const settled = () => {
-      if (!large) return;
-      largeInFlight -= 1;
-      const next = queued.shift();
-      if (next !== undefined) send(next[0], next[1]);
-    };
-    posted += 1;
-    const ticket = run + '-' + posted;
-    waiting.set(ticket, { id, settled });
-    const failed = (failure) => finish(ticket, '-', String(failure?.message ?? failure));
-    let sent;
-    try {
-      sent = channel.postMessage(ticket + '\n' + text);
-    } catch (failure) {
-      failed(failure);
-      return;
-    }
-    Promise.resolve(sent).then(
-      (reply) => {
-        // Null: the answer comes later, by the ticket.
-        if (reply === null) return;
-        finish(ticket, typeof reply === 'object' && reply.ok === true ? '1' : '0', String(reply?.text ?? ''));
-      },
-      failed);
-  };
-  window.addEventListener(requestEvent, (event) => {
-    const message = event.detail;
-    if (typeof message !== 'string') return;
-    const newline = message.slice(0, 17).indexOf('\n');
-    const id = message.slice(0, Math.max(newline, 0));
-    if (!/^[1-9][0-9]{0,15}$/.test(id)) return;
-    event.preventDefault();
-    const text = message.length - newline - 1 > messageLimit ? '' : message.slice(newline + 1);
-    const nameEnd = text.slice(0, nameLimit + 1).indexOf('\n');
-    if (nameEnd < 0) {
-      answer(id, '0', refused);
-      return;
-    }
-    const limit = limitOf(text.slice(0, nameEnd));
-    const body = text.length - nameEnd - 1;
-    if (body > limit || (body * 3 > limit && utf8Longer(text, nameEnd + 1, limit))) {
-      answer(id, '0', tooLarge);
-      return;
-    }
-    send(id, text);
-  });
-})();
-)JS";
-
-constexpr std::string_view plugin_script = R"JS((() => {
-  const plugin = (name, command, args) =>
-    window.__NORVANE__.invoke('plugin:' + name + '|' + command, args);
-  Object.defineProperty(window, '__NORVANE_PLUGINS__', {
-    value: Object.freeze({
-      writeText: (text) => plugin('clipboard-manager', 'write_text', { text }),
-      startDragging: () => plugin('window', 'start_dragging', {}),
-      setTheme: (theme) => plugin('window', 'set_theme', { theme }),
-    }),
-  });
-})();
-)JS";
-
-std::string json_text(std::string_view text) { return boost::json::serialize(boost::json::value(text)); }
-
-// Each command's own bound on its arguments, by name, as a JSON object.
-std::string command_limits_json() {
-  boost::json::object limits;
-  for (const CommandSpec& spec : command_table()) limits[spec.name] = body_limit(spec);
-  return boost::json::serialize(limits);
+// The shell's scripts are built from the front end's sources (see shell_script_sources.hpp). Each runs
+// inside a function of the shell's own that defines its `shellParameters`, the values only this program's
+// command table gives, so that neither those nor the script's own names reach the page's globals.
+std::string_view text_of(std::span<const unsigned char> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+std::string wrapped(std::span<const unsigned char> script, const boost::json::object& parameters) {
+  return "(() => {\n  const shellParameters = " + boost::json::serialize(parameters) + ";\n" +
+         std::string(text_of(script)) + "})();\n";
+}
+
+// Each command's own bound on its arguments, by name.
+boost::json::object command_limits() {
+  boost::json::object limits;
+  for (const CommandSpec& spec : command_table()) limits[spec.name] = body_limit(spec);
+  return limits;
+}
+
+// The page's half of the command bridge, which refuses arguments longer than any command takes.
 const std::string& bridge_script() {
   static const std::string text =
-      "(() => {\n  const requestEvent = " + json_text(bridge_request_event) + ";\n  const answerEvent = " +
-      json_text(bridge_answer_event) + ";\n  const bodyLimit = " + std::to_string(largest_body_limit()) +
-      ";\n  const argumentsTooLong = " + json_text(arguments_too_large_text) + ";\n  const bridgeMissing = " +
-      json_text(bridge_missing_text) + ";" + std::string(bridge_script_body);
+      wrapped(page_bridge_script_js(), boost::json::object{{"bodyLimit", largest_body_limit()}});
+  return text;
+}
+
+const std::string& plugin_script() {
+  static const std::string text = wrapped(plugins_script_js(), {});
   return text;
 }
 
@@ -313,23 +150,14 @@ WindowConfig main_window_config() {
 std::string_view content_security_policy() { return policy; }
 
 std::span<const std::string_view> shell_scripts() {
-  static const std::array<std::string_view, 2> scripts{bridge_script(), plugin_script};
+  static const std::array<std::string_view, 2> scripts{bridge_script(), plugin_script()};
   return scripts;
 }
 
 std::string_view bridge_world_script() {
   static const std::string text =
-      "(() => {\n  const handlerName = " + json_text(message_handler_name) + ";\n  const requestEvent = " +
-      json_text(bridge_request_event) + ";\n  const answerEvent = " + json_text(bridge_answer_event) +
-      ";\n  const lateAnswer = " + json_text(bridge_late_answer) + ";\n  const messageLimit = " +
-      std::to_string(message_limit() - ticket_limit - 1) + ";\n  const nameLimit = " +
-      std::to_string(command_name_limit) + ";\n  const limits = new Map(Object.entries(" + command_limits_json() +
-      "));\n  const pluginLimit = " + std::to_string(plugin_body_limit) + ";\n  const unknownLimit = " +
-      std::to_string(small_body_limit) + ";\n  const largeMessage = " + std::to_string(large_message) +
-      ";\n  const largeInFlightLimit = " + std::to_string(large_messages_in_flight) + ";\n  const refused = " +
-      boost::json::serialize(boost::json::value(json_text(arguments_refused_text))) + ";\n  const tooLarge = " +
-      boost::json::serialize(boost::json::value(json_text(arguments_too_large_text))) + ";" +
-      std::string(bridge_world_script_body);
+      wrapped(bridge_world_script_js(), boost::json::object{{"limits", command_limits()},
+                                                            {"messageLimit", message_limit() - ticket_limit - 1}});
   return text;
 }
 

@@ -34,6 +34,9 @@ TEST_F(StalledPageJourney, AStopUnderAnOpenQuestionLeavesTheDesktopRunning) {
     SCOPED_TRACE(row.restore);
     ASSERT_TRUE(click(shell(), row.restore));
     ASSERT_TRUE(shows_confirmation("Norvane · Confirm change"));
+    // The question's window began before this moment, so it has surely closed one window from now.
+    const auto window_closed = std::chrono::steady_clock::now() + norvane_product_session::web_confirmation::answer_window +
+                               std::chrono::seconds(1);
     const std::vector<pid_t> processes = window_test::children_named("WebKitWebProces");
     ASSERT_FALSE(processes.empty());
     for (pid_t process : processes) ::kill(process, SIGSTOP);
@@ -41,7 +44,8 @@ TEST_F(StalledPageJourney, AStopUnderAnOpenQuestionLeavesTheDesktopRunning) {
     for (pid_t process : processes) ::kill(process, SIGCONT);
     if (!row.answered) {
       // Past the question's window, an answer finds it expired; the user reads that and closes it.
-      pump_until([] { return false; }, norvane_product_session::web_confirmation::answer_window);
+      pump_until([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           window_closed - std::chrono::steady_clock::now()));
       ASSERT_TRUE(click(shell(), "#confirmation-confirm"));
       EXPECT_EQ(wait_for_value(shell(), "document.getElementById('confirmation-message').textContent",
                                "\"This confirmation expired. Return to the original action and try again.\""),

@@ -377,9 +377,16 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
 
           <h3>{t('agents_skill_heading')}</h3>
           <div class="form-row">
-            <button type="button" class="agent-skill-install" disabled={busy} onClick={() => void change.send('skill', { ...base, management_skill: { intent: 'configure', settings: {} } })}>
-              {t('agents_skill_install')}
-            </button>
+            {/* An installed skill is not offered again; one changed outside Norvane may be put back. */}
+            {settings?.management_skill?.state === 'configured' ? (
+              <span class="muted" data-skill-installed>
+                {t('agents_skill_installed')}
+              </span>
+            ) : (
+              <button type="button" class="agent-skill-install" disabled={busy} onClick={() => void change.send('skill', { ...base, management_skill: { intent: 'configure', settings: {} } })}>
+                {t(settings?.management_skill?.state === 'drift' ? 'agents_skill_reinstall' : 'agents_skill_install')}
+              </button>
+            )}
             {restorePoint('management_skill') !== null ? (
               <button
                 type="button"

@@ -8,6 +8,7 @@ import {
   liveTarget,
   nativeModelMode,
   outcomeKind,
+  outcomeSaved,
   planSelection,
   restoreSpec,
   selectedPlan,
@@ -80,6 +81,16 @@ describe('settings changes', () => {
     ['an answer of unknown fate', { state: 'response_unknown', operation: null }, 'unknown'],
   ])('outcome: %s', (_name, mutation, kind) => {
     expect(outcomeKind({ preview, mutation })).toBe(kind);
+  });
+
+  // Only a submitted change whose operation has finished well reads as saved.
+  test.each<[string, AgentOutcome['mutation'], boolean]>([
+    ['finished well', { state: 'submitted', operation: { operation_id: 'op', state: 'succeeded' } }, true],
+    ['still running', { state: 'submitted', operation: { operation_id: 'op', state: 'running' } }, false],
+    ['in need of attention', { state: 'submitted', operation: { operation_id: 'op', state: 'needs_attention' } }, false],
+    ['the earlier one restored', { state: 'original_operation_restored', operation: { operation_id: 'op', state: 'succeeded' } }, false],
+  ])('saved: %s', (_name, mutation, saved) => {
+    expect(outcomeSaved({ preview, mutation })).toBe(saved);
   });
 });
 

@@ -129,6 +129,13 @@ export function outcomeKind(outcome: AgentOutcome): OutcomeKind {
   }
 }
 
+// A submitted change whose operation has already finished well is saved, and is said so.
+export function outcomeSaved(outcome: AgentOutcome): boolean {
+  if (outcomeKind(outcome) !== 'submitted') return false;
+  const operation = outcome.mutation?.operation;
+  return typeof operation === 'object' && operation !== null && !Array.isArray(operation) && (operation as { state?: unknown }).state === 'succeeded';
+}
+
 export type CheckScope = 'native_authentication' | 'collaboration' | 'live';
 
 const scopes: Record<string, { scopes: CheckScope[]; live: string[] }> = {

@@ -9,7 +9,7 @@ import { FailureView } from '../../components/common';
 import { type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
 import { t } from '../../texts';
-import { outcomeKind } from './agent-settings';
+import { outcomeKind, outcomeSaved } from './agent-settings';
 
 export function OutcomeView({ outcome, change }: { outcome: AgentOutcome; change: TrackedChange }) {
   const kind = outcomeKind(outcome);
@@ -40,8 +40,8 @@ export function OutcomeView({ outcome, change }: { outcome: AgentOutcome; change
     unknown: 'agents_outcome_unknown',
   } as const;
   return (
-    <p class="outcome" data-outcome={kind}>
-      {t(texts[kind])}
+    <p class="outcome" data-outcome={kind} data-saved={outcomeSaved(outcome) ? 'true' : undefined}>
+      {t(outcomeSaved(outcome) ? 'agents_outcome_saved' : texts[kind])}
     </p>
   );
 }

@@ -60,9 +60,10 @@ const stepTexts: Record<ChecklistStep['name'], { text: TextKey; action: TextKey;
   plan: { text: 'home_step_plan', action: 'home_step_plan_action', path: '/routing' },
 };
 
-// A service that stopped or does not answer is not said to be running: the state says what it does.
+// A service is said to be running only when it is known to be: otherwise the state after it says what it does.
 function stepText(step: ChecklistStep): TextKey {
-  return step.state === 'stopped' || step.state === 'not_answering' || step.state === 'slow' ? 'home_step_service_down' : stepTexts[step.name].text;
+  const running = step.state === 'done' || step.state === 'open';
+  return step.name === 'service' && !running ? 'home_step_service_down' : stepTexts[step.name].text;
 }
 
 const stateTexts: Record<StepState, TextKey> = {
@@ -81,7 +82,10 @@ export function SetupChecklist({ steps }: { steps: ChecklistStep[] }) {
       <ul class="checklist">
         {steps.map((step) => (
           <li key={step.name} data-step={step.name} data-state={step.state}>
-            <span class="step-state">{t(stateTexts[step.state])}</span> {t(stepText(step))}
+            {/* The step, then its state after a separator ("The local service: Slow to answer"). */}
+            <span class="step-text">{t(stepText(step))}</span>
+            {t('home_label_separator')}
+            <span class="step-state">{t(stateTexts[step.state])}</span>
             {step.state === 'open' ? (
               <>
                 {' '}

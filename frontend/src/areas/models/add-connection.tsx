@@ -197,7 +197,7 @@ function ModelChoice(props: {
                 onSelected(next);
               }}
             />
-            <span data-supplied>{model.display_name}</span> <small data-supplied>{model.upstream_model_id}</small>
+            <span data-supplied>{model.display_name || model.upstream_model_id}</span>
           </label>
           {selected.has(model.upstream_model_id) && model.capabilities !== null ? (
             <CapabilityEditor

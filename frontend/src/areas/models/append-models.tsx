@@ -20,6 +20,7 @@ import { checkInFailure } from './check-and-save';
 import { CheckStages, NetworkEvidence } from './check-view';
 import { freshId } from './read';
 import { SaveFlow } from './save-flow';
+import { addedModelsWords } from './change-words';
 
 type AppendStep =
   | { kind: 'idle' }
@@ -95,7 +96,7 @@ export function AppendModelsSection({ snapshot, source, reload }: { snapshot: Co
                       setChosen(on ? [...chosen, model.model_ref] : chosen.filter((ref) => ref !== model.model_ref));
                     }}
                   />
-                  <span data-supplied>{model.display_name}</span> <small><code data-supplied>{model.upstream_model_id}</code></small>
+                  <span data-supplied data-model-id={model.upstream_model_id}>{model.display_name || model.upstream_model_id}</span>
                 </label>
               </li>
             ))}
@@ -112,6 +113,7 @@ export function AppendModelsSection({ snapshot, source, reload }: { snapshot: Co
           ) : (
             <SaveFlow
               change={{ text: 'tracker_source_models_add', name: source.display_name }}
+              words={addedModelsWords(source.display_name, offered.filter((model) => chosen.includes(model.model_ref)).map((model) => model.display_name || model.upstream_model_id))}
               makePreview={() =>
                 // Models go in the order the provider lists them, whatever order they were ticked in.
                 previewComputeSave(appendModelsChange(snapshot, source, step.candidate, offered.map((model) => model.model_ref).filter((ref) => chosen.includes(ref))))

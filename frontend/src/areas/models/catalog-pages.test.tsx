@@ -94,6 +94,29 @@ const checkResult = (status: string, validation = false) => ({
 });
 
 describe('the subscriptions page', () => {
+  test('a list a forget left empty says the sign-in was forgotten; a list that never held one says there is none', async () => {
+    vi.useFakeTimers();
+    const signedIn = { provider: 'codex', login_ref: 'login-1', status: 'authorized' };
+    answerWith('compute_subscriptions', ok({ candidates: [], discovery_state: 'complete' }));
+    answerWith('recover_subscription_check', ok(null));
+    answerWith('manage_subscription_login', ok({ schema: 's', sessions: [signedIn] }), ok({ schema: 's', sessions: [] }));
+    act(() => render(<SubscriptionsPage snapshot={snapshot} />, host));
+    await settle();
+    expect(host.querySelector('[data-login-none]')).toBeNull();
+    click('[data-action="forget-login"]');
+    click('[data-confirm-accept="forget-login"]');
+    await settle();
+    expect(called('manage_subscription_login').at(-1)?.args).toEqual({ request: { action: 'forget', login_ref: 'login-1' } });
+    expect(host.querySelector('[data-login-none]')?.textContent).toBe('The sign-in was forgotten. Sign in again to use the subscription.');
+    act(() => {
+      const select = host.querySelector<HTMLSelectElement>('#login-provider') as HTMLSelectElement;
+      select.value = 'claude';
+      select.dispatchEvent(new Event('change'));
+    });
+    await settle();
+    expect(host.querySelector('[data-login-none]')?.textContent).toBe('No sign-in yet.');
+  });
+
   test('a check is sent only after the confirm step, is read every second while it runs, and its validation goes back exactly', async () => {
     vi.useFakeTimers();
     answerWith('compute_subscriptions', ok({ candidates: [candidate], discovery_state: 'complete' }));
@@ -276,7 +299,71 @@ describe('the decision services page', () => {
     expect(host.querySelector('li[data-service="judge-3"]')).toBeNull();
     const note = host.querySelector('#decision-services-deleted');
     expect(note?.getAttribute('data-deleted')).toBe('succeeded');
-    expect(note?.textContent).toContain('Judge three');
+    expect(note?.textContent).toBe('“Judge three” was deleted.');
+  });
+});
+
+describe('what a decision service connects to', () => {
+  const source = (sourceId: string, displayName: string) => ({
+    source_id: sourceId, lineage_digest: null, revision: 7, display_name: displayName, provider_label: null,
+    endpoint_host: 'api.corvatel.com', auth_kind: 'native_api_key', state: 'ready', credential_state_revision: null, suggestion: null,
+  });
+  const native = {
+    service: {
+      schema: 'norvane.decision-service/v3', id: 'ext', revision: 4, name: 'Ext',
+      connection: {
+        kind: 'native', provider: 'Corvatel', wire_protocol: 'kestrion', model: 'judge-model', endpoint: 'https://judge.example/v1', timeout_ms: 5000,
+        authentication: { kind: 'shared_source', source_id: 'source-1', source_lineage_digest: null },
+      },
+    },
+    configuration_digest: `sha256:${'1'.repeat(64)}`, credential_state_revision: null, source: source('source-1', 'Team Corvatel'), related_sources: [],
+  };
+  const kestrion = {
+    service: {
+      id: 'judge', revision: 1, name: 'Judge',
+      connection: { kind: 'kestrion', provider: 'p', model: 'm', endpoint: 'https://judge.example/v1', timeout_ms: 5000, auth_header: null },
+    },
+    configuration_digest: `sha256:${'3'.repeat(64)}`, credential_state_revision: null, source: null, related_sources: [],
+  };
+  const sources = (models: { upstream_model_id: string; display_name: string }[]) => ({
+    schema: 'norvane.compute-management/v1', revisions: { target: 1 },
+    sources: [{ source_id: 'source-1', revision: 7, display_name: 'Team Corvatel', models: models.map((model) => ({ model_ref: `m/${model.upstream_model_id}`, ...model })) }],
+  });
+  // What the row shows outside its Details fold, and what the fold holds.
+  const shown = (id: string) => {
+    const row = host.querySelector(`li[data-service="${id}"]`)?.cloneNode(true) as HTMLElement;
+    const fold = row.querySelector('[data-details]');
+    fold?.remove();
+    const details = [...(fold?.querySelectorAll('.details-entry') ?? [])].map(
+      (entry) => `${entry.querySelector('dt')?.textContent ?? ''}=${entry.querySelector('dd')?.textContent ?? ''}`,
+    );
+    return { content: row.textContent ?? '', details };
+  };
+
+  // The model is named as its source names it where the source lists it; its id is for Details only, in
+  // either language, also for a service whose model no source names.
+  test.each([
+    ['en', [{ upstream_model_id: 'judge-model', display_name: 'Judge Large' }], 'Judge Large'],
+    ['zh-CN', [{ upstream_model_id: 'judge-model', display_name: 'Judge Large' }], 'Judge Large'],
+    ['en', [{ upstream_model_id: 'other-model', display_name: 'Other' }], null],
+    ['zh-CN', [], null],
+  ] as const)('in %s with the source listing %j the native service shows %s', async (language, models, name) => {
+    vi.useFakeTimers();
+    document.documentElement.lang = language;
+    answerWith('decision_services_v3', ok({ schema: 'norvane.decision-services/v3', services: [native, kestrion] }));
+    answerWith('decision_connection_sources', ok({ sources: [] }));
+    answerWith('compute_management_snapshot', ok(sources([...models])));
+    act(() => render(<DecisionsPage snapshot={snapshot} />, host));
+    await settle();
+    const ext = shown('ext');
+    if (name !== null) expect(ext.content).toContain(name);
+    expect(ext.content).toContain('Team Corvatel');
+    expect(ext.content).not.toContain('judge-model');
+    const modelLine = `${language === 'en' ? 'Model identifier' : '模型标识'}=`;
+    expect(ext.details).toContain(`${modelLine}judge-model`);
+    const judge = shown('judge');
+    expect(judge.content).not.toMatch(/· m\b/);
+    expect(judge.details).toContain(`${modelLine}m`);
   });
 });
 
@@ -381,6 +468,31 @@ describe('the scan page', () => {
     click('[data-action="check-prepared"]');
     expect(window.location.pathname).toBe('/models/sources/new');
     expect(takePrepared()).toEqual({ point, candidate });
+  });
+
+  test('a point’s models are named as the directory names them; a model it does not know stands as its id', async () => {
+    vi.useFakeTimers();
+    const point = {
+      connection_ref: 'connection/hermes/1',
+      context_ref: 'context/hermes/default',
+      connection_option_id: null,
+      endpoint_profile_id: null,
+      target: null,
+      agent_id: 'agent_hermes_default',
+      display_name: 'Atlas (Hermes)',
+      native_provider_id: 'atlas',
+      protocol: 'responses',
+      declared_model_ids: ['atlas-7', 'atlas-9-preview'],
+      default_model_id: 'atlas-7',
+      configuration_state: 'ready',
+      discovery: null,
+      actions_required: [],
+    };
+    answerWith('compute_scan', ok({ connections: [point], diagnostics: [] }));
+    answerWith('list_model_metadata', ok({ snapshot: null, records: [{ kind: 'model_metadata', key: 'atlas-7', origin: 'embedded', qualification: 'qualified', value: { display_name: 'Atlas 7' } }], total: 1, next_cursor: null, complete: true }));
+    act(() => render(<ScanPage snapshot={snapshot} />, host));
+    await settle();
+    expect(host.querySelector('[data-model-ids]')?.textContent).toBe('Atlas 7 and atlas-9-preview');
   });
 });
 

@@ -27,6 +27,7 @@ import { CheckStages, NetworkEvidence } from './check-view';
 import { freshId } from './read';
 import { keyTravelsInClear } from './rules';
 import { SaveFlow } from './save-flow';
+import { newSourceWords } from './change-words';
 
 type CheckState =
   | { kind: 'idle' }
@@ -183,6 +184,7 @@ export function CheckAndSave(props: {
       {candidate !== null && saving && revisions !== null && policy !== null ? (
         <SaveFlow
           change={{ text: 'tracker_source_add', name }}
+          words={newSourceWords(name, (candidate.models ?? []).filter((model) => model.selectable !== false).map((model) => model.display_name || model.upstream_model_id))}
           makePreview={preview}
           apply={(request, language) => {
             inputSaved.current = true;

@@ -70,11 +70,18 @@ function NetworkFailure({ failure }: { failure: Json }) {
   );
 }
 
+// The reasons that only say the route again ("Direct · the source connects directly", "Through the proxy ·
+// the chosen proxy") are left out.
+const restatingReasons = new Set(['policy_direct', 'selected_proxy']);
+
+// The setting a route follows without saying more than the route does.
+const settingOfRoute: Record<string, string> = { direct: 'direct', proxy: 'manual' };
+
 export function RouteView({ route }: { route: NetworkRouteView }) {
   return (
-    <p class="route-view" data-route={route.route}>
+    <p class="route-view" data-route={route.route} data-reason={route.reason ?? undefined}>
       <ValueText prefix="models_route" value={route.route} />
-      {route.reason ? (
+      {route.reason && !restatingReasons.has(route.reason) ? (
         <>
           {' · '}
           <ValueText prefix="models_route_reason" value={route.reason} />
@@ -96,7 +103,14 @@ export function NetworkEvidence({ network }: { network: NetworkCheckEvidence }) 
   return (
     <div class="network-evidence">
       <h4>{t('models_network_evidence')}</h4>
-      <p><ValueText prefix="models_network_mode" value={network.policy.mode} /></p>
+      {/* The setting is said only where the route does not say it already (a direct setting, a direct route). */}
+      {settingOfRoute[network.route.route] === network.policy.mode ? null : (
+        <p class="network-setting">
+          {t('models_network_mode_label')}
+          {t('models_label_separator')}
+          <ValueText prefix="models_network_mode" value={network.policy.mode} />
+        </p>
+      )}
       <RouteView route={network.route} />
     </div>
   );

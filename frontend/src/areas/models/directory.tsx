@@ -15,7 +15,7 @@ import {
   metadataName,
   modelReferenceQuery,
 } from '../../client/models-catalog';
-import { CardHeading, Fact, FailureView } from '../../components/common';
+import { CardHeading, CodeFold, Fact, FailureView } from '../../components/common';
 import { WindowedList } from '../../components/windowed-list';
 import { t, tValue } from '../../texts';
 import type { AreaProps } from '../area-props';
@@ -185,9 +185,9 @@ function originText(origin: string): string {
   return origin === 'website_cache' ? t('catalog_origin_website') : t('catalog_origin_builtin');
 }
 
+// A record by its name; its key, where a name stands for it, waits under Details.
 function recordTitle(entry: MetadataEntry): string {
-  const name = metadataName(entry);
-  return name !== null ? `${name} (${entry.key})` : entry.key;
+  return metadataName(entry) ?? entry.key;
 }
 
 type Lookup = { status: 'loading' } | { status: 'ready'; detail: MetadataDetail } | { status: 'failed'; failure: unknown };
@@ -239,6 +239,7 @@ function RecordDetails({ entry, snapshot }: { entry: MetadataEntry; snapshot: Me
           <ValueText prefix="catalog_qualification" value={entry.qualification} />
         </Fact>
       </dl>
+      {metadataName(entry) !== null ? <CodeFold code={entry.key} label={t('models_change_resource_id')} /> : null}
       <div data-record-value>
         <KnownFacts value={entry.value} />
       </div>

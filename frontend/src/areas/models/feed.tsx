@@ -19,7 +19,7 @@ import {
 } from '../../client/models-catalog';
 import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
 import { currentLanguage, t, tValue } from '../../texts';
-import { formatDateTime, formatList } from '../../format';
+import { formatDate, formatDateTime, formatList } from '../../format';
 import type { AreaProps } from '../area-props';
 import {
   type RemovalReview,
@@ -34,19 +34,7 @@ import { WindowedList } from '../../components/windowed-list';
 
 type Loaded<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
 
-// A year-month-day date, read as midnight UTC, shown as month and day.
 const impactKey = (impact: FeedImpact) => `${impact.source_id}/${impact.binding_id}`;
-
-export function dayText(date: string): string {
-  const parsed = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
-  if (parsed === null) return date;
-  const when = new Date(Date.UTC(Number(parsed[1]), Number(parsed[2]) - 1, Number(parsed[3])));
-  return when.toLocaleDateString(currentLanguage() === 'zh' ? 'zh-CN' : 'en', {
-    month: 'short',
-    day: 'numeric',
-    timeZone: 'UTC',
-  });
-}
 
 export function FeedPage(_props: AreaProps) {
   const [status, setStatus] = useState<Loaded<FeedStatus>>({ status: 'loading' });
@@ -292,7 +280,7 @@ function NewModels() {
               <strong data-supplied>{headline !== '' ? headline : (names.get(id) ?? id)}</strong>{' '}
               <small class="muted">
                 {announcement.kind === 'model_update' ? t('catalog_announcement_update') : t('catalog_announcement_new')}
-                {announcement.included_on ? ` · ${dayText(announcement.included_on)}` : ''}
+                {announcement.included_on ? ` · ${formatDate(announcement.included_on)}` : ''}
               </small>
               {announcement.kind === 'model_update' && announcement.note?.[language] ? (
                 <p data-supplied>{announcement.note[language]}</p>

@@ -8,6 +8,7 @@ import { CardHeading } from '../../components/common';
 import { t } from '../../texts';
 import { keyStateEdits, keysInOrder, moveKey, savedSourceChange, sourceActions } from './changes';
 import { SaveFlow, sourceResourceNames } from './save-flow';
+import { keyShownName, keyStateWords } from './change-words';
 import { askingAbout } from '../../confirmations';
 
 interface KeyDraft {
@@ -118,7 +119,11 @@ export function KeyStateSection(props: {
       {draft !== null && previewing ? (
         <SaveFlow
           change={{ text: 'tracker_source_keys', name: source.display_name }}
-          names={sourceResourceNames(source)}
+          names={sourceResourceNames(source, masks)}
+          words={keyStateWords(keys, draft.enabled, draft.order, (id) => {
+            const key = byId.get(id);
+            return key === undefined ? id : keyShownName(masks, key);
+          })}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}
           // The program asks in general words and names the keys by mask and id; the page asks for them.
           apply={(request, language) =>

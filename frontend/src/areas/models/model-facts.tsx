@@ -7,7 +7,7 @@ import type { ComponentChildren } from 'preact';
 import { type Json, LosslessNumber, numberText } from '../../client/json';
 import { DetailsFold } from '../../components/details-fold';
 import { SuppliedLink, externalLink } from '../../components/supplied-link';
-import { absent, formatDate, formatNumber } from '../../format';
+import { absent, formatDate, formatNumber, isCalendarDay } from '../../format';
 import { type TextKey, t, tValue } from '../../texts';
 import { ValueText } from './value-text';
 
@@ -116,14 +116,15 @@ function TokensView({ value }: { value: Json | undefined }) {
 }
 
 // How each member the page knows is shown.
-type Shown = 'text' | 'tokens' | 'capability' | 'reasoning' | 'date' | 'link';
+// A version is often a day ("2026-12-10"); such a one reads as the page writes every date.
+type Shown = 'text' | 'version' | 'tokens' | 'capability' | 'reasoning' | 'date' | 'link';
 
 const knownMembers: Record<string, { label: TextKey; shown: Shown }> = {
   display_name: { label: 'models_fact_name', shown: 'text' },
   publisher: { label: 'models_fact_publisher', shown: 'text' },
   publisher_id: { label: 'models_fact_publisher', shown: 'text' },
   provider: { label: 'models_fact_provider', shown: 'text' },
-  data_version: { label: 'models_fact_data_version', shown: 'text' },
+  data_version: { label: 'models_fact_data_version', shown: 'version' },
   tool: { label: 'models_capability_tool', shown: 'capability' },
   vision: { label: 'models_capability_vision', shown: 'capability' },
   streaming: { label: 'models_capability_streaming', shown: 'capability' },
@@ -146,6 +147,9 @@ function MemberValue({ shown, value }: { shown: Shown; value: Json | undefined }
       return <CapabilityView value={value} />;
     case 'reasoning':
       return <ReasoningView value={value} />;
+    case 'version':
+      if (isCalendarDay(value)) return formatDate(value);
+      return value === null || value === undefined ? absent : <span data-supplied>{typeof value === 'string' ? value : numberText(value)}</span>;
     case 'date':
       return typeof value === 'string' && formatDate(value) !== absent ? formatDate(value) : <span data-supplied>{String(value ?? absent)}</span>;
     case 'link':

@@ -243,15 +243,35 @@ test("a preview names a source's keys by their mask and the source by its name, 
   const shown = [...document.querySelectorAll('.save-changes li [data-supplied]')].map((node) => [node.textContent, node.getAttribute('data-id')]);
   expect(document.querySelector('.save-preview [title]')).toBeNull();
   expect(shown).toEqual([
-    ['Alpha API', 'src-alpha'],
-    ['sk-…9f3c', 'key-1'],
-    ['…a1b2', 'key-2'],
-    ['Key 3', 'key-3'],
+    ['Changes the source Alpha API', 'src-alpha'],
+    ['Removes the key sk-…9f3c', 'key-1'],
+    ['Changes the key …a1b2', 'key-2'],
+    ['Changes the key Key 3', 'key-3'],
   ]);
   // A key the page has no name for yet reads as "a key"; its id waits, closed, in the Details fold.
   const added = document.querySelectorAll('.save-changes li')[4] as HTMLElement;
   const fold = added.querySelector('details.details-fold') as HTMLDetailsElement;
   expect(fold.open).toBe(false);
   expect(fold.textContent).toContain('key-9');
-  expect(added.textContent?.replace(fold.textContent ?? '', '').trim()).toBe('Adds · key');
+  expect(added.textContent?.replace(fold.textContent ?? '', '').trim()).toBe('Adds a key');
+});
+
+test('a preview with words from its form says them, and keeps the records it touches under Details', async () => {
+  flowBridge({ preview_compute_save: [{ ok: true, body: { ...flowPreview, changes: [{ resource_kind: 'compute_source', resource_id: 'src-office', action: 'update' }] } }] });
+  render(
+    <SaveFlow
+      change={{ text: 'tracker_source_enable', name: 'Office gateway' }}
+      names={new Map([['compute_source/src-office', 'Office gateway']])}
+      words={['Turns on Office gateway']}
+      makePreview={() => previewComputeSave({} as never)}
+      apply={applyComputeSave}
+      onDone={() => undefined}
+      onCancel={() => undefined}
+    />,
+    document.body,
+  );
+  await eventually(() => expect(document.querySelector('.save-changes[data-words]')?.textContent).toBe('Turns on Office gateway'));
+  const records = document.querySelector('.save-preview details.save-records') as HTMLDetailsElement;
+  expect(records.open).toBe(false);
+  expect(records.querySelector('.save-changes li')?.textContent).toBe('Changes the source Office gateway');
 });

@@ -26,6 +26,7 @@ import { formatList } from '../../format';
 import { type TextKey, t } from '../../texts';
 import { freshId, pageLanguage } from './read';
 import { ValueText } from './value-text';
+import { recordChangeWords } from './change-words';
 
 // What a refusal for a feature not turned on says, by the feature.
 export const featureOffText: Record<Feature, TextKey> = {
@@ -84,6 +85,9 @@ export interface SaveFlowProps {
   // What the save changes, for the shell's change tracker.
   change: TrackedChange;
   names?: ResourceNames;
+  // What the change does in words, from the form that makes it; the records the daemon lists then wait
+  // under Details.
+  words?: readonly string[];
   removal?: Removal;
   // The program asks the change's one question itself: the flow sends the change as soon as its preview is
   // in, asks nothing of its own, and a "no" to the program's question closes it.
@@ -97,7 +101,7 @@ export interface SaveFlowProps {
   feature?: Feature;
 }
 
-export function SaveFlow({ change, names, makePreview, removal, askedByProgram = false, apply, onDone, onCancel, feature }: SaveFlowProps) {
+export function SaveFlow({ change, names, words, makePreview, removal, askedByProgram = false, apply, onDone, onCancel, feature }: SaveFlowProps) {
   const [step, setStep] = useState<Step>({ kind: 'previewing' });
   const [round, setRound] = useState(0);
   const flow = useRef<HTMLElement>(null);
@@ -168,7 +172,7 @@ export function SaveFlow({ change, names, makePreview, removal, askedByProgram =
     <section ref={flow} class={asksHere ? 'save-flow confirm-step' : 'save-flow'} data-step={step.kind} data-removal={removal ? 'true' : undefined}>
       {step.kind === 'previewing' ? <p>{t('loading')}</p> : null}
       {'preview' in step && step.preview !== null && !(askedByProgram && step.kind === 'saving') ? (
-        removal ? <RemovalQuestion question={{ text: removal.question, name: removal.name ?? change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} />
+        removal ? <RemovalQuestion question={{ text: removal.question, name: removal.name ?? change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} words={words} />
       ) : null}
       {step.kind === 'failed' ? <FailureView failure={step.failure} change featureOff={feature === undefined ? undefined : featureOffText[feature]} /> : null}
       {step.kind === 'unknown' ? (
@@ -220,21 +224,62 @@ function RemovalQuestion({ question, preview }: { question: TrackedChange; previ
   );
 }
 
-function PreviewView({ preview, names }: { preview: SavePreview; names?: ResourceNames }) {
+function PreviewView({ preview, names, words = [] }: { preview: SavePreview; names?: ResourceNames; words?: readonly string[] }) {
+  const records = (
+    <ul class="save-changes">
+      {preview.changes.map((change) => (
+        <li key={`${change.resource_kind}/${change.resource_id}`}>
+          <RecordChange change={change} names={names} />
+        </li>
+      ))}
+    </ul>
+  );
+  const said = words.length > 0 && preview.changes.length > 0;
   return (
     <div class="save-preview">
       <h3>{t('models_save_preview_heading')}</h3>
-      <ul class="save-changes">
-        {preview.changes.map((change) => (
-          <li key={`${change.resource_kind}/${change.resource_id}`}>
-            <ValueText prefix="models_change_action" value={change.action} /> · <ValueText prefix="models_resource" value={change.resource_kind} />{' '}
-            <ResourceName names={names} kind={change.resource_kind} id={change.resource_id} />
-          </li>
-        ))}
-      </ul>
+      {said ? (
+        <>
+          <ul class="save-changes" data-words>
+            {words.map((line) => (
+              <li key={line}>{line}</li>
+            ))}
+          </ul>
+          <details class="details-fold save-records">
+            <summary>{t('views_details')}</summary>
+            <p>{t('models_words_records')}</p>
+            {records}
+          </details>
+        </>
+      ) : (
+        records
+      )}
       {preview.changes.length === 0 ? <p>{t('models_save_no_changes')}</p> : null}
       <AffectedPlans preview={preview} />
     </div>
+  );
+}
+
+// One record the preview lists, in words; the page's name for it where it has one, and its id under
+// Details where it has none.
+function RecordChange({ change, names }: { change: SavePreview['changes'][number]; names?: ResourceNames }) {
+  const words = recordChangeWords(change, names);
+  const named = names?.has(`${change.resource_kind}/${change.resource_id}`) === true;
+  if (words === null) {
+    return (
+      <>
+        <ValueText prefix="models_change_action" value={change.action} /> · <ValueText prefix="models_resource" value={change.resource_kind} />{' '}
+        <ResourceName names={names} kind={change.resource_kind} id={change.resource_id} />
+      </>
+    );
+  }
+  return (
+    <>
+      <span data-supplied={named ? true : undefined} data-id={change.resource_id}>
+        {words}
+      </span>
+      {named ? null : <CodeFold code={change.resource_id} label={t('models_change_resource_id')} />}
+    </>
   );
 }
 

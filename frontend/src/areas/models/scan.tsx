@@ -11,7 +11,8 @@ import {
 } from '../../client/models-catalog';
 import type { Json } from '../../client/json';
 import { DetailsFold } from '../../components/details-fold';
-import { agentName } from '../../names';
+import { agentName, useModelNames } from '../../names';
+import { formatList } from '../../format';
 import { isJsonRecord } from './model-facts';
 import { ValueText } from './value-text';
 import { CardHeading, Fact, FailureView } from '../../components/common';
@@ -135,6 +136,8 @@ function ScanPoint({ point }: { point: ConnectionPoint }) {
   const [prepared, setPrepared] = useState<CandidateView | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
+  // The declared models by the directory's names; an id the directory does not know stands for itself.
+  const modelNames = useModelNames(point.declared_model_ids);
 
   const prepare = async () => {
     if (point.discovery === null) return;
@@ -164,7 +167,7 @@ function ScanPoint({ point }: { point: ConnectionPoint }) {
         ) : null}
         {point.declared_model_ids.length > 0 ? (
           <Fact term={t('catalog_scan_models')} supplied>
-            {point.declared_model_ids.join(', ')}
+            <span data-supplied data-model-ids={point.declared_model_ids.join(' ')}>{formatList(point.declared_model_ids.map((id) => modelNames.get(id) ?? id))}</span>
           </Fact>
         ) : null}
       </dl>

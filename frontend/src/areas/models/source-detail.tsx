@@ -78,7 +78,6 @@ export function SourceDetailPage({ sourceId }: { sourceId: string }) {
         <AppendModelsSection snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
         <SavedCheckSection source={source} />
         <KeySections snapshot={snapshot.state.value} source={source} reload={snapshot.reload} />
-        <BudgetsSection snapshot={snapshot.state.value} source={source} />
         <DefaultsSection snapshot={snapshot.state.value} source={source} />
         <PricesSection source={source} />
         <NetworkSection source={source} />
@@ -128,7 +127,7 @@ function SourceOverview({ snapshot, source, reload }: { snapshot: ComputeManagem
                 }}
               />
             ) : null}
-            <span data-supplied>{model.display_name}</span> <small><code data-supplied>{model.upstream_model_id}</code></small>{' '}
+            <span data-supplied data-model-id={model.upstream_model_id}>{model.display_name || model.upstream_model_id}</span>{' '}
             <span class="chip">
               <ValueText prefix="models_availability" value={model.presentation?.availability ?? 'unknown'} />
             </span>
@@ -215,6 +214,7 @@ function KeySections({ snapshot, source, reload }: { snapshot: ComputeManagement
     <>
       <KeysSection snapshot={snapshot} source={source} reload={reload} masks={masks} />
       <KeyStateSection snapshot={snapshot} source={source} reload={reload} masks={masks.state.kind === 'ready' ? masks.state.value.keys : []} />
+      <BudgetsSection snapshot={snapshot} source={source} masks={masks.state.kind === 'ready' ? masks.state.value.keys : []} />
     </>
   );
 }
@@ -317,6 +317,7 @@ function KeysSection(props: {
         <SaveFlow
           change={{ text: 'tracker_source_keys', name: source.display_name }}
           removal={removal}
+          words={edits.some((entry) => entry.action === 'add') ? [t('models_words_key_add', { name: source.display_name })] : undefined}
           askedByProgram={removal !== undefined}
           names={sourceResourceNames(source, editedMasksLast(masks.state.kind === 'ready' ? masks.state.value.keys : [], edits))}
           makePreview={() => previewComputeSave(savedSourceChange(snapshot, source, edits))}

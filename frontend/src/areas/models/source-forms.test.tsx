@@ -231,7 +231,7 @@ describe('a saved source\'s forms', () => {
     limit.dispatchEvent(new Event('input', { bubbles: true }));
     await eventually(() => expect(formsElement<HTMLButtonElement>('[data-action="preview-defaults"]').disabled).toBe(false));
     formsClick('[data-action="preview-defaults"]');
-    await eventually(() => expect(formsElement('.save-changes li').textContent).toBe('Changes · source Alpha API'));
+    await eventually(() => expect(formsElement('.save-changes li').textContent).toBe('Changes the source Alpha API'));
   });
 
   test('an edited default is unsaved work until it is given up', async () => {

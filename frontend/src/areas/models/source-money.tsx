@@ -29,6 +29,7 @@ import { t } from '../../texts';
 import { pageLanguage, useRead } from './read';
 import { type BudgetForm, budgetKeyCount, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
 import { SaveFlow, featureAheadText, featureOffText } from './save-flow';
+import { type BudgetChoice, budgetEditWords, keyShownName } from './change-words';
 import { savedSourceChange } from './changes';
 import { ValueText } from './value-text';
 import { useEditsClaim } from '../../unsaved-work';
@@ -92,9 +93,29 @@ export function budgetEditOf(
   };
 }
 
-export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManagementSnapshot; source: ComputeSource }) {
+// What the budget form chose, for the preview's words.
+function budgetChoice(assignment: Assignment, shared: BudgetView | null, name: string, form: BudgetForm): BudgetChoice {
+  if (assignment === 'unlimited') return { intent: 'unlimited' };
+  if (assignment === 'share') return { intent: 'share', budgetName: shared?.definition.display_name ?? '' };
+  return { intent: 'configure', budgetName: name.trim(), form };
+}
+
+// Keys are named as the keys list names them: by mask where the page has read the masks.
+export function BudgetsSection({
+  snapshot,
+  source,
+  masks = [],
+}: {
+  snapshot: ComputeManagementSnapshot;
+  source: ComputeSource;
+  masks?: readonly { key_id: string; generation?: unknown; masked_key: string }[];
+}) {
   const budgets = useRead(() => computeKeyBudgets({ source_id: source.source_id, cursor: null }), [source.source_id]);
-  const keys = Array.isArray(source['keys']) ? (source['keys'] as { key_id: string; fingerprint_hint?: string }[]) : [];
+  const keys = Array.isArray(source.keys) ? source.keys : [];
+  const keyName = (keyId: string) => {
+    const key = keys.find((entry) => entry.key_id === keyId);
+    return key === undefined ? keyId : keyShownName(masks, key);
+  };
   const [editing, setEditing] = useState(false);
   const [keyId, setKeyId] = useState('');
   const [assignment, setAssignment] = useState<Assignment>('configure');
@@ -199,8 +220,8 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
             <select id="budget-key" value={keyId} onChange={(event) => setKeyId((event.currentTarget as HTMLSelectElement).value)}>
               <option value="">{t('models_option_choose')}</option>
               {keys.map((entry) => (
-                <option key={entry.key_id} value={entry.key_id}>
-                  {t('models_key_named', { hint: entry.fingerprint_hint ?? entry.key_id })}
+                <option key={entry.key_id} value={entry.key_id} data-supplied>
+                  {keyName(entry.key_id)}
                 </option>
               ))}
             </select>
@@ -284,6 +305,7 @@ export function BudgetsSection({ snapshot, source }: { snapshot: ComputeManageme
         <SaveFlow
           change={{ text: 'tracker_source_budgets', name: source.display_name }}
           feature="key_budgets"
+          words={budgetEditWords(keyName(keyId), budgetChoice(assignment, shared, name, form))}
           makePreview={() => previewComputeKeyBudgets(savedSourceChange(snapshot, source, []), {}, null, [edit])}
           apply={applyComputeSave}
           onDone={() => {

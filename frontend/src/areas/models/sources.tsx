@@ -22,6 +22,7 @@ import { type SavedSource, type SourceEdit, sourceActions, sourceChange, sourceE
 import { useRead } from './read';
 import { displayNameLimit, displayNameUsable } from './rules';
 import { SaveFlow, sourceResourceNames } from './save-flow';
+import { sourceEditWords } from './change-words';
 import { SourceDetailPage } from './source-detail';
 import { ValueText } from './value-text';
 
@@ -181,6 +182,7 @@ function SourceCard(props: { snapshot: ComputeManagementSnapshot; source: Comput
         <SaveFlow
           change={sourceEditChange(source, edit)}
           names={sourceResourceNames(source)}
+          words={sourceEditWords(source.display_name, edit)}
           removal={sourceEditRemoval(edit)}
           makePreview={() => previewComputeSave(sourceChange(snapshot, source, edit))}
           apply={applyComputeSave}

@@ -267,6 +267,8 @@ function LoginSection() {
   const [sessions, setSessions] = useState<LoginSession[] | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
+  // A list left empty by a forget says that the sign-in was forgotten, not that there never was one.
+  const [forgotten, setForgotten] = useState(false);
   const alive = useRef(true);
   useEffect(
     () => () => {
@@ -284,15 +286,19 @@ function LoginSection() {
 
   const list = async (which: LoginProvider) => {
     setBusy(true);
+    setForgotten(false);
     take(await manageSubscriptionLogin({ action: 'list', provider: which }));
   };
   const start = async () => {
     setBusy(true);
+    setForgotten(false);
     take(await manageSubscriptionLogin({ action: 'start', provider }));
   };
   const step = async (action: 'status' | 'cancel' | 'forget', loginRef: string) => {
     setBusy(true);
-    take(await manageSubscriptionLogin({ action, login_ref: loginRef }));
+    const answer = await manageSubscriptionLogin({ action, login_ref: loginRef });
+    take(answer);
+    if (action === 'forget' && answer.ok && alive.current) setForgotten(true);
   };
   const submit = async (loginRef: string, callback: string) => {
     setBusy(true);
@@ -327,7 +333,7 @@ function LoginSection() {
         </button>
       </div>
       {failure !== null ? <FailureView failure={failure} change /> : null}
-      {sessions !== null && sessions.length === 0 ? <p class="muted">{t('catalog_login_none')}</p> : null}
+      {sessions !== null && sessions.length === 0 ? <p class="muted" data-login-none>{t(forgotten ? 'catalog_login_forgotten' : 'catalog_login_none')}</p> : null}
       <ul class="item-list">
         {(sessions ?? []).map((session) => (
           <LoginEntry key={session.login_ref} session={session} busy={busy} step={step} submit={submit} />

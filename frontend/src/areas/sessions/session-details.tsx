@@ -18,7 +18,7 @@ import { useCommandView } from '../../components/use-command';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
 import { type PlanNames, planName, useModelNames } from '../../names';
-import { ModelName } from '../../components/usage-views';
+import { ModelName, SessionFacts, sessionSummaries } from '../../components/usage-views';
 import { currentLanguage, t } from '../../texts';
 import {
   carriedSession,
@@ -265,6 +265,12 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
     () => observationRead(readRequest('timeline', requestListQuery({ from_ms: 0, to_ms: span.current.to_ms }, { session_id: sessionId }))),
     [sessionId],
   );
+  // The session as the list knows it: who ran it, when, its counts and cost.
+  const { view: listed } = useCommandView(
+    () => observationRead(readRequest('sessions', requestListQuery({ from_ms: 0, to_ms: span.current.to_ms }, { session_id: sessionId, limit: 1 }))),
+    [sessionId],
+  );
+  const summary = listed.status === 'ready' ? sessionSummaries(listed.value).find((each) => each.id === sessionId) : undefined;
   const requests = view.status === 'ready' ? requestIds(view.value) : [];
   const shown = chosen ?? requests[0] ?? null;
   const [contentTitle, setContentTitle] = useState<string | null>(null);
@@ -284,6 +290,7 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
       <h2 id="session-title">
         <span data-supplied>{title}</span>
       </h2>
+      {summary !== undefined ? <SessionFacts session={summary} plans={plans} /> : null}
       <section id="session-requests" class="card">
         <CardHeading text={t('sessions_requests')} />
         {view.status === 'loading' ? <p>{t('loading')}</p> : null}

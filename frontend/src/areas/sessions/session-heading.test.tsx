@@ -98,3 +98,30 @@ test('a session opened from a table of sessions keeps the name the table showed'
   await act(() => render(<SessionDetails sessionId="sess-001" plans={new Map()} />, document.body));
   expect(document.getElementById('session-title')?.textContent).toBe(shown);
 });
+
+test('a session page says who ran the session, when, and what it cost, each under its label', async () => {
+  const listed = answered({
+    items: [{
+      session_id: 'sess-001', title: 'Fix the flaky parser test', agent_id: 'agent_claude_default', plan_id: 'plan-saver',
+      started_at_ms: when, request_count: 3, model_switches: 1, estimated_cost: { amount: '0.05', currency: 'USD' },
+    }],
+  });
+  const reads = sessionReads(oneRequest, titledContent);
+  for (const [language, labels] of [
+    ['en', ['Agent', 'Plan', 'Model', 'Started', 'Requests', 'Switches', 'Estimated cost']],
+    ['zh', ['Agent', '方案', '模型', '开始时间', '请求', '切换', '估算费用']],
+  ] as const) {
+    document.documentElement.lang = language;
+    road = installScriptedBridge((command, args) => (args.includes('"view":"sessions"') ? listed : reads(command, args)));
+    await act(() => render(<SessionDetails sessionId="sess-001" plans={new Map([['plan-saver', 'Saver']])} />, document.body));
+    await eventually(() => expect(document.getElementById('session-facts')).not.toBeNull());
+    const facts = [...document.querySelectorAll('#session-facts > div')];
+    expect(facts.map((each) => each.querySelector('dt')?.textContent)).toEqual(labels);
+    const shown = Object.fromEntries(facts.map((each) => [each.getAttribute('data-fact'), each.querySelector('dd')?.textContent]));
+    expect(shown).toMatchObject({ agent: 'Claude Code', plan: 'Saver', started: formatDateTime(when), requests: '3', switches: '1' });
+    expect(shown['cost']).toContain('0.05');
+    expect(document.getElementById('session-facts')?.textContent).not.toMatch(/agent_claude_default|plan-saver|sess-001/);
+    render(null, document.body);
+    road.remove();
+  }
+});

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
 import type { CliEntryView, UpdatePhase, UpdateView } from '../../client/settings';
-import { cliAdvice, cliButtons, downloadShare, gigabytesToBytes, updateButtons, workerLimit } from './rules';
+import { cliAdvice, cliButtons, downloadShare, gigabytesToBytes, updateButtons, updatePhaseText, workerLimit } from './rules';
 
 const release = { version: '1.2.0', notes: { en: 'n', zh: 'n' }, architecture: 'x86_64', distribution: 'deb',
   filename: 'f', sha256: 'a', size: 1000 };
@@ -9,6 +9,20 @@ const release = { version: '1.2.0', notes: { en: 'n', zh: 'n' }, architecture: '
 const updateView = (phase: UpdatePhase, more: Partial<UpdateView> = {}): UpdateView => ({
   current_version: '1.0.0', phase, available: release, downloaded_bytes: 0, active_calls: 0, active_tasks: 0,
   error: null, can_install: true, package_ready: false, recovery: null, ...more,
+});
+
+describe('the words for an update failure', () => {
+  test.each<[string, UpdateView, 'check' | 'download' | 'install' | null, string]>([
+    ['a check this page started', updateView('failed'), 'check', 'settings_update_failed_check'],
+    ['a download this page started', updateView('failed'), 'download', 'settings_update_failed_download'],
+    ['a check that found no release', updateView('failed', { available: null }), null, 'settings_update_failed_check'],
+    ['a download that received bytes', updateView('failed', { downloaded_bytes: 200 }), null, 'settings_update_failed_download'],
+    ['an installation of a package ready', updateView('failed', { package_ready: true }), null, 'settings_update_failed_install'],
+    ['a failure nothing tells apart', updateView('failed'), null, 'settings_update_phase_failed'],
+    ['no failure', updateView('current', { available: null }), 'check', 'settings_update_phase_current'],
+  ])('%s', (_name, view, started, text) => {
+    expect(updatePhaseText(view, started)).toBe(text);
+  });
 });
 
 describe('update buttons by phase', () => {

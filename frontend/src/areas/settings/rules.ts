@@ -1,5 +1,6 @@
 // The settings area's rules, kept apart from the views so that they read as tables.
 import type { CliEntryView, UpdatePhase, UpdateView } from '../../client/settings';
+import type { TextKey } from '../../texts';
 import { LosslessNumber, approximate } from '../../client/json';
 
 export const busyPhases: readonly UpdatePhase[] = ['checking', 'downloading', 'verifying', 'waiting', 'installing'];
@@ -28,6 +29,20 @@ export function updateButtons(view: UpdateView): UpdateButtons {
     install,
     installBlocked: (install || downloadable) && !view.can_install,
   };
+}
+
+export type UpdateStep = 'check' | 'download' | 'install';
+
+// The words for an update's state. A failure names the step that failed: the one this page started when it
+// started one, else the one the view shows it reached (a package ready failed to install, bytes received
+// failed to download, no release found failed to check); when neither tells, all three are named.
+export function updatePhaseText(view: UpdateView, started: UpdateStep | null): TextKey {
+  if (view.phase !== 'failed') return `settings_update_phase_${view.phase}` as TextKey;
+  const received = approximate(view.downloaded_bytes);
+  const step: UpdateStep | null =
+    started ??
+    (view.package_ready ? 'install' : Number.isFinite(received) && received > 0 ? 'download' : view.available === null ? 'check' : null);
+  return step === null ? 'settings_update_phase_failed' : `settings_update_failed_${step}`;
 }
 
 // The share of the package received, 0 to 1; null when the size is not known.

@@ -14,12 +14,14 @@ import {
 } from '../../client/settings';
 import { CardHeading, Fact, FailureView } from '../../components/common';
 import { currentLanguage, t, tValue } from '../../texts';
-import { busyPhases, downloadShare, updatePollInterval, updateButtons } from './rules';
+import { type UpdateStep, busyPhases, downloadShare, updatePhaseText, updatePollInterval, updateButtons } from './rules';
 
 export function UpdatesSection() {
   const [view, setView] = useState<UpdateView | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
   const [acting, setActing] = useState(false);
+  // The update step this page started last, so that a failure names it.
+  const [started, setStarted] = useState<UpdateStep | null>(null);
   const timer = useRef<number | undefined>(undefined);
   const alive = useRef(true);
   const polling = useRef(false);
@@ -58,8 +60,9 @@ export function UpdatesSection() {
     return () => window.clearTimeout(timer.current);
   }, [busy]);
 
-  const act = async (action: () => Promise<Result<UpdateView>>) => {
+  const act = async (action: () => Promise<Result<UpdateView>>, step: UpdateStep | null = null) => {
     setActing(true);
+    if (step !== null) setStarted(step);
     setFailure(null);
     const answer = await action();
     if (!alive.current) return;
@@ -79,7 +82,7 @@ export function UpdatesSection() {
         <>
           <dl>
             <Fact term={t('settings_update_version')} name="current-version" supplied>{view.current_version}</Fact>
-            <Fact term={t('settings_update_phase')} name="update-phase">{tValue('settings_update_phase', view.phase)}</Fact>
+            <Fact term={t('settings_update_phase')} name="update-phase">{t(updatePhaseText(view, started))}</Fact>
             {release !== null ? (
               <Fact term={t('settings_update_available')} name="available-version" supplied>{release.version}</Fact>
             ) : null}
@@ -104,12 +107,12 @@ export function UpdatesSection() {
           {view.recovery ? <p id="update-recovery" class="failure">{tValue('settings_update_recovery', view.recovery)}</p> : null}
           <div class="actions">
             {buttons?.check ? (
-              <button id="update-check" type="button" disabled={acting} onClick={() => void act(updateCheck)}>
+              <button id="update-check" type="button" disabled={acting} onClick={() => void act(updateCheck, 'check')}>
                 {t('settings_update_check')}
               </button>
             ) : null}
             {buttons?.download ? (
-              <button id="update-download" type="button" disabled={acting} onClick={() => void act(updateDownload)}>
+              <button id="update-download" type="button" disabled={acting} onClick={() => void act(updateDownload, 'download')}>
                 {t('settings_update_download')}
               </button>
             ) : null}
@@ -124,7 +127,7 @@ export function UpdatesSection() {
                 class="primary"
                 type="button"
                 disabled={acting || buttons.installBlocked}
-                onClick={() => void act(updateInstall)}
+                onClick={() => void act(updateInstall, 'install')}
               >
                 {t('settings_update_install')}
               </button>

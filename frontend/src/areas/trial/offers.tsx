@@ -4,6 +4,7 @@ import type { ModelAvailability, TrialSetupSnapshot } from '../../client/trial';
 import { CardHeading, FailureView } from '../../components/common';
 import { SuppliedLink } from '../../components/supplied-link';
 import { currentLanguage, t } from '../../texts';
+import { formatDate } from '../../format';
 import { Known } from '../agents/known';
 import type { ReadView } from '../agents/use-read';
 
@@ -73,9 +74,9 @@ export function TrialOffers(props: { setup: ReadView<TrialSetupSnapshot>; availa
             <li key={announcement.id} data-announcement={announcement.id}>
               <strong data-supplied>{localized(announcement.headline)}</strong>
               {announcement.included_on ? (
-                <small class="muted" data-supplied>
+                <small class="muted">
                   {' '}
-                  {announcement.included_on}
+                  {formatDate(announcement.included_on)}
                 </small>
               ) : null}
               {announcement.note ? <p data-supplied>{localized(announcement.note)}</p> : null}

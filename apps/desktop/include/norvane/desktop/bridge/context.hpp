@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "norvane/desktop/bridge/shell_constants.hpp"
 #include "norvane/platform/version.hpp"
 
 // The application's identity, its one window and the security policy of its page: constants compiled
-// into the program, never read from a file at run time.
+// into the program, never read from a file at run time. The constants the shell shares with its page
+// scripts come from the front end's shell-scripts/constants.json, through the generated shell_constants.hpp.
 namespace norvane_desktop::bridge {
 
 inline constexpr std::string_view product_name = "Norvane";
@@ -21,40 +23,30 @@ inline constexpr std::string_view identifier = "ai.norvane.desktop";
 inline constexpr std::string_view package_name = "norvane-desktop";
 inline constexpr std::string_view main_window_label = "main";
 
-// The page's own scheme (local content), and the script message handler through which the page's bridge
-// posts its commands.
+// The page's own scheme (local content), and (`message_handler_name`) the script message handler through
+// which the page's bridge posts its commands.
 inline constexpr std::string_view page_scheme = "norvane";
 inline constexpr std::string_view page_origin = "norvane://localhost";
-inline constexpr std::string_view message_handler_name = "norvane";
 
-// The handler lives in a script world of the shell's own, not in the page's: whatever the page's scripts
+// The handler lives in a script world of the shell's own (`bridge_world_name`), not in the page's: whatever the page's scripts
 // hold, only what the shell's script in that world passes on reaches this process. The page's half of the
 // bridge hands it a command as a string, the detail of a `bridge_request_event` dispatched on the window,
 // "ID\nCOMMAND\nARGUMENTS"; the answer comes back as the detail of a `bridge_answer_event`, "ID\n" and "1"
 // or "0" (answered or failed) before the answer's JSON text.
-inline constexpr std::string_view bridge_world_name = "norvane-bridge";
-inline constexpr std::string_view bridge_request_event = "norvane-bridge-request";
-inline constexpr std::string_view bridge_answer_event = "norvane-bridge-answer";
-// What a command fails with when nothing in the shell's world took it: the page's bridge is there, its other
-// half is not.
-inline constexpr std::string_view bridge_missing_text = "the command bridge is missing";
+// `bridge_missing_text` is what a command fails with when nothing in the shell's world took it: the page's
+// bridge is there, its other half is not.
 
-// The longest command name a message carries before its arguments (every name of the table is far shorter),
-// and the most bytes of arguments a window plug-in command takes: its arguments are read on the main loop.
-inline constexpr std::size_t command_name_limit = 256;
-inline constexpr std::size_t plugin_body_limit = 65536;
-// A message longer than this many UTF-16 units counts as large: the bridge's script in the shell's world
-// sends at most `large_messages_in_flight` of those at a time and holds the others until one is answered.
-inline constexpr std::size_t large_message = 65536;
-inline constexpr std::size_t large_messages_in_flight = 2;
+// `command_name_limit` is the longest command name a message carries before its arguments (every name of the
+// table is far shorter), and `plugin_body_limit` the most bytes of arguments a window plug-in command takes:
+// its arguments are read on the main loop. A message longer than `large_message` UTF-16 units counts as
+// large: the bridge's script in the shell's world sends at most `large_messages_in_flight` of those at a time
+// and holds the others until one is answered.
 
 // A message the bridge's script in its own world posts to the handler is "TICKET\nCOMMAND\nARGUMENTS". The
 // handler answers at once: with the command's answer when it has it then (a refusal, a window plug-in), else
 // with null, and hands the answer over later by calling `bridge_late_answer` in that world with the ticket.
 // A ticket names the script's run in one page as well as the message, so an answer meant for a page shown
-// before finds nothing to resolve in the one shown now.
-inline constexpr std::string_view bridge_late_answer = "__norvaneLateAnswer";
-inline constexpr std::size_t ticket_limit = 40;
+// before finds nothing to resolve in the one shown now; it is at most `ticket_limit` characters long.
 
 // Whether `ticket` has a ticket's form: sixteen lowercase hexadecimal digits, a hyphen and a message number.
 bool is_ticket(std::string_view ticket);

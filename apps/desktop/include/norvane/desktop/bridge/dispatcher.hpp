@@ -13,6 +13,7 @@
 #include <boost/json/value.hpp>
 
 #include "norvane/desktop/bootstrap/frame_buffer.hpp"
+#include "norvane/desktop/bridge/shell_constants.hpp"
 #include "norvane/domain/json/parse.hpp"
 
 // The page reaches the program through named commands. The table below is the whole command surface: a
@@ -51,8 +52,8 @@ std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
 
 // The most bytes of arguments a command takes from the page: a few KiB for most, the larger records' own
-// bound for those that carry one. A longer body is refused with the argument failure and never parsed.
-inline constexpr std::size_t small_body_limit = 8192;
+// bound for those that carry one (`small_body_limit`, from shell_constants.hpp, for the others). A longer
+// body is refused with the argument failure and never parsed.
 std::size_t body_limit(const CommandSpec& spec);
 // The longest body any command takes; the page's bridge refuses longer arguments before sending them.
 std::size_t largest_body_limit();
@@ -88,9 +89,9 @@ struct ReadArguments {
 };
 std::expected<ReadArguments, std::string> read_arguments(std::string_view body,
                                                          std::size_t limit = static_cast<std::size_t>(-1));
-inline constexpr std::string_view arguments_refused_text = "invalid command arguments: a JSON object is required";
-inline constexpr std::string_view arguments_too_large_text =
-    "invalid command arguments: longer than the command takes";
+// The refusals of arguments that are not a JSON object (`arguments_refused_text`) and of arguments longer
+// than the command takes (`arguments_too_large_text`) come from shell_constants.hpp, which the page's
+// bridge shares.
 
 struct CommandCall {
   const CommandSpec& spec;
