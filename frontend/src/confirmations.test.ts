@@ -1,6 +1,10 @@
+// @vitest-environment happy-dom
 import { describe, expect, test } from 'vitest';
 
-import { isAcceptableRequest } from './confirmations';
+import type { TextAnswer } from './bridge';
+import { call } from './client/call';
+import { sentChangeUnderWay } from './client/in-flight';
+import { Confirmations, isAcceptableRequest } from './confirmations';
 
 // The page's own check of a request: exactly the six members, the schema, the id's shape and the lengths
 // of the texts in UTF-16 code units.
@@ -38,5 +42,41 @@ describe('isAcceptableRequest', () => {
   ];
   test.each(cases)('%s', (_name, request, expected) => {
     expect(isAcceptableRequest(request)).toBe(expected);
+  });
+});
+
+// A yes to the program's question sends the change of the command that brought it: from then on it waits for
+// the service's answer, and stops waiting once that command answers. A no sends nothing.
+describe('the change a question is about', () => {
+  test.each([
+    [true, true],
+    [false, false],
+  ])('answered %s, it counts as sent: %s', async (accepted, sent) => {
+    const held: ((text: TextAnswer) => void)[] = [];
+    window.__NORVANE__ = {
+      invoke: () => Promise.reject(new Error('unused')),
+      emit: () => undefined,
+      invokeText: (command: string) =>
+        command === 'resolve_web_confirmation' ? Promise.resolve({ ok: true, text: 'null' }) : new Promise<TextAnswer>((answer) => held.push(answer)),
+    };
+    try {
+      const change = call('save_change');
+      const confirmations = new Confirmations(() => undefined);
+      confirmations.offer({
+        schema: 'norvane.web-confirmation/v1',
+        confirmation_id: 'confirmation/' + '0a'.repeat(32),
+        title: 'T',
+        message: 'M',
+        confirm_label: 'OK',
+        cancel_label: 'Cancel',
+      });
+      await confirmations.answer(accepted);
+      expect(sentChangeUnderWay()).toBe(sent);
+      held[0]!({ ok: true, text: 'null' });
+      await change;
+      expect(sentChangeUnderWay()).toBe(false);
+    } finally {
+      delete window.__NORVANE__;
+    }
   });
 });

@@ -1,7 +1,7 @@
 // In-page confirmations. The desktop holds a change until the user answers here; the page learns of a
 // request by asking for the oldest pending one every 750 ms and answers it by its id.
 import { call } from './client/call';
-import { inBackground } from './client/in-flight';
+import { type CallMark, inBackground, markChangeSent, newestCall } from './client/in-flight';
 
 export const confirmationEvent = 'norvane-web-confirmation';
 export const pollInterval = 750;
@@ -39,6 +39,8 @@ export interface HeldConfirmation {
   destructive: boolean;
   // Asked for a command that told the page what it asks; null for a question the page knows nothing of.
   question: PageQuestion | null;
+  // The command out when the question came, whose change a yes sends.
+  call: CallMark | null;
 }
 
 // Commands under way that told the page what the program will ask, the latest last. A question that
@@ -127,7 +129,7 @@ export class Confirmations {
     this.taken.add(value.confirmation_id);
     const question = asking.at(-1) ?? null;
     const destructive = question?.destructive === true;
-    this.held.push({ request: value, answering: false, expired: false, destructive, question });
+    this.held.push({ request: value, answering: false, expired: false, destructive, question, call: newestCall() });
     if (this.held.length === 1) this.changed();
   }
 
@@ -135,6 +137,8 @@ export class Confirmations {
     const entry = this.current();
     if (entry === null || entry.answering || entry.expired) return;
     entry.answering = true;
+    // A yes sends the change the command under way carries: from here it waits for the service.
+    if (accepted) markChangeSent(entry.call);
     this.changed();
     const result = await call('resolve_web_confirmation', {
       input: { confirmation_id: entry.request.confirmation_id, accepted },

@@ -22,7 +22,7 @@ afterEach(() => inLanguage('en'));
 
 describe.each([
   ['en', '1.28\u00a0M', '1,284,000', '$4.87', '1.5 GB', '$1.25 per million tokens'],
-  ['zh-CN', '128万', '1,284,000', 'US$4.87', '1.5 GB', '每百万词元 US$1.25'],
+  ['zh-CN', '128万', '1,284,000', 'US$4.87', '1.5吉字节', '每百万词元 US$1.25'],
 ])('in %s', (lang, tokens, number, money, size, price) => {
   test('token counts are compact, numbers grouped, money in its currency, sizes in decimal units', () => {
     inLanguage(lang);

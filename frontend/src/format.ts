@@ -151,17 +151,24 @@ export function formatPricePerMillion(amount: unknown, currency: unknown): strin
 
 const sizeUnits = ['kilobyte', 'megabyte', 'gigabyte', 'terabyte', 'petabyte'] as const;
 
-// A size in bytes in the usual decimal units, e.g. "512 B", "1.5 GB".
+// A size in bytes in the usual decimal units, e.g. "512 B", "1.5 GB"; in Chinese the units are written out
+// ("1.5吉字节"), as the page's own Chinese texts write them.
 export function formatBytes(count: unknown): string {
   let value = readNumber(count);
   if (value === null) return absent;
-  if (Math.abs(value) < 1000) return `${numberFormat({ maximumFractionDigits: 0 }).format(value)} B`;
+  const chinese = pageLocale().startsWith('zh');
+  const unitDisplay = chinese ? 'long' : 'short';
+  if (Math.abs(value) < 1000) {
+    return chinese
+      ? numberFormat({ style: 'unit', unit: 'byte', unitDisplay, maximumFractionDigits: 0 }).format(value)
+      : `${numberFormat({ maximumFractionDigits: 0 }).format(value)} B`;
+  }
   let unit = -1;
   while (Math.abs(value) >= 1000 && unit < sizeUnits.length - 1) {
     value /= 1000;
     unit += 1;
   }
-  return numberFormat({ style: 'unit', unit: sizeUnits[unit], unitDisplay: 'short', maximumFractionDigits: 1 }).format(
+  return numberFormat({ style: 'unit', unit: sizeUnits[unit], unitDisplay, maximumFractionDigits: 1 }).format(
     value,
   );
 }

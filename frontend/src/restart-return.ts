@@ -5,6 +5,7 @@
 import { openAt } from './router';
 
 const keptPathItem = 'norvane.restart-path';
+const keptNoteItem = 'norvane.restart-note';
 
 function storage(): Storage | null {
   try {
@@ -14,22 +15,42 @@ function storage(): Storage | null {
   }
 }
 
-// Keeps the path shown now, for the page that a restart about to be asked for will load.
-export function keepPathForRestart(): void {
+// Keeps the path shown now, for the page that a restart about to be asked for will load; `note` names what
+// the restart applies, for the page after it to say what was done.
+export function keepPathForRestart(note?: string): void {
   try {
     storage()?.setItem(keptPathItem, window.location.pathname);
+    if (note !== undefined) storage()?.setItem(keptNoteItem, note);
+    else storage()?.removeItem(keptNoteItem);
   } catch {
     // A page that cannot keep it opens Home after the restart.
   }
 }
 
-// The restart was answered, so it did not happen: the kept path is not wanted.
-export function forgetPathForRestart(): void {
+function forget(item: string): void {
   try {
-    storage()?.removeItem(keptPathItem);
+    storage()?.removeItem(item);
   } catch {
     // Nothing was kept.
   }
+}
+
+// The restart was answered, so it did not happen: the kept path and note are not wanted.
+export function forgetPathForRestart(): void {
+  forget(keptPathItem);
+  forget(keptNoteItem);
+}
+
+// What the restart that loaded this page applied, as its asker named it; taken once.
+export function takeRestartNote(): string | null {
+  let note: string | null = null;
+  try {
+    note = storage()?.getItem(keptNoteItem) ?? null;
+  } catch {
+    return null;
+  }
+  forget(keptNoteItem);
+  return note;
 }
 
 // At start: a path kept before a restart is taken (it opens once) and shown, unless the page was given an
@@ -41,7 +62,7 @@ export function returnAfterRestart(): void {
   } catch {
     return;
   }
-  forgetPathForRestart();
+  forget(keptPathItem);
   if (kept === null || !kept.startsWith('/') || kept.startsWith('//')) return;
   const current = window.location.pathname;
   if (current !== '/' && current !== '/index.html') return;

@@ -3,6 +3,7 @@
 // asks too: the desktop reads the question from the page when the button is pressed, and asks it itself.
 import { useEffect, useMemo, useRef } from 'preact/hooks';
 
+import { onSentChanges, sentChangeUnderWay } from './client/in-flight';
 import { t } from './texts';
 
 // Why the page is being left: a move inside the page, or Quit.
@@ -13,29 +14,45 @@ export interface LeaveQuestion {
   go: () => void;
 }
 
-const claims = new Set<object>();
+// Each holder's claim, with the values it held it for.
+const claims = new Map<object, string>();
+// The claims as they stood when a confirmed change went to the service: while the change waits for its
+// answer, a claim still holding those values is the change sent, not work left unsaved. Typing on in the
+// form makes it unsaved again, and so does a change that ends refused (its form still differs).
+let sentClaims: ReadonlyMap<object, string> | null = null;
 let question: LeaveQuestion | null = null;
 const listeners = new Set<() => void>();
+
+onSentChanges(() => {
+  if (!sentChangeUnderWay()) sentClaims = null;
+  else sentClaims ??= new Map(claims);
+});
 
 function told(): void {
   for (const listener of listeners) listener();
 }
 
-export function hasUnsavedWork(): boolean {
-  return claims.size > 0;
+function unsavedCount(): number {
+  let count = 0;
+  for (const [holder, values] of claims) if (sentClaims?.get(holder) !== values) count += 1;
+  return count;
 }
 
-// Holds or lets go of `holder`'s claim.
-export function claimUnsaved(holder: object, unsaved: boolean): void {
-  if (unsaved) claims.add(holder);
+export function hasUnsavedWork(): boolean {
+  return unsavedCount() > 0;
+}
+
+// Holds or lets go of `holder`'s claim; `values` tells one state of the form's work from another.
+export function claimUnsaved(holder: object, unsaved: boolean, values = ''): void {
+  if (unsaved) claims.set(holder, values);
   else claims.delete(holder);
 }
 
 // Holds a claim for the component while `unsaved`, and lets go when it leaves the page. The answer lets go
 // at once, for a component that moves on itself right after its work was saved or given up.
-export function useUnsavedClaim(unsaved: boolean): () => void {
+export function useUnsavedClaim(unsaved: boolean, values = ''): () => void {
   const holder = useMemo(() => ({}), []);
-  useEffect(() => claimUnsaved(holder, unsaved), [unsaved]);
+  useEffect(() => claimUnsaved(holder, unsaved, values), [unsaved, values]);
   useEffect(() => () => claimUnsaved(holder, false), []);
   return () => claimUnsaved(holder, false);
 }
@@ -50,7 +67,7 @@ export function useEditsClaim(open: boolean, values: unknown): () => void {
   latest.current = now;
   if (!open) start.current = null;
   else start.current ??= now;
-  const release = useUnsavedClaim(open && start.current !== now);
+  const release = useUnsavedClaim(open && start.current !== now, now);
   return () => {
     start.current = latest.current;
     release();
@@ -66,7 +83,7 @@ export function moveOnSaved(go: () => void): void {
 
 // Runs `go` at once when nothing is unsaved; otherwise asks first and runs it only when the user leaves.
 export function leaveThen(leaving: Leaving, go: () => void): void {
-  if (claims.size === 0) {
+  if (!hasUnsavedWork()) {
     go();
     return;
   }
@@ -97,7 +114,7 @@ export function followLeaveQuestion(listener: () => void): () => void {
 // (The rules' unit tests load this module without a window.)
 if (typeof window !== 'undefined') {
   window.__NORVANE_LEAVE_QUESTION__ = () =>
-    claims.size === 0
+    !hasUnsavedWork()
       ? null
       : { title: t('leave_close_title'), message: t('leave_close_message'), stay: t('leave_stay'), leave: t('leave_close') };
 }
@@ -105,6 +122,7 @@ if (typeof window !== 'undefined') {
 // Lets go of every claim and drops an open question; for tests.
 export function resetUnsavedWorkForTesting(): void {
   claims.clear();
+  sentClaims = null;
   question = null;
   told();
 }

@@ -8,8 +8,10 @@ made here. The state follows changes: what the user adds, renames, chooses or de
 show. Each plan's route digest is the stand-in's own: it takes it from the plan's route when it loads the
 state. Run it again after a fixture changes: python3 tools/resident-standin/make-demo-state.py
 """
+import datetime
 import json
 import pathlib
+import sys
 
 here = pathlib.Path(__file__).resolve().parent
 fixtures = here / "fixtures"
@@ -88,7 +90,8 @@ now = 1_765_900_000_000
 sessions = []
 session_turns = {}
 for index in range(40):
-    started = now - index * (day // 6)
+    # The latest session ended a little before the demo's "now".
+    started = now - 900_000 - index * (day // 6)
     sessions.append({
         "session_id": f"sess-{index + 1:03d}",
         "title": titles[index % len(titles)],
@@ -201,6 +204,68 @@ for number, (agent_id, context, surface, version, kind) in enumerate(agent_rows)
         "management_skill": {"state": "not_ready", "coverage": "not_ready", "action": None, "native_checked": False},
     })
 
+# The decision services of the fixtures name sources of their own; in the demo they use the demo's sources:
+# the judge on Alpha API, its fallback the turned-off Office gateway. A source a service names that is gone
+# stays "missing", which is what the page shows for it.
+decision_sources = {
+    "source-1": {"source_id": "src-alpha", "revision": 5, "display_name": "Alpha API", "provider_label": "Alpha Platform",
+                 "endpoint_host": "api.alpha.example",
+                 "suggestion": {"model": "alpha-large-2", "endpoint": "https://api.alpha.example/v1/kestrion",
+                                "wire_protocol": "kestrion"}},
+    "source-2": {"source_id": "src-local", "revision": 3, "display_name": "Office gateway", "provider_label": None,
+                 "endpoint_host": "llm.example.internal"},
+}
+
+
+def demo_decision_sources(value):
+    """The value with every source the decision fixtures name replaced by the demo source it stands for."""
+    if isinstance(value, list):
+        return [demo_decision_sources(item) for item in value]
+    if not isinstance(value, dict):
+        return value
+    value = {key: demo_decision_sources(item) for key, item in value.items()}
+    demo = decision_sources.get(value.get("source_id"))
+    if demo is not None:
+        if "display_name" in value:
+            value.update(demo)
+        else:
+            value["source_id"] = demo["source_id"]
+    if value.get("kind") == "native" and value.get("provider") == "Corvatel":
+        value.update(provider="Alpha Platform", model="alpha-large-2", endpoint="https://api.alpha.example/v1/kestrion")
+    return value
+
+
+# The connections a scan finds in the agents' own settings: OpenCode's, one of the seven.
+scan = json.loads(json.dumps(fixture("ScanCompute")).replace("agent_hermes_default", "agent_opencode_default")
+                  .replace("/hermes/", "/opencode/").replace("(Hermes)", "(OpenCode)"))
+
+# The feed as last retrieved the day the demo stands on: issued the morning before it was retrieved.
+feed = fixture("GetModelFeedStatus")
+feed["held"]["issued_at"] = "2025-12-16T08:00:00Z"
+feed_refresh = fixture("RefreshModelFeed")
+feed_refresh["held"]["issued_at"] = "2025-12-16T09:00:00Z"
+
+# The week's value is that of the sessions recorded in it, all of them within the last seven days.
+week = [session for session in sessions if now - session["started_at_ms"] < 7 * day]
+week_cost = sum(float(session["estimated_cost"]["amount"]) for session in week)
+
+# The budgets of Alpha API's keys, both on the team's budget.
+budgets = fixture("GetComputeKeyBudgets")
+budgets.update(source_id="src-alpha", bindings={"key-1": "budget-team", "key-2": "budget-team"}, next_cursor=None)
+# Renewed monthly since the start of the year the demo stands in; next on New Year's Day, Berlin time.
+budgets["budgets"][0]["definition"]["policy"]["renewal"]["anchor_local"] = "2025-01-01T00:00:00"
+budgets["budgets"][0]["next_renewal_at_ms"] = 1_767_222_000_000
+
+# Alpha API's network: it connects directly to its own host, and the judge Ext decides with its large model.
+network = fixture("GetNativeSourceNetworkV1")
+network.update(source_id="src-alpha", source_revision=5,
+               models=[{"binding_id": "binding-1", "display_name": "Alpha Large"}],
+               decisions=[{"service_id": "ext", "revision": 4, "display_name": "Ext", "model": "alpha-large-2"}])
+network["routes"][0]["destination"] = "api.alpha.example:443"
+
+# The feed's news of the week before the demo's day.
+availability = json.loads(json.dumps(fixture("GetModelAvailability")).replace("2026-12-10", "2025-12-10"))
+
 state = {
     "catalog": {
         "drafts": [],
@@ -231,16 +296,120 @@ state = {
         # The programs the task workers were found to have; a choice confirmed becomes the one selected.
         "WorkerDependenciesDiscover": fixture("WorkerDependenciesDiscover"),
         "ListComputeSubscriptions": fixture("ListComputeSubscriptions"),
-        "GetModelFeedStatus": fixture("GetModelFeedStatus"),
+        "GetModelFeedStatus": feed,
+        "RefreshModelFeed": feed_refresh,
+        "ScanCompute": scan,
+        "GetModelAvailability": availability,
+        "GetNativeSourceNetworkV1": network,
+        "GetComputeKeyBudgets": budgets,
         # Each version's decision services, held so that a save or a delete shows in the next read.
         "ListDecisionServices": fixture("ListDecisionServices"),
-        "ListDecisionServicesV2": fixture("ListDecisionServicesV2"),
-        "ListDecisionServicesV3": fixture("ListDecisionServicesV3"),
-        "GetValue": {"period": "seven_days", "requests": sum(s["request_count"] for s in sessions[:24]),
-                     "sessions": 24, "input_tokens": 1_284_000, "output_tokens": 212_500,
-                     "estimated_cost": {"amount": "4.87", "currency": "USD"},
-                     "saved_against_reference": {"amount": "2.15", "currency": "USD"}},
+        "ListDecisionServicesV2": demo_decision_sources(fixture("ListDecisionServicesV2")),
+        "ListDecisionServicesV3": demo_decision_sources(fixture("ListDecisionServicesV3")),
+        "ListDecisionConnectionSourcesV1": demo_decision_sources(fixture("ListDecisionConnectionSourcesV1")),
+        "GetValue": {"period": "seven_days", "requests": sum(s["request_count"] for s in week),
+                     "sessions": len(week), "input_tokens": 1_284_000, "output_tokens": 212_500,
+                     "estimated_cost": {"amount": f"{week_cost:.2f}", "currency": "USD"},
+                     "saved_against_reference": {"amount": f"{week_cost * 0.3:.2f}", "currency": "USD"}},
     },
+    # The service publishes the plans' routes: Main's publication is the one in force.
+    "service_status": {"schema": "norvane.client-service-status/v1", "daemon_role": "standin", "recovery_ready": True,
+                       "mutation_available": True, "gateway": "ready",
+                       "active_publication": {"revision": 4, "digest": digest("a")}, "revisions": {"target": 4}},
+    # What the recorded sessions take on disk: some 90 KB each.
+    "observation_capacity": {"max_active_bytes": None, "active_bytes": len(sessions) * 92_160,
+                             "measured_at_ms": now, "state": "ok", "reason": "none"},
 }
 
-(here / "demo-state.json").write_text(json.dumps(state, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
+
+def story_problems(state):
+    """Where the demo would contradict itself, each in a sentence; none for a consistent story."""
+    problems = []
+    data = state["data"]
+    agent_ids = {agent["agent_id"] for agent in state["agents"]}
+    source_ids = {source["source_id"]: source["display_name"] for source in data["GetComputeV3"]["sources"]}
+    listed = data["ListSessions"]["items"]
+    in_week = [item for item in listed if now - item["started_at_ms"] < 7 * day]
+    value = data["GetValue"]
+    if value["sessions"] != len(in_week) or value["requests"] != sum(item["request_count"] for item in in_week):
+        problems.append("the week's value is not that of the week's sessions")
+    if f"{sum(float(item['estimated_cost']['amount']) for item in in_week):.2f}" != value["estimated_cost"]["amount"]:
+        problems.append("the week's cost is not that of the week's sessions")
+    if state["observation_capacity"]["active_bytes"] <= 0 < len(listed):
+        problems.append("sessions are recorded but the record storage holds nothing")
+    published = [plan for plan in state["catalog"]["plans"] if plan.get("publication")]
+    if published and not state["service_status"]["active_publication"]:
+        problems.append("plans are published but the service has no active publication")
+    for connection in data["ScanCompute"]["connections"]:
+        if connection["agent_id"] not in agent_ids:
+            problems.append(f"the scan finds {connection['agent_id']}, not one of the agents")
+
+    def sources_named(value, where):
+        if isinstance(value, list):
+            for item in value:
+                sources_named(item, where)
+        elif isinstance(value, dict):
+            named = value.get("source_id")
+            if named is not None and value.get("state") != "missing":
+                if named not in source_ids:
+                    problems.append(f"{where} names source {named}, which Sources does not list")
+                elif "display_name" in value and value["display_name"] != source_ids[named]:
+                    problems.append(f"{where} calls source {named} {value['display_name']!r}, Sources {source_ids[named]!r}")
+            for item in value.values():
+                sources_named(item, where)
+
+    for name in ("ListDecisionServicesV2", "ListDecisionServicesV3", "ListDecisionConnectionSourcesV1"):
+        sources_named(data[name], name)
+    for name in ("GetModelFeedStatus", "RefreshModelFeed"):
+        held = data[name]["held"]
+        issued = held["issued_at"]
+        retrieved = held["retrieved_at"]
+        issued_ms = int(datetime.datetime.fromisoformat(issued.replace("Z", "+00:00")).timestamp() * 1000)
+        if not 0 <= retrieved - issued_ms < 7 * day:
+            problems.append(f"{name}: the feed was issued at {issued} but retrieved at {retrieved}")
+    # Nothing happened after the demo's "now": only what is planned (the next attempt, a renewal, the end of a
+    # wait) lies later.
+    def times(value, where):
+        if isinstance(value, dict):
+            for key, item in value.items():
+                if not (key.startswith("next_") or key.endswith("_until_ms")):
+                    times(item, f"{where}/{key}")
+        elif isinstance(value, list):
+            for index, item in enumerate(value):
+                times(item, f"{where}/{index}")
+        elif isinstance(value, str) and len(value) >= 10 and value[4] == "-" and value[7] == "-" and value[:4].isdigit():
+            if value[:10] > datetime.datetime.fromtimestamp(now / 1000, datetime.timezone.utc).strftime("%Y-%m-%d"):
+                problems.append(f"{where} is dated {value}, after the demo's day")
+        elif isinstance(value, int) and not isinstance(value, bool) and now < value < 4_000_000_000_000 and value > 1_000_000_000_000:
+            problems.append(f"{where} is at {value}, after the demo's now")
+
+    times(data, "data")
+    services = {entry["service"]["id"]: entry["service"]["name"] for entry in data["ListDecisionServicesV3"]["services"]}
+    network = data["GetNativeSourceNetworkV1"]
+    if network["source_id"] not in source_ids:
+        problems.append(f"the network settings are of source {network['source_id']}, which Sources does not list")
+    for decision in network["decisions"]:
+        if services.get(decision["service_id"]) != decision["display_name"]:
+            problems.append(f"the network settings name decision service {decision['display_name']!r}, not in the list")
+    keys = {key["key_id"] for source in data["GetComputeV3"]["sources"] for key in source.get("keys", [])}
+    for key, budget in data["GetComputeKeyBudgets"]["bindings"].items():
+        if key not in keys:
+            problems.append(f"budget {budget} holds key {key}, which no source has")
+    for candidate in data["ListComputeSubscriptions"]["candidates"]:
+        if not candidate.get("display_name"):
+            problems.append(f"subscription {candidate['candidate']['candidate_ref']} has no name")
+    return problems
+
+
+problems = story_problems(state)
+if problems:
+    sys.exit("the demo contradicts itself:\n  " + "\n  ".join(problems))
+
+text = json.dumps(state, ensure_ascii=False, indent=1) + "\n"
+target = here / "demo-state.json"
+# With --check, only says whether the state kept in the repository is the one written here.
+if "--check" in sys.argv[1:]:
+    if target.read_text(encoding="utf-8") != text:
+        sys.exit("demo-state.json is not what make-demo-state.py writes: run it again")
+else:
+    target.write_text(text, encoding="utf-8")

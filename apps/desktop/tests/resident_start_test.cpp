@@ -24,6 +24,7 @@
 #include "norvane/client_core/client.hpp"
 #include "norvane/diagnostics/queue.hpp"
 #include "norvane/diagnostics/record.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/desktop/resident_ownership.hpp"
@@ -96,7 +97,7 @@ class ResidentStartTest : public ::testing::Test {
   norvane_desktop::testing::ScopedEnvironment environment{
       {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "NORVANE_STANDIN_START",
        "NORVANE_STANDIN_SHUTDOWN", "NORVANE_STANDIN_PROGRESS", "NORVANE_STANDIN_RECORD",
-       "NORVANE_STANDIN_HOLD_BEFORE_BIND", "NORVANE_STANDIN_HISTORY"}};
+       "NORVANE_STANDIN_HOLD_BEFORE_BIND", "NORVANE_STANDIN_HISTORY", "NORVANE_STANDIN_STATE"}};
   TemporaryDirectory home;
   TemporaryDirectory data;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
@@ -155,6 +156,67 @@ TEST_F(ResidentStartTest, SpawnsReadsReadyServesControlCallsAndStopsOnDrop) {
   // Stopped in order, the daemon took its sockets with it.
   EXPECT_FALSE(fs::exists(root() / "run" / "norvane" / "control.sock"));
   EXPECT_FALSE(fs::exists(root() / "run" / "norvane" / "agent-grant-v1.sock"));
+}
+
+// The generation of the model feed the daemon answers `operation` with, as JSON text; "none" for a failed call.
+std::string feed_generation(const Resident& resident, std::string_view operation) {
+  auto request = echo();
+  request.operation_id = std::string(operation);
+  request.payload = norvane_domain::json::Value(norvane_domain::json::Object{});
+  auto reply = resident.control->call_wire(std::move(request));
+  if (!reply || reply->error || !reply->data || !reply->data->is_object()) return "none";
+  const auto* selected = reply->data->get_object().if_contains("selected");
+  const auto* generation = selected && selected->is_object() ? selected->get_object().if_contains("generation") : nullptr;
+  return generation ? norvane_domain::json::to_compact(*generation) : "none";
+}
+
+// A demo that follows changes keeps them in the daemon's storage root, as the daemon keeps its data: a new
+// start of the desktop finds them, and a start from another state, or with the kept file removed, begins
+// afresh.
+TEST_F(ResidentStartTest, AFollowedStateIsKeptInTheStorageRootAcrossANewStart) {
+  const std::string state = R"({"follows_changes":true,"data":{"GetModelFeedStatus":{"selected":{"generation":3}}}})";
+  ::setenv("NORVANE_STANDIN_STATE", state.c_str(), 1);
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "3");
+    EXPECT_EQ(feed_generation(*resident, "RefreshModelFeed"), "4");
+  }
+  const auto kept = [&] {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(root() / "storage"))
+      if (entry.path().filename().string().starts_with("standin-followed-")) files.push_back(entry.path());
+    return files;
+  };
+  ASSERT_EQ(kept().size(), 1u);
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "4");
+  }
+  fs::remove(kept().front());
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "3");
+    EXPECT_EQ(feed_generation(*resident, "RefreshModelFeed"), "4");
+  }
+  // Another beginning does not take up what was kept from this one, which stays for a start from it.
+  const std::string other = R"({"follows_changes":true,"data":{"GetModelFeedStatus":{"selected":{"generation":7}}}})";
+  ::setenv("NORVANE_STANDIN_STATE", other.c_str(), 1);
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "7");
+    EXPECT_EQ(feed_generation(*resident, "RefreshModelFeed"), "4");
+  }
+  EXPECT_EQ(kept().size(), 2u);
+  ::setenv("NORVANE_STANDIN_STATE", state.c_str(), 1);
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "4");
+  }
 }
 
 TEST_F(ResidentStartTest, AdoptsALiveDaemonCheckingTheProcessTheReceiptNames) {

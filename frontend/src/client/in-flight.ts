@@ -11,8 +11,57 @@
 let underWay = 0;
 let background = 0;
 
+// The calls under way, each marked once a change it carries was confirmed: the user said yes to the
+// program's question while it was out, so the change has gone to the local service. A change sent so is
+// no longer the user's unsaved work, and the page says that it waits for the service's answer.
+const calls = new Set<{ sent: boolean }>();
+const sentListeners = new Set<() => void>();
+
+function sentCount(): number {
+  let count = 0;
+  for (const entry of calls) if (entry.sent) count += 1;
+  return count;
+}
+
 function publish(): void {
-  if (typeof document !== 'undefined') document.documentElement.dataset.inFlight = String(underWay);
+  if (typeof document === 'undefined') return;
+  document.documentElement.dataset.inFlight = String(underWay);
+  document.documentElement.dataset.sentUnderWay = String(sentCount());
+}
+
+function toldSent(): void {
+  publish();
+  for (const listener of sentListeners) listener();
+}
+
+// A call under way, as `newestCall` names it.
+export type CallMark = object;
+
+// The call started last of those under way: when the program asks a question, the command that brought it
+// is the newest one out (a read started later is not the change).
+export function newestCall(): CallMark | null {
+  let newest: { sent: boolean } | null = null;
+  for (const entry of calls) newest = entry;
+  return newest;
+}
+
+// Marks the call as carrying a change the user has confirmed; nothing once it has answered.
+export function markChangeSent(mark: CallMark | null): void {
+  const entry = mark as { sent: boolean } | null;
+  if (entry === null || !calls.has(entry) || entry.sent) return;
+  entry.sent = true;
+  toldSent();
+}
+
+// Whether a confirmed change still waits for its answer.
+export function sentChangeUnderWay(): boolean {
+  return sentCount() > 0;
+}
+
+// Calls `listener` each time a confirmed change starts or stops waiting for its answer.
+export function onSentChanges(listener: () => void): () => void {
+  sentListeners.add(listener);
+  return () => sentListeners.delete(listener);
 }
 
 publish();
@@ -39,13 +88,30 @@ export function inBackground<T>(start: () => T): T {
 }
 
 // Counts `work` as under way until it settles, whichever way it settles.
+// Runs `start`; the calls it starts before it first waits for anything carry a change the user has just
+// confirmed in the page's own question (a Save under a preview, a Confirm of the page's step).
+let confirming = 0;
+export function sendingConfirmed<T>(start: () => T): T {
+  confirming += 1;
+  try {
+    return start();
+  } finally {
+    confirming -= 1;
+  }
+}
+
 export async function counted<T>(work: () => Promise<T>): Promise<T> {
+  const entry = { sent: confirming > 0 };
+  calls.add(entry);
   underWay += 1;
-  publish();
+  if (entry.sent) toldSent();
+  else publish();
   try {
     return await work();
   } finally {
     underWay -= 1;
-    publish();
+    calls.delete(entry);
+    if (entry.sent) toldSent();
+    else publish();
   }
 }

@@ -6,7 +6,7 @@ import { failureDetail } from '../client/failure';
 import { serviceOutage } from '../client/service-health';
 import { codeText, failureMessage, shellRefusal } from '../failure-messages';
 import { useServiceBackSince } from './use-service-outage';
-import { currentLanguage, messageTables, t, tValue } from '../texts';
+import { type TextKey, currentLanguage, messageTables, t, tValue } from '../texts';
 
 // A term and its description, for the fact lists of each section.
 // `supplied` marks a description that shows the program's or the daemon's own text.
@@ -39,9 +39,11 @@ export function CodeFold({ code, label }: { code: string; label?: string }) {
 // kept in the element's data for whoever needs the detail. A read that failed for want of the local service waits
 // quietly: the service banner says once, for every area, what happened and what to do.
 // A failure for want of the service is gone once the service answers again.
-export function FailureView({ failure, change = false }: { failure: unknown; change?: boolean }) {
+// `featureOff` names the feature a refusal for a feature not turned on is about, in a sentence of its own.
+export function FailureView({ failure, change = false, featureOff }: { failure: unknown; change?: boolean; featureOff?: TextKey }) {
   if (useServiceBackSince(failure, serviceOutage(failure))) return null;
-  const message = failureMessage(failure, change);
+  const said = failureMessage(failure, change);
+  const message = featureOff !== undefined && said.code === 'FEATURE_NOT_ENABLED' ? { ...said, text: t(featureOff) } : said;
   const detail = failureDetail(failure);
   if (!change && serviceOutage(failure) !== null) {
     return (

@@ -5,7 +5,9 @@ import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
 import type { Result } from '../client/failure';
 import type { OperationView } from '../client/operations';
-import { OperationTracker, trackOperation, trackerDismissDelay, trackerInterval, trackerStep } from './operation-tracker';
+import { call } from '../client/call';
+import { sendingConfirmed } from '../client/in-flight';
+import { OperationTracker, sentNoteDelay, trackOperation, trackerDismissDelay, trackerInterval, trackerStep } from './operation-tracker';
 import { type ScriptedBridge, answered, installScriptedBridge, refused } from './scripted-bridge';
 
 const trackerView = (state: string, sequence = 1): OperationView => ({
@@ -182,4 +184,29 @@ test('a change that is still running stays and cannot be closed', async () => {
   });
   expect(shownTracker()?.getAttribute('data-outcome')).toBe('busy');
   expect(trackerHost.querySelector('#tracker-close')).toBeNull();
+});
+
+test('a confirmed change that waits for the service says so in the corner until its answer comes', async () => {
+  let answer: (value: ReturnType<typeof answered>) => void = () => undefined;
+  trackerRoad = installScriptedBridge((command) =>
+    command === 'save_change' ? new Promise((resolve) => (answer = resolve)) : answered(null),
+  );
+  await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+  const saving = sendingConfirmed(() => call('save_change'));
+  // A quick answer shows nothing; one that is slow to come is said to be awaited.
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(sentNoteDelay - 1);
+  });
+  expect(trackerHost.querySelector('#sent-change')).toBeNull();
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(1);
+  });
+  expect(trackerHost.querySelector('#sent-change')).not.toBeNull();
+  expect(trackerHost.textContent).toContain('Saving…');
+  await act(async () => {
+    answer(answered(null));
+    await saving;
+  });
+  await settle();
+  expect(trackerHost.querySelector('#sent-change')).toBeNull();
 });

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { failureCode } from '../client/failure';
 import type { Result } from '../client/failure';
 import { type ModelBudgetConflict, type OperationView, observeOperation, stopObserving } from '../client/operations';
+import { onSentChanges, sentChangeUnderWay } from '../client/in-flight';
 import { numberText } from '../client/json';
 import { type TextKey, currentLanguage, messageTables, t, tValue } from '../texts';
 import { FailureView } from './common';
@@ -121,6 +122,30 @@ function succeeded(shown: Shown): boolean {
   return shown.kind === 'final' && (shown.view === null || shown.view.state === 'succeeded');
 }
 
+// How long a confirmed change waits for its answer before the corner says that it waits: a quick answer
+// comes and goes without a flash of text.
+export const sentNoteDelay = 600;
+
+// Whether a confirmed change has waited for its answer longer than `sentNoteDelay`.
+function useSentWaiting(): boolean {
+  const [waiting, setWaiting] = useState(false);
+  useEffect(() => {
+    let timer: number | undefined;
+    const follow = () => {
+      window.clearTimeout(timer);
+      if (!sentChangeUnderWay()) return setWaiting(false);
+      timer = window.setTimeout(() => setWaiting(sentChangeUnderWay()), sentNoteDelay);
+    };
+    follow();
+    const unlisten = onSentChanges(follow);
+    return () => {
+      unlisten();
+      window.clearTimeout(timer);
+    };
+  }, []);
+  return waiting;
+}
+
 // Follows the operation an area announced; at its end tells the daemon to stop and has the snapshot read
 // again. Never two calls are outstanding: the next look is planned only once the last one answered. It is
 // shown in a corner over the page, naming the change and how it went.
@@ -129,6 +154,7 @@ export function OperationTracker({ reload }: { reload: () => void }) {
   const [change, setChange] = useState<TrackedChange>(unnamedChange);
   const generation = useRef(0);
   const timer = useRef<number | undefined>(undefined);
+  const sentWaiting = useSentWaiting();
 
   useEffect(() => {
     const stop = () => {
@@ -175,7 +201,19 @@ export function OperationTracker({ reload }: { reload: () => void }) {
     return () => window.clearTimeout(leave);
   }, [shown]);
 
-  if (shown.kind === 'idle') return null;
+  if (shown.kind === 'idle') {
+    if (!sentWaiting) return null;
+    return (
+      // In the tracker's corner, under an id of its own: the tracker itself comes once the change is answered.
+      <section id="sent-change" class="card tracker" role="status" data-outcome="busy" aria-live="polite">
+        <div class="tracker-heading">
+          <p>{t('tracker_sent_saving')}</p>
+        </div>
+        <p>{t('tracker_sent_waiting')}</p>
+        <progress class="tracker-progress" />
+      </section>
+    );
+  }
   const close = () => {
     generation.current += 1;
     window.clearTimeout(timer.current);

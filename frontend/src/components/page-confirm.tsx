@@ -5,8 +5,10 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useRef, useState } from 'preact/hooks';
 
+import { sendingConfirmed } from '../client/in-flight';
 import { t } from '../texts';
 import { useFocusTrap } from './focus-trap';
+import { useSentChangeWaiting } from './use-service-outage';
 
 // A question asked in the page, shown while it is mounted: it holds the keyboard as a dialog does, and
 // Escape answers it with `decline`.
@@ -37,6 +39,8 @@ export function PageConfirm(props: {
 }) {
   const { id, name, destructive = false } = props;
   const [asking, setAsking] = useState(false);
+  // While a change already confirmed waits for its answer, the next one waits too.
+  const waiting = useSentChangeWaiting();
   // The action stays in the page while the step asks, so that focus can go back to it.
   return (
     <>
@@ -46,7 +50,7 @@ export function PageConfirm(props: {
         data-action={name}
         data-default-action={props.defaultAction ? '' : undefined}
         hidden={asking}
-        disabled={props.disabled}
+        disabled={props.disabled || waiting}
         onClick={() => setAsking(true)}
       >
         {props.label}
@@ -63,7 +67,7 @@ export function PageConfirm(props: {
               data-confirm-accept={name}
               onClick={() => {
                 setAsking(false);
-                void props.confirm();
+                void sendingConfirmed(() => props.confirm());
               }}
             >
               {props.confirmLabel ?? t('page_confirm')}

@@ -1,12 +1,20 @@
 // The service's health as the page last judged it, drawn again at each change.
 import { useEffect, useState } from 'preact/hooks';
 
+import { onSentChanges, sentChangeUnderWay } from '../client/in-flight';
 import { type ServiceOutage, currentOutage, currentSlow, onServiceHealth, onServiceSlow } from '../client/service-health';
 
 export function useServiceOutage(): ServiceOutage | null {
   const [outage, setOutage] = useState(currentOutage);
   useEffect(() => onServiceHealth((health) => setOutage(health.outage)), []);
   return outage;
+}
+
+// Whether a change the user confirmed still waits for the service's answer: another Save waits for it too.
+export function useSentChangeWaiting(): boolean {
+  const [waiting, setWaiting] = useState(sentChangeUnderWay);
+  useEffect(() => onSentChanges(() => setWaiting(sentChangeUnderWay())), []);
+  return waiting;
 }
 
 // Whether the service is slow to answer the shell's read now.

@@ -50,6 +50,10 @@ export const settingsMessages = defineMessages(
     settings_listener_recover: 'Reset the listener and restart',
     settings_listener_recover_question: 'Reset the listener and restart the local service? Agents lose their connection for a moment, and this window reloads.',
     settings_listener_recover_confirm: 'Reset and restart',
+    settings_listener_done_local: 'Norvane restarted. The service now listens on this computer only, at {address}.',
+    settings_listener_done_external: 'Norvane restarted. The service now listens on the network too; agents on this computer connect at {address}.',
+    settings_listener_done_reset: 'The listener was reset and Norvane restarted. The service now listens on this computer only, at {address}.',
+    settings_listener_external_on: 'Other computers on the network can connect now. Choose “This computer only” and apply to stop that.',
 
     settings_worker_heading: 'Delegated tasks',
     settings_worker_limit: 'Tasks running at once',
@@ -128,6 +132,10 @@ export const settingsMessages = defineMessages(
     settings_listener_recover: '重置监听并重启',
     settings_listener_recover_question: '重置监听并重启本地服务？Agent 会短暂断开连接，此窗口会重新加载。',
     settings_listener_recover_confirm: '重置并重启',
+    settings_listener_done_local: 'Norvane 已重新启动。服务现在只在本机监听，地址为 {address}。',
+    settings_listener_done_external: 'Norvane 已重新启动。服务现在也在网络上监听；本机的 Agent 通过 {address} 连接。',
+    settings_listener_done_reset: '监听已重置，Norvane 已重新启动。服务现在只在本机监听，地址为 {address}。',
+    settings_listener_external_on: '网络中的其他计算机现在可以连接。选择“仅本机”并应用即可停止。',
 
     settings_worker_heading: '委派任务',
     settings_worker_limit: '同时运行的任务数',

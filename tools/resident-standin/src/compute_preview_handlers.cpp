@@ -95,9 +95,20 @@ protocol::MachineEnvelope preview_key_budgets(ProductState& state,
       json::Object{{"schema", v6_schema}, {"change", std::move(held)}, {"key_budget_edits", *edits}});
 }
 
+// The budgets the state gives are those of the one source they name: any other source has none.
 protocol::MachineEnvelope key_budgets(ProductState& state,
                                       const protocol::LocalControlWireRequestV2& request) {
-  if (auto data = given_data(state, request)) return succeeded(request, std::move(*data));
+  if (auto data = given_data(state, request)) {
+    const json::Value* owner = member(*data, "source_id");
+    const json::Value* asked = member(request.payload, "source_id");
+    if (owner != nullptr && asked != nullptr && *owner != *asked) {
+      return succeeded(request, json::Object{{"source_id", *asked},
+                                             {"bindings", json::Object{}},
+                                             {"budgets", json::Array{}},
+                                             {"next_cursor", nullptr}});
+    }
+    return succeeded(request, std::move(*data));
+  }
   auto page = reply_data_file(request.operation_id);
   if (!page || !page->is_object()) {
     return error_envelope(request.request_id, protocol::ErrorCode::internal,

@@ -57,9 +57,10 @@
 //   A save that carries model defaults, network settings or key budgets, and a price override, is refused:
 //   the reads that show those answer from their reply files, which no change alters.
 //
-// Spawned as the daemon, the stand-in keeps the followed state in its runtime folder after every change,
-// under the desktop's process id, and starts from it again when the same desktop starts it again: a
-// restart of the service keeps what the user did, and the next run of the desktop starts from the file.
+// Spawned as the daemon, the stand-in keeps the followed state in its storage root after every change, as
+// the daemon keeps its data there, and starts from it again whenever it is started again from the same
+// state: a restart of the service and a new run of the desktop keep what the user did. Removing the kept
+// file (or starting from another state) begins afresh.
 namespace norvane_standin {
 
 // Whether the state asks for following.
@@ -80,10 +81,14 @@ std::optional<protocol::MachineEnvelope> followed_answer(ProductState& state,
 void follow_answered(ProductState& state, const protocol::LocalControlWireRequestV2& request,
                      protocol::MachineEnvelope& envelope);
 
-// Names the file in `folder` that keeps the followed state for the desktop that started this process, and
-// loads the state from it when that desktop kept one before: true then. Files kept for desktops no longer
-// running are removed.
-std::expected<bool, std::string> resume_followed_state(const std::filesystem::path& folder, ProductState& state);
+// Names the file in `folder` that keeps the followed state begun from `beginning` (the text of the state
+// the stand-in was started with), and loads the state from it when one was kept before: true then. States
+// kept from other beginnings stay as they are, for a start from those again.
+std::expected<bool, std::string> resume_followed_state(const std::filesystem::path& folder, std::string_view beginning,
+                                                       ProductState& state);
+
+// The file in `folder` that keeps the followed state begun from `beginning`.
+std::filesystem::path followed_state_file(const std::filesystem::path& folder, std::string_view beginning);
 
 // Writes the followed state to its file when it changed since it was last written; nothing before a file was
 // named, or when the state does not ask for following.

@@ -1,9 +1,6 @@
 // Keeping the followed state between starts of the stand-in (see following.hpp).
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -30,29 +27,30 @@ Kept& kept() {
   return instance;
 }
 
-// The process id a kept file is named after; none for any other name.
-std::optional<pid_t> owner_of(const std::filesystem::path& file) {
-  const std::string name = file.filename().string();
-  if (!name.starts_with(kept_prefix) || !name.ends_with(".json")) return std::nullopt;
-  const std::string_view digits(name.data() + kept_prefix.size(), name.size() - kept_prefix.size() - 5);
-  pid_t owner = 0;
-  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), owner);
-  if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || owner <= 0) return std::nullopt;
-  return owner;
+// A digest of the state the stand-in was started with (FNV-1a, 64 bits), the same in every build: a kept
+// state is resumed only by a start from the same beginning.
+std::string beginning_digest(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char hex[17] = {};
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(hex, 16);
 }
 
 }  // namespace
 
-std::expected<bool, std::string> resume_followed_state(const std::filesystem::path& folder, ProductState& state) {
-  const pid_t desktop = ::getppid();
-  // The files of desktops no longer running are of no further use.
+std::filesystem::path followed_state_file(const std::filesystem::path& folder, std::string_view beginning) {
+  return folder / (std::string(kept_prefix) + beginning_digest(beginning) + ".json");
+}
+
+std::expected<bool, std::string> resume_followed_state(const std::filesystem::path& folder, std::string_view beginning,
+                                                       ProductState& state) {
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    const auto owner = owner_of(entry.path());
-    if (owner && *owner != desktop && ::kill(*owner, 0) != 0 && errno == ESRCH)
-      std::filesystem::remove(entry.path(), ignored);
-  }
-  const std::filesystem::path file = folder / (std::string(kept_prefix) + std::to_string(desktop) + ".json");
+  std::filesystem::create_directories(folder, ignored);
+  const std::filesystem::path file = followed_state_file(folder, beginning);
   {
     std::lock_guard lock(kept().mutex);
     kept().file = file;

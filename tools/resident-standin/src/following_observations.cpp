@@ -297,8 +297,11 @@ Followed feed_settings(ProductState& state, const protocol::LocalControlWireRequ
 // then on. The directory the demo holds stays as it is, and so do its counts, the feed's settings and whether
 // its disclosure was acknowledged.
 Followed feed_refresh(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
-  auto refreshed = reply_data_file("RefreshModelFeed");
+  std::optional<json::Value> refreshed;
   std::lock_guard lock(state.mutex);
+  // The state may say what the feed's newer data is; else its reply data file does.
+  if (const json::Value* given = data_of(state, "RefreshModelFeed")) refreshed = *given;
+  else refreshed = reply_data_file("RefreshModelFeed");
   json::Value* status = data_of(state, "GetModelFeedStatus");
   if (status == nullptr || !status->is_object() || !refreshed || !refreshed->is_object()) return std::nullopt;
   json::Object& fields = refreshed->get_object();

@@ -7,6 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "client_access_handlers.hpp"
@@ -60,10 +63,18 @@ int main(int argc, char** argv) {
     if (const char* log = std::getenv("NORVANE_STANDIN_REQUEST_LOG"); log != nullptr) options->request_log = log;
   }
   ProductState state;
-  // Started again by the same desktop, the stand-in goes on from the state it followed before.
+  // Started again from the same state, the stand-in goes on from what it followed before, kept in its
+  // storage root as the daemon keeps its data.
   bool resumed = false;
   if (*daemon) {
-    auto resuming = resume_followed_state((*daemon)->control_socket().parent_path(), state);
+    std::string beginning;
+    if (options->state_file) {
+      std::ifstream in(*options->state_file, std::ios::binary);
+      beginning.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    beginning += '\n';
+    if (options->state_text) beginning += *options->state_text;
+    auto resuming = resume_followed_state((*daemon)->storage_root, beginning, state);
     if (!resuming) return fail(resuming.error());
     resumed = *resuming;
   }

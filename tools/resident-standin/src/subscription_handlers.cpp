@@ -124,10 +124,14 @@ protocol::MachineEnvelope applied_check(ProductState& state,
                                 {"validation_ref", "validation-" + id},
                                 {"validation_revision", 1}};
     }
+    // The check is of the candidate the change asks for; a change that names none is read by its resource.
     const json::Value* spec = member(request.payload, "spec");
     const json::Value* resource = spec ? member(*spec, "resource_id") : nullptr;
-    json::Object candidate{{"candidate_ref", text_of(resource, "candidate/subscription")},
-                           {"candidate_revision", 1}};
+    const json::Value* desired = spec ? member(*spec, "desired_state") : nullptr;
+    const json::Value* asked = desired ? member(*desired, "candidate") : nullptr;
+    json::Value candidate = json::Object{{"candidate_ref", text_of(resource, "candidate/subscription")},
+                                         {"candidate_revision", 1}};
+    if (asked != nullptr && asked->is_object() && member(*asked, "candidate_ref") != nullptr) candidate = *asked;
     operations(state).push_back(json::Object{
         {"principal_kind", "desktop"},
         {"operation_kind", apply_kind},

@@ -30,7 +30,7 @@ TEST_F(HomeJourney, HomeShowsTheChecklistAgentsSessionsAndUsage) {
       wait_for(shell(), "#home-agents li[data-agent=\"agent_claude_default\"] li[data-facet=\"model\"]"));
   EXPECT_TRUE(wait_for(shell(), "#recent-sessions li[data-session=\"sess-001\"]"));
   EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('#recent-sessions li[data-session]').length"), "5");
-  EXPECT_EQ(wait_for_text(shell(), "#home-usage [data-fact=\"estimated_cost\"]", "$4.87"), "\"$4.87\"");
+  EXPECT_EQ(wait_for_text(shell(), "#home-usage [data-fact=\"estimated_cost\"]", "$12.15"), "\"$12.15\"");
   EXPECT_EQ(text_of(shell(), "#recent-sessions li[data-session=\"sess-001\"] small span span"), "\"Claude Code\"");
   window_test::keep_screenshot(shell(), main_window_label, "home-data-en.png");
 

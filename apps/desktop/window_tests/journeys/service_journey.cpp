@@ -209,7 +209,7 @@ TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
       },
       patience));
   EXPECT_TRUE(wait_for(shell(), "#recent-sessions li[data-session=\"sess-001\"]"));
-  EXPECT_EQ(wait_for_text(shell(), "#home-usage [data-fact=\"estimated_cost\"]", "$4.87"), "\"$4.87\"");
+  EXPECT_EQ(wait_for_text(shell(), "#home-usage [data-fact=\"estimated_cost\"]", "$12.15"), "\"$12.15\"");
   EXPECT_TRUE(wait_for(shell(), "#setup-checklist li[data-step=\"service\"][data-state=\"done\"]"));
   EXPECT_TRUE(shows(shell(), area_read));
 }

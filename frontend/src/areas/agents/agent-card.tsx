@@ -16,6 +16,7 @@ import {
   previewAgentSettings,
   retryAgentSettings,
 } from '../../client/agents';
+import { sendingConfirmed } from '../../client/in-flight';
 import { type Json, writeJson } from '../../client/json';
 import { FailureView } from '../../components/common';
 import { DetailsFold } from '../../components/details-fold';
@@ -63,11 +64,16 @@ function useChange(reload: () => void) {
   const [sent, setSent] = useState<Sent>({ status: 'idle' });
   const send = async (part: Part, spec: AgentSettingsSpec, customToken?: string) => {
     setSent({ status: 'busy', part });
-    const answer = await previewAgentSettings({
-      spec,
-      language: currentLanguage(),
-      ...(customToken !== undefined ? { custom_token: customToken } : {}),
-    });
+    const ask = () =>
+      previewAgentSettings({
+        spec,
+        language: currentLanguage(),
+        ...(customToken !== undefined ? { custom_token: customToken } : {}),
+      });
+    // A change is sent at the user's word; a restore only once the user answers the program's question,
+    // which marks it sent then.
+    const restores = Object.values(spec).some((facet) => (facet as { intent?: unknown } | null)?.intent === 'restore');
+    const answer = await (restores ? ask() : sendingConfirmed(ask));
     setSent(answer.ok ? { status: 'done', part, outcome: answer.value } : { status: 'failed', part, failure: answer.failure });
     if (answer.ok) reload();
   };
@@ -96,7 +102,11 @@ function SentView({ sent, change, part }: { sent: Sent; change: TrackedChange; p
   if (sent.status === 'idle' || sent.part !== part) return null;
   if (sent.status === 'done') return <OutcomeView outcome={sent.outcome} change={change} />;
   if (sent.status === 'failed') return <ChangeFailure failure={sent.failure} change={change} />;
-  return null;
+  return (
+    <p class="muted" data-sent="busy">
+      {t('tracker_sent_saving')}
+    </p>
+  );
 }
 
 function PreviousRoutingView(props: { entry: AgentEntry; load: (model: FacetIntent<ModelSelection>) => void }) {

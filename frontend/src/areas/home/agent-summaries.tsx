@@ -6,7 +6,8 @@ import { CardHeading, FailureView } from '../../components/common';
 import { navigate } from '../../router';
 import { type PlanNames, agentName, planName } from '../../names';
 import { t, tValue } from '../../texts';
-import { selectedPlan } from '../agents/agent-settings';
+import { formatList } from '../../format';
+import { selectionPlans } from '../routing/routing-rules';
 import { Known } from '../agents/known';
 import type { ReadView } from '../agents/use-read';
 
@@ -54,7 +55,8 @@ export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; ass
       {associations.status === 'ready' && !associations.value.complete ? <p class="muted">{t('home_models_incomplete')}</p> : null}
       <ul class="agent-summaries">
         {agents.map((agent) => {
-          const plan = models.has(agent.agent_id) ? selectedPlan(models.get(agent.agent_id)) : null;
+          // Every plan the selection routes through, as Smart routing lists them ("Main and Saver").
+          const chosen = models.has(agent.agent_id) ? selectionPlans(models.get(agent.agent_id)) : [];
           return (
             <li key={agent.agent_id} data-agent={agent.agent_id}>
               <strong data-supplied data-id={agent.agent_id}>{agentName(agent.agent_id)}</strong>{' '}
@@ -64,7 +66,13 @@ export function AgentSummaries(props: { summary: ReadView<AgentHomeSummary>; ass
               <div class="muted" data-current-model>
                 {t('home_current_model')}
                 {t('home_label_separator')}
-                {plan !== null ? <span data-supplied data-id={plan}>{planName(plans, plan)}</span> : t('home_no_model')}
+                {chosen.length > 0 ? (
+                  <span data-supplied data-id={chosen.join(' ')}>
+                    {formatList(chosen.map((plan) => planName(plans, plan)))}
+                  </span>
+                ) : (
+                  t('home_no_model')
+                )}
               </div>
               {agent.facets ? (
                 <ul class="facets">

@@ -21,10 +21,11 @@ import { t } from '../../texts';
 import { savedSourceChange } from './changes';
 import { useRead } from './read';
 import { type ReasoningCapability, capabilityProblem } from './rules';
-import { SaveFlow, sourceResourceNames } from './save-flow';
+import { SaveFlow, featureAheadText, sourceResourceNames } from './save-flow';
 import { CapabilityView, ReasoningView, tokensText } from './model-facts';
 import { ValueText } from './value-text';
 import { useEditsClaim } from '../../unsaved-work';
+import { useFeatureOff } from '../../client/features-off';
 
 const flagFields = new Set(['tool', 'vision', 'streaming']);
 const countFields = new Set(['context_tokens', 'max_output_tokens']);
@@ -136,6 +137,7 @@ function ModelDefaults(props: {
   const [choices, setChoices] = useState<Record<string, DefaultChoice> | null>(null);
   const [saving, setSaving] = useState(false);
   useEditsClaim(choices !== null, choices);
+  const defaultsOff = useFeatureOff('model_defaults');
   const entries = Object.entries(model.fields).filter((entry): entry is [string, DefaultField] => entry[1] !== undefined);
   const preferences: Record<string, Json> = {};
   let unreadable = false;
@@ -245,6 +247,11 @@ function ModelDefaults(props: {
           {t('models_defaults_reference')} <ReasoningView value={model.native_reasoning_reference} />
         </p>
       ) : null}
+      {defaultsOff && choices === null && entries.length > 0 ? (
+        <p class="hint" data-feature-off="model_defaults">
+          {t(featureAheadText.model_defaults)}
+        </p>
+      ) : null}
       {choices === null && entries.length > 0 ? (
         <button type="button" data-action="edit-defaults" onClick={() => setChoices({})}>
           {t('models_defaults_edit')}
@@ -263,6 +270,7 @@ function ModelDefaults(props: {
       {saving ? (
         <SaveFlow
           change={{ text: 'tracker_model_defaults', name }}
+          feature="model_defaults"
           names={sourceResourceNames(source)}
           makePreview={() => previewComputeSaveV3(change(), { [model.binding_id]: preferences }, null)}
           apply={applyComputeSave}

@@ -4,6 +4,7 @@ import { writeJson } from '../../client/json';
 import {
   type BudgetForm,
   type ReasoningCapability,
+  budgetKeyCount,
   budgetPolicyOf,
   capabilityProblem,
   displayNameUsable,
@@ -244,5 +245,17 @@ describe('key budget editor', () => {
     expect(budgetPolicyOf({ ...base, renews: false })).toEqual({
       policy: { currency: 'USD', amount_micros: 50000000, renewal: null },
     });
+  });
+});
+
+describe('the keys a budget holds', () => {
+  const keys = [{ key_id: 'key-1' }, { key_id: 'key-2' }];
+  test.each<[string, Record<string, string> | null, readonly { key_id: string }[], unknown]>([
+    ['both keys of the source bound to it', { 'key-1': 'team', 'key-2': 'team' }, keys, 2],
+    ['a bound key removed since the read', { 'key-1': 'team', 'key-2': 'team' }, [{ key_id: 'key-2' }], 1],
+    ['a key bound to another budget', { 'key-1': 'team', 'key-2': 'trial' }, keys, 1],
+    ['no bindings named: the read\'s own count', null, keys, 5],
+  ])('%s', (_case, bindings, present, count) => {
+    expect(budgetKeyCount('team', bindings, present, 5)).toBe(count);
   });
 });

@@ -185,6 +185,18 @@ function validDate(year: number, month: number, day: number, hour: number, minut
 }
 
 // The policy the editor sends, or the first field that is wrong.
+// How many of the source's keys a budget holds now: the keys the read binds to it that the source still has,
+// so that a key removed since shows at once; the read's own count where it names no bindings.
+export function budgetKeyCount(
+  budgetId: string,
+  bindings: Readonly<Record<string, string>> | null | undefined,
+  keys: readonly { key_id: string }[],
+  counted: unknown,
+): unknown {
+  if (!bindings || typeof bindings !== 'object') return counted;
+  return keys.filter((key) => bindings[key.key_id] === budgetId).length;
+}
+
 export function budgetPolicyOf(form: BudgetForm): { policy: BudgetPolicy } | { problem: BudgetProblem } {
   if (!/^[A-Z]{3}$/.test(form.currency)) return { problem: 'currency' };
   const amount = parseDecimalPrice(form.amount);

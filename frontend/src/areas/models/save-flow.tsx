@@ -5,6 +5,8 @@
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 
 import { failureCode } from '../../client/failure';
+import { type Feature, noteFeatureRefusal } from '../../client/features-off';
+import { sendingConfirmed } from '../../client/in-flight';
 import type { CommandFailure, Result } from '../../client/failure';
 import { numberText } from '../../client/json';
 import {
@@ -16,6 +18,7 @@ import {
 } from '../../client/models';
 import { CodeFold, FailureView, ReasonText } from '../../components/common';
 import { useFocusTrap } from '../../components/focus-trap';
+import { useSentChangeWaiting } from '../../components/use-service-outage';
 import { ChangeText, type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { failureMessage } from '../../failure-messages';
 import { PlanNamesShown, planName } from '../../names';
@@ -24,6 +27,20 @@ import { type TextKey, t } from '../../texts';
 import { freshId, pageLanguage } from './read';
 import { ValueText } from './value-text';
 import { recordChangeWords } from './change-words';
+
+// What a refusal for a feature not turned on says, by the feature.
+export const featureOffText: Record<Feature, TextKey> = {
+  key_budgets: 'feature_off_key_budgets',
+  prices: 'feature_off_prices',
+  model_defaults: 'feature_off_model_defaults',
+};
+
+// What the page says before a feature's form opens, once the service said the feature is off.
+export const featureAheadText: Record<Feature, TextKey> = {
+  key_budgets: 'feature_ahead_key_budgets',
+  prices: 'feature_ahead_prices',
+  model_defaults: 'feature_ahead_model_defaults',
+};
 
 type Step =
   | { kind: 'previewing' }
@@ -80,13 +97,16 @@ export interface SaveFlowProps {
   apply: (request: ApplyRequest, language: 'en' | 'zh', affected: string[]) => Promise<Result<SaveAccepted>>;
   onDone: (result: SaveResult | null) => void;
   onCancel: () => void;
+  // The feature the save sets, named when the service says it is not turned on.
+  feature?: Feature;
 }
 
-export function SaveFlow({ change, names, words, makePreview, removal, askedByProgram = false, apply, onDone, onCancel }: SaveFlowProps) {
+export function SaveFlow({ change, names, words, makePreview, removal, askedByProgram = false, apply, onDone, onCancel, feature }: SaveFlowProps) {
   const [step, setStep] = useState<Step>({ kind: 'previewing' });
   const [round, setRound] = useState(0);
   const flow = useRef<HTMLElement>(null);
   const plans = useContext(PlanNamesShown);
+  const waiting = useSentChangeWaiting();
   // A removal's question holds the keyboard as a dialog does, and Escape answers it with Cancel.
   const asksHere = removal !== undefined && !askedByProgram;
   useFocusTrap(flow, { open: asksHere && step.kind === 'preview' ? `removal:${round}` : null, decline: onCancel, modal: false });
@@ -122,7 +142,10 @@ export function SaveFlow({ change, names, words, makePreview, removal, askedByPr
       idempotency_key: key,
     };
     const affected = (preview.affected_plan_refs ?? []).map((plan) => planName(plans, plan));
-    const answer = await apply(request, pageLanguage(), affected);
+    // A Save under the page's own preview is the user's yes; a change the program asks about is sent
+    // once the user answers the program's question.
+    const send = () => apply(request, pageLanguage(), affected);
+    const answer = await (askedByProgram ? send() : sendingConfirmed(send));
     if (answer.ok) return finish(answer.value, null);
     const code = failureCode(answer.failure) ?? failureMessage(answer.failure, true).code;
     if (code === 'MODEL_SAVE_CANCELLED') return askedByProgram ? onCancel() : setStep({ kind: 'preview', preview });
@@ -130,6 +153,7 @@ export function SaveFlow({ change, names, words, makePreview, removal, askedByPr
     if (failureMessage(answer.failure, true).kind === 'may_have_applied') {
       return setStep({ kind: 'unknown', preview, key, failure: answer.failure });
     }
+    if (feature !== undefined) noteFeatureRefusal(feature, answer.failure);
     return setStep({ kind: 'failed', failure: answer.failure, preview });
   };
 
@@ -150,7 +174,7 @@ export function SaveFlow({ change, names, words, makePreview, removal, askedByPr
       {'preview' in step && step.preview !== null && !(askedByProgram && step.kind === 'saving') ? (
         removal ? <RemovalQuestion question={{ text: removal.question, name: removal.name ?? change.name }} preview={step.preview} /> : <PreviewView preview={step.preview} names={names} words={words} />
       ) : null}
-      {step.kind === 'failed' ? <FailureView failure={step.failure} change /> : null}
+      {step.kind === 'failed' ? <FailureView failure={step.failure} change featureOff={feature === undefined ? undefined : featureOffText[feature]} /> : null}
       {step.kind === 'unknown' ? (
         <>
           <FailureView failure={step.failure} change />
@@ -162,7 +186,7 @@ export function SaveFlow({ change, names, words, makePreview, removal, askedByPr
       {step.kind === 'saved' ? <SavedView result={step.result} /> : null}
       <div class="actions">
         {step.kind === 'preview' || (step.kind === 'failed' && step.preview !== null) ? (
-          <button type="button" class={removal ? 'danger' : 'primary'} data-action="apply-save" onClick={() => void save(step.preview as SavePreview)}>
+          <button type="button" class={removal ? 'danger' : 'primary'} data-action="apply-save" disabled={waiting} onClick={() => void save(step.preview as SavePreview)}>
             {t(removal?.confirm ?? 'save')}
           </button>
         ) : null}

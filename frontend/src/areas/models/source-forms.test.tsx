@@ -2,6 +2,7 @@
 import { render } from 'preact';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
+import { resetFeaturesOffForTesting } from '../../client/features-off';
 import { parseJson, writeJson } from '../../client/json';
 import type { ComputeManagementSnapshot, ComputeSource } from '../../client/models';
 import { eventually } from '../../testing/eventually';
@@ -9,6 +10,7 @@ import { hasUnsavedWork, resetUnsavedWorkForTesting } from '../../unsaved-work';
 import { AppendModelsSection } from './append-models';
 import { DefaultsSection } from './defaults';
 import { KeyStateSection } from './key-state';
+import { PricesSection } from './source-money';
 
 const formsSource = {
   source_id: 'src-alpha',
@@ -93,6 +95,7 @@ afterEach(() => {
   render(null, document.body);
   delete window.__NORVANE__;
   resetUnsavedWorkForTesting();
+  resetFeaturesOffForTesting();
 });
 
 function formsElement<T extends HTMLElement = HTMLInputElement>(selector: string): T {
@@ -267,5 +270,43 @@ describe('the key order and use', () => {
     const rows = [...document.querySelectorAll('[data-key-state]')];
     expect(rows.map((row) => row.querySelector('code')?.textContent)).toEqual(names);
     expect(rows.map((row) => row.textContent).join(' ')).not.toMatch(/key-\d/);
+  });
+});
+
+describe('a price the service refuses', () => {
+  test('stays in its form as typed, with the feature named, and the form is still unsaved work', async () => {
+    formsAnswers['effective_price_query'] = {
+      result: { items: [{ query_id: 'binding-1', quote: null, edit_context: { target_locator: { kind: 'binding', binding_id: 'binding-1' }, expected_source_revision: 5, expected_binding_revision: 2, expected_override_revision: 0 } }] },
+      display_rates: null,
+    };
+    const refused = { ok: false, text: writeJson({ source: 'backend', envelope: { error: { code: 'FEATURE_NOT_ENABLED', retryable: false } } }) };
+    const road = window.__NORVANE__!;
+    const answer = road.invokeText;
+    road.invokeText = (command: string, text?: string) => (command === 'preview_price_change' ? Promise.resolve(refused) : answer(command, text));
+    render(<PricesSection source={formsSource} />, document.body);
+    await eventually(() => formsElement('[data-action="edit-price"]'));
+    formsClick('[data-action="edit-price"]');
+    await eventually(() => formsElement('input[data-rate="output"]'));
+    for (const [rate, value] of [['input_uncached', '1.25'], ['output', '10']] as const) {
+      const input = formsElement(`input[data-rate="${rate}"]`);
+      input.value = value;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      await eventually(() => expect(formsElement(`input[data-rate="${rate}"]`).value).toBe(value));
+    }
+    await eventually(() => expect(formsElement<HTMLButtonElement>('[data-action="confirm-price"]').disabled).toBe(false));
+    formsClick('[data-action="confirm-price"]');
+    await eventually(() => formsElement('[data-action="apply-price"]'));
+    formsClick('[data-action="apply-price"]');
+    await eventually(() => formsElement('.price-editor [data-code="FEATURE_NOT_ENABLED"]'));
+    expect(formsElement('.price-editor [data-code="FEATURE_NOT_ENABLED"]').textContent).toContain('Setting your own prices is not turned on');
+    expect([formsElement('input[data-rate="input_uncached"]').value, formsElement('input[data-rate="output"]').value]).toEqual(['1.25', '10']);
+    expect(hasUnsavedWork()).toBe(true);
+    // Given up, the form goes; the service has said the feature is off, and the page says so before the
+    // form opens again.
+    expect(document.querySelector('[data-feature-off="prices"]')).toBeNull();
+    [...document.querySelectorAll<HTMLButtonElement>('.price-editor button')].find((button) => button.textContent === 'Cancel')?.click();
+    await eventually(() => formsElement('[data-feature-off="prices"]'));
+    expect(formsElement('[data-action="edit-price"]')).not.toBeNull();
+    delete formsAnswers['effective_price_query'];
   });
 });

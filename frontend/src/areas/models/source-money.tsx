@@ -3,7 +3,6 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import type { CommandFailure } from '../../client/failure';
-import { failureCode } from '../../client/failure';
 import { type Json, numberText } from '../../client/json';
 import {
   type BudgetView,
@@ -19,6 +18,8 @@ import {
   previewComputeKeyBudgets,
   previewPriceChange,
 } from '../../client/models';
+import { noteFeatureRefusal, useFeatureOff } from '../../client/features-off';
+import { sendingConfirmed } from '../../client/in-flight';
 import { CardHeading, FailureView } from '../../components/common';
 import { ChangeText, trackOperation } from '../../components/operation-tracker';
 import { WindowedList } from '../../components/windowed-list';
@@ -26,8 +27,8 @@ import { QuestionStep } from '../../components/page-confirm';
 import { formatMoney } from '../../format';
 import { t } from '../../texts';
 import { pageLanguage, useRead } from './read';
-import { type BudgetForm, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
-import { SaveFlow } from './save-flow';
+import { type BudgetForm, budgetKeyCount, budgetPolicyOf, microsText, parseDecimalPrice } from './rules';
+import { SaveFlow, featureAheadText, featureOffText } from './save-flow';
 import { type BudgetChoice, budgetEditWords, keyShownName } from './change-words';
 import { savedSourceChange } from './changes';
 import { ValueText } from './value-text';
@@ -123,6 +124,7 @@ export function BudgetsSection({
   const [form, setForm] = useState<BudgetForm>(freshBudget);
   const [edit, setEdit] = useState<KeyBudgetEdit | null>(null);
   useEditsClaim(editing, { keyId, assignment, sharedId, name, form });
+  const budgetsOff = useFeatureOff('key_budgets');
   // Further pages, read on request from the cursor the last page gave; a fresh first page drops them.
   const [more, setMore] = useState<{ views: BudgetView[]; cursor: string | null; failure: CommandFailure | null } | null>(null);
   const first = budgets.state.kind === 'ready' ? budgets.state.value : null;
@@ -157,6 +159,11 @@ export function BudgetsSection({
           </button>
         ) : null}
       </CardHeading>
+      {budgetsOff && !editing ? (
+        <p class="hint" data-feature-off="key_budgets">
+          {t(featureAheadText.key_budgets)}
+        </p>
+      ) : null}
       {budgets.state.kind === 'loading' ? <p>{t('loading')}</p> : null}
       {budgets.state.kind === 'failed' ? <FailureView failure={budgets.state.failure} /> : null}
       {budgets.state.kind === 'ready' && views.length === 0 ? <p>{t('models_budgets_none')}</p> : null}
@@ -186,7 +193,7 @@ export function BudgetsSection({
                 </span>
               ))}
               {' · '}
-              {t('models_budget_keys', { keys: numberText(view.key_count) })}
+              {t('models_budget_keys', { keys: numberText(budgetKeyCount(view.definition.budget_id, first?.bindings, keys, view.key_count)) })}
               {policy.renewal ? (
                 <>
                   {' · '}
@@ -301,6 +308,7 @@ export function BudgetsSection({
       {edit !== null ? (
         <SaveFlow
           change={{ text: 'tracker_source_budgets', name: source.display_name }}
+          feature="key_budgets"
           words={budgetEditWords(keyName(keyId), budgetChoice(assignment, shared, name, form))}
           makePreview={() => previewComputeKeyBudgets(savedSourceChange(snapshot, source, []), {}, null, [edit])}
           apply={applyComputeSave}
@@ -335,6 +343,16 @@ export function priceActionOf(rates: RateTexts): { action: PriceAction } | { pro
   return { action };
 }
 
+// The rates of a price as the form holds them.
+function ratesOf(action: Extract<PriceAction, { kind: 'set' }>): RateTexts {
+  return {
+    input_uncached: action.input_uncached,
+    output: action.output,
+    cache_read: action.cache_read ?? '',
+    cache_write: action.cache_write ?? '',
+  };
+}
+
 export function PricesSection({ source }: { source: ComputeSource }) {
   const models = (source.models ?? []).filter((model) => model.binding_id);
   return (
@@ -356,8 +374,8 @@ function priceContext(model: ManagedModel): { currency: string; valuation_kind: 
 
 type PriceStep =
   | { kind: 'idle' }
-  | { kind: 'editing'; rates: RateTexts; follow: boolean }
-  | { kind: 'confirming'; action: PriceAction }
+  | { kind: 'editing'; rates: RateTexts; follow: boolean; failure?: CommandFailure }
+  | { kind: 'confirming'; action: PriceAction; typed: RateTexts | null; sending?: boolean }
   | { kind: 'sent'; state: string }
   | { kind: 'failed'; failure: CommandFailure; rates: RateTexts | null };
 
@@ -374,23 +392,27 @@ function ModelPrice({ model }: { model: ManagedModel }) {
     [model.binding_id],
   );
   const [step, setStep] = useState<PriceStep>({ kind: 'idle' });
-  useEditsClaim(step.kind === 'editing' || step.kind === 'confirming', step.kind === 'editing' ? step.rates : step);
+  const pricesOff = useFeatureOff('prices');
+  useEditsClaim(step.kind === 'editing' || step.kind === 'confirming', step.kind === 'editing' ? step.rates : step.kind === 'confirming' ? (step.typed ?? step.action) : null);
   const item: PriceItem | undefined = price.state.kind === 'ready' ? price.state.value.result.items[0] : undefined;
   const shown = price.state.kind === 'ready' ? ((price.state.value.display_rates as (string | null)[][] | null)?.[0] ?? []) : [];
   const editContext = item?.edit_context ?? null;
 
-  const send = async (action: PriceAction) => {
+  const send = async (action: PriceAction, typed: RateTexts | null) => {
     if (editContext === null) return;
-    const answer = await previewPriceChange({
+    setStep({ kind: 'confirming', action, typed, sending: true });
+    const answer = await sendingConfirmed(() => previewPriceChange({
       ...editContext,
       currency: context.currency,
       valuation_kind: context.valuation_kind,
       action,
       language: pageLanguage(),
-    });
+    }));
     if (!answer.ok) {
-      const rates = action.kind === 'set' ? { cache_read: '', cache_write: '', ...action } : null;
-      return setStep({ kind: 'failed', failure: answer.failure, rates: rates as RateTexts | null });
+      noteFeatureRefusal('prices', answer.failure);
+      // A refused price goes back into its form, as typed, with the refusal under it.
+      if (action.kind === 'set') return setStep({ kind: 'editing', rates: typed ?? ratesOf(action), follow: false, failure: answer.failure });
+      return setStep({ kind: 'failed', failure: answer.failure, rates: null });
     }
     const state = String((answer.value as { state?: unknown }).state ?? '');
     if (state === 'submitted') trackOperation({ text: 'tracker_model_price', name: model.display_name });
@@ -429,7 +451,12 @@ function ModelPrice({ model }: { model: ManagedModel }) {
         </table>
       ) : null}
       {price.state.kind === 'ready' && editContext === null ? <p class="hint">{t('models_price_no_edit')}</p> : null}
-      {editContext !== null && step.kind === 'idle' ? (
+      {pricesOff && editContext !== null && (step.kind === 'idle' || step.kind === 'failed') ? (
+        <p class="hint" data-feature-off="prices">
+          {t(featureAheadText.prices)}
+        </p>
+      ) : null}
+      {editContext !== null && (step.kind === 'idle' || step.kind === 'failed') ? (
         <button
           type="button"
           data-action="edit-price"
@@ -453,16 +480,17 @@ function ModelPrice({ model }: { model: ManagedModel }) {
             </label>
           ))}
           <p class="hint">{t('models_price_hint', { currency: context.currency })}</p>
+          {editing.failure !== undefined ? <FailureView failure={editing.failure} change featureOff={featureOffText.prices} /> : null}
           <button
             type="submit"
             class="primary"
             data-action="confirm-price"
             disabled={checked === null || 'problem' in checked}
-            onClick={() => checked !== null && 'action' in checked && setStep({ kind: 'confirming', action: checked.action })}
+            onClick={() => checked !== null && 'action' in checked && setStep({ kind: 'confirming', action: checked.action, typed: editing.rates })}
           >
             {t('save')}
           </button>
-          <button type="button" data-action="follow-catalog" onClick={() => setStep({ kind: 'confirming', action: { kind: 'follow_catalog' } })}>
+          <button type="button" data-action="follow-catalog" onClick={() => setStep({ kind: 'confirming', action: { kind: 'follow_catalog' }, typed: editing.rates })}>
             {t('models_price_follow_catalog')}
           </button>
           <button type="button" onClick={() => setStep({ kind: 'idle' })}>
@@ -473,10 +501,10 @@ function ModelPrice({ model }: { model: ManagedModel }) {
       {step.kind === 'confirming' ? (
         <QuestionStep decline={() => setStep({ kind: 'idle' })} class="confirm-step" role="alertdialog">
           <p>{step.action.kind === 'set' ? t('models_price_confirm') : t('models_price_confirm_follow')}</p>
-          <button type="button" class="primary" data-action="apply-price" onClick={() => void send(step.action)}>
-            {t('models_price_apply')}
+          <button type="button" class="primary" data-action="apply-price" disabled={step.sending} onClick={() => void send(step.action, step.typed)}>
+            {step.sending ? t('models_saving') : t('models_price_apply')}
           </button>
-          <button type="button" onClick={() => setStep({ kind: 'idle' })}>
+          <button type="button" disabled={step.sending} onClick={() => setStep(step.typed !== null ? { kind: 'editing', rates: step.typed, follow: false } : { kind: 'idle' })}>
             {t('cancel')}
           </button>
         </QuestionStep>
@@ -484,12 +512,7 @@ function ModelPrice({ model }: { model: ManagedModel }) {
       {step.kind === 'sent' ? <p data-outcome={step.state}><ValueText prefix="models_outcome" value={step.state} /></p> : null}
       {step.kind === 'failed' ? (
         <>
-          <FailureView failure={step.failure} change />
-          {failureCode(step.failure) === 'INVALID_PRICE_DECIMAL' && step.rates !== null ? (
-            <button type="button" onClick={() => setStep({ kind: 'editing', rates: step.rates as RateTexts, follow: false })}>
-              {t('models_price_edit')}
-            </button>
-          ) : null}
+          <FailureView failure={step.failure} change featureOff={featureOffText.prices} />
         </>
       ) : null}
     </div>

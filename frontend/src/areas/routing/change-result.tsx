@@ -3,6 +3,7 @@
 import { useState } from 'preact/hooks';
 
 import type { Result } from '../../client/failure';
+import { sendingConfirmed } from '../../client/in-flight';
 import type { MutationOutcome } from '../../client/operations';
 import { BudgetConflict, type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { FailureView } from '../../components/common';
@@ -21,7 +22,8 @@ export function usePlanChange() {
   // `change` names what the change does, for the shell's change tracker.
   const run = async (send: () => Promise<Result<MutationOutcome>>, field: FormField, change: TrackedChange, after?: (result: OutcomeResult) => void) => {
     setState({ busy: true, result: null, failure: null, field: null });
-    const answer = await send();
+    // Sent at the user's word: while it waits for its answer it is no unsaved work, and the page says it waits.
+    const answer = await sendingConfirmed(send);
     if (!answer.ok) {
       // A refusal is told where the change was asked for, unless it concerns the whole form.
       setState({ busy: false, result: null, failure: answer.failure, field: failureField(answer.failure) === 'form' ? 'form' : field });

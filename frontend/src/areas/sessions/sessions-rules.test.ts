@@ -20,6 +20,15 @@ test.each<[string, string, string[], string | null]>([
   expect(nextCursor(data)).toBe(cursor);
 });
 
+// A session is known by its start, as Home lists it, and by a later time only when it names no start.
+test.each<[string, string, number | null]>([
+  ['started and active later', '{"session_id":"s","started_at_ms":1000,"last_activity_ms":601000}', 1000],
+  ['only its last activity', '{"session_id":"s","last_activity_ms":601000}', 601000],
+  ['no time at all', '{"session_id":"s"}', null],
+])('the time of a session %s', (_name, item, when) => {
+  expect(sessionRows(parseJson(`[${item}]`))[0]?.when).toBe(when);
+});
+
 test.each<[string, string | null, string | null, boolean]>([
   ['a reply with its watermark', '{"entries":[],"watermark":"w2"}', null, false],
   ['a reply that says the watermark is stale', '{"watermark_stale":true}', null, true],

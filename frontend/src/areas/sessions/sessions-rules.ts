@@ -61,9 +61,10 @@ function first(item: JsonRecord, keys: readonly string[]): string | null {
   return null;
 }
 
-// The time a record of a session is known by: its last activity, or the nearest other time it names.
+// The time a record of a session is known by: its start, as Home lists it too, or the nearest other time
+// it names.
 function timeOf(item: JsonRecord): number | null {
-  const when = Number(first(item, ['last_activity_ms', 'updated_at_ms', 'ended_at_ms', 'started_at_ms', 'created_at_ms']));
+  const when = Number(first(item, ['started_at_ms', 'created_at_ms', 'last_activity_ms', 'updated_at_ms', 'ended_at_ms']));
   return Number.isFinite(when) && when > 0 ? when : null;
 }
 

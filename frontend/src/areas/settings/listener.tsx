@@ -14,14 +14,23 @@ import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
 import { PageConfirm } from '../../components/page-confirm';
 import { useCommandView } from '../../components/use-command';
 import { useServiceOutage } from '../../components/use-service-outage';
-import { forgetPathForRestart, keepPathForRestart } from '../../restart-return';
-import { t } from '../../texts';
+import { ChangeText } from '../../components/operation-tracker';
+import { forgetPathForRestart, keepPathForRestart, takeRestartNote } from '../../restart-return';
+import { type TextKey, t } from '../../texts';
 
 // The scope a stored address stands for: anything but a loopback address listens beyond this computer.
 export function listenerScope(address: string | undefined): GatewayListenerScope {
   return address === undefined || address === '127.0.0.1' || address === '::1' || address === 'localhost'
     ? 'local'
     : 'external';
+}
+
+// What the restart that loaded the page applied, in the page's words; null for a note of anything else.
+export function restartDoneText(note: string | null): TextKey | null {
+  if (note === 'listener:local') return 'settings_listener_done_local';
+  if (note === 'listener:external') return 'settings_listener_done_external';
+  if (note === 'listener:reset') return 'settings_listener_done_reset';
+  return null;
 }
 
 export function ListenerSection() {
@@ -31,15 +40,17 @@ export function ListenerSection() {
   const [consent, setConsent] = useState(false);
   const [restarting, setRestarting] = useState(false);
   const [failure, setFailure] = useState<unknown>(null);
+  // Said once, after the restart this section asked for loaded the page again.
+  const [done] = useState(() => restartDoneText(takeRestartNote()));
 
   const status = view.status === 'ready' ? view.value : null;
   const current = listenerScope(status?.config?.desired?.address);
   const chosen = scope ?? current;
 
-  const restart = async (send: () => ReturnType<typeof gatewayListenerRecover>) => {
+  const restart = async (send: () => ReturnType<typeof gatewayListenerRecover>, note: string) => {
     setRestarting(true);
     setFailure(null);
-    keepPathForRestart();
+    keepPathForRestart(note);
     const answer = await send();
     forgetPathForRestart();
     // A working change restarts the application before it answers; any answer that comes is a refusal.
@@ -77,6 +88,11 @@ export function ListenerSection() {
           <Fact term={t('settings_listener_ready')} name="listener-ready">{yesNo(status.ready === true && outage === null)}</Fact>
         </dl>
       ) : null}
+      {done !== null && status !== null && !restarting ? (
+        <p id="listener-done" class="muted" role="status">
+          <ChangeText change={{ text: done, name: status.connect_address ?? '' }} />
+        </p>
+      ) : null}
       {restarting ? (
         <p id="listener-restarting">{t('settings_restarting')}</p>
       ) : (
@@ -100,9 +116,12 @@ export function ListenerSection() {
                 {t(each === 'local' ? 'settings_listener_local' : 'settings_listener_external')}
               </label>
             ))}
-            {/* The consent keeps its room while the local choice is made, so that choosing "Other computers"
-                never moves the buttons below. */}
-            <label class={chosen === 'external' ? 'consent' : 'consent room-kept'} aria-hidden={chosen === 'external' ? undefined : 'true'}>
+            {chosen === 'external' && current === 'external' ? (
+              <p class="muted" id="listener-external-on">{t('settings_listener_external_on')}</p>
+            ) : (
+              // The consent keeps its room while the local choice is made, so that choosing "Other computers"
+              // never moves the buttons below.
+              <label class={chosen === 'external' ? 'consent' : 'consent room-kept'} aria-hidden={chosen === 'external' ? undefined : 'true'}>
                 <input
                   id="listener-consent"
                   type="checkbox"
@@ -115,6 +134,7 @@ export function ListenerSection() {
                 />{' '}
                 {t('settings_listener_consent')}
               </label>
+            )}
           </fieldset>
           <div class="actions">
             <button
@@ -123,7 +143,7 @@ export function ListenerSection() {
               type="button"
               disabled={chosen === current || (chosen === 'external' && !consent)}
               onClick={() =>
-                void restart(() => gatewayListenerApply({ scope: chosen, accept_remote_risk: chosen === 'external' && consent }))
+                void restart(() => gatewayListenerApply({ scope: chosen, accept_remote_risk: chosen === 'external' && consent }), `listener:${chosen}`)
               }
             >
               {t('settings_listener_apply')}
@@ -135,7 +155,7 @@ export function ListenerSection() {
               confirmLabel={t('settings_listener_recover_confirm')}
               // The listener's own settings are reset, not only the service restarted.
               destructive
-              confirm={() => restart(gatewayListenerRecover)}
+              confirm={() => restart(gatewayListenerRecover, 'listener:reset')}
             />
           </div>
         </>
