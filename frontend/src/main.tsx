@@ -7,7 +7,7 @@ import { readStartup } from './areas/startup';
 import { followEnterKey } from './enter-key';
 import { applySettings, loadSettings } from './page-settings';
 import { returnAfterRestart } from './restart-return';
-import { startMark } from './start-trace';
+import { startMark, traceHomeDrawn } from './start-trace';
 import { keepTabInPage } from './tab-wrap';
 
 // Every refusal of the page's content policy is counted where the window tests read it.
@@ -39,3 +39,4 @@ void readStartup().then((initialStartup) => {
   document.documentElement.dataset['started'] = 'true';
   startMark('first render');
 });
+traceHomeDrawn();
