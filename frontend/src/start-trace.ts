@@ -4,7 +4,9 @@
 const tracing = typeof location !== 'undefined' && new URLSearchParams(location.search).has('start-trace');
 
 export function startMark(step: string): void {
-  if (tracing) performance.mark(step);
+  if (!tracing) return;
+  performance.mark(step);
+  console.info(`norvane-page: ${step}`);
 }
 
 // The home page with its data: the set-up checklist done, the agents, the recent sessions and the week's cost.
@@ -31,7 +33,6 @@ export function traceHomeDrawn(): void {
     startMark('home shown');
     setTimeout(() => {
       startMark('home drawn');
-      console.info('norvane-page: home drawn');
     });
   };
   requestAnimationFrame(look);
