@@ -968,7 +968,8 @@ BENCHMARK(BM_FloorWindowStart)->UseManualTime()->Iterations(1)->Repetitions(5)->
 
 // From the process's start to the first answer of a command the desktop answers itself ("startup_status");
 // the time until the first answer read from the daemon (start_to_daemon_answer_ms); the memory of the
-// desktop and of the web engine's processes then.
+// desktop and of the web engine's processes then. The probe asks the page with scripts of its own, which the
+// times include: the start as a user meets it is BM_DesktopStart's figure.
 void BM_StartToFirstAnswer(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
@@ -1008,7 +1009,8 @@ BENCHMARK(BM_StartToFirstAnswer)
 
 // From the process's start to the home page holding the demo state's data in its document; the time until the
 // window has drawn it (start_to_drawn_ms); then the memory of the desktop process itself (private and
-// resident), of the web process (and of the network process) once every page was opened.
+// resident), of the web process (and of the network process) once every page was opened. Its times include
+// the probe's own scripts, as above; its memory figures are what it is for.
 void BM_StartToHomeWithData(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
