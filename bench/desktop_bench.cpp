@@ -8,6 +8,7 @@
 // (xvfb-run).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
 #include <signal.h>
@@ -787,9 +788,188 @@ ProbeRun run_probe(std::string_view mode, std::size_t count, const std::vector<s
   return run;
 }
 
+// A fresh process of `program` with a home of its own and `variables` set, its standard output and error read
+// as lines until `done` says it has seen enough (or the process ended), then ended with SIGTERM. `seen` gets
+// each line and its time since the spawn, from stdout (false) or stderr (true).
+bool run_program(const std::string& program, const std::vector<std::pair<std::string, std::string>>& variables,
+                 const std::function<bool(std::string_view line, bool error, std::chrono::steady_clock::duration)>& seen) {
+  char pattern[] = "/tmp/norvane-bench-XXXXXX";
+  const std::filesystem::path base = mkdtemp(pattern);
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+  const auto set = [&](const std::string& name, const std::string& value) {
+    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name + "="); });
+    environment.push_back(name + "=" + value);
+  };
+  for (const auto& [variable, name] :
+       {std::pair{"HOME", "home"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}}) {
+    std::filesystem::create_directories(base / name);
+    std::filesystem::permissions(base / name, std::filesystem::perms::owner_all);
+    set(variable, (base / name).native());
+  }
+  set("XDG_RUNTIME_DIR", SharedRuntimeFolder::path().native());
+  for (const auto& [name, value] : variables) set(name, value);
+  std::vector<char*> environment_pointers;
+  for (std::string& entry : environment) environment_pointers.push_back(entry.data());
+  environment_pointers.push_back(nullptr);
+  int output[2];
+  int error[2];
+  if (pipe(output) != 0) return false;
+  if (pipe(error) != 0) {
+    close(output[0]);
+    close(output[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  posix_spawn_file_actions_addclose(&actions, error[0]);
+  std::vector<char*> arguments{const_cast<char*>(program.c_str()), nullptr};
+  pid_t child = 0;
+  const auto started = std::chrono::steady_clock::now();
+  const int spawned =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), environment_pointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  close(error[1]);
+  bool enough = false;
+  std::string lines[2];
+  int open_streams = spawned == 0 ? 2 : 0;
+  pollfd streams[2] = {{output[0], POLLIN, 0}, {error[0], POLLIN, 0}};
+  const auto deadline = started + std::chrono::seconds(60);
+  while (!enough && open_streams > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (poll(streams, 2, 1000) <= 0) continue;
+    for (int stream = 0; stream < 2 && !enough; ++stream) {
+      if (streams[stream].fd < 0 || (streams[stream].revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(streams[stream].fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        streams[stream].fd = -1;
+        --open_streams;
+        continue;
+      }
+      const auto now = std::chrono::steady_clock::now() - started;
+      lines[stream].append(buffer, static_cast<std::size_t>(got));
+      for (auto newline = lines[stream].find('\n'); newline != std::string::npos && !enough;
+           newline = lines[stream].find('\n')) {
+        enough = seen(std::string_view(lines[stream]).substr(0, newline), stream == 1, now);
+        lines[stream].erase(0, newline + 1);
+      }
+    }
+  }
+  if (spawned == 0) {
+    kill(child, SIGTERM);
+    // What the process still writes while it closes is read and dropped, so that it never blocks on a pipe.
+    std::thread drain([&] {
+      char buffer[4096];
+      for (int stream : {output[0], error[0]}) {
+        while (read(stream, buffer, sizeof buffer) > 0) {
+        }
+      }
+    });
+    int status = 0;
+    waitpid(child, &status, 0);
+    drain.join();
+  }
+  close(output[0]);
+  close(error[0]);
+  wait_for_engine_helpers(base);
+  norvane_platform::remove_tree_patiently(base);
+  return enough;
+}
+
+// The monotonic time in milliseconds that a start trace line ("norvane-desktop: start <ms> <what>") carries,
+// and what it marks.
+std::optional<std::pair<double, std::string_view>> trace_line(std::string_view line) {
+  constexpr std::string_view prefix = "norvane-desktop: start ";
+  if (!line.starts_with(prefix)) return std::nullopt;
+  line.remove_prefix(prefix.size());
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  return std::pair{std::stod(std::string(line.substr(0, space))), line.substr(space + 1)};
+}
+
+// The commands the desktop answers itself, without the daemon.
+bool answered_by_desktop(std::string_view command) {
+  return command == "startup_status" || command.starts_with("plugin:");
+}
+
+struct DesktopStart {
+  double first_daemon_answer_ms = 0;
+  double home_drawn_ms = 0;
+};
+
+// The real desktop program on the stand-in daemon's demo state, with its start traced: the time from the
+// spawn to the first answer read from the daemon, taken from the trace's own clock, and to the line the page
+// writes on its console (which the engine writes to either stream) once it has drawn the home page with its
+// data. Nothing is asked of the page.
+std::optional<DesktopStart> desktop_start() {
+  const double spawned_at = milliseconds_of(CLOCK_MONOTONIC);
+  std::optional<double> answered;
+  std::optional<double> drawn;
+  const bool seen = run_program(
+      NORVANE_DESKTOP_PATH,
+      {{std::string(bridge::start_trace::variable), "1"}, {"NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE}},
+      [&](std::string_view line, bool error, std::chrono::steady_clock::duration since) {
+        const auto mark = error ? trace_line(line) : std::nullopt;
+        if (mark) {
+          if (!answered && mark->second.starts_with("answer ") && !answered_by_desktop(mark->second.substr(7))) {
+            answered = mark->first - spawned_at;
+          }
+        } else if (!drawn && line.find("norvane-page: home drawn") != std::string_view::npos) {
+          drawn = std::chrono::duration<double, std::milli>(since).count();
+        }
+        return answered && drawn;
+      });
+  if (!seen) return std::nullopt;
+  return DesktopStart{*answered, *drawn};
+}
+
+// The floor window: the time from the spawn to its page's message, and to its page's "drawn".
+std::optional<DesktopStart> floor_start() {
+  std::optional<double> message;
+  std::optional<double> drawn;
+  const bool seen =
+      run_program(NORVANE_FLOOR_WINDOW_PATH, {}, [&](std::string_view line, bool error, std::chrono::steady_clock::duration since) {
+        const double at = std::chrono::duration<double, std::milli>(since).count();
+        if (!error && line == "message") message = at;
+        if (!error && line == "drawn") drawn = at;
+        return message && drawn;
+      });
+  if (!seen) return std::nullopt;
+  return DesktopStart{*message, *drawn};
+}
+
+// A fresh start of the real desktop program, spawn to the first answer read from the daemon; the time until
+// the home page with the demo state's data was drawn is home_drawn_ms. Beside it, the same for the floor
+// window: spawn to its page's message, and to its rows drawn. scripts/bench runs the two in alternating
+// rounds.
+void start_figure(benchmark::State& state, std::optional<DesktopStart> (*start)()) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs a display: run under xvfb-run");
+    return;
+  }
+  for (auto _ : state) {
+    const auto figure = start();
+    if (!figure) {
+      state.SkipWithError("the program did not answer and draw");
+      return;
+    }
+    state.SetIterationTime(figure->first_daemon_answer_ms / 1e3);
+    state.counters["home_drawn_ms"] = figure->home_drawn_ms;
+  }
+}
+void BM_DesktopStart(benchmark::State& state) { start_figure(state, &desktop_start); }
+void BM_FloorWindowStart(benchmark::State& state) { start_figure(state, &floor_start); }
+BENCHMARK(BM_DesktopStart)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorWindowStart)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
 // From the process's start to the first answer of a command the desktop answers itself ("startup_status");
 // the time until the first answer read from the daemon (start_to_daemon_answer_ms); the memory of the
-// desktop and of the web engine's processes then.
+// desktop and of the web engine's processes then. The probe asks the page with scripts of its own, which the
+// times include: the start as a user meets it is BM_DesktopStart's figure.
 void BM_StartToFirstAnswer(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
@@ -829,7 +1009,8 @@ BENCHMARK(BM_StartToFirstAnswer)
 
 // From the process's start to the home page holding the demo state's data in its document; the time until the
 // window has drawn it (start_to_drawn_ms); then the memory of the desktop process itself (private and
-// resident), of the web process (and of the network process) once every page was opened.
+// resident), of the web process (and of the network process) once every page was opened. Its times include
+// the probe's own scripts, as above; its memory figures are what it is for.
 void BM_StartToHomeWithData(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");

@@ -2,8 +2,9 @@ import preact from '@preact/preset-vite';
 import { defineConfig } from 'vitest/config';
 
 // The page is served from the desktop's own asset table: every file under "assets/" with a content-hashed
-// name, the styles in a file of their own, no preload helper injected into the page, no source maps, and
-// absolute paths so that a reload on a deep route still finds them.
+// name (the first script, and a chunk for each area fetched when the area is first opened), the styles in
+// one file of their own, no module preload polyfill injected into the page, no source maps, and absolute
+// paths so that a reload on a deep route still finds them.
 export default defineConfig({
   base: '/',
   publicDir: false,

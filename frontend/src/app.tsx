@@ -3,17 +3,12 @@
 // the start-up screen takes the place of every area but Settings.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-import { AgentsArea } from './areas/agents';
 import type { AreaProps } from './areas/area-props';
 import { HomeArea } from './areas/home';
-import { ModelsArea } from './areas/models';
-import { RoutingArea } from './areas/routing';
 import { useSnapshot } from './areas/service';
-import { SessionsArea } from './areas/sessions';
-import { SettingsArea } from './areas/settings';
 import { type StartupView, StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
-import { TrialArea } from './areas/trial';
 import { ConfirmationDialog } from './components/confirmation-dialog';
+import { lazyView } from './components/lazy-view';
 import { LeaveDialog } from './components/leave-dialog';
 import { Navigation } from './components/navigation';
 import { OperationTracker } from './components/operation-tracker';
@@ -24,15 +19,18 @@ import { type PageSettings, applySettings, saveSettings } from './page-settings'
 import { type Area, areaOf, usePathname, useTopOnMove } from './router';
 import { useScrollHold } from './scroll-hold';
 
-// The area components but Settings, which the shell draws itself (it stays reachable during start-up).
-const areaViews: Record<Exclude<Area, 'settings'>, (props: AreaProps) => preact.JSX.Element> = {
+// The area components but Settings, which the shell draws itself (it stays reachable during start-up). Home
+// is the first view and comes with the page's first script; every other area's code is fetched when the
+// area is first opened.
+const areaViews: Record<Exclude<Area, 'settings'>, preact.ComponentType<AreaProps>> = {
   home: HomeArea,
-  trial: TrialArea,
-  models: ModelsArea,
-  routing: RoutingArea,
-  agents: AgentsArea,
-  sessions: SessionsArea,
+  trial: lazyView(() => import('./areas/trial').then((module) => module.TrialArea)),
+  models: lazyView(() => import('./areas/models').then((module) => module.ModelsArea)),
+  routing: lazyView(() => import('./areas/routing').then((module) => module.RoutingArea)),
+  agents: lazyView(() => import('./areas/agents').then((module) => module.AgentsArea)),
+  sessions: lazyView(() => import('./areas/sessions').then((module) => module.SessionsArea)),
 };
+const SettingsArea = lazyView(() => import('./areas/settings').then((module) => module.SettingsArea));
 
 // Draws everything again when the document's language changes, from the settings or from outside.
 function useDocumentLanguage(): void {

@@ -72,15 +72,23 @@ test('a hundred moves through the areas leave nothing behind on the window or th
   const host = document.createElement('div');
   document.body.append(host);
   await act(async () => render(<App initialSettings={loadSettings()} initialStartup={{ status: 'ready', value: { state: 'ready' } }} />, host));
+  // Each move waits until the area is drawn: an area's code is fetched the first time it opens.
   const round = async () => {
     for (const area of areas) {
       await act(async () => {
         navigate(areaPath[area]);
         await new Promise((resolve) => setTimeout(resolve, 0));
       });
+      for (let wait = 0; wait < 6000 && host.querySelector(`.area[data-area="${area}"]`) === null; wait += 1) {
+        await act(async () => {
+          await new Promise((resolve) => setTimeout(resolve, 10));
+        });
+      }
+      expect(host.querySelector(`.area[data-area="${area}"]`)).not.toBeNull();
     }
   };
-  // One round first, so that what the page adds once (its shell's own listeners) is in the baseline.
+  // One round first, so that what the page adds once (its shell's own listeners and the areas' code) is in
+  // the baseline.
   await round();
   const before = held();
   expect(before.listeners).not.toEqual({});

@@ -3,12 +3,17 @@ import './styles/app.css';
 import { render } from 'preact';
 
 import { App } from './app';
-import { readStartup } from './areas/startup';
+import { readHomeAhead, releaseHomeAhead } from './areas/home';
+import { readStartup, startupFailed, startupSettled } from './areas/startup';
 import { followEnterKey } from './enter-key';
 import { applySettings, loadSettings } from './page-settings';
 import { returnAfterRestart } from './restart-return';
-import { startMark } from './start-trace';
+import { areaOf } from './router';
+import { startMark, traceHomeDrawn } from './start-trace';
 import { keepTabInPage } from './tab-wrap';
+
+// How long the first drawing waits for Home's reads made ahead of it.
+const readsAheadWaitMs = 150;
 
 // Every refusal of the page's content policy is counted where the window tests read it.
 function countPolicyViolations(): void {
@@ -32,10 +37,18 @@ applySettings(settings);
 // The start-up state is read before the first drawing: the service has usually started by the time the page
 // runs, so the first drawing shows the areas and they ask for their data at once, rather than after a
 // drawing of the start-up screen. A read never waits for the service, and a failed one is shown as such.
-void readStartup().then((initialStartup) => {
+// When the page opens on Home, Home's reads go out next, and the first drawing waits a moment for their
+// answers, so that it shows them; a slow service gets its loading screen after that moment all the same.
+void readStartup().then(async (initialStartup) => {
   startMark('start-up read');
+  if (areaOf(location.pathname) === 'home' && startupSettled(initialStartup) && !startupFailed(initialStartup)) {
+    await Promise.race([readHomeAhead(), new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs))]);
+    startMark('home read ahead');
+  }
   const container = document.getElementById('root');
   if (container !== null) render(<App initialSettings={settings} initialStartup={initialStartup} />, container);
+  releaseHomeAhead();
   document.documentElement.dataset['started'] = 'true';
   startMark('first render');
 });
+traceHomeDrawn();

@@ -147,6 +147,13 @@ class DesktopApplication final : public Application {
                                       }},
                            root_private_ ? std::optional(*root_ / web_storage_name) : std::nullopt);
     set_up();
+    // The page is requested as soon as the start is known not to be refused: the engine starts its web
+    // process and loads the page meanwhile, while the commands are bound below. No command can come before
+    // this constructor returns to the main loop, which delivers the page's messages.
+    // A refused start never shows a window; loading a page would only contend with the running instance
+    // for the web engine's storage.
+    if (!presentation_.refused) shell_->create_window(traced_main_window_config());
+    start_trace::mark("page requested");
     frame_ = commands::CommandFrame::create(state_, commands::shell_windows(*shell_), diagnostics_->runtime().handle());
     for (const auto bind : frame_commands) bind(dispatcher_, frame_);
     commands::bind_decision_commands(dispatcher_, frame_, commands::shell_save_file_dialog(*shell_));
@@ -172,10 +179,7 @@ class DesktopApplication final : public Application {
                      .diagnostics = [this] { return diagnostics_->startup(); }},
          .tasks = [this](std::function<void()> task) { command_pool_.post(std::move(task)); },
          .quitting = [state = state_] { return state->startup->exit_requested.load(); }});
-    // A refused start never shows a window; loading a page would only contend with the running instance
-    // for the web engine's storage.
-    if (!presentation_.refused) shell_->create_window(traced_main_window_config());
-    start_trace::mark("page requested");
+    start_trace::mark("commands bound");
     ready_source_ = g_idle_add(
         [](gpointer data) -> gboolean {
           auto* application = static_cast<DesktopApplication*>(data);

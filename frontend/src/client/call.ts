@@ -11,11 +11,41 @@ function readAnswer(text: string): Json {
   return text.length === 0 ? null : parseJson(text);
 }
 
+// Answers read ahead of the page's first drawing: each goes to the first call of the same command with the
+// same arguments, so that the first drawing already shows it; what no call took by then is let go.
+const ahead = new Map<string, Promise<Result<unknown>>>();
+let readingAhead = false;
+const aheadKey = (command: string, args: Record<string, unknown>) => `${command}\n${writeJson(args)}`;
+
+// Runs `read` with every call it makes kept for the first call like it.
+export function readAhead<T>(read: () => Promise<T>): Promise<T> {
+  readingAhead = true;
+  try {
+    return read();
+  } finally {
+    readingAhead = false;
+  }
+}
+
+export function releaseReadsAhead(): void {
+  ahead.clear();
+}
+
 export function call<T = Json>(command: string, args: Record<string, unknown> = {}): Promise<Result<T>> {
+  if (ahead.size > 0 && !readingAhead) {
+    const key = aheadKey(command, args);
+    const held = ahead.get(key);
+    if (held !== undefined) {
+      ahead.delete(key);
+      return held as Promise<Result<T>>;
+    }
+  }
   const road = bridge();
   if (road === undefined) return Promise.resolve({ ok: false, failure: 'the command bridge is missing' });
   const send = () => ask<T>(road, command, args);
-  return startingInBackground() ? send() : counted(send);
+  const answer = startingInBackground() ? send() : counted(send);
+  if (readingAhead) ahead.set(aheadKey(command, args), answer);
+  return answer;
 }
 
 async function ask<T>(road: NorvaneBridge, command: string, args: Record<string, unknown>): Promise<Result<T>> {

@@ -173,7 +173,8 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
   answer_message(reply, context, nullptr);
   // From here on the answer goes to the page by its ticket, on the main loop, to whatever window then has
   // the label: nothing of the engine's is held while the command runs.
-  const auto hand_over = [label, ticket = posted->ticket](const Answer& result) {
+  const auto hand_over = [label, ticket = posted->ticket, key](const Answer& result) {
+    if (start_trace::enabled()) start_trace::mark("answer " + key);
     if (GtkShell* now = current) now->hand_over_answer(label, ticket, result);
   };
   Invocation invocation{key, {}, label,
@@ -192,7 +193,6 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
 void GtkShell::hand_over_answer(const std::string& label, std::string_view ticket, const Answer& answer) {
   Window* window = find(label);
   if (window == nullptr || !shows_our_page(*window)) return;
-  start_trace::mark("answer");
   std::string script = late_answer_script(ticket, answer);
   const std::string world(bridge_world_name);
   webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),

@@ -95,6 +95,11 @@ void GtkShell::create_window(const WindowConfig& config) {
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(entry.view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  // While the start is traced the page says on its console when it has drawn its first view, and the engine
+  // writes that to the standard output, where the harness that started the process sees it as it comes.
+  if (start_trace::enabled()) {
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(entry.view), TRUE);
+  }
   g_object_set_data_full(G_OBJECT(entry.view), label_key, g_strdup(config.label.c_str()), g_free);
   g_signal_connect(entry.view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
   g_signal_connect(entry.view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
