@@ -1,5 +1,8 @@
 // Following the recorded sessions, the model directory and the worker tasks.
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "following_parts.hpp"
 
@@ -208,16 +211,31 @@ Followed worker_status(ProductState& state, const protocol::LocalControlWireRequ
   return succeeded(request, json::Object{{"schema", "norvane.delegation-get/v1"}, {"task", *task}});
 }
 
-// Nothing changes while the page waits: the wait ends at its limit with the run as listed.
+// The wait holds, as the service's does, until the run moves past the revision the caller saw or its limit
+// ends (held at most two seconds here, so that a demo's page asks again at a calm pace and a test's wait
+// stays short); a run already past that revision, or a wait that names none, is answered at once.
 Followed worker_wait(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
-  std::lock_guard lock(state.mutex);
-  const json::Value* task = listed_task(state, request.payload);
-  const json::Value* run = task != nullptr ? member(*task, "run") : nullptr;
-  if (run == nullptr) return std::nullopt;
-  return succeeded(
-      request,
-      json::Object{
-          {"schema", "norvane.delegation-wait/v1"}, {"run", *run}, {"changed", false}, {"timed_out", true}});
+  constexpr auto longest_hold = std::chrono::seconds(2);
+  const json::Value* after = member(request.payload, "after_revision");
+  const auto limit = std::min<std::chrono::milliseconds>(
+      std::chrono::seconds(number(member(request.payload, "wait_timeout_secs"), 0)), longest_hold);
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    {
+      std::lock_guard lock(state.mutex);
+      const json::Value* task = listed_task(state, request.payload);
+      const json::Value* run = task != nullptr ? member(*task, "run") : nullptr;
+      if (run == nullptr) return std::nullopt;
+      const bool moved = after != nullptr && number(member(*run, "state_revision"), 0) > number(after, 0);
+      if (after == nullptr || moved || std::chrono::steady_clock::now() >= until) {
+        return succeeded(request, json::Object{{"schema", "norvane.delegation-wait/v1"},
+                                               {"run", *run},
+                                               {"changed", moved},
+                                               {"timed_out", !moved}});
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // A task's output is read with the state of its run as listed.
