@@ -19,7 +19,7 @@
 #include "norvane/desktop/bootstrap/frames.hpp"
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bootstrap/startup_progress.hpp"
-#include "norvane/desktop/development_cpa.hpp"
+#include "norvane/desktop/development_sidecar.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/desktop/resident_ownership.hpp"
 #include "norvane/diagnostics/event.hpp"
@@ -336,7 +336,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
                             .sidecar = std::nullopt,
                             .codex_desktop_engine = norvane_desktop_host_effects::codex_desktop_engine()};
   const auto sidecar_lookup = std::chrono::steady_clock::now();
-  if (auto sidecar = development_cpa::adjacent_to(executable)) {
+  if (auto sidecar = development_sidecar::adjacent_to(executable)) {
     arguments.sidecar = std::pair{sidecar->path, sidecar->sha256};
   } else {
     namespace cpa = norvane_diagnostics::event::cpa;
