@@ -339,11 +339,12 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   if (auto sidecar = development_sidecar::adjacent_to(executable)) {
     arguments.sidecar = std::pair{sidecar->path, sidecar->sha256};
   } else {
-    namespace cpa = norvane_diagnostics::event::cpa;
-    (void)port.handle.try_emit(cpa::CpaStage{.stage = cpa::CpaStageKind::artifact_validate,
-                                             .elapsed_ms = milliseconds_since(sidecar_lookup),
-                                             .restart_generation = 0,
-                                             .outcome = cpa::CpaStageFailed{cpa::CpaFailureCode::artifact_rejected}});
+    namespace events = norvane_diagnostics::event::sidecar;
+    (void)port.handle.try_emit(events::SidecarStage{
+        .stage = events::SidecarStageKind::artifact_validate,
+        .elapsed_ms = milliseconds_since(sidecar_lookup),
+        .restart_generation = 0,
+        .outcome = events::SidecarStageFailed{events::SidecarFailureCode::artifact_rejected}});
   }
 
   // Spawns the daemon on the listen address in `arguments` with the given descriptor pairs and waits for
