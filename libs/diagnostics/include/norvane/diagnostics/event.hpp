@@ -51,8 +51,9 @@ using EventVariant = std::variant<
     model::RequestTimeout, model::ModelStage, content::ContentCaptureEnd, content::SpillBegin,
     content::IntegrityFailure, observation::ObservationGap, observation::SinkNack, observation::ProjectionRejected,
     observation::WriterHealth, worker::InstallCheckEnd, worker::RunAdmission, worker::WorkerLifecycle,
-    worker::TaskLifecycle, worker::WorkerStage, sidecar::SidecarLifecycle, sidecar::CredentialLease, sidecar::SidecarStage,
-    sidecar_control::SidecarControl, sidecar_model_discovery::SidecarModelDiscovery, startup::GatewayPortRetry>;
+    worker::TaskLifecycle, worker::WorkerStage, sidecar::SidecarLifecycle, sidecar::CredentialLease,
+    sidecar::SidecarStage, sidecar_control::SidecarControl, sidecar_model_discovery::SidecarModelDiscovery,
+    startup::GatewayPortRetry>;
 
 struct DiagnosticEvent : EventVariant {
   using EventVariant::EventVariant;
