@@ -9,7 +9,7 @@
 
 #include "gtk_shell.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "page_scheme.hpp"
 
 namespace norvane_desktop::bridge::gtk {
@@ -29,7 +29,7 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
     webkit_script_message_reply_unref(reply);
     return;
   }
-  start_trace::mark("answer");
+  lifecycle::start_trace::mark("answer");
   const std::string text = boost::json::serialize(answer->body);
   JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* ok = jsc_value_new_boolean(context, answer->succeeded ? TRUE : FALSE);
@@ -147,7 +147,7 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
   const char* page_uri = window == nullptr ? nullptr : webkit_web_view_get_uri(window->view);
   const std::string page = page_uri == nullptr ? std::string() : std::string(page_uri);
   const std::string& key = posted->key;
-  start_trace::mark("command " + key);
+  lifecycle::start_trace::mark("command " + key);
   const auto allowed = check_permission(PermissionRequest{key, label, label, on_page_origin(page_uri), page});
   if (!allowed) {
     answer(Answer{false, boost::json::value(allowed.error())});
@@ -192,7 +192,7 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
 void GtkShell::hand_over_answer(const std::string& label, std::string_view ticket, const Answer& answer) {
   Window* window = find(label);
   if (window == nullptr || !shows_our_page(*window)) return;
-  start_trace::mark("answer");
+  lifecycle::start_trace::mark("answer");
   std::string script = late_answer_script(ticket, answer);
   const std::string world(bridge_world_name);
   webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),

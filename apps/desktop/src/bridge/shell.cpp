@@ -11,7 +11,7 @@
 
 #include "gtk_shell.hpp"
 #include "norvane/desktop/bridge/application_icon.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "page_scheme.hpp"
 #include "web_context.hpp"
 
@@ -178,7 +178,7 @@ bool GtkShell::shows_our_page(const Window& window) {
 
 void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
-  start_trace::mark(event == WEBKIT_LOAD_STARTED     ? "load started"
+  lifecycle::start_trace::mark(event == WEBKIT_LOAD_STARTED     ? "load started"
                     : event == WEBKIT_LOAD_COMMITTED ? "load committed"
                     : event == WEBKIT_LOAD_FINISHED  ? "load finished"
                                                      : "load redirected");
