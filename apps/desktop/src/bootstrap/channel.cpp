@@ -152,7 +152,7 @@ std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame
   if (pending_ack) {
     outcome = failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   } else if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
-    outcome = std::unexpected(std::move(write).error());
+    outcome = failure(failure_code(write.error()));
   } else {
     written = true;
     pending_ack = PendingAck{registration_id, {}, kind == ProtectedExchangeKind::grant};
@@ -216,7 +216,7 @@ std::expected<LauncherUpgradeStatus, std::string> OwnedChild::upgrade_exchange(U
   bool written = false;
   std::expected<LauncherUpgradeStatus, std::string> outcome = failure("PROTECTED_CHANNEL_UNAVAILABLE");
   if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
-    outcome = std::unexpected(std::move(write).error());
+    outcome = failure(failure_code(write.error()));
   } else {
     written = true;
     std::string line;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <ostream>
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -63,41 +64,68 @@ SocketAddress Ready::listen_address() const {
 
 std::string_view desktop_code_for(StartupFailureCode code) { return desktop_codes[static_cast<std::size_t>(code)]; }
 
-std::expected<std::string, std::string> read_frame(int descriptor, std::size_t byte_limit,
-                                                   std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel,
-                                                   const Clock& clock) {
+std::string_view failure_code(FrameFailure failure) {
+  switch (failure) {
+    case FrameFailure::cancelled: return "DAEMON_START_CANCELLED";
+    case FrameFailure::timeout: return "PROTECTED_CHANNEL_TIMEOUT";
+    case FrameFailure::closed: return "PROTECTED_CHANNEL_CLOSED";
+    case FrameFailure::oversized: return "PROTECTED_CHANNEL_OVERSIZED";
+    case FrameFailure::unavailable: return "PROTECTED_CHANNEL_UNAVAILABLE";
+    case FrameFailure::invalid: return ready_invalid;
+  }
+  return "PROTECTED_CHANNEL_UNAVAILABLE";
+}
+
+std::ostream& operator<<(std::ostream& out, FrameFailure failure) { return out << failure_code(failure); }
+
+norvane_diagnostics::event::startup::ReadyIoError ready_io_error(FrameFailure failure) {
+  using norvane_diagnostics::event::startup::ReadyIoError;
+  switch (failure) {
+    case FrameFailure::timeout: return ReadyIoError::timeout;
+    case FrameFailure::closed: return ReadyIoError::closed;
+    case FrameFailure::cancelled:
+    case FrameFailure::oversized:
+    case FrameFailure::unavailable:
+    case FrameFailure::invalid: return ReadyIoError::io;
+  }
+  return ReadyIoError::io;
+}
+
+std::expected<std::string, FrameFailure> read_frame(int descriptor, std::size_t byte_limit,
+                                                    std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel,
+                                                    const Clock& clock) {
   const auto deadline = clock.monotonic() + timeout;
   std::string line;
   while (true) {
-    if (cancel != nullptr && cancel->load()) return std::unexpected("DAEMON_START_CANCELLED");
+    if (cancel != nullptr && cancel->load()) return std::unexpected(FrameFailure::cancelled);
     char byte = 0;
     ssize_t count = ::read(descriptor, &byte, 1);
     if (count < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // Only once nothing is waiting: bytes that came in time count even when this thread was slow to look.
-        if (clock.monotonic() >= deadline) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
+        if (clock.monotonic() >= deadline) return std::unexpected(FrameFailure::timeout);
         clock.sleep(frame_poll_interval);
         continue;
       }
-      return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+      return std::unexpected(FrameFailure::unavailable);
     }
-    if (count == 0) return std::unexpected("PROTECTED_CHANNEL_CLOSED");
+    if (count == 0) return std::unexpected(FrameFailure::closed);
     if (byte == '\n') return line;
-    if (line.size() >= byte_limit) return std::unexpected("PROTECTED_CHANNEL_OVERSIZED");
+    if (line.size() >= byte_limit) return std::unexpected(FrameFailure::oversized);
     line.push_back(byte);
   }
 }
 
-std::expected<std::string, std::string> read_frame(int descriptor, std::size_t byte_limit,
-                                                   std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel) {
+std::expected<std::string, FrameFailure> read_frame(int descriptor, std::size_t byte_limit,
+                                                    std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel) {
   return read_frame(descriptor, byte_limit, timeout, cancel, *norvane_diagnostics::clock::system_clock());
 }
 
-std::expected<void, std::string> write_frame(int descriptor, std::string_view bytes, const Clock& clock) {
+std::expected<void, FrameFailure> write_frame(int descriptor, std::string_view bytes, const Clock& clock) {
   const auto deadline = clock.monotonic() + write_frame_timeout;
   while (!bytes.empty()) {
-    if (clock.monotonic() >= deadline) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
+    if (clock.monotonic() >= deadline) return std::unexpected(FrameFailure::timeout);
     ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -105,22 +133,22 @@ std::expected<void, std::string> write_frame(int descriptor, std::string_view by
         clock.sleep(frame_poll_interval);
         continue;
       }
-      return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+      return std::unexpected(FrameFailure::unavailable);
     }
-    if (count == 0) return std::unexpected("PROTECTED_CHANNEL_CLOSED");
+    if (count == 0) return std::unexpected(FrameFailure::closed);
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return {};
 }
 
-std::expected<void, std::string> write_frame(int descriptor, std::string_view bytes) {
+std::expected<void, FrameFailure> write_frame(int descriptor, std::string_view bytes) {
   return write_frame(descriptor, bytes, *norvane_diagnostics::clock::system_clock());
 }
 
-std::expected<void, std::string> nonblocking(int descriptor) {
+std::expected<void, FrameFailure> nonblocking(int descriptor) {
   int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
-    return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+    return std::unexpected(FrameFailure::unavailable);
   }
   return {};
 }

@@ -368,7 +368,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
     FileDescriptor standard_output = std::move(spawned->standard_output);
     if (!standard_output.valid()) return failure("DAEMON_READY_UNAVAILABLE");
     for (int descriptor : {standard_output.get(), child.frame_writer.get(), child.ack_reader.get()}) {
-      if (auto switched = nonblocking(descriptor); !switched) return std::unexpected(switched.error());
+      if (auto switched = nonblocking(descriptor); !switched) return failure(failure_code(switched.error()));
     }
 
     port.stage_begin_with_budget(StartupStage::ready_wait,
@@ -380,13 +380,13 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
     read_event.direction = startup::ReadyDirection::read;
     read_event.ok = line.has_value();
     read_event.elapsed_ms = milliseconds_since(wait_start);
-    if (!line) read_event.error = startup::ready_read_error_for(line.error());
+    if (!line) read_event.error = ready_io_error(line.error());
     (void)port.handle.try_emit(read_event);
     if (!line) {
-      const bool cancelled = line.error().find("CANCELLED") != std::string::npos;
+      const bool cancelled = line.error() == FrameFailure::cancelled;
       end_failed(StartupStage::ready_wait,
                  cancelled ? StartupFailureCode::cancelled : StartupFailureCode::ready_channel_failed);
-      return std::unexpected(line.error());
+      return failure(failure_code(line.error()));
     }
     port.stage_end(StartupStage::ready_wait, StageCompleted{});
 
