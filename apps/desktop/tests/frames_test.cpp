@@ -153,8 +153,10 @@ TEST(StartupFailureTest, EveryDaemonCodeMapsToItsDesktopCode) {
   for (const auto& [wire, desktop] : table) {
     const std::string frame =
         std::string("{\"schema\":\"norvane.daemon-startup-failure/v1\",\"code\":\"") + wire + "\"}";
-    EXPECT_EQ(decode_startup_failure(frame), desktop) << wire;
-    EXPECT_THAT(read_ending_frame(frame), FailedWith(desktop)) << wire;
+    const auto failure = decode_startup_failure(frame);
+    ASSERT_TRUE(failure && failure->daemon_code) << wire;
+    EXPECT_EQ(failure_code(*failure), desktop) << wire;
+    EXPECT_THAT(read_ending_frame(frame), FailedWith(*failure)) << wire;
   }
 }
 
@@ -165,7 +167,7 @@ TEST(StartupFailureTest, MalformedFailureFramesAreInvalidAndOthersAreNoFailure) 
            R"({"schema":"norvane.daemon-startup-failure/v1","code":"internal","extra":1})",
            R"({"schema":"norvane.daemon-startup-failure/v1","code":"internal","code":"cancelled"})",
        }) {
-    EXPECT_EQ(decode_startup_failure(frame), "DAEMON_READY_INVALID") << frame;
+    EXPECT_EQ(decode_startup_failure(frame), EndingFailure{}) << frame;
   }
   EXPECT_EQ(decode_startup_failure(R"(["norvane.daemon-startup-failure/v1","storage_locked"])"), std::nullopt);
   EXPECT_EQ(decode_startup_failure(R"({"schema":"norvane.daemon-ready/v1","code":"internal"})"), std::nullopt);
@@ -208,7 +210,7 @@ TEST(ReadyFrameTest, RefusesAReadyFrameThatDoesNotRead) {
            std::string("ready"),
            std::string(""),
        }) {
-    EXPECT_THAT(read_ending_frame(frame), FailedWith("DAEMON_READY_INVALID")) << frame;
+    EXPECT_THAT(read_ending_frame(frame), FailedWith(EndingFailure{})) << frame;
   }
 }
 

@@ -145,7 +145,7 @@ TEST_F(ReadyWaitTest, AFailureFrameEndsTheWaitLikeAReadyFrame) {
   at(1s, progress("backup") + "{\"schema\":\"norvane.daemon-startup-failure/v1\",\"code\":\"storage_locked\"}\n");
   auto line = wait();
   ASSERT_TRUE(line.has_value());
-  EXPECT_THAT(read_ending_frame(*line), FailedWith("DAEMON_STORAGE_LOCKED"));
+  EXPECT_THAT(read_ending_frame(*line), FailedWith(EndingFailure{StartupFailureCode::storage_locked}));
 }
 
 }  // namespace

@@ -153,20 +153,26 @@ std::expected<void, FrameFailure> nonblocking(int descriptor) {
   return {};
 }
 
-std::optional<std::string> decode_startup_failure(std::string_view line) {
+std::string_view failure_code(const EndingFailure& failure) {
+  return failure.daemon_code ? desktop_code_for(*failure.daemon_code) : std::string_view(ready_invalid);
+}
+
+std::ostream& operator<<(std::ostream& out, const EndingFailure& failure) { return out << failure_code(failure); }
+
+std::optional<EndingFailure> decode_startup_failure(std::string_view line) {
   auto value = json::parse(line, frame_parse);
   if (!value || !has_schema(*value, startup_failure_schema)) return std::nullopt;
   // Read from the text, not the parsed value, so that a member given twice is refused.
   auto frame = codec::from_text<StartupFailure>(line, frame_parse);
-  if (!frame || frame->schema != startup_failure_schema) return std::string(ready_invalid);
-  return std::string(desktop_code_for(frame->code));
+  if (!frame || frame->schema != startup_failure_schema) return EndingFailure{};
+  return EndingFailure{frame->code};
 }
 
-std::expected<Ready, std::string> read_ending_frame(std::string_view line) {
+std::expected<Ready, EndingFailure> read_ending_frame(std::string_view line) {
   // A line that is no JSON at all is no failure frame, and does not read as a Ready either.
-  if (std::optional<std::string> failure = decode_startup_failure(line)) return std::unexpected(std::move(*failure));
+  if (std::optional<EndingFailure> failure = decode_startup_failure(line)) return std::unexpected(*failure);
   auto ready = codec::from_text<Ready>(line, frame_parse);
-  if (!ready) return std::unexpected(ready_invalid);
+  if (!ready) return std::unexpected(EndingFailure{});
   return std::move(*ready);
 }
 

@@ -350,7 +350,10 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   // Spawns the daemon on the listen address in `arguments` with the given descriptor pairs and waits for
   // its ready frame, which must match this spawn. From the spawn on, every failure drops the child, which
   // stops the daemon.
+  // The code of the failure frame that ended the last spawn, when the daemon sent one.
+  std::optional<StartupFailureCode> daemon_failure;
   auto spawn_until_ready = [&](ChannelPairs channel) -> std::expected<OwnedChild, StartFailure> {
+    daemon_failure.reset();
     port.stage_begin(StartupStage::spawn);
     auto spawned = spawn(executable, daemon_arguments(arguments), channel.shutdown.second,
                          channel.capability.second, channel.ack.second);
@@ -391,7 +394,10 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
     port.stage_end(StartupStage::ready_wait, StageCompleted{});
 
     auto ready = read_ending_frame(*line);
-    if (!ready) return std::unexpected(ready.error());
+    if (!ready) {
+      daemon_failure = ready.error().daemon_code;
+      return failure(failure_code(ready.error()));
+    }
     const bool matches = ready->schema == ready_schema && ready->role == "all" &&
                          ready->process_id == static_cast<std::uint32_t>(child.process) &&
                          fs::path(ready->control_endpoint) == sockets[0] && ready->listen_address() == arguments.listen;
@@ -405,7 +411,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   const bool port_chosen = reserved->first.port_chosen();
   arguments.listen = std::move(reserved->first).release();
   auto child = spawn_until_ready(std::move(*pairs));
-  if (!child && port_chosen && child.error() == desktop_code_for(StartupFailureCode::gateway_unavailable)) {
+  if (!child && port_chosen && daemon_failure == StartupFailureCode::gateway_unavailable) {
     const SocketAddress taken = arguments.listen;
     auto again = gateway_address::reserve_afresh(root, taken, *recorded, last_known_good);
     if (!again) return std::unexpected(again.error());

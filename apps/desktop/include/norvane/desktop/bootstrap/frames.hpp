@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,13 +95,24 @@ std::expected<void, FrameFailure> write_frame(int descriptor, std::string_view b
 // Adds the non-blocking flag; fails unavailable.
 std::expected<void, FrameFailure> nonblocking(int descriptor);
 
-// None when the line is no start-up failure frame (its "schema" is not the failure schema); otherwise the
-// desktop code of its "code", or "DAEMON_READY_INVALID" for a frame that does not read (an unknown code,
-// a member unknown, missing or given twice).
-std::optional<std::string> decode_startup_failure(std::string_view line);
+// How the frame that ended the start failed it: with the daemon's own code, or, with none, as a frame that
+// does not read. `failure_code` is the desktop's start-up failure code it is reported with: the daemon's
+// code's, or "DAEMON_READY_INVALID".
+struct EndingFailure {
+  std::optional<StartupFailureCode> daemon_code;
+  friend bool operator==(const EndingFailure&, const EndingFailure&) = default;
+};
+std::string_view failure_code(const EndingFailure& failure);
+std::ostream& operator<<(std::ostream& out, const EndingFailure& failure);
 
-// The frame that ended the start: a failure frame fails with its desktop code; anything else must read
-// as a `Ready` ("DAEMON_READY_INVALID" otherwise). Whether it matches the spawn is the caller's check.
-std::expected<Ready, std::string> read_ending_frame(std::string_view line);
+// None when the line is no start-up failure frame (its "schema" is not the failure schema); otherwise the
+// daemon's code, or no code for a frame that does not read (an unknown code, a member unknown, missing or
+// given twice).
+std::optional<EndingFailure> decode_startup_failure(std::string_view line);
+
+// The frame that ended the start: a failure frame fails as `decode_startup_failure` says; anything else
+// must read as a `Ready` (a failure without a code otherwise). Whether it matches the spawn is the
+// caller's check.
+std::expected<Ready, EndingFailure> read_ending_frame(std::string_view line);
 
 }  // namespace norvane_desktop::bootstrap
