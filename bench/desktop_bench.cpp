@@ -37,7 +37,7 @@
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/platform/remove_tree.hpp"
 
 extern char** environ;
@@ -45,6 +45,7 @@ extern char** environ;
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
+namespace lifecycle = norvane_desktop::lifecycle;
 
 constexpr std::string_view probe_switch = "--probe-start";
 constexpr std::string_view home_probe_switch = "--probe-home";
@@ -147,7 +148,7 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 
 std::unique_ptr<bridge::Application> loaded_application(int& argc, char**& argv) {
   gtk_init(&argc, &argv);
   auto application = bridge::Application::create(
-      {.resident_start = [](bridge::startup::StartArguments& arguments) {
+      {.resident_start = [](lifecycle::startup::StartArguments& arguments) {
         return bridge::resident_session::start_with_daemon(arguments, NORVANE_STANDIN_PATH);
       }});
   bridge::Shell& shell = application->shell();
@@ -275,14 +276,14 @@ double milliseconds_of(clockid_t clock) {
 }
 
 void trace_page_steps(bridge::Shell& shell) {
-  if (!bridge::start_trace::enabled()) return;
+  if (!lifecycle::start_trace::enabled()) return;
   const double wall_ahead = milliseconds_of(CLOCK_REALTIME) - milliseconds_of(CLOCK_MONOTONIC);
   const auto steps = evaluate(shell, std::string(page_steps));
   std::istringstream list(steps && steps->size() >= 2 ? steps->substr(1, steps->size() - 2) : "");
   for (std::string step; std::getline(list, step, '|');) {
     const auto space = step.find(' ');
     if (space == std::string::npos) continue;
-    bridge::start_trace::mark_at("page " + step.substr(space + 1),
+    lifecycle::start_trace::mark_at("page " + step.substr(space + 1),
                                  std::stod(step.substr(0, space)) - wall_ahead);
   }
 }

@@ -25,7 +25,7 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 namespace protocol = norvane_application_api::protocol;
 using Clock = std::chrono::steady_clock;
 

@@ -27,7 +27,7 @@ bool plain_endpoint_bytes(std::string_view uri) {
 // and its own request path gives it back unless it is the sidecar's, which is never rewritten.
 void check_target(const GatewayOperationalTargetV1& target, ConnectorRuntimeKind runtime, ConnectorRuntimeKind other,
                   std::string_view endpoint) {
-  const bool rewritable = !std::holds_alternative<ManagedCpaLoopback>(target);
+  const bool rewritable = !std::holds_alternative<ManagedSidecarLoopback>(target);
   if (!target.validate_for(runtime, endpoint)) norvane_fuzz::fail("a target is not usable for its own endpoint");
   if (target.validate_for(other, endpoint)) norvane_fuzz::fail("a target is usable for the other runtime");
   const auto path = target.request_path();
@@ -49,8 +49,8 @@ bool run_one(std::string_view input) {
   using enum ConnectorRuntimeKind;
   if (executable) check_target(RegisteredHttps{uri}, builtin_native, cpa_bridge, uri);
   if (configured) check_target(UserConfiguredNative{uri}, builtin_native, cpa_bridge, uri);
-  if (loopback) check_target(ManagedCpaLoopback{uri, 1, 1}, cpa_bridge, builtin_native, "");
-  if (!loopback && GatewayOperationalTargetV1(ManagedCpaLoopback{uri, 1, 1}).validate_for(cpa_bridge, uri)) {
+  if (loopback) check_target(ManagedSidecarLoopback{uri, 1, 1}, cpa_bridge, builtin_native, "");
+  if (!loopback && GatewayOperationalTargetV1(ManagedSidecarLoopback{uri, 1, 1}).validate_for(cpa_bridge, uri)) {
     norvane_fuzz::fail("a managed target is usable on a refused endpoint");
   }
   if (!configured && GatewayOperationalTargetV1(UserConfiguredNative{uri}).validate_for(builtin_native, uri)) {

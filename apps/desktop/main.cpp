@@ -12,13 +12,13 @@
 
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
-#include "norvane/desktop/bridge/launch_presentation.hpp"
+#include "norvane/desktop/lifecycle/launch_presentation.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
-#include "norvane/desktop/bridge/process_guard.hpp"
+#include "norvane/desktop/lifecycle/process_guard.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/desktop/bridge/restart.hpp"
+#include "norvane/desktop/lifecycle/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/desktop/updates/helper.hpp"
 
 extern char** environ;
@@ -75,16 +75,16 @@ int build_context() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  norvane_desktop::bridge::start_trace::mark("main");
+  norvane_desktop::lifecycle::start_trace::mark("main");
   // Held already (above); again here, before any byte of the page can reach the heap, for a start that
   // skipped the pre-initialisers.
-  norvane_desktop::bridge::process_guard::hold_terminal_signals();
-  norvane_desktop::bridge::process_guard::ignore_relative_runtime_folder();
-  if (!norvane_desktop::bridge::process_guard::raise_open_file_limit()) {
+  norvane_desktop::lifecycle::process_guard::hold_terminal_signals();
+  norvane_desktop::lifecycle::process_guard::ignore_relative_runtime_folder();
+  if (!norvane_desktop::lifecycle::process_guard::raise_open_file_limit()) {
     std::perror("norvane-desktop: RLIMIT_NOFILE");
   }
-  const char* allow_core_dump = std::getenv(norvane_desktop::bridge::process_guard::allow_core_dump_variable.data());
-  if (!norvane_desktop::bridge::process_guard::keep_out_of_core_dumps(
+  const char* allow_core_dump = std::getenv(norvane_desktop::lifecycle::process_guard::allow_core_dump_variable.data());
+  if (!norvane_desktop::lifecycle::process_guard::keep_out_of_core_dumps(
           allow_core_dump == nullptr ? std::nullopt : std::optional<std::string_view>(allow_core_dump))) {
     std::perror("norvane-desktop: PR_SET_DUMPABLE");
   }
@@ -94,11 +94,11 @@ int main(int argc, char** argv) {
   }
   // The children this start inherited: after a restart, the old image's web engine's helpers are waited
   // for a moment; no other child is.
-  auto unrelated_children = norvane_desktop::bridge::restart::reap_inherited_children();
+  auto unrelated_children = norvane_desktop::lifecycle::restart::reap_inherited_children();
   // As the process was started, before the toolkit takes its own arguments out: what a restart runs again.
   auto restart =
-      norvane_desktop::bridge::restart::reexecution(argc, argv, environ, std::move(unrelated_children));
-  const bool background = norvane_desktop::bridge::launch_presentation::background_requested(argc, argv);
+      norvane_desktop::lifecycle::restart::reexecution(argc, argv, environ, std::move(unrelated_children));
+  const bool background = norvane_desktop::lifecycle::launch_presentation::background_requested(argc, argv);
   if (const int status = build_context(); status != 0) {
     return status;
   }
@@ -106,13 +106,13 @@ int main(int argc, char** argv) {
     std::fputs("build Norvane Desktop: no display\n", stderr);
     return status_fatal;
   }
-  norvane_desktop::bridge::start_trace::mark("toolkit");
+  norvane_desktop::lifecycle::start_trace::mark("toolkit");
   auto application = norvane_desktop::bridge::Application::create(
       {.background = background,
        .resident_start = norvane_desktop::bridge::resident_session::start_beside_self,
        .restart = std::move(restart)});
 #ifdef NORVANE_TEST_SWITCHES
-  norvane_desktop::bridge::restart::watch_restart_switch(*application, argc, argv);
+  norvane_desktop::lifecycle::restart::watch_restart_switch(*application, argc, argv);
 #endif
   return application->run();
 }

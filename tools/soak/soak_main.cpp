@@ -499,7 +499,7 @@ class Soak {
       std::fprintf(stderr, "soak: the recovery of a killed daemon answered %s\n", outcome.c_str());
       {
         auto& slot = *application_->state().session;
-        if (auto lock = norvane_desktop::bridge::startup::SlotLock::try_take(slot); lock && slot.session) {
+        if (auto lock = norvane_desktop::lifecycle::startup::SlotLock::try_take(slot); lock && slot.session) {
           if (auto* product = slot.session->product_session()) {
             if (auto access = norvane_desktop::bootstrap::authority::resident(*product->authority)) {
               const auto& resident = access->resident();
@@ -546,7 +546,7 @@ class Soak {
 
   bool open_desktop() {
     application_ = Application::create(
-        {.resident_start = [](norvane_desktop::bridge::startup::StartArguments& arguments) {
+        {.resident_start = [](norvane_desktop::lifecycle::startup::StartArguments& arguments) {
           return norvane_desktop::bridge::resident_session::start_with_daemon(arguments,
                                                                               NORVANE_STANDIN_PATH);
         }});

@@ -178,7 +178,7 @@ std::expected<FileDescriptor, std::string> owned_directory_at(int parent, const 
 std::expected<FileDescriptor, std::string> open_entry_directory(const fs::path& home) {
   auto folder = norvane_platform::durable::open_folder(home);
   if (!folder) {
-    return folder.error().message() == norvane_platform::durable::untrusted_link
+    return folder.error().kind() == norvane_platform::IoErrorKind::UntrustedLink
                ? std::unexpected(std::string(directory_unsafe))
                : std::unexpected(std::string(directory_unavailable));
   }

@@ -16,10 +16,10 @@
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/diagnostics.hpp"
-#include "norvane/desktop/bridge/process_guard.hpp"
-#include "norvane/desktop/bridge/shutdown.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
-#include "norvane/desktop/bridge/task_pool.hpp"
+#include "norvane/desktop/lifecycle/process_guard.hpp"
+#include "norvane/desktop/lifecycle/shutdown.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
+#include "norvane/desktop/lifecycle/task_pool.hpp"
 #include "norvane/desktop/commands/agent_home_commands.hpp"
 #include "norvane/desktop/commands/agent_commands.hpp"
 #include "norvane/desktop/commands/catalog_commands.hpp"
@@ -127,11 +127,11 @@ class DesktopApplication final : public Application {
           },
           this));
       // Held blocked from the start of main, the signal arrives through a descriptor instead.
-      if (const guint held = process_guard::watch_held_signal(signal_number, [this] { request_exit(0); })) {
+      if (const guint held = lifecycle::process_guard::watch_held_signal(signal_number, [this] { request_exit(0); })) {
         signal_sources_.push_back(held);
       }
     }
-    start_trace::mark("application");
+    lifecycle::start_trace::mark("application");
     const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
     shell_ = Shell::create(assets,
                            ShellHooks{[this](Invocation& invocation) {
@@ -153,7 +153,7 @@ class DesktopApplication final : public Application {
     // A refused start never shows a window; loading a page would only contend with the running instance
     // for the web engine's storage.
     if (!presentation_.refused) shell_->create_window(traced_main_window_config());
-    start_trace::mark("page requested");
+    lifecycle::start_trace::mark("page requested");
     frame_ = commands::CommandFrame::create(state_, commands::shell_windows(*shell_), diagnostics_->runtime().handle());
     for (const auto bind : frame_commands) bind(dispatcher_, frame_);
     commands::bind_decision_commands(dispatcher_, frame_, commands::shell_save_file_dialog(*shell_));
@@ -179,7 +179,7 @@ class DesktopApplication final : public Application {
                      .diagnostics = [this] { return diagnostics_->startup(); }},
          .tasks = [this](std::function<void()> task) { command_pool_.post(std::move(task)); },
          .quitting = [state = state_] { return state->startup->exit_requested.load(); }});
-    start_trace::mark("commands bound");
+    lifecycle::start_trace::mark("commands bound");
     ready_source_ = g_idle_add(
         [](gpointer data) -> gboolean {
           auto* application = static_cast<DesktopApplication*>(data);
@@ -226,8 +226,8 @@ class DesktopApplication final : public Application {
       run_on_main_loop([done = std::move(done), accepted] { done(accepted); });
     });
   }
-  startup::DesktopState& state() override { return *state_; }
-  const launch_presentation::LaunchPresentation& presentation() const override { return presentation_; }
+  lifecycle::startup::DesktopState& state() override { return *state_; }
+  const lifecycle::launch_presentation::LaunchPresentation& presentation() const override { return presentation_; }
   Dispatcher& dispatcher() override { return dispatcher_; }
 
   void request_exit(int status) override { exit_requested(status, false); }
@@ -235,22 +235,22 @@ class DesktopApplication final : public Application {
 
   void exit_requested(int status, bool restart) {
     switch (exit_control_.on_exit_requested(*state_->startup, *state_->session, status, restart)) {
-      case shutdown::ExitDecision::hold_and_start_shutdown:
+      case lifecycle::shutdown::ExitDecision::hold_and_start_shutdown:
         // The exit waits for every command to end, and the page closes with the window: a command that
         // waits for the user's answer to a question gets it now, as declined, rather than at the end of
         // the question's window.
         expire_questions();
         command_pool_.post([this] {
-          shutdown::drop_session(*state_->session);
+          lifecycle::shutdown::drop_session(*state_->session);
           exit_control_.shutdown_finished();
           run_on_main_loop([this] { request_exit(0); });
         });
         return;
-      case shutdown::ExitDecision::let_through:
+      case lifecycle::shutdown::ExitDecision::let_through:
         exiting_ = true;
         if (gtk_main_level() > 0) gtk_main_quit();
         return;
-      case shutdown::ExitDecision::hold:
+      case lifecycle::shutdown::ExitDecision::hold:
         return;
     }
   }
@@ -275,7 +275,7 @@ class DesktopApplication final : public Application {
  private:
 
   void set_up() {
-    startup::StartArguments arguments;
+    lifecycle::startup::StartArguments arguments;
     arguments.root = root_;
     if (!arguments.root) arguments.root_failure = "PRIVATE_PATH_UNAVAILABLE";
     // The log comes first, so that everything after it, the daemon's start included, is recorded; the
@@ -300,8 +300,8 @@ class DesktopApplication final : public Application {
         refused_status = refuse_second_start(*arguments.root);
       }
     }
-    presentation_ = launch_presentation::LaunchPresentation{options_.background, arguments.refused, true};
-    state_ = startup::start_session(std::move(arguments), options_.resident_start,
+    presentation_ = lifecycle::launch_presentation::LaunchPresentation{options_.background, arguments.refused, true};
+    state_ = lifecycle::startup::start_session(std::move(arguments), options_.resident_start,
                                     [this](std::function<void()> task) {
                                       blocking_pool_.post(std::move(task));
                                     });
@@ -312,21 +312,21 @@ class DesktopApplication final : public Application {
   // copy outside an installation (a build tree) hands over too.
   int refuse_second_start(const std::filesystem::path& root) {
     if (!options_.background) {
-      const auto sockets = launch_presentation::reopen_socket_paths(root);
-      if (!sockets.empty() && launch_presentation::hand_over_reopen(sockets)) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(launch_presentation::handed_over_line.size()),
-                     launch_presentation::handed_over_line.data());
+      const auto sockets = lifecycle::launch_presentation::reopen_socket_paths(root);
+      if (!sockets.empty() && lifecycle::launch_presentation::hand_over_reopen(sockets)) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(lifecycle::launch_presentation::handed_over_line.size()),
+                     lifecycle::launch_presentation::handed_over_line.data());
         return 0;
       }
     }
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(launch_presentation::refusal_line.size()),
-                 launch_presentation::refusal_line.data());
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(lifecycle::launch_presentation::refusal_line.size()),
+                 lifecycle::launch_presentation::refusal_line.data());
     return options_.background ? 0 : 1;
   }
 
   void listen_for_reopen(const std::filesystem::path& root) {
-    for (const auto& socket : launch_presentation::reopen_socket_paths(root)) {
-      auto listener = launch_presentation::ReopenListener::listen(
+    for (const auto& socket : lifecycle::launch_presentation::reopen_socket_paths(root)) {
+      auto listener = lifecycle::launch_presentation::ReopenListener::listen(
           socket, [this] { run_on_main_loop([this] { shell_->show_window(main_window_label, true); }); });
       if (listener) reopen_listeners_.push_back(std::move(listener));
     }
@@ -335,28 +335,28 @@ class DesktopApplication final : public Application {
   // The main window; while the start is traced its page marks its own steps too.
   static WindowConfig traced_main_window_config() {
     WindowConfig config = main_window_config();
-    if (start_trace::enabled()) config.url += "?" + std::string(start_trace::page_query);
+    if (lifecycle::start_trace::enabled()) config.url += "?" + std::string(lifecycle::start_trace::page_query);
     return config;
   }
 
   void on_ready() {
-    start_trace::mark("ready");
-    if (launch_presentation::ready_action(presentation_, launch_presentation::LaunchReason::unknown) ==
-        launch_presentation::ReadyAction::present_main_window) {
+    lifecycle::start_trace::mark("ready");
+    if (lifecycle::launch_presentation::ready_action(presentation_, lifecycle::launch_presentation::LaunchReason::unknown) ==
+        lifecycle::launch_presentation::ReadyAction::present_main_window) {
       if (shell_->is_visible(main_window_label) != true) shell_->show_window(main_window_label, false);
     }
   }
 
   // Declines every question the page shows or is about to show.
   void expire_questions() {
-    if (state_) startup::expire_window_confirmations(*state_, main_window_label);
+    if (state_) lifecycle::startup::expire_window_confirmations(*state_, main_window_label);
   }
 
   void on_close_requested(std::string_view label) {
-    startup::expire_window_confirmations(*state_, label);
+    lifecycle::startup::expire_window_confirmations(*state_, label);
     shell_->hide_window(label);
     const std::uint64_t generation = state_->confirmation_generation.load();
-    command_pool_.post([this, generation] { shutdown::after_window_closed(*state_, generation); });
+    command_pool_.post([this, generation] { lifecycle::shutdown::after_window_closed(*state_, generation); });
   }
 
   RunOptions options_;
@@ -367,17 +367,17 @@ class DesktopApplication final : public Application {
   // Commands never wait behind one another: a command may wait long for the daemon or for the user, while the
   // page's polls and quick reads must still answer. Blocking host work (opening files and links, staging an
   // update) has a pool of its own, so a long one holds up nothing else.
-  TaskPool command_pool_{{.resting = 4, .ceiling = 64}};
-  TaskPool blocking_pool_{{.resting = 2, .ceiling = 64}};
+  lifecycle::TaskPool command_pool_{{.resting = 4, .ceiling = 64}};
+  lifecycle::TaskPool blocking_pool_{{.resting = 2, .ceiling = 64}};
   HeapTrim heap_trim_{[this](std::function<void()> task) { blocking_pool_.post(std::move(task)); }};
   Dispatcher dispatcher_;
   std::unique_ptr<Shell> shell_;
   std::shared_ptr<commands::CommandFrame> frame_;
   std::optional<diagnostics::DiagnosticsState> diagnostics_;
-  std::shared_ptr<startup::DesktopState> state_;
-  launch_presentation::LaunchPresentation presentation_;
-  shutdown::ExitControl exit_control_;
-  std::vector<std::unique_ptr<launch_presentation::ReopenListener>> reopen_listeners_;
+  std::shared_ptr<lifecycle::startup::DesktopState> state_;
+  lifecycle::launch_presentation::LaunchPresentation presentation_;
+  lifecycle::shutdown::ExitControl exit_control_;
+  std::vector<std::unique_ptr<lifecycle::launch_presentation::ReopenListener>> reopen_listeners_;
   bool exiting_ = false;
   std::promise<void> ended_;
   // Set while the application is being destroyed: the page's calls and close requests are no longer taken.

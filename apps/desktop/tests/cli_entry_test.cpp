@@ -341,9 +341,9 @@ TEST_F(CliEntryFixture, TheShapeOfAnInstalledProgram) {
 class CliEntryCommandsFixture : public CliEntryFixture {
  protected:
   void start_cli() {
-    bridge::startup::StartArguments arguments;
+    lifecycle::startup::StartArguments arguments;
     arguments.root = directory.path() / "data";
-    state = bridge::startup::start_session(std::move(arguments), bridge::startup::resident_start_unavailable,
+    state = lifecycle::startup::start_session(std::move(arguments), lifecycle::startup::resident_start_unavailable,
                                            [](std::function<void()> task) { task(); });
     host_commands::bind_host_commands(
         dispatcher, host_commands::HostServices{
@@ -357,7 +357,7 @@ class CliEntryCommandsFixture : public CliEntryFixture {
 
   norvane_desktop::testing::ScopedEnvironment environment{{"HOME", "PATH"}};
   bridge::Dispatcher dispatcher{[](std::function<void()> task) { task(); }};
-  std::shared_ptr<bridge::startup::DesktopState> state;
+  std::shared_ptr<lifecycle::startup::DesktopState> state;
 };
 
 TEST_F(CliEntryCommandsFixture, AfterAFailedStartTheCommandsWorkWithoutTheDaemon) {

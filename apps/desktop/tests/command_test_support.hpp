@@ -31,7 +31,7 @@
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/diagnostics/event/control.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -41,9 +41,9 @@
 namespace norvane_desktop::testing {
 
 // `adjust`, when given, sees the spawned resident before the session takes it (to observe its channel).
-inline bridge::startup::ResidentStart standin_start(std::function<void(bootstrap::Resident&)> adjust = {}) {
+inline lifecycle::startup::ResidentStart standin_start(std::function<void(bootstrap::Resident&)> adjust = {}) {
   return [adjust =
-              std::move(adjust)](bridge::startup::StartArguments& arguments) -> bridge::startup::StartResult {
+              std::move(adjust)](lifecycle::startup::StartArguments& arguments) -> lifecycle::startup::StartResult {
     auto resident = bootstrap::open_resident(*arguments.root, standin, arguments.exit_requested,
                                              native_diagnostics::NativeDiagnostics{}, std::nullopt);
     if (!resident) return std::unexpected(resident.error());
@@ -175,13 +175,13 @@ class StandinCommandTest : public ::testing::Test {
   // Starts the session as the desktop's set-up does, through `resident_start`, with the stand-in's state
   // `standin_state` (left as it is when none); the frame asks `windows` and reports to `diagnostics`.
   void start_standin(const std::optional<std::string>& standin_state, commands::WindowAccess windows,
-                     bridge::startup::ResidentStart resident_start = standin_start(),
+                     lifecycle::startup::ResidentStart resident_start = standin_start(),
                      norvane_diagnostics::context::DiagnosticHandle diagnostics = {}) {
     if (standin_state) ::setenv("NORVANE_STANDIN_STATE", standin_state->c_str(), 1);
     started_hold_ = hold_release_;
-    bridge::startup::StartArguments arguments;
+    lifecycle::startup::StartArguments arguments;
     arguments.root = data.path() / "ai.norvane.desktop";
-    state = bridge::startup::start_session(std::move(arguments), std::move(resident_start), runner());
+    state = lifecycle::startup::start_session(std::move(arguments), std::move(resident_start), runner());
     frame = commands::CommandFrame::create(state, std::move(windows), std::move(diagnostics));
     dispatcher = std::make_unique<bridge::Dispatcher>(runner());
     bind_(*dispatcher, frame);
@@ -235,9 +235,9 @@ class StandinCommandTest : public ::testing::Test {
   void hold_again() { std::filesystem::remove(hold_release_); }
 
   // `start`, held until `open_gate` (the end of the test opens it too).
-  bridge::startup::ResidentStart gated(bridge::startup::ResidentStart start) {
+  lifecycle::startup::ResidentStart gated(lifecycle::startup::ResidentStart start) {
     gated_ = true;
-    return [this, start = std::move(start)](bridge::startup::StartArguments& arguments) {
+    return [this, start = std::move(start)](lifecycle::startup::StartArguments& arguments) {
       gate_.acquire();
       return start(arguments);
     };
@@ -403,7 +403,7 @@ class StandinCommandTest : public ::testing::Test {
   norvane_client_core::testing::CapturedDiagnostics diagnostics;
   std::mutex threads_mutex;
   std::vector<std::thread> threads;
-  std::shared_ptr<bridge::startup::DesktopState> state;
+  std::shared_ptr<lifecycle::startup::DesktopState> state;
   std::shared_ptr<commands::CommandFrame> frame;
   std::unique_ptr<bridge::Dispatcher> dispatcher;
 

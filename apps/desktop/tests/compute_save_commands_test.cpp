@@ -28,7 +28,7 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 namespace control = norvane_diagnostics::event::control;
 namespace json = norvane_domain::json;
 using norvane_application_api::compute_change::ComputeCandidateRefV2;

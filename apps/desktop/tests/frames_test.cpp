@@ -32,7 +32,7 @@ class FrameTest : public ::testing::Test {
     if (peer_ >= 0) ::close(peer_);
     peer_ = -1;
   }
-  std::expected<std::string, std::string> read(std::size_t limit = startup_frame_limit,
+  std::expected<std::string, FrameFailure> read(std::size_t limit = startup_frame_limit,
                                                std::chrono::nanoseconds timeout = 10s) {
     return read_frame(reader_, limit, timeout, &cancel_, clock_);
   }
@@ -57,18 +57,18 @@ TEST_F(FrameTest, TheByteLimitCountsBytesBeforeTheNewline) {
   send(std::string(4096, 'x') + "\n");
   EXPECT_EQ(read().value().size(), 4096u);
   send(std::string(4097, 'x') + "\n");
-  EXPECT_THAT(read(), FailedWith("PROTECTED_CHANNEL_OVERSIZED"));
+  EXPECT_THAT(read(), FailedWith(FrameFailure::oversized));
 }
 
 TEST_F(FrameTest, FailsWhenThePeerClosesMidLine) {
   send("{\"schema\":");
   close_peer();
-  EXPECT_THAT(read(), FailedWith("PROTECTED_CHANNEL_CLOSED"));
+  EXPECT_THAT(read(), FailedWith(FrameFailure::closed));
 }
 
 TEST_F(FrameTest, FailsAtTheDeadlinePolingEveryFiveMilliseconds) {
   const auto start = clock_.now();
-  EXPECT_THAT(read(startup_frame_limit, 1s), FailedWith("PROTECTED_CHANNEL_TIMEOUT"));
+  EXPECT_THAT(read(startup_frame_limit, 1s), FailedWith(FrameFailure::timeout));
   EXPECT_EQ(clock_.now() - start, 1s);
   EXPECT_EQ(clock_.sleeps(), 200);
 }
@@ -84,10 +84,10 @@ TEST_F(FrameTest, ALineAlreadyThereCountsWhenTheTimeHasRunOut) {
 
 TEST_F(FrameTest, StopsWhenCancelled) {
   clock_.at(clock_.now() + 50ms, [this] { cancel_ = true; });
-  EXPECT_THAT(read(), FailedWith("DAEMON_START_CANCELLED"));
+  EXPECT_THAT(read(), FailedWith(FrameFailure::cancelled));
   send("late\n");
   cancel_ = true;
-  EXPECT_THAT(read(), FailedWith("DAEMON_START_CANCELLED"));
+  EXPECT_THAT(read(), FailedWith(FrameFailure::cancelled));
 }
 
 TEST_F(FrameTest, WriteFrameGivesUpAfterTwoSecondsOnAFullBuffer) {
@@ -96,7 +96,7 @@ TEST_F(FrameTest, WriteFrameGivesUpAfterTwoSecondsOnAFullBuffer) {
   while (::write(peer_, chunk.data(), chunk.size()) > 0) {
   }
   const auto start = clock_.now();
-  EXPECT_THAT(write_frame(peer_, "{}\n", clock_), FailedWith("PROTECTED_CHANNEL_TIMEOUT"));
+  EXPECT_THAT(write_frame(peer_, "{}\n", clock_), FailedWith(FrameFailure::timeout));
   EXPECT_EQ(clock_.now() - start, 2s);
 }
 
@@ -105,8 +105,30 @@ TEST_F(FrameTest, WriteFrameWritesEveryByte) {
   EXPECT_EQ(read().value(), "{\"kind\":\"grant\"}");
   ::close(reader_);
   reader_ = ::dup(peer_);
-  EXPECT_THAT(write_frame(-1, "x", clock_), FailedWith("PROTECTED_CHANNEL_UNAVAILABLE"));
-  EXPECT_THAT(nonblocking(-1), FailedWith("PROTECTED_CHANNEL_UNAVAILABLE"));
+  EXPECT_THAT(write_frame(-1, "x", clock_), FailedWith(FrameFailure::unavailable));
+  EXPECT_THAT(nonblocking(-1), FailedWith(FrameFailure::unavailable));
+}
+
+// A failed frame is reported with the start-up failure code of its kind; only a timeout and a closed peer
+// have classes of their own in the log's record of the ready wait.
+TEST(FrameFailureTest, EachKindHasItsCodeAndItsReadyLogClass) {
+  using norvane_diagnostics::event::startup::ReadyIoError;
+  const struct {
+    FrameFailure failure;
+    std::string_view code;
+    ReadyIoError logged;
+  } cases[] = {
+      {FrameFailure::cancelled, "DAEMON_START_CANCELLED", ReadyIoError::io},
+      {FrameFailure::timeout, "PROTECTED_CHANNEL_TIMEOUT", ReadyIoError::timeout},
+      {FrameFailure::closed, "PROTECTED_CHANNEL_CLOSED", ReadyIoError::closed},
+      {FrameFailure::oversized, "PROTECTED_CHANNEL_OVERSIZED", ReadyIoError::io},
+      {FrameFailure::unavailable, "PROTECTED_CHANNEL_UNAVAILABLE", ReadyIoError::io},
+      {FrameFailure::invalid, "DAEMON_READY_INVALID", ReadyIoError::io},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure_code(c.failure), c.code);
+    EXPECT_EQ(ready_io_error(c.failure), c.logged) << c.code;
+  }
 }
 
 TEST(StartupFailureTest, EveryDaemonCodeMapsToItsDesktopCode) {
@@ -131,8 +153,10 @@ TEST(StartupFailureTest, EveryDaemonCodeMapsToItsDesktopCode) {
   for (const auto& [wire, desktop] : table) {
     const std::string frame =
         std::string("{\"schema\":\"norvane.daemon-startup-failure/v1\",\"code\":\"") + wire + "\"}";
-    EXPECT_EQ(decode_startup_failure(frame), desktop) << wire;
-    EXPECT_THAT(read_ending_frame(frame), FailedWith(desktop)) << wire;
+    const auto failure = decode_startup_failure(frame);
+    ASSERT_TRUE(failure && failure->daemon_code) << wire;
+    EXPECT_EQ(failure_code(*failure), desktop) << wire;
+    EXPECT_THAT(read_ending_frame(frame), FailedWith(*failure)) << wire;
   }
 }
 
@@ -143,7 +167,7 @@ TEST(StartupFailureTest, MalformedFailureFramesAreInvalidAndOthersAreNoFailure) 
            R"({"schema":"norvane.daemon-startup-failure/v1","code":"internal","extra":1})",
            R"({"schema":"norvane.daemon-startup-failure/v1","code":"internal","code":"cancelled"})",
        }) {
-    EXPECT_EQ(decode_startup_failure(frame), "DAEMON_READY_INVALID") << frame;
+    EXPECT_EQ(decode_startup_failure(frame), EndingFailure{}) << frame;
   }
   EXPECT_EQ(decode_startup_failure(R"(["norvane.daemon-startup-failure/v1","storage_locked"])"), std::nullopt);
   EXPECT_EQ(decode_startup_failure(R"({"schema":"norvane.daemon-ready/v1","code":"internal"})"), std::nullopt);
@@ -186,7 +210,7 @@ TEST(ReadyFrameTest, RefusesAReadyFrameThatDoesNotRead) {
            std::string("ready"),
            std::string(""),
        }) {
-    EXPECT_THAT(read_ending_frame(frame), FailedWith("DAEMON_READY_INVALID")) << frame;
+    EXPECT_THAT(read_ending_frame(frame), FailedWith(EndingFailure{})) << frame;
   }
 }
 

@@ -24,7 +24,7 @@
 #include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/desktop/bridge/startup_report.hpp"
+#include "norvane/desktop/lifecycle/startup_report.hpp"
 #include "norvane/host_effects/open_tool.hpp"
 #include "norvane/host_effects/testing/children.hpp"
 #include "norvane/product_session/session.hpp"
@@ -33,7 +33,7 @@ namespace norvane_desktop::host_commands {
 namespace {
 
 namespace fs = std::filesystem;
-namespace startup = bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 using bridge::Answer;
 using norvane_desktop::testing::read_file;
 using norvane_desktop::testing::TemporaryDirectory;

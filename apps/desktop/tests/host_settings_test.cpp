@@ -25,7 +25,7 @@ namespace norvane_desktop::host_commands {
 namespace {
 
 namespace fs = std::filesystem;
-namespace startup = bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 using bridge::Answer;
 using norvane_desktop::testing::read_file;
 using norvane_desktop::testing::TemporaryDirectory;

@@ -17,16 +17,16 @@
 #include <memory>
 #include <thread>
 
-#include "norvane/desktop/bridge/launch_presentation.hpp"
-#include "norvane/desktop/bridge/shutdown.hpp"
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/launch_presentation.hpp"
+#include "norvane/desktop/lifecycle/shutdown.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/desktop/bridge/window_behavior.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/host_effects/login_item.hpp"
 #include "desktop_test_support.hpp"
 #include "norvane/host_effects/testing/children.hpp"
 
-namespace norvane_desktop::bridge {
+namespace norvane_desktop::lifecycle {
 namespace {
 
 using namespace startup;
@@ -204,7 +204,7 @@ TEST(ExitControl, ShutdownDropsTheSessionUnderTheLock) {
 }
 
 TEST(TitlebarDoubleClick, MapsTheSettingText) {
-  using window_behavior::TitlebarDoubleClickAction;
+  using bridge::window_behavior::TitlebarDoubleClickAction;
   struct Case {
     std::string_view text;
     TitlebarDoubleClickAction action;
@@ -215,7 +215,7 @@ TEST(TitlebarDoubleClick, MapsTheSettingText) {
                                          {"Fill", TitlebarDoubleClickAction::zoom},
                                          {"toggle-maximize", TitlebarDoubleClickAction::zoom},
                                          {"", TitlebarDoubleClickAction::zoom}}) {
-    EXPECT_EQ(window_behavior::titlebar_double_click_action(c.text), c.action) << c.text;
+    EXPECT_EQ(bridge::window_behavior::titlebar_double_click_action(c.text), c.action) << c.text;
   }
 }
 
@@ -250,7 +250,7 @@ TEST(TitlebarDoubleClick, ReadsTheGnomeSettingThroughGsettings) {
                                          {"printf '\\377\\376'", ""}}) {
     const FakeGsettings tool(c.body);
     ::setenv("PATH", tool.directory().c_str(), 1);
-    EXPECT_EQ(window_behavior::read_titlebar_double_click_setting(), c.setting) << c.body;
+    EXPECT_EQ(bridge::window_behavior::read_titlebar_double_click_setting(), c.setting) << c.body;
     std::ifstream record(tool.record());
     pid_t pid = 0;
     std::string arguments;
@@ -262,7 +262,7 @@ TEST(TitlebarDoubleClick, ReadsTheGnomeSettingThroughGsettings) {
   // No such tool: the setting is empty, which zooms.
   const FakeGsettings elsewhere("");
   ::setenv("PATH", (elsewhere.directory() / "empty").c_str(), 1);
-  EXPECT_EQ(window_behavior::read_titlebar_double_click_setting(), "");
+  EXPECT_EQ(bridge::window_behavior::read_titlebar_double_click_setting(), "");
 }
 
 TEST(TitlebarDoubleClick, AToolStillRunningAtTheLimitIsKilledAndZooms) {
@@ -271,10 +271,10 @@ TEST(TitlebarDoubleClick, AToolStillRunningAtTheLimitIsKilledAndZooms) {
   ::setenv("PATH", tool.directory().c_str(), 1);
   const auto before = norvane_desktop_host_effects::testing::unreaped_children();
   const auto started = std::chrono::steady_clock::now();
-  const std::string setting = window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(300));
+  const std::string setting = bridge::window_behavior::read_titlebar_double_click_setting(std::chrono::milliseconds(300));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(setting, "");
-  EXPECT_EQ(window_behavior::titlebar_double_click_action(setting), window_behavior::TitlebarDoubleClickAction::zoom);
+  EXPECT_EQ(bridge::window_behavior::titlebar_double_click_action(setting), bridge::window_behavior::TitlebarDoubleClickAction::zoom);
   // Killed and reaped, however far the fake had got.
   EXPECT_TRUE(std::ranges::includes(before, norvane_desktop_host_effects::testing::unreaped_children()));
 }
@@ -443,4 +443,4 @@ TEST(LaunchPresentation, ABuildTreeIsNoInstallation) {
 }
 
 }  // namespace
-}  // namespace norvane_desktop::bridge
+}  // namespace norvane_desktop::lifecycle

@@ -25,7 +25,7 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 namespace json = norvane_domain::json;
 using norvane_application_api::testing::SecretWipes;
 using norvane_desktop::commands::WindowAccess;

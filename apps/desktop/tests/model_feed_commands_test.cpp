@@ -25,7 +25,7 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 namespace json = norvane_domain::json;
 using namespace std::chrono_literals;
 using norvane_desktop::commands::WindowAccess;

@@ -31,7 +31,7 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 namespace json = norvane_domain::json;
 namespace network_authority = norvane_product_session::authority;
 using namespace std::chrono_literals;

@@ -42,7 +42,7 @@ class ReadyWaitTest : public ::testing::Test {
       ASSERT_EQ(::write(daemon_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     });
   }
-  std::expected<std::string, std::string> wait() { return read_ready(output_, cancel_, slot_, clock_); }
+  std::expected<std::string, FrameFailure> wait() { return read_ready(output_, cancel_, slot_, clock_); }
 
   int output_ = -1;
   int daemon_ = -1;
@@ -93,7 +93,7 @@ TEST_F(ReadyWaitTest, BudgetsAreMeasuredFromTheStartOfTheWait) {
     clock_.set_stride(1s);
     SetUp();
     for (const auto& [when, bytes] : entry.script) at(when, bytes);
-    EXPECT_THAT(wait(), FailedWith("PROTECTED_CHANNEL_TIMEOUT"));
+    EXPECT_THAT(wait(), FailedWith(FrameFailure::timeout));
     EXPECT_EQ(clock_.now() - start_, entry.failed_at);
   }
 }
@@ -101,18 +101,18 @@ TEST_F(ReadyWaitTest, BudgetsAreMeasuredFromTheStartOfTheWait) {
 TEST_F(ReadyWaitTest, PhasesMustStrictlyAdvance) {
   struct Case {
     std::string script;
-    const char* result;
+    std::optional<FrameFailure> result;
   };
   const Case cases[] = {
-      {progress("backup") + progress("validation") + ready, nullptr},
-      {progress("service_recovery") + ready, nullptr},
-      {progress("backup") + progress("backup") + ready, "DAEMON_READY_INVALID"},
-      {progress("validation") + progress("conversion") + ready, "DAEMON_READY_INVALID"},
-      {progress("Backup") + ready, "DAEMON_READY_INVALID"},
-      {"{\"schema\":\"norvane.daemon-upgrade-progress/v1\",\"phase\":\"backup\",\"eta\":5}\n", "DAEMON_READY_INVALID"},
+      {progress("backup") + progress("validation") + ready, std::nullopt},
+      {progress("service_recovery") + ready, std::nullopt},
+      {progress("backup") + progress("backup") + ready, FrameFailure::invalid},
+      {progress("validation") + progress("conversion") + ready, FrameFailure::invalid},
+      {progress("Backup") + ready, FrameFailure::invalid},
+      {"{\"schema\":\"norvane.daemon-upgrade-progress/v1\",\"phase\":\"backup\",\"eta\":5}\n", FrameFailure::invalid},
       {"{\"schema\":\"norvane.daemon-upgrade-progress/v1\",\"phase\":\"backup\",\"phase\":\"validation\"}\n",
-       "DAEMON_READY_INVALID"},
-      {"{not json}\n", "DAEMON_READY_INVALID"},
+       FrameFailure::invalid},
+      {"{not json}\n", FrameFailure::invalid},
   };
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.script);
@@ -120,11 +120,11 @@ TEST_F(ReadyWaitTest, PhasesMustStrictlyAdvance) {
     SetUp();
     at(1s, entry.script);
     auto result = wait();
-    if (entry.result == nullptr) {
+    if (!entry.result) {
       EXPECT_TRUE(result.has_value()) << result.error();
     } else {
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), entry.result);
+      EXPECT_EQ(result.error(), *entry.result);
     }
   }
 }
@@ -132,20 +132,20 @@ TEST_F(ReadyWaitTest, PhasesMustStrictlyAdvance) {
 TEST_F(ReadyWaitTest, EndsOnCancellationOrAClosedOutput) {
   at(1s, progress("backup"));
   clock_.at(start_ + 5s, [this] { cancel_ = true; });
-  EXPECT_THAT(wait(), FailedWith("DAEMON_START_CANCELLED"));
+  EXPECT_THAT(wait(), FailedWith(FrameFailure::cancelled));
   EXPECT_EQ(slot_->load(), StorageUpgradePhase::backup);
 
   cancel_ = false;
   at(6s, "{\"schema\":");
   clock_.at(start_ + 7s, [this] { ::shutdown(daemon_, SHUT_WR); });
-  EXPECT_THAT(wait(), FailedWith("PROTECTED_CHANNEL_CLOSED"));
+  EXPECT_THAT(wait(), FailedWith(FrameFailure::closed));
 }
 
 TEST_F(ReadyWaitTest, AFailureFrameEndsTheWaitLikeAReadyFrame) {
   at(1s, progress("backup") + "{\"schema\":\"norvane.daemon-startup-failure/v1\",\"code\":\"storage_locked\"}\n");
   auto line = wait();
   ASSERT_TRUE(line.has_value());
-  EXPECT_THAT(read_ending_frame(*line), FailedWith("DAEMON_STORAGE_LOCKED"));
+  EXPECT_THAT(read_ending_frame(*line), FailedWith(EndingFailure{StartupFailureCode::storage_locked}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/startup_report.hpp"
+#include "norvane/desktop/lifecycle/startup_report.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "norvane/domain/json/codec.hpp"
 
-namespace norvane_desktop::bridge::startup {
+namespace norvane_desktop::lifecycle::startup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -144,4 +144,4 @@ TEST_F(StartupReportTest, BackupNamesAndActions) {
 }
 
 }  // namespace
-}  // namespace norvane_desktop::bridge::startup
+}  // namespace norvane_desktop::lifecycle::startup

@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/task_pool.hpp"
+#include "norvane/desktop/lifecycle/task_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <latch>
 #include <memory>
 
-namespace norvane_desktop::bridge {
+namespace norvane_desktop::lifecycle {
 namespace {
 
 using namespace std::chrono_literals;
@@ -104,4 +104,4 @@ TEST(TaskPool, JoinRunsWhatTasksPostAndDropsWhatComesAfter) {
 }
 
 }  // namespace
-}  // namespace norvane_desktop::bridge
+}  // namespace norvane_desktop::lifecycle

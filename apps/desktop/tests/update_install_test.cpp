@@ -27,7 +27,7 @@ namespace norvane_desktop::commands {
 namespace {
 
 namespace fs = std::filesystem;
-namespace startup = bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 namespace host_tools = norvane_desktop_host_effects::host_tools;
 namespace host_testing = norvane_desktop_host_effects::testing;
 namespace helper_testing = updates::installer::helper_testing;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "norvane/desktop/bridge/process_guard.hpp"
+#include "norvane/desktop/lifecycle/process_guard.hpp"
 #include "norvane/desktop/bridge/shell.hpp"
 
 namespace norvane_desktop::bridge {
@@ -55,7 +55,7 @@ TEST(PageDocument, OnlyTheDocumentItselfWithAQueryOrFragmentIsThePage) {
 int dumpable_after(std::optional<std::string_view> allow) {
   const pid_t child = ::fork();
   if (child == 0) {
-    const bool changed = process_guard::keep_out_of_core_dumps(allow);
+    const bool changed = lifecycle::process_guard::keep_out_of_core_dumps(allow);
     ::_exit(changed ? ::prctl(PR_GET_DUMPABLE) : 100);
   }
   int status = 0;
@@ -88,7 +88,7 @@ TEST(ProcessGuard, TheSoftDescriptorLimitIsRaisedToTheHardOne) {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < 64) return false;
     const rlim_t hard = limit.rlim_max;
     limit.rlim_cur = 40;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || !process_guard::raise_open_file_limit()) return false;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || !lifecycle::process_guard::raise_open_file_limit()) return false;
     return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur == hard && limit.rlim_max == hard;
   }));
 }
@@ -107,7 +107,7 @@ TEST(ProcessGuard, ARelativeRuntimeFolderIsIgnored) {
       } else {
         ::setenv("XDG_RUNTIME_DIR", c.value, 1);
       }
-      process_guard::ignore_relative_runtime_folder();
+      lifecycle::process_guard::ignore_relative_runtime_folder();
       const char* left = std::getenv("XDG_RUNTIME_DIR");
       return c.left == nullptr ? left == nullptr : left != nullptr && std::string_view(left) == c.left;
     })) << (c.value == nullptr ? "unset" : c.value);

@@ -26,7 +26,7 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = norvane_desktop::bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 namespace json = norvane_domain::json;
 namespace manual_time = norvane_diagnostics::clock;
 using norvane_desktop::commands::CommandFrame;

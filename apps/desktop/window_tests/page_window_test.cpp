@@ -65,7 +65,7 @@ TEST_F(PageWindow, ShowsTheStartAndTheSnapshotOfTheStandIn) {
 
 TEST_F(PageWindow, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
   ASSERT_NO_FATAL_FAILURE(
-      open([](startup::StartArguments&) -> std::expected<std::unique_ptr<startup::Session>, std::string> {
+      open([](lifecycle::startup::StartArguments&) -> std::expected<std::unique_ptr<lifecycle::startup::Session>, std::string> {
         return std::unexpected(std::string("DAEMON_STORAGE_LOCKED"));
       }));
   EXPECT_EQ(

@@ -34,12 +34,12 @@
 #include <boost/json/serialize.hpp>
 
 #include "norvane/desktop/bootstrap/host_lock.hpp"
-#include "norvane/desktop/bridge/process_guard.hpp"
-#include "norvane/desktop/bridge/launch_presentation.hpp"
+#include "norvane/desktop/lifecycle/process_guard.hpp"
+#include "norvane/desktop/lifecycle/launch_presentation.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/desktop/bridge/restart.hpp"
+#include "norvane/desktop/lifecycle/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/host_effects/login_item.hpp"
 #include "norvane/host_runtime/gateway_listener.hpp"
@@ -685,8 +685,8 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
   auto application = Application::create({.resident_start = resident_session::start_beside_self});
   Shell& shell = application->shell();
-  startup::DesktopState& state = application->state();
-  ASSERT_TRUE(pump_until([&] { return startup::SlotLock::try_take(*state.session).has_value(); },
+  lifecycle::startup::DesktopState& state = application->state();
+  ASSERT_TRUE(pump_until([&] { return lifecycle::startup::SlotLock::try_take(*state.session).has_value(); },
                          std::chrono::seconds(180)));
   EXPECT_EQ(state.startup->failure.get(), std::nullopt);
   ASSERT_NE(state.session->session, nullptr);
@@ -719,7 +719,7 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   ASSERT_NE(session, nullptr);
   shell.request_close_for_testing("main");
   ASSERT_TRUE(pump_until([&] {
-    const auto lock = startup::SlotLock::try_take(*state.session);
+    const auto lock = lifecycle::startup::SlotLock::try_take(*state.session);
     return lock && session->subscription_closed->load();
   }));
   EXPECT_EQ(shell.is_visible("main"), false);
@@ -727,9 +727,9 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
   // Reopened, the page follows the session's pending operation as before the close. A command of the page
   // may still hold the session a moment after the close.
   {
-    std::optional<startup::SlotLock> lock;
+    std::optional<lifecycle::startup::SlotLock> lock;
     ASSERT_TRUE(pump_until([&] {
-      if (auto taken = startup::SlotLock::try_take(*state.session)) lock.emplace(std::move(*taken));
+      if (auto taken = lifecycle::startup::SlotLock::try_take(*state.session)) lock.emplace(std::move(*taken));
       return lock.has_value();
     }));
     norvane_product_session::operation_observation::SubmittedOperation pending;
@@ -768,8 +768,8 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
   const std::string held_reads = R"({"holds":{"ListAgentPlanCatalog":")" + release.native() + R"("}})";
   setenv("NORVANE_STANDIN_STATE", held_reads.c_str(), 1);
   auto application = Application::create({.resident_start = resident_session::start_beside_self});
-  startup::DesktopState& state = application->state();
-  ASSERT_TRUE(pump_until([&] { return startup::SlotLock::try_take(*state.session).has_value(); },
+  lifecycle::startup::DesktopState& state = application->state();
+  ASSERT_TRUE(pump_until([&] { return lifecycle::startup::SlotLock::try_take(*state.session).has_value(); },
                          std::chrono::seconds(180)));
   ASSERT_NE(state.session->session, nullptr);
   const auto catalog_reads = [&] {
@@ -1003,7 +1003,7 @@ TEST_F(ApplicationFixture, ASecondInstanceIsRefusedAndExits) {
   auto held = bootstrap::acquire_host_lock(*root);
   ASSERT_TRUE(held);
 
-  const std::string refusal = std::string(launch_presentation::refusal_line) + "\n";
+  const std::string refusal = std::string(lifecycle::launch_presentation::refusal_line) + "\n";
   const auto second = wait_desktop(spawn_desktop({NORVANE_DESKTOP_EXECUTABLE}, logs / "second.err"),
                                    logs / "second.err", std::chrono::seconds(120));
   EXPECT_EQ(second.status, 1);
@@ -1184,7 +1184,7 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   const auto logs = scratch("logs");
   const auto trigger = base_ / "restart-now";
   const pid_t desktop = spawn_desktop(
-      {NORVANE_DESKTOP_EXECUTABLE, std::string(restart::restart_trigger_switch) + trigger.string()},
+      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()},
       logs / "desktop.err");
   ASSERT_GT(desktop, 0);
   // The first start has recorded the listener it applied.
@@ -1297,8 +1297,8 @@ TEST(RestartChildren, TheThreadsOwnListHoldsItsChild) {
     pause();
     _exit(0);
   }
-  const auto listed = restart::own_children();
-  const auto walked = restart::children_of(getpid());
+  const auto listed = lifecycle::restart::own_children();
+  const auto walked = lifecycle::restart::children_of(getpid());
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_NE(std::ranges::find(listed, child), listed.end());
@@ -1315,7 +1315,7 @@ TEST(RestartChildren, ChildrenAreWaitedForUntilTheyEndOrThePatienceRunsOut) {
     usleep(300'000);
     _exit(0);
   }
-  EXPECT_EQ(restart::wait_for_children({ending}, std::chrono::seconds(120)), std::vector<pid_t>{});
+  EXPECT_EQ(lifecycle::restart::wait_for_children({ending}, std::chrono::seconds(120)), std::vector<pid_t>{});
   errno = 0;
   EXPECT_EQ(waitpid(ending, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
@@ -1326,7 +1326,7 @@ TEST(RestartChildren, ChildrenAreWaitedForUntilTheyEndOrThePatienceRunsOut) {
     pause();
     _exit(0);
   }
-  EXPECT_EQ(restart::wait_for_children({running}, std::chrono::milliseconds(100)), std::vector<pid_t>{running});
+  EXPECT_EQ(lifecycle::restart::wait_for_children({running}, std::chrono::milliseconds(100)), std::vector<pid_t>{running});
   EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "still running, and not collected";
   kill(running, SIGKILL);
   waitpid(running, nullptr, 0);
@@ -1346,20 +1346,20 @@ TEST(RestartChildren, OnlyTheOldImagesNamedChildrenAreWaitedFor) {
     return child;
   };
   // The test's process may hold children of its own already (the web engine's, from the window tests).
-  const auto unrelated_holds = [](const restart::InheritedChildren& found, pid_t child) {
-    return std::ranges::count(found.unrelated, child, &restart::ChildIdentity::pid) == 1;
+  const auto unrelated_holds = [](const lifecycle::restart::InheritedChildren& found, pid_t child) {
+    return std::ranges::count(found.unrelated, child, &lifecycle::restart::ChildIdentity::pid) == 1;
   };
   const pid_t unrelated = start(false);
   ASSERT_GT(unrelated, 0);
 
-  const auto no_note = restart::wait_for_inherited_children(std::nullopt, std::chrono::seconds(120));
+  const auto no_note = lifecycle::restart::wait_for_inherited_children(std::nullopt, std::chrono::seconds(120));
   EXPECT_EQ(no_note.engine, std::vector<pid_t>{});
   EXPECT_TRUE(unrelated_holds(no_note, unrelated));
   EXPECT_EQ(waitpid(unrelated, nullptr, WNOHANG), 0) << "still running, and not collected";
 
   const pid_t helper = start(true);
   ASSERT_GT(helper, 0);
-  const auto named = restart::wait_for_inherited_children(restart::note_of({helper, 999'999'999}),
+  const auto named = lifecycle::restart::wait_for_inherited_children(lifecycle::restart::note_of({helper, 999'999'999}),
                                                           std::chrono::seconds(120));
   EXPECT_EQ(named.engine, std::vector<pid_t>{});
   EXPECT_TRUE(unrelated_holds(named, unrelated));
@@ -1384,16 +1384,16 @@ TEST(RestartChildren, TheNoteListsPidsAndAnIdentityHoldsTheStartTime) {
       {"12,,x,-4,0,7 ,8", {12, 8}},
       {"99999999999999999999,5", {5}},
   };
-  for (const auto& [note, pids] : cases) EXPECT_EQ(restart::listed_children(note), pids) << note;
-  EXPECT_EQ(restart::listed_children(restart::note_of({3, 40, 500})), (std::vector<pid_t>{3, 40, 500}));
+  for (const auto& [note, pids] : cases) EXPECT_EQ(lifecycle::restart::listed_children(note), pids) << note;
+  EXPECT_EQ(lifecycle::restart::listed_children(lifecycle::restart::note_of({3, 40, 500})), (std::vector<pid_t>{3, 40, 500}));
 
-  const auto own = restart::identity_of(getpid());
+  const auto own = lifecycle::restart::identity_of(getpid());
   ASSERT_TRUE(own);
   EXPECT_EQ(own->pid, getpid());
-  const auto parent = restart::identity_of(getppid());
+  const auto parent = lifecycle::restart::identity_of(getppid());
   ASSERT_TRUE(parent);
   EXPECT_LE(parent->started, own->started) << "a parent starts before its child";
-  EXPECT_FALSE(restart::identity_of(999'999'999));
+  EXPECT_FALSE(lifecycle::restart::identity_of(999'999'999));
 }
 
 // Two restarts of a running desktop: each new image holds no file open more often than the first start did
@@ -1403,19 +1403,19 @@ TEST(RestartChildren, TheNoteListsPidsAndAnIdentityHoldsTheStartTime) {
 TEST_F(ApplicationFixture, RestartsLeaveNoDescriptorAndNoEndedChildBehind) {
   struct Restored {
     ~Restored() {
-      unsetenv(process_guard::allow_core_dump_variable.data());
-      unsetenv(start_trace::variable.data());
+      unsetenv(lifecycle::process_guard::allow_core_dump_variable.data());
+      unsetenv(lifecycle::start_trace::variable.data());
     }
   } restored;
   // A desktop kept out of core dumps hides its descriptors from a test that is not root.
-  setenv(process_guard::allow_core_dump_variable.data(), "1", 1);
+  setenv(lifecycle::process_guard::allow_core_dump_variable.data(), "1", 1);
   // The traced start writes its steps to standard error, which the new image keeps.
-  setenv(start_trace::variable.data(), "1", 1);
+  setenv(lifecycle::start_trace::variable.data(), "1", 1);
   const auto logs = scratch("logs");
   const auto trigger = base_ / "restart-now";
   const auto steps = logs / "desktop.err";
   const pid_t desktop = spawn_desktop(
-      {NORVANE_DESKTOP_EXECUTABLE, std::string(restart::restart_trigger_switch) + trigger.string()}, steps);
+      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()}, steps);
   ASSERT_GT(desktop, 0);
   // Whether image `image` (the first is 1) has loaded its page and answered it since.
   const auto answered = [&](std::size_t image) {
@@ -1541,9 +1541,9 @@ TEST_F(ApplicationFixture, ALoginStartKeepsTheWindowHiddenUntilAReopenShowsIt) {
   ASSERT_TRUE(started);
   EXPECT_FALSE(shows_a_window(desktop));
 
-  const auto socket = launch_presentation::reopen_socket_path(data_root());
+  const auto socket = lifecycle::launch_presentation::reopen_socket_path(data_root());
   ASSERT_TRUE(socket);
-  EXPECT_TRUE(launch_presentation::request_reopen(*socket));
+  EXPECT_TRUE(lifecycle::launch_presentation::request_reopen(*socket));
   EXPECT_TRUE(pump_until([&] { return shows_a_window(desktop); }, std::chrono::seconds(180)));
 
   const pid_t daemon = *daemon_process();

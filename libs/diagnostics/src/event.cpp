@@ -20,15 +20,16 @@ DiagnosticLevel ready_level(const startup::ReadyIo& io) {
   return io.ok ? DiagnosticLevel::info : DiagnosticLevel::error;
 }
 
-DiagnosticLevel discovery_level(const cpa_model_discovery::CpaDiscoveryObservation& observation) {
-  using namespace cpa_model_discovery;
+DiagnosticLevel discovery_level(const sidecar_model_discovery::SidecarDiscoveryObservation& observation) {
+  using namespace sidecar_model_discovery;
   if (const auto* unavailable = std::get_if<DiscoveryUnavailable>(&observation)) {
-    bool benign = unavailable->reason == CpaDiscoveryUnavailable::metadata_absent ||
-                  unavailable->reason == CpaDiscoveryUnavailable::no_attempt;
+    bool benign = unavailable->reason == SidecarDiscoveryUnavailable::metadata_absent ||
+                  unavailable->reason == SidecarDiscoveryUnavailable::no_attempt;
     return warn_unless(benign, DiagnosticLevel::debug);
   }
   const auto& attempt = std::get<DiscoveryObserved>(observation).attempt;
-  bool settled = attempt.outcome == CpaDiscoveryOutcome::entered || attempt.outcome == CpaDiscoveryOutcome::completed;
+  bool settled = attempt.outcome == SidecarDiscoveryOutcome::entered ||
+                 attempt.outcome == SidecarDiscoveryOutcome::completed;
   return warn_unless(settled && !attempt.reason, DiagnosticLevel::debug);
 }
 
@@ -94,10 +95,11 @@ DiagnosticLevel DiagnosticEvent::level() const {
           [](const worker::RunAdmission& admission) {
             return warn_unless(admission.outcome == worker::AdmissionOutcome::admitted, DiagnosticLevel::info);
           },
-          [](const cpa_control::CpaControl& control) {
-            return warn_unless(!std::holds_alternative<cpa::CpaStageFailed>(control.outcome), DiagnosticLevel::debug);
+          [](const sidecar_control::SidecarControl& control) {
+            return warn_unless(!std::holds_alternative<sidecar::SidecarStageFailed>(control.outcome),
+                               DiagnosticLevel::debug);
           },
-          [](const cpa_model_discovery::CpaModelDiscovery& discovery) {
+          [](const sidecar_model_discovery::SidecarModelDiscovery& discovery) {
             return discovery_level(discovery.observation);
           },
           [fixed](const auto&) { return fixed; },

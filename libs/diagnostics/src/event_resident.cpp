@@ -31,34 +31,34 @@ NORVANE_JSON_DEFINE(TaskLifecycle);
 NORVANE_JSON_DEFINE(WorkerStage);
 }  // namespace worker
 
-namespace cpa {
-NORVANE_JSON_DEFINE(CpaStageKind);
-NORVANE_JSON_DEFINE(CpaFailureCode);
-NORVANE_JSON_DEFINE(CpaStageOutcome);
-NORVANE_JSON_DEFINE(CpaPhase);
-NORVANE_JSON_DEFINE(CpaLifecycle);
+namespace sidecar {
+NORVANE_JSON_DEFINE(SidecarStageKind);
+NORVANE_JSON_DEFINE(SidecarFailureCode);
+NORVANE_JSON_DEFINE(SidecarStageOutcome);
+NORVANE_JSON_DEFINE(SidecarPhase);
+NORVANE_JSON_DEFINE(SidecarLifecycle);
 NORVANE_JSON_DEFINE(LeaseResultCode);
 NORVANE_JSON_DEFINE(NativeCredentialLookupStage);
 NORVANE_JSON_DEFINE(CredentialLease);
-NORVANE_JSON_DEFINE(CpaStage);
-}  // namespace cpa
+NORVANE_JSON_DEFINE(SidecarStage);
+}  // namespace sidecar
 
-namespace cpa_control {
-NORVANE_JSON_DEFINE(CpaControlPhase);
-NORVANE_JSON_DEFINE(CpaPinChecks);
-NORVANE_JSON_DEFINE(CpaControl);
-}  // namespace cpa_control
+namespace sidecar_control {
+NORVANE_JSON_DEFINE(SidecarControlPhase);
+NORVANE_JSON_DEFINE(SidecarPinChecks);
+NORVANE_JSON_DEFINE(SidecarControl);
+}  // namespace sidecar_control
 
-namespace cpa_model_discovery {
-NORVANE_JSON_DEFINE(CpaDiscoveryUnavailable);
-NORVANE_JSON_DEFINE(CpaDiscoveryPhase);
-NORVANE_JSON_DEFINE(CpaDiscoveryOutcome);
-NORVANE_JSON_DEFINE(CpaDiscoveryReason);
-NORVANE_JSON_DEFINE(CpaDiscoveryTiming);
-NORVANE_JSON_DEFINE(CpaDiscoveryAttempt);
-NORVANE_JSON_DEFINE(CpaDiscoveryObservation);
-NORVANE_JSON_DEFINE(CpaModelDiscovery);
-}  // namespace cpa_model_discovery
+namespace sidecar_model_discovery {
+NORVANE_JSON_DEFINE(SidecarDiscoveryUnavailable);
+NORVANE_JSON_DEFINE(SidecarDiscoveryPhase);
+NORVANE_JSON_DEFINE(SidecarDiscoveryOutcome);
+NORVANE_JSON_DEFINE(SidecarDiscoveryReason);
+NORVANE_JSON_DEFINE(SidecarDiscoveryTiming);
+NORVANE_JSON_DEFINE(SidecarDiscoveryAttempt);
+NORVANE_JSON_DEFINE(SidecarDiscoveryObservation);
+NORVANE_JSON_DEFINE(SidecarModelDiscovery);
+}  // namespace sidecar_model_discovery
 
 namespace request_timing {
 NORVANE_JSON_DEFINE(RequestLocalTiming);

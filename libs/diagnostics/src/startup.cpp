@@ -8,12 +8,6 @@ std::expected<StartupFailureCode, norvane_domain::json::JsonError> read_startup_
   return codec::from_value<StartupFailureCode>(value);
 }
 
-ReadyIoError ready_read_error_for(std::string_view failure_text) {
-  if (failure_text.find("TIMEOUT") != std::string_view::npos) return ReadyIoError::timeout;
-  if (failure_text.find("CLOSED") != std::string_view::npos) return ReadyIoError::closed;
-  return ReadyIoError::io;
-}
-
 ChildExit ChildExit::from_wait_status(int status) {
   ChildExit exit;
   exit.verified = true;

@@ -146,15 +146,16 @@ std::vector<Sample> every_variant() {
       {worker::WorkerStage{worker::HarnessKind::codex, worker::WorkerStageKind::probe_load,
                            worker::WorkerStageEntered{}, 15},
        "worker_stage", debug},
-      {cpa::CpaLifecycle{}, "cpa_lifecycle", info},
-      {cpa::CredentialLease{}, "credential_lease", info},
-      {cpa::CpaStage{cpa::CpaStageKind::process_spawn, 35, 2,
-                     cpa::CpaStageFailed{cpa::CpaFailureCode::spawn_failed}},
+      {sidecar::SidecarLifecycle{}, "cpa_lifecycle", info},
+      {sidecar::CredentialLease{}, "credential_lease", info},
+      {sidecar::SidecarStage{sidecar::SidecarStageKind::process_spawn, 35, 2,
+                             sidecar::SidecarStageFailed{sidecar::SidecarFailureCode::spawn_failed}},
        "cpa_stage", debug},
-      {event_with(&cpa_control::CpaControl::outcome, cpa::CpaStageCompleted{}), "cpa_control", debug},
-      {event_with(&cpa_model_discovery::CpaModelDiscovery::observation,
-                  cpa_model_discovery::DiscoveryUnavailable{
-                      cpa_model_discovery::CpaDiscoveryUnavailable::no_attempt}),
+      {event_with(&sidecar_control::SidecarControl::outcome, sidecar::SidecarStageCompleted{}), "cpa_control",
+       debug},
+      {event_with(&sidecar_model_discovery::SidecarModelDiscovery::observation,
+                  sidecar_model_discovery::DiscoveryUnavailable{
+                      sidecar_model_discovery::SidecarDiscoveryUnavailable::no_attempt}),
        "cpa_model_discovery", debug},
       {GatewayPortRetry{41234, 2345}, "gateway_port_retry", warn},
   };
@@ -183,14 +184,14 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
   using model::AttemptOutcome;
   using model::RequestOutcome;
   using model::WireModelResult;
-  namespace discovery = cpa_model_discovery;
+  namespace discovery = sidecar_model_discovery;
   const auto settled =
-      event_with(&discovery::CpaDiscoveryAttempt::outcome, discovery::CpaDiscoveryOutcome::completed);
+      event_with(&discovery::SidecarDiscoveryAttempt::outcome, discovery::SidecarDiscoveryOutcome::completed);
   auto with_reason =
-      event_with(&discovery::CpaDiscoveryAttempt::outcome, discovery::CpaDiscoveryOutcome::entered);
-  with_reason.reason = discovery::CpaDiscoveryReason::timeout;
+      event_with(&discovery::SidecarDiscoveryAttempt::outcome, discovery::SidecarDiscoveryOutcome::entered);
+  with_reason.reason = discovery::SidecarDiscoveryReason::timeout;
   const auto discarded =
-      event_with(&discovery::CpaDiscoveryAttempt::outcome, discovery::CpaDiscoveryOutcome::discarded);
+      event_with(&discovery::SidecarDiscoveryAttempt::outcome, discovery::SidecarDiscoveryOutcome::discarded);
   struct Row {
     DiagnosticEvent event;
     DiagnosticLevel level;
@@ -222,25 +223,26 @@ TEST(DiagnosticEvent, PayloadDependentLevels) {
       {event_with(&content::ContentCaptureEnd::outcome, content::CaptureOutcome::abort), warn},
       {event_with(&worker::InstallCheckEnd::outcome, common::OutcomeKind::skipped), warn},
       {event_with(&worker::RunAdmission::outcome, worker::AdmissionOutcome::deferred), warn},
-      {event_with(&cpa_control::CpaControl::outcome, cpa::CpaStageFailed{cpa::CpaFailureCode::unknown}),
+      {event_with(&sidecar_control::SidecarControl::outcome,
+                  sidecar::SidecarStageFailed{sidecar::SidecarFailureCode::unknown}),
        warn},
-      {event_with(&cpa_control::CpaControl::outcome, cpa::CpaStageEntered{}), debug},
-      {event_with(&discovery::CpaModelDiscovery::observation,
-                  discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::metadata_absent}),
+      {event_with(&sidecar_control::SidecarControl::outcome, sidecar::SidecarStageEntered{}), debug},
+      {event_with(&discovery::SidecarModelDiscovery::observation,
+                  discovery::DiscoveryUnavailable{discovery::SidecarDiscoveryUnavailable::metadata_absent}),
        debug},
-      {event_with(&discovery::CpaModelDiscovery::observation,
-                  discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::invalid_metadata}),
+      {event_with(&discovery::SidecarModelDiscovery::observation,
+                  discovery::DiscoveryUnavailable{discovery::SidecarDiscoveryUnavailable::invalid_metadata}),
        warn},
-      {event_with(&discovery::CpaModelDiscovery::observation,
-                  discovery::DiscoveryUnavailable{discovery::CpaDiscoveryUnavailable::observation_limit}),
+      {event_with(&discovery::SidecarModelDiscovery::observation,
+                  discovery::DiscoveryUnavailable{discovery::SidecarDiscoveryUnavailable::observation_limit}),
        warn},
-      {event_with(&discovery::CpaModelDiscovery::observation,
+      {event_with(&discovery::SidecarModelDiscovery::observation,
                   event_with(&discovery::DiscoveryObserved::attempt, settled)),
        debug},
-      {event_with(&discovery::CpaModelDiscovery::observation,
+      {event_with(&discovery::SidecarModelDiscovery::observation,
                   event_with(&discovery::DiscoveryObserved::attempt, with_reason)),
        warn},
-      {event_with(&discovery::CpaModelDiscovery::observation,
+      {event_with(&discovery::SidecarModelDiscovery::observation,
                   event_with(&discovery::DiscoveryObserved::attempt, discarded)),
        warn},
   };

@@ -341,9 +341,9 @@ TEST(UpstreamWireBody, NullOrLeftOutKeyByKey) {
   for (const auto& [input, expected] : rows) testing::event_rows<UpstreamWire>({{input, expected}});
 }
 
-TEST(CpaExecutionRecord, StatusAnywhereUnknownIgnoresTheRestKnownIsStrict) {
-  using model::CpaExecution;
-  EXPECT_EQ(codec::to_compact(CpaExecution{model::CpaExecutionUnknown{}}), R"({"status":"unknown"})");
+TEST(SidecarExecutionRecord, StatusAnywhereUnknownIgnoresTheRestKnownIsStrict) {
+  using model::SidecarExecution;
+  EXPECT_EQ(codec::to_compact(SidecarExecution{model::SidecarExecutionUnknown{}}), R"({"status":"unknown"})");
   const std::string_view counters =
       R"("inference_attempts":1,"unauthorized_responses":0,"auth_recovery_attempts":0,"auth_recovery_successes":0)";
   auto known = [&](std::string_view before, std::string_view after) {
@@ -383,7 +383,7 @@ TEST(CpaExecutionRecord, StatusAnywhereUnknownIgnoresTheRestKnownIsStrict) {
              R"(,"inference":{"downstream_status":1,"first":{"ordinal":1,"upstream_status":null,"error":"tls"}})"),
        "error: missing field `phase`"},
   };
-  for (const auto& [input, expected] : rows) testing::event_rows<CpaExecution>({{input, expected}});
+  for (const auto& [input, expected] : rows) testing::event_rows<SidecarExecution>({{input, expected}});
 }
 
 // ----- Reasoning clean-up -----

@@ -170,12 +170,6 @@ TEST(StartupPayloads, FailureCodeFromAParsedValue) {
   }
 }
 
-TEST(StartupPayloads, ReadyErrorFromFailureText) {
-  EXPECT_EQ(startup::ready_read_error_for("READY_TIMEOUT after CLOSED"), startup::ReadyIoError::timeout);
-  EXPECT_EQ(startup::ready_read_error_for("READY_CHANNEL_CLOSED"), startup::ReadyIoError::closed);
-  EXPECT_EQ(startup::ready_read_error_for("ready_timeout"), startup::ReadyIoError::io);
-}
-
 TEST(ProtectedExchange, AllSixMembersAlwaysWritten) {
   using namespace protected_channel;
   EXPECT_EQ(codec::to_compact(ProtectedExchange{ProtectedExchangeKind::grant,

@@ -197,12 +197,12 @@ TEST(SharedLogFixture, TheStandInDaemonsLogReadsTheSame) {
 
 // ----- Sidecar control and stage -----
 
-TEST(CpaControlBody, OutcomeRequiredChecksOptionalPerKey) {
+TEST(SidecarControlBody, OutcomeRequiredChecksOptionalPerKey) {
   const std::string_view pinned =
       R"({"phase":"account_pin","outcome":{"failed":{"code":"control_pin_not_applied"}},"elapsed_ms":7,)"
       R"("total_elapsed_ms":90,"budget_ms":5000,"refresh_models":true,"account_ordinal":0,"polls":3,)"
       R"("checks":{"account_index_matches":true,"account_retry_zero":false,"account_model_count":4}})";
-  testing::event_rows<cpa_control::CpaControl>({
+  testing::event_rows<sidecar_control::SidecarControl>({
       resident_same(pinned),
       resident_same(
           R"({"phase":"catalog_pin","outcome":"entered","elapsed_ms":0,"total_elapsed_ms":0,)"
@@ -242,15 +242,15 @@ TEST(CpaControlBody, OutcomeRequiredChecksOptionalPerKey) {
           R"("budget_ms":5,"refresh_models":false,"polls":1,"checks":{}})"),
   });
   // The stage's outcome default is its own: a stage without one reads as completed, never with null.
-  testing::event_rows<cpa::CpaStage>({
+  testing::event_rows<sidecar::SidecarStage>({
       {R"({"stage":"ready_wait","elapsed_ms":10,"restart_generation":0})",
        R"({"stage":"ready_wait","elapsed_ms":10,"restart_generation":0,"outcome":"completed"})"},
       resident_refuses(R"({"stage":"ready_wait","elapsed_ms":10,"restart_generation":0,"outcome":null})"),
   });
 }
 
-TEST(CpaLifecycleAndLease, OptionalKeysLeftOutSignedWidths) {
-  testing::event_rows<cpa::CpaLifecycle>({
+TEST(SidecarLifecycleAndLease, OptionalKeysLeftOutSignedWidths) {
+  testing::event_rows<sidecar::SidecarLifecycle>({
       resident_same(R"({"phase":"start","elapsed_ms":0})"),
       resident_same(R"({"phase":"exit","elapsed_ms":1520,"exit_code":-2147483648,"signal":2147483647})"),
       {R"({"phase":"exit","elapsed_ms":5,"exit_code":null})", R"({"phase":"exit","elapsed_ms":5})"},
@@ -259,7 +259,7 @@ TEST(CpaLifecycleAndLease, OptionalKeysLeftOutSignedWidths) {
       resident_refuses(R"({"phase":"exit","elapsed_ms":5,"exit_code":1.5})"),
       resident_refuses(R"({"phase":"Exit","elapsed_ms":5})"),
   });
-  testing::event_rows<cpa::CredentialLease>({
+  testing::event_rows<sidecar::CredentialLease>({
       resident_same(R"({"result":"granted"})"),
       {R"({"result":"granted","stage":null})", R"({"result":"granted"})"},
       resident_same(R"({"result":"denied","stage":"pool_empty"})"),
@@ -272,14 +272,14 @@ TEST(CpaLifecycleAndLease, OptionalKeysLeftOutSignedWidths) {
 
 // ----- Model discovery -----
 
-TEST(CpaModelDiscoveryBody, TaggedObservationStrictVariants) {
+TEST(SidecarModelDiscoveryBody, TaggedObservationStrictVariants) {
   const std::string_view minimal_attempt =
       R"("attempt":{"attempt_id":1,"phase":"credentials","outcome":"entered","elapsed_ms":0,"phase_elapsed_ms":0,)"
       R"("timings":[]})";
   const std::string observed = R"({"observation":{"status":"observed","process_id":1,"evicted_accounts":2,)"
                                R"("retained_first_failure":true,)" +
                                std::string(minimal_attempt) + "}}";
-  testing::event_rows<cpa_model_discovery::CpaModelDiscovery>({
+  testing::event_rows<sidecar_model_discovery::SidecarModelDiscovery>({
       resident_same(observed),
       // The tag may stand last; it is written first. A null ordinal reads as absent.
       {R"({"account_ordinal":null,"observation":{"reason":"no_attempt","status":"unavailable"}})",
@@ -314,7 +314,7 @@ TEST(CpaModelDiscoveryBody, TaggedObservationStrictVariants) {
            R"(false,"attempt":)" +
            std::string(attempt) + "}}";
   };
-  testing::event_rows<cpa_model_discovery::CpaModelDiscovery>({
+  testing::event_rows<sidecar_model_discovery::SidecarModelDiscovery>({
       resident_same(
           with_attempt(R"({"attempt_id":18446744073709551615,"phase":"response","outcome":"failed",)"
                        R"("reason":"http_rejected","elapsed_ms":1,"phase_elapsed_ms":1,"http_status":65535,)"

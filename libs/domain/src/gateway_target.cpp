@@ -260,7 +260,7 @@ bool GatewayOperationalTargetV1::validate_for(ConnectorRuntimeKind runtime, std:
     return runtime == ConnectorRuntimeKind::builtin_native && valid_user_configured_native_endpoint(endpoint) &&
            configured->uri == endpoint;
   }
-  const auto& loopback = std::get<ManagedCpaLoopback>(*this);
+  const auto& loopback = std::get<ManagedSidecarLoopback>(*this);
   return runtime == ConnectorRuntimeKind::cpa_bridge && loopback.runtime_epoch >= 1 && loopback.target_epoch >= 1 &&
          valid_numeric_loopback_http(loopback.uri);
 }

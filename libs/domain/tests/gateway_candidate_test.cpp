@@ -408,7 +408,7 @@ TEST(GatewayCandidateProtocolProfile, ValidateForCandidate) {
        false},
       {"10 native target the native runtime cannot carry",
        [&](auto& p, auto&) {
-         p.native_target = GatewayNativeProfileTargetV2{ManagedCpaLoopback{protocol_uri, 1, 1}, destination};
+         p.native_target = GatewayNativeProfileTargetV2{ManagedSidecarLoopback{protocol_uri, 1, 1}, destination};
        },
        false},
       // 11: critical facts

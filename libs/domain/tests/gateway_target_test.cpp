@@ -292,12 +292,12 @@ TEST(GatewayOperationalTarget, RequestPath) {
       {RegisteredHttps{"https://api.example.com/"}, "/"},
       {RegisteredHttps{"https:///v1"}, "/v1"},
       {UserConfiguredNative{"ftp://a/b://c/d"}, "/b://c/d"},
-      {ManagedCpaLoopback{"http://127.0.0.1:8317/v1/messages", 1, 1}, "/v1/messages"},
+      {ManagedSidecarLoopback{"http://127.0.0.1:8317/v1/messages", 1, 1}, "/v1/messages"},
       {RegisteredHttps{"https://api.example.com"}, std::nullopt},
       {RegisteredHttps{"https://api.example.com?q=/x"}, "/x"},
       {UserConfiguredNative{"api.example.com/v1"}, std::nullopt},
       {UserConfiguredNative{"https:/api.example.com/v1"}, std::nullopt},
-      {ManagedCpaLoopback{"", 1, 1}, std::nullopt},
+      {ManagedSidecarLoopback{"", 1, 1}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(c.target.request_path(), c.path) << c.target.uri();
   // A view into the target's own text.
@@ -335,8 +335,8 @@ TEST(GatewayOperationalTarget, ForProtocolPath) {
       {UserConfiguredNative{"not a uri/v1"}, "/v1", std::nullopt},
       {UserConfiguredNative{"http://a:b:c://x/v1?q"}, "//x/v1?q", UserConfiguredNative{"http://a:b:c://x/v1?q"}},
       {UserConfiguredNative{"http://a:b:c://x/v1?q"}, "/v1?q", std::nullopt},
-      {ManagedCpaLoopback{"http://127.0.0.1:8317/v1", 1, 1}, "/v1", std::nullopt},
-      {ManagedCpaLoopback{"http://127.0.0.1:8317/v1", 1, 1}, "/v2", std::nullopt},
+      {ManagedSidecarLoopback{"http://127.0.0.1:8317/v1", 1, 1}, "/v1", std::nullopt},
+      {ManagedSidecarLoopback{"http://127.0.0.1:8317/v1", 1, 1}, "/v2", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.target.for_protocol_path(c.path), c.expected) << c.target.uri() << " " << c.path;
@@ -368,15 +368,15 @@ TEST(GatewayOperationalTarget, ValidateFor) {
       {UserConfiguredNative{"http://models.lan:8080/V1"}, builtin_native, configured, false},
       {UserConfiguredNative{"http://MODELS.lan:8080/v1"}, builtin_native, "http://MODELS.lan:8080/v1", false},
       {UserConfiguredNative{"http://models.lan:8080/a//b"}, builtin_native, "http://models.lan:8080/a//b", false},
-      {ManagedCpaLoopback{loopback, 1, 1}, cpa_bridge, loopback, true},
-      {ManagedCpaLoopback{loopback, 7, 18446744073709551615ULL}, cpa_bridge, "anything else", true},
-      {ManagedCpaLoopback{loopback, 1, 1}, cpa_bridge, "", true},
-      {ManagedCpaLoopback{"http://[::1]:8317/v1", 1, 1}, cpa_bridge, "", true},
-      {ManagedCpaLoopback{loopback, 1, 1}, builtin_native, loopback, false},
-      {ManagedCpaLoopback{loopback, 0, 1}, cpa_bridge, loopback, false},
-      {ManagedCpaLoopback{loopback, 1, 0}, cpa_bridge, loopback, false},
-      {ManagedCpaLoopback{"http://localhost:8317/v1", 1, 1}, cpa_bridge, "http://localhost:8317/v1", false},
-      {ManagedCpaLoopback{executable, 1, 1}, cpa_bridge, executable, false},
+      {ManagedSidecarLoopback{loopback, 1, 1}, cpa_bridge, loopback, true},
+      {ManagedSidecarLoopback{loopback, 7, 18446744073709551615ULL}, cpa_bridge, "anything else", true},
+      {ManagedSidecarLoopback{loopback, 1, 1}, cpa_bridge, "", true},
+      {ManagedSidecarLoopback{"http://[::1]:8317/v1", 1, 1}, cpa_bridge, "", true},
+      {ManagedSidecarLoopback{loopback, 1, 1}, builtin_native, loopback, false},
+      {ManagedSidecarLoopback{loopback, 0, 1}, cpa_bridge, loopback, false},
+      {ManagedSidecarLoopback{loopback, 1, 0}, cpa_bridge, loopback, false},
+      {ManagedSidecarLoopback{"http://localhost:8317/v1", 1, 1}, cpa_bridge, "http://localhost:8317/v1", false},
+      {ManagedSidecarLoopback{executable, 1, 1}, cpa_bridge, executable, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.target.validate_for(c.runtime, c.endpoint), c.usable)

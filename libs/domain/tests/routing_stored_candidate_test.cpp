@@ -89,7 +89,7 @@ TEST(AttemptOwnedCandidate, ClosureCheckRunsItsStepsInOrder) {
   };
   const auto bridged = [&](AttemptOwnedCandidateV1& c) {
     c.connector_runtime = compute::registry::ConnectorRuntimeKind::cpa_bridge;
-    c.operational_target = gw::ManagedCpaLoopback{"http://127.0.0.1:8317/v1/responses", 1, 1};
+    c.operational_target = gw::ManagedSidecarLoopback{"http://127.0.0.1:8317/v1/responses", 1, 1};
     renamed(c);
   };
   const struct {

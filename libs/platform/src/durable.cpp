@@ -80,7 +80,7 @@ std::expected<void, IoError> publish_at(int folder, const std::string& name, uns
 }
 
 IoError planted() {
-  return IoError::with_message(IoErrorKind::PermissionDenied, std::string(untrusted_link));
+  return IoError::with_message(IoErrorKind::UntrustedLink, std::string(untrusted_link));
 }
 
 // The names of a path in order; the root and empty names are left out.

@@ -14,6 +14,7 @@ const char* kind_name(IoErrorKind kind) {
     case IoErrorKind::InvalidInput: return "InvalidInput";
     case IoErrorKind::WriteZero: return "WriteZero";
     case IoErrorKind::Interrupted: return "Interrupted";
+    case IoErrorKind::UntrustedLink: return "UntrustedLink";
     case IoErrorKind::Other: return "Other";
   }
   return "Other";

@@ -372,7 +372,7 @@ TEST(SaveOver, FollowsNoLinkAnotherUserMayHavePlanted) {
       EXPECT_EQ(read_file(victim), "new") << c.name;
     } else {
       ASSERT_FALSE(saved) << c.name;
-      EXPECT_EQ(saved.error().kind(), IoErrorKind::PermissionDenied) << c.name;
+      EXPECT_EQ(saved.error().kind(), IoErrorKind::UntrustedLink) << c.name;
       EXPECT_EQ(saved.error().message(), untrusted_link) << c.name;
       EXPECT_EQ(read_file(victim), "old") << c.name;
     }
@@ -443,7 +443,7 @@ TEST(SaveOver, FollowsNoFolderLinkAnotherUserMayHavePlanted) {
         write_file(home / "notes.txt", "old");
       } else {
         ASSERT_FALSE(saved) << c.name;
-        EXPECT_EQ(saved.error().kind(), IoErrorKind::PermissionDenied) << c.name;
+        EXPECT_EQ(saved.error().kind(), IoErrorKind::UntrustedLink) << c.name;
         EXPECT_EQ(saved.error().message(), untrusted_link) << c.name;
         EXPECT_EQ(read_file(home / "notes.txt"), "old") << c.name;
       }

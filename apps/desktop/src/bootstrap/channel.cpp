@@ -51,10 +51,10 @@ constexpr std::size_t read_chunk = 512;
 
 // Moves the bytes of `carry` up to its first newline onto `buffer`. Answers whether the line is complete (the
 // newline is dropped); what follows the newline stays in `carry` for the next line.
-std::expected<bool, std::string> take_line(std::string& carry, std::string& buffer, std::size_t limit) {
+std::expected<bool, FrameFailure> take_line(std::string& carry, std::string& buffer, std::size_t limit) {
   const std::size_t newline = carry.find('\n');
   const std::size_t length = newline == std::string::npos ? carry.size() : newline;
-  if (length > limit - std::min(limit, buffer.size())) return failure("PROTECTED_CHANNEL_OVERSIZED");
+  if (length > limit - std::min(limit, buffer.size())) return std::unexpected(FrameFailure::oversized);
   buffer.append(carry, 0, length);
   carry.erase(0, newline == std::string::npos ? length : length + 1);
   return newline != std::string::npos;
@@ -63,8 +63,8 @@ std::expected<bool, std::string> take_line(std::string& carry, std::string& buff
 // Reads one line into `buffer`, a chunk per call. Bytes past the line's end stay in `carry`, so no byte of a
 // later line is lost. The buffer keeps what was read when the deadline passes, so that a later call can
 // finish the same line.
-std::expected<void, std::string> read_line(int descriptor, std::string& carry, std::string& buffer, std::size_t limit,
-                                           Monotonic deadline, const Clock& clock, std::chrono::nanoseconds poll) {
+std::expected<void, FrameFailure> read_line(int descriptor, std::string& carry, std::string& buffer, std::size_t limit,
+                                            Monotonic deadline, const Clock& clock, std::chrono::nanoseconds poll) {
   for (;;) {
     auto taken = take_line(carry, buffer, limit);
     if (!taken) return std::unexpected(std::move(taken).error());
@@ -75,13 +75,13 @@ std::expected<void, std::string> read_line(int descriptor, std::string& carry, s
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // Only once nothing is waiting: bytes that came in time count even when this thread was slow to look.
-        if (clock.monotonic() >= deadline) return failure("PROTECTED_CHANNEL_TIMEOUT");
+        if (clock.monotonic() >= deadline) return std::unexpected(FrameFailure::timeout);
         wait_readable(descriptor, clock, poll);
         continue;
       }
-      return failure("PROTECTED_CHANNEL_UNAVAILABLE");
+      return std::unexpected(FrameFailure::unavailable);
     }
-    if (count == 0) return failure("PROTECTED_CHANNEL_CLOSED");
+    if (count == 0) return std::unexpected(FrameFailure::closed);
     carry.append(chunk, static_cast<std::size_t>(count));
   }
 }
@@ -152,7 +152,7 @@ std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame
   if (pending_ack) {
     outcome = failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   } else if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
-    outcome = std::unexpected(std::move(write).error());
+    outcome = failure(failure_code(write.error()));
   } else {
     written = true;
     pending_ack = PendingAck{registration_id, {}, kind == ProtectedExchangeKind::grant};
@@ -176,10 +176,10 @@ std::expected<bool, std::string> OwnedChild::finish_pending_ack() {
   const Monotonic deadline = clock->monotonic() + timing.acknowledgement;
   auto line = read_line(ack_reader.get(), ack_carry, pending_ack->buffer, ack_line_limit, deadline, *clock,
                         timing.read_poll);
-  if (!line && line.error() == "PROTECTED_CHANNEL_TIMEOUT") return std::unexpected(std::move(line).error());
+  if (!line && line.error() == FrameFailure::timeout) return failure(failure_code(line.error()));
   const PendingAck pending = std::move(*pending_ack);
   pending_ack.reset();
-  if (!line) return std::unexpected(std::move(line).error());
+  if (!line) return failure(failure_code(line.error()));
   auto ack = codec::from_text<Ack>(pending.buffer);
   if (!ack) return failure("REGISTRATION_ACK_INVALID");
   if (ack->schema != ack_schema || ack->registration_id != pending.registration_id) {
@@ -216,14 +216,14 @@ std::expected<LauncherUpgradeStatus, std::string> OwnedChild::upgrade_exchange(U
   bool written = false;
   std::expected<LauncherUpgradeStatus, std::string> outcome = failure("PROTECTED_CHANNEL_UNAVAILABLE");
   if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
-    outcome = std::unexpected(std::move(write).error());
+    outcome = failure(failure_code(write.error()));
   } else {
     written = true;
     std::string line;
     auto read = read_line(ack_reader.get(), ack_carry, line, upgrade_status_line_limit,
                           clock->monotonic() + timing.upgrade_reply, *clock, timing.read_poll);
     if (!read) {
-      outcome = std::unexpected(std::move(read).error());
+      outcome = failure(failure_code(read.error()));
     } else if (auto status = codec::from_text<LauncherUpgradeStatus>(line);
                !status || status->schema != upgrade_status_schema || status->registration_id != *registration_id) {
       outcome = failure("UPGRADE_ACK_INVALID");

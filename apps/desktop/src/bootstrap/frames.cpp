@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <ostream>
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -63,41 +64,68 @@ SocketAddress Ready::listen_address() const {
 
 std::string_view desktop_code_for(StartupFailureCode code) { return desktop_codes[static_cast<std::size_t>(code)]; }
 
-std::expected<std::string, std::string> read_frame(int descriptor, std::size_t byte_limit,
-                                                   std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel,
-                                                   const Clock& clock) {
+std::string_view failure_code(FrameFailure failure) {
+  switch (failure) {
+    case FrameFailure::cancelled: return "DAEMON_START_CANCELLED";
+    case FrameFailure::timeout: return "PROTECTED_CHANNEL_TIMEOUT";
+    case FrameFailure::closed: return "PROTECTED_CHANNEL_CLOSED";
+    case FrameFailure::oversized: return "PROTECTED_CHANNEL_OVERSIZED";
+    case FrameFailure::unavailable: return "PROTECTED_CHANNEL_UNAVAILABLE";
+    case FrameFailure::invalid: return ready_invalid;
+  }
+  return "PROTECTED_CHANNEL_UNAVAILABLE";
+}
+
+std::ostream& operator<<(std::ostream& out, FrameFailure failure) { return out << failure_code(failure); }
+
+norvane_diagnostics::event::startup::ReadyIoError ready_io_error(FrameFailure failure) {
+  using norvane_diagnostics::event::startup::ReadyIoError;
+  switch (failure) {
+    case FrameFailure::timeout: return ReadyIoError::timeout;
+    case FrameFailure::closed: return ReadyIoError::closed;
+    case FrameFailure::cancelled:
+    case FrameFailure::oversized:
+    case FrameFailure::unavailable:
+    case FrameFailure::invalid: return ReadyIoError::io;
+  }
+  return ReadyIoError::io;
+}
+
+std::expected<std::string, FrameFailure> read_frame(int descriptor, std::size_t byte_limit,
+                                                    std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel,
+                                                    const Clock& clock) {
   const auto deadline = clock.monotonic() + timeout;
   std::string line;
   while (true) {
-    if (cancel != nullptr && cancel->load()) return std::unexpected("DAEMON_START_CANCELLED");
+    if (cancel != nullptr && cancel->load()) return std::unexpected(FrameFailure::cancelled);
     char byte = 0;
     ssize_t count = ::read(descriptor, &byte, 1);
     if (count < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // Only once nothing is waiting: bytes that came in time count even when this thread was slow to look.
-        if (clock.monotonic() >= deadline) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
+        if (clock.monotonic() >= deadline) return std::unexpected(FrameFailure::timeout);
         clock.sleep(frame_poll_interval);
         continue;
       }
-      return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+      return std::unexpected(FrameFailure::unavailable);
     }
-    if (count == 0) return std::unexpected("PROTECTED_CHANNEL_CLOSED");
+    if (count == 0) return std::unexpected(FrameFailure::closed);
     if (byte == '\n') return line;
-    if (line.size() >= byte_limit) return std::unexpected("PROTECTED_CHANNEL_OVERSIZED");
+    if (line.size() >= byte_limit) return std::unexpected(FrameFailure::oversized);
     line.push_back(byte);
   }
 }
 
-std::expected<std::string, std::string> read_frame(int descriptor, std::size_t byte_limit,
-                                                   std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel) {
+std::expected<std::string, FrameFailure> read_frame(int descriptor, std::size_t byte_limit,
+                                                    std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel) {
   return read_frame(descriptor, byte_limit, timeout, cancel, *norvane_diagnostics::clock::system_clock());
 }
 
-std::expected<void, std::string> write_frame(int descriptor, std::string_view bytes, const Clock& clock) {
+std::expected<void, FrameFailure> write_frame(int descriptor, std::string_view bytes, const Clock& clock) {
   const auto deadline = clock.monotonic() + write_frame_timeout;
   while (!bytes.empty()) {
-    if (clock.monotonic() >= deadline) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
+    if (clock.monotonic() >= deadline) return std::unexpected(FrameFailure::timeout);
     ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -105,40 +133,46 @@ std::expected<void, std::string> write_frame(int descriptor, std::string_view by
         clock.sleep(frame_poll_interval);
         continue;
       }
-      return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+      return std::unexpected(FrameFailure::unavailable);
     }
-    if (count == 0) return std::unexpected("PROTECTED_CHANNEL_CLOSED");
+    if (count == 0) return std::unexpected(FrameFailure::closed);
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return {};
 }
 
-std::expected<void, std::string> write_frame(int descriptor, std::string_view bytes) {
+std::expected<void, FrameFailure> write_frame(int descriptor, std::string_view bytes) {
   return write_frame(descriptor, bytes, *norvane_diagnostics::clock::system_clock());
 }
 
-std::expected<void, std::string> nonblocking(int descriptor) {
+std::expected<void, FrameFailure> nonblocking(int descriptor) {
   int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
-    return std::unexpected("PROTECTED_CHANNEL_UNAVAILABLE");
+    return std::unexpected(FrameFailure::unavailable);
   }
   return {};
 }
 
-std::optional<std::string> decode_startup_failure(std::string_view line) {
+std::string_view failure_code(const EndingFailure& failure) {
+  return failure.daemon_code ? desktop_code_for(*failure.daemon_code) : std::string_view(ready_invalid);
+}
+
+std::ostream& operator<<(std::ostream& out, const EndingFailure& failure) { return out << failure_code(failure); }
+
+std::optional<EndingFailure> decode_startup_failure(std::string_view line) {
   auto value = json::parse(line, frame_parse);
   if (!value || !has_schema(*value, startup_failure_schema)) return std::nullopt;
   // Read from the text, not the parsed value, so that a member given twice is refused.
   auto frame = codec::from_text<StartupFailure>(line, frame_parse);
-  if (!frame || frame->schema != startup_failure_schema) return std::string(ready_invalid);
-  return std::string(desktop_code_for(frame->code));
+  if (!frame || frame->schema != startup_failure_schema) return EndingFailure{};
+  return EndingFailure{frame->code};
 }
 
-std::expected<Ready, std::string> read_ending_frame(std::string_view line) {
+std::expected<Ready, EndingFailure> read_ending_frame(std::string_view line) {
   // A line that is no JSON at all is no failure frame, and does not read as a Ready either.
-  if (std::optional<std::string> failure = decode_startup_failure(line)) return std::unexpected(std::move(*failure));
+  if (std::optional<EndingFailure> failure = decode_startup_failure(line)) return std::unexpected(*failure);
   auto ready = codec::from_text<Ready>(line, frame_parse);
-  if (!ready) return std::unexpected(ready_invalid);
+  if (!ready) return std::unexpected(EndingFailure{});
   return std::move(*ready);
 }
 

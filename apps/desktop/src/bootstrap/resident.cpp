@@ -110,7 +110,8 @@ std::expected<Resident, std::string> Resident::recover_authority() {
                       acknowledgement ? std::nullopt : std::optional<std::string>(acknowledgement.error()),
                       !acknowledgement);
   if (!acknowledgement) {
-    if (acknowledgement.error() == "PROTECTED_CHANNEL_TIMEOUT") return failure("AUTHORITY_RECOVERY_PENDING");
+    // Only a wait that ran out leaves the acknowledgement pending: it may still come.
+    if (child.pending_ack) return failure("AUTHORITY_RECOVERY_PENDING");
     return failure("AUTHORITY_RECOVERY_UNAVAILABLE");
   }
   // Whether the late frame was accepted or refused, the stream is in step again; inputs of the lost

@@ -19,7 +19,7 @@
 #include "norvane/desktop/bootstrap/frames.hpp"
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bootstrap/startup_progress.hpp"
-#include "norvane/desktop/development_cpa.hpp"
+#include "norvane/desktop/development_sidecar.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/desktop/resident_ownership.hpp"
 #include "norvane/diagnostics/event.hpp"
@@ -336,20 +336,24 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
                             .sidecar = std::nullopt,
                             .codex_desktop_engine = norvane_desktop_host_effects::codex_desktop_engine()};
   const auto sidecar_lookup = std::chrono::steady_clock::now();
-  if (auto sidecar = development_cpa::adjacent_to(executable)) {
+  if (auto sidecar = development_sidecar::adjacent_to(executable)) {
     arguments.sidecar = std::pair{sidecar->path, sidecar->sha256};
   } else {
-    namespace cpa = norvane_diagnostics::event::cpa;
-    (void)port.handle.try_emit(cpa::CpaStage{.stage = cpa::CpaStageKind::artifact_validate,
-                                             .elapsed_ms = milliseconds_since(sidecar_lookup),
-                                             .restart_generation = 0,
-                                             .outcome = cpa::CpaStageFailed{cpa::CpaFailureCode::artifact_rejected}});
+    namespace events = norvane_diagnostics::event::sidecar;
+    (void)port.handle.try_emit(events::SidecarStage{
+        .stage = events::SidecarStageKind::artifact_validate,
+        .elapsed_ms = milliseconds_since(sidecar_lookup),
+        .restart_generation = 0,
+        .outcome = events::SidecarStageFailed{events::SidecarFailureCode::artifact_rejected}});
   }
 
   // Spawns the daemon on the listen address in `arguments` with the given descriptor pairs and waits for
   // its ready frame, which must match this spawn. From the spawn on, every failure drops the child, which
   // stops the daemon.
+  // The code of the failure frame that ended the last spawn, when the daemon sent one.
+  std::optional<StartupFailureCode> daemon_failure;
   auto spawn_until_ready = [&](ChannelPairs channel) -> std::expected<OwnedChild, StartFailure> {
+    daemon_failure.reset();
     port.stage_begin(StartupStage::spawn);
     auto spawned = spawn(executable, daemon_arguments(arguments), channel.shutdown.second,
                          channel.capability.second, channel.ack.second);
@@ -367,7 +371,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
     FileDescriptor standard_output = std::move(spawned->standard_output);
     if (!standard_output.valid()) return failure("DAEMON_READY_UNAVAILABLE");
     for (int descriptor : {standard_output.get(), child.frame_writer.get(), child.ack_reader.get()}) {
-      if (auto switched = nonblocking(descriptor); !switched) return std::unexpected(switched.error());
+      if (auto switched = nonblocking(descriptor); !switched) return failure(failure_code(switched.error()));
     }
 
     port.stage_begin_with_budget(StartupStage::ready_wait,
@@ -379,18 +383,21 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
     read_event.direction = startup::ReadyDirection::read;
     read_event.ok = line.has_value();
     read_event.elapsed_ms = milliseconds_since(wait_start);
-    if (!line) read_event.error = startup::ready_read_error_for(line.error());
+    if (!line) read_event.error = ready_io_error(line.error());
     (void)port.handle.try_emit(read_event);
     if (!line) {
-      const bool cancelled = line.error().find("CANCELLED") != std::string::npos;
+      const bool cancelled = line.error() == FrameFailure::cancelled;
       end_failed(StartupStage::ready_wait,
                  cancelled ? StartupFailureCode::cancelled : StartupFailureCode::ready_channel_failed);
-      return std::unexpected(line.error());
+      return failure(failure_code(line.error()));
     }
     port.stage_end(StartupStage::ready_wait, StageCompleted{});
 
     auto ready = read_ending_frame(*line);
-    if (!ready) return std::unexpected(ready.error());
+    if (!ready) {
+      daemon_failure = ready.error().daemon_code;
+      return failure(failure_code(ready.error()));
+    }
     const bool matches = ready->schema == ready_schema && ready->role == "all" &&
                          ready->process_id == static_cast<std::uint32_t>(child.process) &&
                          fs::path(ready->control_endpoint) == sockets[0] && ready->listen_address() == arguments.listen;
@@ -404,7 +411,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   const bool port_chosen = reserved->first.port_chosen();
   arguments.listen = std::move(reserved->first).release();
   auto child = spawn_until_ready(std::move(*pairs));
-  if (!child && port_chosen && child.error() == desktop_code_for(StartupFailureCode::gateway_unavailable)) {
+  if (!child && port_chosen && daemon_failure == StartupFailureCode::gateway_unavailable) {
     const SocketAddress taken = arguments.listen;
     auto again = gateway_address::reserve_afresh(root, taken, *recorded, last_known_good);
     if (!again) return std::unexpected(again.error());

@@ -13,7 +13,6 @@ namespace {
 
 namespace json = norvane_domain::json;
 
-constexpr char ready_invalid[] = "DAEMON_READY_INVALID";
 constexpr json::ParseOptions frame_parse{.max_depth = 8, .max_bytes = startup_frame_limit};
 
 bool is_progress(const json::Value& value) {
@@ -23,36 +22,36 @@ bool is_progress(const json::Value& value) {
 }
 
 // A line within what is left of `budget` since `start`; a budget already spent times out at once.
-std::expected<std::string, std::string> next_line(int descriptor, const std::atomic<bool>& cancel, const Clock& clock,
+std::expected<std::string, FrameFailure> next_line(int descriptor, const std::atomic<bool>& cancel, const Clock& clock,
                                                   norvane_diagnostics::clock::Monotonic start, std::chrono::nanoseconds budget) {
   std::chrono::nanoseconds left = budget - (clock.monotonic() - start);
-  if (left <= std::chrono::nanoseconds::zero()) return std::unexpected("PROTECTED_CHANNEL_TIMEOUT");
+  if (left <= std::chrono::nanoseconds::zero()) return std::unexpected(FrameFailure::timeout);
   return read_frame(descriptor, startup_frame_limit, left, &cancel, clock);
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> read_ready(int standard_output, const std::atomic<bool>& cancel,
-                                                   const UpgradePhaseSlot& upgrade_phase, const Clock& clock) {
+std::expected<std::string, FrameFailure> read_ready(int standard_output, const std::atomic<bool>& cancel,
+                                                    const UpgradePhaseSlot& upgrade_phase, const Clock& clock) {
   const norvane_diagnostics::clock::Monotonic start = clock.monotonic();
   std::optional<StorageUpgradePhase> last;
   while (true) {
     auto budget = last ? std::chrono::nanoseconds(upgrade_budget) : std::chrono::nanoseconds(first_frame_budget);
     std::string line = NORVANE_TRY(next_line(standard_output, cancel, clock, start, budget));
     auto value = json::parse(line, frame_parse);
-    if (!value) return std::unexpected(ready_invalid);
+    if (!value) return std::unexpected(FrameFailure::invalid);
     if (!is_progress(*value)) return line;
     auto progress = norvane_domain::json::codec::from_text<Progress>(line, frame_parse);
-    if (!progress || progress->schema != progress_schema) return std::unexpected(ready_invalid);
+    if (!progress || progress->schema != progress_schema) return std::unexpected(FrameFailure::invalid);
     // Phases may be skipped, never repeated or reversed.
-    if (last && progress->phase <= *last) return std::unexpected(ready_invalid);
+    if (last && progress->phase <= *last) return std::unexpected(FrameFailure::invalid);
     if (upgrade_phase) upgrade_phase->store(progress->phase);
     last = progress->phase;
   }
 }
 
-std::expected<std::string, std::string> read_ready(int standard_output, const std::atomic<bool>& cancel,
-                                                   const UpgradePhaseSlot& upgrade_phase) {
+std::expected<std::string, FrameFailure> read_ready(int standard_output, const std::atomic<bool>& cancel,
+                                                    const UpgradePhaseSlot& upgrade_phase) {
   return read_ready(standard_output, cancel, upgrade_phase, *norvane_diagnostics::clock::system_clock());
 }
 

@@ -9,7 +9,7 @@
 
 #include "gtk_shell.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "page_scheme.hpp"
 
 namespace norvane_desktop::bridge::gtk {
@@ -29,7 +29,7 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
     webkit_script_message_reply_unref(reply);
     return;
   }
-  start_trace::mark("answer");
+  lifecycle::start_trace::mark("answer");
   const std::string text = boost::json::serialize(answer->body);
   JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* ok = jsc_value_new_boolean(context, answer->succeeded ? TRUE : FALSE);
@@ -147,7 +147,7 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
   const char* page_uri = window == nullptr ? nullptr : webkit_web_view_get_uri(window->view);
   const std::string page = page_uri == nullptr ? std::string() : std::string(page_uri);
   const std::string& key = posted->key;
-  start_trace::mark("command " + key);
+  lifecycle::start_trace::mark("command " + key);
   const auto allowed = check_permission(PermissionRequest{key, label, label, on_page_origin(page_uri), page});
   if (!allowed) {
     answer(Answer{false, boost::json::value(allowed.error())});
@@ -174,7 +174,7 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
   // From here on the answer goes to the page by its ticket, on the main loop, to whatever window then has
   // the label: nothing of the engine's is held while the command runs.
   const auto hand_over = [label, ticket = posted->ticket, key](const Answer& result) {
-    if (start_trace::enabled()) start_trace::mark("answer " + key);
+    if (lifecycle::start_trace::enabled()) lifecycle::start_trace::mark("answer " + key);
     if (GtkShell* now = current) now->hand_over_answer(label, ticket, result);
   };
   Invocation invocation{key, {}, label,

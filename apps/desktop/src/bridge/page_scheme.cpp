@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtk_shell.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 
 namespace norvane_desktop::bridge::gtk {
 namespace {
@@ -61,7 +61,7 @@ void GtkShell::serve_page(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  start_trace::mark(std::string("serve ") + (path == nullptr ? "" : path));
+  lifecycle::start_trace::mark(std::string("serve ") + (path == nullptr ? "" : path));
   auto served = shell->assets_.serve(path == nullptr ? "" : path);
   if (!served) {
     fail(request, G_IO_ERROR_NOT_FOUND, served.error().c_str());

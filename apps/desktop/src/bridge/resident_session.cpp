@@ -13,7 +13,7 @@
 namespace norvane_desktop::bridge::resident_session {
 namespace {
 
-class ProductSessionHolder final : public startup::Session {
+class ProductSessionHolder final : public lifecycle::startup::Session {
  public:
   ProductSessionHolder(norvane_product_session::session::ProductSession session,
                        std::shared_ptr<bootstrap::authority::NativeAuthority> native)
@@ -42,7 +42,7 @@ class ProductSessionHolder final : public startup::Session {
 
 }  // namespace
 
-std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resident) {
+std::unique_ptr<lifecycle::startup::Session> session_from_resident(bootstrap::Resident resident) {
   // The session keeps its own copy of the client; the resident's goes with it into the authority.
   norvane_client_core::Client client = *resident.control;
   auto authority = std::make_shared<bootstrap::authority::NativeAuthority>(
@@ -52,13 +52,13 @@ std::unique_ptr<startup::Session> session_from_resident(bootstrap::Resident resi
                                                 authority);
 }
 
-startup::StartResult start_beside_self(startup::StartArguments& arguments) {
+lifecycle::startup::StartResult start_beside_self(lifecycle::startup::StartArguments& arguments) {
   const auto daemon = bootstrap::daemon_executable_beside_self();
   if (!daemon) return std::unexpected(bootstrap::StartFailure("DAEMON_BINARY_UNAVAILABLE"));
   return start_with_daemon(arguments, *daemon);
 }
 
-startup::StartResult start_with_daemon(startup::StartArguments& arguments, const std::filesystem::path& daemon) {
+lifecycle::startup::StartResult start_with_daemon(lifecycle::startup::StartArguments& arguments, const std::filesystem::path& daemon) {
   std::optional<norvane_platform::FileDescriptor> host_lock;
   if (auto held = std::static_pointer_cast<norvane_platform::FileDescriptor>(arguments.host_lock); held && held->valid()) {
     host_lock = std::move(*held);

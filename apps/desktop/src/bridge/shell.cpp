@@ -11,7 +11,7 @@
 
 #include "gtk_shell.hpp"
 #include "norvane/desktop/bridge/application_icon.hpp"
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "page_scheme.hpp"
 #include "web_context.hpp"
 
@@ -97,7 +97,7 @@ void GtkShell::create_window(const WindowConfig& config) {
   }
   // While the start is traced the page says on its console when it has drawn its first view, and the engine
   // writes that to the standard output, where the harness that started the process sees it as it comes.
-  if (start_trace::enabled()) {
+  if (lifecycle::start_trace::enabled()) {
     webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(entry.view), TRUE);
   }
   g_object_set_data_full(G_OBJECT(entry.view), label_key, g_strdup(config.label.c_str()), g_free);
@@ -183,7 +183,7 @@ bool GtkShell::shows_our_page(const Window& window) {
 
 void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
-  start_trace::mark(event == WEBKIT_LOAD_STARTED     ? "load started"
+  lifecycle::start_trace::mark(event == WEBKIT_LOAD_STARTED     ? "load started"
                     : event == WEBKIT_LOAD_COMMITTED ? "load committed"
                     : event == WEBKIT_LOAD_FINISHED  ? "load finished"
                                                      : "load redirected");

@@ -14,7 +14,7 @@
 #include <future>
 #include <string_view>
 
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/host_effects/child_process.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 #include "norvane/platform/files.hpp"
@@ -156,7 +156,7 @@ WebKitWebContext* new_web_context(const std::optional<std::filesystem::path>& st
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   if (sandboxed.get()) webkit_web_context_set_sandbox_enabled(context, TRUE);
-  start_trace::mark("web context");
+  lifecycle::start_trace::mark("web context");
   return context;
 }
 

@@ -141,8 +141,7 @@ bridge::Answer save_classifier_openapi(const bridge::CommandCall& call, const Sa
   // failed write leaves what was there; a chosen link is written through, an existing file keeps its mode.
   // A link another user may have planted is refused in words of its own.
   if (const auto saved = norvane_platform::durable::save_over(*choice->path, text, 0666); !saved) {
-    const bool untrusted = saved.error().kind() == norvane_platform::IoErrorKind::PermissionDenied &&
-                           saved.error().message() == norvane_platform::durable::untrusted_link;
+    const bool untrusted = saved.error().kind() == norvane_platform::IoErrorKind::UntrustedLink;
     return failure_answer(call,
                           untrusted ? classifier_openapi_save_link_refused : classifier_openapi_save_unavailable);
   }

@@ -56,7 +56,7 @@ WindowAccess shell_windows(bridge::Shell& shell, std::chrono::milliseconds limit
   return access;
 }
 
-std::shared_ptr<CommandFrame> CommandFrame::create(std::shared_ptr<bridge::startup::DesktopState> state,
+std::shared_ptr<CommandFrame> CommandFrame::create(std::shared_ptr<lifecycle::startup::DesktopState> state,
                                                    WindowAccess windows,
                                                    norvane_diagnostics::context::DiagnosticHandle diagnostics) {
   auto broker = std::make_shared<ConfirmationBroker>();

@@ -84,7 +84,7 @@ bridge::Answer update_download(const UpdateServices& services, const bridge::Com
   if (!started) return failure_answer(call, started.error());
   if (!*started) return failure_answer(call, started->error());
 
-  const bridge::startup::BlockingRunner inline_runner = [](std::function<void()> task) { task(); };
+  const lifecycle::startup::BlockingRunner inline_runner = [](std::function<void()> task) { task(); };
   auto prepared = download::prepare(**started, state,
                                     {services.endpoint(), services.limits, services.staging(),
                                      services.blocking ? services.blocking : inline_runner, services.quitting});

@@ -6,14 +6,14 @@
 #include <optional>
 #include <utility>
 
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 
 namespace norvane_desktop::host_commands {
 
 // Runs `work` as one task of the blocking pool and waits for its result. None when the task failed: it
 // threw, or the pool dropped it without running it (the promise is then broken).
 template <class Work>
-auto on_blocking_pool(const bridge::startup::BlockingRunner& run, Work work)
+auto on_blocking_pool(const lifecycle::startup::BlockingRunner& run, Work work)
     -> std::optional<decltype(work())> {
   using T = decltype(work());
   auto promise = std::make_shared<std::promise<T>>();

@@ -20,7 +20,7 @@ Answer cli_view(const HostServices& services, const CommandCall& call) {
   if (!status) return commands::failure_answer(call, status.error());
   bool daemon_available = false;
   {
-    const bridge::startup::SlotLock lock(*services.desktop->session);
+    const lifecycle::startup::SlotLock lock(*services.desktop->session);
     daemon_available = services.desktop->session->session != nullptr;
   }
   return commands::record_answer(cli_entry::view_of(std::move(*status), daemon_available));

@@ -42,7 +42,7 @@ std::optional<std::uint64_t> agents_with_context(norvane_product_session::sessio
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> root(const startup::StartupState& startup) {
+std::expected<std::filesystem::path, std::string> root(const lifecycle::startup::StartupState& startup) {
   if (!startup.root) return std::unexpected(std::string(app_data_unavailable));
   return *startup.root;
 }
@@ -69,7 +69,7 @@ std::string connect_address(const SocketAddress& applied) {
 }
 
 std::expected<GatewayListenerView, std::string> gateway_view(const std::filesystem::path& root,
-                                                             startup::SessionSlot& slot) {
+                                                             lifecycle::startup::SessionSlot& slot) {
   auto config = gateway_address::status(root);
   if (!config) return std::unexpected(std::move(config).error());
   auto applied = config->applied_address();
@@ -81,7 +81,7 @@ std::expected<GatewayListenerView, std::string> gateway_view(const std::filesyst
     view.suggested_agent_base_url = "http://" + *view.connect_address + "/v1";
   }
   // Waits for a running session start; the agent read runs under the lock.
-  const startup::SlotLock lock(slot);
+  const lifecycle::startup::SlotLock lock(slot);
   auto* session = slot.session ? slot.session->product_session() : nullptr;
   if (session == nullptr) return view;
   view.ready = applied->has_value();
@@ -95,17 +95,17 @@ namespace norvane_desktop::bridge::subscription_proxy {
 
 namespace proxy = norvane_host_runtime::subscription_proxy;
 
-std::expected<proxy::SubscriptionProxyStore, std::string> store(const startup::StartupState& startup) {
+std::expected<proxy::SubscriptionProxyStore, std::string> store(const lifecycle::startup::StartupState& startup) {
   auto root = host_settings::root(startup);
   if (!root) return std::unexpected(std::move(root).error());
   return proxy::SubscriptionProxyStore(std::move(*root));
 }
 
 std::expected<proxy::SubscriptionProxyView, std::string> status(const proxy::SubscriptionProxyStore& store,
-                                                                startup::SessionSlot& slot) {
+                                                                lifecycle::startup::SessionSlot& slot) {
   auto view = store.view();
   if (!view) return std::unexpected(std::string(proxy::SubscriptionProxyError::code));
-  const startup::SlotLock lock(slot);
+  const lifecycle::startup::SlotLock lock(slot);
   if (slot.session == nullptr) view->applied = false;
   return std::move(*view);
 }

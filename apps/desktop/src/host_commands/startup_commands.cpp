@@ -8,7 +8,7 @@
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/desktop/bridge/startup_report.hpp"
+#include "norvane/desktop/lifecycle/startup_report.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/platform/files.hpp"
@@ -17,7 +17,7 @@
 namespace norvane_desktop::host_commands {
 namespace {
 
-namespace startup = bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 using bridge::Answer;
 using bridge::CommandCall;
 using commands::failure_answer;

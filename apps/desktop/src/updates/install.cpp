@@ -15,7 +15,7 @@
 namespace norvane_desktop::updates::install {
 
 namespace fs = std::filesystem;
-namespace startup = bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 using bootstrap::Resident;
 using bootstrap::UpgradeAction;
 using host_commands::on_blocking_pool;

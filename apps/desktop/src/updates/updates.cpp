@@ -104,7 +104,7 @@ bool owned_alone(const struct stat& status) {
 Result<void> check_app_folder(const fs::path& folder) {
   // Reached a name at a time: a link on the way that another user may have planted makes the folder unsafe.
   const auto opened = norvane_platform::durable::open_folder(folder);
-  if (!opened && opened.error().message() == norvane_platform::durable::untrusted_link)
+  if (!opened && opened.error().kind() == norvane_platform::IoErrorKind::UntrustedLink)
     return std::unexpected(app_folder_unsafe);
   struct stat status {};
   if (!opened || ::fstat(opened->get(), &status) != 0 || !S_ISDIR(status.st_mode))

@@ -27,7 +27,7 @@
 namespace {
 
 namespace bridge = norvane_desktop::bridge;
-namespace startup = bridge::startup;
+namespace startup = norvane_desktop::lifecycle::startup;
 namespace updates = norvane_desktop::updates;
 using namespace std::chrono_literals;
 

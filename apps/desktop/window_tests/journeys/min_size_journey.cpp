@@ -131,7 +131,7 @@ TEST_F(MinSizeJourney, EveryAreaIsUsableAtTheMinimumSize) {
 TEST_F(MinSizeJourney, TheStartUpScreenIsUsableAtTheMinimumSize) {
   // A failed start: the start-up screen takes the place of the areas.
   ASSERT_NO_FATAL_FAILURE(
-      open([](startup::StartArguments&) -> std::expected<std::unique_ptr<startup::Session>, std::string> {
+      open([](lifecycle::startup::StartArguments&) -> std::expected<std::unique_ptr<lifecycle::startup::Session>, std::string> {
         return std::unexpected(std::string("DAEMON_STORAGE_LOCKED"));
       }));
   min_size_shrink(shell());

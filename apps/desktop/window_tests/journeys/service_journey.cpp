@@ -70,7 +70,7 @@ class ServiceJourney : public PageFixture {
  protected:
   // The desktop as `open` starts it, with a restart that only records that it was asked for: in the real
   // program the process runs its own executable again.
-  void open_restartable(startup::ResidentStart start = resident_session::start_beside_self) {
+  void open_restartable(lifecycle::startup::ResidentStart start = resident_session::start_beside_self) {
     open_with({.resident_start = std::move(start), .restart = [this] { restarted_ = true; }});
   }
 
@@ -172,7 +172,7 @@ TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
   // The start runs on a task of the desktop's, and again on a restart: it shares what it found.
   const auto stopped = std::make_shared<std::atomic<pid_t>>(-1);
   ASSERT_NO_FATAL_FAILURE(
-      open_restartable([stopped](startup::StartArguments& arguments) -> startup::StartResult {
+      open_restartable([stopped](lifecycle::startup::StartArguments& arguments) -> lifecycle::startup::StartResult {
         auto session = resident_session::start_beside_self(arguments);
         if (!session) return session;
         auto* product = (*session)->product_session();

@@ -181,10 +181,10 @@ std::expected<void, std::string> bundle(const BundleInput& input, const fs::path
     if (!digest) return failure("cannot hash " + file);
     inventory[file] = *digest;
   }
-  json::Object cpa_artifact;
-  cpa_artifact["sha256"] = binaries["cliproxyapi"].as_object()["sha256"];
-  json::Object cpa;
-  cpa["artifacts"] = json::Array{json::Value(std::move(cpa_artifact))};
+  json::Object sidecar_artifact;
+  sidecar_artifact["sha256"] = binaries["cliproxyapi"].as_object()["sha256"];
+  json::Object sidecar;
+  sidecar["artifacts"] = json::Array{json::Value(std::move(sidecar_artifact))};
   json::Object record;
   record["version"] = input.version;
   record["revision"] = input.revision;
@@ -193,7 +193,7 @@ std::expected<void, std::string> bundle(const BundleInput& input, const fs::path
   record["target"] = *target;
   record["files"] = std::move(inventory);
   record["binaries"] = std::move(binaries);
-  record["cpa"] = std::move(cpa);
+  record["cpa"] = std::move(sidecar);
   if (!write_new(tree / linux_package::record_file, json::to_pretty(json::Value(std::move(record))) + "\n",
                  fs::perms(0644))) {
     return failure("the installation record cannot be written");

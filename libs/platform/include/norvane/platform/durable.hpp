@@ -27,7 +27,8 @@ std::expected<void, IoError> rename(const std::filesystem::path& from, const std
 std::expected<void, IoError> write_with_permissions(const std::filesystem::path& target, std::string_view contents,
                                                     unsigned mode);
 
-// The message of the failure given for a link that is not followed because another user may have planted it.
+// The message of the `UntrustedLink` failure given for a link that is not followed because another user may
+// have planted it.
 inline constexpr std::string_view untrusted_link = "a link another user may have planted";
 
 // Whether nobody but the user (and root) may replace the entry `entry` describes in the folder `folder`
@@ -44,7 +45,7 @@ struct Place {
 
 // Resolves `path` a component at a time from the root (or the current folder for a relative path), each
 // folder opened without following a link; a link met on the way is followed only when `trusted_entry`
-// holds for it, otherwise the failure is PermissionDenied with `untrusted_link` as its message. The last
+// holds for it, otherwise the failure is UntrustedLink with `untrusted_link` as its message. The last
 // name is followed the same way when `follow_last` (a dangling link then names the entry to create),
 // and is left as it is otherwise. Whatever is then done relative to the place's folder happens in the
 // folder that was checked, whatever is renamed or planted on the way afterwards. "missing parent" for the

@@ -13,6 +13,8 @@ enum class IoErrorKind {
   InvalidInput,
   WriteZero,
   Interrupted,
+  // A link on the way was not followed because another user may have planted it.
+  UntrustedLink,
   Other,
 };
 

@@ -114,7 +114,8 @@ struct OwnedChild {
   std::expected<void, std::string> exchange_ack(std::string_view frame, const std::string& registration_id,
                                                 ProtectedExchangeKind kind);
   // Reads the owed acknowledgement: true when the daemon refused a grant, false when it accepted. Every
-  // outcome but a timeout settles it; after a timeout the bytes read so far stay for the next call.
+  // outcome but a timeout settles it; after a timeout it is still pending, and the bytes read so far stay
+  // for the next call.
   std::expected<bool, std::string> finish_pending_ack();
   // Sends the release of one input; on success the reference leaves `registered_inputs`.
   std::expected<void, std::string> release_input(const std::string& candidate_ref);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,31 +62,57 @@ NORVANE_JSON_RECORD(StartupFailure, "StartupFailure", codec::strict, codec::fiel
 // The desktop's start-up failure code for the daemon's.
 std::string_view desktop_code_for(StartupFailureCode code);
 
+// Why a frame could not be read or written. Callers branch on the kind; `failure_code` is the start-up
+// failure code it is reported with.
+enum class FrameFailure {
+  cancelled,    // "DAEMON_START_CANCELLED": the exit was requested while waiting
+  timeout,      // "PROTECTED_CHANNEL_TIMEOUT"
+  closed,       // "PROTECTED_CHANNEL_CLOSED": the peer's end is closed
+  oversized,    // "PROTECTED_CHANNEL_OVERSIZED": no newline within the limit
+  unavailable,  // "PROTECTED_CHANNEL_UNAVAILABLE": any other failure of the descriptor
+  invalid,      // "DAEMON_READY_INVALID": a line that does not read as the frame it must be
+};
+std::string_view failure_code(FrameFailure failure);
+std::ostream& operator<<(std::ostream& out, FrameFailure failure);
+
+// How a failed read of the ready frame is recorded in the diagnostic log.
+norvane_diagnostics::event::startup::ReadyIoError ready_io_error(FrameFailure failure);
+
 // One line (the bytes before a newline, which is consumed but not returned), read one byte at a time so
 // that nothing after the newline is taken from the descriptor. `descriptor` must be non-blocking.
-// Codes: "DAEMON_START_CANCELLED", "PROTECTED_CHANNEL_TIMEOUT", "PROTECTED_CHANNEL_CLOSED",
-// "PROTECTED_CHANNEL_OVERSIZED", "PROTECTED_CHANNEL_UNAVAILABLE".
-std::expected<std::string, std::string> read_frame(int descriptor, std::size_t byte_limit,
-                                                   std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel,
-                                                   const Clock& clock);
-std::expected<std::string, std::string> read_frame(int descriptor, std::size_t byte_limit,
-                                                   std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel);
+// Fails cancelled, timeout, closed, oversized or unavailable.
+std::expected<std::string, FrameFailure> read_frame(int descriptor, std::size_t byte_limit,
+                                                    std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel,
+                                                    const Clock& clock);
+std::expected<std::string, FrameFailure> read_frame(int descriptor, std::size_t byte_limit,
+                                                    std::chrono::nanoseconds timeout, const std::atomic<bool>* cancel);
 
-// Writes the whole frame within two seconds. `descriptor` must be non-blocking. Codes:
-// "PROTECTED_CHANNEL_TIMEOUT", "PROTECTED_CHANNEL_CLOSED", "PROTECTED_CHANNEL_UNAVAILABLE".
-std::expected<void, std::string> write_frame(int descriptor, std::string_view bytes, const Clock& clock);
-std::expected<void, std::string> write_frame(int descriptor, std::string_view bytes);
+// Writes the whole frame within two seconds. `descriptor` must be non-blocking. Fails timeout, closed or
+// unavailable.
+std::expected<void, FrameFailure> write_frame(int descriptor, std::string_view bytes, const Clock& clock);
+std::expected<void, FrameFailure> write_frame(int descriptor, std::string_view bytes);
 
-// Adds the non-blocking flag; "PROTECTED_CHANNEL_UNAVAILABLE" on failure.
-std::expected<void, std::string> nonblocking(int descriptor);
+// Adds the non-blocking flag; fails unavailable.
+std::expected<void, FrameFailure> nonblocking(int descriptor);
+
+// How the frame that ended the start failed it: with the daemon's own code, or, with none, as a frame that
+// does not read. `failure_code` is the desktop's start-up failure code it is reported with: the daemon's
+// code's, or "DAEMON_READY_INVALID".
+struct EndingFailure {
+  std::optional<StartupFailureCode> daemon_code;
+  friend bool operator==(const EndingFailure&, const EndingFailure&) = default;
+};
+std::string_view failure_code(const EndingFailure& failure);
+std::ostream& operator<<(std::ostream& out, const EndingFailure& failure);
 
 // None when the line is no start-up failure frame (its "schema" is not the failure schema); otherwise the
-// desktop code of its "code", or "DAEMON_READY_INVALID" for a frame that does not read (an unknown code,
-// a member unknown, missing or given twice).
-std::optional<std::string> decode_startup_failure(std::string_view line);
+// daemon's code, or no code for a frame that does not read (an unknown code, a member unknown, missing or
+// given twice).
+std::optional<EndingFailure> decode_startup_failure(std::string_view line);
 
-// The frame that ended the start: a failure frame fails with its desktop code; anything else must read
-// as a `Ready` ("DAEMON_READY_INVALID" otherwise). Whether it matches the spawn is the caller's check.
-std::expected<Ready, std::string> read_ending_frame(std::string_view line);
+// The frame that ended the start: a failure frame fails as `decode_startup_failure` says; anything else
+// must read as a `Ready` (a failure without a code otherwise). Whether it matches the spawn is the
+// caller's check.
+std::expected<Ready, EndingFailure> read_ending_frame(std::string_view line);
 
 }  // namespace norvane_desktop::bootstrap

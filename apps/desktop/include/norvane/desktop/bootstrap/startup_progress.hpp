@@ -32,11 +32,11 @@ NORVANE_JSON_RECORD(Progress, "Progress", codec::strict, codec::field("schema", 
 
 // Reads lines from the daemon's non-blocking standard output until one is not a progress frame, and
 // returns that line. Each phase is stored in `upgrade_phase` (when there is a slot) and must come strictly
-// later than the one before. Codes: those of `read_frame`, and "DAEMON_READY_INVALID" for a line that is
-// no JSON or a progress frame that does not read or does not advance.
-std::expected<std::string, std::string> read_ready(int standard_output, const std::atomic<bool>& cancel,
-                                                   const UpgradePhaseSlot& upgrade_phase, const Clock& clock);
-std::expected<std::string, std::string> read_ready(int standard_output, const std::atomic<bool>& cancel,
-                                                   const UpgradePhaseSlot& upgrade_phase);
+// later than the one before. Fails as `read_frame` does, and invalid for a line that is no JSON or a
+// progress frame that does not read or does not advance.
+std::expected<std::string, FrameFailure> read_ready(int standard_output, const std::atomic<bool>& cancel,
+                                                    const UpgradePhaseSlot& upgrade_phase, const Clock& clock);
+std::expected<std::string, FrameFailure> read_ready(int standard_output, const std::atomic<bool>& cancel,
+                                                    const UpgradePhaseSlot& upgrade_phase);
 
 }  // namespace norvane_desktop::bootstrap::startup_progress

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/host_runtime/gateway_listener.hpp"
 #include "norvane/host_runtime/subscription_proxy.hpp"
@@ -54,7 +54,7 @@ NORVANE_JSON_RECORD(
     codec::field("ready", &GatewayListenerView::ready));
 
 // The data root the set-up resolved; "APP_DATA_UNAVAILABLE" without one. Nothing is created.
-std::expected<std::filesystem::path, std::string> root(const startup::StartupState& startup);
+std::expected<std::filesystem::path, std::string> root(const lifecycle::startup::StartupState& startup);
 
 // Switches the desired listener's address, keeping its port settings; the store records the change as
 // submitted. An external listener needs the risk accepted, which is checked before the store is read.
@@ -65,7 +65,7 @@ std::expected<GatewayListenerConfigV1, std::string> configure_listener(const std
 // The stored record with the address an agent on this machine connects to; the slot is waited for after the
 // store was read and held across the agent read, whose failure only leaves the count out.
 std::expected<GatewayListenerView, std::string> gateway_view(const std::filesystem::path& root,
-                                                             startup::SessionSlot& slot);
+                                                             lifecycle::startup::SessionSlot& slot);
 
 // Where an agent on this machine reaches the applied listener: all interfaces are reached on loopback.
 std::string connect_address(const norvane_host_runtime::socket_address::SocketAddress& applied);
@@ -76,12 +76,12 @@ namespace norvane_desktop::bridge::subscription_proxy {
 
 // The store of the data root the set-up resolved; "APP_DATA_UNAVAILABLE" without one. Touches no file.
 std::expected<norvane_host_runtime::subscription_proxy::SubscriptionProxyStore, std::string> store(
-    const startup::StartupState& startup);
+    const lifecycle::startup::StartupState& startup);
 
 // The desired record and whether the daemon in the slot runs with it: both files are read first, then the
 // slot's lock is taken only to see whether it holds a session.
 std::expected<norvane_host_runtime::subscription_proxy::SubscriptionProxyView, std::string> status(
     const norvane_host_runtime::subscription_proxy::SubscriptionProxyStore& store,
-    startup::SessionSlot& slot);
+    lifecycle::startup::SessionSlot& slot);
 
 }  // namespace norvane_desktop::bridge::subscription_proxy

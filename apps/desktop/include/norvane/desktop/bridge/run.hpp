@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "norvane/desktop/bridge/assets.hpp"
-#include "norvane/desktop/bridge/launch_presentation.hpp"
+#include "norvane/desktop/lifecycle/launch_presentation.hpp"
 #include "norvane/desktop/bridge/shell.hpp"
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
 
 // The desktop application: the shell with its window "main", the dispatcher, the set-up that takes the
@@ -15,7 +15,7 @@ namespace norvane_desktop::bridge {
 
 struct RunOptions {
   bool background = false;
-  startup::ResidentStart resident_start = startup::resident_start_unavailable;
+  lifecycle::startup::ResidentStart resident_start = lifecycle::startup::resident_start_unavailable;
   const AssetTable* assets = nullptr;  // the embedded front end when none
   // Starts the program again in place of this process, after a restart's shutdown has run; returns only
   // when that failed. None: a restart ends the process as an exit does.
@@ -29,8 +29,8 @@ class Application {
   virtual ~Application() = default;
 
   virtual Shell& shell() = 0;
-  virtual startup::DesktopState& state() = 0;
-  virtual const launch_presentation::LaunchPresentation& presentation() const = 0;
+  virtual lifecycle::startup::DesktopState& state() = 0;
+  virtual const lifecycle::launch_presentation::LaunchPresentation& presentation() const = 0;
   virtual Dispatcher& dispatcher() = 0;
 
   // An exit request with the status it asks for; the first one is held until the session is dropped.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/host_effects/codex_instance.hpp"
 #include "norvane/platform/io_error.hpp"
@@ -26,7 +26,7 @@ using norvane_product_session::codex_desktop::LaunchTarget;
 
 // The two blocking steps, replaceable so that tests can observe them.
 struct CodexLaunchSteps {
-  bridge::startup::BlockingRunner blocking;
+  lifecycle::startup::BlockingRunner blocking;
   std::function<std::expected<norvane_desktop_host_effects::codex_instance::SharedCodexSkills,
                               norvane_platform::IoError>(
       const norvane_desktop_host_effects::codex_instance::InstancePaths&)>

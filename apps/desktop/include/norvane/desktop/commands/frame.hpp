@@ -17,7 +17,7 @@
 #include "norvane/application_api/client_access/service_status.hpp"
 #include "norvane/client_core/client.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/diagnostics/context.hpp"
 #include "norvane/diagnostics/event/control.hpp"
 #include "norvane/domain/json/codec.hpp"
@@ -73,11 +73,11 @@ class CommandFrame {
   // Registers the broker and an empty store of worker-dependency confirmations with the state, so that
   // closing a window declines that window's confirmations and forgets its pending selections. Called during
   // the set-up, before any command runs.
-  static std::shared_ptr<CommandFrame> create(std::shared_ptr<bridge::startup::DesktopState> state,
+  static std::shared_ptr<CommandFrame> create(std::shared_ptr<lifecycle::startup::DesktopState> state,
                                               WindowAccess windows,
                                               norvane_diagnostics::context::DiagnosticHandle diagnostics = {});
 
-  bridge::startup::DesktopState& state() const { return *state_; }
+  lifecycle::startup::DesktopState& state() const { return *state_; }
   ConfirmationBroker& broker() const { return *broker_; }
   WorkerDependencyConfirmationState& worker_dependency_confirmations() const { return *worker_dependencies_; }
   const WindowAccess& windows() const { return windows_; }
@@ -130,7 +130,7 @@ class CommandFrame {
   }
 
  private:
-  CommandFrame(std::shared_ptr<bridge::startup::DesktopState> state, std::shared_ptr<ConfirmationBroker> broker,
+  CommandFrame(std::shared_ptr<lifecycle::startup::DesktopState> state, std::shared_ptr<ConfirmationBroker> broker,
                std::shared_ptr<WorkerDependencyConfirmationState> worker_dependencies, WindowAccess windows,
                norvane_diagnostics::context::DiagnosticHandle diagnostics)
       : state_(std::move(state)),
@@ -148,7 +148,7 @@ class CommandFrame {
   void read_ended(norvane_diagnostics::event::control::ControlOperation operation,
                   std::chrono::steady_clock::time_point started, const DesktopFailure* failure) const;
 
-  std::shared_ptr<bridge::startup::DesktopState> state_;
+  std::shared_ptr<lifecycle::startup::DesktopState> state_;
   std::shared_ptr<ConfirmationBroker> broker_;
   std::shared_ptr<WorkerDependencyConfirmationState> worker_dependencies_;
   WindowAccess windows_;

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/desktop/updates/download.hpp"
 #include "norvane/desktop/updates/install.hpp"
 #include "norvane/desktop/updates/updates.hpp"
@@ -18,7 +18,7 @@ struct UpdateServices {
   std::function<updates::download::ReleaseEndpoint()> endpoint = updates::download::built_in_endpoint;
   // What a download stages with, and the pool its staging runs on (none: on the command's own task).
   std::function<updates::download::StagingHost()> staging = updates::download::system_staging_host;
-  bridge::startup::BlockingRunner blocking{};
+  lifecycle::startup::BlockingRunner blocking{};
   updates::download::ClientLimits limits{};
   // What an installation acts on (its blocking work goes to `blocking` unless it names a pool of its own),
   // and where its task runs: the command pool (none: a thread of its own).

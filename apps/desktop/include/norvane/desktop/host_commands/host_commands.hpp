@@ -10,7 +10,7 @@
 
 #include "norvane/desktop/bridge/diagnostics.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 
 namespace norvane_desktop::bridge {
 class Shell;
@@ -46,11 +46,11 @@ std::shared_ptr<HostWindow> shell_window(bridge::Shell& shell, std::function<voi
                                          std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 struct HostServices {
-  std::shared_ptr<bridge::startup::DesktopState> desktop;
+  std::shared_ptr<lifecycle::startup::DesktopState> desktop;
   bridge::diagnostics::DiagnosticsState diagnostics;
   std::shared_ptr<HostWindow> window;
   // The blocking pool: settings saves, folder checks, starting the opener and the connection recovery.
-  bridge::startup::BlockingRunner blocking;
+  lifecycle::startup::BlockingRunner blocking;
 };
 
 // Binds the host commands to their names.

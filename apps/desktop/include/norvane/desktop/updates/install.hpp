@@ -11,7 +11,7 @@
 
 #include "norvane/desktop/bootstrap/resident.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/desktop/native_diagnostics.hpp"
 #include "norvane/desktop/updates/installer.hpp"
 #include "norvane/desktop/updates/installer_control.hpp"
@@ -44,7 +44,7 @@ using Outcome = std::expected<T, std::string>;
 // Everything the installation reaches beyond the update state. The defaults are this process's own.
 struct InstallHost {
   // The session slot, the confirmation owners and the start-up state; none answers as an empty slot.
-  std::shared_ptr<bridge::startup::DesktopState> desktop{};
+  std::shared_ptr<lifecycle::startup::DesktopState> desktop{};
   // Asks the application to exit with the status; the shell holds the request until the session is gone.
   std::function<void(int status)> request_exit{};
   // The diagnostics start-up part a replacement daemon is started with.
@@ -59,7 +59,7 @@ struct InstallHost {
   std::function<installer::Result<installer::control::Installer>(const std::filesystem::path& handoff)>
       start_helper = installer::control::start;
   // Runs one piece of blocking work (the verification, the helper start, the commit); none runs it in place.
-  bridge::startup::BlockingRunner blocking{};
+  lifecycle::startup::BlockingRunner blocking{};
   // The pause between two status exchanges while the daemon still works.
   std::chrono::milliseconds poll{500};
 };

@@ -346,68 +346,71 @@ NORVANE_JSON_RECORD(RequestEnd, "RequestEnd", codec::strict,
 // ----- Sidecar execution record -----
 
 // How far one inference attempt through the sidecar got.
-enum class CpaInferencePhase : std::uint8_t { started, headers, transport, body };
-NORVANE_JSON_ENUM(CpaInferencePhase, "CpaInferencePhase", codec::EnumOptions{},
-                  {CpaInferencePhase::started, "started"}, {CpaInferencePhase::headers, "headers"},
-                  {CpaInferencePhase::transport, "transport"}, {CpaInferencePhase::body, "body"});
+enum class SidecarInferencePhase : std::uint8_t { started, headers, transport, body };
+NORVANE_JSON_ENUM(SidecarInferencePhase, "CpaInferencePhase", codec::EnumOptions{},
+                  {SidecarInferencePhase::started, "started"}, {SidecarInferencePhase::headers, "headers"},
+                  {SidecarInferencePhase::transport, "transport"}, {SidecarInferencePhase::body, "body"});
 
 // The error class of one inference attempt; "none" when it had none.
-enum class CpaInferenceError : std::uint8_t { none, cancelled, timeout, eof, unexpected_eof, dns, tls, network, other };
-NORVANE_JSON_ENUM(CpaInferenceError, "CpaInferenceError", codec::EnumOptions{}, {CpaInferenceError::none, "none"},
-                  {CpaInferenceError::cancelled, "cancelled"}, {CpaInferenceError::timeout, "timeout"},
-                  {CpaInferenceError::eof, "eof"}, {CpaInferenceError::unexpected_eof, "unexpected_eof"},
-                  {CpaInferenceError::dns, "dns"}, {CpaInferenceError::tls, "tls"},
-                  {CpaInferenceError::network, "network"}, {CpaInferenceError::other, "other"});
+enum class SidecarInferenceError : std::uint8_t { none, cancelled, timeout, eof, unexpected_eof, dns, tls, network,
+                                                   other };
+NORVANE_JSON_ENUM(SidecarInferenceError, "CpaInferenceError", codec::EnumOptions{},
+                  {SidecarInferenceError::none, "none"}, {SidecarInferenceError::cancelled, "cancelled"},
+                  {SidecarInferenceError::timeout, "timeout"}, {SidecarInferenceError::eof, "eof"},
+                  {SidecarInferenceError::unexpected_eof, "unexpected_eof"},
+                  {SidecarInferenceError::dns, "dns"}, {SidecarInferenceError::tls, "tls"},
+                  {SidecarInferenceError::network, "network"}, {SidecarInferenceError::other, "other"});
 
-struct CpaInferenceAttempt {
+struct SidecarInferenceAttempt {
   std::uint8_t ordinal = 0;
   std::optional<std::uint16_t> upstream_status;
-  CpaInferencePhase phase{};
-  CpaInferenceError error{};
-  friend bool operator==(const CpaInferenceAttempt&, const CpaInferenceAttempt&) = default;
+  SidecarInferencePhase phase{};
+  SidecarInferenceError error{};
+  friend bool operator==(const SidecarInferenceAttempt&, const SidecarInferenceAttempt&) = default;
 };
-NORVANE_JSON_RECORD(CpaInferenceAttempt, "CpaInferenceAttempt", codec::strict,
-                    field("ordinal", &CpaInferenceAttempt::ordinal),
-                    field("upstream_status", &CpaInferenceAttempt::upstream_status).write_null(),
-                    field("phase", &CpaInferenceAttempt::phase), field("error", &CpaInferenceAttempt::error));
+NORVANE_JSON_RECORD(SidecarInferenceAttempt, "CpaInferenceAttempt", codec::strict,
+                    field("ordinal", &SidecarInferenceAttempt::ordinal),
+                    field("upstream_status", &SidecarInferenceAttempt::upstream_status).write_null(),
+                    field("phase", &SidecarInferenceAttempt::phase),
+                    field("error", &SidecarInferenceAttempt::error));
 
 // The first and the last inference attempt, each written as null when absent.
-struct CpaInferenceObservation {
+struct SidecarInferenceObservation {
   std::uint16_t downstream_status = 0;
-  std::optional<CpaInferenceAttempt> first;
-  std::optional<CpaInferenceAttempt> last;
-  friend bool operator==(const CpaInferenceObservation&, const CpaInferenceObservation&) = default;
+  std::optional<SidecarInferenceAttempt> first;
+  std::optional<SidecarInferenceAttempt> last;
+  friend bool operator==(const SidecarInferenceObservation&, const SidecarInferenceObservation&) = default;
 };
-NORVANE_JSON_RECORD(CpaInferenceObservation, "CpaInferenceObservation", codec::strict,
-                    field("downstream_status", &CpaInferenceObservation::downstream_status),
-                    field("first", &CpaInferenceObservation::first).write_null(),
-                    field("last", &CpaInferenceObservation::last).write_null());
+NORVANE_JSON_RECORD(SidecarInferenceObservation, "CpaInferenceObservation", codec::strict,
+                    field("downstream_status", &SidecarInferenceObservation::downstream_status),
+                    field("first", &SidecarInferenceObservation::first).write_null(),
+                    field("last", &SidecarInferenceObservation::last).write_null());
 
-struct CpaExecutionUnknown {
-  friend bool operator==(CpaExecutionUnknown, CpaExecutionUnknown) = default;
+struct SidecarExecutionUnknown {
+  friend bool operator==(SidecarExecutionUnknown, SidecarExecutionUnknown) = default;
 };
-struct CpaExecutionKnown {
+struct SidecarExecutionKnown {
   std::uint8_t inference_attempts = 0;
   std::uint8_t unauthorized_responses = 0;
   std::uint8_t auth_recovery_attempts = 0;
   std::uint8_t auth_recovery_successes = 0;
-  std::optional<CpaInferenceObservation> inference;
-  friend bool operator==(const CpaExecutionKnown&, const CpaExecutionKnown&) = default;
+  std::optional<SidecarInferenceObservation> inference;
+  friend bool operator==(const SidecarExecutionKnown&, const SidecarExecutionKnown&) = default;
 };
 
 // A request's execution through the sidecar, tagged by its "status" wherever that stands. "unknown" takes
 // no keys of its own and ignores whatever else the object holds; "known" is strict.
-struct CpaExecution : std::variant<CpaExecutionUnknown, CpaExecutionKnown> {
+struct SidecarExecution : std::variant<SidecarExecutionUnknown, SidecarExecutionKnown> {
   using variant::variant;
 };
-NORVANE_JSON_UNION(CpaExecution, "CpaExecution", codec::internally_tagged("status"),
-                   codec::unit<CpaExecutionUnknown>("unknown"),
-                   codec::fields<CpaExecutionKnown>(
-                       "known", field("inference_attempts", &CpaExecutionKnown::inference_attempts),
-                       field("unauthorized_responses", &CpaExecutionKnown::unauthorized_responses),
-                       field("auth_recovery_attempts", &CpaExecutionKnown::auth_recovery_attempts),
-                       field("auth_recovery_successes", &CpaExecutionKnown::auth_recovery_successes),
-                       field("inference", &CpaExecutionKnown::inference).omit_none().omissible_at_end()));
+NORVANE_JSON_UNION(SidecarExecution, "CpaExecution", codec::internally_tagged("status"),
+                   codec::unit<SidecarExecutionUnknown>("unknown"),
+                   codec::fields<SidecarExecutionKnown>(
+                       "known", field("inference_attempts", &SidecarExecutionKnown::inference_attempts),
+                       field("unauthorized_responses", &SidecarExecutionKnown::unauthorized_responses),
+                       field("auth_recovery_attempts", &SidecarExecutionKnown::auth_recovery_attempts),
+                       field("auth_recovery_successes", &SidecarExecutionKnown::auth_recovery_successes),
+                       field("inference", &SidecarExecutionKnown::inference).omit_none().omissible_at_end()));
 
 // ----- Upstream wire event -----
 
@@ -431,7 +434,7 @@ struct UpstreamWire {
   std::optional<CorrelationToken> upstream_request_token;
   std::optional<WireHttpProtocol> http_protocol;
   std::optional<WireProviderError> provider_error;
-  std::optional<CpaExecution> cpa_execution;
+  std::optional<SidecarExecution> cpa_execution;
   friend bool operator==(const UpstreamWire&, const UpstreamWire&) = default;
 };
 NORVANE_JSON_RECORD(UpstreamWire, "UpstreamWire", codec::strict,

@@ -255,9 +255,9 @@ NORVANE_JSON_RECORD(WorkerStage, "WorkerStage", codec::strict, field("harness", 
 
 }  // namespace worker
 
-namespace cpa {
+namespace sidecar {
 
-enum class CpaStageKind : std::uint8_t {
+enum class SidecarStageKind : std::uint8_t {
   subscription_maintenance,
   native_credential_read,
   managed_credential_read,
@@ -267,16 +267,17 @@ enum class CpaStageKind : std::uint8_t {
   ready_wait,
   control_call,
 };
-NORVANE_JSON_ENUM(CpaStageKind, "CpaStageKind", codec::EnumOptions{},
-                  {CpaStageKind::subscription_maintenance, "subscription_maintenance"},
-                  {CpaStageKind::native_credential_read, "native_credential_read"},
-                  {CpaStageKind::managed_credential_read, "managed_credential_read"},
-                  {CpaStageKind::artifact_locate, "artifact_locate"},
-                  {CpaStageKind::artifact_validate, "artifact_validate"},
-                  {CpaStageKind::process_spawn, "process_spawn"}, {CpaStageKind::ready_wait, "ready_wait"},
-                  {CpaStageKind::control_call, "control_call"});
+NORVANE_JSON_ENUM(SidecarStageKind, "CpaStageKind", codec::EnumOptions{},
+                  {SidecarStageKind::subscription_maintenance, "subscription_maintenance"},
+                  {SidecarStageKind::native_credential_read, "native_credential_read"},
+                  {SidecarStageKind::managed_credential_read, "managed_credential_read"},
+                  {SidecarStageKind::artifact_locate, "artifact_locate"},
+                  {SidecarStageKind::artifact_validate, "artifact_validate"},
+                  {SidecarStageKind::process_spawn, "process_spawn"},
+                  {SidecarStageKind::ready_wait, "ready_wait"},
+                  {SidecarStageKind::control_call, "control_call"});
 
-enum class CpaFailureCode : std::uint8_t {
+enum class SidecarFailureCode : std::uint8_t {
   credential_source_missing,
   credential_read_failed,
   credential_store_unsupported,
@@ -299,58 +300,61 @@ enum class CpaFailureCode : std::uint8_t {
   unknown,
 };
 NORVANE_JSON_ENUM(
-    CpaFailureCode, "CpaFailureCode", codec::EnumOptions{},
-    {CpaFailureCode::credential_source_missing, "credential_source_missing"},
-    {CpaFailureCode::credential_read_failed, "credential_read_failed"},
-    {CpaFailureCode::credential_store_unsupported, "credential_store_unsupported"},
-    {CpaFailureCode::credential_login_unsupported, "credential_login_unsupported"},
-    {CpaFailureCode::credential_account_missing, "credential_account_missing"},
-    {CpaFailureCode::credential_invalid, "credential_invalid"},
-    {CpaFailureCode::managed_login_required, "managed_login_required"},
-    {CpaFailureCode::artifact_unavailable, "artifact_unavailable"},
-    {CpaFailureCode::artifact_rejected, "artifact_rejected"}, {CpaFailureCode::spawn_failed, "spawn_failed"},
-    {CpaFailureCode::already_owned, "already_owned"}, {CpaFailureCode::ready_timeout, "ready_timeout"},
-    {CpaFailureCode::ready_rejected, "ready_rejected"}, {CpaFailureCode::control_timeout, "control_timeout"},
-    {CpaFailureCode::control_transport, "control_transport"},
-    {CpaFailureCode::control_authentication, "control_authentication"},
-    {CpaFailureCode::control_pin_not_applied, "control_pin_not_applied"},
-    {CpaFailureCode::native_client_version_unavailable, "native_client_version_unavailable"},
-    {CpaFailureCode::control_rejected, "control_rejected"}, {CpaFailureCode::unknown, "unknown"});
+    SidecarFailureCode, "CpaFailureCode", codec::EnumOptions{},
+    {SidecarFailureCode::credential_source_missing, "credential_source_missing"},
+    {SidecarFailureCode::credential_read_failed, "credential_read_failed"},
+    {SidecarFailureCode::credential_store_unsupported, "credential_store_unsupported"},
+    {SidecarFailureCode::credential_login_unsupported, "credential_login_unsupported"},
+    {SidecarFailureCode::credential_account_missing, "credential_account_missing"},
+    {SidecarFailureCode::credential_invalid, "credential_invalid"},
+    {SidecarFailureCode::managed_login_required, "managed_login_required"},
+    {SidecarFailureCode::artifact_unavailable, "artifact_unavailable"},
+    {SidecarFailureCode::artifact_rejected, "artifact_rejected"},
+    {SidecarFailureCode::spawn_failed, "spawn_failed"}, {SidecarFailureCode::already_owned, "already_owned"},
+    {SidecarFailureCode::ready_timeout, "ready_timeout"},
+    {SidecarFailureCode::ready_rejected, "ready_rejected"},
+    {SidecarFailureCode::control_timeout, "control_timeout"},
+    {SidecarFailureCode::control_transport, "control_transport"},
+    {SidecarFailureCode::control_authentication, "control_authentication"},
+    {SidecarFailureCode::control_pin_not_applied, "control_pin_not_applied"},
+    {SidecarFailureCode::native_client_version_unavailable, "native_client_version_unavailable"},
+    {SidecarFailureCode::control_rejected, "control_rejected"}, {SidecarFailureCode::unknown, "unknown"});
 
-struct CpaStageEntered {
-  friend bool operator==(CpaStageEntered, CpaStageEntered) = default;
+struct SidecarStageEntered {
+  friend bool operator==(SidecarStageEntered, SidecarStageEntered) = default;
 };
-struct CpaStageCompleted {
-  friend bool operator==(CpaStageCompleted, CpaStageCompleted) = default;
+struct SidecarStageCompleted {
+  friend bool operator==(SidecarStageCompleted, SidecarStageCompleted) = default;
 };
-struct CpaStageFailed {
-  CpaFailureCode code{};
-  friend bool operator==(CpaStageFailed, CpaStageFailed) = default;
+struct SidecarStageFailed {
+  SidecarFailureCode code{};
+  friend bool operator==(SidecarStageFailed, SidecarStageFailed) = default;
 };
 
-struct CpaStageOutcome : std::variant<CpaStageEntered, CpaStageCompleted, CpaStageFailed> {
+struct SidecarStageOutcome : std::variant<SidecarStageEntered, SidecarStageCompleted, SidecarStageFailed> {
   using variant::variant;
 };
-NORVANE_JSON_UNION(CpaStageOutcome, "CpaStageOutcome", codec::externally_tagged,
-                   codec::unit<CpaStageEntered>("entered"), codec::unit<CpaStageCompleted>("completed"),
-                   codec::fields<CpaStageFailed>("failed", field("code", &CpaStageFailed::code))
+NORVANE_JSON_UNION(SidecarStageOutcome, "CpaStageOutcome", codec::externally_tagged,
+                   codec::unit<SidecarStageEntered>("entered"),
+                   codec::unit<SidecarStageCompleted>("completed"),
+                   codec::fields<SidecarStageFailed>("failed", field("code", &SidecarStageFailed::code))
                        .with_texts({.unknown = codec::Unknown::skip}));
 
-enum class CpaPhase : std::uint8_t { start, ready, exit };
-NORVANE_JSON_ENUM(CpaPhase, "CpaPhase", codec::EnumOptions{}, {CpaPhase::start, "start"},
-                  {CpaPhase::ready, "ready"}, {CpaPhase::exit, "exit"});
+enum class SidecarPhase : std::uint8_t { start, ready, exit };
+NORVANE_JSON_ENUM(SidecarPhase, "CpaPhase", codec::EnumOptions{}, {SidecarPhase::start, "start"},
+                  {SidecarPhase::ready, "ready"}, {SidecarPhase::exit, "exit"});
 
-struct CpaLifecycle {
-  CpaPhase phase{};
+struct SidecarLifecycle {
+  SidecarPhase phase{};
   std::uint64_t elapsed_ms = 0;
   std::optional<std::int32_t> exit_code;
   std::optional<std::int32_t> signal;
-  friend bool operator==(const CpaLifecycle&, const CpaLifecycle&) = default;
+  friend bool operator==(const SidecarLifecycle&, const SidecarLifecycle&) = default;
 };
-NORVANE_JSON_RECORD(CpaLifecycle, "CpaLifecycle", codec::strict, field("phase", &CpaLifecycle::phase),
-                    field("elapsed_ms", &CpaLifecycle::elapsed_ms),
-                    field("exit_code", &CpaLifecycle::exit_code).omit_none().omissible_at_end(),
-                    field("signal", &CpaLifecycle::signal).omit_none().omissible_at_end());
+NORVANE_JSON_RECORD(SidecarLifecycle, "CpaLifecycle", codec::strict, field("phase", &SidecarLifecycle::phase),
+                    field("elapsed_ms", &SidecarLifecycle::elapsed_ms),
+                    field("exit_code", &SidecarLifecycle::exit_code).omit_none().omissible_at_end(),
+                    field("signal", &SidecarLifecycle::signal).omit_none().omissible_at_end());
 
 enum class LeaseResultCode : std::uint8_t { granted, denied, expired, unavailable, unknown };
 NORVANE_JSON_ENUM(LeaseResultCode, "LeaseResultCode", codec::EnumOptions{},
@@ -387,25 +391,25 @@ NORVANE_JSON_RECORD(CredentialLease, "CredentialLease", codec::strict,
 
 // One stage of the sidecar's operation; the desktop writes one while it opens the daemon. A body without
 // "outcome" reads as completed.
-struct CpaStage {
-  CpaStageKind stage{};
+struct SidecarStage {
+  SidecarStageKind stage{};
   std::uint64_t elapsed_ms = 0;
   std::uint64_t restart_generation = 0;
-  CpaStageOutcome outcome = CpaStageCompleted{};
-  friend bool operator==(const CpaStage&, const CpaStage&) = default;
+  SidecarStageOutcome outcome = SidecarStageCompleted{};
+  friend bool operator==(const SidecarStage&, const SidecarStage&) = default;
 };
-NORVANE_JSON_RECORD(CpaStage, "CpaStage", codec::strict, field("stage", &CpaStage::stage),
-                    field("elapsed_ms", &CpaStage::elapsed_ms),
-                    field("restart_generation", &CpaStage::restart_generation),
-                    field("outcome", &CpaStage::outcome).or_default(+[] {
-                      return CpaStageOutcome(CpaStageCompleted{});
+NORVANE_JSON_RECORD(SidecarStage, "CpaStage", codec::strict, field("stage", &SidecarStage::stage),
+                    field("elapsed_ms", &SidecarStage::elapsed_ms),
+                    field("restart_generation", &SidecarStage::restart_generation),
+                    field("outcome", &SidecarStage::outcome).or_default(+[] {
+                      return SidecarStageOutcome(SidecarStageCompleted{});
                     }));
 
-}  // namespace cpa
+}  // namespace sidecar
 
-namespace cpa_control {
+namespace sidecar_control {
 
-enum class CpaControlPhase : std::uint8_t {
+enum class SidecarControlPhase : std::uint8_t {
   inventory_read,
   account_read,
   controls_read,
@@ -413,16 +417,16 @@ enum class CpaControlPhase : std::uint8_t {
   account_pin,
   catalog_pin
 };
-NORVANE_JSON_ENUM(CpaControlPhase, "CpaControlPhase", codec::EnumOptions{},
-                  {CpaControlPhase::inventory_read, "inventory_read"},
-                  {CpaControlPhase::account_read, "account_read"},
-                  {CpaControlPhase::controls_read, "controls_read"},
-                  {CpaControlPhase::controls_patch, "controls_patch"},
-                  {CpaControlPhase::account_pin, "account_pin"},
-                  {CpaControlPhase::catalog_pin, "catalog_pin"});
+NORVANE_JSON_ENUM(SidecarControlPhase, "CpaControlPhase", codec::EnumOptions{},
+                  {SidecarControlPhase::inventory_read, "inventory_read"},
+                  {SidecarControlPhase::account_read, "account_read"},
+                  {SidecarControlPhase::controls_read, "controls_read"},
+                  {SidecarControlPhase::controls_patch, "controls_patch"},
+                  {SidecarControlPhase::account_pin, "account_pin"},
+                  {SidecarControlPhase::catalog_pin, "catalog_pin"});
 
 // Which checks of a pin ran, each only when it did; an empty record is written as {}.
-struct CpaPinChecks {
+struct SidecarPinChecks {
   std::optional<bool> account_index_matches;
   std::optional<bool> account_retry_zero;
   std::optional<bool> persisted_prefix_matches;
@@ -433,61 +437,70 @@ struct CpaPinChecks {
   std::optional<bool> account_model_ids_valid;
   std::optional<std::uint32_t> account_model_count;
   std::optional<std::uint32_t> catalog_missing_count;
-  friend bool operator==(const CpaPinChecks&, const CpaPinChecks&) = default;
+  friend bool operator==(const SidecarPinChecks&, const SidecarPinChecks&) = default;
 };
 NORVANE_JSON_RECORD(
-    CpaPinChecks, "CpaPinChecks", codec::strict,
-    field("account_index_matches", &CpaPinChecks::account_index_matches).omit_none().omissible_at_end(),
-    field("account_retry_zero", &CpaPinChecks::account_retry_zero).omit_none().omissible_at_end(),
-    field("persisted_prefix_matches", &CpaPinChecks::persisted_prefix_matches).omit_none().omissible_at_end(),
-    field("persisted_retry_zero", &CpaPinChecks::persisted_retry_zero).omit_none().omissible_at_end(),
-    field("persisted_cooling_disabled", &CpaPinChecks::persisted_cooling_disabled)
+    SidecarPinChecks, "CpaPinChecks", codec::strict,
+    field("account_index_matches", &SidecarPinChecks::account_index_matches).omit_none().omissible_at_end(),
+    field("account_retry_zero", &SidecarPinChecks::account_retry_zero).omit_none().omissible_at_end(),
+    field("persisted_prefix_matches", &SidecarPinChecks::persisted_prefix_matches)
         .omit_none()
         .omissible_at_end(),
-    field("account_models_nonempty", &CpaPinChecks::account_models_nonempty).omit_none().omissible_at_end(),
-    field("account_models_prefixed", &CpaPinChecks::account_models_prefixed).omit_none().omissible_at_end(),
-    field("account_model_ids_valid", &CpaPinChecks::account_model_ids_valid).omit_none().omissible_at_end(),
-    field("account_model_count", &CpaPinChecks::account_model_count).omit_none().omissible_at_end(),
-    field("catalog_missing_count", &CpaPinChecks::catalog_missing_count).omit_none().omissible_at_end());
+    field("persisted_retry_zero", &SidecarPinChecks::persisted_retry_zero).omit_none().omissible_at_end(),
+    field("persisted_cooling_disabled", &SidecarPinChecks::persisted_cooling_disabled)
+        .omit_none()
+        .omissible_at_end(),
+    field("account_models_nonempty", &SidecarPinChecks::account_models_nonempty)
+        .omit_none()
+        .omissible_at_end(),
+    field("account_models_prefixed", &SidecarPinChecks::account_models_prefixed)
+        .omit_none()
+        .omissible_at_end(),
+    field("account_model_ids_valid", &SidecarPinChecks::account_model_ids_valid)
+        .omit_none()
+        .omissible_at_end(),
+    field("account_model_count", &SidecarPinChecks::account_model_count).omit_none().omissible_at_end(),
+    field("catalog_missing_count", &SidecarPinChecks::catalog_missing_count).omit_none().omissible_at_end());
 
 // Unlike a stage, a control phase must name its outcome: a missing "outcome" rejects the body.
-struct CpaControl {
-  CpaControlPhase phase{};
-  cpa::CpaStageOutcome outcome;
+struct SidecarControl {
+  SidecarControlPhase phase{};
+  sidecar::SidecarStageOutcome outcome;
   std::uint64_t elapsed_ms = 0;
   std::uint64_t total_elapsed_ms = 0;
   std::uint64_t budget_ms = 0;
   bool refresh_models = false;
   std::optional<std::uint32_t> account_ordinal;
   std::uint32_t polls = 0;
-  CpaPinChecks checks;
-  friend bool operator==(const CpaControl&, const CpaControl&) = default;
+  SidecarPinChecks checks;
+  friend bool operator==(const SidecarControl&, const SidecarControl&) = default;
 };
-NORVANE_JSON_RECORD(CpaControl, "CpaControl", codec::strict, field("phase", &CpaControl::phase),
-                    field("outcome", &CpaControl::outcome), field("elapsed_ms", &CpaControl::elapsed_ms),
-                    field("total_elapsed_ms", &CpaControl::total_elapsed_ms),
-                    field("budget_ms", &CpaControl::budget_ms),
-                    field("refresh_models", &CpaControl::refresh_models),
-                    field("account_ordinal", &CpaControl::account_ordinal).omit_none(),
-                    field("polls", &CpaControl::polls), field("checks", &CpaControl::checks));
+NORVANE_JSON_RECORD(SidecarControl, "CpaControl", codec::strict, field("phase", &SidecarControl::phase),
+                    field("outcome", &SidecarControl::outcome),
+                    field("elapsed_ms", &SidecarControl::elapsed_ms),
+                    field("total_elapsed_ms", &SidecarControl::total_elapsed_ms),
+                    field("budget_ms", &SidecarControl::budget_ms),
+                    field("refresh_models", &SidecarControl::refresh_models),
+                    field("account_ordinal", &SidecarControl::account_ordinal).omit_none(),
+                    field("polls", &SidecarControl::polls), field("checks", &SidecarControl::checks));
 
-}  // namespace cpa_control
+}  // namespace sidecar_control
 
-namespace cpa_model_discovery {
+namespace sidecar_model_discovery {
 
-enum class CpaDiscoveryUnavailable : std::uint8_t {
+enum class SidecarDiscoveryUnavailable : std::uint8_t {
   metadata_absent,
   invalid_metadata,
   no_attempt,
   observation_limit
 };
-NORVANE_JSON_ENUM(CpaDiscoveryUnavailable, "CpaDiscoveryUnavailable", codec::EnumOptions{},
-                  {CpaDiscoveryUnavailable::metadata_absent, "metadata_absent"},
-                  {CpaDiscoveryUnavailable::invalid_metadata, "invalid_metadata"},
-                  {CpaDiscoveryUnavailable::no_attempt, "no_attempt"},
-                  {CpaDiscoveryUnavailable::observation_limit, "observation_limit"});
+NORVANE_JSON_ENUM(SidecarDiscoveryUnavailable, "CpaDiscoveryUnavailable", codec::EnumOptions{},
+                  {SidecarDiscoveryUnavailable::metadata_absent, "metadata_absent"},
+                  {SidecarDiscoveryUnavailable::invalid_metadata, "invalid_metadata"},
+                  {SidecarDiscoveryUnavailable::no_attempt, "no_attempt"},
+                  {SidecarDiscoveryUnavailable::observation_limit, "observation_limit"});
 
-enum class CpaDiscoveryPhase : std::uint8_t {
+enum class SidecarDiscoveryPhase : std::uint8_t {
   credentials,
   client_version,
   request,
@@ -495,18 +508,21 @@ enum class CpaDiscoveryPhase : std::uint8_t {
   catalog,
   registration
 };
-NORVANE_JSON_ENUM(CpaDiscoveryPhase, "CpaDiscoveryPhase", codec::EnumOptions{},
-                  {CpaDiscoveryPhase::credentials, "credentials"},
-                  {CpaDiscoveryPhase::client_version, "client_version"},
-                  {CpaDiscoveryPhase::request, "request"}, {CpaDiscoveryPhase::response, "response"},
-                  {CpaDiscoveryPhase::catalog, "catalog"}, {CpaDiscoveryPhase::registration, "registration"});
+NORVANE_JSON_ENUM(SidecarDiscoveryPhase, "CpaDiscoveryPhase", codec::EnumOptions{},
+                  {SidecarDiscoveryPhase::credentials, "credentials"},
+                  {SidecarDiscoveryPhase::client_version, "client_version"},
+                  {SidecarDiscoveryPhase::request, "request"}, {SidecarDiscoveryPhase::response, "response"},
+                  {SidecarDiscoveryPhase::catalog, "catalog"},
+                  {SidecarDiscoveryPhase::registration, "registration"});
 
-enum class CpaDiscoveryOutcome : std::uint8_t { entered, completed, failed, discarded };
-NORVANE_JSON_ENUM(CpaDiscoveryOutcome, "CpaDiscoveryOutcome", codec::EnumOptions{},
-                  {CpaDiscoveryOutcome::entered, "entered"}, {CpaDiscoveryOutcome::completed, "completed"},
-                  {CpaDiscoveryOutcome::failed, "failed"}, {CpaDiscoveryOutcome::discarded, "discarded"});
+enum class SidecarDiscoveryOutcome : std::uint8_t { entered, completed, failed, discarded };
+NORVANE_JSON_ENUM(SidecarDiscoveryOutcome, "CpaDiscoveryOutcome", codec::EnumOptions{},
+                  {SidecarDiscoveryOutcome::entered, "entered"},
+                  {SidecarDiscoveryOutcome::completed, "completed"},
+                  {SidecarDiscoveryOutcome::failed, "failed"},
+                  {SidecarDiscoveryOutcome::discarded, "discarded"});
 
-enum class CpaDiscoveryReason : std::uint8_t {
+enum class SidecarDiscoveryReason : std::uint8_t {
   missing_access_token,
   client_version_unavailable,
   cancelled,
@@ -529,49 +545,50 @@ enum class CpaDiscoveryReason : std::uint8_t {
   account_disabled,
   account_changed,
 };
-NORVANE_JSON_ENUM(CpaDiscoveryReason, "CpaDiscoveryReason", codec::EnumOptions{},
-                  {CpaDiscoveryReason::missing_access_token, "missing_access_token"},
-                  {CpaDiscoveryReason::client_version_unavailable, "client_version_unavailable"},
-                  {CpaDiscoveryReason::cancelled, "cancelled"}, {CpaDiscoveryReason::timeout, "timeout"},
-                  {CpaDiscoveryReason::dns_failure, "dns_failure"},
-                  {CpaDiscoveryReason::connect_failure, "connect_failure"},
-                  {CpaDiscoveryReason::proxy_failure, "proxy_failure"},
-                  {CpaDiscoveryReason::proxy_rejected, "proxy_rejected"},
-                  {CpaDiscoveryReason::tls_failure, "tls_failure"},
-                  {CpaDiscoveryReason::transport_failure, "transport_failure"},
-                  {CpaDiscoveryReason::http_rejected, "http_rejected"},
-                  {CpaDiscoveryReason::body_read_failure, "body_read_failure"},
-                  {CpaDiscoveryReason::response_too_large, "response_too_large"},
-                  {CpaDiscoveryReason::invalid_catalog, "invalid_catalog"},
-                  {CpaDiscoveryReason::invalid_model_id, "invalid_model_id"},
-                  {CpaDiscoveryReason::duplicate_model_id, "duplicate_model_id"},
-                  {CpaDiscoveryReason::empty_catalog, "empty_catalog"},
-                  {CpaDiscoveryReason::empty_after_filtering, "empty_after_filtering"},
-                  {CpaDiscoveryReason::account_missing, "account_missing"},
-                  {CpaDiscoveryReason::account_disabled, "account_disabled"},
-                  {CpaDiscoveryReason::account_changed, "account_changed"});
+NORVANE_JSON_ENUM(SidecarDiscoveryReason, "CpaDiscoveryReason", codec::EnumOptions{},
+                  {SidecarDiscoveryReason::missing_access_token, "missing_access_token"},
+                  {SidecarDiscoveryReason::client_version_unavailable, "client_version_unavailable"},
+                  {SidecarDiscoveryReason::cancelled, "cancelled"},
+                  {SidecarDiscoveryReason::timeout, "timeout"},
+                  {SidecarDiscoveryReason::dns_failure, "dns_failure"},
+                  {SidecarDiscoveryReason::connect_failure, "connect_failure"},
+                  {SidecarDiscoveryReason::proxy_failure, "proxy_failure"},
+                  {SidecarDiscoveryReason::proxy_rejected, "proxy_rejected"},
+                  {SidecarDiscoveryReason::tls_failure, "tls_failure"},
+                  {SidecarDiscoveryReason::transport_failure, "transport_failure"},
+                  {SidecarDiscoveryReason::http_rejected, "http_rejected"},
+                  {SidecarDiscoveryReason::body_read_failure, "body_read_failure"},
+                  {SidecarDiscoveryReason::response_too_large, "response_too_large"},
+                  {SidecarDiscoveryReason::invalid_catalog, "invalid_catalog"},
+                  {SidecarDiscoveryReason::invalid_model_id, "invalid_model_id"},
+                  {SidecarDiscoveryReason::duplicate_model_id, "duplicate_model_id"},
+                  {SidecarDiscoveryReason::empty_catalog, "empty_catalog"},
+                  {SidecarDiscoveryReason::empty_after_filtering, "empty_after_filtering"},
+                  {SidecarDiscoveryReason::account_missing, "account_missing"},
+                  {SidecarDiscoveryReason::account_disabled, "account_disabled"},
+                  {SidecarDiscoveryReason::account_changed, "account_changed"});
 
-struct CpaDiscoveryTiming {
-  CpaDiscoveryPhase phase{};
-  CpaDiscoveryOutcome outcome{};
+struct SidecarDiscoveryTiming {
+  SidecarDiscoveryPhase phase{};
+  SidecarDiscoveryOutcome outcome{};
   std::uint64_t elapsed_ms = 0;
-  std::optional<CpaDiscoveryReason> reason;
+  std::optional<SidecarDiscoveryReason> reason;
   std::optional<std::uint64_t> model_count;
-  friend bool operator==(const CpaDiscoveryTiming&, const CpaDiscoveryTiming&) = default;
+  friend bool operator==(const SidecarDiscoveryTiming&, const SidecarDiscoveryTiming&) = default;
 };
-NORVANE_JSON_RECORD(CpaDiscoveryTiming, "CpaDiscoveryTiming", codec::strict,
-                    field("phase", &CpaDiscoveryTiming::phase),
-                    field("outcome", &CpaDiscoveryTiming::outcome),
-                    field("elapsed_ms", &CpaDiscoveryTiming::elapsed_ms),
-                    field("reason", &CpaDiscoveryTiming::reason).omit_none().omissible_at_end(),
-                    field("model_count", &CpaDiscoveryTiming::model_count).omit_none().omissible_at_end());
+NORVANE_JSON_RECORD(
+    SidecarDiscoveryTiming, "CpaDiscoveryTiming", codec::strict,
+    field("phase", &SidecarDiscoveryTiming::phase), field("outcome", &SidecarDiscoveryTiming::outcome),
+    field("elapsed_ms", &SidecarDiscoveryTiming::elapsed_ms),
+    field("reason", &SidecarDiscoveryTiming::reason).omit_none().omissible_at_end(),
+    field("model_count", &SidecarDiscoveryTiming::model_count).omit_none().omissible_at_end());
 
 // One discovery attempt; its timings are always written, an empty list as [].
-struct CpaDiscoveryAttempt {
+struct SidecarDiscoveryAttempt {
   std::uint64_t attempt_id = 0;
-  CpaDiscoveryPhase phase{};
-  CpaDiscoveryOutcome outcome{};
-  std::optional<CpaDiscoveryReason> reason;
+  SidecarDiscoveryPhase phase{};
+  SidecarDiscoveryOutcome outcome{};
+  std::optional<SidecarDiscoveryReason> reason;
   std::uint64_t elapsed_ms = 0;
   std::uint64_t phase_elapsed_ms = 0;
   std::optional<std::uint16_t> http_status;
@@ -579,40 +596,40 @@ struct CpaDiscoveryAttempt {
   std::optional<std::uint64_t> model_count;
   std::optional<bool> generation_matches;
   std::optional<bool> registration_epoch_matches;
-  std::vector<CpaDiscoveryTiming> timings;
-  friend bool operator==(const CpaDiscoveryAttempt&, const CpaDiscoveryAttempt&) = default;
+  std::vector<SidecarDiscoveryTiming> timings;
+  friend bool operator==(const SidecarDiscoveryAttempt&, const SidecarDiscoveryAttempt&) = default;
 };
 NORVANE_JSON_RECORD(
-    CpaDiscoveryAttempt, "CpaDiscoveryAttempt", codec::strict,
-    field("attempt_id", &CpaDiscoveryAttempt::attempt_id), field("phase", &CpaDiscoveryAttempt::phase),
-    field("outcome", &CpaDiscoveryAttempt::outcome),
-    field("reason", &CpaDiscoveryAttempt::reason).omit_none(),
-    field("elapsed_ms", &CpaDiscoveryAttempt::elapsed_ms),
-    field("phase_elapsed_ms", &CpaDiscoveryAttempt::phase_elapsed_ms),
-    field("http_status", &CpaDiscoveryAttempt::http_status).omit_none(),
-    field("proxy_status", &CpaDiscoveryAttempt::proxy_status).omit_none(),
-    field("model_count", &CpaDiscoveryAttempt::model_count).omit_none(),
-    field("generation_matches", &CpaDiscoveryAttempt::generation_matches).omit_none(),
-    field("registration_epoch_matches", &CpaDiscoveryAttempt::registration_epoch_matches).omit_none(),
-    field("timings", &CpaDiscoveryAttempt::timings));
+    SidecarDiscoveryAttempt, "CpaDiscoveryAttempt", codec::strict,
+    field("attempt_id", &SidecarDiscoveryAttempt::attempt_id),
+    field("phase", &SidecarDiscoveryAttempt::phase), field("outcome", &SidecarDiscoveryAttempt::outcome),
+    field("reason", &SidecarDiscoveryAttempt::reason).omit_none(),
+    field("elapsed_ms", &SidecarDiscoveryAttempt::elapsed_ms),
+    field("phase_elapsed_ms", &SidecarDiscoveryAttempt::phase_elapsed_ms),
+    field("http_status", &SidecarDiscoveryAttempt::http_status).omit_none(),
+    field("proxy_status", &SidecarDiscoveryAttempt::proxy_status).omit_none(),
+    field("model_count", &SidecarDiscoveryAttempt::model_count).omit_none(),
+    field("generation_matches", &SidecarDiscoveryAttempt::generation_matches).omit_none(),
+    field("registration_epoch_matches", &SidecarDiscoveryAttempt::registration_epoch_matches).omit_none(),
+    field("timings", &SidecarDiscoveryAttempt::timings));
 
 struct DiscoveryObserved {
   std::uint32_t process_id = 0;
   std::uint64_t evicted_accounts = 0;
   bool retained_first_failure = false;
-  CpaDiscoveryAttempt attempt;
+  SidecarDiscoveryAttempt attempt;
   friend bool operator==(const DiscoveryObserved&, const DiscoveryObserved&) = default;
 };
 struct DiscoveryUnavailable {
-  CpaDiscoveryUnavailable reason{};
+  SidecarDiscoveryUnavailable reason{};
   friend bool operator==(const DiscoveryUnavailable&, const DiscoveryUnavailable&) = default;
 };
 
 // Tagged by "status" inside the object; the tag may stand anywhere in it and is written first.
-struct CpaDiscoveryObservation : std::variant<DiscoveryObserved, DiscoveryUnavailable> {
+struct SidecarDiscoveryObservation : std::variant<DiscoveryObserved, DiscoveryUnavailable> {
   using variant::variant;
 };
-NORVANE_JSON_UNION(CpaDiscoveryObservation, "CpaDiscoveryObservation", codec::internally_tagged("status"),
+NORVANE_JSON_UNION(SidecarDiscoveryObservation, "CpaDiscoveryObservation", codec::internally_tagged("status"),
                    codec::fields<DiscoveryObserved>(
                        "observed", field("process_id", &DiscoveryObserved::process_id),
                        field("evicted_accounts", &DiscoveryObserved::evicted_accounts),
@@ -621,16 +638,16 @@ NORVANE_JSON_UNION(CpaDiscoveryObservation, "CpaDiscoveryObservation", codec::in
                    codec::fields<DiscoveryUnavailable>("unavailable",
                                                        field("reason", &DiscoveryUnavailable::reason)));
 
-struct CpaModelDiscovery {
+struct SidecarModelDiscovery {
   std::optional<std::uint32_t> account_ordinal;
-  CpaDiscoveryObservation observation;
-  friend bool operator==(const CpaModelDiscovery&, const CpaModelDiscovery&) = default;
+  SidecarDiscoveryObservation observation;
+  friend bool operator==(const SidecarModelDiscovery&, const SidecarModelDiscovery&) = default;
 };
-NORVANE_JSON_RECORD(CpaModelDiscovery, "CpaModelDiscovery", codec::strict,
-                    field("account_ordinal", &CpaModelDiscovery::account_ordinal).omit_none(),
-                    field("observation", &CpaModelDiscovery::observation));
+NORVANE_JSON_RECORD(SidecarModelDiscovery, "CpaModelDiscovery", codec::strict,
+                    field("account_ordinal", &SidecarModelDiscovery::account_ordinal).omit_none(),
+                    field("observation", &SidecarModelDiscovery::observation));
 
-}  // namespace cpa_model_discovery
+}  // namespace sidecar_model_discovery
 
 namespace request_timing {
 

@@ -130,9 +130,6 @@ NORVANE_JSON_ENUM(ReadyIoError, "ReadyIoError", codec::EnumOptions{}, {ReadyIoEr
                   {ReadyIoError::closed, "closed"}, {ReadyIoError::timeout, "timeout"},
                   {ReadyIoError::protocol, "protocol"}, {ReadyIoError::io, "io"});
 
-// The class of a failed wait for the ready frame, from the wait's failure text.
-ReadyIoError ready_read_error_for(std::string_view failure_text);
-
 struct ProcessStart {
   common::ProcessRole role{};
   // "unknown" when the program's version text is not a valid token.

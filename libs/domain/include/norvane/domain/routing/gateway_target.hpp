@@ -31,15 +31,15 @@ struct UserConfiguredNative {
 };
 // The loopback endpoint of the managed subscription proxy sidecar. Both epochs are set where the sidecar is
 // managed; here they only have to be at least 1.
-struct ManagedCpaLoopback {
+struct ManagedSidecarLoopback {
   std::string uri;
   std::uint64_t runtime_epoch = 0;
   std::uint64_t target_epoch = 0;
-  friend bool operator==(const ManagedCpaLoopback&, const ManagedCpaLoopback&) = default;
+  friend bool operator==(const ManagedSidecarLoopback&, const ManagedSidecarLoopback&) = default;
 };
 
 // Holds any strings and numbers as read; validate_for says whether they are usable.
-struct GatewayOperationalTargetV1 : std::variant<RegisteredHttps, UserConfiguredNative, ManagedCpaLoopback> {
+struct GatewayOperationalTargetV1 : std::variant<RegisteredHttps, UserConfiguredNative, ManagedSidecarLoopback> {
   using variant::variant;
 
   // The uri, whatever the variant.
@@ -60,10 +60,10 @@ NORVANE_JSON_UNION(GatewayOperationalTargetV1, "GatewayOperationalTargetV1", cod
                    codec::fields<RegisteredHttps>("registered_https", codec::field("uri", &RegisteredHttps::uri)),
                    codec::fields<UserConfiguredNative>("user_configured_native",
                                                        codec::field("uri", &UserConfiguredNative::uri)),
-                   codec::fields<ManagedCpaLoopback>(
-                       "managed_cpa_loopback", codec::field("uri", &ManagedCpaLoopback::uri),
-                       codec::field("runtime_epoch", &ManagedCpaLoopback::runtime_epoch),
-                       codec::field("target_epoch", &ManagedCpaLoopback::target_epoch)));
+                   codec::fields<ManagedSidecarLoopback>(
+                       "managed_cpa_loopback", codec::field("uri", &ManagedSidecarLoopback::uri),
+                       codec::field("runtime_epoch", &ManagedSidecarLoopback::runtime_epoch),
+                       codec::field("target_epoch", &ManagedSidecarLoopback::target_epoch)));
 
 // A registered provider's endpoint: "https://", lower-case host labels without port or user information,
 // and a path of plain bytes with no query, fragment or "..".

@@ -7,7 +7,7 @@
 #include <string_view>
 
 // What the desktop process sets up about itself before anything else runs.
-namespace norvane_desktop::bridge::process_guard {
+namespace norvane_desktop::lifecycle::process_guard {
 
 // The environment switch that keeps the system's core-dump default, for a developer who needs a core.
 inline constexpr std::string_view allow_core_dump_variable = "NORVANE_ALLOW_CORE_DUMP";
@@ -39,4 +39,4 @@ bool raise_open_file_limit();
 // sent to the process; 0 when it is not blocked (its handler takes it then) or the watch could not be made.
 guint watch_held_signal(int signal_number, std::function<void()> on_signal);
 
-}  // namespace norvane_desktop::bridge::process_guard
+}  // namespace norvane_desktop::lifecycle::process_guard

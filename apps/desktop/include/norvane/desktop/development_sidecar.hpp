@@ -6,7 +6,7 @@
 #include <string_view>
 
 // Where the daemon finds its sidecar: next to the daemon executable, with the digest the manifest gives.
-namespace norvane_desktop::development_cpa {
+namespace norvane_desktop::development_sidecar {
 
 struct Sidecar {
   std::filesystem::path path;
@@ -16,11 +16,11 @@ struct Sidecar {
 };
 
 // The sidecar "cliproxyapi" beside `executable`, chosen from the embedded manifest for this build's
-// platform; the code of `cpa_manifest::artifact_for` when there is none. Nothing is read from disk.
+// platform; the code of `sidecar_manifest::artifact_for` when there is none. Nothing is read from disk.
 std::expected<Sidecar, std::string> adjacent_to(const std::filesystem::path& executable);
 
 // The same choice from another manifest text.
 std::expected<Sidecar, std::string> adjacent_to_for_testing(const std::filesystem::path& executable,
                                                             std::string_view manifest_text);
 
-}  // namespace norvane_desktop::development_cpa
+}  // namespace norvane_desktop::development_sidecar

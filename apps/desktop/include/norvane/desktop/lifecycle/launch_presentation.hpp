@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace norvane_desktop::bridge::launch_presentation {
+namespace norvane_desktop::lifecycle::launch_presentation {
 
 struct LaunchPresentation {
   bool background = false;
@@ -65,4 +65,4 @@ bool hand_over_reopen(const std::filesystem::path& socket_path,
 bool hand_over_reopen(const std::vector<std::filesystem::path>& socket_paths,
                       std::chrono::milliseconds patience = std::chrono::seconds(5));
 
-}  // namespace norvane_desktop::bridge::launch_presentation
+}  // namespace norvane_desktop::lifecycle::launch_presentation

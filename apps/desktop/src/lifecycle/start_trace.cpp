@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 
 #include <time.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace norvane_desktop::bridge::start_trace {
+namespace norvane_desktop::lifecycle::start_trace {
 
 bool enabled() {
   static const bool on = std::getenv(std::string(variable).c_str()) != nullptr;
@@ -26,4 +26,4 @@ void mark_at(std::string_view what, double monotonic_milliseconds) {
                static_cast<int>(what.size()), what.data());
 }
 
-}  // namespace norvane_desktop::bridge::start_trace
+}  // namespace norvane_desktop::lifecycle::start_trace

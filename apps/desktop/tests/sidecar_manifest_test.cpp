@@ -1,14 +1,14 @@
-#include "norvane/desktop/cpa_manifest.hpp"
+#include "norvane/desktop/sidecar_manifest.hpp"
 
 #include <gtest/gtest.h>
 #include <norvane/testing/expected.hpp>
 
 #include <string>
 
-#include "norvane/desktop/development_cpa.hpp"
+#include "norvane/desktop/development_sidecar.hpp"
 #include "norvane/domain/json/codec.hpp"
 
-namespace norvane_desktop::cpa_manifest {
+namespace norvane_desktop::sidecar_manifest {
 namespace {
 
 constexpr char commit[] = "0123456789abcdef0123456789abcdef01234567";
@@ -138,17 +138,17 @@ TEST(EmbeddedManifestTest, ReadsAndHasNoSidecarForThisBuild) {
   EXPECT_TRUE(embedded_manifest().ends_with("}\n"));
   EXPECT_THAT(artifact_for(embedded_manifest(), build_os, build_arch, false),
               FailedWith("BUNDLED_CPA_TARGET_UNAVAILABLE"));
-  EXPECT_THAT(development_cpa::adjacent_to("/opt/norvane/bin/norvaned"),
+  EXPECT_THAT(development_sidecar::adjacent_to("/opt/norvane/bin/norvaned"),
               FailedWith("BUNDLED_CPA_TARGET_UNAVAILABLE"));
 }
 
 TEST(AdjacentToTest, PlacesTheSidecarBesideTheExecutable) {
   const std::string text = manifest_text(artifact_text(std::string(build_os), std::string(build_arch)));
-  auto sidecar = development_cpa::adjacent_to_for_testing("/opt/norvane/bin/norvaned", text);
+  auto sidecar = development_sidecar::adjacent_to_for_testing("/opt/norvane/bin/norvaned", text);
   ASSERT_TRUE(sidecar.has_value()) << sidecar.error();
   EXPECT_EQ(sidecar->path, std::filesystem::path("/opt/norvane/bin/cliproxyapi"));
   EXPECT_EQ(sidecar->sha256, digest);
 }
 
 }  // namespace
-}  // namespace norvane_desktop::cpa_manifest
+}  // namespace norvane_desktop::sidecar_manifest

@@ -12,7 +12,7 @@
 // runs its own executable again, with the arguments and the environment it was started with. Every
 // descriptor above standard error is marked close-on-exec first (the host lock above all, and whatever the
 // libraries opened), so the new image takes the lock, reads the host stores and starts a daemon of its own.
-namespace norvane_desktop::bridge::restart {
+namespace norvane_desktop::lifecycle::restart {
 
 // A child's identity across the exec: its pid and its start time in clock ticks since boot, so that a pid
 // used again by a later process is not taken for the one first seen.
@@ -69,18 +69,18 @@ InheritedChildren wait_for_inherited_children(std::optional<std::string_view> no
 inline constexpr std::chrono::seconds inherited_children_patience{5};
 std::vector<ChildIdentity> reap_inherited_children();
 
-}  // namespace norvane_desktop::bridge::restart
+}  // namespace norvane_desktop::lifecycle::restart
 
 namespace norvane_desktop::bridge {
 class Application;
 }
 
-namespace norvane_desktop::bridge::restart {
+namespace norvane_desktop::lifecycle::restart {
 
 // For the tests of a whole running program, which only test builds honour: "--restart-trigger=PATH" makes
 // the application, once its session has started, look for that file every 50 ms, and when it is there,
 // remove it and request one restart.
 inline constexpr std::string_view restart_trigger_switch = "--restart-trigger=";
-void watch_restart_switch(Application& application, int argc, const char* const* argv);
+void watch_restart_switch(bridge::Application& application, int argc, const char* const* argv);
 
-}  // namespace norvane_desktop::bridge::restart
+}  // namespace norvane_desktop::lifecycle::restart

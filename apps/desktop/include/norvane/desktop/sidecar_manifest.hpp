@@ -11,7 +11,7 @@
 
 // The sidecar artifact manifest compiled into the desktop: which sidecar build the daemon is to run on
 // this machine, and the digest that file must have. The desktop never runs or reads the sidecar itself.
-namespace norvane_desktop::cpa_manifest {
+namespace norvane_desktop::sidecar_manifest {
 
 namespace codec = norvane_domain::json::codec;
 
@@ -85,4 +85,4 @@ NORVANE_JSON_RECORD(Manifest, "Manifest", codec::strict, codec::field("schema", 
 std::expected<Artifact, std::string> artifact_for(std::string_view manifest_text, std::string_view os,
                                                   std::string_view arch, bool allow_development);
 
-}  // namespace norvane_desktop::cpa_manifest
+}  // namespace norvane_desktop::sidecar_manifest

@@ -1,11 +1,11 @@
-#include "norvane/desktop/bridge/task_pool.hpp"
+#include "norvane/desktop/lifecycle/task_pool.hpp"
 
 #include <cassert>
 #include <iterator>
 #include <system_error>
 #include <utility>
 
-namespace norvane_desktop::bridge {
+namespace norvane_desktop::lifecycle {
 
 TaskPool::TaskPool(TaskPoolLimits limits) : limits_(limits) {
   assert(limits_.ceiling >= 1 && limits_.resting <= limits_.ceiling);
@@ -99,4 +99,4 @@ void TaskPool::reap_ended() {
   ended_.clear();
 }
 
-}  // namespace norvane_desktop::bridge
+}  // namespace norvane_desktop::lifecycle

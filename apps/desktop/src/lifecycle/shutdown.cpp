@@ -1,6 +1,6 @@
-#include "norvane/desktop/bridge/shutdown.hpp"
+#include "norvane/desktop/lifecycle/shutdown.hpp"
 
-namespace norvane_desktop::bridge::shutdown {
+namespace norvane_desktop::lifecycle::shutdown {
 
 ExitDecision ExitControl::on_exit_requested(startup::StartupState& startup, startup::SessionSlot& slot, int status,
                                             bool restart) {
@@ -31,4 +31,4 @@ void after_window_closed(startup::DesktopState& state, std::uint64_t generation_
   state.session->session->on_window_closed();
 }
 
-}  // namespace norvane_desktop::bridge::shutdown
+}  // namespace norvane_desktop::lifecycle::shutdown

@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/launch_presentation.hpp"
+#include "norvane/desktop/lifecycle/launch_presentation.hpp"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,7 +16,7 @@
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/context.hpp"
 
-namespace norvane_desktop::bridge::launch_presentation {
+namespace norvane_desktop::lifecycle::launch_presentation {
 namespace {
 
 constexpr std::string_view request_text = "reopen\n";
@@ -195,4 +195,4 @@ bool hand_over_reopen(const std::vector<std::filesystem::path>& socket_paths,
   }
 }
 
-}  // namespace norvane_desktop::bridge::launch_presentation
+}  // namespace norvane_desktop::lifecycle::launch_presentation

@@ -1,16 +1,16 @@
-#include "norvane/desktop/development_cpa.hpp"
+#include "norvane/desktop/development_sidecar.hpp"
 
-#include "norvane/desktop/cpa_manifest.hpp"
+#include "norvane/desktop/sidecar_manifest.hpp"
 #include "norvane/domain/try.hpp"
 
-namespace norvane_desktop::development_cpa {
+namespace norvane_desktop::development_sidecar {
 
 namespace {
 
 std::expected<Sidecar, std::string> place_next_to(const std::filesystem::path& executable,
                                                   std::string_view manifest_text) {
-  cpa_manifest::Artifact artifact = NORVANE_TRY(
-      cpa_manifest::artifact_for(manifest_text, cpa_manifest::build_os, cpa_manifest::build_arch, false));
+  sidecar_manifest::Artifact artifact = NORVANE_TRY(
+      sidecar_manifest::artifact_for(manifest_text, sidecar_manifest::build_os, sidecar_manifest::build_arch, false));
   std::filesystem::path path = executable;
   path.replace_filename("cliproxyapi");
   return Sidecar{std::move(path), std::move(artifact.sha256)};
@@ -24,7 +24,7 @@ std::expected<Sidecar, std::string> adjacent_to_for_testing(const std::filesyste
 }
 
 std::expected<Sidecar, std::string> adjacent_to(const std::filesystem::path& executable) {
-  return place_next_to(executable, cpa_manifest::embedded_manifest());
+  return place_next_to(executable, sidecar_manifest::embedded_manifest());
 }
 
-}  // namespace norvane_desktop::development_cpa
+}  // namespace norvane_desktop::development_sidecar

@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/process_guard.hpp"
+#include "norvane/desktop/lifecycle/process_guard.hpp"
 
 #include <glib-unix.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-namespace norvane_desktop::bridge::process_guard {
+namespace norvane_desktop::lifecycle::process_guard {
 
 bool keep_out_of_core_dumps(std::optional<std::string_view> allow) {
   if (allow == "1") return true;
@@ -67,4 +67,4 @@ guint watch_held_signal(int signal_number, std::function<void()> on_signal) {
       });
 }
 
-}  // namespace norvane_desktop::bridge::process_guard
+}  // namespace norvane_desktop::lifecycle::process_guard

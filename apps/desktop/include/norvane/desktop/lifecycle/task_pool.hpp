@@ -14,7 +14,7 @@
 // daemon, for the user's answer in the page, for a worker), so a task never queues behind busy threads
 // while the pool may still grow: it starts another thread, up to its ceiling. Threads above the resting
 // count that stay idle for a while end again. Only past the ceiling do tasks wait for a thread.
-namespace norvane_desktop::bridge {
+namespace norvane_desktop::lifecycle {
 
 struct TaskPoolLimits {
   // Threads kept even when idle.
@@ -61,4 +61,4 @@ class TaskPool {
   bool joined_ = false;
 };
 
-}  // namespace norvane_desktop::bridge
+}  // namespace norvane_desktop::lifecycle

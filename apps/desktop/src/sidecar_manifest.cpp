@@ -1,4 +1,4 @@
-#include "norvane/desktop/cpa_manifest.hpp"
+#include "norvane/desktop/sidecar_manifest.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "norvane/domain/json/codec/define.hpp"
 #include "norvane/domain/text/hex.hpp"
 
-namespace norvane_desktop::cpa_manifest {
+namespace norvane_desktop::sidecar_manifest {
 
 namespace {
 
@@ -54,10 +54,10 @@ std::expected<Artifact, std::string> artifact_for(std::string_view manifest_text
   return *chosen;
 }
 
-}  // namespace norvane_desktop::cpa_manifest
+}  // namespace norvane_desktop::sidecar_manifest
 
-namespace norvane_desktop::cpa_manifest {
+namespace norvane_desktop::sidecar_manifest {
 NORVANE_JSON_DEFINE(Signature);
 NORVANE_JSON_DEFINE(Artifact);
 NORVANE_JSON_DEFINE(Manifest);
-}  // namespace norvane_desktop::cpa_manifest
+}  // namespace norvane_desktop::sidecar_manifest

@@ -1,10 +1,10 @@
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 
 #include <utility>
 
-#include "norvane/desktop/bridge/start_trace.hpp"
+#include "norvane/desktop/lifecycle/start_trace.hpp"
 
-namespace norvane_desktop::bridge::startup {
+namespace norvane_desktop::lifecycle::startup {
 
 bool FailureCell::set(StartFailure failure) {
   std::lock_guard lock(mutex_);
@@ -81,4 +81,4 @@ void expire_window_confirmations(DesktopState& state, std::string_view window_la
   }
 }
 
-}  // namespace norvane_desktop::bridge::startup
+}  // namespace norvane_desktop::lifecycle::startup

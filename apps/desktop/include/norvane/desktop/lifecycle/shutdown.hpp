@@ -2,12 +2,12 @@
 
 #include <atomic>
 
-#include "norvane/desktop/bridge/startup.hpp"
+#include "norvane/desktop/lifecycle/startup.hpp"
 
 // The first request to exit is held until the session is out of its slot and dropped (which stops a daemon
 // this process spawned); only the shutdown's own request then goes through. The status the first request
 // asked for is the one the process ends with, and when that request was a restart the program starts again.
-namespace norvane_desktop::bridge::shutdown {
+namespace norvane_desktop::lifecycle::shutdown {
 
 enum class ExitDecision { hold_and_start_shutdown, hold, let_through };
 
@@ -36,4 +36,4 @@ void drop_session(startup::SessionSlot& slot);
 // The window-close task's work: acts on the session only when no later expiry superseded this close.
 void after_window_closed(startup::DesktopState& state, std::uint64_t generation_read);
 
-}  // namespace norvane_desktop::bridge::shutdown
+}  // namespace norvane_desktop::lifecycle::shutdown

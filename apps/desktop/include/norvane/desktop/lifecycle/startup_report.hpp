@@ -11,7 +11,7 @@
 
 // What the front end learns when the daemon does not come up: the failure code, the daemon's storage
 // recovery advice, and the folder holding the user's data from before a failed storage upgrade.
-namespace norvane_desktop::bridge::startup {
+namespace norvane_desktop::lifecycle::startup {
 
 namespace codec = norvane_domain::json::codec;
 using norvane_host_runtime::storage_progress::StorageUpgradePhase;
@@ -65,4 +65,4 @@ std::optional<StorageRecovery> recovery_for_failure(std::string_view code,
 std::optional<std::filesystem::path> published_backup(const std::filesystem::path& root,
                                                       const StorageRecovery& recovery);
 
-}  // namespace norvane_desktop::bridge::startup
+}  // namespace norvane_desktop::lifecycle::startup

@@ -1,11 +1,11 @@
-#include "norvane/desktop/bridge/startup_report.hpp"
+#include "norvane/desktop/lifecycle/startup_report.hpp"
 
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/host_runtime/storage_recovery/batch.hpp"
 #include "norvane/platform/files.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
-namespace norvane_desktop::bridge::startup {
+namespace norvane_desktop::lifecycle::startup {
 
 namespace fs = std::filesystem;
 namespace json = norvane_domain::json;
@@ -153,16 +153,16 @@ std::optional<fs::path> published_backup(const fs::path& root, const StorageReco
   return source_path;
 }
 
-}  // namespace norvane_desktop::bridge::startup
+}  // namespace norvane_desktop::lifecycle::startup
 
-namespace norvane_desktop::bridge::startup {
+namespace norvane_desktop::lifecycle::startup {
 NORVANE_JSON_DEFINE(StartupReportState);
 NORVANE_JSON_DEFINE(StartupReport);
-}  // namespace norvane_desktop::bridge::startup
+}  // namespace norvane_desktop::lifecycle::startup
 
-namespace norvane_desktop::bridge::startup {
+namespace norvane_desktop::lifecycle::startup {
 namespace {
 NORVANE_JSON_DEFINE(SourceLocation);
 NORVANE_JSON_DEFINE(SourceBackupV1);
 }  // namespace
-}  // namespace norvane_desktop::bridge::startup
+}  // namespace norvane_desktop::lifecycle::startup

@@ -23,7 +23,7 @@ class ProductSession;
 // What the set-up hook leaves behind for every command: the session slot, the start-up state and the
 // confirmation counter. The slot is locked from the moment the start begins until it has stored a session
 // or a failure, so a command that needs the daemon waits for the start rather than racing it.
-namespace norvane_desktop::bridge::startup {
+namespace norvane_desktop::lifecycle::startup {
 
 // The product session over a started daemon. Dropping it stops a daemon this process spawned.
 class Session {
@@ -128,4 +128,4 @@ void expire_window_confirmations(DesktopState& state, std::string_view window_la
 // The codes daemon-backed commands answer with an empty slot.
 inline constexpr char resident_unavailable[] = "RESIDENT_UNAVAILABLE";
 
-}  // namespace norvane_desktop::bridge::startup
+}  // namespace norvane_desktop::lifecycle::startup

@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/restart.hpp"
+#include "norvane/desktop/lifecycle/restart.hpp"
 
 #include <glib.h>
 #include <sys/wait.h>
@@ -18,7 +18,7 @@
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/host_effects/child_process.hpp"
 
-namespace norvane_desktop::bridge::restart {
+namespace norvane_desktop::lifecycle::restart {
 
 namespace {
 
@@ -187,7 +187,7 @@ std::vector<ChildIdentity> reap_inherited_children() {
   return std::move(found.unrelated);
 }
 
-void watch_restart_switch(Application& application, int argc, const char* const* argv) {
+void watch_restart_switch(bridge::Application& application, int argc, const char* const* argv) {
   std::filesystem::path trigger;
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
@@ -196,7 +196,7 @@ void watch_restart_switch(Application& application, int argc, const char* const*
   }
   if (trigger.empty()) return;
   struct Watch {
-    Application* application;
+    bridge::Application* application;
     std::filesystem::path trigger;
   };
   g_timeout_add_full(
@@ -216,4 +216,4 @@ void watch_restart_switch(Application& application, int argc, const char* const*
       new Watch{&application, std::move(trigger)}, [](gpointer data) { delete static_cast<Watch*>(data); });
 }
 
-}  // namespace norvane_desktop::bridge::restart
+}  // namespace norvane_desktop::lifecycle::restart
