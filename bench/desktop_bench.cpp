@@ -912,7 +912,7 @@ std::optional<DesktopStart> desktop_start() {
   std::optional<double> drawn;
   const bool seen = run_program(
       NORVANE_DESKTOP_PATH,
-      {{std::string(bridge::start_trace::variable), "1"}, {"NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE}},
+      {{std::string(lifecycle::start_trace::variable), "1"}, {"NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE}},
       [&](std::string_view line, bool error, std::chrono::steady_clock::duration since) {
         const auto mark = error ? trace_line(line) : std::nullopt;
         if (mark) {
