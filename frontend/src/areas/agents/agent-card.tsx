@@ -37,6 +37,7 @@ import {
 import { AgentChecks, CodexLaunch } from './checks';
 import { PageConfirm } from '../../components/page-confirm';
 import { useEditsClaim } from '../../unsaved-work';
+import { SecretInput } from '../../components/secret-input';
 import { Known } from './known';
 import { ChangeFailure, OutcomeView } from './outcome';
 import { SurfaceName } from './surface-name';
@@ -410,14 +411,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
           <h3>{t('agents_token_heading')}</h3>
           <p class="muted">{t('agents_token_note')}</p>
           <div class="form-row">
-            <input
-              class="agent-token"
-              type="password"
-              autocomplete="off"
-              value={token}
-              aria-invalid={tokenShown && !tokenValid ? 'true' : undefined}
-              onInput={(event) => setToken((event.currentTarget as HTMLInputElement).value)}
-            />
+            <SecretInput class="agent-token" value={token} onValue={setToken} aria-invalid={tokenShown && !tokenValid ? 'true' : undefined} />
             <button
               type="button"
               class="agent-token-save"

@@ -22,6 +22,7 @@ import { failureMessage } from '../../failure-messages';
 import { navigate } from '../../router';
 import { moveOnSaved, useEditsClaim } from '../../unsaved-work';
 import { t } from '../../texts';
+import { SecretInput } from '../../components/secret-input';
 import { noticeForSources } from './changes';
 import { CheckStages, NetworkEvidence } from './check-view';
 import { freshId } from './read';
@@ -134,14 +135,12 @@ export function CheckAndSave(props: {
       {keyRequired ? (
         <label>
           {t('models_key_label')}
-          <input
+          <SecretInput
             id="connection-key"
-            type="password"
-            autoComplete="off"
             value={key}
+            onValue={setKey}
             aria-invalid={keyFailure !== null}
             placeholder={input.current !== null ? t('models_key_registered') : ''}
-            onInput={(event) => setKey((event.currentTarget as HTMLInputElement).value)}
           />
         </label>
       ) : null}

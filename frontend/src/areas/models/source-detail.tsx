@@ -31,6 +31,7 @@ import { useEditsClaim } from '../../unsaved-work';
 import { navigate } from '../../router';
 import { formatList } from '../../format';
 import { t } from '../../texts';
+import { SecretInput } from '../../components/secret-input';
 import { AppendModelsSection } from './append-models';
 import { CheckStages, NetworkEvidence, RouteView } from './check-view';
 import { KeyStateSection } from './key-state';
@@ -312,7 +313,7 @@ function KeysSection(props: {
         <div class="add-key">
           <label>
             {t('models_key_label')}
-            <input id="source-key" type="password" autoComplete="off" value={key} onInput={(event) => setKey((event.currentTarget as HTMLInputElement).value)} />
+            <SecretInput id="source-key" value={key} onValue={setKey} />
           </label>
           {keyFailure !== null ? <FailureView failure={keyFailure} /> : null}
           {inClear ? (

@@ -31,6 +31,7 @@ import './catalog.css';
 import { PageConfirm } from '../../components/page-confirm';
 import { DetailsFold } from '../../components/details-fold';
 import { hasText } from '../agents/known';
+import { SecretInput } from '../../components/secret-input';
 import { ValueText } from './value-text';
 
 type Loaded<T> = { status: 'loading' } | { status: 'ready'; value: T } | { status: 'failed'; failure: unknown };
@@ -394,13 +395,7 @@ function LoginEntry(props: {
         >
           <label>
             {t('catalog_login_callback')}{' '}
-            <input
-              type="password"
-              autocomplete="off"
-              data-field="login-callback"
-              value={callback}
-              onInput={(event) => setCallback((event.currentTarget as HTMLInputElement).value)}
-            />
+            <SecretInput data-field="login-callback" value={callback} onValue={setCallback} />
           </label>
           <button type="submit" data-action="submit-callback" disabled={busy || callback.trim() === ''}>
             {t('catalog_login_submit')}

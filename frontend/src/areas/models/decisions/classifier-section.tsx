@@ -11,6 +11,7 @@ import {
 import { CardHeading, FailureView } from '../../../components/common';
 import { t, tValue } from '../../../texts';
 import { useEditsClaim } from '../../../unsaved-work';
+import { SecretInput } from '../../../components/secret-input';
 import { SavedNote } from './saved-note';
 
 export function ClassifierSection() {
@@ -68,13 +69,7 @@ export function ClassifierSection() {
         </label>
         <label>
           {t('catalog_classifier_secret')}{' '}
-          <input
-            type="password"
-            autocomplete="off"
-            data-field="classifier-secret"
-            value={secret}
-            onInput={(event) => setSecret((event.currentTarget as HTMLInputElement).value)}
-          />
+          <SecretInput data-field="classifier-secret" value={secret} onValue={setSecret} />
         </label>
         <div class="actions">
           <button type="submit" data-action="save-classifier-secret" disabled={busy || secretId.trim() === '' || secret === ''}>

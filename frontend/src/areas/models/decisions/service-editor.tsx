@@ -9,6 +9,7 @@ import { t } from '../../../texts';
 import { useEditsClaim } from '../../../unsaved-work';
 import { nextRevision, secretRefused, tokenLimit } from '../catalog-rules';
 import { keyTravelsInClear } from '../rules';
+import { SecretInput } from '../../../components/secret-input';
 import { type Version, connectionOf, text } from './listing';
 
 export function ServiceEditor(props: {
@@ -79,13 +80,7 @@ export function ServiceEditor(props: {
       </label>
       <label>
         {t('catalog_service_secret')}{' '}
-        <input
-          type="password"
-          autocomplete="off"
-          data-field="service-secret"
-          value={secret}
-          onInput={(event) => setSecret((event.currentTarget as HTMLInputElement).value)}
-        />
+        <SecretInput data-field="service-secret" value={secret} onValue={setSecret} />
       </label>
       {secretInvalid ? <FailureView failure="DECISION_CREDENTIAL_INVALID" /> : null}
       {warnPlain ? (
