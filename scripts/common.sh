@@ -25,9 +25,8 @@ fi
 
 # Test jobs: two a core. Many tests spend much of their time waiting (for the virtual X server and the web
 # engine, for child processes, through the soak's fixed minute), and a core left to one of them idles; on two
-# cores the suite took 259 s at two jobs, 208 s at four and 200 s at six. One job more holds the stalled
-# page's journey, which spends nearly all of its two minutes waiting and would otherwise keep a job from the rest.
-test_jobs=$((jobs * 2 + 1))
+# cores the suite took 259 s at two jobs, 208 s at four and 200 s at six.
+test_jobs=$((jobs * 2))
 
 launcher_args=()
 if command -v ccache >/dev/null 2>&1; then

@@ -100,7 +100,8 @@ constexpr std::string_view page_loading = "/Loading…|正在加载…/.test(doc
 // page's framework itself does then), never by a time the test guesses.
 constexpr std::string_view page_settled_script = R"JS((() => {
   const root = document.documentElement;
-  const loading = /Loading…|正在加载…/.test(document.body.innerText);
+  // A view whose code is still being fetched says so with aria-busy and shows nothing yet.
+  const loading = /Loading…|正在加载…/.test(document.body.innerText) || document.querySelector('[aria-busy="true"]') !== null;
   const quiet = root.dataset.inFlight === '0' && !loading;
   let look = window.__norvaneSettling;
   if (look !== undefined && (!quiet || look.moved)) {

@@ -1417,13 +1417,14 @@ TEST_F(ApplicationFixture, RestartsLeaveNoDescriptorAndNoEndedChildBehind) {
   const pid_t desktop = spawn_desktop(
       {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()}, steps);
   ASSERT_GT(desktop, 0);
-  // Whether image `image` (the first is 1) has loaded its page and answered it since.
+  // Whether image `image` (the first is 1) has loaded its page and answered it since: an answer given while
+  // the message is handled is traced as "answer", one handed over later as "answer <command>".
   const auto answered = [&](std::size_t image) {
     std::ifstream in(steps);
     std::size_t loads = 0;
     for (std::string line; std::getline(in, line);) {
       if (line.ends_with(" load finished")) ++loads;
-      if (loads == image && line.ends_with(" answer")) return true;
+      if (loads == image && (line.ends_with(" answer") || line.find(" answer ") != std::string::npos)) return true;
     }
     return false;
   };

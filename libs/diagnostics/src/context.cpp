@@ -55,6 +55,11 @@ EmitOutcome Emitter::emit(event::DiagnosticEvent event, std::optional<identity::
                           std::optional<identity::SpanId> parent_span_id) {
   level::DiagnosticLevel event_level = event.level();
   std::uint8_t gate = gate_.load(std::memory_order_relaxed);
+  std::unique_lock<std::mutex> unset;
+  if (gate == gate_unset) {
+    unset = std::unique_lock(unset_gate_);
+    gate = gate_.load(std::memory_order_relaxed);
+  }
   // Checked before any clock is read or any text built, so that held-back events cost almost nothing.
   if (gate != gate_unset && !level::admits(static_cast<level::DiagnosticLevel>(gate), event_level) &&
       !is_level_applied(event)) {
@@ -76,9 +81,14 @@ EmitOutcome Emitter::emit(event::DiagnosticEvent event, std::optional<identity::
 }
 
 void Emitter::apply_level(level::DiagnosticLevel level, std::uint64_t revision) {
-  std::uint8_t previous = gate_.exchange(static_cast<std::uint8_t>(level));
-  if (previous == gate_unset) {
-    context_.shared->emit_counters.add(shared::emit_count::below_level, sender_.discard_below(level));
+  if (gate_.load() == gate_unset) {
+    std::lock_guard unset(unset_gate_);
+    std::uint8_t previous = gate_.exchange(static_cast<std::uint8_t>(level));
+    if (previous == gate_unset) {
+      context_.shared->emit_counters.add(shared::emit_count::below_level, sender_.discard_below(level));
+    }
+  } else {
+    gate_.store(static_cast<std::uint8_t>(level));
   }
   revision_.store(revision);
 }

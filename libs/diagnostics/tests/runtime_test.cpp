@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "norvane/diagnostics/maintenance.hpp"
 #include "norvane/platform/version.hpp"
 #include "runtime_test_support.hpp"
@@ -82,10 +84,16 @@ TEST_F(RuntimeTest, ArmingFiltersEarlyRecordsAndShutdownWritesTheRest) {
   EXPECT_GE(runtime.shared()->emit_counters.get(shared::emit_count::below_level), 2u);
   auto written = records();
   ASSERT_EQ(written.size(), 3u);
-  EXPECT_EQ(written[0].event, event::DiagnosticEvent(error_event()));
-  EXPECT_EQ(written[1].event,
+  // The error comes first when it was sent before the level was applied, and after the level and the start
+  // record when the arming thread got there first (a busy machine may run it ahead of this one); the level
+  // always comes before the start record.
+  const auto error_at =
+      std::ranges::find(written, event::DiagnosticEvent(error_event()), &record::DiagnosticRecordV1::event);
+  ASSERT_NE(error_at, written.end());
+  written.erase(error_at);
+  EXPECT_EQ(written[0].event,
             event::DiagnosticEvent(event::system::LevelApplied{DiagnosticLevel::info, 0, LevelSource::default_level}));
-  const auto* start = std::get_if<event::startup::ProcessStart>(&written[2].event);
+  const auto* start = std::get_if<event::startup::ProcessStart>(&written[1].event);
   ASSERT_NE(start, nullptr);
   // The version the build declares, the same the hello and the page's context give.
   EXPECT_EQ(start->version.text(), norvane_platform::application_version);

@@ -76,6 +76,11 @@ class Emitter {
   queue::QueueSender sender_;
   RecordContext context_;
   std::atomic<std::uint8_t> gate_;
+  // Held by a record sent before any level was applied, from its check of the gate to its push, and by the
+  // first level's apply around setting the gate and discarding what it does not admit: a record sent as
+  // the first level arrives is then either discarded with the others or judged by that level, never let
+  // through unjudged. Once a level is in force no record takes it.
+  std::mutex unset_gate_;
   std::atomic<std::uint64_t> revision_{0};
   Tokenizer tokenizer_;
 };
