@@ -149,21 +149,7 @@ class HostilePage : public window_test::PrivateHomeFixture {
   }
 
   Shell& shell() { return application_->shell(); }
-  // The main window's web view.
-  static WebKitWebView* view() {
-    WebKitWebView* found = nullptr;
-    const std::function<void(GtkWidget*)> look = [&](GtkWidget* widget) {
-      if (WEBKIT_IS_WEB_VIEW(widget)) found = WEBKIT_WEB_VIEW(widget);
-      if (found != nullptr || !GTK_IS_CONTAINER(widget)) return;
-      GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-      for (GList* each = children; each != nullptr; each = each->next) look(GTK_WIDGET(each->data));
-      g_list_free(children);
-    };
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* each = windows; each != nullptr; each = each->next) look(GTK_WIDGET(each->data));
-    g_list_free(windows);
-    return found;
-  }
+  static WebKitWebView* view() { return window_test::main_web_view(); }
   std::optional<std::string> run(std::string_view script) { return evaluate(shell(), "main", script); }
   // Waits until the script answers `expected`.
   bool wait_for(std::string_view script, std::string_view expected) {

@@ -222,6 +222,26 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
 }
 
+// A busy machine runs the page's first commands, and answers them, before the engine reports the load
+// finished (it waits for every style sheet and image): from the moment its document committed, the page
+// takes its answers and the desktop's events, or its start-up read would never end.
+TEST_F(ApplicationFixture, APageWhoseDocumentCommittedTakesAnswersAndEventsBeforeItsLoadFinished) {
+  auto application = Application::create({});
+  Shell& shell = application->shell();
+  ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
+  const auto runs = count_runs_of_a_command_the_page_never_calls(*application);
+  evaluate(shell, "main",
+           "window.__events = []; window.addEventListener('norvane-probe', (e) => window.__events.push(e.detail)); null");
+  // The engine's report of a document that committed and is still loading.
+  g_signal_emit_by_name(window_test::main_web_view(), "load-changed", WEBKIT_LOAD_COMMITTED);
+  ASSERT_FALSE(shell.page_loaded("main"));
+
+  EXPECT_EQ(invoke(shell, "main", "cli_entry_status"), R"(["answered","ran"])");
+  EXPECT_EQ(runs->load(), 1);
+  EXPECT_TRUE(shell.emit("main", "norvane-probe", boost::json::value{{"taken", true}}));
+  EXPECT_EQ(wait_for(shell, "main", "window.__events.length > 0 ? window.__events : null"), R"([{"taken":true}])");
+}
+
 // The view never leaves the embedded origin, whatever the page tries, and a command comes only as the
 // page's bridge sends it: a message to the shell's handler, never a request to the old ipc: scheme.
 TEST_F(ApplicationFixture, AWindowStaysOnItsOriginAndTakesCommandsOnlyAsMessages) {

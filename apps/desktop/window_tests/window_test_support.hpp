@@ -4,6 +4,7 @@
 // window's page, screenshots kept for the run, and a fixture whose home is a fresh folder of its own.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -60,6 +61,22 @@ inline void keep_screenshot(Shell& shell, std::string_view label, std::string_vi
   shell.screenshot_for_testing(label, std::filesystem::path(output) / file, [written](bool ok) { *written = ok; });
   ASSERT_TRUE(pump_until([&] { return written->has_value(); })) << "no picture of the window came: " << file;
   EXPECT_TRUE(**written) << file;
+}
+
+// The main window's web view: the first one found among the process's windows.
+inline WebKitWebView* main_web_view() {
+  WebKitWebView* found = nullptr;
+  const std::function<void(GtkWidget*)> look = [&](GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) found = WEBKIT_WEB_VIEW(widget);
+    if (found != nullptr || !GTK_IS_CONTAINER(widget)) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* each = children; each != nullptr; each = each->next) look(GTK_WIDGET(each->data));
+    g_list_free(children);
+  };
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* each = windows; each != nullptr && found == nullptr; each = each->next) look(GTK_WIDGET(each->data));
+  g_list_free(windows);
+  return found;
 }
 
 // The processes this test program started whose name begins with `name`: its children, and their

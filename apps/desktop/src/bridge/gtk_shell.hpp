@@ -44,8 +44,11 @@ struct Window {
   WebKitWebView* view = nullptr;
   // The page's document: the only one the view's main frame may show.
   std::string document;
+  // The view's document committed: from then on the page's scripts run, send commands and listen for
+  // events, well before the engine reports the load finished (it waits for every style sheet and image).
+  bool committed = false;
   bool loaded = false;
-  // Set from the end of the web process until the page has loaded again.
+  // Set from the end of the web process until the page has committed again.
   bool recovering = false;
   PageReloadBudget reloads;
   GtkWidget* failure_dialog = nullptr;
@@ -100,6 +103,8 @@ class GtkShell final : public Shell {
   Window* find(std::string_view label);
   const Window* find(std::string_view label) const;
   static bool shows_our_page(const Window& window);
+  // Whether the page can take an answer or an event: its document on the embedded origin has committed.
+  static bool runs_our_page(const Window& window);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
 

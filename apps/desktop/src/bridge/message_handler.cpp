@@ -189,10 +189,11 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
 }
 
 // Hands a command's answer to the bridge's script in the shell's own world of the window's page. A page
-// loaded since the command was posted has no such ticket and drops it.
+// loaded since the command was posted has no such ticket and drops it. The page's first commands are often
+// answered before its load has finished: the answer goes as soon as the document has committed.
 void GtkShell::hand_over_answer(const std::string& label, std::string_view ticket, const Answer& answer) {
   Window* window = find(label);
-  if (window == nullptr || !shows_our_page(*window)) return;
+  if (window == nullptr || !runs_our_page(*window)) return;
   std::string script = late_answer_script(ticket, answer);
   const std::string world(bridge_world_name);
   webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),

@@ -145,7 +145,7 @@ bool GtkShell::page_loaded(std::string_view label) const {
 bool GtkShell::emit(std::string_view label, std::string_view event, const boost::json::value& payload) {
   Window* window = find(label);
   if (window != nullptr && window->recovering) return true;
-  if (window == nullptr || !shows_our_page(*window)) return false;
+  if (window == nullptr || !runs_our_page(*window)) return false;
   const std::string script = "window.__NORVANE__.emit(" + boost::json::serialize(boost::json::value(event)) + ", " +
                              boost::json::serialize(payload) + ");";
   webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -181,6 +181,10 @@ bool GtkShell::shows_our_page(const Window& window) {
   return window.loaded && on_page_origin(webkit_web_view_get_uri(window.view));
 }
 
+bool GtkShell::runs_our_page(const Window& window) {
+  return window.committed && on_page_origin(webkit_web_view_get_uri(window.view));
+}
+
 void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   lifecycle::start_trace::mark(event == WEBKIT_LOAD_STARTED     ? "load started"
@@ -188,8 +192,9 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
                     : event == WEBKIT_LOAD_FINISHED  ? "load finished"
                                                      : "load redirected");
   if (Window* window = shell->find(label_of(view))) {
+    window->committed = event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED;
     window->loaded = event == WEBKIT_LOAD_FINISHED;
-    if (window->loaded) window->recovering = false;
+    if (window->committed) window->recovering = false;
   }
 }
 

@@ -236,6 +236,7 @@ void GtkShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTe
   const std::string label = label_of(view);
   Window* window = shell->find(label);
   if (window == nullptr) return;
+  window->committed = false;
   window->loaded = false;
   const bool again = window->reloads.take(PageReloadBudget::Clock::now());
   std::fprintf(stderr, "norvane-desktop: the web process of window \"%s\" %s; %s\n", label.c_str(),
