@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <regex>
 #include <semaphore>
 #include <span>
@@ -34,6 +35,7 @@
 #include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/diagnostics/event/control.hpp"
+#include "norvane/host_runtime/gateway_listener.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/product_session/session.hpp"
@@ -181,11 +183,30 @@ class StandinCommandTest : public ::testing::Test {
     started_hold_ = hold_release_;
     lifecycle::startup::StartArguments arguments;
     arguments.root = data.path() / "ai.norvane.desktop";
+    listen_on_a_loopback_address_of_its_own(*arguments.root);
     state = lifecycle::startup::start_session(std::move(arguments), std::move(resident_start), runner());
     frame = commands::CommandFrame::create(state, std::move(windows), std::move(diagnostics));
     dispatcher = std::make_unique<bridge::Dispatcher>(runner());
     bind_(*dispatcher, frame);
   }
+  // Test programs start daemons side by side on one machine, and the port a data root keeps for its
+  // gateway is free for any of them whenever its own daemon is down: between two starts, and between the
+  // desktop's release of the port and the daemon's bind, when another start may choose it and keep it. A
+  // kept port that another program holds fails the start, as it must. So each data root's gateway
+  // listens on a loopback address of its own, where no other test's daemon listens.
+  static void listen_on_a_loopback_address_of_its_own(const std::filesystem::path& root) {
+    namespace listener = norvane_host_runtime::gateway_listener;
+    const listener::GatewayListenerStore store(root);
+    if (std::filesystem::exists(store.path())) return;
+    std::filesystem::create_directories(root);
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    auto config = listener::GatewayListenerConfigV1::default_config();
+    std::random_device random;
+    config.desired.address = "127." + std::to_string(random() % 256) + "." + std::to_string(random() % 256) + "." +
+                             std::to_string(1 + random() % 254);
+    ASSERT_TRUE(store.save(config)) << store.path();
+  }
+
   // The windows "main", visible as `main_visible`, and "settings", visible; no other window answers. Each
   // event sent to a page counts in `sent` (when given) and is taken as `taken` says.
   static commands::WindowAccess main_and_settings(bool main_visible, bool taken,

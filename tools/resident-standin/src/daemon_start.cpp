@@ -210,7 +210,14 @@ std::expected<void, std::string> prepare_runtime(const DaemonStart& start) {
   return listen_on(start.agent_grant_socket());
 }
 
-bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
+bool take_gateway(const DaemonStart& start) {
+  const std::string mode = environment("NORVANE_STANDIN_START");
+  if (mode.starts_with("fail:") || mode == "exit") return false;
+  hold_before_bind(start.listen);
+  return bind_gateway(start.listen);
+}
+
+bool report_start(const DaemonStart& start, const std::string& gateway_listen, bool gateway_bound) {
   std::string progress = environment("NORVANE_STANDIN_PROGRESS");
   while (!progress.empty()) {
     const std::size_t comma = progress.find(',');
@@ -231,8 +238,7 @@ bool report_start(const DaemonStart& start, const std::string& gateway_listen) {
   };
   if (mode.starts_with("fail:")) return give_up(mode.substr(5));
   if (mode == "exit") return false;
-  hold_before_bind(gateway_listen);
-  if (!bind_gateway(gateway_listen)) return give_up("gateway_unavailable");
+  if (!gateway_bound) return give_up("gateway_unavailable");
   if (mode == "stall") {
     for (;;) ::pause();
   }

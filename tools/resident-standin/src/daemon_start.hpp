@@ -49,9 +49,15 @@ std::expected<std::optional<DaemonStart>, std::string> take_daemon_arguments(std
 // that the control socket can be bound where the desktop expects it.
 std::expected<void, std::string> prepare_runtime(const DaemonStart& start);
 
-// Writes the progress frames and the ending frame the environment asks for. Returns false when the start
-// must end here (a failure frame was written, or the daemon exits silently); "stall" never returns.
-bool report_start(const DaemonStart& start, const std::string& gateway_listen);
+// Binds the gateway where the daemon was told to listen, first thing after the arguments are taken: the
+// port the desktop released for it is free for any other program until then, and many desktops start at
+// once on a test machine. A start the environment makes fail or exit binds nothing. Whether it is bound.
+bool take_gateway(const DaemonStart& start);
+
+// Writes the progress frames and the ending frame the environment asks for; a gateway that could not be
+// bound fails the start. Returns false when the start must end here (a failure frame was written, or the
+// daemon exits silently); "stall" never returns.
+bool report_start(const DaemonStart& start, const std::string& gateway_listen, bool gateway_bound);
 
 // Ends the process when descriptor 3 closes, unless told to ignore that.
 void watch_shutdown(const DaemonStart& start);

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   if (auto status = run_upgrade_preflight_if_asked(argv[0], arguments)) return *status;
   auto daemon = take_daemon_arguments(arguments);
   if (!daemon) return fail(daemon.error());
+  const bool gateway_bound = *daemon && take_gateway(**daemon);
   const std::string control_flag = *daemon ? "--control-socket=" + (*daemon)->control_socket().string() : "";
   if (*daemon) {
     if (auto prepared = prepare_runtime(**daemon); !prepared) return fail(prepared.error());
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     static ProtectedChannel channel((*daemon)->capability_fd, (*daemon)->capability_ack_fd, journal);
     server.check_grants_with(channel);
     channel.serve();
-    if (!report_start(**daemon, options->gateway_listen)) return 1;
+    if (!report_start(**daemon, options->gateway_listen, gateway_bound)) return 1;
     server.serve();
   }
   ReadyFrame ready{.control_endpoint = options->control_socket.string(),
