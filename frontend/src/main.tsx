@@ -6,6 +6,8 @@ import { App } from './app';
 import { readHomeAhead, releaseHomeAhead } from './areas/home';
 import { readStartup, startupFailed, startupSettled } from './areas/startup';
 import { followEnterKey } from './enter-key';
+import { prepareFirstFonts } from './first-fonts';
+import { prepareFormats } from './format';
 import { applySettings, loadSettings } from './page-settings';
 import { returnAfterRestart } from './restart-return';
 import { areaOf } from './router';
@@ -42,7 +44,13 @@ applySettings(settings);
 void readStartup().then(async (initialStartup) => {
   startMark('start-up read');
   if (areaOf(location.pathname) === 'home' && startupSettled(initialStartup) && !startupFailed(initialStartup)) {
-    await Promise.race([readHomeAhead(), new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs))]);
+    const waited = new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs));
+    const answered = readHomeAhead();
+    // While the reads are out, the faces and the formats Home writes with are made ready, so that the first
+    // drawing does not wait for them.
+    prepareFirstFonts(document);
+    prepareFormats();
+    await Promise.race([answered, waited]);
     startMark('home read ahead');
   }
   const container = document.getElementById('root');
