@@ -1,7 +1,8 @@
 // The faces Home's first drawing writes in, looked up while the page waits for its first answers. On Linux
 // the engine asks fontconfig for every face (a weight at a size in a family) the first time a page uses it,
 // a few milliseconds each; a first drawing that meets ten faces spends most of its style work there. A line
-// in each face laid out out of sight, and taken away at once, makes the engine look them up ahead.
+// in each face laid out out of sight, and taken away at once, makes the engine look it up ahead.
+
 // Weights at sizes as the engine computes them from the style sheet (its ems of the 14 px text).
 const firstFaces = [
   '400 14px',
@@ -16,18 +17,17 @@ const firstFaces = [
   '700 20px',
 ] as const;
 
-export function prepareFirstFonts(document: Document): void {
-  const sample = document.createElement('div');
-  sample.setAttribute('aria-hidden', 'true');
-  Object.assign(sample.style, { position: 'absolute', visibility: 'hidden', left: '0', top: '0', width: '0', height: '0', overflow: 'hidden' });
-  for (const face of firstFaces) {
+// One step for each face, each laying out its own line.
+export function firstFontSteps(document: Document): (() => void)[] {
+  return firstFaces.map((face) => () => {
     const line = document.createElement('span');
+    line.setAttribute('aria-hidden', 'true');
+    Object.assign(line.style, { position: 'absolute', visibility: 'hidden', left: '0', top: '0', whiteSpace: 'nowrap' });
     // The page's text family, as the page's language and system choose it.
     line.style.font = `${face} var(--font-text)`;
     line.textContent = 'Ag 1';
-    sample.appendChild(line);
-  }
-  document.body.appendChild(sample);
-  void sample.offsetHeight;
-  sample.remove();
+    document.body.appendChild(line);
+    void line.offsetHeight;
+    line.remove();
+  });
 }

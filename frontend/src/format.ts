@@ -186,15 +186,17 @@ export function formatList(items: string[]): string {
   return format.format(items);
 }
 
-// Makes the formats the first view writes with (times, counts, money, lists) in the page's language. The
-// engine loads its locale data when a page makes its first format of each kind, which takes a noticeable part
-// of a first drawing; the page makes them while it waits for its first answers instead.
-export function prepareFormats(): void {
+// The steps that make the formats the first view writes with (times, counts, money, lists) in the page's
+// language. The engine loads its locale data when a page makes its first format of each kind, which takes a
+// noticeable part of a first drawing; the page makes them while it waits for its first answers instead.
+export function formatSteps(): (() => void)[] {
   const now = Date.now();
-  formatDateTime(now);
-  formatDay(now);
-  formatNumber(1.5);
-  formatTokens(1);
-  formatMoney(1, 'USD');
-  formatList(['', '']);
+  return [
+    () => formatDateTime(now),
+    () => formatDay(now),
+    () => formatNumber(1.5),
+    () => formatTokens(1),
+    () => formatMoney(1, 'USD'),
+    () => formatList(['', '']),
+  ];
 }
