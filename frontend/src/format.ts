@@ -173,7 +173,30 @@ export function formatBytes(count: unknown): string {
   );
 }
 
+const listFormats = new Map<string, Intl.ListFormat>();
+
 // Names joined as a list in the page's language ("A, B and C").
 export function formatList(items: string[]): string {
-  return new Intl.ListFormat(pageLocale(), { style: 'long', type: 'conjunction' }).format(items);
+  const locale = pageLocale();
+  let format = listFormats.get(locale);
+  if (!format) {
+    format = new Intl.ListFormat(locale, { style: 'long', type: 'conjunction' });
+    listFormats.set(locale, format);
+  }
+  return format.format(items);
+}
+
+// The steps that make the formats the first view writes with (times, counts, money, lists) in the page's
+// language. The engine loads its locale data when a page makes its first format of each kind, which takes a
+// noticeable part of a first drawing; the page makes them while it waits for its first answers instead.
+export function formatSteps(): (() => void)[] {
+  const now = Date.now();
+  return [
+    () => formatDateTime(now),
+    () => formatDay(now),
+    () => formatNumber(1.5),
+    () => formatTokens(1),
+    () => formatMoney(1, 'USD'),
+    () => formatList(['', '']),
+  ];
 }

@@ -6,6 +6,9 @@ import { App } from './app';
 import { readHomeAhead, releaseHomeAhead } from './areas/home';
 import { readStartup, startupFailed, startupSettled } from './areas/startup';
 import { followEnterKey } from './enter-key';
+import { firstFontSteps } from './first-fonts';
+import { formatSteps } from './format';
+import { inTurns } from './in-turns';
 import { applySettings, loadSettings } from './page-settings';
 import { returnAfterRestart } from './restart-return';
 import { areaOf } from './router';
@@ -39,12 +42,18 @@ applySettings(settings);
 // drawing of the start-up screen. A read never waits for the service, and a failed one is shown as such.
 // When the page opens on Home, Home's reads go out next, and the first drawing waits a moment for their
 // answers, so that it shows them; a slow service gets its loading screen after that moment all the same.
-void readStartup().then(async (initialStartup) => {
+const startup = readStartup();
+// While the page waits for its answers, the faces and the formats Home writes with are made ready a step at a
+// time, so that the first drawing need not make them; what is left when it begins, it makes itself.
+const opensOnHome = areaOf(location.pathname) === 'home';
+const preparing = opensOnHome ? inTurns([...firstFontSteps(document), ...formatSteps()]) : null;
+void startup.then(async (initialStartup) => {
   startMark('start-up read');
-  if (areaOf(location.pathname) === 'home' && startupSettled(initialStartup) && !startupFailed(initialStartup)) {
+  if (opensOnHome && startupSettled(initialStartup) && !startupFailed(initialStartup)) {
     await Promise.race([readHomeAhead(), new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs))]);
     startMark('home read ahead');
   }
+  preparing?.stop();
   const container = document.getElementById('root');
   if (container !== null) render(<App initialSettings={settings} initialStartup={initialStartup} />, container);
   releaseHomeAhead();

@@ -58,3 +58,29 @@ test.each<[string, Step[], number]>([
   for (const [step, value] of steps) act[step](value as number);
   expect(scroller.scrollTop).toBe(top);
 });
+
+// Reading the position lays the page out at once; while the page is at the top, where the user left it, its
+// changes read nothing, and the engine lays it out once, when it draws.
+test('changes of a page left at its top do not read its position', () => {
+  let reads = 0;
+  const scroller = {
+    get scrollTop() {
+      reads += 1;
+      return 0;
+    },
+    set scrollTop(_value: number) {},
+    get scrollHeight() {
+      reads += 1;
+      return 2000;
+    },
+    get clientHeight() {
+      reads += 1;
+      return 400;
+    },
+  };
+  const hold = new ScrollHold(scroller);
+  hold.contentChanged();
+  hold.moved();
+  hold.contentChanged();
+  expect(reads).toBe(0);
+});

@@ -38,8 +38,11 @@ export class ScrollHold {
     this.wanted = 0;
   }
 
-  // The content changed: go back down to the wanted position once the page reaches it again.
+  // The content changed: go back down to the wanted position once the page reaches it again. While the top
+  // is wanted nothing can be undone, and the position is not read: reading it makes the engine lay the page
+  // out at once, on every change of the page, rather than once when it draws.
   contentChanged(): void {
+    if (this.wanted <= 0) return;
     if (this.scroller.scrollTop < this.wanted && this.bottom() >= this.wanted) this.scroller.scrollTop = this.wanted;
   }
 }

@@ -4,7 +4,7 @@
 // hidden window reads nothing. Each read judges the service's health for the whole page.
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
-import { call } from '../client/call';
+import { call, cameBackAhead, holdingReadsAhead } from '../client/call';
 import { failureCode } from '../client/failure';
 import { inBackground } from '../client/in-flight';
 import { failedSinceAnswered, judgeConnection, judgeService, judgeSlow, onServiceFailed, serviceOutage, slowAfter } from '../client/service-health';
@@ -165,33 +165,53 @@ export interface SnapshotState {
 // quietly while the window is shown: soon when any command failed for want of the service, every second
 // while the service or a read fails for want of it, every two seconds otherwise.
 export function useSnapshot(active: boolean): SnapshotState {
-  const [view, setView] = useState<SnapshotView>({ status: 'loading' });
+  // While the page makes its first drawing the snapshot is read as the shell is first drawn, and an answer
+  // read ahead that has come already is what the shell shows from that first drawing on.
+  const first = useRef<Promise<Result<DesktopSnapshot>> | null | undefined>(undefined);
+  if (first.current === undefined) first.current = active && holdingReadsAhead() ? call<DesktopSnapshot>('desktop_snapshot') : null;
+  const came = first.current !== null ? cameBackAhead(first.current) : undefined;
+  const [view, setView] = useState<SnapshotView>(() => (came?.ok === true ? { status: 'ready', value: came.value ?? {} } : { status: 'loading' }));
   const [shownBusy, setShownBusy] = useState(false);
   const busy = useRef(false);
   const failing = useRef(false);
   const lastRead = useRef(0);
 
-  const load = async (quiet: boolean) => {
+  // `sent` is the read's first call when it went out already.
+  const load = async (quiet: boolean, sent?: Promise<Result<DesktopSnapshot>>) => {
     busy.current = true;
     if (!quiet) setShownBusy(true);
     // A read that waits long says so at once, long before its own deadline ends it.
     const slowTimer = window.setTimeout(() => judgeSlow(true), slowAfter);
-    const answer = await readSnapshot();
+    let unsent = sent;
+    const answer = await readSnapshot(() => {
+      const next = unsent ?? call<DesktopSnapshot>('desktop_snapshot');
+      unsent = undefined;
+      return next;
+    });
     window.clearTimeout(slowTimer);
     judgeSlow(false);
+    settle(answer);
+  };
+
+  // What a read's answer says of the service, and the view of it (unless the page shows it already).
+  const settle = (answer: Result<DesktopSnapshot>, shown = false) => {
     busy.current = false;
     lastRead.current = Date.now();
     failing.current = !answer.ok;
     setShownBusy(false);
     judgeService(answer.ok ? null : serviceOutage(answer.failure));
     if (answer.ok) judgeConnection(typeof answer.value?.native_connection !== 'string' || answer.value.native_connection === 'ready');
-    setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
+    if (!shown) setView(answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure });
   };
 
   // Read as soon as the areas are in the document, not after the browser drew them first.
   useLayoutEffect(() => {
+    const sent = first.current ?? undefined;
+    first.current = null;
     if (!active) return;
-    void load(false);
+    const answered = sent !== undefined ? cameBackAhead(sent) : undefined;
+    if (answered?.ok === true) settle(answered, true);
+    else void load(false, sent);
     const quietly = () => {
       if (!document.hidden && !busy.current) void inBackground(() => load(true));
     };

@@ -14,6 +14,8 @@ function readAnswer(text: string): Json {
 // Answers read ahead of the page's first drawing: each goes to the first call of the same command with the
 // same arguments, so that the first drawing already shows it; what no call took by then is let go.
 const ahead = new Map<string, Promise<Result<unknown>>>();
+// What each answer read ahead came back with, as soon as it came.
+const cameAhead = new WeakMap<Promise<Result<unknown>>, Result<unknown>>();
 let readingAhead = false;
 const aheadKey = (command: string, args: Record<string, unknown>) => `${command}\n${writeJson(args)}`;
 
@@ -31,6 +33,17 @@ export function releaseReadsAhead(): void {
   ahead.clear();
 }
 
+// Whether answers read ahead are still held for the page's first drawing.
+export function holdingReadsAhead(): boolean {
+  return ahead.size > 0;
+}
+
+// What `answer` came back with, when it is an answer read ahead that has already come: a view of the first
+// drawing starts with it, rather than drawing without it and once more when the promise's callbacks have run.
+export function cameBackAhead<T>(answer: Promise<Result<T>>): Result<T> | undefined {
+  return cameAhead.get(answer as Promise<Result<unknown>>) as Result<T> | undefined;
+}
+
 export function call<T = Json>(command: string, args: Record<string, unknown> = {}): Promise<Result<T>> {
   if (ahead.size > 0 && !readingAhead) {
     const key = aheadKey(command, args);
@@ -44,7 +57,10 @@ export function call<T = Json>(command: string, args: Record<string, unknown> = 
   if (road === undefined) return Promise.resolve({ ok: false, failure: 'the command bridge is missing' });
   const send = () => ask<T>(road, command, args);
   const answer = startingInBackground() ? send() : counted(send);
-  if (readingAhead) ahead.set(aheadKey(command, args), answer);
+  if (readingAhead) {
+    ahead.set(aheadKey(command, args), answer);
+    void answer.then((result) => cameAhead.set(answer, result));
+  }
   return answer;
 }
 

@@ -14,8 +14,8 @@ export const serviceStoppedFailure = { source: 'native', code: restartRequiredCo
 // shows as current (unless the read is the desktop's own, `local`, which still answers); once the service
 // answers again, a read that failed for want of it is read again. A failure shown for want of the service is
 // noted again as it is shown, so that a snapshot that answered in between still counts as the service's return.
-export function useFollowedView<T>(reload: () => void, local = false) {
-  const [view, setView] = useState<CommandView<T>>({ status: 'loading' });
+export function useFollowedView<T>(reload: () => void, local = false, initial?: CommandView<T>) {
+  const [view, setView] = useState<CommandView<T>>(() => initial ?? { status: 'loading' });
   const shown = useRef(view);
   const again = useRef(reload);
   again.current = reload;
