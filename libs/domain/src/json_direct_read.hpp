@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string.h>
 #include <string>
 #include <string_view>
 #include <iterator>
@@ -50,6 +51,12 @@ class Reader {
  public:
   Reader(std::string_view text, Handler& handler)
       : p_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    if (scratch_ != own_scratch_) wipe_and_delete(scratch_, scratch_capacity_);
+    if (scratch_used_ != 0) explicit_bzero(own_scratch_, std::min(scratch_used_, sizeof own_scratch_));
+  }
 
   // Whether the whole text is one JSON value with only white space around it, every part of it handed
   // to the handler.
@@ -60,9 +67,16 @@ class Reader {
     Open open[64];
     std::size_t depth = 0;
     for (;;) {
-      // A value starts at p.
+      // A value starts at p, or white space before it.
       if (p == end_) return false;
       switch (*p) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+          while (++p != end_ && white_space.is[static_cast<unsigned char>(*p)]) {
+          }
+          continue;
         case '{':
           if (!handler_.on_object_begin(ec_)) return false;
           p = skip(p + 1);
@@ -149,14 +163,15 @@ class Reader {
     return p + size;
   }
 
-  // A member's name and colon from p; returns where its value starts.
+  // A member's name and colon from p; returns the position after the colon, where white space or the
+  // member's value follows.
   [[gnu::always_inline]] const char* member(const char* p) {
     if (p == end_ || *p != '"') return nullptr;
     p = string<true>(p + 1);
     if (p == nullptr) return nullptr;
     p = skip(p);
     if (p == end_ || *p != ':') return nullptr;
-    return skip(p + 1);
+    return p + 1;
   }
 
   // The end of a clean run from p: the first byte that is a quote, a backslash, a control character or
@@ -179,6 +194,40 @@ class Reader {
       if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80) break;
       ++p;
     }
+    return p;
+  }
+
+  // The mask of the bytes among sixteen that end a clean run.
+  [[gnu::always_inline]] static unsigned special_bytes(__m128i bytes) {
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+  }
+
+  // The clean run from p appended to the scratch buffer after its first `size` bytes, which grows by the
+  // run; returns the run's end as run_end does. Sixteen bytes are stored whole while sixteen are left,
+  // those past the run to be written over next.
+  [[gnu::always_inline]] const char* copy_run(const char* p, std::size_t& size) {
+    while (end_ - p >= 16) {
+      room(size, 16);
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch_ + size), bytes);
+      const unsigned mask = special_bytes(bytes);
+      if (mask != 0) {
+        const int length = std::countr_zero(mask);
+        size += static_cast<std::size_t>(length);
+        return p + length;
+      }
+      p += 16;
+      size += 16;
+    }
+    const char* const run = p;
+    p = run_end(p);
+    const auto length = static_cast<std::size_t>(p - run);
+    room(size, length);
+    std::memcpy(scratch_ + size, run, length);
+    size += length;
     return p;
   }
 
@@ -223,36 +272,54 @@ class Reader {
     }
   }
 
-  // The rest of a string from its first escape at p, decoded into the scratch text.
+  // Room in the scratch buffer for `more` bytes after its first `size`, which are kept.
+  [[gnu::always_inline]] void room(std::size_t size, std::size_t more) {
+    if (size + more > scratch_capacity_) [[unlikely]]
+      grow(size, size + more);
+    scratch_used_ = std::max(scratch_used_, size + more);
+  }
+
+  void grow(std::size_t size, std::size_t needed) {
+    const std::size_t capacity = std::max(needed, 2 * scratch_capacity_);
+    char* const larger = static_cast<char*>(::operator new(capacity));
+    std::memcpy(larger, scratch_, size);
+    if (scratch_ != own_scratch_) wipe_and_delete(scratch_, scratch_capacity_);
+    scratch_ = larger;
+    scratch_capacity_ = capacity;
+  }
+
+  // The rest of a string from its first escape at p, decoded into the scratch buffer: the clean runs copied
+  // sixteen bytes at a time as they are checked, each escape written as its bytes.
   template <bool key>
   const char* escaped(const char* start, const char* p) {
-    scratch_.assign(start, p);
+    std::size_t size = static_cast<std::size_t>(p - start);
+    room(0, size);
+    std::memcpy(scratch_, start, size);
     for (;;) {
       const auto byte = static_cast<unsigned char>(*p);
       if (byte == '"') break;
       if (byte == '\\') {
-        p = escape(p + 1);
+        room(size, 4);
+        p = escape(p + 1, scratch_ + size, size);
         if (p == nullptr) return nullptr;
       } else if (byte >= 0x80) {
         const std::size_t length = sequence(p);
         if (length == 0) return nullptr;
-        scratch_.append(p, length);
+        room(size, length);
+        std::memcpy(scratch_ + size, p, length);
+        size += length;
         p += length;
       } else {
         return nullptr;  // a control character
       }
-      const char* const run = p;
-      p = run_end(p);
+      p = copy_run(p, size);
       if (p == end_) return nullptr;
-      scratch_.append(run, p);
     }
-    const bool ok = emit<key>(scratch_);
-    scratch_.clear();
-    return ok ? p + 1 : nullptr;
+    return emit<key>(std::string_view(scratch_, size)) ? p + 1 : nullptr;
   }
 
-  // One escape after its backslash, appended to the scratch text.
-  const char* escape(const char* p) {
+  // One escape after its backslash, written at `out` (room for four bytes); `size` counts what is written.
+  const char* escape(const char* p, char* out, std::size_t& size) {
     if (p == end_) return nullptr;
     char simple = 0;
     switch (*p) {
@@ -268,7 +335,8 @@ class Reader {
       default: return nullptr;
     }
     if (simple != 0) {
-      scratch_.push_back(simple);
+      *out = simple;
+      ++size;
       return p + 1;
     }
     std::uint32_t code = 0;
@@ -281,24 +349,25 @@ class Reader {
       if (p == nullptr || low < 0xdc00 || low > 0xdfff) return nullptr;
       code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
     }
-    char bytes[4];
-    std::size_t size = 0;
     if (code < 0x80) {
-      bytes[size++] = static_cast<char>(code);
+      out[0] = static_cast<char>(code);
+      size += 1;
     } else if (code < 0x800) {
-      bytes[size++] = static_cast<char>(0xc0 | code >> 6);
-      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+      out[0] = static_cast<char>(0xc0 | code >> 6);
+      out[1] = static_cast<char>(0x80 | (code & 0x3f));
+      size += 2;
     } else if (code < 0x10000) {
-      bytes[size++] = static_cast<char>(0xe0 | code >> 12);
-      bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+      out[0] = static_cast<char>(0xe0 | code >> 12);
+      out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out[2] = static_cast<char>(0x80 | (code & 0x3f));
+      size += 3;
     } else {
-      bytes[size++] = static_cast<char>(0xf0 | code >> 18);
-      bytes[size++] = static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-      bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+      out[0] = static_cast<char>(0xf0 | code >> 18);
+      out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+      out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out[3] = static_cast<char>(0x80 | (code & 0x3f));
+      size += 4;
     }
-    scratch_.append(bytes, size);
     return p;
   }
 
@@ -397,8 +466,12 @@ class Reader {
   const char* const end_;
   Handler& handler_;
   boost::json::error_code ec_;
-  // The decoded text of a string with escapes; zeroed when released, like the parsed text's.
-  std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> scratch_;
+  // The decoded text of a string with escapes: a buffer of the reader's own, or a larger block for a long
+  // string. Both are zeroed when the reader ends, as far as they were written, like the parsed text's.
+  char own_scratch_[256];
+  char* scratch_ = own_scratch_;
+  std::size_t scratch_capacity_ = sizeof own_scratch_;
+  std::size_t scratch_used_ = 0;
 };
 
 }  // namespace norvane_domain::json::direct_read
