@@ -122,17 +122,22 @@ class Reader {
       }
       if (p == nullptr) return false;
       // After a value: the next member or element, or the ends of the containers that close here.
+      // Compact text puts them right after the value; white space before them is passed over when met.
       for (;;) {
-        p = skip(p);
-        if (depth == 0) return p == end_;
+        if (depth == 0) return skip(p) == end_;
         if (p == end_) return false;
         Open& innermost = open[depth - 1];
-        ++innermost.count;
         if (*p == ',') {
-          p = skip(p + 1);
-          if (innermost.object) p = member(p);
+          ++innermost.count;
+          ++p;
+          if (innermost.object) p = member(skip(p));
           break;
         }
+        if (white_space.is[static_cast<unsigned char>(*p)]) {
+          p = skip(p);
+          continue;
+        }
+        ++innermost.count;
         if (*p != (innermost.object ? '}' : ']')) return false;
         const std::size_t count = innermost.count;
         const bool object = innermost.object;
@@ -169,6 +174,7 @@ class Reader {
     if (p == end_ || *p != '"') return nullptr;
     p = string<true>(p + 1);
     if (p == nullptr) return nullptr;
+    if (p != end_ && *p == ':') return p + 1;
     p = skip(p);
     if (p == end_ || *p != ':') return nullptr;
     return p + 1;
