@@ -50,7 +50,10 @@ template <class Handler>
 class Reader {
  public:
   Reader(std::string_view text, Handler& handler)
-      : p_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
+      : p_(text.data()),
+        end_(text.data() + text.size()),
+        handler_(handler),
+        ends_in_other_than_digit_(!text.empty() && !digit(text.back())) {}
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   ~Reader() {
@@ -401,6 +404,18 @@ class Reader {
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
+  // The run of digits from p appended to `digits` (which wraps past nineteen digits); returns its end.
+  // A text that does not end in a digit ends every run that starts inside it before its end, so such a
+  // run needs no other bound.
+  [[gnu::always_inline]] const char* run_of_digits(const char* p, std::uint64_t& digits) const {
+    if (ends_in_other_than_digit_ && p != end_) [[likely]] {
+      for (; digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    } else {
+      for (; p != end_ && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    return p;
+  }
+
   // A number from p. Its digits are gathered as they are checked; an integer that fits and a double whose
   // digits and power of ten a double holds exactly are complete then, and only a longer double's text is
   // converted as a whole.
@@ -415,7 +430,7 @@ class Reader {
     if (*p == '0') {
       ++p;
     } else {
-      for (; p != end_ && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      p = run_of_digits(p, digits);
     }
     auto count = p - first;
     int exponent = 0;  // the power of ten `digits` is scaled by
@@ -423,7 +438,7 @@ class Reader {
     if (p != end_ && *p == '.') {
       integer = false;
       const char* const fraction = ++p;
-      for (; p != end_ && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      p = run_of_digits(p, digits);
       if (p == fraction) return nullptr;
       count += p - fraction;
       exponent = -static_cast<int>(std::min<std::ptrdiff_t>(p - fraction, 1000));
@@ -471,6 +486,7 @@ class Reader {
   const char* p_;
   const char* const end_;
   Handler& handler_;
+  const bool ends_in_other_than_digit_;
   boost::json::error_code ec_;
   // The decoded text of a string with escapes: a buffer of the reader's own, or a larger block for a long
   // string. Both are zeroed when the reader ends, as far as they were written, like the parsed text's.

@@ -159,6 +159,52 @@ TEST(JsonParse, EscapedAndSplitStringsDecodeWhole) {
   EXPECT_EQ(document->string(document->node(2)), "p");
 }
 
+// A number reads the same whether the text ends with its last digit or goes on after it, and a string
+// decodes whole however long it is and wherever its escapes fall.
+TEST(JsonParse, NumbersReadTheSameWhereverTheTextEnds) {
+  const char* literals[] = {"0", "7", "12345678", "123456789", "18446744073709551615", "18446744073709551616",
+                            "-9223372036854775808", "691.2239999999999", "187.81300000000002", "0.093796",
+                            "345011.0", "-123.456e+2", "1e22", "123456789012345678901.5"};
+  for (const char* literal : literals) {
+    auto alone = parse(literal);
+    ASSERT_TRUE(alone) << literal;
+    for (const std::string& text : {std::string("[") + literal + "]", std::string(literal) + " ",
+                                    std::string("{\"n\":") + literal + "}"}) {
+      auto inside = parse(text);
+      ASSERT_TRUE(inside) << text;
+      const Value& number = inside->is_array()    ? inside->as_array().at(0)
+                            : inside->is_object() ? inside->as_object().at("n")
+                                                  : *inside;
+      EXPECT_TRUE(equal(number, *alone)) << text;
+    }
+  }
+  for (const char* text : {"1.", "[1.]", "1.e5", "-", "[-]", "1e", "[1e]"}) EXPECT_FALSE(parse(text)) << text;
+}
+
+TEST(JsonParse, EscapedStringsOfAnyLengthDecodeWhole) {
+  // Clean runs of every length around sixteen bytes between escapes, and decoded texts of some hundreds
+  // and thousands of bytes.
+  for (std::size_t run = 0; run <= 33; ++run) {
+    for (std::size_t repeats : {1, 3, 40, 400}) {
+      std::string text = "\"";
+      std::string expected;
+      for (std::size_t i = 0; i < repeats; ++i) {
+        const std::string clean(run, static_cast<char>('a' + i % 26));
+        text += clean + "\\n\\u00e9" + clean + "\xc3\xa9\\\"\\ud83d\\ude00";
+        expected += clean + "\n\xc3\xa9" + clean + "\xc3\xa9\"\xF0\x9F\x98\x80";
+      }
+      text += "\"";
+      auto value = parse(text);
+      ASSERT_TRUE(value) << run << " x " << repeats;
+      EXPECT_EQ(value->get_string(), expected) << run << " x " << repeats;
+      auto document = parse_document("{" + text + ":" + text + "}");
+      ASSERT_TRUE(document) << run << " x " << repeats;
+      EXPECT_EQ(document->key(document->node(1)), expected);
+      EXPECT_EQ(document->string(document->node(1)), expected);
+    }
+  }
+}
+
 TEST(JsonParse, ErrorPositionsAreLineAndColumn) {
   auto error = parse("[1,\n  2,\n  x]");
   ASSERT_FALSE(error);
