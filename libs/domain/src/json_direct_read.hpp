@@ -266,6 +266,16 @@ class Reader {
   template <bool key>
   [[gnu::always_inline]] const char* string(const char* p) {
     const char* const start = p;
+    // Most strings end within their first sixteen bytes with nothing special before the quote.
+    if (end_ - p >= 16) [[likely]] {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned special = special_bytes(bytes);
+      const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+      if ((special & (0u - special) & quotes) != 0) {
+        const int length = std::countr_zero(special);
+        return emit<key>(std::string_view(start, static_cast<std::size_t>(length))) ? p + length + 1 : nullptr;
+      }
+    }
     for (;;) {
       p = run_end(p);
       if (p == end_) return nullptr;
