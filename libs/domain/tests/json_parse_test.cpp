@@ -205,6 +205,41 @@ TEST(JsonParse, EscapedStringsOfAnyLengthDecodeWhole) {
   }
 }
 
+// Texts holding more values at once than a small parse does, read whole or refused near their end, and
+// objects large enough to be indexed by name.
+TEST(JsonParse, WideTextsReadWholeAndFailCleanly) {
+  std::string text = "[";
+  Array expected;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const std::string name = "a string longer than the inline size " + std::to_string(i);
+    text += (i == 0 ? "" : ",") + ("\"" + name + "\",") + std::to_string(i) + ",-" + std::to_string(i + 1) + "," +
+            std::to_string(i) + ".5,true,null,{\"k\":[" + std::to_string(i) + "],\"s\":\"x\"}";
+    expected.emplace_back(name);
+    expected.emplace_back(static_cast<std::uint64_t>(i));
+    expected.emplace_back(-static_cast<std::int64_t>(i + 1));
+    expected.emplace_back(static_cast<double>(i) + 0.5);
+    expected.emplace_back(true);
+    expected.emplace_back(nullptr);
+    expected.emplace_back(Object{{"k", Array{static_cast<std::uint64_t>(i)}}, {"s", "x"}});
+  }
+  auto value = parse(text + "]");
+  ASSERT_TRUE(value);
+  EXPECT_TRUE(equal(*value, Value(expected)));
+  for (const std::string& fault : {std::string(",]"), std::string(",x]"), std::string(""), std::string(",\"\xff\"]")}) {
+    auto refused = parse(text + fault);
+    ASSERT_FALSE(refused) << fault;
+    EXPECT_TRUE(refused.error().position) << fault;
+  }
+
+  std::string members = "{";
+  for (int i = 0; i < 40; ++i) members += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  auto object = parse(members + "\"m7\":\"last\"}");
+  ASSERT_TRUE(object);
+  ASSERT_EQ(object->as_object().size(), 40u);
+  EXPECT_EQ((object->as_object().begin() + 7)->key(), "m7");
+  EXPECT_EQ(object->as_object().at("m7"), "last");
+}
+
 TEST(JsonParse, ErrorPositionsAreLineAndColumn) {
   auto error = parse("[1,\n  2,\n  x]");
   ASSERT_FALSE(error);
