@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string.h>
 #include <string>
 #include <string_view>
 #include <iterator>
@@ -49,7 +50,16 @@ template <class Handler>
 class Reader {
  public:
   Reader(std::string_view text, Handler& handler)
-      : p_(text.data()), end_(text.data() + text.size()), handler_(handler) {}
+      : p_(text.data()),
+        end_(text.data() + text.size()),
+        handler_(handler),
+        ends_in_other_than_digit_(!text.empty() && !digit(text.back())) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    if (scratch_ != own_scratch_) wipe_and_delete(scratch_, scratch_capacity_);
+    if (scratch_used_ != 0) explicit_bzero(own_scratch_, std::min(scratch_used_, sizeof own_scratch_));
+  }
 
   // Whether the whole text is one JSON value with only white space around it, every part of it handed
   // to the handler.
@@ -60,9 +70,16 @@ class Reader {
     Open open[64];
     std::size_t depth = 0;
     for (;;) {
-      // A value starts at p.
+      // A value starts at p, or white space before it.
       if (p == end_) return false;
       switch (*p) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+          while (++p != end_ && white_space.is[static_cast<unsigned char>(*p)]) {
+          }
+          continue;
         case '{':
           if (!handler_.on_object_begin(ec_)) return false;
           p = skip(p + 1);
@@ -108,17 +125,22 @@ class Reader {
       }
       if (p == nullptr) return false;
       // After a value: the next member or element, or the ends of the containers that close here.
+      // Compact text puts them right after the value; white space before them is passed over when met.
       for (;;) {
-        p = skip(p);
-        if (depth == 0) return p == end_;
+        if (depth == 0) return skip(p) == end_;
         if (p == end_) return false;
         Open& innermost = open[depth - 1];
-        ++innermost.count;
         if (*p == ',') {
-          p = skip(p + 1);
-          if (innermost.object) p = member(p);
+          ++innermost.count;
+          ++p;
+          if (innermost.object) p = member(skip(p));
           break;
         }
+        if (white_space.is[static_cast<unsigned char>(*p)]) {
+          p = skip(p);
+          continue;
+        }
+        ++innermost.count;
         if (*p != (innermost.object ? '}' : ']')) return false;
         const std::size_t count = innermost.count;
         const bool object = innermost.object;
@@ -149,14 +171,16 @@ class Reader {
     return p + size;
   }
 
-  // A member's name and colon from p; returns where its value starts.
+  // A member's name and colon from p; returns the position after the colon, where white space or the
+  // member's value follows.
   [[gnu::always_inline]] const char* member(const char* p) {
     if (p == end_ || *p != '"') return nullptr;
     p = string<true>(p + 1);
     if (p == nullptr) return nullptr;
+    if (p != end_ && *p == ':') return p + 1;
     p = skip(p);
     if (p == end_ || *p != ':') return nullptr;
-    return skip(p + 1);
+    return p + 1;
   }
 
   // The end of a clean run from p: the first byte that is a quote, a backslash, a control character or
@@ -179,6 +203,40 @@ class Reader {
       if (byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80) break;
       ++p;
     }
+    return p;
+  }
+
+  // The mask of the bytes among sixteen that end a clean run.
+  [[gnu::always_inline]] static unsigned special_bytes(__m128i bytes) {
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+  }
+
+  // The clean run from p appended to the scratch buffer after its first `size` bytes, which grows by the
+  // run; returns the run's end as run_end does. Sixteen bytes are stored whole while sixteen are left,
+  // those past the run to be written over next.
+  [[gnu::always_inline]] const char* copy_run(const char* p, std::size_t& size) {
+    while (end_ - p >= 16) {
+      room(size, 16);
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch_ + size), bytes);
+      const unsigned mask = special_bytes(bytes);
+      if (mask != 0) {
+        const int length = std::countr_zero(mask);
+        size += static_cast<std::size_t>(length);
+        return p + length;
+      }
+      p += 16;
+      size += 16;
+    }
+    const char* const run = p;
+    p = run_end(p);
+    const auto length = static_cast<std::size_t>(p - run);
+    room(size, length);
+    std::memcpy(scratch_ + size, run, length);
+    size += length;
     return p;
   }
 
@@ -208,6 +266,16 @@ class Reader {
   template <bool key>
   [[gnu::always_inline]] const char* string(const char* p) {
     const char* const start = p;
+    // Most strings end within their first sixteen bytes with nothing special before the quote.
+    if (end_ - p >= 16) [[likely]] {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned special = special_bytes(bytes);
+      const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+      if ((special & (0u - special) & quotes) != 0) {
+        const int length = std::countr_zero(special);
+        return emit<key>(std::string_view(start, static_cast<std::size_t>(length))) ? p + length + 1 : nullptr;
+      }
+    }
     for (;;) {
       p = run_end(p);
       if (p == end_) return nullptr;
@@ -223,36 +291,54 @@ class Reader {
     }
   }
 
-  // The rest of a string from its first escape at p, decoded into the scratch text.
+  // Room in the scratch buffer for `more` bytes after its first `size`, which are kept.
+  [[gnu::always_inline]] void room(std::size_t size, std::size_t more) {
+    if (size + more > scratch_capacity_) [[unlikely]]
+      grow(size, size + more);
+    scratch_used_ = std::max(scratch_used_, size + more);
+  }
+
+  void grow(std::size_t size, std::size_t needed) {
+    const std::size_t capacity = std::max(needed, 2 * scratch_capacity_);
+    char* const larger = static_cast<char*>(::operator new(capacity));
+    std::memcpy(larger, scratch_, size);
+    if (scratch_ != own_scratch_) wipe_and_delete(scratch_, scratch_capacity_);
+    scratch_ = larger;
+    scratch_capacity_ = capacity;
+  }
+
+  // The rest of a string from its first escape at p, decoded into the scratch buffer: the clean runs copied
+  // sixteen bytes at a time as they are checked, each escape written as its bytes.
   template <bool key>
   const char* escaped(const char* start, const char* p) {
-    scratch_.assign(start, p);
+    std::size_t size = static_cast<std::size_t>(p - start);
+    room(0, size);
+    std::memcpy(scratch_, start, size);
     for (;;) {
       const auto byte = static_cast<unsigned char>(*p);
       if (byte == '"') break;
       if (byte == '\\') {
-        p = escape(p + 1);
+        room(size, 4);
+        p = escape(p + 1, scratch_ + size, size);
         if (p == nullptr) return nullptr;
       } else if (byte >= 0x80) {
         const std::size_t length = sequence(p);
         if (length == 0) return nullptr;
-        scratch_.append(p, length);
+        room(size, length);
+        std::memcpy(scratch_ + size, p, length);
+        size += length;
         p += length;
       } else {
         return nullptr;  // a control character
       }
-      const char* const run = p;
-      p = run_end(p);
+      p = copy_run(p, size);
       if (p == end_) return nullptr;
-      scratch_.append(run, p);
     }
-    const bool ok = emit<key>(scratch_);
-    scratch_.clear();
-    return ok ? p + 1 : nullptr;
+    return emit<key>(std::string_view(scratch_, size)) ? p + 1 : nullptr;
   }
 
-  // One escape after its backslash, appended to the scratch text.
-  const char* escape(const char* p) {
+  // One escape after its backslash, written at `out` (room for four bytes); `size` counts what is written.
+  const char* escape(const char* p, char* out, std::size_t& size) {
     if (p == end_) return nullptr;
     char simple = 0;
     switch (*p) {
@@ -268,7 +354,8 @@ class Reader {
       default: return nullptr;
     }
     if (simple != 0) {
-      scratch_.push_back(simple);
+      *out = simple;
+      ++size;
       return p + 1;
     }
     std::uint32_t code = 0;
@@ -281,24 +368,25 @@ class Reader {
       if (p == nullptr || low < 0xdc00 || low > 0xdfff) return nullptr;
       code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
     }
-    char bytes[4];
-    std::size_t size = 0;
     if (code < 0x80) {
-      bytes[size++] = static_cast<char>(code);
+      out[0] = static_cast<char>(code);
+      size += 1;
     } else if (code < 0x800) {
-      bytes[size++] = static_cast<char>(0xc0 | code >> 6);
-      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+      out[0] = static_cast<char>(0xc0 | code >> 6);
+      out[1] = static_cast<char>(0x80 | (code & 0x3f));
+      size += 2;
     } else if (code < 0x10000) {
-      bytes[size++] = static_cast<char>(0xe0 | code >> 12);
-      bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+      out[0] = static_cast<char>(0xe0 | code >> 12);
+      out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out[2] = static_cast<char>(0x80 | (code & 0x3f));
+      size += 3;
     } else {
-      bytes[size++] = static_cast<char>(0xf0 | code >> 18);
-      bytes[size++] = static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-      bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      bytes[size++] = static_cast<char>(0x80 | (code & 0x3f));
+      out[0] = static_cast<char>(0xf0 | code >> 18);
+      out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+      out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out[3] = static_cast<char>(0x80 | (code & 0x3f));
+      size += 4;
     }
-    scratch_.append(bytes, size);
     return p;
   }
 
@@ -326,6 +414,18 @@ class Reader {
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
+  // The run of digits from p appended to `digits` (which wraps past nineteen digits); returns its end.
+  // A text that does not end in a digit ends every run that starts inside it before its end, so such a
+  // run needs no other bound.
+  [[gnu::always_inline]] const char* run_of_digits(const char* p, std::uint64_t& digits) const {
+    if (ends_in_other_than_digit_ && p != end_) [[likely]] {
+      for (; digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    } else {
+      for (; p != end_ && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    return p;
+  }
+
   // A number from p. Its digits are gathered as they are checked; an integer that fits and a double whose
   // digits and power of ten a double holds exactly are complete then, and only a longer double's text is
   // converted as a whole.
@@ -340,7 +440,7 @@ class Reader {
     if (*p == '0') {
       ++p;
     } else {
-      for (; p != end_ && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      p = run_of_digits(p, digits);
     }
     auto count = p - first;
     int exponent = 0;  // the power of ten `digits` is scaled by
@@ -348,7 +448,7 @@ class Reader {
     if (p != end_ && *p == '.') {
       integer = false;
       const char* const fraction = ++p;
-      for (; p != end_ && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      p = run_of_digits(p, digits);
       if (p == fraction) return nullptr;
       count += p - fraction;
       exponent = -static_cast<int>(std::min<std::ptrdiff_t>(p - fraction, 1000));
@@ -396,9 +496,14 @@ class Reader {
   const char* p_;
   const char* const end_;
   Handler& handler_;
+  const bool ends_in_other_than_digit_;
   boost::json::error_code ec_;
-  // The decoded text of a string with escapes; zeroed when released, like the parsed text's.
-  std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> scratch_;
+  // The decoded text of a string with escapes: a buffer of the reader's own, or a larger block for a long
+  // string. Both are zeroed when the reader ends, as far as they were written, like the parsed text's.
+  char own_scratch_[256];
+  char* scratch_ = own_scratch_;
+  std::size_t scratch_capacity_ = sizeof own_scratch_;
+  std::size_t scratch_used_ = 0;
 };
 
 }  // namespace norvane_domain::json::direct_read

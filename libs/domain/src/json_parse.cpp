@@ -104,11 +104,101 @@ bool integer(std::int64_t value, string_view literal, Emit&& emit) {
   return emit(value);
 }
 
+// The values of the containers being read, innermost last: above each open container its elements, or its
+// names and values in turn, until it ends and takes them. The first values live in a buffer of the stack's
+// own, so that a small text's parse allocates only its values; values move by their bytes, as the strict
+// parser's own stack moves them. Scalars are made in place here rather than through library calls; names
+// and containers are made through Boost's access to its private constructors (detail::access,
+// unchecked_array, unchecked_object), which its own value stack uses.
+class ValueStack {
+ public:
+  using value = boost::json::value;
+
+  ValueStack() = default;
+  ValueStack(const ValueStack&) = delete;
+  ValueStack& operator=(const ValueStack&) = delete;
+  ~ValueStack() {
+    for (value* at = base_; at != top_; ++at) at->~value();
+    if (base_ != own()) ::operator delete(base_);
+  }
+
+  template <class... Args>
+  void push(Args&&... args) {
+    if (top_ == end_) [[unlikely]]
+      grow();
+    boost::json::detail::access::construct_value(top_, std::forward<Args>(args)..., storage_);
+    ++top_;
+  }
+
+  void push_key(string_view key) {
+    if (top_ == end_) [[unlikely]]
+      grow();
+    boost::json::detail::access::construct_value(top_, boost::json::detail::key_t{}, key, storage_);
+    ++top_;
+  }
+
+  // The last `count` values become the elements of one array.
+  void push_array(std::size_t count) {
+    if (top_ == end_) [[unlikely]]
+      grow();
+    top_ -= count;
+    exchange(boost::json::detail::unchecked_array(top_, count, storage_));
+  }
+
+  // The last `count` names and values become the members of one object; a repeated name keeps its first
+  // position and takes the last value.
+  void push_object(std::size_t count) {
+    if (top_ == end_) [[unlikely]]
+      grow();
+    top_ -= 2 * count;
+    exchange(boost::json::detail::unchecked_object(top_, count, storage_));
+  }
+
+  // The one value left when the text is read.
+  value release() {
+    value result(boost::json::pilfer(*base_));
+    return result;
+  }
+
+ private:
+  constexpr static std::size_t own_size = 4096 / sizeof(value);
+
+  value* own() { return reinterpret_cast<value*>(own_buffer_); }
+
+  // The container is made beside the stack, so that it does not overwrite the values it takes, then its
+  // bytes are moved to where they were.
+  template <class Unchecked>
+  void exchange(Unchecked&& taken) {
+    union Slot {
+      value made;
+      Slot() {}
+      ~Slot() {}
+    } slot;
+    boost::json::detail::access::construct_value(&slot.made, std::move(taken));
+    std::memcpy(static_cast<void*>(top_), static_cast<const void*>(&slot.made), sizeof(value));
+    ++top_;
+  }
+
+  void grow() {
+    const std::size_t size = static_cast<std::size_t>(top_ - base_);
+    const std::size_t capacity = 2 * static_cast<std::size_t>(end_ - base_);
+    auto* larger = static_cast<value*>(::operator new(capacity * sizeof(value)));
+    std::memcpy(static_cast<void*>(larger), static_cast<const void*>(base_), size * sizeof(value));
+    if (base_ != own()) ::operator delete(base_);
+    base_ = larger;
+    top_ = larger + size;
+    end_ = larger + capacity;
+  }
+
+  alignas(value) unsigned char own_buffer_[own_size * sizeof(value)];
+  value* base_ = own();
+  value* top_ = own();
+  value* end_ = own() + own_size;
+  boost::json::storage_ptr storage_;
+};
+
 class ValueHandler : public HandlerBase {
  public:
-  // The stack starts in a buffer of its own, so that a small text's parse allocates only its values.
-  ValueHandler() : stack_({}, stack_buffer_, sizeof stack_buffer_) { stack_.reset(); }
-
   Value result() { return stack_.release(); }
 
   bool on_array_begin(error_code& ec) { return enter(ec); }
@@ -120,28 +210,22 @@ class ValueHandler : public HandlerBase {
     return true;
   }
 
-  // Boost builds the object from its pairs in place; a repeated name keeps its first position and takes
-  // the last value.
   bool on_object_end(std::size_t n, error_code&) {
     --depth;
     stack_.push_object(n);
     return true;
   }
 
-  bool on_string_part(string_view s, std::size_t, error_code&) {
-    stack_.push_chars(s);
-    return true;
-  }
-  bool on_key_part(string_view s, std::size_t, error_code&) {
-    stack_.push_chars(s);
-    return true;
-  }
   bool on_string(string_view s, std::size_t, error_code&) {
-    stack_.push_string(s);
+    const auto text = whole(s);
+    stack_.push(string_view(text.data(), text.size()));
+    part.clear();
     return true;
   }
   bool on_key(string_view s, std::size_t, error_code&) {
-    stack_.push_key(s);
+    const auto text = whole(s);
+    stack_.push_key(string_view(text.data(), text.size()));
+    part.clear();
     return true;
   }
   bool on_int64(std::int64_t i, string_view s, error_code&) {
@@ -150,31 +234,20 @@ class ValueHandler : public HandlerBase {
   bool on_uint64(std::uint64_t u, string_view, error_code&) { return push(u); }
   bool on_double(double d, string_view s, error_code& ec) { return to_double(s, d, ec) && push(d); }
   bool on_exact_double(double d) { return push(d); }
-  bool on_bool(bool b, error_code&) {
-    stack_.push_bool(b);
-    return true;
-  }
+  bool on_bool(bool b, error_code&) { return push(b); }
   bool on_null(error_code&) {
-    stack_.push_null();
+    stack_.push(nullptr);
     return true;
   }
 
  private:
-  bool push(std::uint64_t u) {
-    stack_.push_uint64(u);
-    return true;
-  }
-  bool push(std::int64_t i) {
-    stack_.push_int64(i);
-    return true;
-  }
-  bool push(double d) {
-    stack_.push_double(d);
+  template <class Scalar>
+  bool push(Scalar scalar) {
+    stack_.push(scalar);
     return true;
   }
 
-  unsigned char stack_buffer_[4096];
-  boost::json::value_stack stack_;
+  ValueStack stack_;
 };
 
 }  // namespace parse_internal

@@ -159,6 +159,87 @@ TEST(JsonParse, EscapedAndSplitStringsDecodeWhole) {
   EXPECT_EQ(document->string(document->node(2)), "p");
 }
 
+// A number reads the same whether the text ends with its last digit or goes on after it, and a string
+// decodes whole however long it is and wherever its escapes fall.
+TEST(JsonParse, NumbersReadTheSameWhereverTheTextEnds) {
+  const char* literals[] = {"0", "7", "12345678", "123456789", "18446744073709551615", "18446744073709551616",
+                            "-9223372036854775808", "691.2239999999999", "187.81300000000002", "0.093796",
+                            "345011.0", "-123.456e+2", "1e22", "123456789012345678901.5"};
+  for (const char* literal : literals) {
+    auto alone = parse(literal);
+    ASSERT_TRUE(alone) << literal;
+    for (const std::string& text : {std::string("[") + literal + "]", std::string(literal) + " ",
+                                    std::string("{\"n\":") + literal + "}"}) {
+      auto inside = parse(text);
+      ASSERT_TRUE(inside) << text;
+      const Value& number = inside->is_array()    ? inside->as_array().at(0)
+                            : inside->is_object() ? inside->as_object().at("n")
+                                                  : *inside;
+      EXPECT_TRUE(equal(number, *alone)) << text;
+    }
+  }
+  for (const char* text : {"1.", "[1.]", "1.e5", "-", "[-]", "1e", "[1e]"}) EXPECT_FALSE(parse(text)) << text;
+}
+
+TEST(JsonParse, EscapedStringsOfAnyLengthDecodeWhole) {
+  // Clean runs of every length around sixteen bytes between escapes, and decoded texts of some hundreds
+  // and thousands of bytes.
+  for (std::size_t run = 0; run <= 33; ++run) {
+    for (std::size_t repeats : {1, 3, 40, 400}) {
+      std::string text = "\"";
+      std::string expected;
+      for (std::size_t i = 0; i < repeats; ++i) {
+        const std::string clean(run, static_cast<char>('a' + i % 26));
+        text += clean + "\\n\\u00e9" + clean + "\xc3\xa9\\\"\\ud83d\\ude00";
+        expected += clean + "\n\xc3\xa9" + clean + "\xc3\xa9\"\xF0\x9F\x98\x80";
+      }
+      text += "\"";
+      auto value = parse(text);
+      ASSERT_TRUE(value) << run << " x " << repeats;
+      EXPECT_EQ(value->get_string(), expected) << run << " x " << repeats;
+      auto document = parse_document("{" + text + ":" + text + "}");
+      ASSERT_TRUE(document) << run << " x " << repeats;
+      EXPECT_EQ(document->key(document->node(1)), expected);
+      EXPECT_EQ(document->string(document->node(1)), expected);
+    }
+  }
+}
+
+// Texts holding more values at once than a small parse does, read whole or refused near their end, and
+// objects large enough to be indexed by name.
+TEST(JsonParse, WideTextsReadWholeAndFailCleanly) {
+  std::string text = "[";
+  Array expected;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const std::string name = "a string longer than the inline size " + std::to_string(i);
+    text += (i == 0 ? "" : ",") + ("\"" + name + "\",") + std::to_string(i) + ",-" + std::to_string(i + 1) + "," +
+            std::to_string(i) + ".5,true,null,{\"k\":[" + std::to_string(i) + "],\"s\":\"x\"}";
+    expected.emplace_back(name);
+    expected.emplace_back(static_cast<std::uint64_t>(i));
+    expected.emplace_back(-static_cast<std::int64_t>(i + 1));
+    expected.emplace_back(static_cast<double>(i) + 0.5);
+    expected.emplace_back(true);
+    expected.emplace_back(nullptr);
+    expected.emplace_back(Object{{"k", Array{static_cast<std::uint64_t>(i)}}, {"s", "x"}});
+  }
+  auto value = parse(text + "]");
+  ASSERT_TRUE(value);
+  EXPECT_TRUE(equal(*value, Value(expected)));
+  for (const std::string& fault : {std::string(",]"), std::string(",x]"), std::string(""), std::string(",\"\xff\"]")}) {
+    auto refused = parse(text + fault);
+    ASSERT_FALSE(refused) << fault;
+    EXPECT_TRUE(refused.error().position) << fault;
+  }
+
+  std::string members = "{";
+  for (int i = 0; i < 40; ++i) members += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  auto object = parse(members + "\"m7\":\"last\"}");
+  ASSERT_TRUE(object);
+  ASSERT_EQ(object->as_object().size(), 40u);
+  EXPECT_EQ((object->as_object().begin() + 7)->key(), "m7");
+  EXPECT_EQ(object->as_object().at("m7"), "last");
+}
+
 TEST(JsonParse, ErrorPositionsAreLineAndColumn) {
   auto error = parse("[1,\n  2,\n  x]");
   ASSERT_FALSE(error);
