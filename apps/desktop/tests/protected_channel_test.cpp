@@ -566,7 +566,7 @@ TEST_F(ChannelTest, StopForUpgradeWaitsForAnIdleDaemonToExit) {
            member(line, "registration_id") + R"(","paused":)" + (paused ? "true" : "false") +
            R"(,"active_calls":0,"active_tasks":0})" "\n";
   });
-  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith("UPGRADE_RESIDENT_NOT_STOPPED"));
+  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith(StartFailureKind::upgrade_resident_not_stopped));
   EXPECT_THAT(resident.stop_for_upgrade(), FailedWith("UPGRADE_WORK_ACTIVE"));
   EXPECT_TRUE(resident.owned->shutdown.valid());
   EXPECT_TRUE(resident.owned->running());
@@ -595,7 +595,7 @@ TEST_F(ChannelTest, StopForUpgradeGivesUpOnADaemonThatDoesNotExit) {
   // A second call only waits.
   EXPECT_THAT(resident.stop_for_upgrade(), FailedWith("UPGRADE_STOP_PENDING"));
   EXPECT_EQ(peer->lines().size(), 1u);
-  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith("UPGRADE_STOP_PENDING"));
+  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith(StartFailureKind::upgrade_stop_pending));
 }
 
 

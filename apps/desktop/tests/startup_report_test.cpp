@@ -62,6 +62,21 @@ TEST_F(StartupReportTest, ReportBytes) {
                              R"("cause":"the socket path /s is 1 bytes too long","recovery_available":false})");
 }
 
+// The daemon's refusals to admit its storage each come with their own advice; no other failure does.
+TEST(StartupRecoveryTest, OnlyTheStorageRefusalsNameAnAdmissionFailure) {
+  const std::pair<StartFailureKind, std::optional<StorageAdmissionFailure>> table[] = {
+      {StartFailureKind::daemon_storage_unreadable, StorageAdmissionFailure::unreadable},
+      {StartFailureKind::daemon_storage_access_denied, StorageAdmissionFailure::access_denied},
+      {StartFailureKind::daemon_storage_locked, StorageAdmissionFailure::locked},
+      {StartFailureKind::daemon_storage_key_unavailable, StorageAdmissionFailure::key_unavailable},
+      {StartFailureKind::daemon_upgrade_source_unsupported, StorageAdmissionFailure::source_unsupported},
+      {StartFailureKind::daemon_upgrade_storage_failed, std::nullopt},
+      {StartFailureKind::desktop_already_running, std::nullopt},
+      {StartFailureKind::other, std::nullopt},
+  };
+  for (const auto& [kind, admission] : table) EXPECT_EQ(admission_failure(kind), admission) << kind;
+}
+
 TEST_F(StartupReportTest, FailedUpgradeReportsTheStoredAdvice) {
   put(backup() / "source-location.json", R"({"schema":1,"complete":true,"batch_id":"batch-1"})");
   directory(root_ / "storage");
@@ -72,9 +87,9 @@ TEST_F(StartupReportTest, FailedUpgradeReportsTheStoredAdvice) {
             R"({"state":"failed","storage_recovery":{"schema":"norvane.storage-startup-recovery/v1",)"
             R"("cause":"migration_failed","action":"retry_current"},"code":"DAEMON_UPGRADE_STORAGE_FAILED",)"
             R"("recovery_available":true})");
-  EXPECT_EQ(recovery_for_failure("DAEMON_UPGRADE_STORAGE_FAILED", std::nullopt), std::nullopt);
+  EXPECT_EQ(recovery_for_failure(StartFailureKind::daemon_upgrade_storage_failed, std::nullopt), std::nullopt);
   put(root_ / "storage/startup-recovery.json", "{");
-  EXPECT_EQ(recovery_for_failure("DAEMON_UPGRADE_STORAGE_FAILED", root_), std::nullopt);
+  EXPECT_EQ(recovery_for_failure(StartFailureKind::daemon_upgrade_storage_failed, root_), std::nullopt);
 }
 
 TEST_F(StartupReportTest, PublishedBackupFromTheLocationFile) {

@@ -152,7 +152,7 @@ std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame
   if (pending_ack) {
     outcome = failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   } else if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
-    outcome = failure(failure_code(write.error()));
+    outcome = failure(code_text(failure_kind(write.error())));
   } else {
     written = true;
     pending_ack = PendingAck{registration_id, {}, kind == ProtectedExchangeKind::grant};
@@ -176,10 +176,10 @@ std::expected<bool, std::string> OwnedChild::finish_pending_ack() {
   const Monotonic deadline = clock->monotonic() + timing.acknowledgement;
   auto line = read_line(ack_reader.get(), ack_carry, pending_ack->buffer, ack_line_limit, deadline, *clock,
                         timing.read_poll);
-  if (!line && line.error() == FrameFailure::timeout) return failure(failure_code(line.error()));
+  if (!line && line.error() == FrameFailure::timeout) return failure(code_text(failure_kind(line.error())));
   const PendingAck pending = std::move(*pending_ack);
   pending_ack.reset();
-  if (!line) return failure(failure_code(line.error()));
+  if (!line) return failure(code_text(failure_kind(line.error())));
   auto ack = codec::from_text<Ack>(pending.buffer);
   if (!ack) return failure("REGISTRATION_ACK_INVALID");
   if (ack->schema != ack_schema || ack->registration_id != pending.registration_id) {
@@ -216,14 +216,14 @@ std::expected<LauncherUpgradeStatus, std::string> OwnedChild::upgrade_exchange(U
   bool written = false;
   std::expected<LauncherUpgradeStatus, std::string> outcome = failure("PROTECTED_CHANNEL_UNAVAILABLE");
   if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
-    outcome = failure(failure_code(write.error()));
+    outcome = failure(code_text(failure_kind(write.error())));
   } else {
     written = true;
     std::string line;
     auto read = read_line(ack_reader.get(), ack_carry, line, upgrade_status_line_limit,
                           clock->monotonic() + timing.upgrade_reply, *clock, timing.read_poll);
     if (!read) {
-      outcome = failure(failure_code(read.error()));
+      outcome = failure(code_text(failure_kind(read.error())));
     } else if (auto status = codec::from_text<LauncherUpgradeStatus>(line);
                !status || status->schema != upgrade_status_schema || status->registration_id != *registration_id) {
       outcome = failure("UPGRADE_ACK_INVALID");

@@ -116,7 +116,7 @@ Outcome<void> bring_back(const InstallHost& host, const fs::path& root, const fs
   auto replacement = resident.replacement_after_upgrade_stop([&](norvane_platform::FileDescriptor host_lock) {
     return bootstrap::open_resident(root, daemon, exit_requested, diagnostics, std::move(host_lock));
   });
-  if (!replacement) return std::unexpected(std::move(replacement).error().code);
+  if (!replacement) return std::unexpected(std::string(replacement.error().code()));
   access.reset();
   product->invalidate_confirmation();
   // The old session goes with its resident, whose daemon has already exited.
