@@ -82,26 +82,26 @@ std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure
   const GatewayListenerStore store(root);
   auto loaded = store.load();
   if (!loaded) return start_failure(root, loaded.error());
-  if (last_known_good_exists && !*loaded) return code("GATEWAY_LISTENER_CONFIG_MISSING");
+  if (last_known_good_exists && !*loaded) return failure(StartFailureKind::gateway_listener_config_missing);
   auto reservation = store.reserve();
   if (!reservation) return start_failure(root, reservation.error());
   const SocketAddress selected = reservation->address();
   if (!last_known_good_exists) return std::pair{std::move(*reservation), selected};
 
   // From here a refusal drops the reservation, which closes its socket.
-  if (!recorded) return code("GATEWAY_LISTENER_APPLIED_MISSING");
+  if (!recorded) return failure(StartFailureKind::gateway_listener_applied_missing);
   const GatewayListenerConfigV1& config = reservation->config();
   auto applied = config.applied_address();
   if (!applied) return code(applied.error());
-  if (!*applied) return code("GATEWAY_LISTENER_APPLIED_MISSING");
-  if (!(**applied == *recorded)) return code("GATEWAY_LISTENER_APPLIED_MISMATCH");
+  if (!*applied) return failure(StartFailureKind::gateway_listener_applied_missing);
+  if (!(**applied == *recorded)) return failure(StartFailureKind::gateway_listener_applied_mismatch);
   if (selected == **applied) return std::pair{std::move(*reservation), selected};
   const auto& operation = config.operation;
   if (operation && (operation->state == State::submitted || operation->state == State::restarting)) {
     auto asked = operation->desired.selected_address();
     if (asked && *asked && **asked == selected) return std::pair{std::move(*reservation), selected};
   }
-  return code("GATEWAY_LISTENER_CHANGE_NOT_AUTHORIZED");
+  return failure(StartFailureKind::gateway_listener_change_not_authorized);
 }
 
 std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve_afresh(

@@ -148,6 +148,8 @@ std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame
                                                           ProtectedExchangeKind kind) {
   const Monotonic start = clock->monotonic();
   bool written = false;
+  // A daemon that answers busy keeps its authority: the grant may be asked for again.
+  bool busy = false;
   std::expected<void, std::string> outcome;
   if (pending_ack) {
     outcome = failure("TRUSTED_AUTHORITY_UNAVAILABLE");
@@ -160,10 +162,11 @@ std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame
     if (!acknowledgement) {
       outcome = std::unexpected(std::move(acknowledgement).error());
     } else if (*acknowledgement) {
+      busy = true;
       outcome = failure("TRUSTED_AUTHORITY_BUSY");
     }
   }
-  const bool lost = !outcome && outcome.error() != "TRUSTED_AUTHORITY_BUSY";
+  const bool lost = !outcome && !busy;
   if (lost) authority_available = false;
   emit_exchange(kind, phase_for(written), registration_id, start,
                 outcome ? std::nullopt : std::optional<std::string>(outcome.error()), lost);

@@ -20,6 +20,7 @@ using norvane_host_runtime::gateway_listener::GatewayListenerDesiredV1;
 using norvane_host_runtime::gateway_listener::GatewayListenerReservation;
 using norvane_host_runtime::socket_address::SocketAddress;
 using bootstrap::StartFailure;
+using bootstrap::StartFailureKind;
 
 inline constexpr char last_known_good_name[] = "gateway.lkg";
 
