@@ -199,6 +199,30 @@ class ChannelTest : public ::testing::Test {
   std::vector<ProtectedExchange> events;
 };
 
+// Each failure of an exchange with the code it is answered with and the class its event logs.
+TEST(ChannelFailureTest, EachKindHasItsCodeAndItsLogClass) {
+  const struct {
+    ChannelFailure failure;
+    std::string_view code;
+    ProtectedExchangeError logged;
+  } cases[] = {
+      {ChannelFailure::authority_busy, "TRUSTED_AUTHORITY_BUSY", ProtectedExchangeError::busy},
+      {ChannelFailure::timeout, "PROTECTED_CHANNEL_TIMEOUT", ProtectedExchangeError::timeout},
+      {ChannelFailure::closed, "PROTECTED_CHANNEL_CLOSED", ProtectedExchangeError::closed},
+      {ChannelFailure::oversized, "PROTECTED_CHANNEL_OVERSIZED", ProtectedExchangeError::oversized},
+      {ChannelFailure::ack_invalid, "REGISTRATION_ACK_INVALID", ProtectedExchangeError::invalid},
+      {ChannelFailure::upgrade_ack_invalid, "UPGRADE_ACK_INVALID", ProtectedExchangeError::invalid},
+      {ChannelFailure::ack_mismatch, "REGISTRATION_ACK_MISMATCH", ProtectedExchangeError::mismatch},
+      {ChannelFailure::authority_unavailable, "TRUSTED_AUTHORITY_UNAVAILABLE", ProtectedExchangeError::unavailable},
+      {ChannelFailure::recovery_unavailable, "AUTHORITY_RECOVERY_UNAVAILABLE", ProtectedExchangeError::unavailable},
+      {ChannelFailure::unavailable, "PROTECTED_CHANNEL_UNAVAILABLE", ProtectedExchangeError::unavailable},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(code_text(c.failure), c.code);
+    EXPECT_EQ(logged_as(c.failure), c.logged) << c.code;
+  }
+}
+
 TEST(RandomId, SixtyFourLowerHexDigitsZeroPadded) {
   const unsigned char bytes[] = {5, 10, 255};
   EXPECT_EQ(lower_hex(bytes), "050aff");

@@ -107,7 +107,7 @@ std::expected<Resident, std::string> Resident::recover_authority() {
   auto acknowledgement = child.finish_pending_ack();
   child.emit_exchange(ProtectedExchangeKind::recovery, ProtectedExchangePhase::acknowledgement_read, registration_id,
                       start,
-                      acknowledgement ? std::nullopt : std::optional<std::string>(acknowledgement.error()),
+                      acknowledgement ? std::nullopt : std::optional(acknowledgement.error()),
                       !acknowledgement);
   if (!acknowledgement) {
     // Only a wait that ran out leaves the acknowledgement pending: it may still come.
