@@ -93,13 +93,14 @@ Outcome<bool> wait_until_idle(Updates& state, const InstallHost& host) {
 
 // Withdraws the pause, or, once the daemon was stopped, starts a replacement and puts a new session over it
 // into the slot. Holds the slot for the whole of it.
-Outcome<void> bring_back(const InstallHost& host, const fs::path& root, const fs::path& daemon,
-                         const native_diagnostics::NativeDiagnostics& diagnostics) {
-  if (!host.desktop) return failed(startup::resident_unavailable);
+std::expected<void, bootstrap::StartFailure> bring_back(const InstallHost& host, const fs::path& root,
+                                                        const fs::path& daemon,
+                                                        const native_diagnostics::NativeDiagnostics& diagnostics) {
+  if (!host.desktop) return bootstrap::failure(bootstrap::StartFailureKind::resident_unavailable);
   startup::SessionSlot& slot = *host.desktop->session;
   startup::SlotLock lock(slot);
   auto* product = session_in(slot);
-  if (product == nullptr) return failed(startup::resident_unavailable);
+  if (product == nullptr) return bootstrap::failure(bootstrap::StartFailureKind::resident_unavailable);
   auto reached = bootstrap::authority::resident(*product->authority);
   if (!reached) return std::unexpected(std::move(reached).error());
   std::optional<bootstrap::authority::ResidentAccess> access(std::move(*reached));
@@ -116,7 +117,7 @@ Outcome<void> bring_back(const InstallHost& host, const fs::path& root, const fs
   auto replacement = resident.replacement_after_upgrade_stop([&](norvane_platform::FileDescriptor host_lock) {
     return bootstrap::open_resident(root, daemon, exit_requested, diagnostics, std::move(host_lock));
   });
-  if (!replacement) return std::unexpected(std::string(replacement.error().code()));
+  if (!replacement) return std::unexpected(std::move(replacement).error());
   access.reset();
   product->invalidate_confirmation();
   // The old session goes with its resident, whose daemon has already exited.
@@ -213,7 +214,8 @@ UpdateRecovery recover_precommit(Updates& state, const InstallHost& host) {
   try {
     const auto back = bring_back(host, *state.data_root(), *daemon, diagnostics);
     if (!back)
-      return back.error() == stop_pending ? UpdateRecovery::stop_pending : UpdateRecovery::restart_required;
+      return back.error() == bootstrap::StartFailureKind::upgrade_stop_pending ? UpdateRecovery::stop_pending
+                                                                                 : UpdateRecovery::restart_required;
     return probe_readiness(host);
   } catch (...) {
     return UpdateRecovery::restart_required;
