@@ -62,7 +62,7 @@ std::optional<std::string> cause_of(const std::filesystem::path& root, GatewayLi
 }
 
 std::unexpected<StartFailure> start_failure(const std::filesystem::path& root, GatewayListenerError error) {
-  return std::unexpected(StartFailure(std::string(listener::text(error)), cause_of(root, error)));
+  return std::unexpected(StartFailure(start_failure_kind(error), cause_of(root, error)));
 }
 
 // The store already names `address` as applied and no change waits for it: only the time would be new.
@@ -76,6 +76,16 @@ bool applied_already(const GatewayListenerStore& store, const SocketAddress& add
 }
 
 }  // namespace
+
+StartFailureKind start_failure_kind(GatewayListenerError error) {
+  switch (error) {
+    case GatewayListenerError::config_invalid: return StartFailureKind::gateway_listener_config_invalid;
+    case GatewayListenerError::config_unavailable: return StartFailureKind::gateway_listener_config_unavailable;
+    case GatewayListenerError::address_unavailable: return StartFailureKind::gateway_listener_address_unavailable;
+    case GatewayListenerError::config_unreadable: return StartFailureKind::gateway_listener_config_unreadable;
+  }
+  return StartFailureKind::gateway_listener_config_invalid;
+}
 
 std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve(
     const std::filesystem::path& root, const std::optional<SocketAddress>& recorded, bool last_known_good_exists) {
@@ -92,7 +102,7 @@ std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure
   if (!recorded) return failure(StartFailureKind::gateway_listener_applied_missing);
   const GatewayListenerConfigV1& config = reservation->config();
   auto applied = config.applied_address();
-  if (!applied) return code(applied.error());
+  if (!applied) return std::unexpected(StartFailure(start_failure_kind(applied.error())));
   if (!*applied) return failure(StartFailureKind::gateway_listener_applied_missing);
   if (!(**applied == *recorded)) return failure(StartFailureKind::gateway_listener_applied_mismatch);
   if (selected == **applied) return std::pair{std::move(*reservation), selected};

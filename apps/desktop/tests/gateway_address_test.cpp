@@ -68,6 +68,15 @@ TEST_F(GatewayAddressTest, FreshRootBindsLoopbackAndRecordsItWithoutAnOperation)
   EXPECT_FALSE(config->operation);
 }
 
+// A refusal of the store fails the start with the store's own code.
+TEST(GatewayStartFailureTest, EachStoreRefusalIsTheStartFailureOfItsCode) {
+  using listener::GatewayListenerError;
+  for (const auto error : {GatewayListenerError::config_invalid, GatewayListenerError::config_unavailable,
+                           GatewayListenerError::address_unavailable, GatewayListenerError::config_unreadable}) {
+    EXPECT_EQ(code_text(start_failure_kind(error)), listener::text(error));
+  }
+}
+
 TEST_F(GatewayAddressTest, LastKnownGoodRequiresTheAddressTheReceiptAndTheStoreAgreeOn) {
   auto missing = reserve(root(), std::nullopt, true);
   ASSERT_FALSE(missing);

@@ -84,9 +84,7 @@ std::optional<std::filesystem::path> environment_path(const char* name) {
 }  // namespace
 
 std::expected<void, StartFailureKind> private_dir(const std::filesystem::path& path) {
-  if (auto ancestors = resident_ownership::validate_ancestors(path); !ancestors) {
-    return std::unexpected(start_failure_kind(ancestors.error()));
-  }
+  NORVANE_TRY_VOID(resident_ownership::validate_ancestors(path));
   NORVANE_TRY_VOID(check_holder(path));
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {

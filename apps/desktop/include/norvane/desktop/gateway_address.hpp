@@ -30,6 +30,9 @@ bool disk_full(const std::filesystem::path& root);
 inline constexpr char disk_full_code[] = "DATA_DISK_FULL";
 inline constexpr char start_failed_code[] = "GATEWAY_START_FAILED";
 
+// The start-up failure a refusal of the listener's store is: the one whose code is the store's own.
+StartFailureKind start_failure_kind(norvane_host_runtime::gateway_listener::GatewayListenerError error);
+
 // The held address and the address the daemon is given as "--listen".
 std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve(
     const std::filesystem::path& root, const std::optional<SocketAddress>& recorded, bool last_known_good_exists);
