@@ -82,15 +82,15 @@ TEST(StartSession, AStartedSessionIsStoredAndTheFirstFailureStays) {
   HeldRunner held;
   auto state = start_session(
       StartArguments{"/root", {}, nullptr, false},
-      [&](StartArguments&) -> std::expected<std::unique_ptr<Session>, std::string> {
+      [&](StartArguments&) -> StartResult {
         return std::make_unique<CountingSession>(closes, drops);
       },
       held.runner());
   held.task();
   EXPECT_NE(state->session->session, nullptr);
   EXPECT_FALSE(state->startup->failure.get());
-  EXPECT_TRUE(state->startup->failure.set("A"));
-  EXPECT_FALSE(state->startup->failure.set("B"));
+  EXPECT_TRUE(state->startup->failure.set(StartFailure("A")));
+  EXPECT_FALSE(state->startup->failure.set(StartFailure("B")));
   EXPECT_EQ(state->startup->failure.code(), "A");
 }
 

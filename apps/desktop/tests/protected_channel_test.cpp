@@ -601,7 +601,7 @@ TEST_F(ChannelTest, StopForUpgradeWaitsForAnIdleDaemonToExit) {
   bool started = false;
   auto replacement = resident.replacement_after_upgrade_stop([&](FileDescriptor lock) {
     started = lock.valid();
-    return std::expected<Resident, std::string>(Resident{});
+    return std::expected<Resident, StartFailure>(Resident{});
   });
   EXPECT_TRUE(replacement);
   EXPECT_TRUE(started);

@@ -232,7 +232,7 @@ TEST_F(ResidentStartTest, AdoptsALiveDaemonCheckingTheProcessTheReceiptNames) {
   const auto& endpoint = std::get<norvane_client_core::LocalEndpoint>(adopted->control->transport());
   EXPECT_EQ(endpoint.expected_peer_pid(), child);
   EXPECT_TRUE(adopted->control->call_wire(echo()));
-  adopted = std::unexpected(std::string("dropped"));
+  adopted = std::unexpected(StartFailure("dropped"));
   EXPECT_FALSE(process_gone(child));
 
   // A receipt that names other sockets proves nothing: the daemon is still adopted, checked by user only.

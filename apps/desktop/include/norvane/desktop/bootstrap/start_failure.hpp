@@ -76,14 +76,14 @@ StartFailureKind start_failure_kind(std::string_view code);
 std::ostream& operator<<(std::ostream& out, StartFailureKind kind);
 
 // A failed start: its kind and, where the code alone would not point at what to fix, a sentence that does.
-// A step that speaks in codes hands its code over as text, read into its kind once here; a code of no known
-// kind is `other` and keeps its text.
+// A failure given by its code is read into its kind once, here; a code of no known kind is `other` and keeps
+// its text, so that a start standing in for the real one may fail with a code of its own.
 class StartFailure {
  public:
   StartFailure(StartFailureKind failure_kind, std::optional<std::string> failure_cause = std::nullopt)
       : kind(failure_kind), cause(std::move(failure_cause)) {}
-  StartFailure(std::string failure_code, std::optional<std::string> failure_cause = std::nullopt);
-  StartFailure(const char* failure_code) : StartFailure(std::string(failure_code)) {}
+  explicit StartFailure(std::string failure_code, std::optional<std::string> failure_cause = std::nullopt);
+  explicit StartFailure(const char* failure_code) : StartFailure(std::string(failure_code)) {}
 
   StartFailureKind kind;
   std::optional<std::string> cause;
