@@ -177,7 +177,7 @@ std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release
   const fs::path parent = app->parent_path();
   if (parent.empty() || parent == *app) return std::unexpected(std::string(app_path_invalid));
   // Nothing is made for a copy this user cannot, or should not, replace.
-  if (auto folder = check_app_folder(parent); !folder) return std::unexpected(std::string(folder.error()));
+  if (auto folder = check_app_folder(parent); !folder) return std::unexpected(std::string(code_text(folder.error())));
 
   const auto id = random_id();
   if (!id) return std::unexpected(id.error());

@@ -92,7 +92,9 @@ class StartFailure {
   std::string_view code() const;
 
   // Failures are told apart by their kind; the cause is an explanation, not part of the failure's identity.
-  friend bool operator==(const StartFailure& failure, StartFailureKind other_kind) { return failure.kind == other_kind; }
+  friend bool operator==(const StartFailure& failure, StartFailureKind other_kind) {
+    return failure.kind == other_kind;
+  }
 
  private:
   // The code of an `other` failure.
