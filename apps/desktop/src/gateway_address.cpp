@@ -62,7 +62,7 @@ std::optional<std::string> cause_of(const std::filesystem::path& root, GatewayLi
 }
 
 std::unexpected<StartFailure> start_failure(const std::filesystem::path& root, GatewayListenerError error) {
-  return std::unexpected(StartFailure(std::string(listener::text(error)), cause_of(root, error)));
+  return std::unexpected(StartFailure(start_failure_kind(error), cause_of(root, error)));
 }
 
 // The store already names `address` as applied and no change waits for it: only the time would be new.
@@ -77,31 +77,41 @@ bool applied_already(const GatewayListenerStore& store, const SocketAddress& add
 
 }  // namespace
 
+StartFailureKind start_failure_kind(GatewayListenerError error) {
+  switch (error) {
+    case GatewayListenerError::config_invalid: return StartFailureKind::gateway_listener_config_invalid;
+    case GatewayListenerError::config_unavailable: return StartFailureKind::gateway_listener_config_unavailable;
+    case GatewayListenerError::address_unavailable: return StartFailureKind::gateway_listener_address_unavailable;
+    case GatewayListenerError::config_unreadable: return StartFailureKind::gateway_listener_config_unreadable;
+  }
+  return StartFailureKind::gateway_listener_config_invalid;
+}
+
 std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve(
     const std::filesystem::path& root, const std::optional<SocketAddress>& recorded, bool last_known_good_exists) {
   const GatewayListenerStore store(root);
   auto loaded = store.load();
   if (!loaded) return start_failure(root, loaded.error());
-  if (last_known_good_exists && !*loaded) return code("GATEWAY_LISTENER_CONFIG_MISSING");
+  if (last_known_good_exists && !*loaded) return failure(StartFailureKind::gateway_listener_config_missing);
   auto reservation = store.reserve();
   if (!reservation) return start_failure(root, reservation.error());
   const SocketAddress selected = reservation->address();
   if (!last_known_good_exists) return std::pair{std::move(*reservation), selected};
 
   // From here a refusal drops the reservation, which closes its socket.
-  if (!recorded) return code("GATEWAY_LISTENER_APPLIED_MISSING");
+  if (!recorded) return failure(StartFailureKind::gateway_listener_applied_missing);
   const GatewayListenerConfigV1& config = reservation->config();
   auto applied = config.applied_address();
-  if (!applied) return code(applied.error());
-  if (!*applied) return code("GATEWAY_LISTENER_APPLIED_MISSING");
-  if (!(**applied == *recorded)) return code("GATEWAY_LISTENER_APPLIED_MISMATCH");
+  if (!applied) return std::unexpected(StartFailure(start_failure_kind(applied.error())));
+  if (!*applied) return failure(StartFailureKind::gateway_listener_applied_missing);
+  if (!(**applied == *recorded)) return failure(StartFailureKind::gateway_listener_applied_mismatch);
   if (selected == **applied) return std::pair{std::move(*reservation), selected};
   const auto& operation = config.operation;
   if (operation && (operation->state == State::submitted || operation->state == State::restarting)) {
     auto asked = operation->desired.selected_address();
     if (asked && *asked && **asked == selected) return std::pair{std::move(*reservation), selected};
   }
-  return code("GATEWAY_LISTENER_CHANGE_NOT_AUTHORIZED");
+  return failure(StartFailureKind::gateway_listener_change_not_authorized);
 }
 
 std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve_afresh(

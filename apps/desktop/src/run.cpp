@@ -277,7 +277,6 @@ class DesktopApplication final : public Application {
   void set_up() {
     lifecycle::startup::StartArguments arguments;
     arguments.root = root_;
-    if (!arguments.root) arguments.root_failure = "PRIVATE_PATH_UNAVAILABLE";
     // The log comes first, so that everything after it, the daemon's start included, is recorded; the
     // daemon writes its own log beside it. A root that is not private gets none: the host lock below
     // refuses the start.
@@ -295,7 +294,7 @@ class DesktopApplication final : public Application {
         // A login entry an older build wrote would open the window at every login; the running copy
         // rewrites it as a login start. Outside an installation there is none to bring up to date.
         blocking_pool_.post([] { static_cast<void>(norvane_desktop_host_effects::bring_main_app_login_item_up_to_date()); });
-      } else if (lock.error() == "DESKTOP_ALREADY_RUNNING") {
+      } else if (lock.error() == bootstrap::StartFailureKind::desktop_already_running) {
         arguments.refused = true;
         refused_status = refuse_second_start(*arguments.root);
       }

@@ -294,8 +294,9 @@ class StandinCommandTest : public ::testing::Test {
     auto answer = call_command(*dispatcher, command, std::move(arguments), label);
     if (text(answer) == native("RESIDENT_UNAVAILABLE") && state) {
       if (auto failure = state->startup->failure.get()) {
-        const auto cause = state->startup->failure.cause();
-        std::fprintf(stderr, "%s: the session's start failed with %s%s%s\n", command.c_str(), failure->c_str(),
+        const std::string code(failure->code());
+        const auto& cause = failure->cause;
+        std::fprintf(stderr, "%s: the session's start failed with %s%s%s\n", command.c_str(), code.c_str(),
                      cause ? ": " : "", cause ? cause->c_str() : "");
       }
     }

@@ -126,7 +126,7 @@ TEST(FrameFailureTest, EachKindHasItsCodeAndItsReadyLogClass) {
       {FrameFailure::invalid, "DAEMON_READY_INVALID", ReadyIoError::io},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure_code(c.failure), c.code);
+    EXPECT_EQ(code_text(failure_kind(c.failure)), c.code);
     EXPECT_EQ(ready_io_error(c.failure), c.logged) << c.code;
   }
 }
@@ -155,7 +155,7 @@ TEST(StartupFailureTest, EveryDaemonCodeMapsToItsDesktopCode) {
         std::string("{\"schema\":\"norvane.daemon-startup-failure/v1\",\"code\":\"") + wire + "\"}";
     const auto failure = decode_startup_failure(frame);
     ASSERT_TRUE(failure && failure->daemon_code) << wire;
-    EXPECT_EQ(failure_code(*failure), desktop) << wire;
+    EXPECT_EQ(code_text(failure_kind(*failure)), desktop) << wire;
     EXPECT_THAT(read_ending_frame(frame), FailedWith(*failure)) << wire;
   }
 }

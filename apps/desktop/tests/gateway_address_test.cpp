@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace listener = norvane_host_runtime::gateway_listener;
 using namespace norvane_desktop::gateway_address;
+using norvane_desktop::bootstrap::StartFailureKind;
 using norvane_desktop::testing::TemporaryDirectory;
 using State = listener::GatewayListenerOperationStateV1;
 
@@ -67,10 +68,19 @@ TEST_F(GatewayAddressTest, FreshRootBindsLoopbackAndRecordsItWithoutAnOperation)
   EXPECT_FALSE(config->operation);
 }
 
+// A refusal of the store fails the start with the store's own code.
+TEST(GatewayStartFailureTest, EachStoreRefusalIsTheStartFailureOfItsCode) {
+  using listener::GatewayListenerError;
+  for (const auto error : {GatewayListenerError::config_invalid, GatewayListenerError::config_unavailable,
+                           GatewayListenerError::address_unavailable, GatewayListenerError::config_unreadable}) {
+    EXPECT_EQ(code_text(start_failure_kind(error)), listener::text(error));
+  }
+}
+
 TEST_F(GatewayAddressTest, LastKnownGoodRequiresTheAddressTheReceiptAndTheStoreAgreeOn) {
   auto missing = reserve(root(), std::nullopt, true);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "GATEWAY_LISTENER_CONFIG_MISSING");
+  EXPECT_EQ(missing.error(), StartFailureKind::gateway_listener_config_missing);
   EXPECT_FALSE(file_exists());
 
   const SocketAddress address = started_once();
@@ -78,13 +88,13 @@ TEST_F(GatewayAddressTest, LastKnownGoodRequiresTheAddressTheReceiptAndTheStoreA
   other_port.port = address.port == 65535 ? 1 : address.port + 1;
   struct Case {
     std::optional<SocketAddress> recorded;
-    std::string code;
+    StartFailureKind kind;
   };
-  for (const Case& check : {Case{std::nullopt, "GATEWAY_LISTENER_APPLIED_MISSING"},
-                            Case{other_port, "GATEWAY_LISTENER_APPLIED_MISMATCH"}}) {
+  for (const Case& check : {Case{std::nullopt, StartFailureKind::gateway_listener_applied_missing},
+                            Case{other_port, StartFailureKind::gateway_listener_applied_mismatch}}) {
     auto refused = reserve(root(), check.recorded, true);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), check.code);
+    EXPECT_EQ(refused.error(), check.kind);
   }
   // Refusals closed their sockets: the address can be reserved again, and unchanged it is accepted.
   auto accepted = reserve(root(), address, true);
@@ -107,7 +117,7 @@ TEST_F(GatewayAddressTest, AFailedChangeIsRefusedUntilRecovered) {
 
   auto refused = reserve(root(), address, true);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "GATEWAY_LISTENER_CHANGE_NOT_AUTHORIZED");
+  EXPECT_EQ(refused.error(), StartFailureKind::gateway_listener_change_not_authorized);
 
   ASSERT_TRUE(recover(root()));
   auto back = reserve(root(), address, true);
@@ -134,7 +144,7 @@ TEST_F(GatewayAddressTest, ADisarmedGuardWritesNothing) {
   elsewhere.port = address.port == 65535 ? 1 : address.port + 1;
   auto refused = guard.succeeded(elsewhere);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "GATEWAY_LISTENER_CONFIG_INVALID");
+  EXPECT_EQ(refused.error(), StartFailureKind::gateway_listener_config_invalid);
   EXPECT_TRUE(guard.armed());
 }
 
@@ -174,7 +184,7 @@ TEST_F(GatewayAddressTest, AnUnreadableStoreSaysWhichFileAndWhatToDo) {
   EXPECT_TRUE(holds_in_child(as_other_user, [&] {
     auto refused = reserve(root(), std::nullopt, false);
     const auto status = norvane_desktop::gateway_address::status(root());
-    return !refused && refused.error() == "GATEWAY_LISTENER_CONFIG_UNREADABLE" && refused.error().cause &&
+    return !refused && refused.error() == StartFailureKind::gateway_listener_config_unreadable && refused.error().cause &&
            refused.error().cause->find(file.native()) != std::string::npos &&
            refused.error().cause->find("cannot read") != std::string::npos && !status &&
            status.error() == "GATEWAY_LISTENER_CONFIG_UNREADABLE";

@@ -157,7 +157,7 @@ class HostCommandsTest : public ::testing::Test {
   void start(startup::ResidentStart start, std::optional<fs::path> data_root, bool wait = true) {
     startup::StartArguments arguments;
     arguments.root = data_root;
-    if (!data_root) arguments.root_failure = "PRIVATE_PATH_UNAVAILABLE";
+    if (!data_root) arguments.root_failure = bootstrap::StartFailureKind::private_path_unavailable;
     state = startup::start_session(std::move(arguments), std::move(start), blocking());
     bind_host_commands(dispatcher, HostServices{state, bridge::diagnostics::DiagnosticsState::start(data_root),
                                                 window, blocking()});

@@ -28,7 +28,7 @@ int lock_in_other_process(const std::filesystem::path& root) {
   pid_t child = ::fork();
   if (child == 0) {
     auto lock = acquire_host_lock(root);
-    ::_exit(lock ? 0 : lock.error() == "DESKTOP_ALREADY_RUNNING" ? 1 : 2);
+    ::_exit(lock ? 0 : lock.error() == StartFailureKind::desktop_already_running ? 1 : 2);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -42,7 +42,7 @@ TEST(HostLockTest, ASecondProcessIsRefusedUntilTheFirstLetsGo) {
     auto lock = acquire_host_lock(root);
     ASSERT_TRUE(lock.has_value()) << lock.error();
     EXPECT_EQ(lock_in_other_process(root), 1);
-    EXPECT_THAT(acquire_host_lock(root), FailedWith("DESKTOP_ALREADY_RUNNING"));
+    EXPECT_THAT(acquire_host_lock(root), FailedWith(StartFailureKind::desktop_already_running));
   }
   EXPECT_EQ(lock_in_other_process(root), 0);
   EXPECT_EQ(mode_of(root / "desktop.lock") & 0777, 0600u);
@@ -57,12 +57,12 @@ TEST(HostLockTest, ADiskThatTakesNoLockFileIsNamed) {
     const char* options;
     bool lock_file_there;
     bool read_only;
-    const char* code;
+    StartFailureKind code;
   };
   const Case cases[] = {
-      {"read-only, fresh root", "size=64k,mode=0700", false, true, "DATA_FOLDER_READ_ONLY"},
-      {"read-only, lock file there", "size=64k,mode=0700", true, true, "DATA_FOLDER_READ_ONLY"},
-      {"no file entry left", "size=64k,nr_inodes=8,mode=0700", false, false, "DATA_DISK_FULL"},
+      {"read-only, fresh root", "size=64k,mode=0700", false, true, StartFailureKind::data_folder_read_only},
+      {"read-only, lock file there", "size=64k,mode=0700", true, true, StartFailureKind::data_folder_read_only},
+      {"no file entry left", "size=64k,nr_inodes=8,mode=0700", false, false, StartFailureKind::data_disk_full},
   };
   for (const Case& c : cases) {
     TemporaryDirectory temporary;
@@ -99,21 +99,21 @@ TEST(HostLockTest, RefusesALockFileThatIsNoPlainOneLinkFile) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path& lock)> make;
-    const char* code;
+    StartFailureKind code;
   };
   const Case cases[] = {
       {"symbolic link", [](const auto& lock) { std::filesystem::create_symlink(lock.parent_path() / "other", lock); },
-       "RESIDENT_LOCK_UNAVAILABLE"},
+       StartFailureKind::resident_lock_unavailable},
       {"dangling symbolic link",
        [](const auto& lock) { std::filesystem::create_symlink("/nonexistent/desktop.lock", lock); },
-       "RESIDENT_LOCK_UNAVAILABLE"},
-      {"directory", [](const auto& lock) { std::filesystem::create_directory(lock); }, "RESIDENT_LOCK_UNAVAILABLE"},
+       StartFailureKind::resident_lock_unavailable},
+      {"directory", [](const auto& lock) { std::filesystem::create_directory(lock); }, StartFailureKind::resident_lock_unavailable},
       {"second hard link",
        [](const auto& lock) {
          testing::write_file(lock, "");
          std::filesystem::create_hard_link(lock, lock.parent_path() / "second-name");
        },
-       "RESIDENT_LOCK_INVALID"},
+       StartFailureKind::resident_lock_invalid},
   };
   for (const Case& entry : cases) {
     TemporaryDirectory temporary;
@@ -131,8 +131,8 @@ TEST(HostLockTest, RefusesARootReachedThroughASymbolicLink) {
   TemporaryDirectory temporary;
   std::filesystem::create_directory(temporary.path() / "real");
   std::filesystem::create_directory_symlink(temporary.path() / "real", temporary.path() / "link");
-  EXPECT_THAT(acquire_host_lock(temporary.path() / "link"), FailedWith("PRIVATE_PATH_INVALID"));
-  EXPECT_THAT(acquire_host_lock(temporary.path() / "link/root"), FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(acquire_host_lock(temporary.path() / "link"), FailedWith(StartFailureKind::private_path_invalid));
+  EXPECT_THAT(acquire_host_lock(temporary.path() / "link/root"), FailedWith(StartFailureKind::private_path_invalid));
   EXPECT_FALSE(std::filesystem::exists(temporary.path() / "real/root"));
   EXPECT_FALSE(std::filesystem::exists(temporary.path() / "real/desktop.lock"));
 }
@@ -162,8 +162,8 @@ TEST(PrivateDirTest, RefusesADirectoryOfAnotherUser) {
   const auto root = temporary.path() / "root";
   ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
   ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
-  EXPECT_THAT(private_dir(root), FailedWith("PRIVATE_PATH_INVALID"));
-  EXPECT_THAT(acquire_host_lock(root), FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(private_dir(root), FailedWith(StartFailureKind::private_path_invalid));
+  EXPECT_THAT(acquire_host_lock(root), FailedWith(StartFailureKind::private_path_invalid));
   EXPECT_EQ(mode_of(root), 0755u);
 }
 
@@ -193,7 +193,7 @@ TEST(PrivateDirTest, RefusesAHolderOthersMaySwapTheDirectoryIn) {
       if (c.accepted) {
         EXPECT_TRUE(private_dir(root).has_value()) << c.name << " " << below;
       } else {
-        EXPECT_THAT(private_dir(root), FailedWith("PRIVATE_PATH_INVALID")) << c.name << " " << below;
+        EXPECT_THAT(private_dir(root), FailedWith(StartFailureKind::private_path_invalid)) << c.name << " " << below;
         EXPECT_FALSE(std::filesystem::exists(holder / std::filesystem::path(below).begin()->native()))
             << c.name << " " << below;
       }
@@ -204,8 +204,8 @@ TEST(PrivateDirTest, RefusesAHolderOthersMaySwapTheDirectoryIn) {
 TEST(PrivateDirTest, RefusesWhatIsNoDirectory) {
   TemporaryDirectory temporary;
   testing::write_file(temporary.path() / "file", "");
-  EXPECT_THAT(private_dir(temporary.path() / "file"), FailedWith("PRIVATE_PATH_INVALID"));
-  EXPECT_THAT(private_dir(""), FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(private_dir(temporary.path() / "file"), FailedWith(StartFailureKind::private_path_invalid));
+  EXPECT_THAT(private_dir(""), FailedWith(StartFailureKind::private_path_invalid));
 }
 
 TEST(DataRootTest, PrefersAnAbsoluteXdgDataHome) {

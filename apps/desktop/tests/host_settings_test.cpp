@@ -465,7 +465,7 @@ TEST_F(HostSettingsFixture, OnlyTheMainWindowIsServedAndNothingChanges) {
 TEST_F(HostSettingsFixture, WithoutADataRootTheCommandsAnswerAppDataUnavailable) {
   dispatcher = std::make_unique<bridge::Dispatcher>(runner());
   startup::StartArguments arguments;
-  arguments.root_failure = "PRIVATE_PATH_UNAVAILABLE";
+  arguments.root_failure = bootstrap::StartFailureKind::private_path_unavailable;
   state = startup::start_session(std::move(arguments), startup::resident_start_unavailable, runner());
   bind_host_commands(
       *dispatcher,

@@ -55,7 +55,7 @@ TEST(StartSession, TheSlotStaysLockedUntilTheStartRecordsItsFailure) {
   auto state = start_session(StartArguments{"/root", {}, nullptr, false}, resident_start_unavailable, held.runner());
   EXPECT_FALSE(SlotLock::try_take(*state->session));
   held.task();
-  EXPECT_EQ(state->startup->failure.get(), "RESIDENT_UNAVAILABLE");
+  EXPECT_EQ(state->startup->failure.get(), StartFailureKind::resident_unavailable);
   const auto lock = SlotLock::try_take(*state->session);
   ASSERT_TRUE(lock);
   EXPECT_EQ(state->session->session, nullptr);
@@ -68,13 +68,13 @@ TEST(StartSession, RefusedAndRootlessStartsRecordTheirCodesAndFreeTheLock) {
   auto refused = start_session(StartArguments{"/root", {}, lock, true}, resident_start_unavailable, held.runner());
   lock.reset();
   held.task();
-  EXPECT_EQ(refused->startup->failure.get(), "DESKTOP_ALREADY_RUNNING");
+  EXPECT_EQ(refused->startup->failure.get(), StartFailureKind::desktop_already_running);
   EXPECT_TRUE(*lock_released);
 
-  auto rootless = start_session(StartArguments{std::nullopt, "PRIVATE_PATH_UNAVAILABLE", nullptr, false},
+  auto rootless = start_session(StartArguments{std::nullopt, StartFailureKind::private_path_unavailable, nullptr, false},
                                 resident_start_unavailable, held.runner());
   held.task();
-  EXPECT_EQ(rootless->startup->failure.get(), "PRIVATE_PATH_UNAVAILABLE");
+  EXPECT_EQ(rootless->startup->failure.get(), StartFailureKind::private_path_unavailable);
 }
 
 TEST(StartSession, AStartedSessionIsStoredAndTheFirstFailureStays) {
@@ -82,16 +82,16 @@ TEST(StartSession, AStartedSessionIsStoredAndTheFirstFailureStays) {
   HeldRunner held;
   auto state = start_session(
       StartArguments{"/root", {}, nullptr, false},
-      [&](StartArguments&) -> std::expected<std::unique_ptr<Session>, std::string> {
+      [&](StartArguments&) -> StartResult {
         return std::make_unique<CountingSession>(closes, drops);
       },
       held.runner());
   held.task();
   EXPECT_NE(state->session->session, nullptr);
   EXPECT_FALSE(state->startup->failure.get());
-  EXPECT_TRUE(state->startup->failure.set("A"));
-  EXPECT_FALSE(state->startup->failure.set("B"));
-  EXPECT_EQ(state->startup->failure.get(), "A");
+  EXPECT_TRUE(state->startup->failure.set(StartFailure("A")));
+  EXPECT_FALSE(state->startup->failure.set(StartFailure("B")));
+  EXPECT_EQ(state->startup->failure.code(), "A");
 }
 
 TEST(WindowClose, OnlyTheCloseWhoseGenerationIsCurrentTouchesTheSession) {

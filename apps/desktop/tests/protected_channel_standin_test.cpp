@@ -27,7 +27,6 @@ using namespace norvane_desktop::bootstrap;
 using namespace std::chrono_literals;
 using norvane_desktop::native_diagnostics::NativeDiagnostics;
 using norvane_desktop::testing::TemporaryDirectory;
-using norvane_diagnostics::event::protected_channel::exchange_error_for;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangeError;
 
 using norvane_desktop::testing::standin;
@@ -207,16 +206,16 @@ TEST_F(ProtectedChannelStandinTest, EachMisbehavingAnswerHasItsOutcome) {
     std::string step;
     bool grant;
     std::string outcome;
-    std::string channel_code;  // what only the exchange event sees
+    ProtectedExchangeError logged;  // what only the exchange event sees
     bool authority_kept;
   };
   const Case cases[] = {
-      {"refuse", true, "TRUSTED_AUTHORITY_BUSY", "TRUSTED_AUTHORITY_BUSY", true},
-      {"refuse", false, "TRUSTED_AUTHORITY_UNAVAILABLE", "REGISTRATION_ACK_MISMATCH", false},
-      {"mismatch", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "REGISTRATION_ACK_MISMATCH", false},
-      {"oversized", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_OVERSIZED", false},
-      {"close", false, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_CLOSED", false},
-      {"delay:4000", true, "TRUSTED_AUTHORITY_UNAVAILABLE", "PROTECTED_CHANNEL_TIMEOUT", false},
+      {"refuse", true, "TRUSTED_AUTHORITY_BUSY", ProtectedExchangeError::busy, true},
+      {"refuse", false, "TRUSTED_AUTHORITY_UNAVAILABLE", ProtectedExchangeError::mismatch, false},
+      {"mismatch", true, "TRUSTED_AUTHORITY_UNAVAILABLE", ProtectedExchangeError::mismatch, false},
+      {"oversized", true, "TRUSTED_AUTHORITY_UNAVAILABLE", ProtectedExchangeError::oversized, false},
+      {"close", false, "TRUSTED_AUTHORITY_UNAVAILABLE", ProtectedExchangeError::closed, false},
+      {"delay:4000", true, "TRUSTED_AUTHORITY_UNAVAILABLE", ProtectedExchangeError::timeout, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step + (c.grant ? " grant" : " input"));
@@ -233,7 +232,7 @@ TEST_F(ProtectedChannelStandinTest, EachMisbehavingAnswerHasItsOutcome) {
     EXPECT_EQ(failure, c.outcome);
     EXPECT_EQ(resident.owned->authority_available, c.authority_kept);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].error, std::optional<ProtectedExchangeError>(exchange_error_for(c.channel_code)));
+    EXPECT_EQ(events[0].error, std::optional(c.logged));
     EXPECT_EQ(events[0].phase, ProtectedExchangePhase::acknowledgement_read);
   }
 }

@@ -199,6 +199,30 @@ class ChannelTest : public ::testing::Test {
   std::vector<ProtectedExchange> events;
 };
 
+// Each failure of an exchange with the code it is answered with and the class its event logs.
+TEST(ChannelFailureTest, EachKindHasItsCodeAndItsLogClass) {
+  const struct {
+    ChannelFailure failure;
+    std::string_view code;
+    ProtectedExchangeError logged;
+  } cases[] = {
+      {ChannelFailure::authority_busy, "TRUSTED_AUTHORITY_BUSY", ProtectedExchangeError::busy},
+      {ChannelFailure::timeout, "PROTECTED_CHANNEL_TIMEOUT", ProtectedExchangeError::timeout},
+      {ChannelFailure::closed, "PROTECTED_CHANNEL_CLOSED", ProtectedExchangeError::closed},
+      {ChannelFailure::oversized, "PROTECTED_CHANNEL_OVERSIZED", ProtectedExchangeError::oversized},
+      {ChannelFailure::ack_invalid, "REGISTRATION_ACK_INVALID", ProtectedExchangeError::invalid},
+      {ChannelFailure::upgrade_ack_invalid, "UPGRADE_ACK_INVALID", ProtectedExchangeError::invalid},
+      {ChannelFailure::ack_mismatch, "REGISTRATION_ACK_MISMATCH", ProtectedExchangeError::mismatch},
+      {ChannelFailure::authority_unavailable, "TRUSTED_AUTHORITY_UNAVAILABLE", ProtectedExchangeError::unavailable},
+      {ChannelFailure::recovery_unavailable, "AUTHORITY_RECOVERY_UNAVAILABLE", ProtectedExchangeError::unavailable},
+      {ChannelFailure::unavailable, "PROTECTED_CHANNEL_UNAVAILABLE", ProtectedExchangeError::unavailable},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(code_text(c.failure), c.code);
+    EXPECT_EQ(logged_as(c.failure), c.logged) << c.code;
+  }
+}
+
 TEST(RandomId, SixtyFourLowerHexDigitsZeroPadded) {
   const unsigned char bytes[] = {5, 10, 255};
   EXPECT_EQ(lower_hex(bytes), "050aff");
@@ -566,7 +590,7 @@ TEST_F(ChannelTest, StopForUpgradeWaitsForAnIdleDaemonToExit) {
            member(line, "registration_id") + R"(","paused":)" + (paused ? "true" : "false") +
            R"(,"active_calls":0,"active_tasks":0})" "\n";
   });
-  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith("UPGRADE_RESIDENT_NOT_STOPPED"));
+  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith(StartFailureKind::upgrade_resident_not_stopped));
   EXPECT_THAT(resident.stop_for_upgrade(), FailedWith("UPGRADE_WORK_ACTIVE"));
   EXPECT_TRUE(resident.owned->shutdown.valid());
   EXPECT_TRUE(resident.owned->running());
@@ -577,7 +601,7 @@ TEST_F(ChannelTest, StopForUpgradeWaitsForAnIdleDaemonToExit) {
   bool started = false;
   auto replacement = resident.replacement_after_upgrade_stop([&](FileDescriptor lock) {
     started = lock.valid();
-    return std::expected<Resident, std::string>(Resident{});
+    return std::expected<Resident, StartFailure>(Resident{});
   });
   EXPECT_TRUE(replacement);
   EXPECT_TRUE(started);
@@ -595,7 +619,7 @@ TEST_F(ChannelTest, StopForUpgradeGivesUpOnADaemonThatDoesNotExit) {
   // A second call only waits.
   EXPECT_THAT(resident.stop_for_upgrade(), FailedWith("UPGRADE_STOP_PENDING"));
   EXPECT_EQ(peer->lines().size(), 1u);
-  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith("UPGRADE_STOP_PENDING"));
+  EXPECT_THAT(resident.replacement_after_upgrade_stop(nullptr), FailedWith(StartFailureKind::upgrade_stop_pending));
 }
 
 

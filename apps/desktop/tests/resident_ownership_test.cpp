@@ -181,9 +181,9 @@ TEST_F(ReceiptTest, ARecordedAddressThatIsNoAddressIsNone) {
 TEST_F(ReceiptTest, SnapshotRefusesWhatIsNoSocket) {
   std::filesystem::remove(paths(runtime_)[1]);
   testing::write_file(paths(runtime_)[1], "");
-  EXPECT_THAT(snapshot(runtime_, 1, std::nullopt), FailedWith("RESIDENT_ENDPOINT_INVALID"));
+  EXPECT_THAT(snapshot(runtime_, 1, std::nullopt), FailedWith(StartFailureKind::resident_endpoint_invalid));
   EXPECT_THAT(snapshot(temporary_.path() / "missing", 1, std::nullopt),
-              FailedWith("RESIDENT_ENDPOINT_INVALID"));
+              FailedWith(StartFailureKind::resident_endpoint_invalid));
 }
 
 TEST(ValidateAncestorsTest, RefusesAnySymbolicLinkOnTheWay) {
@@ -191,10 +191,10 @@ TEST(ValidateAncestorsTest, RefusesAnySymbolicLinkOnTheWay) {
   std::filesystem::create_directories(temporary.path() / "real/inner");
   std::filesystem::create_directory_symlink(temporary.path() / "real", temporary.path() / "link");
   EXPECT_TRUE(validate_ancestors(temporary.path() / "real/inner/missing/deeper").has_value());
-  EXPECT_THAT(validate_ancestors(temporary.path() / "link"), FailedWith("PRIVATE_PATH_INVALID"));
+  EXPECT_THAT(validate_ancestors(temporary.path() / "link"), FailedWith(StartFailureKind::private_path_invalid));
   EXPECT_THAT(validate_ancestors(temporary.path() / "link/inner/missing"),
-              FailedWith("PRIVATE_PATH_INVALID"));
-  EXPECT_THAT(validate_ancestors(""), FailedWith("PRIVATE_PATH_INVALID"));
+              FailedWith(StartFailureKind::private_path_invalid));
+  EXPECT_THAT(validate_ancestors(""), FailedWith(StartFailureKind::private_path_invalid));
 }
 
 }  // namespace

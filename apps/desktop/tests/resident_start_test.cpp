@@ -150,7 +150,7 @@ TEST_F(ResidentStartTest, SpawnsReadsReadyServesControlCallsAndStopsOnDrop) {
     // A second desktop on the same root is refused while this one holds the lock.
     auto second = open();
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "DESKTOP_ALREADY_RUNNING");
+    EXPECT_EQ(second.error(), StartFailureKind::desktop_already_running);
   }
   EXPECT_TRUE(process_gone(child));
   // Stopped in order, the daemon took its sockets with it.
@@ -232,7 +232,7 @@ TEST_F(ResidentStartTest, AdoptsALiveDaemonCheckingTheProcessTheReceiptNames) {
   const auto& endpoint = std::get<norvane_client_core::LocalEndpoint>(adopted->control->transport());
   EXPECT_EQ(endpoint.expected_peer_pid(), child);
   EXPECT_TRUE(adopted->control->call_wire(echo()));
-  adopted = std::unexpected(std::string("dropped"));
+  adopted = std::unexpected(StartFailure("dropped"));
   EXPECT_FALSE(process_gone(child));
 
   // A receipt that names other sockets proves nothing: the daemon is still adopted, checked by user only.
@@ -270,7 +270,7 @@ TEST_F(ResidentStartTest, ASocketPathTooLongFailsTheStartSayingWhichAndByHowMuch
   ASSERT_EQ(grant.native().size(), 112u);
   auto refused = open();
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().code, "RESIDENT_ENDPOINT_INVALID");
+  EXPECT_EQ(refused.error(), StartFailureKind::resident_endpoint_invalid);
   EXPECT_EQ(refused.error().cause, "The socket path " + grant.native() +
                                        " is 5 bytes too long (112 bytes, a Unix socket path holds at most 107)");
   // Nothing was spawned or made for the daemon, and the lock is free again.
@@ -385,7 +385,7 @@ TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoRecei
     ::setenv("NORVANE_STANDIN_START", mode.c_str(), 1);
     auto resident = open();
     ASSERT_FALSE(resident) << mode;
-    EXPECT_EQ(resident.error(), code) << mode;
+    EXPECT_EQ(resident.error().code(), code) << mode;
     const StartRecord record = read_record(record_path());
     EXPECT_TRUE(process_gone(record.pid)) << mode;
     EXPECT_EQ(receipt_text(), "") << mode;
@@ -396,18 +396,18 @@ TEST_F(ResidentStartTest, EachFailedStartHasItsCodeStopsTheChildAndWritesNoRecei
   root_name = "fresh";
   auto missing = open_resident(root(), home.path() / "norvaned", cancel, NativeDiagnostics{}, std::nullopt);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "DAEMON_BINARY_UNAVAILABLE");
+  EXPECT_EQ(missing.error(), StartFailureKind::daemon_binary_unavailable);
   // A file that resolves but cannot be executed fails the spawn itself.
   norvane_desktop::testing::write_file(home.path() / "norvaned", "#!/bin/sh\n");
   ::chmod((home.path() / "norvaned").c_str(), 0644);
   auto not_executable = open_resident(root(), home.path() / "norvaned", cancel, NativeDiagnostics{}, std::nullopt);
   ASSERT_FALSE(not_executable);
-  EXPECT_EQ(not_executable.error(), "DAEMON_START_FAILED");
+  EXPECT_EQ(not_executable.error(), StartFailureKind::daemon_start_failed);
 
   cancel->store(true);
   auto cancelled = open();
   ASSERT_FALSE(cancelled);
-  EXPECT_EQ(cancelled.error(), "DAEMON_START_CANCELLED");
+  EXPECT_EQ(cancelled.error(), StartFailureKind::daemon_start_cancelled);
 }
 
 TEST_F(ResidentStartTest, CancelDuringTheReadyWaitKillsADaemonThatIgnoresShutdown) {
@@ -424,7 +424,7 @@ TEST_F(ResidentStartTest, CancelDuringTheReadyWaitKillsADaemonThatIgnoresShutdow
   exit_request.join();
   const auto elapsed = std::chrono::steady_clock::now() - asked;
   ASSERT_FALSE(resident);
-  EXPECT_EQ(resident.error(), "DAEMON_START_CANCELLED");
+  EXPECT_EQ(resident.error(), StartFailureKind::daemon_start_cancelled);
   EXPECT_TRUE(process_gone(read_record(record_path()).pid));
   // 2 s for the shutdown to be heeded, then the kill (with room for a busy machine).
   EXPECT_GE(elapsed, 2s);
@@ -455,7 +455,7 @@ TEST_F(ResidentStartTest, AChangedListenerThatFailedToStartIsRefusedUntilRecover
   ::setenv("NORVANE_STANDIN_START", "fail:gateway_unavailable", 1);
   auto failed = open();
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "DAEMON_GATEWAY_UNAVAILABLE");
+  EXPECT_EQ(failed.error(), StartFailureKind::daemon_gateway_unavailable);
   auto config = listener_config();
   ASSERT_TRUE(config.operation);
   EXPECT_EQ(config.operation->state, listener::GatewayListenerOperationStateV1::failed);
@@ -465,7 +465,7 @@ TEST_F(ResidentStartTest, AChangedListenerThatFailedToStartIsRefusedUntilRecover
   ::unsetenv("NORVANE_STANDIN_START");
   auto refused = open();
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "GATEWAY_LISTENER_CHANGE_NOT_AUTHORIZED");
+  EXPECT_EQ(refused.error(), StartFailureKind::gateway_listener_change_not_authorized);
 
   ASSERT_TRUE(norvane_desktop::gateway_address::recover(root()));
   auto recovered = open();
@@ -588,7 +588,7 @@ TEST_F(ResidentStartTest, ASocketPathTooLongIsLoggedWithItsStage) {
   auto [native, receiver] = captured_port();
   auto refused = open_resident(root(), standin, cancel, native, std::nullopt);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().code, "RESIDENT_ENDPOINT_INVALID");
+  EXPECT_EQ(refused.error(), StartFailureKind::resident_endpoint_invalid);
   std::vector<std::string> ends;
   for (const auto& line : receiver.drain()) {
     auto record = diagnostics::record::decode_jsonl(line).value();
@@ -761,7 +761,7 @@ TEST_F(ResidentStartTest, APortTheListenerAlreadyHadKeepsItsRefusalWhenAnotherPr
     }
     auto refused = start.get();
     ASSERT_FALSE(refused) << name;
-    EXPECT_EQ(refused.error(), code) << name;
+    EXPECT_EQ(refused.error().code(), code) << name;
     EXPECT_EQ(starts_in(history) - starts_before, held_before ? 0u : 1u) << name;
     EXPECT_EQ(listener_config().desired.port, port) << name;
   }

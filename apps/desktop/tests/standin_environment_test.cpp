@@ -72,7 +72,7 @@ class StandinEnvironmentTest : public ::testing::Test {
     auto resident = norvane_desktop::bootstrap::open_resident(
         data.path() / "ai.norvane.desktop", standin, std::make_shared<std::atomic<bool>>(false),
         norvane_desktop::native_diagnostics::NativeDiagnostics{}, std::nullopt);
-    EXPECT_TRUE(resident) << (resident ? "" : resident.error().code);
+    EXPECT_TRUE(resident) << (resident ? "" : resident.error().code());
     if (!resident) return std::nullopt;
     return std::move(*resident);
   }

@@ -50,16 +50,32 @@ TEST_F(StartupReportTest, ReportBytes) {
   EXPECT_EQ(body(StartupReport::starting(StorageUpgradePhase::backup)),
             R"({"state":"starting","recovery_available":false,"upgrade_phase":"backup"})");
   EXPECT_EQ(body(StartupReport::ready()), R"({"state":"ready","recovery_available":false})");
-  EXPECT_EQ(body(StartupReport::failed("DAEMON_STORAGE_LOCKED", root_, StorageUpgradePhase::conversion)),
+  EXPECT_EQ(body(StartupReport::failed(StartFailureKind::daemon_storage_locked, root_, StorageUpgradePhase::conversion)),
             R"({"state":"failed","storage_recovery":{"schema":"norvane.storage-startup-recovery/v1","cause":"locked",)"
             R"("action":"retry_current"},"code":"DAEMON_STORAGE_LOCKED","recovery_available":true,)"
             R"("upgrade_phase":"conversion"})");
-  EXPECT_EQ(body(StartupReport::failed("SOMETHING_ELSE", std::nullopt, std::nullopt)),
+  EXPECT_EQ(body(StartupReport::failed(StartFailure("SOMETHING_ELSE"), std::nullopt, std::nullopt)),
             R"({"state":"failed","code":"SOMETHING_ELSE","recovery_available":false})");
-  auto explained = StartupReport::failed("RESIDENT_ENDPOINT_INVALID", std::nullopt, std::nullopt);
-  explained.cause = "the socket path /s is 1 bytes too long";
+  auto explained = StartupReport::failed(
+      StartFailure(StartFailureKind::resident_endpoint_invalid, "the socket path /s is 1 bytes too long"), std::nullopt,
+      std::nullopt);
   EXPECT_EQ(body(explained), R"({"state":"failed","code":"RESIDENT_ENDPOINT_INVALID",)"
                              R"("cause":"the socket path /s is 1 bytes too long","recovery_available":false})");
+}
+
+// The daemon's refusals to admit its storage each come with their own advice; no other failure does.
+TEST(StartupRecoveryTest, OnlyTheStorageRefusalsNameAnAdmissionFailure) {
+  const std::pair<StartFailureKind, std::optional<StorageAdmissionFailure>> table[] = {
+      {StartFailureKind::daemon_storage_unreadable, StorageAdmissionFailure::unreadable},
+      {StartFailureKind::daemon_storage_access_denied, StorageAdmissionFailure::access_denied},
+      {StartFailureKind::daemon_storage_locked, StorageAdmissionFailure::locked},
+      {StartFailureKind::daemon_storage_key_unavailable, StorageAdmissionFailure::key_unavailable},
+      {StartFailureKind::daemon_upgrade_source_unsupported, StorageAdmissionFailure::source_unsupported},
+      {StartFailureKind::daemon_upgrade_storage_failed, std::nullopt},
+      {StartFailureKind::desktop_already_running, std::nullopt},
+      {StartFailureKind::other, std::nullopt},
+  };
+  for (const auto& [kind, admission] : table) EXPECT_EQ(admission_failure(kind), admission) << kind;
 }
 
 TEST_F(StartupReportTest, FailedUpgradeReportsTheStoredAdvice) {
@@ -67,14 +83,14 @@ TEST_F(StartupReportTest, FailedUpgradeReportsTheStoredAdvice) {
   directory(root_ / "storage");
   put(root_ / "storage/startup-recovery.json",
       R"({"schema":"norvane.storage-startup-recovery/v1","cause":"migration_failed","action":"retry_current"})");
-  auto report = StartupReport::failed("DAEMON_UPGRADE_STORAGE_FAILED", root_, std::nullopt);
+  auto report = StartupReport::failed(StartFailureKind::daemon_upgrade_storage_failed, root_, std::nullopt);
   EXPECT_EQ(body(report),
             R"({"state":"failed","storage_recovery":{"schema":"norvane.storage-startup-recovery/v1",)"
             R"("cause":"migration_failed","action":"retry_current"},"code":"DAEMON_UPGRADE_STORAGE_FAILED",)"
             R"("recovery_available":true})");
-  EXPECT_EQ(recovery_for_failure("DAEMON_UPGRADE_STORAGE_FAILED", std::nullopt), std::nullopt);
+  EXPECT_EQ(recovery_for_failure(StartFailureKind::daemon_upgrade_storage_failed, std::nullopt), std::nullopt);
   put(root_ / "storage/startup-recovery.json", "{");
-  EXPECT_EQ(recovery_for_failure("DAEMON_UPGRADE_STORAGE_FAILED", root_), std::nullopt);
+  EXPECT_EQ(recovery_for_failure(StartFailureKind::daemon_upgrade_storage_failed, root_), std::nullopt);
 }
 
 TEST_F(StartupReportTest, PublishedBackupFromTheLocationFile) {

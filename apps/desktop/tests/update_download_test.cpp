@@ -869,7 +869,7 @@ TEST(CheckAppFolder, ALinkAnotherUserMayHavePlantedOnTheWayIsUnsafe) {
   fs::create_directory_symlink(real, shared / "planted");
   ASSERT_EQ(::lchown((shared / "planted").c_str(), 65534, static_cast<gid_t>(-1)), 0);
   fs::create_directory_symlink(real, directory.path() / "mine");
-  EXPECT_EQ(updates::check_app_folder(shared / "planted" / "opt"), std::unexpected(updates::app_folder_unsafe));
+  EXPECT_EQ(updates::check_app_folder(shared / "planted" / "opt"), std::unexpected(updates::AppFolderRefusal::unsafe));
   EXPECT_TRUE(updates::check_app_folder(directory.path() / "mine" / "opt"));
 }
 

@@ -129,7 +129,7 @@ class UpdateInstallTest : public ::testing::Test {
     });
     {
       startup::SlotLock started(*desktop->session);
-      ASSERT_TRUE(desktop->session->session) << desktop->startup->failure.get().value_or("");
+      ASSERT_TRUE(desktop->session->session) << desktop->startup->failure.code().value_or("");
     }
     with_resident([this](bootstrap::Resident& resident) {
       if (!resident.owned) return;

@@ -65,8 +65,8 @@ TEST_F(PageWindow, ShowsTheStartAndTheSnapshotOfTheStandIn) {
 
 TEST_F(PageWindow, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {
   ASSERT_NO_FATAL_FAILURE(
-      open([](lifecycle::startup::StartArguments&) -> std::expected<std::unique_ptr<lifecycle::startup::Session>, std::string> {
-        return std::unexpected(std::string("DAEMON_STORAGE_LOCKED"));
+      open([](lifecycle::startup::StartArguments&) -> lifecycle::startup::StartResult {
+        return std::unexpected(bootstrap::StartFailure(bootstrap::StartFailureKind::daemon_storage_locked));
       }));
   EXPECT_EQ(
       wait_for_value(shell(), "document.getElementById('startup')?.dataset.state ?? null", "\"failed\""),

@@ -219,7 +219,7 @@ TEST_F(ApplicationFixture, ThePageLoadsAndItsCommandReachesTheDispatcher) {
   EXPECT_TRUE(callers->contains("main"));
   // The start runs as a task of its own and fails once it ran.
   EXPECT_TRUE(pump_until([&] { return application->state().startup->failure.get().has_value(); }));
-  EXPECT_EQ(application->state().startup->failure.get(), "RESIDENT_UNAVAILABLE");
+  EXPECT_EQ(application->state().startup->failure.get(), bootstrap::StartFailureKind::resident_unavailable);
 }
 
 // A busy machine runs the page's first commands, and answers them, before the engine reports the load
@@ -619,7 +619,7 @@ TEST_F(ApplicationFixture, NothingIsMadeInADataRootOfAnotherUser) {
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   ASSERT_TRUE(pump_until([&] { return application->state().startup->failure.get().has_value(); }));
-  EXPECT_EQ(application->state().startup->failure.get(), "PRIVATE_PATH_INVALID");
+  EXPECT_EQ(application->state().startup->failure.get(), bootstrap::StartFailureKind::private_path_invalid);
   EXPECT_TRUE(std::filesystem::is_empty(data_root()));
   EXPECT_EQ(daemon_process(), std::nullopt);
 }

@@ -202,28 +202,6 @@ TEST(ProtectedExchange, AllSixMembersAlwaysWritten) {
             "unknown variant `canceled`, expected one of `completed`, `failed`, `rejected`, `cancelled`, `skipped`");
 }
 
-TEST(ProtectedExchange, ErrorClassFromFailureCode) {
-  using protected_channel::ProtectedExchangeError;
-  struct Case {
-    std::string_view code;
-    ProtectedExchangeError error;
-  };
-  for (const Case& row : std::vector<Case>{
-           {"TRUSTED_AUTHORITY_BUSY", ProtectedExchangeError::busy},
-           {"PROTECTED_CHANNEL_TIMEOUT", ProtectedExchangeError::timeout},
-           {"PROTECTED_CHANNEL_CLOSED", ProtectedExchangeError::closed},
-           {"PROTECTED_CHANNEL_OVERSIZED", ProtectedExchangeError::oversized},
-           {"REGISTRATION_ACK_INVALID", ProtectedExchangeError::invalid},
-           {"UPGRADE_ACK_INVALID", ProtectedExchangeError::invalid},
-           {"REGISTRATION_ACK_MISMATCH", ProtectedExchangeError::mismatch},
-           {"TRUSTED_AUTHORITY_UNAVAILABLE", ProtectedExchangeError::unavailable},
-           {"PROTECTED_CHANNEL_TIMEOUT_2", ProtectedExchangeError::unavailable},
-           {"", ProtectedExchangeError::unavailable},
-       }) {
-    EXPECT_EQ(protected_channel::exchange_error_for(row.code), row.error) << row.code;
-  }
-}
-
 TEST(ControlPayloads, OperationLabels) {
   using control::ControlOperation;
   using control::operation_from_wire;

@@ -12,15 +12,6 @@ namespace norvane_host_runtime::storage_recovery {
 using norvane_platform::IoError;
 using norvane_platform::IoErrorKind;
 
-std::optional<StorageAdmissionFailure> admission_failure_for_code(std::string_view code) {
-  if (code == "DAEMON_STORAGE_UNREADABLE") return StorageAdmissionFailure::unreadable;
-  if (code == "DAEMON_STORAGE_ACCESS_DENIED") return StorageAdmissionFailure::access_denied;
-  if (code == "DAEMON_STORAGE_LOCKED") return StorageAdmissionFailure::locked;
-  if (code == "DAEMON_STORAGE_KEY_UNAVAILABLE") return StorageAdmissionFailure::key_unavailable;
-  if (code == "DAEMON_UPGRADE_SOURCE_UNSUPPORTED") return StorageAdmissionFailure::source_unsupported;
-  return std::nullopt;
-}
-
 std::expected<std::optional<StorageRecovery>, IoError> StorageRecovery::read(
     const std::filesystem::path& storage_directory) {
   auto file = norvane_platform::private_fs::open_private_file(storage_directory / recovery_file_name);

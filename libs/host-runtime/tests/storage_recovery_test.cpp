@@ -290,8 +290,6 @@ TEST_F(BackupLayout, AdmissionFailures) {
   put(source_ / "storage/master-key", "changed");
   EXPECT_EQ(StorageRecovery::read_for_admission_failure(StorageAdmissionFailure::key_unavailable, storage_).action,
             StorageRecoveryAction::preserve_and_diagnose);
-  EXPECT_EQ(admission_failure_for_code("DAEMON_STORAGE_LOCKED"), StorageAdmissionFailure::locked);
-  EXPECT_EQ(admission_failure_for_code("DAEMON_UPGRADE_STORAGE_FAILED"), std::nullopt);
 }
 
 }  // namespace

@@ -86,12 +86,61 @@ std::expected<void, FrameFailure> read_line(int descriptor, std::string& carry, 
   }
 }
 
+// The channel reads and writes without a cancel flag and judges its lines itself: only the descriptor's own
+// failures come from its frames.
+ChannelFailure channel_failure(FrameFailure failure) {
+  switch (failure) {
+    case FrameFailure::timeout: return ChannelFailure::timeout;
+    case FrameFailure::closed: return ChannelFailure::closed;
+    case FrameFailure::oversized: return ChannelFailure::oversized;
+    case FrameFailure::cancelled:
+    case FrameFailure::unavailable:
+    case FrameFailure::invalid: return ChannelFailure::unavailable;
+  }
+  return ChannelFailure::unavailable;
+}
+
+std::unexpected<ChannelFailure> failed(ChannelFailure failure) { return std::unexpected(failure); }
+std::unexpected<ChannelFailure> failed(FrameFailure failure) { return std::unexpected(channel_failure(failure)); }
+
 // Only these two end a desktop exchange: before or while writing, or once the frame is out.
 ProtectedExchangePhase phase_for(bool written) {
   return written ? ProtectedExchangePhase::acknowledgement_read : ProtectedExchangePhase::request_write;
 }
 
 }  // namespace
+
+std::string_view code_text(ChannelFailure failure) {
+  switch (failure) {
+    case ChannelFailure::authority_unavailable: return "TRUSTED_AUTHORITY_UNAVAILABLE";
+    case ChannelFailure::authority_busy: return "TRUSTED_AUTHORITY_BUSY";
+    case ChannelFailure::recovery_unavailable: return "AUTHORITY_RECOVERY_UNAVAILABLE";
+    case ChannelFailure::timeout: return "PROTECTED_CHANNEL_TIMEOUT";
+    case ChannelFailure::closed: return "PROTECTED_CHANNEL_CLOSED";
+    case ChannelFailure::oversized: return "PROTECTED_CHANNEL_OVERSIZED";
+    case ChannelFailure::unavailable: return "PROTECTED_CHANNEL_UNAVAILABLE";
+    case ChannelFailure::ack_invalid: return "REGISTRATION_ACK_INVALID";
+    case ChannelFailure::ack_mismatch: return "REGISTRATION_ACK_MISMATCH";
+    case ChannelFailure::upgrade_ack_invalid: return "UPGRADE_ACK_INVALID";
+  }
+  return "PROTECTED_CHANNEL_UNAVAILABLE";
+}
+
+ProtectedExchangeError logged_as(ChannelFailure failure) {
+  switch (failure) {
+    case ChannelFailure::authority_busy: return ProtectedExchangeError::busy;
+    case ChannelFailure::timeout: return ProtectedExchangeError::timeout;
+    case ChannelFailure::closed: return ProtectedExchangeError::closed;
+    case ChannelFailure::oversized: return ProtectedExchangeError::oversized;
+    case ChannelFailure::ack_invalid:
+    case ChannelFailure::upgrade_ack_invalid: return ProtectedExchangeError::invalid;
+    case ChannelFailure::ack_mismatch: return ProtectedExchangeError::mismatch;
+    case ChannelFailure::authority_unavailable:
+    case ChannelFailure::recovery_unavailable:
+    case ChannelFailure::unavailable: return ProtectedExchangeError::unavailable;
+  }
+  return ProtectedExchangeError::unavailable;
+}
 
 // ----- FrameBuffer -----
 
@@ -148,46 +197,48 @@ std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame
                                                           ProtectedExchangeKind kind) {
   const Monotonic start = clock->monotonic();
   bool written = false;
-  std::expected<void, std::string> outcome;
+  std::expected<void, ChannelFailure> outcome;
   if (pending_ack) {
-    outcome = failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+    outcome = failed(ChannelFailure::authority_unavailable);
   } else if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
-    outcome = failure(failure_code(write.error()));
+    outcome = failed(write.error());
   } else {
     written = true;
     pending_ack = PendingAck{registration_id, {}, kind == ProtectedExchangeKind::grant};
     auto acknowledgement = finish_pending_ack();
     if (!acknowledgement) {
-      outcome = std::unexpected(std::move(acknowledgement).error());
+      outcome = failed(acknowledgement.error());
     } else if (*acknowledgement) {
-      outcome = failure("TRUSTED_AUTHORITY_BUSY");
+      outcome = failed(ChannelFailure::authority_busy);
     }
   }
-  const bool lost = !outcome && outcome.error() != "TRUSTED_AUTHORITY_BUSY";
+  // A daemon that answers busy keeps its authority: the grant may be asked for again.
+  const bool lost = !outcome && outcome.error() != ChannelFailure::authority_busy;
   if (lost) authority_available = false;
   emit_exchange(kind, phase_for(written), registration_id, start,
-                outcome ? std::nullopt : std::optional<std::string>(outcome.error()), lost);
-  if (lost) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
-  return outcome;
+                outcome ? std::nullopt : std::optional(outcome.error()), lost);
+  if (lost) return failure(code_text(ChannelFailure::authority_unavailable));
+  if (!outcome) return failure(code_text(outcome.error()));
+  return {};
 }
 
-std::expected<bool, std::string> OwnedChild::finish_pending_ack() {
-  if (!pending_ack) return failure("AUTHORITY_RECOVERY_UNAVAILABLE");
+std::expected<bool, ChannelFailure> OwnedChild::finish_pending_ack() {
+  if (!pending_ack) return failed(ChannelFailure::recovery_unavailable);
   const Monotonic deadline = clock->monotonic() + timing.acknowledgement;
   auto line = read_line(ack_reader.get(), ack_carry, pending_ack->buffer, ack_line_limit, deadline, *clock,
                         timing.read_poll);
-  if (!line && line.error() == FrameFailure::timeout) return failure(failure_code(line.error()));
+  if (!line && line.error() == FrameFailure::timeout) return failed(line.error());
   const PendingAck pending = std::move(*pending_ack);
   pending_ack.reset();
-  if (!line) return failure(failure_code(line.error()));
+  if (!line) return failed(line.error());
   auto ack = codec::from_text<Ack>(pending.buffer);
-  if (!ack) return failure("REGISTRATION_ACK_INVALID");
+  if (!ack) return failed(ChannelFailure::ack_invalid);
   if (ack->schema != ack_schema || ack->registration_id != pending.registration_id) {
-    return failure("REGISTRATION_ACK_MISMATCH");
+    return failed(ChannelFailure::ack_mismatch);
   }
   if (ack->registered) return false;
   if (pending.grant) return true;
-  return failure("REGISTRATION_ACK_MISMATCH");
+  return failed(ChannelFailure::ack_mismatch);
 }
 
 std::expected<void, std::string> OwnedChild::release_input(const std::string& candidate_ref) {
@@ -214,27 +265,28 @@ std::expected<LauncherUpgradeStatus, std::string> OwnedChild::upgrade_exchange(U
 
   const Monotonic start = clock->monotonic();
   bool written = false;
-  std::expected<LauncherUpgradeStatus, std::string> outcome = failure("PROTECTED_CHANNEL_UNAVAILABLE");
+  std::expected<LauncherUpgradeStatus, ChannelFailure> outcome = failed(ChannelFailure::unavailable);
   if (auto write = write_frame(frame_writer.get(), frame, *clock); !write) {
-    outcome = failure(failure_code(write.error()));
+    outcome = failed(write.error());
   } else {
     written = true;
     std::string line;
     auto read = read_line(ack_reader.get(), ack_carry, line, upgrade_status_line_limit,
                           clock->monotonic() + timing.upgrade_reply, *clock, timing.read_poll);
     if (!read) {
-      outcome = failure(failure_code(read.error()));
+      outcome = failed(read.error());
     } else if (auto status = codec::from_text<LauncherUpgradeStatus>(line);
                !status || status->schema != upgrade_status_schema || status->registration_id != *registration_id) {
-      outcome = failure("UPGRADE_ACK_INVALID");
+      outcome = failed(ChannelFailure::upgrade_ack_invalid);
     } else {
       outcome = std::move(*status);
     }
   }
   if (!outcome) authority_available = false;
   emit_exchange(ProtectedExchangeKind::upgrade, phase_for(written), *registration_id, start,
-                outcome ? std::nullopt : std::optional<std::string>(outcome.error()), !outcome);
-  return outcome;
+                outcome ? std::nullopt : std::optional(outcome.error()), !outcome);
+  if (!outcome) return failure(code_text(outcome.error()));
+  return std::move(*outcome);
 }
 
 std::expected<std::optional<int>, int> ExitRecord::collect() {
@@ -349,14 +401,14 @@ bool OwnedChild::running() {
 
 void OwnedChild::emit_exchange(ProtectedExchangeKind kind, ProtectedExchangePhase phase,
                                std::string_view registration_id, Monotonic start,
-                               const std::optional<std::string>& failure_code, bool authority_lost) const {
+                               std::optional<ChannelFailure> failure, bool authority_lost) const {
   const auto elapsed = clock->monotonic() - start;
   const norvane_diagnostics::context::DiagnosticHandle* handle = diagnostics ? &*diagnostics : nullptr;
   if (exchange_observer_for_testing) {
     exchange_observer_for_testing(
-        channel::exchange_event(handle, kind, phase, registration_id, elapsed, failure_code, authority_lost));
+        channel::exchange_event(handle, kind, phase, registration_id, elapsed, failure, authority_lost));
   }
-  channel::emit_exchange(handle, kind, phase, registration_id, elapsed, failure_code, authority_lost);
+  channel::emit_exchange(handle, kind, phase, registration_id, elapsed, failure, authority_lost);
 }
 
 // ----- Events -----
@@ -365,7 +417,7 @@ namespace channel {
 
 ProtectedExchange exchange_event(const norvane_diagnostics::context::DiagnosticHandle* handle, ProtectedExchangeKind kind,
                                  ProtectedExchangePhase phase, std::string_view registration_id,
-                                 std::chrono::nanoseconds elapsed, const std::optional<std::string>& failure_code,
+                                 std::chrono::nanoseconds elapsed, std::optional<ChannelFailure> failure,
                                  bool authority_lost) {
   ProtectedExchange event;
   event.kind = kind;
@@ -379,16 +431,16 @@ ProtectedExchange exchange_event(const norvane_diagnostics::context::DiagnosticH
   const auto below_second = elapsed - seconds;
   event.elapsed_ms = static_cast<std::uint64_t>(seconds.count()) * 1000 +
                      static_cast<std::uint64_t>(below_second.count()) / 1'000'000;
-  if (failure_code) event.error = protected_channel::exchange_error_for(*failure_code);
+  if (failure) event.error = logged_as(*failure);
   return event;
 }
 
 void emit_exchange(const norvane_diagnostics::context::DiagnosticHandle* handle, ProtectedExchangeKind kind,
                    ProtectedExchangePhase phase, std::string_view registration_id, std::chrono::nanoseconds elapsed,
-                   const std::optional<std::string>& failure_code, bool authority_lost) {
+                   std::optional<ChannelFailure> failure, bool authority_lost) {
   if (handle == nullptr) return;
   handle->try_emit(norvane_diagnostics::event::DiagnosticEvent(
-      exchange_event(handle, kind, phase, registration_id, elapsed, failure_code, authority_lost)));
+      exchange_event(handle, kind, phase, registration_id, elapsed, failure, authority_lost)));
 }
 
 }  // namespace channel

@@ -18,28 +18,28 @@ namespace {
 namespace json = norvane_domain::json;
 using norvane_host_runtime::socket_address::SocketAddress;
 
-constexpr char ready_invalid[] = "DAEMON_READY_INVALID";
+using K = StartFailureKind;
 
 // Indexed by the daemon's code, in its declaration order.
-constexpr std::array<std::string_view, 16> desktop_codes = {
-    "DAEMON_START_FAILED",                // invalid_configuration
-    "DAEMON_CODEX_HOME_CONFLICT",         // codex_home_conflict
-    "DAEMON_STORAGE_UNREADABLE",          // storage_unavailable
-    "DAEMON_STORAGE_ACCESS_DENIED",       // storage_access_denied
-    "DAEMON_STORAGE_LOCKED",              // storage_locked
-    "DAEMON_STORAGE_KEY_UNAVAILABLE",     // storage_key_unavailable
-    "DAEMON_UPGRADE_SOURCE_UNSUPPORTED",  // upgrade_source_unsupported
-    "DAEMON_UPGRADE_STORAGE_FAILED",      // upgrade_storage_failed
-    "DAEMON_RELEASE_INVALID",             // release_facts_invalid
-    "DAEMON_DEPENDENCY_UNAVAILABLE",      // dependency_unavailable
-    "DAEMON_START_FAILED",                // worker_rejected
-    "DAEMON_GATEWAY_UNAVAILABLE",         // gateway_unavailable
-    "DAEMON_CONTROL_UNAVAILABLE",         // control_unavailable
-    "DAEMON_START_FAILED",                // ready_channel_failed
-    "DAEMON_START_CANCELLED",             // cancelled
-    "DAEMON_START_FAILED",                // internal
+constexpr std::array<StartFailureKind, 16> desktop_kinds = {
+    K::daemon_start_failed,                // invalid_configuration
+    K::daemon_codex_home_conflict,         // codex_home_conflict
+    K::daemon_storage_unreadable,          // storage_unavailable
+    K::daemon_storage_access_denied,       // storage_access_denied
+    K::daemon_storage_locked,              // storage_locked
+    K::daemon_storage_key_unavailable,     // storage_key_unavailable
+    K::daemon_upgrade_source_unsupported,  // upgrade_source_unsupported
+    K::daemon_upgrade_storage_failed,      // upgrade_storage_failed
+    K::daemon_release_invalid,             // release_facts_invalid
+    K::daemon_dependency_unavailable,      // dependency_unavailable
+    K::daemon_start_failed,                // worker_rejected
+    K::daemon_gateway_unavailable,         // gateway_unavailable
+    K::daemon_control_unavailable,         // control_unavailable
+    K::daemon_start_failed,                // ready_channel_failed
+    K::daemon_start_cancelled,             // cancelled
+    K::daemon_start_failed,                // internal
 };
-static_assert(static_cast<std::size_t>(StartupFailureCode::internal) + 1 == desktop_codes.size());
+static_assert(static_cast<std::size_t>(StartupFailureCode::internal) + 1 == desktop_kinds.size());
 
 // Frames are flat objects; nothing deeper is ever legitimate.
 constexpr json::ParseOptions frame_parse{.max_depth = 8, .max_bytes = startup_frame_limit};
@@ -62,21 +62,21 @@ SocketAddress Ready::listen_address() const {
   return SocketAddress::parse(gateway_listen).value_or(SocketAddress{});
 }
 
-std::string_view desktop_code_for(StartupFailureCode code) { return desktop_codes[static_cast<std::size_t>(code)]; }
+StartFailureKind desktop_kind_for(StartupFailureCode code) { return desktop_kinds[static_cast<std::size_t>(code)]; }
 
-std::string_view failure_code(FrameFailure failure) {
+StartFailureKind failure_kind(FrameFailure failure) {
   switch (failure) {
-    case FrameFailure::cancelled: return "DAEMON_START_CANCELLED";
-    case FrameFailure::timeout: return "PROTECTED_CHANNEL_TIMEOUT";
-    case FrameFailure::closed: return "PROTECTED_CHANNEL_CLOSED";
-    case FrameFailure::oversized: return "PROTECTED_CHANNEL_OVERSIZED";
-    case FrameFailure::unavailable: return "PROTECTED_CHANNEL_UNAVAILABLE";
-    case FrameFailure::invalid: return ready_invalid;
+    case FrameFailure::cancelled: return K::daemon_start_cancelled;
+    case FrameFailure::timeout: return K::protected_channel_timeout;
+    case FrameFailure::closed: return K::protected_channel_closed;
+    case FrameFailure::oversized: return K::protected_channel_oversized;
+    case FrameFailure::unavailable: return K::protected_channel_unavailable;
+    case FrameFailure::invalid: return K::daemon_ready_invalid;
   }
-  return "PROTECTED_CHANNEL_UNAVAILABLE";
+  return K::protected_channel_unavailable;
 }
 
-std::ostream& operator<<(std::ostream& out, FrameFailure failure) { return out << failure_code(failure); }
+std::ostream& operator<<(std::ostream& out, FrameFailure failure) { return out << failure_kind(failure); }
 
 norvane_diagnostics::event::startup::ReadyIoError ready_io_error(FrameFailure failure) {
   using norvane_diagnostics::event::startup::ReadyIoError;
@@ -153,11 +153,11 @@ std::expected<void, FrameFailure> nonblocking(int descriptor) {
   return {};
 }
 
-std::string_view failure_code(const EndingFailure& failure) {
-  return failure.daemon_code ? desktop_code_for(*failure.daemon_code) : std::string_view(ready_invalid);
+StartFailureKind failure_kind(const EndingFailure& failure) {
+  return failure.daemon_code ? desktop_kind_for(*failure.daemon_code) : K::daemon_ready_invalid;
 }
 
-std::ostream& operator<<(std::ostream& out, const EndingFailure& failure) { return out << failure_code(failure); }
+std::ostream& operator<<(std::ostream& out, const EndingFailure& failure) { return out << failure_kind(failure); }
 
 std::optional<EndingFailure> decode_startup_failure(std::string_view line) {
   auto value = json::parse(line, frame_parse);

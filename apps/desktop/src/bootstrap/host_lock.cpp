@@ -19,13 +19,13 @@ namespace norvane_desktop::bootstrap {
 
 namespace {
 
-constexpr char path_invalid[] = "PRIVATE_PATH_INVALID";
-constexpr char path_unavailable[] = "PRIVATE_PATH_UNAVAILABLE";
-constexpr char lock_unavailable[] = "RESIDENT_LOCK_UNAVAILABLE";
-constexpr char lock_invalid[] = "RESIDENT_LOCK_INVALID";
-constexpr char already_running[] = "DESKTOP_ALREADY_RUNNING";
-constexpr char read_only[] = "DATA_FOLDER_READ_ONLY";
-constexpr char disk_full[] = "DATA_DISK_FULL";
+constexpr StartFailureKind path_invalid = StartFailureKind::private_path_invalid;
+constexpr StartFailureKind path_unavailable = StartFailureKind::private_path_unavailable;
+constexpr StartFailureKind lock_unavailable = StartFailureKind::resident_lock_unavailable;
+constexpr StartFailureKind lock_invalid = StartFailureKind::resident_lock_invalid;
+constexpr StartFailureKind already_running = StartFailureKind::desktop_already_running;
+constexpr StartFailureKind read_only = StartFailureKind::data_folder_read_only;
+constexpr StartFailureKind disk_full = StartFailureKind::data_disk_full;
 
 using norvane_platform::files::FileSafetyError;
 using norvane_platform::files::PrivateDir;
@@ -33,7 +33,7 @@ using norvane_platform::FileDescriptor;
 
 // The missing directories from the outermost down, each created owner-only; one made meanwhile by someone
 // else is judged afterwards like any existing directory.
-std::expected<void, std::string> create_missing(const std::filesystem::path& path) {
+std::expected<void, StartFailureKind> create_missing(const std::filesystem::path& path) {
   std::vector<std::filesystem::path> missing;
   std::filesystem::path entry = path;
   struct stat status {};
@@ -53,7 +53,7 @@ std::expected<void, std::string> create_missing(const std::filesystem::path& pat
 // The nearest folder above `path` that is there must keep others from replacing what is beneath it: one of
 // another user's, or one anyone may write into without the sticky bit, lets that user rename the directory
 // away and put one of theirs in its place while the desktop runs.
-std::expected<void, std::string> check_holder(const std::filesystem::path& path) {
+std::expected<void, StartFailureKind> check_holder(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::path entry = std::filesystem::absolute(path, error);
   if (error) return std::unexpected(path_invalid);
@@ -83,7 +83,7 @@ std::optional<std::filesystem::path> environment_path(const char* name) {
 
 }  // namespace
 
-std::expected<void, std::string> private_dir(const std::filesystem::path& path) {
+std::expected<void, StartFailureKind> private_dir(const std::filesystem::path& path) {
   NORVANE_TRY_VOID(resident_ownership::validate_ancestors(path));
   NORVANE_TRY_VOID(check_holder(path));
   struct stat status {};
@@ -104,7 +104,7 @@ std::expected<void, std::string> private_dir(const std::filesystem::path& path) 
   return std::unexpected(path_unavailable);
 }
 
-std::expected<FileDescriptor, std::string> acquire_host_lock(const std::filesystem::path& root) {
+std::expected<FileDescriptor, StartFailureKind> acquire_host_lock(const std::filesystem::path& root) {
   NORVANE_TRY_VOID(private_dir(root));
   auto directory = PrivateDir::open_existing(root);
   if (!directory) {

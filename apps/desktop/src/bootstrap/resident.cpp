@@ -107,7 +107,7 @@ std::expected<Resident, std::string> Resident::recover_authority() {
   auto acknowledgement = child.finish_pending_ack();
   child.emit_exchange(ProtectedExchangeKind::recovery, ProtectedExchangePhase::acknowledgement_read, registration_id,
                       start,
-                      acknowledgement ? std::nullopt : std::optional<std::string>(acknowledgement.error()),
+                      acknowledgement ? std::nullopt : std::optional(acknowledgement.error()),
                       !acknowledgement);
   if (!acknowledgement) {
     // Only a wait that ran out leaves the acknowledgement pending: it may still come.
@@ -153,13 +153,13 @@ std::expected<void, std::string> Resident::stop_for_upgrade() {
 }
 
 std::expected<Resident, StartFailure> Resident::replacement_after_upgrade_stop(const Start& start) {
-  if (!owned) return failure("UPGRADE_RESIDENT_NOT_OWNED");
-  if (owned->shutdown.valid()) return failure("UPGRADE_RESIDENT_NOT_STOPPED");
+  if (!owned) return failure(StartFailureKind::upgrade_resident_not_owned);
+  if (owned->shutdown.valid()) return failure(StartFailureKind::upgrade_resident_not_stopped);
   auto exited = owned->exited();
-  if (!exited) return failure("UPGRADE_STOP_FAILED");
-  if (!*exited) return failure("UPGRADE_STOP_PENDING");
+  if (!exited) return failure(StartFailureKind::upgrade_stop_failed);
+  if (!*exited) return failure(StartFailureKind::upgrade_stop_pending);
   auto lock = duplicate(host_lock);
-  if (!lock) return failure("RESIDENT_LOCK_UNAVAILABLE");
+  if (!lock) return failure(StartFailureKind::resident_lock_unavailable);
   return start(std::move(*lock));
 }
 

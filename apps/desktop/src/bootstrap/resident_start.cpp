@@ -96,7 +96,7 @@ struct ChannelPairs {
   std::pair<FileDescriptor, FileDescriptor> ack;
 };
 
-std::expected<ChannelPairs, std::string> channel_pairs() {
+std::expected<ChannelPairs, StartFailure> channel_pairs() {
   auto shutdown = pipe();
   if (!shutdown) return std::unexpected(shutdown.error());
   auto capability = pipe();
@@ -114,19 +114,19 @@ struct Spawned {
 // Forks and executes the daemon. In the child only async-signal-safe calls run: every descriptor is
 // first lifted above the fixed numbers so that no mapping overwrites another, then placed, and every
 // other descriptor (the host lock among them) is closed before the exec.
-std::expected<Spawned, std::string> spawn(const fs::path& program, const std::vector<std::string>& arguments,
+std::expected<Spawned, StartFailure> spawn(const fs::path& program, const std::vector<std::string>& arguments,
                                           const FileDescriptor& shutdown_end, const FileDescriptor& capability_end,
                                           const FileDescriptor& ack_end) {
   FileDescriptor null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   FileDescriptor null_error(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   int output[2] = {-1, -1};
   int report[2] = {-1, -1};
-  if (!null_input.valid() || !null_error.valid()) return failure("DAEMON_START_FAILED");
-  if (::pipe2(output, O_CLOEXEC) != 0) return failure("DAEMON_START_FAILED");
+  if (!null_input.valid() || !null_error.valid()) return failure(StartFailureKind::daemon_start_failed);
+  if (::pipe2(output, O_CLOEXEC) != 0) return failure(StartFailureKind::daemon_start_failed);
   FileDescriptor output_read(output[0]);
   FileDescriptor output_write(output[1]);
   // Closed by a successful exec; otherwise the child writes its errno here.
-  if (::pipe2(report, O_CLOEXEC) != 0) return failure("DAEMON_START_FAILED");
+  if (::pipe2(report, O_CLOEXEC) != 0) return failure(StartFailureKind::daemon_start_failed);
   FileDescriptor report_read(report[0]);
   FileDescriptor report_write(report[1]);
 
@@ -140,7 +140,7 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
   const int sources[] = {null_input.get(), output_write.get(), null_error.get(),
                          shutdown_end.get(), capability_end.get(), ack_end.get(), report_write.get()};
   const pid_t child = ::fork();
-  if (child < 0) return failure("DAEMON_START_FAILED");
+  if (child < 0) return failure(StartFailureKind::daemon_start_failed);
   if (child == 0) {
     norvane_desktop_host_effects::child_process::reset_signals_in_child();
     // A process group of its own: a terminal's Ctrl-C reaches only the desktop, which then stops the daemon
@@ -178,18 +178,12 @@ std::expected<Spawned, std::string> spawn(const fs::path& program, const std::ve
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return failure("DAEMON_START_FAILED");
+    return failure(StartFailureKind::daemon_start_failed);
   }
   return Spawned{child, std::move(output_read)};
 }
 
 }  // namespace
-
-std::ostream& operator<<(std::ostream& out, const StartFailure& failure) {
-  out << failure.code;
-  if (failure.cause) out << " (" << *failure.cause << ")";
-  return out;
-}
 
 fs::path runtime_directory(const fs::path& root) {
   fs::path in_root = root / runtime_dir_name;
@@ -214,9 +208,9 @@ std::optional<std::string> socket_path_overrun(const fs::path& runtime_dir) {
   return cause;
 }
 
-std::expected<std::pair<FileDescriptor, FileDescriptor>, std::string> pipe() {
+std::expected<std::pair<FileDescriptor, FileDescriptor>, StartFailure> pipe() {
   int ends[2] = {-1, -1};
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failure("PROTECTED_CHANNEL_UNAVAILABLE");
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failure(StartFailureKind::protected_channel_unavailable);
   return std::pair{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
@@ -265,7 +259,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   port.stage_begin(StartupStage::root_validate);
   if (cancel && cancel->load()) {
     end_failed(StartupStage::root_validate, StartupFailureCode::cancelled);
-    return failure("DAEMON_START_CANCELLED");
+    return failure(StartFailureKind::daemon_start_cancelled);
   }
   if (auto made = private_dir(root); !made) {
     end_failed(StartupStage::root_validate, StartupFailureCode::storage_unavailable);
@@ -274,8 +268,8 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   port.stage_end(StartupStage::root_validate, StageCompleted{});
 
   auto layout = norvane_host_runtime::standalone::StandaloneLayout::from_environment();
-  if (!layout) return failure("STANDALONE_LAYOUT_INVALID");
-  if (layout->installation_present()) return failure("STANDALONE_INSTALLATION_CONFLICT");
+  if (!layout) return failure(StartFailureKind::standalone_layout_invalid);
+  if (layout->installation_present()) return failure(StartFailureKind::standalone_installation_conflict);
 
   port.stage_begin(StartupStage::resident_lock);
   FileDescriptor lock;
@@ -291,7 +285,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   // page would show a closed channel. Say so, and log it with the stage it ends, before anything is made for it.
   if (auto overrun = socket_path_overrun(runtime_dir)) {
     end_failed(StartupStage::resident_lock, StartupFailureCode::invalid_configuration);
-    return std::unexpected(StartFailure("RESIDENT_ENDPOINT_INVALID", std::move(overrun)));
+    return std::unexpected(StartFailure(StartFailureKind::resident_endpoint_invalid, std::move(overrun)));
   }
   port.stage_end(StartupStage::resident_lock, StageCompleted{});
 
@@ -314,7 +308,7 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
   struct stat executable_status {};
   if (resolve_error || ::stat(executable.c_str(), &executable_status) != 0 || !S_ISREG(executable_status.st_mode)) {
     end_failed(StartupStage::artifact_validate, StartupFailureCode::dependency_unavailable);
-    return failure("DAEMON_BINARY_UNAVAILABLE");
+    return failure(StartFailureKind::daemon_binary_unavailable);
   }
   port.stage_end(StartupStage::artifact_validate, StageCompleted{});
 
@@ -369,9 +363,9 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
                      std::move(channel.ack.first), port.handle);
     child.watch_exit();
     FileDescriptor standard_output = std::move(spawned->standard_output);
-    if (!standard_output.valid()) return failure("DAEMON_READY_UNAVAILABLE");
+    if (!standard_output.valid()) return failure(StartFailureKind::daemon_ready_unavailable);
     for (int descriptor : {standard_output.get(), child.frame_writer.get(), child.ack_reader.get()}) {
-      if (auto switched = nonblocking(descriptor); !switched) return failure(failure_code(switched.error()));
+      if (auto switched = nonblocking(descriptor); !switched) return failure(failure_kind(switched.error()));
     }
 
     port.stage_begin_with_budget(StartupStage::ready_wait,
@@ -389,19 +383,19 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
       const bool cancelled = line.error() == FrameFailure::cancelled;
       end_failed(StartupStage::ready_wait,
                  cancelled ? StartupFailureCode::cancelled : StartupFailureCode::ready_channel_failed);
-      return failure(failure_code(line.error()));
+      return failure(failure_kind(line.error()));
     }
     port.stage_end(StartupStage::ready_wait, StageCompleted{});
 
     auto ready = read_ending_frame(*line);
     if (!ready) {
       daemon_failure = ready.error().daemon_code;
-      return failure(failure_code(ready.error()));
+      return failure(failure_kind(ready.error()));
     }
     const bool matches = ready->schema == ready_schema && ready->role == "all" &&
                          ready->process_id == static_cast<std::uint32_t>(child.process) &&
                          fs::path(ready->control_endpoint) == sockets[0] && ready->listen_address() == arguments.listen;
-    if (!matches) return failure("DAEMON_READY_MISMATCH");
+    if (!matches) return failure(StartFailureKind::daemon_ready_mismatch);
     return child;
   };
 

@@ -54,7 +54,7 @@ std::unique_ptr<lifecycle::startup::Session> session_from_resident(bootstrap::Re
 
 lifecycle::startup::StartResult start_beside_self(lifecycle::startup::StartArguments& arguments) {
   const auto daemon = bootstrap::daemon_executable_beside_self();
-  if (!daemon) return std::unexpected(bootstrap::StartFailure("DAEMON_BINARY_UNAVAILABLE"));
+  if (!daemon) return std::unexpected(bootstrap::StartFailure(bootstrap::StartFailureKind::daemon_binary_unavailable));
   return start_with_daemon(arguments, *daemon);
 }
 

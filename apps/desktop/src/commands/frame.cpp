@@ -81,7 +81,7 @@ SessionScope CommandFrame::scope() const {
             auto* session = slot->session ? slot->session->product_session() : nullptr;
             return SessionLock(session, [slot] { slot->gate.release(); });
           },
-      .startup_failure = [startup] { return startup->failure.get(); },
+      .startup_failure = [startup] { return startup->failure.code(); },
       .expiry_generation = &state_->confirmation_generation,
       .diagnostics = diagnostics_,
   };
@@ -133,7 +133,7 @@ Result<norvane_client_core::Client> CommandFrame::live_session_client(std::strin
   return session_client();
 }
 
-std::optional<std::string> CommandFrame::startup_failure() const { return state_->startup->failure.get(); }
+std::optional<std::string> CommandFrame::startup_failure() const { return state_->startup->failure.code(); }
 
 void CommandFrame::read_ended(control::ControlOperation operation, std::chrono::steady_clock::time_point started,
                               const DesktopFailure* failure) const {

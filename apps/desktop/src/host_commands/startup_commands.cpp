@@ -59,9 +59,8 @@ std::optional<std::string> recover_in_slot(startup::SessionSlot& slot) {
 Answer startup_status(const HostServices& services, const CommandCall& call) {
   if (auto refused = refuse_other_windows(call)) return *refused;
   const startup::StartupState& state = *services.desktop->startup;
-  if (auto code = state.failure.get()) {
-    auto report = startup::StartupReport::failed(std::move(*code), state.root, upgrade_phase(state));
-    report.cause = state.failure.cause();
+  if (auto failure = state.failure.get()) {
+    auto report = startup::StartupReport::failed(*failure, state.root, upgrade_phase(state));
     // Whatever failed, nothing starts on a full disk until space is freed.
     if (state.root && gateway_address::disk_full(*state.root)) report.advice = startup::free_disk_space_advice;
     return record_answer(report);
@@ -77,13 +76,13 @@ Answer startup_status(const HostServices& services, const CommandCall& call) {
 Answer open_startup_recovery_directory(const HostServices& services, const CommandCall& call) {
   if (auto refused = refuse_other_windows(call)) return *refused;
   const startup::StartupState& state = *services.desktop->startup;
-  const auto code = state.failure.get();
-  if (!code) return failure_answer(call, startup_recovery_not_required);
+  const auto failure = state.failure.get();
+  if (!failure) return failure_answer(call, startup_recovery_not_required);
   if (!state.root || !state.root->is_absolute()) return failure_answer(call, private_path_unavailable);
   const std::filesystem::path& root = *state.root;
   if (!PrivateDir::open_existing(root)) return failure_answer(call, private_path_invalid);
   std::filesystem::path folder = root;
-  if (auto recovery = startup::recovery_for_failure(*code, root)) {
+  if (auto recovery = startup::recovery_for_failure(failure->kind, root)) {
     if (auto backup = startup::published_backup(root, *recovery)) folder = std::move(*backup);
   }
   if (!bridge::diagnostics::open_in_file_manager(folder)) return failure_answer(call, startup_recovery_open_failed);

@@ -15,16 +15,15 @@ bool FailureCell::set(StartFailure failure) {
   return true;
 }
 
-std::optional<std::string> FailureCell::get() const {
+std::optional<StartFailure> FailureCell::get() const {
   std::lock_guard lock(mutex_);
-  if (!failure_) return std::nullopt;
-  return failure_->code;
+  return failure_;
 }
 
-std::optional<std::string> FailureCell::cause() const {
+std::optional<std::string> FailureCell::code() const {
   std::lock_guard lock(mutex_);
   if (!failure_) return std::nullopt;
-  return failure_->cause;
+  return std::string(failure_->code());
 }
 
 std::optional<SlotLock> SlotLock::try_take(SessionSlot& slot) {
@@ -34,13 +33,13 @@ std::optional<SlotLock> SlotLock::try_take(SessionSlot& slot) {
   return SlotLock(slot, Adopt{});
 }
 
-StartResult resident_start_unavailable(StartArguments&) { return std::unexpected(StartFailure(resident_unavailable)); }
+StartResult resident_start_unavailable(StartArguments&) { return std::unexpected(StartFailure(bootstrap::StartFailureKind::resident_unavailable)); }
 
 namespace {
 
 StartResult run_start(StartArguments& arguments, const ResidentStart& start) {
   if (arguments.refused) {
-    return std::unexpected(StartFailure("DESKTOP_ALREADY_RUNNING"));
+    return std::unexpected(StartFailure(bootstrap::StartFailureKind::desktop_already_running));
   }
   if (!arguments.root) {
     return std::unexpected(StartFailure(arguments.root_failure));

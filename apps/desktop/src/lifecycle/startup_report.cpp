@@ -74,12 +74,13 @@ std::optional<std::string> path_text(const fs::path& path) { return path.native(
 
 std::string body(const StartupReport& report) { return json::codec::to_compact(report); }
 
-StartupReport StartupReport::failed(std::string code, const std::optional<fs::path>& root,
+StartupReport StartupReport::failed(const StartFailure& failure, const std::optional<fs::path>& root,
                                     std::optional<StorageUpgradePhase> phase) {
   StartupReport report;
   report.state = StartupReportState::failed;
-  report.storage_recovery = recovery_for_failure(code, root);
-  report.code = std::move(code);
+  report.storage_recovery = recovery_for_failure(failure.kind, root);
+  report.code = std::string(failure.code());
+  report.cause = failure.cause;
   report.recovery_available = root && root->is_absolute() && PrivateDir::open_existing(*root).has_value();
   if (root && report.storage_recovery) {
     if (auto folder = published_backup(*root, *report.storage_recovery)) report.backup_directory = path_text(*folder);
@@ -100,18 +101,29 @@ StartupReport StartupReport::ready() {
   return report;
 }
 
-std::optional<StorageRecovery> recovery_for_failure(std::string_view code, const std::optional<fs::path>& root) {
+std::optional<StorageAdmissionFailure> admission_failure(StartFailureKind kind) {
+  switch (kind) {
+    case StartFailureKind::daemon_storage_unreadable: return StorageAdmissionFailure::unreadable;
+    case StartFailureKind::daemon_storage_access_denied: return StorageAdmissionFailure::access_denied;
+    case StartFailureKind::daemon_storage_locked: return StorageAdmissionFailure::locked;
+    case StartFailureKind::daemon_storage_key_unavailable: return StorageAdmissionFailure::key_unavailable;
+    case StartFailureKind::daemon_upgrade_source_unsupported: return StorageAdmissionFailure::source_unsupported;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<StorageRecovery> recovery_for_failure(StartFailureKind kind, const std::optional<fs::path>& root) {
   std::optional<fs::path> storage;
   if (root) storage = *root / "storage";
-  if (code == "DAEMON_UPGRADE_STORAGE_FAILED") {
+  if (kind == StartFailureKind::daemon_upgrade_storage_failed) {
     if (!storage) return std::nullopt;
     auto stored = StorageRecovery::read(*storage);
     if (!stored) return std::nullopt;
     return *stored;
   }
-  auto kind = norvane_host_runtime::storage_recovery::admission_failure_for_code(code);
-  if (!kind) return std::nullopt;
-  return StorageRecovery::read_for_admission_failure(*kind, storage);
+  auto admission = admission_failure(kind);
+  if (!admission) return std::nullopt;
+  return StorageRecovery::read_for_admission_failure(*admission, storage);
 }
 
 std::optional<fs::path> published_backup(const fs::path& root, const StorageRecovery& recovery) {

@@ -9,7 +9,7 @@ namespace norvane_desktop::resident_ownership {
 
 namespace {
 
-constexpr char path_invalid[] = "PRIVATE_PATH_INVALID";
+constexpr StartFailureKind path_invalid = StartFailureKind::private_path_invalid;
 
 // macOS keeps "/tmp" and "/var" as links into "/private"; those two, and only those, are the system's.
 bool is_system_link(const std::filesystem::path& entry) {
@@ -24,7 +24,7 @@ bool is_system_link(const std::filesystem::path& entry) {
 
 }  // namespace
 
-std::expected<void, std::string> validate_ancestors(const std::filesystem::path& path) {
+std::expected<void, StartFailureKind> validate_ancestors(const std::filesystem::path& path) {
   if (path.empty()) return std::unexpected(path_invalid);
   std::error_code error;
   // Made absolute lexically: resolving links here would hide the very links this check looks for.

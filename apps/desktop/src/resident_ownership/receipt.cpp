@@ -19,16 +19,16 @@ namespace norvane_desktop::resident_ownership {
 
 namespace {
 
-constexpr char receipt_unavailable[] = "RESIDENT_RECEIPT_UNAVAILABLE";
-constexpr char endpoint_invalid[] = "RESIDENT_ENDPOINT_INVALID";
-constexpr char endpoint_unavailable[] = "RESIDENT_ENDPOINT_UNAVAILABLE";
+constexpr StartFailureKind receipt_unavailable = StartFailureKind::resident_receipt_unavailable;
+constexpr StartFailureKind endpoint_invalid = StartFailureKind::resident_endpoint_invalid;
+constexpr StartFailureKind endpoint_unavailable = StartFailureKind::resident_endpoint_unavailable;
 
 Identity identity_of(const struct stat& status) {
   return Identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // One byte past the limit is read, so that an overlong receipt is told from one of exactly the limit.
-std::expected<std::string, std::string> read_receipt_text(const FileDescriptor& lock_file) {
+std::expected<std::string, StartFailureKind> read_receipt_text(const FileDescriptor& lock_file) {
   const int file = lock_file.get();
   if (::lseek(file, 0, SEEK_SET) != 0) return std::unexpected(receipt_unavailable);
   std::string content(receipt_limit + 1, '\0');
@@ -44,7 +44,7 @@ std::expected<std::string, std::string> read_receipt_text(const FileDescriptor& 
   return content;
 }
 
-std::expected<std::optional<Receipt>, std::string> read_receipt(const FileDescriptor& lock_file) {
+std::expected<std::optional<Receipt>, StartFailureKind> read_receipt(const FileDescriptor& lock_file) {
   std::string content = NORVANE_TRY(read_receipt_text(lock_file));
   if (content.size() > receipt_limit) return std::optional<Receipt>();
   auto receipt = codec::from_text<Receipt>(content, norvane_domain::json::ParseOptions{.max_depth = 8});
@@ -77,7 +77,7 @@ bool process_gone(std::uint32_t pid) {
 }
 
 // True when the socket refuses the connection, false for a connection or any other outcome.
-std::expected<bool, std::string> refuses_connections(const std::filesystem::path& path) {
+std::expected<bool, StartFailureKind> refuses_connections(const std::filesystem::path& path) {
   norvane_platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return std::unexpected(endpoint_unavailable);
   sockaddr_un address{};
@@ -95,7 +95,7 @@ std::array<std::filesystem::path, 2> paths(const std::filesystem::path& runtime_
   return {runtime_dir / "norvane" / "control.sock", runtime_dir / "norvane" / "agent-grant-v1.sock"};
 }
 
-std::expected<Receipt, std::string> snapshot(const std::filesystem::path& runtime_dir, std::uint32_t pid,
+std::expected<Receipt, StartFailureKind> snapshot(const std::filesystem::path& runtime_dir, std::uint32_t pid,
                                              const std::optional<SocketAddress>& gateway_address) {
   const std::filesystem::path directory = runtime_dir / "norvane";
   NORVANE_TRY_VOID(validate_ancestors(directory));
@@ -115,7 +115,7 @@ std::expected<Receipt, std::string> snapshot(const std::filesystem::path& runtim
   return receipt;
 }
 
-std::expected<void, std::string> record(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir,
+std::expected<void, StartFailureKind> record(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir,
                                         std::uint32_t pid, const SocketAddress& gateway_address) {
   Receipt receipt = NORVANE_TRY(snapshot(runtime_dir, pid, gateway_address));
   const std::string bytes = codec::to_compact(receipt);
@@ -132,7 +132,7 @@ std::expected<void, std::string> record(const FileDescriptor& lock_file, const s
   return {};
 }
 
-std::expected<bool, std::string> recoverable(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir) {
+std::expected<bool, StartFailureKind> recoverable(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir) {
   std::optional<Receipt> receipt = NORVANE_TRY(read_receipt(lock_file));
   if (!receipt || receipt->version != 1) return false;
   if (receipt->pid == 0 || receipt->pid > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -147,7 +147,7 @@ std::expected<bool, std::string> recoverable(const FileDescriptor& lock_file, co
   return true;
 }
 
-std::expected<std::optional<SocketAddress>, std::string> recorded_gateway_address(const FileDescriptor& lock_file) {
+std::expected<std::optional<SocketAddress>, StartFailureKind> recorded_gateway_address(const FileDescriptor& lock_file) {
   std::optional<Receipt> receipt = NORVANE_TRY(read_receipt(lock_file));
   if (!receipt || receipt->version != 1 || !receipt->gateway_address) return std::optional<SocketAddress>();
   return SocketAddress::parse(*receipt->gateway_address);

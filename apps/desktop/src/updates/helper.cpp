@@ -243,7 +243,7 @@ Result<void> finish(const LoadedHandoff& loaded, const HelperHost& host) {
   if (auto ended = wait_for_desktop_end(desktop, host.timings); !ended) return ended;
 
   auto lock = bootstrap::acquire_host_lock(handoff.data_root);
-  if (!lock) return failed(lock.error());
+  if (!lock) return failed(bootstrap::code_text(lock.error()));
   if (auto verified = verify_packages(handoff, host); !verified) return verified;
   if (!host.rename(current, previous)) return failed(replace_failed);
   if (!host.rename(staged, current)) {

@@ -92,21 +92,23 @@ Outcome<bool> wait_until_idle(Updates& state, const InstallHost& host) {
 }
 
 // Withdraws the pause, or, once the daemon was stopped, starts a replacement and puts a new session over it
-// into the slot. Holds the slot for the whole of it.
-Outcome<void> bring_back(const InstallHost& host, const fs::path& root, const fs::path& daemon,
-                         const native_diagnostics::NativeDiagnostics& diagnostics) {
-  if (!host.desktop) return failed(startup::resident_unavailable);
+// into the slot. Holds the slot for the whole of it. Fails with what the user is to wait for or do: a
+// replacement refused while the old daemon is still stopping is waited for; every other failure wants a restart.
+std::expected<void, UpdateRecovery> bring_back(const InstallHost& host, const fs::path& root, const fs::path& daemon,
+                                               const native_diagnostics::NativeDiagnostics& diagnostics) {
+  const auto restart_required = std::unexpected(UpdateRecovery::restart_required);
+  if (!host.desktop) return restart_required;
   startup::SessionSlot& slot = *host.desktop->session;
   startup::SlotLock lock(slot);
   auto* product = session_in(slot);
-  if (product == nullptr) return failed(startup::resident_unavailable);
+  if (product == nullptr) return restart_required;
   auto reached = bootstrap::authority::resident(*product->authority);
-  if (!reached) return std::unexpected(std::move(reached).error());
+  if (!reached) return restart_required;
   std::optional<bootstrap::authority::ResidentAccess> access(std::move(*reached));
   Resident& resident = access->resident();
   if (!stopping(resident)) {
     auto cancelled = resident.upgrade_status(UpgradeAction::cancel);
-    if (!cancelled) return std::unexpected(std::move(cancelled).error());
+    if (!cancelled) return restart_required;
     return {};
   }
   startup::expire_window_confirmations(*host.desktop, "main");
@@ -116,7 +118,10 @@ Outcome<void> bring_back(const InstallHost& host, const fs::path& root, const fs
   auto replacement = resident.replacement_after_upgrade_stop([&](norvane_platform::FileDescriptor host_lock) {
     return bootstrap::open_resident(root, daemon, exit_requested, diagnostics, std::move(host_lock));
   });
-  if (!replacement) return std::unexpected(std::move(replacement).error().code);
+  if (!replacement) {
+    const bool still_stopping = replacement.error() == bootstrap::StartFailureKind::upgrade_stop_pending;
+    return std::unexpected(still_stopping ? UpdateRecovery::stop_pending : UpdateRecovery::restart_required);
+  }
   access.reset();
   product->invalidate_confirmation();
   // The old session goes with its resident, whose daemon has already exited.
@@ -212,8 +217,7 @@ UpdateRecovery recover_precommit(Updates& state, const InstallHost& host) {
   const auto diagnostics = host.diagnostics ? host.diagnostics() : native_diagnostics::NativeDiagnostics{};
   try {
     const auto back = bring_back(host, *state.data_root(), *daemon, diagnostics);
-    if (!back)
-      return back.error() == stop_pending ? UpdateRecovery::stop_pending : UpdateRecovery::restart_required;
+    if (!back) return back.error();
     return probe_readiness(host);
   } catch (...) {
     return UpdateRecovery::restart_required;

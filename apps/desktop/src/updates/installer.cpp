@@ -104,7 +104,7 @@ Result<fs::path> prepare(const fs::path& data_root, const PreparedUpdate& prepar
   auto id = random_id();
   if (!id) return std::unexpected(id.error());
   const fs::path directory = prepared.staging_dir / (std::string(install_directory_prefix) + *id);
-  if (auto made = bootstrap::private_dir(directory); !made) return std::unexpected(made.error());
+  if (auto made = bootstrap::private_dir(directory); !made) return std::unexpected(std::string(code_text(made.error())));
   if (!prepared.current_app.has_parent_path()) return std::unexpected(std::string(app_path_invalid));
 
   const Handoff handoff{

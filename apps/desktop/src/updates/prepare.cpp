@@ -177,7 +177,7 @@ std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release
   const fs::path parent = app->parent_path();
   if (parent.empty() || parent == *app) return std::unexpected(std::string(app_path_invalid));
   // Nothing is made for a copy this user cannot, or should not, replace.
-  if (auto folder = check_app_folder(parent); !folder) return std::unexpected(std::string(folder.error()));
+  if (auto folder = check_app_folder(parent); !folder) return std::unexpected(std::string(code_text(folder.error())));
 
   const auto id = random_id();
   if (!id) return std::unexpected(id.error());
@@ -187,8 +187,8 @@ std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release
   const fs::path staging_dir = *state.data_root() / "updates" / *id;
   const fs::path staging_folder = parent / layout.staging_folder_name(*id);
   StagingCleanup cleanup(staging_dir, staging_folder);
-  if (auto made = bootstrap::private_dir(staging_dir); !made) return std::unexpected(made.error());
-  if (auto made = bootstrap::private_dir(staging_folder); !made) return std::unexpected(made.error());
+  if (auto made = bootstrap::private_dir(staging_dir); !made) return std::unexpected(std::string(code_text(made.error())));
+  if (auto made = bootstrap::private_dir(staging_folder); !made) return std::unexpected(std::string(code_text(made.error())));
 
   auto http = client(host.endpoint, package_limits(host.limits, release.size), stop);
   if (!http) return std::unexpected(std::string(http.error()));

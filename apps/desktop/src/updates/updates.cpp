@@ -101,16 +101,20 @@ bool owned_alone(const struct stat& status) {
 
 }  // namespace
 
-Result<void> check_app_folder(const fs::path& folder) {
+std::string_view code_text(AppFolderRefusal refusal) {
+  return refusal == AppFolderRefusal::read_only ? app_folder_read_only : app_folder_unsafe;
+}
+
+std::expected<void, AppFolderRefusal> check_app_folder(const fs::path& folder) {
+  const auto read_only = std::unexpected(AppFolderRefusal::read_only);
+  const auto unsafe = std::unexpected(AppFolderRefusal::unsafe);
   // Reached a name at a time: a link on the way that another user may have planted makes the folder unsafe.
   const auto opened = norvane_platform::durable::open_folder(folder);
-  if (!opened && opened.error().kind() == norvane_platform::IoErrorKind::UntrustedLink)
-    return std::unexpected(app_folder_unsafe);
+  if (!opened && opened.error().kind() == norvane_platform::IoErrorKind::UntrustedLink) return unsafe;
   struct stat status {};
-  if (!opened || ::fstat(opened->get(), &status) != 0 || !S_ISDIR(status.st_mode))
-    return std::unexpected(app_folder_read_only);
-  if (status.st_uid != ::geteuid() || (status.st_mode & S_IWUSR) == 0) return std::unexpected(app_folder_read_only);
-  if (!owned_alone(status)) return std::unexpected(app_folder_unsafe);
+  if (!opened || ::fstat(opened->get(), &status) != 0 || !S_ISDIR(status.st_mode)) return read_only;
+  if (status.st_uid != ::geteuid() || (status.st_mode & S_IWUSR) == 0) return read_only;
+  if (!owned_alone(status)) return unsafe;
   return {};
 }
 
@@ -250,7 +254,7 @@ Result<void> PreparedUpdate::revalidate(desktop_package::VerificationHost host) 
   if (*staged != staged_identity) return std::unexpected(package_changed);
   if (host.layout.keeps_architecture() && staged->architecture != current->architecture)
     return std::unexpected(package_identity_mismatch);
-  if (auto folder = check_app_folder(current_app.parent_path()); !folder) return folder;
+  if (auto folder = check_app_folder(current_app.parent_path()); !folder) return std::unexpected(code_text(folder.error()));
   return check_staged_tree(staged_app.parent_path());
 }
 
@@ -280,7 +284,7 @@ UpdateState UpdateState::start(std::string_view built_in_version, std::optional<
   // A copy in a folder the user cannot write (installed for all users) is updated the way it was installed.
   if (bundle) {
     const auto folder = check_app_folder(bundle->parent_path());
-    view.can_install = folder || folder.error() != app_folder_read_only;
+    view.can_install = folder || folder.error() != AppFolderRefusal::read_only;
   }
   // On Linux the running copy's own architecture, as its record names it, else this build's.
   std::string architecture(program.layout.default_update_architecture());

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   const auto root = bridge::local_data_directory_from_environment();
   if (!root) return fail("no data root");
   auto lock = norvane_desktop::bootstrap::acquire_host_lock(*root);
-  if (!lock) return fail(lock.error());
+  if (!lock) return fail(std::string(norvane_desktop::bootstrap::code_text(lock.error())));
   Threads threads;
   const auto run = [&threads](std::function<void()> task) { threads.run(std::move(task)); };
   startup::StartArguments arguments;

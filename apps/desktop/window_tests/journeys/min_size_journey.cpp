@@ -131,8 +131,8 @@ TEST_F(MinSizeJourney, EveryAreaIsUsableAtTheMinimumSize) {
 TEST_F(MinSizeJourney, TheStartUpScreenIsUsableAtTheMinimumSize) {
   // A failed start: the start-up screen takes the place of the areas.
   ASSERT_NO_FATAL_FAILURE(
-      open([](lifecycle::startup::StartArguments&) -> std::expected<std::unique_ptr<lifecycle::startup::Session>, std::string> {
-        return std::unexpected(std::string("DAEMON_STORAGE_LOCKED"));
+      open([](lifecycle::startup::StartArguments&) -> lifecycle::startup::StartResult {
+        return std::unexpected(bootstrap::StartFailure(bootstrap::StartFailureKind::daemon_storage_locked));
       }));
   min_size_shrink(shell());
   for (const std::string_view language : {"en", "zh"}) {

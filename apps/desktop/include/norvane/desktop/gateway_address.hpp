@@ -20,6 +20,7 @@ using norvane_host_runtime::gateway_listener::GatewayListenerDesiredV1;
 using norvane_host_runtime::gateway_listener::GatewayListenerReservation;
 using norvane_host_runtime::socket_address::SocketAddress;
 using bootstrap::StartFailure;
+using bootstrap::StartFailureKind;
 
 inline constexpr char last_known_good_name[] = "gateway.lkg";
 
@@ -28,6 +29,9 @@ bool disk_full(const std::filesystem::path& root);
 // The failure of a change that could not be saved because that disk is full.
 inline constexpr char disk_full_code[] = "DATA_DISK_FULL";
 inline constexpr char start_failed_code[] = "GATEWAY_START_FAILED";
+
+// The start-up failure a refusal of the listener's store is: the one whose code is the store's own.
+StartFailureKind start_failure_kind(norvane_host_runtime::gateway_listener::GatewayListenerError error);
 
 // The held address and the address the daemon is given as "--listen".
 std::expected<std::pair<GatewayListenerReservation, SocketAddress>, StartFailure> reserve(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/host_runtime/socket_address.hpp"
 #include "norvane/platform/file_descriptor.hpp"
@@ -18,6 +19,7 @@
 namespace norvane_desktop::resident_ownership {
 
 namespace codec = norvane_domain::json::codec;
+using bootstrap::StartFailureKind;
 using norvane_host_runtime::socket_address::SocketAddress;
 using norvane_platform::FileDescriptor;
 
@@ -54,26 +56,26 @@ std::array<std::filesystem::path, 2> paths(const std::filesystem::path& runtime_
 
 // What is on disk now under the runtime directory, as a version 1 receipt for `pid`.
 // "PRIVATE_PATH_INVALID" or "RESIDENT_ENDPOINT_INVALID".
-std::expected<Receipt, std::string> snapshot(const std::filesystem::path& runtime_dir, std::uint32_t pid,
+std::expected<Receipt, StartFailureKind> snapshot(const std::filesystem::path& runtime_dir, std::uint32_t pid,
                                              const std::optional<SocketAddress>& gateway_address);
 
 // Replaces the lock file's content with the receipt of the daemon just spawned, in place (the lock is held
 // on this very file, so it cannot be renamed over). "RESIDENT_RECEIPT_UNAVAILABLE" and the codes of
 // `snapshot`.
-std::expected<void, std::string> record(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir,
+std::expected<void, StartFailureKind> record(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir,
                                         std::uint32_t pid, const SocketAddress& gateway_address);
 
 // True only when the receipt proves that the daemon behind the leftover sockets is gone: the sockets are
 // the recorded ones, the recorded process no longer exists and both sockets refuse connections. A missing
 // or unreadable receipt answers false. Codes: "RESIDENT_RECEIPT_UNAVAILABLE",
 // "RESIDENT_ENDPOINT_UNAVAILABLE", "RESIDENT_ENDPOINT_INVALID".
-std::expected<bool, std::string> recoverable(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir);
+std::expected<bool, StartFailureKind> recoverable(const FileDescriptor& lock_file, const std::filesystem::path& runtime_dir);
 
 // The gateway address of the last receipt, when there is one and it reads as an address.
-std::expected<std::optional<SocketAddress>, std::string> recorded_gateway_address(const FileDescriptor& lock_file);
+std::expected<std::optional<SocketAddress>, StartFailureKind> recorded_gateway_address(const FileDescriptor& lock_file);
 
 // Every entry on the path and each of its ancestors is either missing, not a symbolic link, or the
 // system's own "/tmp" or "/var" link into "/private". "PRIVATE_PATH_INVALID" otherwise.
-std::expected<void, std::string> validate_ancestors(const std::filesystem::path& path);
+std::expected<void, StartFailureKind> validate_ancestors(const std::filesystem::path& path);
 
 }  // namespace norvane_desktop::resident_ownership

@@ -94,7 +94,4 @@ NORVANE_JSON_RECORD(StorageRecovery, "StorageRecovery", codec::strict,
                     field("backup_name", &StorageRecovery::backup_name).omit_none(),
                     field("storage_space", &StorageRecovery::storage_space).omit_none());
 
-// The daemon's start-up failure codes that name a refused admission.
-std::optional<StorageAdmissionFailure> admission_failure_for_code(std::string_view code);
-
 }  // namespace norvane_host_runtime::storage_recovery

@@ -36,6 +36,7 @@ using norvane_application_api::protocol::SecretText;
 using norvane_diagnostics::clock::Clock;
 using norvane_diagnostics::clock::Monotonic;
 using norvane_diagnostics::event::protected_channel::ProtectedExchange;
+using norvane_diagnostics::event::protected_channel::ProtectedExchangeError;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangeKind;
 using norvane_diagnostics::event::protected_channel::ProtectedExchangePhase;
 // The frames the channel carries are shared with the daemon.
@@ -97,6 +98,24 @@ class ExitRecord {
 };
 
 // The spawned daemon as the desktop holds it: its process, the descriptor whose closing asks it to shut
+// Why one exchange over the protected channel failed. The channel and its log branch on the kind;
+// `code_text` is the failure code the exchange is answered with.
+enum class ChannelFailure {
+  authority_unavailable,  // "TRUSTED_AUTHORITY_UNAVAILABLE"
+  authority_busy,         // "TRUSTED_AUTHORITY_BUSY": the daemon refused a grant
+  recovery_unavailable,   // "AUTHORITY_RECOVERY_UNAVAILABLE": no acknowledgement is owed
+  timeout,                // "PROTECTED_CHANNEL_TIMEOUT"
+  closed,                 // "PROTECTED_CHANNEL_CLOSED"
+  oversized,              // "PROTECTED_CHANNEL_OVERSIZED"
+  unavailable,            // "PROTECTED_CHANNEL_UNAVAILABLE"
+  ack_invalid,            // "REGISTRATION_ACK_INVALID"
+  ack_mismatch,           // "REGISTRATION_ACK_MISMATCH"
+  upgrade_ack_invalid,    // "UPGRADE_ACK_INVALID"
+};
+std::string_view code_text(ChannelFailure failure);
+// How the failure is classed in the exchange's diagnostic event.
+ProtectedExchangeError logged_as(ChannelFailure failure);
+
 // down, and its protected channel with the channel's state.
 struct OwnedChild {
   OwnedChild(pid_t process, norvane_platform::FileDescriptor shutdown,
@@ -116,7 +135,7 @@ struct OwnedChild {
   // Reads the owed acknowledgement: true when the daemon refused a grant, false when it accepted. Every
   // outcome but a timeout settles it; after a timeout it is still pending, and the bytes read so far stay
   // for the next call.
-  std::expected<bool, std::string> finish_pending_ack();
+  std::expected<bool, ChannelFailure> finish_pending_ack();
   // Sends the release of one input; on success the reference leaves `registered_inputs`.
   std::expected<void, std::string> release_input(const std::string& candidate_ref);
   // One upgrade request and its status line, with the precise failure code.
@@ -133,7 +152,7 @@ struct OwnedChild {
 
   // Hands the event of one exchange to the diagnostics and to the test observer.
   void emit_exchange(ProtectedExchangeKind kind, ProtectedExchangePhase phase, std::string_view registration_id,
-                     Monotonic start, const std::optional<std::string>& failure_code, bool authority_lost) const;
+                     Monotonic start, std::optional<ChannelFailure> failure, bool authority_lost) const;
 
   pid_t process = -1;
   bool process_exited = false;
@@ -172,13 +191,13 @@ namespace channel {
 // The event of one exchange; the registration id appears only as the handle's keyed token.
 ProtectedExchange exchange_event(const norvane_diagnostics::context::DiagnosticHandle* handle, ProtectedExchangeKind kind,
                                  ProtectedExchangePhase phase, std::string_view registration_id,
-                                 std::chrono::nanoseconds elapsed, const std::optional<std::string>& failure_code,
+                                 std::chrono::nanoseconds elapsed, std::optional<ChannelFailure> failure,
                                  bool authority_lost);
 
 // Emits it without blocking; nothing without a handle.
 void emit_exchange(const norvane_diagnostics::context::DiagnosticHandle* handle, ProtectedExchangeKind kind,
                    ProtectedExchangePhase phase, std::string_view registration_id, std::chrono::nanoseconds elapsed,
-                   const std::optional<std::string>& failure_code, bool authority_lost);
+                   std::optional<ChannelFailure> failure, bool authority_lost);
 
 }  // namespace channel
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 #include "norvane/diagnostics/clock.hpp"
 #include "norvane/diagnostics/event/startup.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
@@ -59,11 +60,11 @@ struct StartupFailure {
 NORVANE_JSON_RECORD(StartupFailure, "StartupFailure", codec::strict, codec::field("schema", &StartupFailure::schema),
                     codec::field("code", &StartupFailure::code));
 
-// The desktop's start-up failure code for the daemon's.
-std::string_view desktop_code_for(StartupFailureCode code);
+// The desktop's start-up failure for the daemon's code.
+StartFailureKind desktop_kind_for(StartupFailureCode code);
 
-// Why a frame could not be read or written. Callers branch on the kind; `failure_code` is the start-up
-// failure code it is reported with.
+// Why a frame could not be read or written. Callers branch on the kind; `failure_kind` is the start-up
+// failure it is reported as.
 enum class FrameFailure {
   cancelled,    // "DAEMON_START_CANCELLED": the exit was requested while waiting
   timeout,      // "PROTECTED_CHANNEL_TIMEOUT"
@@ -72,7 +73,7 @@ enum class FrameFailure {
   unavailable,  // "PROTECTED_CHANNEL_UNAVAILABLE": any other failure of the descriptor
   invalid,      // "DAEMON_READY_INVALID": a line that does not read as the frame it must be
 };
-std::string_view failure_code(FrameFailure failure);
+StartFailureKind failure_kind(FrameFailure failure);
 std::ostream& operator<<(std::ostream& out, FrameFailure failure);
 
 // How a failed read of the ready frame is recorded in the diagnostic log.
@@ -96,13 +97,13 @@ std::expected<void, FrameFailure> write_frame(int descriptor, std::string_view b
 std::expected<void, FrameFailure> nonblocking(int descriptor);
 
 // How the frame that ended the start failed it: with the daemon's own code, or, with none, as a frame that
-// does not read. `failure_code` is the desktop's start-up failure code it is reported with: the daemon's
-// code's, or "DAEMON_READY_INVALID".
+// does not read. `failure_kind` is the desktop's start-up failure it is reported as: the daemon's code's, or
+// "DAEMON_READY_INVALID".
 struct EndingFailure {
   std::optional<StartupFailureCode> daemon_code;
   friend bool operator==(const EndingFailure&, const EndingFailure&) = default;
 };
-std::string_view failure_code(const EndingFailure& failure);
+StartFailureKind failure_kind(const EndingFailure& failure);
 std::ostream& operator<<(std::ostream& out, const EndingFailure& failure);
 
 // None when the line is no start-up failure frame (its "schema" is not the failure schema); otherwise the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 #include "norvane/platform/file_descriptor.hpp"
 
 // One desktop process at a time serves a data root: it holds an exclusive advisory lock on "desktop.lock"
@@ -19,12 +20,12 @@ inline constexpr char host_lock_name[] = "desktop.lock";
 // system mounted read-only, "DATA_DISK_FULL" when the file cannot be made for want of space,
 // "RESIDENT_LOCK_UNAVAILABLE", "RESIDENT_LOCK_INVALID", and "DESKTOP_ALREADY_RUNNING" only when another open
 // file holds the lock.
-std::expected<norvane_platform::FileDescriptor, std::string> acquire_host_lock(const std::filesystem::path& root);
+std::expected<norvane_platform::FileDescriptor, StartFailureKind> acquire_host_lock(const std::filesystem::path& root);
 
 // Makes sure a private directory is at `path`: missing ones are created with their missing parents (0700);
 // an existing one is accepted only when it is a real directory owned by us, and is tightened to 0700.
 // "PRIVATE_PATH_INVALID" or "PRIVATE_PATH_UNAVAILABLE" otherwise.
-std::expected<void, std::string> private_dir(const std::filesystem::path& path);
+std::expected<void, StartFailureKind> private_dir(const std::filesystem::path& path);
 
 // The desktop's data root: XDG_DATA_HOME (when absolute), else HOME/".local/share", joined with the
 // application identifier. None without an absolute HOME to fall back on.

@@ -40,7 +40,7 @@ std::filesystem::path runtime_directory(const std::filesystem::path& root);
 std::optional<std::string> socket_path_overrun(const std::filesystem::path& runtime_dir);
 
 // A connected pair of Unix-domain stream sockets, both close-on-exec; "PROTECTED_CHANNEL_UNAVAILABLE".
-std::expected<std::pair<norvane_platform::FileDescriptor, norvane_platform::FileDescriptor>, std::string> pipe();
+std::expected<std::pair<norvane_platform::FileDescriptor, norvane_platform::FileDescriptor>, StartFailure> pipe();
 
 // `cancel` is the application's exit request: set before the start or during the ready wait, the start
 // fails with "DAEMON_START_CANCELLED". A given host lock is used as the lock; without one the start takes

@@ -36,15 +36,15 @@ class Session {
 };
 
 using StartFailure = bootstrap::StartFailure;
+using StartFailureKind = bootstrap::StartFailureKind;
 
 // Set once: only the first failure stays.
 class FailureCell {
  public:
   bool set(StartFailure failure);
-  // The failure's code.
-  std::optional<std::string> get() const;
-  // What the failure says about its cause, when it says anything.
-  std::optional<std::string> cause() const;
+  std::optional<StartFailure> get() const;
+  // The failure's start-up failure code, for the answers that hand it to the page.
+  std::optional<std::string> code() const;
 
  private:
   mutable std::mutex mutex_;
@@ -95,8 +95,8 @@ struct DesktopState {
 
 struct StartArguments {
   std::optional<std::filesystem::path> root;
-  // The root's failure code when there is no root.
-  std::string root_failure;
+  // Why there is no root, when there is none.
+  bootstrap::StartFailureKind root_failure = bootstrap::StartFailureKind::private_path_unavailable;
   // The held host lock, released when the handle is dropped. The set-up holds a platform file descriptor
   // here, which the resident start takes over.
   std::shared_ptr<void> host_lock;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "norvane/desktop/bootstrap/start_failure.hpp"
 #include "norvane/domain/json/codec/declare.hpp"
 #include "norvane/host_runtime/storage_progress.hpp"
 #include "norvane/host_runtime/storage_recovery.hpp"
@@ -15,6 +16,9 @@ namespace norvane_desktop::lifecycle::startup {
 
 namespace codec = norvane_domain::json::codec;
 using norvane_host_runtime::storage_progress::StorageUpgradePhase;
+using StartFailure = bootstrap::StartFailure;
+using StartFailureKind = bootstrap::StartFailureKind;
+using norvane_host_runtime::storage_recovery::StorageAdmissionFailure;
 using norvane_host_runtime::storage_recovery::StorageRecovery;
 
 enum class StartupReportState { starting, ready, failed };
@@ -37,8 +41,8 @@ struct StartupReport {
   std::optional<std::string> backup_directory;
   std::optional<StorageUpgradePhase> upgrade_phase;
 
-  // A recorded start-up failure, with the advice and backup folder that go with its code.
-  static StartupReport failed(std::string code, const std::optional<std::filesystem::path>& root,
+  // A recorded start-up failure, with its cause and the advice and backup folder that go with its kind.
+  static StartupReport failed(const StartFailure& failure, const std::optional<std::filesystem::path>& root,
                               std::optional<StorageUpgradePhase> phase);
   static StartupReport starting(std::optional<StorageUpgradePhase> phase);
   static StartupReport ready();
@@ -56,8 +60,11 @@ NORVANE_JSON_RECORD(StartupReport, "StartupReport", codec::object_only,
 // The report as the start-up status command answers it: compact JSON, absent members left out.
 std::string body(const StartupReport& report);
 
-// The storage recovery advice for a start-up failure code, given the data root when it is known.
-std::optional<StorageRecovery> recovery_for_failure(std::string_view code,
+// The refused storage admission a start-up failure of the daemon's names; none for any other failure.
+std::optional<StorageAdmissionFailure> admission_failure(StartFailureKind kind);
+
+// The storage recovery advice for a start-up failure, given the data root when it is known.
+std::optional<StorageRecovery> recovery_for_failure(StartFailureKind kind,
                                                     const std::optional<std::filesystem::path>& root);
 
 // The source folder of the published backup a restore or resume advice names, once its description

@@ -31,7 +31,6 @@ inline constexpr std::string_view resident_unavailable = "UPGRADE_RESIDENT_UNAVA
 inline constexpr std::string_view verify_failed = "UPGRADE_VERIFY_FAILED";
 inline constexpr std::string_view commit_failed = "UPGRADE_INSTALLER_COMMIT_FAILED";
 inline constexpr std::string_view private_path_unavailable = "PRIVATE_PATH_UNAVAILABLE";
-inline constexpr std::string_view stop_pending = "UPGRADE_STOP_PENDING";
 
 // The readiness probe after a recovery is one "GetSystemStatus" request with this fixed id, so that the
 // daemon's log tells it apart from every other request.

@@ -175,10 +175,16 @@ auto Updates::locked(Section&& section) -> Result<decltype(section(std::declval<
   }
 }
 
-// The folder holding the installed copy may take a staged copy and the previous one: nothing when it is the
-// user's own (the effective user owns it and may write it) and no one else may write it; otherwise
-// app_folder_read_only (a copy installed for all users) or app_folder_unsafe.
-Result<void> check_app_folder(const std::filesystem::path& folder);
+// Why the folder holding the installed copy may not take a staged copy and the previous one.
+enum class AppFolderRefusal {
+  read_only,  // app_folder_read_only: not the user's to write (a copy installed for all users)
+  unsafe,     // app_folder_unsafe: writable by others than the user, or reached through their link
+};
+std::string_view code_text(AppFolderRefusal refusal);
+
+// Nothing when the folder is the user's own (the effective user owns it and may write it) and no one else
+// may write it; otherwise why not.
+std::expected<void, AppFolderRefusal> check_app_folder(const std::filesystem::path& folder);
 
 // The staging folder and everything beneath it belong to the effective user and are writable by no one
 // else; otherwise staged_app_unsafe.

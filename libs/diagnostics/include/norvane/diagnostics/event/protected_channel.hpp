@@ -39,9 +39,6 @@ NORVANE_JSON_ENUM(ProtectedExchangeError, "ProtectedExchangeError", codec::EnumO
                   {ProtectedExchangeError::invalid, "invalid"}, {ProtectedExchangeError::mismatch, "mismatch"},
                   {ProtectedExchangeError::unavailable, "unavailable"});
 
-// The class of an exchange's failure code, compared in full; any code not listed is "unavailable".
-ProtectedExchangeError exchange_error_for(std::string_view failure_code);
-
 // Every written exchange has all six members: the two optional ones are written as null when absent.
 struct ProtectedExchange {
   ProtectedExchangeKind kind{};
