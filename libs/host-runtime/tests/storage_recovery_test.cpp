@@ -165,9 +165,10 @@ TEST_F(BackupLayout, StaleLayouts) {
       {"digest not text", description([](json::Object& d) { d["files"].as_object()["storage/master-key"] = 1; })},
       {"sealed directory replaced",
        [](BackupLayout& l) {
-         fs::remove_all(l.source_ / "storage" / "observation");
-         private_directories(l.source_ / "storage" / "placeholder");
+         // Made while the old one still exists, so that it cannot be given the old one's inode.
+         fs::rename(l.source_ / "storage" / "observation", l.source_ / "storage" / "replaced");
          private_directories(l.source_ / "storage" / "observation");
+         fs::remove_all(l.source_ / "storage" / "replaced");
        }},
   };
   for (const auto& item : cases) {
