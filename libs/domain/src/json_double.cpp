@@ -102,6 +102,9 @@ Decimal shortest_decimal(std::uint64_t c, int q) {
 // Takes the zeros off the end of `digits` (not zero) and returns how many there were: a shortest decimal
 // found above may end in up to sixteen, taken eight, four, two and one at a time.
 int strip_trailing_zeros(std::uint64_t& digits) {
+  // Most digits found by the general method are sixteen or seventeen that end in anything but a zero.
+  if (digits % 10 != 0) [[likely]]
+    return 0;
   int removed = 0;
   while (digits % 100000000 == 0) {
     digits /= 100000000;
@@ -115,6 +118,27 @@ int strip_trailing_zeros(std::uint64_t& digits) {
   return removed;
 }
 
+// The `count` digits of `value`, ending before `end`. The long significands of most doubles are written
+// as words of eight digits, whose digits are found all at once, rather than pair after pair.
+void put_digits(std::uint64_t value, int count, char* end) {
+  if (count <= 8) {
+    digits::write_backwards(value, end);
+    return;
+  }
+  const auto store = [](char* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+    std::memcpy(at, &word, 8);
+  };
+  store(end - 8, digits::eight_digits(static_cast<std::uint32_t>(value % 100000000)));
+  const std::uint64_t high = value / 100000000;
+  if (count <= 16) {
+    digits::write_backwards(high, end - 8);
+    return;
+  }
+  store(end - 16, digits::eight_digits(static_cast<std::uint32_t>(high % 100000000)));
+  end[-17] = static_cast<char>('0' + high / 100000000);
+}
+
 // The system's layout of significand · 10^exponent, the significand without trailing zeros: plain between
 // 1e-5 and 1e16 (always with a point), otherwise d[.ddd]e±X. The digits go straight to their place; `p`
 // has room for 31 bytes, some of which may be written past the returned end.
@@ -124,13 +148,13 @@ char* lay_out(std::uint64_t significand, int exponent, char* p) {
   if (leading >= -5 && leading < 0) {
     std::memcpy(p, "0.00000", 8);
     p += 1 - leading;
-    digits::write_backwards(significand, p + count);
+    put_digits(significand, count, p + count);
     return p + count;
   }
   if (leading >= 0 && leading < count - 1) {
     // Written in one piece, then the fraction's digits (at most sixteen) moved on to make room for the point,
     // as one or two words read before either is stored.
-    digits::write_backwards(significand, p + count);
+    put_digits(significand, count, p + count);
     char* const fraction = p + leading + 1;
     if (count - 1 - leading <= 8) {
       std::uint64_t word;
@@ -146,11 +170,11 @@ char* lay_out(std::uint64_t significand, int exponent, char* p) {
   }
   if (leading >= count - 1 && leading <= 15) {
     std::memset(p, '0', 16);
-    digits::write_backwards(significand, p + count);
+    put_digits(significand, count, p + count);
     std::memcpy(p + leading + 1, ".0", 2);
     return p + leading + 3;
   }
-  digits::write_backwards(significand, p + 1 + count);
+  put_digits(significand, count, p + 1 + count);
   p[0] = p[1];
   if (count > 1) {
     p[1] = '.';
