@@ -222,12 +222,15 @@ char* lay_out_short_decimal(std::uint64_t c, int q, char* p) {
   constexpr std::uint64_t billion = 1000000000;
   const int shift = -q;
   if (shift < 30 || shift > 80 || c == hidden_bit) return nullptr;
-  const Unsigned128 scaled = Unsigned128{c} * billion;
-  const auto billionths = static_cast<std::uint64_t>((scaled + (Unsigned128{1} << (shift - 1))) >> shift);
-  const Unsigned128 back = Unsigned128{billionths} << shift;
-  const Unsigned128 distance = back >= scaled ? back - scaled : scaled - back;
-  // m / 10^9 lies within half a unit of c · 2^q: 2 · |m · 2^s - c · 10^9| <= 10^9, strictly when c is odd.
-  if (2 * distance > billion - (c & 1)) return nullptr;
+  // c · 10^9 / 2^s rounded: m, and the part cut off, which is half of 2^s more than c · 10^9 - m · 2^s.
+  const Unsigned128 half = Unsigned128{1} << (shift - 1);
+  const Unsigned128 rounded = Unsigned128{c} * billion + half;
+  const auto billionths = static_cast<std::uint64_t>(rounded >> shift);
+  const Unsigned128 cut = rounded & ((half << 1) - 1);
+  // m / 10^9 lies within half a unit of c · 2^q: 2 · |m · 2^s - c · 10^9| <= 10^9, strictly when c is odd,
+  // so |cut - half| <= 10^9 / 2, less a half when c is odd, which whole numbers make one less.
+  const std::uint64_t limit = billion / 2 - (c & 1);
+  if (cut + limit - half > 2 * Unsigned128{limit}) return nullptr;
 
   const std::uint64_t integral = billionths / billion;
   const auto fraction = static_cast<std::uint32_t>(billionths % billion);
