@@ -71,6 +71,20 @@ inline char* write_backwards(std::uint64_t value, char* end) {
   return end;
 }
 
+// The eight digits of `value` (below 10^8, with leading zeros) as the bytes of one word, the first digit
+// in its lowest byte: its two halves of four digits, each split into two pairs and each pair into two
+// digits, all halves and all pairs at once in their own parts of the word (multiplying by 10486 / 2^20
+// divides a number below 10^4 by 100, and by 103 / 2^10 one below 100 by 10, with nothing lost).
+inline std::uint64_t eight_digits(std::uint32_t value) {
+  const std::uint64_t halves = std::uint64_t{value / 10000} | std::uint64_t{value % 10000} << 32;
+  const std::uint64_t high_pairs = ((halves * 10486) >> 20) & (std::uint64_t{0x7f} << 32 | 0x7f);
+  const std::uint64_t pairs = ((halves - 100 * high_pairs) << 16) + high_pairs;
+  std::uint64_t tens = (pairs * 103) >> 10;
+  tens &= std::uint64_t{0xf} << 48 | std::uint64_t{0xf} << 32 | std::uint64_t{0xf} << 16 | 0xf;
+  tens += (pairs - 10 * tens) << 8;
+  return tens | 0x3030303030303030u;
+}
+
 // Writes the digits of `value` at `out` (room for twenty) and returns the end.
 inline char* write(std::uint64_t value, char* out) {
   char* const end = out + count(value);

@@ -102,6 +102,9 @@ Decimal shortest_decimal(std::uint64_t c, int q) {
 // Takes the zeros off the end of `digits` (not zero) and returns how many there were: a shortest decimal
 // found above may end in up to sixteen, taken eight, four, two and one at a time.
 int strip_trailing_zeros(std::uint64_t& digits) {
+  // Most digits found by the general method are sixteen or seventeen that end in anything but a zero.
+  if (digits % 10 != 0) [[likely]]
+    return 0;
   int removed = 0;
   while (digits % 100000000 == 0) {
     digits /= 100000000;
@@ -115,6 +118,27 @@ int strip_trailing_zeros(std::uint64_t& digits) {
   return removed;
 }
 
+// The `count` digits of `value`, ending before `end`. The long significands of most doubles are written
+// as words of eight digits, whose digits are found all at once, rather than pair after pair.
+void put_digits(std::uint64_t value, int count, char* end) {
+  if (count <= 8) {
+    digits::write_backwards(value, end);
+    return;
+  }
+  const auto store = [](char* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+    std::memcpy(at, &word, 8);
+  };
+  store(end - 8, digits::eight_digits(static_cast<std::uint32_t>(value % 100000000)));
+  const std::uint64_t high = value / 100000000;
+  if (count <= 16) {
+    digits::write_backwards(high, end - 8);
+    return;
+  }
+  store(end - 16, digits::eight_digits(static_cast<std::uint32_t>(high % 100000000)));
+  end[-17] = static_cast<char>('0' + high / 100000000);
+}
+
 // The system's layout of significand · 10^exponent, the significand without trailing zeros: plain between
 // 1e-5 and 1e16 (always with a point), otherwise d[.ddd]e±X. The digits go straight to their place; `p`
 // has room for 31 bytes, some of which may be written past the returned end.
@@ -124,23 +148,33 @@ char* lay_out(std::uint64_t significand, int exponent, char* p) {
   if (leading >= -5 && leading < 0) {
     std::memcpy(p, "0.00000", 8);
     p += 1 - leading;
-    digits::write_backwards(significand, p + count);
+    put_digits(significand, count, p + count);
     return p + count;
   }
   if (leading >= 0 && leading < count - 1) {
-    // Written one place on, then the integral digits moved back in front of the point.
-    digits::write_backwards(significand, p + 1 + count);
-    for (int i = 0; i <= leading; ++i) p[i] = p[i + 1];
-    p[leading + 1] = '.';
+    // Written in one piece, then the fraction's digits (at most sixteen) moved on to make room for the point,
+    // as one or two words read before either is stored.
+    put_digits(significand, count, p + count);
+    char* const fraction = p + leading + 1;
+    if (count - 1 - leading <= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, fraction, 8);
+      std::memcpy(fraction + 1, &word, 8);
+    } else {
+      char words[16];
+      std::memcpy(words, fraction, 16);
+      std::memcpy(fraction + 1, words, 16);
+    }
+    *fraction = '.';
     return p + 1 + count;
   }
   if (leading >= count - 1 && leading <= 15) {
     std::memset(p, '0', 16);
-    digits::write_backwards(significand, p + count);
+    put_digits(significand, count, p + count);
     std::memcpy(p + leading + 1, ".0", 2);
     return p + leading + 3;
   }
-  digits::write_backwards(significand, p + 1 + count);
+  put_digits(significand, count, p + 1 + count);
   p[0] = p[1];
   if (count > 1) {
     p[1] = '.';
@@ -177,6 +211,48 @@ char* lay_out_subnormal(double value, char* p) {
   return lay_out(significand, exponent, p);
 }
 
+// A double from 0.00001 up to 2^23 that is a decimal of at most nine places, written straight from its
+// number of billionths; nullptr for any other. For the double c · 2^q with 2^-q above 10^9, its rounding
+// interval spans less than one billionth, so it holds at most one number of billionths m, the one nearest
+// to the double; when it holds m, the shortest digits of the double are those of m without its trailing
+// zeros (any shorter decimal in the interval would be a number of billionths too), and that is all the
+// general method would find. The interval's bounds belong to it when c is even, and an exact power of two
+// (whose interval is lopsided) is left to the general method. The text is always in the plain layout.
+char* lay_out_short_decimal(std::uint64_t c, int q, char* p) {
+  constexpr std::uint64_t billion = 1000000000;
+  const int shift = -q;
+  if (shift < 30 || shift > 80 || c == hidden_bit) return nullptr;
+  // c · 10^9 / 2^s rounded: m, and the part cut off, which is half of 2^s more than c · 10^9 - m · 2^s.
+  const Unsigned128 half = Unsigned128{1} << (shift - 1);
+  const Unsigned128 rounded = Unsigned128{c} * billion + half;
+  const auto billionths = static_cast<std::uint64_t>(rounded >> shift);
+  const Unsigned128 cut = rounded & ((half << 1) - 1);
+  // m / 10^9 lies within half a unit of c · 2^q: 2 · |m · 2^s - c · 10^9| <= 10^9, strictly when c is odd,
+  // so |cut - half| <= 10^9 / 2, less a half when c is odd, which whole numbers make one less.
+  const std::uint64_t limit = billion / 2 - (c & 1);
+  if (cut + limit - half > 2 * Unsigned128{limit}) return nullptr;
+
+  const std::uint64_t integral = billionths / billion;
+  const auto fraction = static_cast<std::uint32_t>(billionths % billion);
+  p = digits::write(integral, p);
+  *p++ = '.';
+  if (fraction == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  // Nine places with their leading zeros, the last eight as one word, then the trailing zeros cut off: in
+  // the word less '0' from each byte, the zero bytes at its top (its last places) are those zeros.
+  *p = static_cast<char>('0' + fraction / 100000000);
+  std::uint64_t last_eight = digits::eight_digits(fraction % 100000000);
+  if constexpr (std::endian::native == std::endian::big) last_eight = std::byteswap(last_eight);
+  std::memcpy(p + 1, &last_eight, 8);
+  if constexpr (std::endian::native == std::endian::big) last_eight = std::byteswap(last_eight);
+  last_eight ^= 0x3030303030303030u;
+  // At least the first place stays: a fraction whose last eight places are zeros has a first that is not.
+  const int trailing_zeros = last_eight == 0 ? 8 : std::countl_zero(last_eight) / 8;
+  return p + 9 - trailing_zeros;
+}
+
 }  // namespace
 
 std::size_t format_double(double value, char* out) noexcept {
@@ -197,8 +273,18 @@ std::size_t format_double(double value, char* out) noexcept {
   const auto biased_exponent = static_cast<int>(bits >> significand_bits);
   if (biased_exponent == 0) return static_cast<std::size_t>(lay_out_subnormal(value, p) - out);
 
-  auto [significand, exponent] = shortest_decimal((bits & (hidden_bit - 1)) | hidden_bit,
-                                                  biased_exponent + smallest_binary_exponent - 1);
+  const std::uint64_t c = (bits & (hidden_bit - 1)) | hidden_bit;
+  const int q = biased_exponent + smallest_binary_exponent - 1;
+  // An integer below 2^53 is its own shortest form, in the plain layout.
+  if (q < 0 && q > -significand_bits - 1 && (c >> -q) << -q == c) {
+    p = digits::write(c >> -q, p);
+    std::memcpy(p, ".0", 2);
+    return static_cast<std::size_t>(p + 2 - out);
+  }
+  if (value >= 0.00001) {
+    if (char* end = lay_out_short_decimal(c, q, p)) return static_cast<std::size_t>(end - out);
+  }
+  auto [significand, exponent] = shortest_decimal(c, q);
   exponent += strip_trailing_zeros(significand);
   return static_cast<std::size_t>(lay_out(significand, exponent, p) - out);
 }

@@ -242,6 +242,13 @@ template <bool canonical, class Target>
 // index in the lowest byte, so that the numbers compare as the names do unless those bytes are the same:
 // ordering the members is sorting numbers, and only names that share their first seven bytes are compared
 // whole. A larger object is ordered by its names.
+//
+// Most objects need no sort. Those already in canonical order (written by a canonical writer, or read from
+// canonical text) are recognised by one pass over their numbers. Objects of the same layout, the same names
+// in the same places, recur all the time (every record of one type has one), so each thread remembers the
+// order it last found for a few layouts of up to 32 members, found again by a hash of their numbers. A
+// remembered order is only ever a guess: it is used when the numbers it arranges are in canonical order,
+// which no other arrangement is, and otherwise the object is sorted and its order remembered in its place.
 class MemberOrder {
  public:
   static constexpr std::size_t small = 32;
@@ -258,25 +265,36 @@ class MemberOrder {
                        [&](std::uint64_t a, std::uint64_t b) { return members[a].key() < members[b].key(); });
       return;
     }
-    for (std::size_t i = 0; i < count; ++i) numbers_[i] = number(members[i].key(), i);
-    sort(numbers_, numbers_ + count);
-    // Names that share their first seven bytes: ordered by the whole name, in the object's order when the
-    // same, by an insertion sort over the few numbers that tie.
+    // The numbers, their hash, and whether they ascend in the object's order (count is at least two).
+    std::uint64_t previous = numbers_[0] = number(members[0].key(), 0);
+    std::uint64_t hash = count + previous;
+    bool ascending = true;
+    bool shared_prefix = false;
     for (std::size_t i = 1; i < count; ++i) {
-      if ((numbers_[i - 1] ^ numbers_[i]) >> 8 != 0) [[likely]]
-        continue;
-      const std::size_t first = i - 1;
-      std::size_t end = i + 1;
-      while (end < count && (numbers_[first] ^ numbers_[end]) >> 8 == 0) ++end;
-      for (std::size_t j = i; j < end; ++j) {
-        const std::uint64_t moved = numbers_[j];
-        const std::string_view name = members[moved & 0xff].key();
-        std::size_t k = j;
-        for (; k != first && name < members[numbers_[k - 1] & 0xff].key(); --k) numbers_[k] = numbers_[k - 1];
-        numbers_[k] = moved;
-      }
-      i = end - 1;
+      const std::uint64_t next = numbers_[i] = number(members[i].key(), i);
+      hash += std::rotl(next, static_cast<int>(i));
+      ascending &= previous < next;
+      shared_prefix |= (previous ^ next) >> 8 == 0;
+      previous = next;
     }
+    if (ascending && (!shared_prefix || in_order(members, count, [&](std::size_t i) { return numbers_[i]; })))
+      return;
+    if (count > small) {
+      sort(members, numbers_, count);
+      return;
+    }
+    hash *= 0x9e3779b97f4a7c15u;
+    Remembered& remembered = remembered_orders[hash >> (64 - remembered_bits)];
+    if (remembered.hash == hash && remembered.count == count &&
+        in_order(members, count, [&](std::size_t i) { return numbers_[remembered.order[i]]; })) [[likely]] {
+      // Only the indices are read from here on.
+      for (std::size_t i = 0; i < count; ++i) numbers_[i] = remembered.order[i];
+      return;
+    }
+    sort(members, numbers_, count);
+    remembered.hash = hash;
+    remembered.count = count;
+    for (std::size_t i = 0; i < count; ++i) remembered.order[i] = static_cast<unsigned char>(numbers_[i]);
   }
   MemberOrder(const MemberOrder&) = delete;
   MemberOrder& operator=(const MemberOrder&) = delete;
@@ -301,6 +319,56 @@ class MemberOrder {
     }
     if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
     return (word & ~std::uint64_t{0xff}) | index;
+  }
+
+  // Zeros at first: no object has the count zero.
+  struct Remembered {
+    std::uint64_t hash;
+    std::size_t count;
+    unsigned char order[small];
+  };
+  static constexpr int remembered_bits = 6;
+  static thread_local inline Remembered remembered_orders[std::size_t{1} << remembered_bits];
+
+  // Whether the members the numbers stand for are in canonical order: each number above the one before it,
+  // or, where the two share their first seven bytes, each name above the one before it, or the same name
+  // with a higher index (the object's order is kept among members of the same name).
+  template <class Number>
+  [[gnu::always_inline]] static bool in_order(const boost::json::key_value_pair* members, std::size_t count,
+                                              Number number_at) {
+    bool ordered = true;
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::uint64_t before = number_at(i - 1);
+      const std::uint64_t after = number_at(i);
+      if ((before ^ after) >> 8 == 0) [[unlikely]] {
+        const int compared = members[before & 0xff].key().compare(members[after & 0xff].key());
+        if (compared > 0 || (compared == 0 && before > after)) return false;
+        continue;
+      }
+      ordered &= before < after;
+    }
+    return ordered;
+  }
+
+  // The numbers sorted, then names that share their first seven bytes ordered by the whole name, in the
+  // object's order when the same, by an insertion sort over the few numbers that tie.
+  static void sort(const boost::json::key_value_pair* members, std::uint64_t* numbers, std::size_t count) {
+    sort(numbers, numbers + count);
+    for (std::size_t i = 1; i < count; ++i) {
+      if ((numbers[i - 1] ^ numbers[i]) >> 8 != 0) [[likely]]
+        continue;
+      const std::size_t first = i - 1;
+      std::size_t end = i + 1;
+      while (end < count && (numbers[first] ^ numbers[end]) >> 8 == 0) ++end;
+      for (std::size_t j = i; j < end; ++j) {
+        const std::uint64_t moved = numbers[j];
+        const std::string_view name = members[moved & 0xff].key();
+        std::size_t k = j;
+        for (; k != first && name < members[numbers[k - 1] & 0xff].key(); --k) numbers[k] = numbers[k - 1];
+        numbers[k] = moved;
+      }
+      i = end - 1;
+    }
   }
 
   // The few members of most objects take an insertion sort, faster for them than a general sort.

@@ -43,6 +43,17 @@ TEST(JsonWrite, FloatLayout) {
       {100.0, "100.0"},
       {-2.5e20, "-2.5e+20"},
       {123456.789, "123456.789"},
+      {116.98, "116.98"},
+      {0.534246, "0.534246"},
+      {871327.0, "871327.0"},
+      {0.123456789, "0.123456789"},
+      {0.1234567891, "0.1234567891"},
+      {8388607.125, "8388607.125"},
+      {8388608.5, "8388608.5"},
+      {1e-7, "1e-7"},
+      {0.30000000000000004, "0.30000000000000004"},
+      {9007199254740991.0, "9007199254740991.0"},
+      {9007199254740992.0, "9007199254740992.0"},
       {std::numeric_limits<double>::quiet_NaN(), "null"},
       {std::numeric_limits<double>::infinity(), "null"},
       {-std::numeric_limits<double>::infinity(), "null"},
@@ -129,6 +140,30 @@ TEST(JsonWrite, FloatsMatchTheReferenceLayout) {
     values.push_back(static_cast<double>(n - 1) * 1000);
   }
 
+  // Decimals of one to twelve places at every size from 0.00001 to beyond 2^23, with their neighbours: a
+  // neighbour of a short decimal is not one, and the places past the ninth or a size past 2^23 are where
+  // the written digits come from the general method instead.
+  for (int places = 1; places <= 12; ++places) {
+    const double scale = std::pow(10.0, places);
+    for (double size = 0.00001; size < 3e7; size *= 7.3) {
+      for (int k = 0; k < 8; ++k) {
+        const double value = std::round(size * scale * (1 + k / 8.0)) / scale;
+        values.push_back(value);
+        values.push_back(std::nextafter(value, 0.0));
+        values.push_back(std::nextafter(value, 1e300));
+      }
+    }
+  }
+  // The ends of the sizes those digits are written for, and the halves between doubles near 2^23.
+  for (double edge : {0.00001, 8388608.0, 4194304.0, 1.0, 0.5}) {
+    double below = edge, above = edge;
+    for (int i = 0; i < 4; ++i) {
+      values.push_back(below = std::nextafter(below, 0.0));
+      values.push_back(above = std::nextafter(above, 1e300));
+    }
+  }
+  for (double value = 8388600.0; value < 8388616.0; value += 0.125) values.push_back(value);
+
   std::mt19937_64 random(20261218);
   for (int i = 0; i < 40000; ++i) {
     // Any bit pattern (every exponent alike), values of the sizes records hold, short decimals and
@@ -137,6 +172,8 @@ TEST(JsonWrite, FloatsMatchTheReferenceLayout) {
     values.push_back(static_cast<double>(random() % 1000000) / 1000000.0 * 1000.0);
     values.push_back(static_cast<double>(random() % 100000) / 100.0);
     values.push_back(std::bit_cast<double>(random() >> 12));
+    values.push_back(static_cast<double>(random() % 10000000000) / 1e9);
+    values.push_back(static_cast<double>(random() % 100000000000) / std::pow(10.0, 1 + random() % 12));
   }
 
   int mismatches = 0;
@@ -281,6 +318,60 @@ TEST(JsonWrite, CanonicalOrderIsTheNamesByteOrder) {
     for (const auto& name : sorted) expected[name] = object.at(name);
     EXPECT_EQ(to_canonical(object), to_compact(expected)) << names.size() << " names from " << names.front();
   }
+}
+
+// The object with the same members in the names' byte order, built without the canonical writer.
+Object sorted_by_name(const Object& object) {
+  std::vector<std::string> names;
+  for (const auto& member : object) names.emplace_back(member.key());
+  std::sort(names.begin(), names.end());
+  Object sorted;
+  for (const auto& name : names) sorted[name] = object.at(name);
+  return sorted;
+}
+
+// Objects written one after another, as a thread writes records: the same names in the same places again
+// (with other values), the same names in other places, the same count of other names, names that share
+// their first seven bytes, names already in order, and many objects of one layout inside one array.
+TEST(JsonWrite, CanonicalOrderHoldsForEveryObjectInTurn) {
+  const auto object_of = [](const std::vector<std::string>& names, std::int64_t first_value) {
+    Object object;
+    for (const auto& name : names) object[name] = first_value++;
+    return object;
+  };
+  const std::vector<std::string> layout = {"id", "kind", "created_at", "sequence", "balance", "score", "note"};
+  std::vector<std::string> swapped = layout;
+  std::swap(swapped[1], swapped[4]);
+  std::vector<std::string> in_order = layout;
+  std::sort(in_order.begin(), in_order.end());
+  std::vector<std::string> renamed = layout;
+  renamed[2] = "a_created_at";
+  const std::vector<std::string> shared = {"field_11", "field_1", "field_10", "field_2", "field_1x", "f"};
+  const std::vector<std::string> shared_in_order = {"f", "field_1", "field_10", "field_11", "field_1x"};
+  const std::vector<std::string> shared_out_of_order = {"f", "field_10", "field_1", "field_11", "field_1x"};
+  // Two layouts whose names' first bytes add up alike place by place, so that the second is looked up
+  // where the first's order was remembered, and in another order: the remembered one must not be taken.
+  const std::vector<std::string> alike = {"zzzzzzz", "aaaaaaa", "aaaaaab"};
+  const std::vector<std::string> alike_reordered = {"zzzzzzz", "aaaaaac", "aaaaaaa"};
+  const std::vector<std::pair<const std::vector<std::string>*, std::int64_t>> turns = {
+      {&layout, 0},  {&layout, 100},        {&swapped, 0}, {&layout, 7},
+      {&in_order, 0}, {&layout, 9},         {&renamed, 0}, {&layout, 3},
+      {&shared, 0},  {&shared_in_order, 0}, {&shared_out_of_order, 0}, {&shared, 5},
+      {&alike, 0},   {&alike_reordered, 0}, {&alike, 0},
+  };
+  for (const auto& [names, first_value] : turns) {
+    const Object object = object_of(*names, first_value);
+    EXPECT_EQ(to_canonical(object), to_compact(sorted_by_name(object))) << names->front() << " " << first_value;
+  }
+
+  Array many;
+  Array expected;
+  for (std::int64_t i = 0; i < 40; ++i) {
+    const Object object = object_of(i % 3 == 2 ? swapped : layout, i);
+    many.push_back(object);
+    expected.push_back(sorted_by_name(object));
+  }
+  EXPECT_EQ(to_canonical(many), to_compact(expected));
 }
 
 TEST(JsonWrite, Pretty) {
