@@ -95,12 +95,12 @@ bridge::Answer update_download(const UpdateServices& services, const bridge::Com
       inner.view.package_ready = true;
     });
     if (!stored) return failure_answer(call, stored.error());
-  } else if (prepared.error() == download::cancelled) {
+  } else if (prepared.error().cancelled) {
     // The progress stays as it was when the cancel was seen.
     const auto back = state.edit([](UpdateInner& inner) { inner.view.phase = UpdatePhase::available; });
     if (!back) return failure_answer(call, back.error());
   } else {
-    state.fail(prepared.error());
+    state.fail(prepared.error().code);
   }
   return view_answer(call, state.view());
 }

@@ -165,8 +165,12 @@ Result<DesktopPackageIdentity> stage_dmg(const fs::path& image, const fs::path& 
   return staged;
 }
 
-std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release, Updates& state,
-                                                   const DownloadHost& host) {
+namespace {
+
+// The download itself; `stop` answers whether to give up, and every check that it answers true for ends it
+// with "UPGRADE_CANCELLED".
+std::expected<PreparedUpdate, std::string> prepare_until(const DesktopRelease& release, Updates& state,
+                                                         const DownloadHost& host, const std::function<bool()>& stop) {
   const host_tools::PlatformLayout& layout = host.staging.layout;
   // A release whose file name breaks the naming rule is never fetched.
   if (const auto prefix = release.revision_prefix(releases::desktop_feed(layout)); !prefix)
@@ -181,7 +185,6 @@ std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release
 
   const auto id = random_id();
   if (!id) return std::unexpected(id.error());
-  const std::function<bool()> stop = [&] { return state.cancel_requested() || (host.quitting && host.quitting()); };
   // The pruning of leftovers waits for this download, and this download for a pruning under way.
   const std::lock_guard staging_lock(state.staging_mutex());
   const fs::path staging_dir = *state.data_root() / "updates" / *id;
@@ -226,6 +229,21 @@ std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release
 
   cleanup.keep();
   return PreparedUpdate{release, *app, staged_app, staging_dir, (*staged)->current, (*staged)->staged};
+}
+
+}  // namespace
+
+std::expected<PreparedUpdate, PrepareFailure> prepare(const DesktopRelease& release, Updates& state,
+                                                      const DownloadHost& host) {
+  // Whether a check saw the cancel: that check ended the download, whatever its code.
+  bool seen = false;
+  const std::function<bool()> stop = [&] {
+    seen = seen || state.cancel_requested() || (host.quitting && host.quitting());
+    return seen;
+  };
+  auto prepared = prepare_until(release, state, host, stop);
+  if (!prepared) return std::unexpected(PrepareFailure{.cancelled = seen, .code = std::move(prepared).error()});
+  return std::move(*prepared);
 }
 
 }  // namespace norvane_desktop::updates::download

@@ -169,9 +169,14 @@ struct DownloadHost {
 // (the package's address with the suffix), publishing the progress in `state`, then stages it beside the
 // installed copy (on the blocking pool), checks that the staged copy keeps the installed one's architecture
 // where the platform needs it and is the user's alone. Any failure after a directory was made removes
-// both. "UPGRADE_CANCELLED" when a cancel or the application's exit was seen before a chunk, between two
-// members of the package or after the staging.
-std::expected<PreparedUpdate, std::string> prepare(const DesktopRelease& release, Updates& state,
-                                                   const DownloadHost& host);
+// both. Cancelled when a cancel or the application's exit was seen before a chunk, between two members of
+// the package or after the staging.
+struct PrepareFailure {
+  // A check saw the cancel (or the exit) and the download gave up there; `code` is then "UPGRADE_CANCELLED".
+  bool cancelled = false;
+  std::string code;
+};
+std::expected<PreparedUpdate, PrepareFailure> prepare(const DesktopRelease& release, Updates& state,
+                                                      const DownloadHost& host);
 
 }  // namespace norvane_desktop::updates::download
