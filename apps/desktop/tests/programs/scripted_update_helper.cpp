@@ -5,7 +5,8 @@
 //   started        writes the started line to "started"; "started+" adds one byte
 //   failed <text>  writes <text> to "failed.json"
 //   log <text>     writes <text> and a newline to standard error
-//   await <name>   waits until <name> exists in the handoff's directory
+//   await <name>   waits until <name> exists in the handoff's directory (ends, status 5, once the
+//                  directory itself is gone)
 //   wait           waits until it is killed
 //   kill           ends itself with SIGKILL
 //   exit <n>       exits with status n
@@ -59,7 +60,11 @@ int main(int argc, char** argv) {
       const std::string text = rest + "\n";
       if (::write(STDERR_FILENO, text.data(), text.size()) < 0) return 4;
     } else if (step == "await") {
-      while (!fs::exists(directory / rest)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // A test that ended without putting the file in place took the directory with it: nothing will come.
+      while (!fs::exists(directory / rest)) {
+        if (!fs::exists(directory)) return 5;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     } else if (step == "wait") {
       while (true) ::pause();
     } else if (step == "kill") {
