@@ -152,7 +152,8 @@ class ChannelTest : public ::testing::Test {
   void SetUp() override { start(false); }
   void TearDown() override {
     peer.reset();
-    if (child > 0) {
+    // A daemon the channel's exit watch has collected is not signalled: its number may be another's by now.
+    if (child > 0 && resident.owned && resident.owned->running()) {
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);
     }

@@ -266,6 +266,9 @@ Child::~Child() { reap_now(); }
 
 void Child::reap_now() {
   if (pid_ < 0 || ended_) return;
+  // Looked at first: a program that has ended, or that is no longer this process's child, is not signalled,
+  // since its number may already belong to another process.
+  if (poll()) return;
   ::kill(pid_, SIGKILL);
   reap(pid_);
   ended_ = std::unexpected(RunFailure::signaled);
@@ -280,9 +283,8 @@ std::optional<std::expected<int, RunFailure>> Child::poll() {
   } while (done < 0 && errno == EINTR);
   if (done == 0) return std::nullopt;
   if (done < 0) {
-    // The program can no longer be looked at: it is stopped for good.
-    ::kill(pid_, SIGKILL);
-    reap(pid_);
+    // The program can no longer be looked at (no longer this process's child): its number is not signalled,
+    // as it may belong to another process by now.
     ended_ = std::unexpected(RunFailure::wait_failed);
   } else if (WIFEXITED(status)) {
     ended_ = WEXITSTATUS(status);

@@ -36,7 +36,7 @@ struct Limits {
 enum class RunFailure {
   not_started,  // not found, or the system refused to start it
   signaled,     // ended by a signal
-  wait_failed,  // checking on it failed: it was killed
+  wait_failed,  // checking on it failed: it is no longer this process's child
   timed_out,    // still running when the wait ran out: it was killed
 };
 
