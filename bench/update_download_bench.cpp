@@ -196,7 +196,8 @@ int main(int argc, char** argv) {
       return std::nullopt;
     }
     if (!seen || seen->downloaded_bytes != size || seen->phase != updates::UpdatePhase::verifying) {
-      std::cerr << "the transfer did not complete: " << (prepared ? "staged" : prepared.error()) << "\n";
+      const std::string_view outcome = prepared ? std::string_view("staged") : prepared.error().code;
+      std::cerr << "the transfer did not complete: " << outcome << "\n";
       return std::nullopt;
     }
     return seconds;
