@@ -1,7 +1,9 @@
+#include <emmintrin.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -45,14 +47,29 @@ const EVP_MD* sha256() {
   return md;
 }
 
+// "sha256:" and the hash in lower-case hex, sixteen bytes of the hash at a time: each byte split into its
+// two halves, the halves side by side in the order they are written, and each half made a digit ('0' to
+// '9', or 'a' to 'f' past nine) all at once, straight into the text's own bytes.
 std::string hex_text(const unsigned char (&hash)[32]) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text(CanonicalDigest::text_size, '\0');
-  std::copy_n("sha256:", 7, text.begin());
-  for (std::size_t i = 0; i < sizeof hash; ++i) {
-    text[7 + 2 * i] = hex[hash[i] >> 4];
-    text[8 + 2 * i] = hex[hash[i] & 0xf];
-  }
+  std::string text;
+  text.resize_and_overwrite(CanonicalDigest::text_size, [&](char* at, std::size_t size) {
+    std::memcpy(at, "sha256:", 7);
+    const __m128i low_half = _mm_set1_epi8(0x0f);
+    const __m128i nine = _mm_set1_epi8(9);
+    const auto digits = [&](__m128i halves) {
+      const __m128i past_nine = _mm_and_si128(_mm_cmpgt_epi8(halves, nine), _mm_set1_epi8('a' - '0' - 10));
+      return _mm_add_epi8(_mm_add_epi8(halves, _mm_set1_epi8('0')), past_nine);
+    };
+    for (std::size_t i = 0; i < sizeof hash; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hash + i));
+      const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_half);
+      const __m128i low = _mm_and_si128(bytes, low_half);
+      char* const pair = at + 7 + 2 * i;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), digits(_mm_unpacklo_epi8(high, low)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + 16), digits(_mm_unpackhi_epi8(high, low)));
+    }
+    return size;
+  });
   return text;
 }
 

@@ -85,8 +85,9 @@ inline std::uint64_t eight_digits(std::uint32_t value) {
   return tens | 0x3030303030303030u;
 }
 
-// Writes the digits of `value` at `out` (room for twenty) and returns the end.
-inline char* write(std::uint64_t value, char* out) {
+// Writes the digits of `value` at `out` (room for twenty) and returns the end. Always inlined: most numbers
+// in records are short, and a call cost about as much as writing one.
+[[gnu::always_inline]] inline char* write(std::uint64_t value, char* out) {
   char* const end = out + count(value);
   write_backwards(value, end);
   return end;

@@ -286,9 +286,8 @@ class MemberOrder {
     hash *= 0x9e3779b97f4a7c15u;
     Remembered& remembered = remembered_orders[hash >> (64 - remembered_bits)];
     if (remembered.hash == hash && remembered.count == count &&
-        in_order(members, count, [&](std::size_t i) { return numbers_[remembered.order[i]]; })) [[likely]] {
-      // Only the indices are read from here on.
-      for (std::size_t i = 0; i < count; ++i) numbers_[i] = remembered.order[i];
+        arranged_in_order(members, count, remembered.order)) [[likely]] {
+      numbers_ = arranged_;
       return;
     }
     sort(members, numbers_, count);
@@ -350,6 +349,25 @@ class MemberOrder {
     return ordered;
   }
 
+  // Whether the numbers in the remembered order are in canonical order, as in_order, placing them in that
+  // order in `arranged_` as they are checked.
+  bool arranged_in_order(const boost::json::key_value_pair* members, std::size_t count,
+                         const unsigned char* order) {
+    bool ordered = true;
+    std::uint64_t before = arranged_[0] = numbers_[order[0]];
+    for (std::size_t i = 1; i < count; ++i) {
+      const std::uint64_t after = arranged_[i] = numbers_[order[i]];
+      if ((before ^ after) >> 8 == 0) [[unlikely]] {
+        const int compared = members[before & 0xff].key().compare(members[after & 0xff].key());
+        if (compared > 0 || (compared == 0 && before > after)) return false;
+      } else {
+        ordered &= before < after;
+      }
+      before = after;
+    }
+    return ordered;
+  }
+
   // The numbers sorted, then names that share their first seven bytes ordered by the whole name, in the
   // object's order when the same, by an insertion sort over the few numbers that tie.
   static void sort(const boost::json::key_value_pair* members, std::uint64_t* numbers, std::size_t count) {
@@ -386,6 +404,7 @@ class MemberOrder {
   }
 
   std::uint64_t small_[small];
+  std::uint64_t arranged_[small];
   std::vector<std::uint64_t> large_;
   std::uint64_t* numbers_ = small_;
   std::uint64_t index_mask_ = 0xff;

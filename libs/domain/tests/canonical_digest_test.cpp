@@ -17,6 +17,16 @@ TEST(CanonicalDigest, OfBytesOfTheEmptyInput) {
             "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+// The published vectors of SHA-256 past one block and past many: every hex digit at many places.
+TEST(CanonicalDigest, OfBytesMatchesThePublishedVectors) {
+  const std::pair<std::string, const char*> vectors[] = {
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "sha256:248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "sha256:cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& [bytes, digest] : vectors) EXPECT_EQ(CanonicalDigest::of_bytes(bytes).text(), digest);
+}
+
 TEST(CanonicalDigest, MemberOrderDoesNotChangeTheDigestWhileContentDoes) {
   auto a = CanonicalDigest::of(parsed(R"({"b":1,"a":[{"d":true,"c":null}]})"));
   auto b = CanonicalDigest::of(parsed(R"({"a":[{"c":null,"d":true}],"b":1})"));
