@@ -285,8 +285,10 @@ class MemberOrder {
     }
     hash *= 0x9e3779b97f4a7c15u;
     Remembered& remembered = remembered_orders[hash >> (64 - remembered_bits)];
-    if (remembered.hash == hash && remembered.count == count &&
-        arranged_in_order(members, count, remembered.order)) [[likely]] {
+    // The remembered order, laid out in `arranged_` as it is checked.
+    const auto arranged = [&](std::size_t i) { return arranged_[i] = numbers_[remembered.order[i]]; };
+    if (remembered.hash == hash && remembered.count == count && in_order(members, count, arranged))
+        [[likely]] {
       numbers_ = arranged_;
       return;
     }
@@ -331,32 +333,15 @@ class MemberOrder {
 
   // Whether the members the numbers stand for are in canonical order: each number above the one before it,
   // or, where the two share their first seven bytes, each name above the one before it, or the same name
-  // with a higher index (the object's order is kept among members of the same name).
+  // with a higher index (the object's order is kept among members of the same name). Each place's number is
+  // asked for once, in order, so that `number_at` may also lay the numbers out as they are checked.
   template <class Number>
   [[gnu::always_inline]] static bool in_order(const boost::json::key_value_pair* members, std::size_t count,
                                               Number number_at) {
     bool ordered = true;
+    std::uint64_t before = number_at(0);
     for (std::size_t i = 1; i < count; ++i) {
-      const std::uint64_t before = number_at(i - 1);
       const std::uint64_t after = number_at(i);
-      if ((before ^ after) >> 8 == 0) [[unlikely]] {
-        const int compared = members[before & 0xff].key().compare(members[after & 0xff].key());
-        if (compared > 0 || (compared == 0 && before > after)) return false;
-        continue;
-      }
-      ordered &= before < after;
-    }
-    return ordered;
-  }
-
-  // Whether the numbers in the remembered order are in canonical order, as in_order, placing them in that
-  // order in `arranged_` as they are checked.
-  bool arranged_in_order(const boost::json::key_value_pair* members, std::size_t count,
-                         const unsigned char* order) {
-    bool ordered = true;
-    std::uint64_t before = arranged_[0] = numbers_[order[0]];
-    for (std::size_t i = 1; i < count; ++i) {
-      const std::uint64_t after = arranged_[i] = numbers_[order[i]];
       if ((before ^ after) >> 8 == 0) [[unlikely]] {
         const int compared = members[before & 0xff].key().compare(members[after & 0xff].key());
         if (compared > 0 || (compared == 0 && before > after)) return false;
