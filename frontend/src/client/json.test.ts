@@ -1,6 +1,8 @@
 import { describe, expect, test } from 'vitest';
 
-import { LosslessNumber, approximate, numberText, parseJson, writeJson } from './json';
+import { parse } from 'lossless-json';
+
+import { LosslessNumber, approximate, numberText, parseJson, parseNumber, writeJson } from './json';
 
 describe('lossless answers', () => {
   // Each answer text is read and written back unchanged, byte for byte.
@@ -28,5 +30,26 @@ describe('lossless answers', () => {
     expect(writeJson({ input: { expected_revision: snapshot['revision'], level: 'debug' } })).toBe(
       '{"input":{"expected_revision":18446744073709551615,"level":"debug"}}',
     );
+  });
+});
+
+describe('the quick read of plain answers', () => {
+  // Whichever reader takes the text, the values are the lossless reader's.
+  test.each([
+    ['plain integers and text', '{"items":[{"id":"session-1","at":1765900000000},{"id":"session-2","at":-3}],"total":2}'],
+    ['digits and signs inside strings', '{"a":"12345678901234567890","b":"1e400","c":"-","d":"\\"9007199254740993\\""}'],
+    ['an escaped quote before a long number', '["\\"",9007199254740993]'],
+    ['decimals a double holds', '[0.1,1.0,1.25,-0,0.30000000000000004,123456789012345.5]'],
+    ['exponents', '[1e2,1.5e-7,1E+3,1e20,9.5e15,1e400,1e-400]'],
+    ['sixteen digits and more', '[1234567890123456,9007199254740991,9007199254740993,1234567.123456789012]'],
+    ['keywords and nesting', '{"x":[true,false,null,[[]],{}],"y":{"z":[-1,2]}}'],
+  ])('%s', (_name, text) => {
+    expect(parseJson(text)).toEqual(parse(text, null, parseNumber));
+  });
+
+  test('a text neither reader takes fails as the lossless reader says', () => {
+    for (const text of ['{"a":1', '[1,]', '{"a":"open}']) {
+      expect(() => parseJson(text)).toThrow(/position/);
+    }
   });
 });

@@ -11,7 +11,56 @@ export function parseNumber(text: string): number | LosslessNumber {
   return isSafeNumber(text) ? Number(text) : new LosslessNumber(text);
 }
 
+const shortInteger = /^-?\d{1,15}$/;
+
+function inNumber(code: number): boolean {
+  // digits, '+', '-', '.', 'e', 'E'
+  return (code >= 48 && code <= 57) || code === 43 || code === 45 || code === 46 || code === 101 || code === 69;
+}
+
+// Whether every number outside the text's strings is one a double holds exactly, as `parseNumber` decides
+// it. Strings are passed over whole (the engine finds their quotes), so a digit inside one is never taken for
+// a number; a text whose last string does not end is left to the lossless reader.
+function plainNumbers(text: string): boolean {
+  const end = text.length;
+  let at = 0;
+  while (at < end) {
+    const quote = text.indexOf('"', at);
+    const stop = quote < 0 ? end : quote;
+    for (let index = at; index < stop; index += 1) {
+      const code = text.charCodeAt(index);
+      if (code !== 45 && (code < 48 || code > 57)) continue;
+      let after = index + 1;
+      while (after < stop && inNumber(text.charCodeAt(after))) after += 1;
+      const number = text.slice(index, after);
+      if (!shortInteger.test(number) && !isSafeNumber(number)) return false;
+      index = after;
+    }
+    if (quote < 0) return true;
+    let close = text.indexOf('"', quote + 1);
+    for (;;) {
+      if (close < 0) return false;
+      let backslashes = 0;
+      while (text.charCodeAt(close - 1 - backslashes) === 92) backslashes += 1;
+      if (backslashes % 2 === 0) break;
+      close = text.indexOf('"', close + 1);
+    }
+    at = close + 1;
+  }
+  return true;
+}
+
+// The engine's own reader is many times quicker than the lossless one on a long answer (a list of thousands
+// of sessions), and reads the same values when every number is a plain one; anything else, or text it
+// refuses, goes to the lossless reader.
 export function parseJson(text: string): Json {
+  if (plainNumbers(text)) {
+    try {
+      return JSON.parse(text) as Json;
+    } catch {
+      // The lossless reader says what is wrong with the text.
+    }
+  }
   return parse(text, null, parseNumber) as Json;
 }
 

@@ -1,7 +1,6 @@
 // Keeping the followed state between starts of the stand-in (see following.hpp).
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -19,7 +18,8 @@ constexpr std::string_view kept_prefix = "standin-followed-";
 struct Kept {
   std::mutex mutex;
   std::filesystem::path file;
-  std::size_t written = 0;  // the hash of the text last written
+  std::string written;  // the text last written
+  bool kept = false;
 };
 
 Kept& kept() {
@@ -66,12 +66,22 @@ void keep_followed_state(ProductState& state) {
   if (keeping.file.empty() || !following(state)) return;
   std::string text;
   {
+    // Written straight from the state: a copy of a state of thousands of sessions would cost a read of them
+    // far more than writing them out does.
     std::lock_guard lock(state.mutex);
-    text = json::to_compact(json::Value(state.values));
+    text.reserve(keeping.written.size());
+    text.push_back('{');
+    for (const auto& entry : state.values) {
+      if (text.size() > 1) text.push_back(',');
+      json::write_string(text, entry.key());
+      text.push_back(':');
+      json::write_compact(text, entry.value());
+    }
+    text.push_back('}');
   }
-  const std::size_t hash = std::hash<std::string>{}(text);
-  if (hash == keeping.written) return;
-  if (norvane_platform::durable::write_private_atomic(keeping.file, text)) keeping.written = hash;
+  if (keeping.kept && text == keeping.written) return;
+  keeping.kept = norvane_platform::durable::write_private_atomic(keeping.file, text).has_value();
+  if (keeping.kept) keeping.written = std::move(text);
 }
 
 }  // namespace norvane_standin

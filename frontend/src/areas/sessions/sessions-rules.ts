@@ -25,12 +25,21 @@ function text(value: Json | undefined): string | null {
 }
 
 // The rows of a list reply: its "items" (or "sessions", "requests", "entries"), or the reply itself when it
-// is a list.
+// is a list. A plain loop: a list of thousands of rows is read on the way to its first drawing.
+const listKeys = ['items', 'sessions', 'requests', 'entries', 'results'] as const;
+
 export function replyItems(data: Json | undefined): JsonRecord[] {
-  if (Array.isArray(data)) return data.flatMap((item) => (record(item) ? [record(item) as JsonRecord] : []));
+  if (Array.isArray(data)) {
+    const items: JsonRecord[] = [];
+    for (const item of data) {
+      const each = record(item);
+      if (each !== null) items.push(each);
+    }
+    return items;
+  }
   const body = record(data);
   if (body === null) return [];
-  for (const key of ['items', 'sessions', 'requests', 'entries', 'results']) {
+  for (const key of listKeys) {
     const list = body[key];
     if (Array.isArray(list)) return replyItems(list);
   }
@@ -61,24 +70,33 @@ function first(item: JsonRecord, keys: readonly string[]): string | null {
   return null;
 }
 
+// The members each part of a row is read from, the first present one.
+const idKeys = ['session_id', 'id'] as const;
+const titleKeys = ['title', 'display_name', 'summary', 'first_prompt', 'preview'] as const;
+const agentKeys = ['agent_id', 'agent_kind', 'agent'] as const;
+const planKeys = ['plan_id'] as const;
+const modelKeys = ['native_model', 'model', 'model_alias'] as const;
+const outcomeKeys = ['outcome', 'state'] as const;
+const timeKeys = ['started_at_ms', 'created_at_ms', 'last_activity_ms', 'updated_at_ms', 'ended_at_ms'] as const;
+
 // The time a record of a session is known by: its start, as Home lists it too, or the nearest other time
 // it names.
 function timeOf(item: JsonRecord): number | null {
-  const when = Number(first(item, ['started_at_ms', 'created_at_ms', 'last_activity_ms', 'updated_at_ms', 'ended_at_ms']));
+  const when = Number(first(item, timeKeys));
   return Number.isFinite(when) && when > 0 ? when : null;
 }
 
 // One list row; an item without a session identifier is left out.
 export function sessionRow(item: JsonRecord): SessionRow | null {
-  const id = first(item, ['session_id', 'id']);
+  const id = first(item, idKeys);
   if (id === null) return null;
   return {
     id,
-    title: first(item, ['title', 'display_name', 'summary', 'first_prompt', 'preview']),
-    agent: first(item, ['agent_id', 'agent_kind', 'agent']),
-    plan: first(item, ['plan_id']),
-    model: first(item, ['native_model', 'model', 'model_alias']),
-    outcome: first(item, ['outcome', 'state']),
+    title: first(item, titleKeys),
+    agent: first(item, agentKeys),
+    plan: first(item, planKeys),
+    model: first(item, modelKeys),
+    outcome: first(item, outcomeKeys),
     when: timeOf(item),
   };
 }
