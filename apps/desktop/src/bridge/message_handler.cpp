@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <expected>
 
-#include <boost/json/serialize.hpp>
-
 #include "gtk_shell.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "page_scheme.hpp"
 
 namespace norvane_desktop::bridge::gtk {
@@ -30,7 +29,7 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
     return;
   }
   lifecycle::start_trace::mark("answer");
-  const std::string text = boost::json::serialize(answer->body);
+  const std::string text = norvane_domain::json::to_compact(answer->body);
   JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* ok = jsc_value_new_boolean(context, answer->succeeded ? TRUE : FALSE);
   GBytes* bytes = g_bytes_new(text.data(), text.size());
@@ -47,17 +46,20 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
 
 }  // namespace
 
+// The answer's JSON text goes as a string literal (JSON's string escapes are JavaScript's too), so that the
+// page reads it with its lossless reader.
 std::string late_answer_script(std::string_view ticket, const Answer& answer) {
-  const std::string text = boost::json::serialize(answer.body);
+  std::string text = norvane_domain::json::to_compact(answer.body);
   std::string script;
   script.reserve(text.size() + text.size() / 8 + 96);
   script += "window.";
   script += bridge_late_answer;
   script += "(";
-  script += boost::json::serialize(boost::json::value(boost::json::string_view(ticket.data(), ticket.size())));
+  norvane_domain::json::write_string(script, ticket);
   script += answer.succeeded ? ", true, " : ", false, ";
-  script += boost::json::serialize(boost::json::value(text));
+  norvane_domain::json::write_string(script, text);
   script += ");";
+  OPENSSL_cleanse(text.data(), text.size());
   return script;
 }
 

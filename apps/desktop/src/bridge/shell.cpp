@@ -7,11 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include <boost/json/serialize.hpp>
-
 #include "gtk_shell.hpp"
 #include "norvane/desktop/bridge/application_icon.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "page_scheme.hpp"
 #include "web_context.hpp"
 
@@ -146,8 +145,11 @@ bool GtkShell::emit(std::string_view label, std::string_view event, const boost:
   Window* window = find(label);
   if (window != nullptr && window->recovering) return true;
   if (window == nullptr || !runs_our_page(*window)) return false;
-  const std::string script = "window.__NORVANE__.emit(" + boost::json::serialize(boost::json::value(event)) + ", " +
-                             boost::json::serialize(payload) + ");";
+  std::string script = "window.__NORVANE__.emit(";
+  norvane_domain::json::write_string(script, event);
+  script += ", ";
+  norvane_domain::json::write_compact(script, payload);
+  script += ");";
   webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   return true;
 }
