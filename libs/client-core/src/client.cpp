@@ -71,13 +71,16 @@ const std::optional<protocol::ErrorV1>& envelope_error(const CallReply& reply) {
 // What one call writes to the diagnostic log. Without a span nothing is written.
 class CallReport {
  public:
-  CallReport(const std::optional<DiagnosticContext>& diagnostics, const LocalControlWireRequestV2& request)
-      : operation_(control::operation_from_wire(request.operation_id)) {
+  CallReport(const std::optional<DiagnosticContext>& diagnostics, const LocalControlWireRequestV2& request) {
     if (!diagnostics) return;
+    operation_ = control::operation_from_wire(request.operation_id);
     span_ = diagnostics->call_span();
     token_ = diagnostics->token(norvane_diagnostics::correlation::CorrelationKind::control_request,
                                 request.request_id);
   }
+
+  // Whether anything is written: without a span, a call's steps are not timed.
+  bool active() const { return span_.has_value(); }
 
   void stage(ControlStageKind kind, bool ok, Clock::time_point began, bool sent) const {
     if (!span_) return;
@@ -107,7 +110,7 @@ class CallReport {
 
  private:
   std::optional<DiagnosticContext> span_;
-  control::ControlOperation operation_;
+  control::ControlOperation operation_ = control::ControlOperation::other;
   std::optional<norvane_diagnostics::identity::CorrelationToken> token_;
 };
 
@@ -191,9 +194,14 @@ class LocalConversation {
     NORVANE_TRY_VOID(stage(ControlStageKind::endpoint_validate, [&] { return endpoint_.validate_path(); }));
     auto socket = NORVANE_TRY(stage(ControlStageKind::peer_verify, [&] { return connect_to_peer(); }));
     FrameReader reader(socket.get(), deadline_);
-    auto refusal = NORVANE_TRY(stage(ControlStageKind::hello, [&] { return exchange_hellos(socket.get(), reader); }));
+    // The request's frame is made while the daemon reads the hello and answers it, so that the time it
+    // takes is not added to the call's; it is written only once the hello has been accepted.
+    std::expected<Frame, FailureCode> request_frame = std::unexpected(FailureCode::frame_too_large);
+    auto refusal = NORVANE_TRY(
+        stage(ControlStageKind::hello, [&] { return exchange_hellos(socket.get(), reader, request_frame); }));
     if (refusal) return std::move(*refusal);
-    NORVANE_TRY_VOID(stage(ControlStageKind::request_write, [&] { return write_request(socket.get()); }));
+    NORVANE_TRY_VOID(
+        stage(ControlStageKind::request_write, [&] { return write_request(socket.get(), request_frame); }));
     return stage(ControlStageKind::response_read, [&] { return read_response(reader); });
   }
 
@@ -204,6 +212,7 @@ class LocalConversation {
   // end reports the deadline.
   template <class Step>
   auto stage(ControlStageKind kind, Step step) -> decltype(step()) {
+    if (!report_.active()) return step();
     Clock::time_point began = Clock::now();
     auto result = step();
     if (result || result.error() != FailureCode::deadline) report_.stage(kind, result.has_value(), began, sent_);
@@ -222,12 +231,15 @@ class LocalConversation {
   }
 
   // None when the daemon accepted the client; its refusal envelope otherwise.
-  std::expected<std::optional<MachineEnvelope>, FailureCode> exchange_hellos(int socket, FrameReader& reader) {
+  // The request's frame (or why it cannot be made) is left in `request_frame` once the hello is written.
+  std::expected<std::optional<MachineEnvelope>, FailureCode> exchange_hellos(
+      int socket, FrameReader& reader, std::expected<Frame, FailureCode>& request_frame) {
     protocol::ClientHelloV1 hello{.client_name = client_.name(), .client_version = std::string(release_version)};
     {
       auto frame = NORVANE_TRY(encode(hello));
       NORVANE_TRY_VOID(write_frame(socket, frame, deadline_));
     }
+    request_frame = encode(request_);
     auto line = NORVANE_TRY(reader.read(hello_limit));
     if (auto server = protocol::read_server_hello(line.view())) {
       if (!hello_accepted(*server, request_)) return std::unexpected(FailureCode::schema_incompatible);
@@ -240,8 +252,9 @@ class LocalConversation {
     return std::optional<MachineEnvelope>(std::move(*refusal));
   }
 
-  std::expected<void, FailureCode> write_request(int socket) {
-    auto frame = NORVANE_TRY(encode(request_));
+  std::expected<void, FailureCode> write_request(int socket, const std::expected<Frame, FailureCode>& request_frame) {
+    if (!request_frame) return std::unexpected(request_frame.error());
+    const Frame& frame = *request_frame;
     // From here on the daemon may receive the request, even if writing fails part way.
     sent_ = true;
     return write_frame(socket, frame, deadline_);

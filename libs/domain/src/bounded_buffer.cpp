@@ -43,7 +43,7 @@ void BoundedBuffer::release() {
   size_ = capacity_ = 0;
 }
 
-void BoundedBuffer::append(const char* bytes, std::size_t count) {
+void BoundedBuffer::append_growing(const char* bytes, std::size_t count) {
   if (overflowed_ || count > bound_ - size_) {
     overflowed_ = true;
     return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace norvane_domain::json {
@@ -18,7 +19,15 @@ class BoundedBuffer {
   BoundedBuffer(const BoundedBuffer&) = delete;
   BoundedBuffer& operator=(const BoundedBuffer&) = delete;
 
-  void append(const char* bytes, std::size_t count);
+  // Bytes that fit in the block at hand are copied in place; growing and refusing are out of line.
+  void append(const char* bytes, std::size_t count) {
+    if (count != 0 && count <= capacity_ - size_ && count <= bound_ - size_ && !overflowed_) {
+      std::memcpy(data_ + size_, bytes, count);
+      size_ += count;
+      return;
+    }
+    append_growing(bytes, count);
+  }
   void push_back(char byte) { append(&byte, 1); }
 
   bool overflowed() const { return overflowed_; }
@@ -30,6 +39,7 @@ class BoundedBuffer {
 
  private:
   void release();
+  void append_growing(const char* bytes, std::size_t count);
 
   char* data_ = nullptr;
   std::size_t size_ = 0;
