@@ -126,6 +126,30 @@ bool is_discovery_scan(const LocalControlWireRequestV2& request) {
   return schema && schema->is_string() && schema->get_string() == "norvane.compute-scan-request/v2";
 }
 
+// The server hello last read on this thread, with the line it was read from. A daemon answers every
+// connection with the same hello, and a line equal to that one byte for byte reads as the same record, every
+// rule of the reader having been applied to those bytes: only the parse is saved, never a check of the record.
+// Kept per thread, so that clients and calls on different threads still share nothing that changes.
+struct RememberedHello {
+  std::string line;
+  protocol::ServerHelloV1 hello;
+};
+
+// The record a server hello line reads as; none when it is not one.
+const protocol::ServerHelloV1* read_hello(std::string_view line) {
+  thread_local std::optional<RememberedHello> remembered;
+  if (remembered && remembered->line == line) return &remembered->hello;
+  auto server = protocol::read_server_hello(line);
+  if (!server) return nullptr;
+  if (remembered) {
+    remembered->line.assign(line);
+    remembered->hello = std::move(*server);
+  } else {
+    remembered.emplace(RememberedHello{std::string(line), std::move(*server)});
+  }
+  return &remembered->hello;
+}
+
 bool offers(const protocol::ServerHelloV1& hello, std::string_view capability) {
   return std::ranges::find(hello.capabilities, capability) != hello.capabilities.end();
 }
@@ -234,14 +258,12 @@ class LocalConversation {
   // The request's frame (or why it cannot be made) is left in `request_frame` once the hello is written.
   std::expected<std::optional<MachineEnvelope>, FailureCode> exchange_hellos(
       int socket, FrameReader& reader, std::expected<Frame, FailureCode>& request_frame) {
-    protocol::ClientHelloV1 hello{.client_name = client_.name(), .client_version = std::string(release_version)};
-    {
-      auto frame = NORVANE_TRY(encode(hello));
-      NORVANE_TRY_VOID(write_frame(socket, frame, deadline_));
-    }
+    const std::string* hello = client_.hello_frame();
+    if (hello == nullptr) return std::unexpected(FailureCode::frame_too_large);
+    NORVANE_TRY_VOID(write_bytes(socket, *hello, deadline_));
     request_frame = encode(request_);
     auto line = NORVANE_TRY(reader.read(hello_limit));
-    if (auto server = protocol::read_server_hello(line.view())) {
+    if (const protocol::ServerHelloV1* server = read_hello(line.view())) {
       if (!hello_accepted(*server, request_)) return std::unexpected(FailureCode::schema_incompatible);
       // The daemon may speak only after it has read the request.
       if (reader.has_unread()) return std::unexpected(FailureCode::frame_invalid);
@@ -319,6 +341,12 @@ ClientFailure failure(FailureCode code, bool sent) {
 }
 
 }  // namespace
+
+Client::Client(std::string name, Transport transport) : name_(std::move(name)), transport_(std::move(transport)) {
+  // The hello says only who the client is, so it is the same on every connection: made once.
+  protocol::ClientHelloV1 hello{.client_name = name_, .client_version = std::string(release_version)};
+  if (auto frame = encode(hello)) hello_frame_ = std::make_shared<const std::string>(frame->view());
+}
 
 Client Client::with_diagnostics(DiagnosticContext diagnostics) && {
   diagnostics_ = std::move(diagnostics);

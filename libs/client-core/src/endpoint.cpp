@@ -49,13 +49,22 @@ uid_t process_user() {
 
 }  // namespace
 
-std::expected<void, FailureCode> LocalEndpoint::validate_path() const {
+LocalEndpoint::LocalEndpoint(fs::path socket_path, std::optional<std::int32_t> expected_peer_pid)
+    : socket_path_(std::move(socket_path)), expected_peer_pid_(expected_peer_pid) {
   fs::path path = socket_path_;
   // "run/control.sock/" names the same socket as "run/control.sock".
   while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
-  if (path.empty() || !path.has_relative_path()) return std::unexpected(FailureCode::locator_unavailable);
+  if (path.empty() || !path.has_relative_path()) return;
   fs::path parent = path.parent_path();
-  if (parent.empty()) return std::unexpected(FailureCode::locator_unavailable);
+  if (parent.empty()) return;
+  checked_socket_ = std::move(path);
+  checked_parent_ = std::move(parent);
+}
+
+std::expected<void, FailureCode> LocalEndpoint::validate_path() const {
+  if (checked_parent_.empty()) return std::unexpected(FailureCode::locator_unavailable);
+  const fs::path& path = checked_socket_;
+  const fs::path& parent = checked_parent_;
 
   auto parent_status = status_without_following(parent.c_str());
   if (!parent_status) return std::unexpected(FailureCode::locator_unavailable);
@@ -64,16 +73,19 @@ std::expected<void, FailureCode> LocalEndpoint::validate_path() const {
   if (!S_ISDIR(parent_status->st_mode)) return std::unexpected(FailureCode::peer_rejected);
   if (!S_ISSOCK(socket_status->st_mode)) return std::unexpected(FailureCode::peer_rejected);
 
+  std::string directory;
   if (parent.is_relative()) {
     std::error_code error;
     fs::path working = fs::current_path(error);
     if (error) return std::unexpected(FailureCode::locator_unavailable);
     // Joined as written: resolving links or ".." here would hide the very links the walk looks for.
-    parent = working / parent;
+    directory = (working / parent).native();
+  } else {
+    directory = parent.native();
   }
   // The walk starts at the parent, whose status is already at hand, and goes up in place on one string.
   std::optional<struct stat> status = parent_status;
-  for (std::string directory = parent.native();;) {
+  for (;;) {
     if (!status) return std::unexpected(FailureCode::locator_unavailable);
     if (S_ISLNK(status->st_mode) && !accepted_system_link(directory)) {
       return std::unexpected(FailureCode::peer_rejected);

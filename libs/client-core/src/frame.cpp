@@ -34,7 +34,11 @@ std::expected<void, FailureCode> wait_ready(int socket, short events, Deadline d
 }
 
 std::expected<void, FailureCode> write_frame(int socket, const Frame& frame, Deadline deadline) {
-  std::string_view rest = frame.view();
+  return write_bytes(socket, frame.view(), deadline);
+}
+
+std::expected<void, FailureCode> write_bytes(int socket, std::string_view bytes, Deadline deadline) {
+  std::string_view rest = bytes;
   while (!rest.empty()) {
     ssize_t written = ::send(socket, rest.data(), rest.size(), MSG_NOSIGNAL);
     if (written > 0) {

@@ -71,7 +71,8 @@ class LineReader {
       if (received < 0 && errno == EINTR) continue;
       if (received <= 0) return std::nullopt;
       pending_.append(chunk, static_cast<std::size_t>(received));
-      explicit_bzero(chunk, sizeof chunk);
+      // Only what the read wrote holds frame bytes.
+      explicit_bzero(chunk, static_cast<std::size_t>(received));
     }
   }
 
@@ -94,14 +95,31 @@ std::string frame_of(const Record& record) {
   return frame;
 }
 
+// The client hello last read on this worker's thread, with the line it came as. A client sends the same
+// hello on every connection, and the same bytes read as the same record: a line equal to the remembered one
+// is not parsed again, and everything the record is checked for is still checked each time.
+const protocol::ClientHelloV1* read_client_hello(const std::string& line) {
+  struct Remembered {
+    std::string line;
+    protocol::ClientHelloV1 hello;
+  };
+  thread_local std::optional<Remembered> remembered;
+  if (remembered && remembered->line == line) return &remembered->hello;
+  auto client = codec::from_text<protocol::ClientHelloV1>(line, control_frame);
+  if (!client) return nullptr;
+  remembered.emplace(Remembered{line, std::move(*client)});
+  return &remembered->hello;
+}
+
 std::string oversized_line() { return std::string(frame_limit + 1, 'a') + "\n"; }
 
 class Connection {
  public:
-  Connection(int socket, const Options& options, ProductState& state, Journal& journal,
-             const ProtectedChannel* protected_channel)
+  Connection(int socket, const Options& options, const std::string& hello_frame, ProductState& state,
+             Journal& journal, const ProtectedChannel* protected_channel)
       : socket_(socket),
         options_(options),
+        hello_frame_(hello_frame),
         state_(state),
         journal_(journal),
         protected_channel_(protected_channel),
@@ -111,9 +129,9 @@ class Connection {
   void run() {
     auto hello_line = reader_.read();
     if (!hello_line) return;
-    auto client = codec::from_text<protocol::ClientHelloV1>(*hello_line, control_frame);
+    const protocol::ClientHelloV1* client = read_client_hello(*hello_line);
     if (!client) return refuse(protocol::ErrorCode::invalid_arguments);
-    journal_.note("hello " + client->client_name + " " + client->client_version);
+    if (journal_.writing()) journal_.note("hello " + client->client_name + " " + client->client_version);
     if (client->api_version != protocol::control_schema_version) {
       return refuse(protocol::ErrorCode::schema_incompatible);
     }
@@ -137,7 +155,7 @@ class Connection {
                                    protocol::ErrorCategory::usage)));
       return;
     }
-    journal_.note("request " + request->operation_id + " " + request->request_id);
+    if (journal_.writing()) journal_.note("request " + request->operation_id + " " + request->request_id);
     send_response(*request, *request_line);
   }
 
@@ -150,13 +168,8 @@ class Connection {
 
   // True when the conversation goes on to the request.
   bool send_hello() {
-    protocol::ServerHelloV1 hello{.api_version = version_from_text(options_.api_version),
-                                  .machine_schema_version = version_from_text(options_.machine_schema_version),
-                                  .daemon_version = options_.daemon_version,
-                                  .release_version = options_.release_version,
-                                  .capabilities = options_.capabilities};
     switch (options_.hello) {
-      case HelloMode::normal: return send(frame_of(hello));
+      case HelloMode::normal: return send(hello_frame_);
       case HelloMode::refuse: {
         auto code = codec::Codec<protocol::ErrorCode>::from_text(options_.refusal_code);
         auto refusal = error_envelope(std::nullopt, code.value_or(protocol::ErrorCode::internal),
@@ -169,7 +182,7 @@ class Connection {
       case HelloMode::partial: send("{"); return false;
       case HelloMode::empty: send("\n"); return false;
       case HelloMode::oversized: send(oversized_line()); return false;
-      case HelloMode::extra_line: send(frame_of(hello) + "{}\n"); return false;
+      case HelloMode::extra_line: send(hello_frame_ + "{}\n"); return false;
       case HelloMode::garbage: send("not json\n"); return false;
       case HelloMode::stall: reader_.drain(); return false;
     }
@@ -229,6 +242,7 @@ class Connection {
 
   int socket_;
   const Options& options_;
+  const std::string& hello_frame_;
   ProductState& state_;
   Journal& journal_;
   const ProtectedChannel* protected_channel_;
@@ -236,6 +250,16 @@ class Connection {
 };
 
 }  // namespace
+
+// The hello depends on the options alone, which do not change once the server exists: written once.
+std::string ControlServer::hello_frame_of(const Options& options) {
+  protocol::ServerHelloV1 hello{.api_version = version_from_text(options.api_version),
+                                .machine_schema_version = version_from_text(options.machine_schema_version),
+                                .daemon_version = options.daemon_version,
+                                .release_version = options.release_version,
+                                .capabilities = options.capabilities};
+  return frame_of(hello);
+}
 
 ControlServer::~ControlServer() {
   if (listener_ >= 0) ::close(listener_);
@@ -300,7 +324,7 @@ void ControlServer::work() {
       if (none_idle) ++idle_workers_;
     }
     if (none_idle) std::thread([this] { work(); }).detach();
-    Connection(socket, options_, state_, journal_, protected_channel_).run();
+    Connection(socket, options_, hello_frame_, state_, journal_, protected_channel_).run();
     std::lock_guard lock(workers_mutex_);
     if (idle_workers_ >= idle_workers_wanted) return;
     ++idle_workers_;

@@ -17,7 +17,7 @@ namespace norvane_standin {
 class ControlServer {
  public:
   ControlServer(const Options& options, ProductState& state, Journal& journal)
-      : options_(options), state_(state), journal_(journal) {}
+      : options_(options), hello_frame_(hello_frame_of(options)), state_(state), journal_(journal) {}
   ~ControlServer();
   ControlServer(const ControlServer&) = delete;
   ControlServer& operator=(const ControlServer&) = delete;
@@ -31,7 +31,10 @@ class ControlServer {
   void check_grants_with(const ProtectedChannel& channel) { protected_channel_ = &channel; }
 
  private:
+  static std::string hello_frame_of(const Options& options);
+
   const Options& options_;
+  const std::string hello_frame_;
   ProductState& state_;
   Journal& journal_;
   const ProtectedChannel* protected_channel_ = nullptr;

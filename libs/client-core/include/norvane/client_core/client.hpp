@@ -51,7 +51,7 @@ using Transport = std::variant<LocalEndpoint, std::shared_ptr<ControlDispatch>>;
 // nothing that changes and calls may run side by side on any threads. Nothing is pooled or retried.
 class Client {
  public:
-  Client(std::string name, Transport transport) : name_(std::move(name)), transport_(std::move(transport)) {}
+  Client(std::string name, Transport transport);
 
   // Reports every call's stages and end under a span of its own below `diagnostics`.
   Client with_diagnostics(DiagnosticContext diagnostics) &&;
@@ -72,10 +72,13 @@ class Client {
   const std::string& name() const { return name_; }
   const Transport& transport() const { return transport_; }
   std::chrono::nanoseconds timeout() const { return timeout_; }
+  // The client hello's frame, line feed included; none when the name is too long for a frame.
+  const std::string* hello_frame() const { return hello_frame_.get(); }
 
  private:
   std::string name_;
   Transport transport_;
+  std::shared_ptr<const std::string> hello_frame_;
   std::chrono::nanoseconds timeout_ = call_timeout;
   std::optional<DiagnosticContext> diagnostics_;
 };

@@ -18,8 +18,7 @@ using norvane_application_api::protocol::FailureCode;
 class LocalEndpoint {
  public:
   // `expected_peer_pid` is the daemon this process spawned; none for a daemon it adopted.
-  explicit LocalEndpoint(std::filesystem::path socket_path, std::optional<std::int32_t> expected_peer_pid = std::nullopt)
-      : socket_path_(std::move(socket_path)), expected_peer_pid_(expected_peer_pid) {}
+  explicit LocalEndpoint(std::filesystem::path socket_path, std::optional<std::int32_t> expected_peer_pid = std::nullopt);
 
   const std::filesystem::path& socket_path() const { return socket_path_; }
   const std::optional<std::int32_t>& expected_peer_pid() const { return expected_peer_pid_; }
@@ -37,6 +36,11 @@ class LocalEndpoint {
  private:
   std::filesystem::path socket_path_;
   std::optional<std::int32_t> expected_peer_pid_;
+  // What the path check reads the socket path as, worked out from its text alone when the endpoint is made:
+  // the socket (without trailing separators) and its parent; both empty when the path names no socket in a
+  // directory. Every call still asks the system about each of them.
+  std::filesystem::path checked_socket_;
+  std::filesystem::path checked_parent_;
 };
 
 }  // namespace norvane_client_core

@@ -86,6 +86,8 @@ class FrameReader {
 // Writes the whole frame: "transport_unavailable" when the socket fails or takes nothing, "deadline" when
 // the deadline passes first.
 std::expected<void, FailureCode> write_frame(int socket, const Frame& frame, Deadline deadline);
+// The same for bytes held elsewhere (a frame that carries nothing to wipe).
+std::expected<void, FailureCode> write_bytes(int socket, std::string_view bytes, Deadline deadline);
 
 // Waits until the socket is ready for `events` (poll(2) flags). Ready at the deadline still counts, so a
 // peer that answered in time is never refused because the clock has just run out.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -92,19 +93,44 @@ inline std::size_t write_escape(unsigned char c, char* out) {
 }
 }  // namespace detail
 
+namespace detail {
+// Whether any of the eight bytes of `word` needs an escape: one below 0x20, a double quote or a backslash.
+// Each test is exact for the word as a whole, whatever the bytes above 0x7F.
+inline bool word_needs_escape(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  return (((word - ones * 0x20) & ~word & highs) | has_zero_byte(word ^ (ones * '"')) |
+          has_zero_byte(word ^ (ones * '\\'))) != 0;
+}
+}  // namespace detail
+
 template <class Out>
 void write_string(Out& out, std::string_view text) {
   out.push_back('"');
   const char* run = text.data();
   const char* end = text.data() + text.size();
-  for (const char* p = run; p != end; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (!detail::needs_escape[c]) [[likely]]
-      continue;
-    out.append(run, static_cast<std::size_t>(p - run));
-    run = p + 1;
-    char escape[6];
-    out.append(escape, detail::write_escape(c, escape));
+  const char* p = run;
+  while (p != end) {
+    // Eight bytes at a time while none needs an escape; a word that has one is looked at byte by byte.
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (!detail::word_needs_escape(word)) [[likely]] {
+        p += 8;
+        continue;
+      }
+    }
+    const char* stop = end - p >= 8 ? p + 8 : end;
+    for (; p != stop; ++p) {
+      auto c = static_cast<unsigned char>(*p);
+      if (!detail::needs_escape[c]) [[likely]]
+        continue;
+      out.append(run, static_cast<std::size_t>(p - run));
+      run = p + 1;
+      char escape[6];
+      out.append(escape, detail::write_escape(c, escape));
+    }
   }
   out.append(run, static_cast<std::size_t>(end - run));
   out.push_back('"');
