@@ -80,7 +80,35 @@ std::expected<void, FailureCode> FrameReader::fill() {
   }
 }
 
+namespace {
+
+// The length of a line without its line feed and one carriage return before it; none for an empty line.
+std::optional<std::size_t> content_length(std::string_view text) {
+  std::size_t length = text.size() - 1;
+  if (length > 0 && text[length - 1] == '\r') --length;
+  if (length == 0) return std::nullopt;
+  return length;
+}
+
+}  // namespace
+
 std::expected<ReceivedLine, FailureCode> FrameReader::read(std::size_t limit) {
+  if (begin_ == end_) {
+    if (auto filled = fill(); !filled) return std::unexpected(filled.error());
+  }
+  // Mostly the whole line came in one read: it is handed out where it lies in the buffer.
+  {
+    const char* start = buffer_.data() + begin_;
+    const void* feed = std::memchr(start, '\n', end_ - begin_);
+    if (feed) {
+      std::size_t chunk = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
+      if (chunk > limit) return std::unexpected(FailureCode::frame_too_large);
+      begin_ += chunk;
+      auto length = content_length({start, chunk});
+      if (!length) return std::unexpected(FailureCode::frame_invalid);
+      return ReceivedLine(std::string_view(start, *length));
+    }
+  }
   // A failure drops `line`, which zeroes what was collected.
   norvane_domain::json::BoundedBuffer line(limit, 256);
   while (true) {
@@ -97,11 +125,9 @@ std::expected<ReceivedLine, FailureCode> FrameReader::read(std::size_t limit) {
     begin_ += chunk;
     if (feed) break;
   }
-  std::string_view text = line.view();
-  std::size_t length = text.size() - 1;
-  if (length > 0 && text[length - 1] == '\r') --length;
-  if (length == 0) return std::unexpected(FailureCode::frame_invalid);
-  return ReceivedLine(std::move(line), length);
+  auto length = content_length(line.view());
+  if (!length) return std::unexpected(FailureCode::frame_invalid);
+  return ReceivedLine(std::move(line), *length);
 }
 
 }  // namespace norvane_client_core

@@ -219,6 +219,29 @@ TEST(Client, EachStepFailsWithItsCodeAndSubmission) {
   }
 }
 
+// A hello read once speaks for no other: on one thread, a daemon whose hello differs from the one accepted
+// just before is still refused, and the first is accepted again after it. The stand-in, for its part, reads
+// each client's own hello however the hellos before it went.
+TEST(Client, EachHelloIsJudgedByItsOwnBytes) {
+  StandinProcess accepting;
+  StandinProcess other_release({"--release-version=0.5.4"});
+  const auto call = [](const Client& client) { return client.call_wire(request()); };
+  EXPECT_TRUE(call(client_for(accepting)));
+  auto refused = call(client_for(other_release));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (ClientFailure{FailureCode::schema_incompatible, SubmissionState::not_sent}));
+  EXPECT_TRUE(call(client_for(accepting)));
+  EXPECT_TRUE(call(Client("norvane-console", LocalEndpoint(accepting.socket_path(), accepting.pid()))));
+  EXPECT_TRUE(call(client_for(accepting)));
+
+  std::vector<std::string> hellos;
+  for (const auto& line : accepting.journal()) {
+    if (line.starts_with("hello ")) hellos.push_back(line);
+  }
+  const std::string console = "hello norvane-console " + std::string(release_version);
+  EXPECT_THAT(hellos, ElementsAre(hello_line, hello_line, console, hello_line));
+}
+
 // The daemon's hello is held to a bound of its own, far below a frame's: a well-formed hello past it is
 // refused as too large before the request is written, and one within it is taken.
 TEST(Client, TheHelloHasALimitOfItsOwn) {

@@ -176,8 +176,9 @@ protocol::MachineEnvelope error_envelope(std::optional<std::string> request_id, 
 }
 
 bool well_formed_request_id(std::string_view request_id) {
-  return request_id.size() == 64 &&
-         request_id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return request_id.size() == 64 && std::all_of(request_id.begin(), request_id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 protocol::MachineEnvelope invalid_arguments(const protocol::LocalControlWireRequestV2& request) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -43,14 +44,18 @@ std::expected<Frame, FailureCode> encode(const Record& record) {
 // One received line without its line feed (and without one carriage return before it).
 class ReceivedLine {
  public:
+  // A line gathered over several reads, held in `bytes` (which still holds the terminator beyond
+  // `length`; it is zeroed with the rest).
   ReceivedLine(norvane_domain::json::BoundedBuffer bytes, std::size_t length)
-      : bytes_(std::move(bytes)), length_(length) {}
-  std::string_view view() const { return bytes_.view().substr(0, length_); }
+      : bytes_(std::move(bytes)), text_(bytes_->view().substr(0, length)) {}
+  // A line that one read delivered whole, left where it is in the reader's buffer: it stays valid until
+  // the reader next reads from the socket or is dropped, and is zeroed with that buffer.
+  explicit ReceivedLine(std::string_view in_reader) : text_(in_reader) {}
+  std::string_view view() const { return text_; }
 
  private:
-  // Still holds the terminator beyond `length_`; it is zeroed with the rest.
-  norvane_domain::json::BoundedBuffer bytes_;
-  std::size_t length_;
+  std::optional<norvane_domain::json::BoundedBuffer> bytes_;
+  std::string_view text_;
 };
 
 // The buffered reading side of one connection. Frames are written straight to the socket; only reading
@@ -63,7 +68,7 @@ class FrameReader {
   FrameReader(const FrameReader&) = delete;
   FrameReader& operator=(const FrameReader&) = delete;
 
-  // The next line: "transport_unavailable" on a socket error, "frame_invalid" at the end of the stream or
+  // The next line, valid until the next read or the reader's end: "transport_unavailable" on a socket error, "frame_invalid" at the end of the stream or
   // for an empty line, "frame_too_large" past `limit` (the line feed counted), "deadline" when the deadline
   // passes first.
   std::expected<ReceivedLine, FailureCode> read(std::size_t limit = frame_limit);
