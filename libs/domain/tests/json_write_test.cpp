@@ -217,8 +217,36 @@ TEST(JsonWrite, StringEscapes) {
   EXPECT_EQ(to_compact(Value("")), "\"\"");
 }
 
+// A string's text as the rule says, one byte at a time: the two-letter escapes, \u00XX for the other bytes
+// below U+0020, everything else as it is.
+std::string quoted_by_rule(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          static constexpr char hex[] = "0123456789abcdef";
+          out += "\\u00";
+          out.push_back(hex[static_cast<unsigned char>(c) >> 4]);
+          out.push_back(hex[c & 0xf]);
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
 // The buffered writer checks runs of sixteen bytes and, at the end, words of sixteen, eight, four or single
-// bytes that overlap; the general writer goes byte by byte. Bytes that must be escaped, at every place of
+// bytes that overlap; the general writer checks words of eight. Bytes that must be escaped, at every place of
 // texts of every length up to three runs, and their neighbours that must not.
 TEST(JsonWrite, StringsEscapeAlikeAtEveryLengthAndPlace) {
   const std::string filler = "a\xc3\xa9 !#[]\x7f~";
@@ -229,12 +257,16 @@ TEST(JsonWrite, StringsEscapeAlikeAtEveryLengthAndPlace) {
       for (const char* special : {"\"", "\\", "\n", "\x01", "\x1f", "\"\\"}) {
         std::string text = clean;
         text.replace(std::min(at, text.size()), 0, special);
-        std::string expected;
-        write_string(expected, text);
+        std::string expected = quoted_by_rule(text);
+        std::string written;
+        write_string(written, text);
+        EXPECT_EQ(written, expected) << length << " " << at;
         EXPECT_EQ(to_compact(Value(text)), expected) << length << " " << at;
         text.back() = '\t';
-        expected.clear();
-        write_string(expected, text);
+        expected = quoted_by_rule(text);
+        written.clear();
+        write_string(written, text);
+        EXPECT_EQ(written, expected) << length << " " << at << " ending in a tab";
         EXPECT_EQ(to_canonical(Value(text)), expected) << length << " " << at << " ending in a tab";
       }
     }
