@@ -1,9 +1,12 @@
 import './styles/app.css';
+// First of the page's script, so that its reads go out before the rest of it runs.
+import { homeReadAhead, opensOnHome, startupSent } from './first-reads';
 
 import { render } from 'preact';
 
 import { App } from './app';
-import { readHomeAhead, releaseHomeAhead } from './areas/home';
+import { releaseHomeAhead } from './areas/home';
+import { keepReadsAhead } from './client/call';
 import { readStartup, startupFailed, startupSettled } from './areas/startup';
 import { followEnterKey } from './enter-key';
 import { firstFontSteps } from './first-fonts';
@@ -11,7 +14,6 @@ import { formatSteps } from './format';
 import { inTurns } from './in-turns';
 import { applySettings, loadSettings } from './page-settings';
 import { returnAfterRestart } from './restart-return';
-import { areaOf } from './router';
 import { startMark, traceHomeDrawn } from './start-trace';
 import { keepTabInPage } from './tab-wrap';
 
@@ -40,18 +42,21 @@ applySettings(settings);
 // The start-up state is read before the first drawing: the service has usually started by the time the page
 // runs, so the first drawing shows the areas and they ask for their data at once, rather than after a
 // drawing of the start-up screen. A read never waits for the service, and a failed one is shown as such.
-// When the page opens on Home, Home's reads go out next, and the first drawing waits a moment for their
-// answers, so that it shows them; a slow service gets its loading screen after that moment all the same.
-const startup = readStartup();
+// When the page opens on Home, Home's reads went out beside it (first-reads), and once the start-up state
+// says the service is there the first drawing waits a moment for their answers, so that it shows them; a
+// slow service gets its loading screen after that moment all the same. Otherwise they are let go unused.
+const startup = readStartup(startupSent);
 // While the page waits for its answers, the faces and the formats Home writes with are made ready a step at a
 // time, so that the first drawing need not make them; what is left when it begins, it makes itself.
-const opensOnHome = areaOf(location.pathname) === 'home';
 const preparing = opensOnHome ? inTurns([...firstFontSteps(document), ...formatSteps()]) : null;
 void startup.then(async (initialStartup) => {
   startMark('start-up read');
-  if (opensOnHome && startupSettled(initialStartup) && !startupFailed(initialStartup)) {
-    await Promise.race([readHomeAhead(), new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs))]);
+  if (homeReadAhead !== null && startupSettled(initialStartup) && !startupFailed(initialStartup)) {
+    keepReadsAhead();
+    await Promise.race([homeReadAhead, new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs))]);
     startMark('home read ahead');
+  } else {
+    releaseHomeAhead();
   }
   preparing?.stop();
   const container = document.getElementById('root');

@@ -5,25 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { hasUnsavedWork, leaveThen } from './unsaved-work';
 
-export type Area = 'home' | 'trial' | 'models' | 'routing' | 'agents' | 'sessions' | 'settings';
-
-export const areas: readonly Area[] = ['home', 'trial', 'models', 'routing', 'agents', 'sessions', 'settings'];
-
-export const areaPath: Record<Area, string> = {
-  home: '/home',
-  trial: '/trial',
-  models: '/models',
-  routing: '/routing',
-  agents: '/agents',
-  sessions: '/sessions',
-  settings: '/settings',
-};
-
-// The area a path shows: its first segment when it names one, home otherwise.
-export function areaOf(pathname: string): Area {
-  const first = pathname.split('/').filter((part) => part !== '')[0] ?? '';
-  return (areas as readonly string[]).includes(first) ? (first as Area) : 'home';
-}
+export { type Area, areaOf, areaPath, areas } from './area-of';
 
 const routeEvent = 'norvane-route';
 

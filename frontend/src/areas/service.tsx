@@ -5,8 +5,8 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { call, cameBackAhead, holdingReadsAhead } from '../client/call';
-import { failureCode } from '../client/failure';
 import { inBackground } from '../client/in-flight';
+import { type DesktopSnapshot, readSnapshot } from '../client/snapshot';
 import { failedSinceAnswered, judgeConnection, judgeService, judgeSlow, onServiceFailed, serviceOutage, slowAfter } from '../client/service-health';
 import type { Result } from '../client/failure';
 import { type Json, numberText } from '../client/json';
@@ -16,42 +16,12 @@ import { formatList } from '../format';
 import { t, tValue } from '../texts';
 import { catalogEntries } from './routing/routing-rules';
 
-export const snapshotRereads = 3;
+export { type DesktopSnapshot, readSnapshot, snapshotRereads } from '../client/snapshot';
+
 export const snapshotWatchInterval = 2000;
 export const snapshotOutageInterval = 1000;
 // How often the page looks whether a read is due.
 const snapshotLook = 500;
-
-export interface DesktopSnapshot {
-  service?: {
-    daemon_role?: string;
-    gateway?: string;
-    recovery_ready?: boolean;
-    mutation_available?: boolean;
-    active_publication?: { revision: Json } | null;
-    revisions?: Record<string, Json> | null;
-  };
-  native_connection?: string | null;
-  trusted_authority?: boolean;
-  pending?: { operation_kind?: string; plan_id?: string } | null;
-  restore_names?: { plan_id: string; previous_name: string }[];
-  catalog?: {
-    plans?: { model_alias?: string; agent_plan_id?: string }[];
-    drafts?: { draft_id?: string }[];
-  } | null;
-  catalog_error?: unknown;
-}
-
-// Reads the snapshot; when the service changed while it was read, a fresh read gives one consistent view.
-export async function readSnapshot<T = DesktopSnapshot>(
-  read: () => Promise<Result<T>> = () => call<T>('desktop_snapshot'),
-): Promise<Result<T>> {
-  let answer = await read();
-  for (let reread = 0; !answer.ok && failureCode(answer.failure) === 'READ_SNAPSHOT_CHANGED' && reread < snapshotRereads; reread += 1) {
-    answer = await read();
-  }
-  return answer;
-}
 
 function publicationText(publication: { revision: Json } | null | undefined) {
   if (!publication || typeof publication !== 'object') return t('none');

@@ -4,6 +4,7 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import { call } from '../client/call';
+import type { Result } from '../client/failure';
 import type { Json } from '../client/json';
 import { CardHeading, CodeText, Fact, FailureView } from '../components/common';
 import { formatBytes } from '../format';
@@ -45,9 +46,11 @@ export function startupFailed(view: StartupView): boolean {
   return view.status === 'ready' && view.value.state === 'failed';
 }
 
-// One read of the start-up state.
-export async function readStartup(): Promise<StartupView> {
-  const answer = await call<StartupReport>('startup_status');
+// One read of the start-up state; `sent` is its answer when the read went out already.
+export async function readStartup(
+  sent: Promise<Result<StartupReport>> = call<StartupReport>('startup_status'),
+): Promise<StartupView> {
+  const answer = await sent;
   return answer.ok ? { status: 'ready', value: answer.value ?? {} } : { status: 'failed', failure: answer.failure };
 }
 

@@ -19,18 +19,53 @@ const cameAhead = new WeakMap<Promise<Result<unknown>>, Result<unknown>>();
 let readingAhead = false;
 const aheadKey = (command: string, args: Record<string, unknown>) => `${command}\n${writeJson(args)}`;
 
-// Runs `read` with every call it makes kept for the first call like it.
-export function readAhead<T>(read: () => Promise<T>): Promise<T> {
+// Reads made ahead before the page knows whether it will use them (before the start-up state has come): the
+// failures they meet are told to the service's health only once they are kept, and never when they are let
+// go unused, so that a read sent while the service was not yet there says nothing about it.
+interface Trial {
+  decided: boolean;
+  kept: boolean;
+  failures: unknown[];
+}
+let trial: Trial | null = null;
+let trying = false;
+
+// Runs `read` with every call it makes kept for the first call like it. A tentative read is one on trial
+// until `keepReadsAhead` or `releaseReadsAhead`.
+export function readAhead<T>(read: () => Promise<T>, tentative = false): Promise<T> {
   readingAhead = true;
+  trying = tentative;
+  if (tentative && (trial === null || trial.decided)) trial = { decided: false, kept: false, failures: [] };
   try {
     return read();
   } finally {
     readingAhead = false;
+    trying = false;
   }
 }
 
+// The tentative reads are used: the failures they met are told now, later ones as they come.
+export function keepReadsAhead(): void {
+  if (trial === null || trial.decided) return;
+  trial.decided = true;
+  trial.kept = true;
+  for (const failure of trial.failures.splice(0)) noteFailure(failure);
+}
+
+// What no call took is let go, and tentative reads not kept by now are let go unused.
 export function releaseReadsAhead(): void {
   ahead.clear();
+  if (trial !== null && !trial.decided) {
+    trial.decided = true;
+    trial.failures = [];
+  }
+}
+
+function noteOnTrial(on: Trial): (failure: unknown) => void {
+  return (failure) => {
+    if (!on.decided) on.failures.push(failure);
+    else if (on.kept) noteFailure(failure);
+  };
 }
 
 // Whether answers read ahead are still held for the page's first drawing.
@@ -55,7 +90,8 @@ export function call<T = Json>(command: string, args: Record<string, unknown> = 
   }
   const road = bridge();
   if (road === undefined) return Promise.resolve({ ok: false, failure: 'the command bridge is missing' });
-  const send = () => ask<T>(road, command, args);
+  const note = readingAhead && trying && trial !== null ? noteOnTrial(trial) : noteFailure;
+  const send = () => ask<T>(road, command, args, note);
   const answer = startingInBackground() ? send() : counted(send);
   if (readingAhead) {
     ahead.set(aheadKey(command, args), answer);
@@ -64,13 +100,18 @@ export function call<T = Json>(command: string, args: Record<string, unknown> = 
   return answer;
 }
 
-async function ask<T>(road: NorvaneBridge, command: string, args: Record<string, unknown>): Promise<Result<T>> {
+async function ask<T>(
+  road: NorvaneBridge,
+  command: string,
+  args: Record<string, unknown>,
+  note: (failure: unknown) => void,
+): Promise<Result<T>> {
   try {
     const answer = await road.invokeText(command, writeJson(args));
     startMark(`answer ${command}`);
     const value = readAnswer(answer.text);
     if (answer.ok) return { ok: true, value: value as T };
-    noteFailure(value);
+    note(value);
     return { ok: false, failure: value as CommandFailure };
   } catch (failure) {
     return { ok: false, failure: failure instanceof Error ? failure.message : String(failure) };

@@ -5,8 +5,8 @@ import { afterEach, expect, test } from 'vitest';
 
 import { useRead } from '../areas/agents/use-read';
 import { useSnapshot } from '../areas/service';
-import { answered, installScriptedBridge } from '../components/scripted-bridge';
-import { call, readAhead, releaseReadsAhead } from './call';
+import { answered, installScriptedBridge, refused } from '../components/scripted-bridge';
+import { call, keepReadsAhead, readAhead, releaseReadsAhead } from './call';
 
 afterEach(() => {
   releaseReadsAhead();
@@ -38,6 +38,39 @@ test('a read made ahead goes to the first call like it, once, and is let go on r
   releaseReadsAhead();
   void call('desktop_snapshot');
   expect(road.calls.filter(({ command }) => command === 'desktop_snapshot')).toHaveLength(2);
+});
+
+// A read made ahead before the page knows whether it will use it is sent at once, but what its failure says of
+// the service counts only once the page keeps it: a read sent while the service was not yet there and then
+// let go unused says nothing. A read made ahead for sure tells it as it comes.
+test.each<[string, boolean, 'keep' | 'release', boolean, number]>([
+  ['tentative, kept after its failure came', true, 'keep', true, 1],
+  ['tentative, kept before its failure came', true, 'keep', false, 1],
+  ['tentative, let go after its failure came', true, 'release', true, 0],
+  ['tentative, let go before its failure came', true, 'release', false, 0],
+  ['made for sure, let go after its failure came', false, 'release', true, 1],
+])('a read made ahead %s tells the service health %i time(s)', async (_name, tentative, decision, before, expected) => {
+  let told = 0;
+  const listener = () => (told += 1);
+  window.addEventListener('norvane-service-failed', listener);
+  let answer = () => {};
+  const road = installScriptedBridge(
+    () => new Promise((resolve) => (answer = () => resolve(refused('DAEMON_UNAVAILABLE')))),
+  );
+  const read = readAhead(() => call('agent_home_summary'), tentative);
+  expect(road.calls.map(({ command }) => command)).toEqual(['agent_home_summary']);
+  if (before) {
+    answer();
+    await read;
+  }
+  if (decision === 'keep') keepReadsAhead();
+  else releaseReadsAhead();
+  if (!before) {
+    answer();
+    await read;
+  }
+  window.removeEventListener('norvane-service-failed', listener);
+  expect(told).toBe(expected);
 });
 
 // A section and the shell's snapshot as the first drawing shows them, each read once per drawing.

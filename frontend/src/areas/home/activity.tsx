@@ -8,9 +8,9 @@ import { type PlanNames, agentName, planName, useModelNames } from '../../names'
 import { navigate } from '../../router';
 import { t } from '../../texts';
 import type { ReadView } from '../agents/use-read';
+import { recentShown } from './reads-ahead';
 
-// The home page asks for this many sessions and shows no more than that.
-export const recentShown = 5;
+export { recentShown } from './reads-ahead';
 
 export function RecentSessions({ view, plans }: { view: ReadView<ObservationData>; plans: PlanNames }) {
   const sessions = view.status === 'ready' ? sessionSummaries(view.value).slice(0, recentShown) : [];

@@ -3,50 +3,25 @@
 // Refresh; each section shows its own failure.
 import '../../styles/agent-areas.css';
 
-import { readAhead, releaseReadsAhead } from '../../client/call';
 import { agentHomeSummary, agentModelAssociations, computeManagementSnapshot, homeValue, recentSessions } from '../../client/home';
 import { useServiceSlow } from '../../components/use-service-outage';
 import { planNamesOf } from '../../names';
 import { t } from '../../texts';
 import { useRead } from '../agents/use-read';
 import type { AreaProps } from '../area-props';
-import { ServiceSection, readSnapshot } from '../service';
-import { RecentSessions, WeekUsage, recentShown } from './activity';
+import { ServiceSection } from '../service';
+import { RecentSessions, WeekUsage } from './activity';
 import { AgentSummaries } from './agent-summaries';
 import { SetupChecklist, checklist } from './checklist';
+import { recentShown, sessionsReadUpTo } from './reads-ahead';
 
-// The time the recent sessions are read up to: while the reads made ahead of the first drawing are held, the
-// time of theirs, so that the first drawing's read is the same read.
-let sessionsAheadAt: number | null = null;
-
-// Home's reads, and the desktop snapshot the shell reads, sent before the page draws anything: the first
-// drawing then shows what came back, rather than drawing once empty and once more as each answer comes.
-// Settles once every read has answered.
-export function readHomeAhead(): Promise<unknown> {
-  const now = Date.now();
-  sessionsAheadAt = now;
-  const reads: (() => Promise<unknown>)[] = [
-    agentHomeSummary,
-    agentModelAssociations,
-    computeManagementSnapshot,
-    () => recentSessions(now, recentShown),
-    homeValue,
-    () => readSnapshot(),
-  ];
-  return Promise.all(reads.map((read) => readAhead(read)));
-}
-
-// After the first drawing: what it did not take is read afresh when asked for.
-export function releaseHomeAhead(): void {
-  sessionsAheadAt = null;
-  releaseReadsAhead();
-}
+export { readHomeAhead, releaseHomeAhead } from './reads-ahead';
 
 export function HomeArea({ snapshot }: AreaProps) {
   const summary = useRead(agentHomeSummary, []);
   const associations = useRead(agentModelAssociations, []);
   const sources = useRead(computeManagementSnapshot, []);
-  const sessions = useRead(() => recentSessions(sessionsAheadAt ?? Date.now(), recentShown), []);
+  const sessions = useRead(() => recentSessions(sessionsReadUpTo(), recentShown), []);
   const usage = useRead(homeValue, []);
   const plans = planNamesOf(snapshot);
   const slow = useServiceSlow();
