@@ -37,6 +37,7 @@ describe('the quick read of plain answers', () => {
   // Whichever reader takes the text, the values are the lossless reader's.
   test.each([
     ['plain integers and text', '{"items":[{"id":"session-1","at":1765900000000},{"id":"session-2","at":-3}],"total":2}'],
+    ['fifteen digits at most, nothing after a digit', '[999999999999999,-999999999999999,{"v":"a1 b22 1-2"}]'],
     ['digits and signs inside strings', '{"a":"12345678901234567890","b":"1e400","c":"-","d":"\\"9007199254740993\\""}'],
     ['an escaped quote before a long number', '["\\"",9007199254740993]'],
     ['decimals a double holds', '[0.1,1.0,1.25,-0,0.30000000000000004,123456789012345.5]'],

@@ -12,6 +12,9 @@ export function parseNumber(text: string): number | LosslessNumber {
 }
 
 const shortInteger = /^-?\d{1,15}$/;
+// A number that is not a short integer has a fraction or an exponent after a digit, or 16 digits or more: a
+// text without either anywhere (in its strings too) holds short integers only.
+const longOrFractional = /\d(?:[.eE]|\d{15})/;
 
 function inNumber(code: number): boolean {
   // digits, '+', '-', '.', 'e', 'E'
@@ -22,6 +25,7 @@ function inNumber(code: number): boolean {
 // it. Strings are passed over whole (the engine finds their quotes), so a digit inside one is never taken for
 // a number; a text whose last string does not end is left to the lossless reader.
 function plainNumbers(text: string): boolean {
+  if (!longOrFractional.test(text)) return true;
   const end = text.length;
   let at = 0;
   while (at < end) {

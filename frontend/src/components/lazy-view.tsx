@@ -3,14 +3,16 @@
 // desktop, in a moment); from then on it draws at once. A fetch that failed is tried again the next time the
 // view is drawn.
 import type { ComponentType } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 
 export function lazyView<Props extends object>(load: () => Promise<ComponentType<Props>>): ComponentType<Props> {
   let loaded: ComponentType<Props> | null = null;
   let loading: Promise<ComponentType<Props>> | null = null;
   return function LazyView(props: Props) {
     const [, setLoaded] = useState(loaded !== null);
-    useEffect(() => {
+    // The fetch starts as soon as the view is in the document: an ordinary effect would wait for the next
+    // frame first.
+    useLayoutEffect(() => {
       if (loaded !== null) return undefined;
       let shown = true;
       loading ??= load().then(

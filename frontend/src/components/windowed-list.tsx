@@ -140,7 +140,9 @@ export function WindowedList<T>({
         changed = true;
       }
     }
-    if (changed) setMeasured((count) => count + 1);
+    // Only a windowed list places its rows by their heights: one drawn whole keeps them for when it grows
+    // past `whole`, and needs no drawing again for them.
+    if (changed && windowed) setMeasured((count) => count + 1);
   };
 
   useLayoutEffect(() => {

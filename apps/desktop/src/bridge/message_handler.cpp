@@ -47,7 +47,8 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
 }  // namespace
 
 // The answer's JSON text goes as a string literal (JSON's string escapes are JavaScript's too), so that the
-// page reads it with its lossless reader.
+// page reads it with its lossless reader. Used for a text that is not UTF-8, which a call's arguments cannot
+// carry.
 std::string late_answer_script(std::string_view ticket, const Answer& answer) {
   std::string text = norvane_domain::json::to_compact(answer.body);
   std::string script;
@@ -61,6 +62,31 @@ std::string late_answer_script(std::string_view ticket, const Answer& answer) {
   script += ");";
   OPENSSL_cleanse(text.data(), text.size());
   return script;
+}
+
+GVariant* late_answer_arguments(std::string_view ticket, const Answer& answer) {
+  auto text = std::make_unique<std::string>(norvane_domain::json::to_compact(answer.body));
+  if (!g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
+    OPENSSL_cleanse(text->data(), text->size());
+    return nullptr;
+  }
+  // A string's bytes as the variant holds them: the text and its closing NUL, wiped once the engine has let
+  // them go.
+  text->push_back('\0');
+  std::string* held = text.release();
+  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
+    auto* kept = static_cast<std::string*>(data);
+    OPENSSL_cleanse(kept->data(), kept->size());
+    delete kept;
+  }, held);
+  GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
+  g_bytes_unref(bytes);
+  const std::string ticket_text(ticket);
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&builder, "{sv}", "ticket", g_variant_new_string(ticket_text.c_str()));
+  g_variant_builder_add(&builder, "{sv}", "text", body);
+  return g_variant_builder_end(&builder);
 }
 
 std::optional<PostedCommand> read_message(JSCValue* message, std::size_t limit) {
@@ -196,8 +222,16 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
 void GtkShell::hand_over_answer(const std::string& label, std::string_view ticket, const Answer& answer) {
   Window* window = find(label);
   if (window == nullptr || !runs_our_page(*window)) return;
-  std::string script = late_answer_script(ticket, answer);
   const std::string world(bridge_world_name);
+  if (GVariant* arguments = late_answer_arguments(ticket, answer)) {
+    // Whether the command succeeded is written into the call: the engine takes no truth value as an argument.
+    const std::string call = "window." + std::string(bridge_late_answer) + "(ticket, " +
+                             (answer.succeeded ? "true" : "false") + ", text);";
+    webkit_web_view_call_async_javascript_function(window->view, call.c_str(), static_cast<gssize>(call.size()),
+                                                   arguments, world.c_str(), nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
+  std::string script = late_answer_script(ticket, answer);
   webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
                                       world.c_str(), nullptr, nullptr, nullptr, nullptr);
   OPENSSL_cleanse(script.data(), script.size());

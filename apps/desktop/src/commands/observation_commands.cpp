@@ -66,7 +66,7 @@ bridge::Answer observation_read(const CommandFrame& frame, const bridge::Command
               DesktopFailure::from(norvane_product_session::failure::response_data_missing));
         return std::move(*read);
       });
-  return answer_of(call, data);
+  return answer_of(call, std::move(data));
 }
 
 void bind_observation_commands(bridge::Dispatcher& dispatcher, std::shared_ptr<const CommandFrame> frame) {

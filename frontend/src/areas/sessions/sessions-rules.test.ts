@@ -25,6 +25,11 @@ test.each<[string, string, number | null]>([
   ['started and active later', '{"session_id":"s","started_at_ms":1000,"last_activity_ms":601000}', 1000],
   ['only its last activity', '{"session_id":"s","last_activity_ms":601000}', 601000],
   ['no time at all', '{"session_id":"s"}', null],
+  // An empty start is passed over; a start given as digits, or as 0, is still the one read.
+  ['an empty start', '{"session_id":"s","started_at_ms":"","created_at_ms":5000}', 5000],
+  ['a start as digits', '{"session_id":"s","started_at_ms":"2000","created_at_ms":5000}', 2000],
+  ['a start of 0', '{"session_id":"s","started_at_ms":0,"created_at_ms":5000}', null],
+  ['a lossless start', '{"session_id":"s","started_at_ms":18446744073709551615}', 18446744073709551615],
 ])('the time of a session %s', (_name, item, when) => {
   expect(sessionRows(parseJson(`[${item}]`))[0]?.when).toBe(when);
 });

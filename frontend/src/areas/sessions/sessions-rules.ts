@@ -82,6 +82,13 @@ const timeKeys = ['started_at_ms', 'created_at_ms', 'last_activity_ms', 'updated
 // The time a record of a session is known by: its start, as Home lists it too, or the nearest other time
 // it names.
 function timeOf(item: JsonRecord): number | null {
+  // A plain number is its own text: read as it is rather than written out and read back.
+  for (const key of timeKeys) {
+    const value = item[key];
+    if (typeof value === 'number') return Number.isFinite(value) && value > 0 ? value : null;
+    const read = text(value);
+    if (read !== null && read !== '') break;
+  }
   const when = Number(first(item, timeKeys));
   return Number.isFinite(when) && when > 0 ? when : null;
 }

@@ -187,6 +187,19 @@ bridge::Answer answer_of(const bridge::CommandCall& call, const Result<T>& outco
   if (!outcome) return failure_answer(call, outcome.error());
   return record_answer(*outcome);
 }
+
+// An outcome that is a value already is handed on as it is, not copied: a long list read from the daemon
+// is most of the answer's cost otherwise.
+template <class T>
+  requires(!std::is_void_v<T>)
+bridge::Answer answer_of(const bridge::CommandCall& call, Result<T>&& outcome) {
+  if (!outcome) return failure_answer(call, outcome.error());
+  if constexpr (std::is_same_v<T, boost::json::value>) {
+    return success_answer(std::move(*outcome));
+  } else {
+    return record_answer(*outcome);
+  }
+}
 bridge::Answer answer_of(const bridge::CommandCall& call, const Result<void>& outcome);
 
 // The shell's own error for an argument that is present but does not read as its record: a JSON string that
