@@ -1,14 +1,61 @@
 import preact from '@preact/preset-vite';
+import { type Plugin, build } from 'vite';
 import { defineConfig } from 'vitest/config';
 
+// The page's early script (src/early-reads), which sends the page's first reads before the module script is
+// compiled: built alone into one small classic script, emitted under "assets/" with a content-hashed name like
+// every other file, and loaded by index.html just before the module script, so that it runs first. It is a
+// script of the page's own origin, as the page's policy asks of every script.
+function earlyScript(): Plugin {
+  let root = '.';
+  let emitted = '';
+  return {
+    name: 'norvane-early-script',
+    apply: 'build',
+    enforce: 'post',
+    configResolved(config) {
+      root = config.root;
+    },
+    async buildStart() {
+      const built = await build({
+        root,
+        configFile: false,
+        logLevel: 'warn',
+        publicDir: false,
+        build: {
+          lib: { entry: 'src/early-reads/early-reads.entry.ts', formats: ['iife'], name: 'earlyReads', fileName: () => 'early-reads.js' },
+          write: false,
+          minify: true,
+          sourcemap: false,
+          target: 'es2022',
+          reportCompressedSize: false,
+        },
+      });
+      const outputs = Array.isArray(built) ? built : [built];
+      const chunk = outputs.flatMap((output) => ('output' in output ? output.output : [])).find((file) => file.type === 'chunk');
+      if (chunk === undefined) throw new Error('the early script was not built');
+      emitted = this.emitFile({ type: 'asset', name: 'early-reads.js', source: chunk.code });
+    },
+    generateBundle(_options, bundle) {
+      const page = bundle['index.html'];
+      const moduleScript = '<script type="module"';
+      if (page?.type !== 'asset' || typeof page.source !== 'string' || !page.source.includes(moduleScript)) {
+        throw new Error('index.html has no module script to load the early script before');
+      }
+      const early = `<script src="/${this.getFileName(emitted)}"></script>`;
+      page.source = page.source.replace(moduleScript, `${early}\n    ${moduleScript}`);
+    },
+  };
+}
+
 // The page is served from the desktop's own asset table: every file under "assets/" with a content-hashed
-// name (the first script, and a chunk for each area fetched when the area is first opened), the styles in
-// one file of their own, no module preload polyfill injected into the page, no source maps, and absolute
-// paths so that a reload on a deep route still finds them.
+// name (the early script, the first module script, and a chunk for each area fetched when the area is first
+// opened), the styles in one file of their own, no module preload polyfill injected into the page, no source
+// maps, and absolute paths so that a reload on a deep route still finds them.
 export default defineConfig({
   base: '/',
   publicDir: false,
-  plugins: [preact({ prerender: { enabled: false } })],
+  plugins: [preact({ prerender: { enabled: false } }), earlyScript()],
   build: {
     assetsDir: 'assets',
     cssCodeSplit: false,

@@ -1,11 +1,38 @@
 // Calls the desktop's commands over the bridge's text road. A command never throws here: the answer is
 // { ok: true, value } or { ok: false, failure }, both read losslessly.
-import { type NorvaneBridge, bridge } from '../bridge';
+import { type NorvaneBridge, type TextAnswer, bridge } from '../bridge';
+import type { EarlyRead } from '../early-reads/hand-over';
 import { startMark } from '../start-trace';
 import type { CommandFailure, Result } from './failure';
 import { counted, startingInBackground } from './in-flight';
 import { type Json, parseJson, writeJson } from './json';
 import { noteFailure } from './service-health';
+
+// Answers the page's early script asked for before this script ran, by command and argument text: the first
+// call that would send the same takes the answer instead of sending again, once. Only the sending is taken
+// over: the call counts itself under way, reads the answer and tells its failure as if it had sent it now.
+const sentEarly = new Map<string, Promise<TextAnswer>>();
+
+export function takeOverEarlyReads(reads: readonly EarlyRead[]): void {
+  for (const { command, args, answer } of reads) sentEarly.set(`${command}\n${args}`, answer);
+}
+
+// What no call took by the end of the page's first reads is let go: a later call asks afresh.
+export function letGoEarlyReads(): void {
+  sentEarly.clear();
+}
+
+function sent(road: NorvaneBridge, command: string, args: string): Promise<TextAnswer> {
+  if (sentEarly.size > 0) {
+    const key = `${command}\n${args}`;
+    const early = sentEarly.get(key);
+    if (early !== undefined) {
+      sentEarly.delete(key);
+      return early;
+    }
+  }
+  return road.invokeText(command, args);
+}
 
 function readAnswer(text: string): Json {
   return text.length === 0 ? null : parseJson(text);
@@ -107,7 +134,7 @@ async function ask<T>(
   note: (failure: unknown) => void,
 ): Promise<Result<T>> {
   try {
-    const answer = await road.invokeText(command, writeJson(args));
+    const answer = await sent(road, command, writeJson(args));
     startMark(`answer ${command}`);
     const value = readAnswer(answer.text);
     if (answer.ok) return { ok: true, value: value as T };

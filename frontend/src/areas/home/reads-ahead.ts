@@ -4,9 +4,9 @@
 import { readAhead, releaseReadsAhead } from '../../client/call';
 import { agentHomeSummary, agentModelAssociations, computeManagementSnapshot, homeValue, recentSessions } from '../../client/home';
 import { readSnapshot } from '../../client/snapshot';
+import { recentShown } from './reads-sent-early';
 
-// The home page asks for this many sessions and shows no more than that.
-export const recentShown = 5;
+export { recentShown };
 
 // The time the recent sessions are read up to: while the reads made ahead of the first drawing are held, the
 // time of theirs, so that the first drawing's read is the same read.
@@ -17,9 +17,9 @@ export function sessionsReadUpTo(): number {
 }
 
 // Settles once every read has answered. Tentative reads are sent before the start-up state is known, and
-// count only once they are kept.
-export function readHomeAhead(tentative = false): Promise<unknown> {
-  const now = Date.now();
+// count only once they are kept. The sessions are read up to `now`: the time of the page's early script's
+// reads when it sent them, so that these are the same reads.
+export function readHomeAhead(tentative = false, now = Date.now()): Promise<unknown> {
   sessionsAheadAt = now;
   const reads: (() => Promise<unknown>)[] = [
     agentHomeSummary,
