@@ -18,9 +18,14 @@ interface ModuleFacts {
   lazyImports: string[];
   // Every string the file writes: a key, or a prefix the code adds a value to ("agents_state" and a state).
   strings: Set<string>;
+  // The prefixes handed to a lookup that adds a value ("gateway" for "gateway_<state>").
+  prefixes: Set<string>;
   // The keys a template can build ("agents_check_${status}").
   patterns: RegExp[];
 }
+
+// The lookups that add a value to the prefix they are given, and the property a view takes one in.
+const prefixLookups = new Set(['tValue', 'hasText', 'known']);
 
 const directoryOf = (path: string) => path.slice(0, path.lastIndexOf('/'));
 
@@ -72,7 +77,7 @@ const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 function factsOf(path: string): ModuleFacts {
   const file = ts.createSourceFile(path, sources[path]!, ts.ScriptTarget.ES2022, true);
-  const facts: ModuleFacts = { imports: [], lazyImports: [], strings: new Set(), patterns: [] };
+  const facts: ModuleFacts = { imports: [], lazyImports: [], strings: new Set(), prefixes: new Set(), patterns: [] };
   const used = valueNames(file);
   const visit = (node: ts.Node): void => {
     if (ts.isImportDeclaration(node) && ts.isStringLiteral(node.moduleSpecifier)) {
@@ -92,6 +97,13 @@ function factsOf(path: string): ModuleFacts {
       const target = resolveImport(path, specifier.text);
       if (target !== null) facts.lazyImports.push(target);
       return;
+    }
+    if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && prefixLookups.has(node.expression.text)) {
+      const [prefix] = node.arguments;
+      if (prefix !== undefined && ts.isStringLiteral(prefix)) facts.prefixes.add(prefix.text);
+    }
+    if (ts.isJsxAttribute(node) && node.name.getText() === 'prefix' && node.initializer !== undefined && ts.isStringLiteral(node.initializer)) {
+      facts.prefixes.add(node.initializer.text);
     }
     if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) {
       facts.strings.add(node.text);
@@ -144,7 +156,9 @@ function keysDrawnBy(files: Iterable<string>): Map<string, string> {
   for (const path of files) {
     if (tableModules[path] !== undefined) continue;
     const file = facts.get(path)!;
-    const prefixes = [...file.strings].filter((text) => text.includes('_')).map((text) => `${text}_`);
+    // Beside the prefixes handed to a lookup, any string that a key continues is taken for one (a table of
+    // prefixes a view picks from).
+    const prefixes = [...file.prefixes, ...[...file.strings].filter((text) => text.includes('_'))].map((text) => `${text}_`);
     for (const key of allKeys) {
       if (drawn.has(key)) continue;
       if (file.strings.has(key) || prefixes.some((prefix) => key.startsWith(prefix)) || file.patterns.some((pattern) => pattern.test(key))) {
