@@ -70,6 +70,7 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     environment: 'node',
+    setupFiles: ['src/testing/all-texts.ts'],
     // Beside the native tests a test's own work may take seconds: a test fails on what it checks, not on
     // Vitest's five seconds.
     testTimeout: 60_000,

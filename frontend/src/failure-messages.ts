@@ -5,7 +5,7 @@
 import { failureCode } from './client/failure';
 import { logFolder } from './log-folder';
 import { type SharedKind, sharedCodeKinds } from './failure-codes';
-import { codeTable, connectionCodeTable, logFolderCodeTable } from './messages';
+import { codeTable, connectionCodeTable, logFolderCodeTable } from './messages/codes';
 import { type TextKey, currentLanguage, format, t } from './texts';
 
 export type FailureKind =

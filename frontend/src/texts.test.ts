@@ -24,8 +24,8 @@ describe('message tables', () => {
 describe('area tables', () => {
   test('no key is written twice, and each area keeps to its own prefix', () => {
     const seen = new Map<string, string>(Object.keys(sharedMessages.en).map((key) => [key, 'shared']));
-    for (const [area, table] of Object.entries(areaMessages)) {
-      for (const key of Object.keys(table.en)) {
+    for (const [area, tables] of Object.entries(areaMessages)) {
+      for (const key of tables.flatMap((table) => Object.keys(table.en))) {
         expect(seen.get(key), key).toBeUndefined();
         expect(key.startsWith(`${area}_`), key).toBe(true);
         seen.set(key, area);

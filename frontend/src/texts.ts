@@ -1,7 +1,27 @@
 // Every text of the page in English and Simplified Chinese, one table per language with the same keys: a
-// key missing from either table does not compile.
+// key missing from either table does not compile. The first script carries the shell's texts and those of
+// the views it draws itself (Home, the shared views, the failures); every other area's texts come with the
+// area's own code, which brings its tables before any of its views is drawn.
 
-import { areaMessages } from './messages';
+// The first script's tables, each joined to the page's tables as its module is evaluated.
+import './messages/agents-shown';
+import './messages/codes';
+import './messages/home';
+import './messages/sessions-shown';
+import './messages/views';
+import { type AreaMessages, defineMessages, loadedMessages } from './messages/define';
+import type { agentsMessages } from './messages/agents';
+import type { agentsShownMessages } from './messages/agents-shown';
+import type { codesMessages } from './messages/codes';
+import type { homeMessages } from './messages/home';
+import type { modelsMessages } from './messages/models';
+import type { catalogMessages } from './messages/models-catalog';
+import type { routingMessages } from './messages/routing';
+import type { sessionsMessages } from './messages/sessions';
+import type { sessionsShownMessages } from './messages/sessions-shown';
+import type { settingsMessages } from './messages/settings';
+import type { trialMessages } from './messages/trial';
+import type { viewsMessages } from './messages/views';
 
 const sharedEnglish = {
   app_name: 'Norvane',
@@ -206,21 +226,6 @@ const sharedEnglish = {
   tracker_agent_settings: 'Changing the settings of {name}',
 };
 
-const english = {
-  ...sharedEnglish,
-  ...areaMessages.home.en,
-  ...areaMessages.trial.en,
-  ...areaMessages.models.en,
-  ...areaMessages.catalog.en,
-  ...areaMessages.routing.en,
-  ...areaMessages.agents.en,
-  ...areaMessages.sessions.en,
-  ...areaMessages.settings.en,
-  ...areaMessages.views.en,
-  ...areaMessages.codes.en,
-};
-
-export type TextKey = keyof typeof english;
 export type Language = 'en' | 'zh';
 
 const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
@@ -422,23 +427,29 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   tracker_agent_settings: '正在更改 {name} 的设置',
 };
 
-const chinese: Record<TextKey, string> = {
-  ...sharedChinese,
-  ...areaMessages.home.zh,
-  ...areaMessages.trial.zh,
-  ...areaMessages.models.zh,
-  ...areaMessages.catalog.zh,
-  ...areaMessages.routing.zh,
-  ...areaMessages.agents.zh,
-  ...areaMessages.sessions.zh,
-  ...areaMessages.settings.zh,
-  ...areaMessages.views.zh,
-  ...areaMessages.codes.zh,
-};
+export const sharedMessages = defineMessages(sharedEnglish, sharedChinese);
 
-export const sharedMessages = { en: sharedEnglish, zh: sharedChinese };
+type KeysOf<Messages> = Messages extends AreaMessages<infer Keys> ? Keys : never;
 
-export const messageTables: Record<Language, Record<TextKey, string>> = { en: english, zh: chinese };
+// Every key of the page: those of the tables the first script carries and those each area's code brings.
+export type TextKey = KeysOf<
+  | typeof sharedMessages
+  | typeof homeMessages
+  | typeof viewsMessages
+  | typeof codesMessages
+  | typeof agentsShownMessages
+  | typeof sessionsShownMessages
+  | typeof trialMessages
+  | typeof modelsMessages
+  | typeof catalogMessages
+  | typeof routingMessages
+  | typeof agentsMessages
+  | typeof sessionsMessages
+  | typeof settingsMessages
+>;
+
+// The texts loaded so far, one table per language; an area's keys are there once the area's code is.
+export const messageTables = loadedMessages as Record<Language, Record<TextKey, string>>;
 
 // The page's language follows the document's: Chinese when it begins with "zh", English otherwise.
 export function currentLanguage(): Language {

@@ -117,3 +117,18 @@ export const codesMessages = defineMessages(
     codes_reason_network_: '在网络中失败。',
   },
 );
+
+// Every failure code's text in one language.
+export function codeTable(language: 'en' | 'zh'): Record<string, string> {
+  return failureCodeTexts[language];
+}
+
+// The texts, in one language, of the codes that name the log folder ("{folder}") when it is known.
+export function logFolderCodeTable(language: 'en' | 'zh'): Record<string, string> {
+  return logFolderCodeTexts[language];
+}
+
+// The texts, in one language, of the control connection's failures.
+export function connectionCodeTable(language: 'en' | 'zh'): Record<string, string> {
+  return connectionCodeTexts[language];
+}

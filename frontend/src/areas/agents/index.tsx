@@ -1,5 +1,9 @@
 // The agents area: the agents with their settings, checks and launch ("/agents"), the delegated tasks
 // ("/agents/tasks", one task at "/agents/tasks/<id>") and what those tasks run with ("/agents/workers").
+
+// The area's texts, joined to the page's tables before any of its views is drawn.
+import '../../messages/agents';
+import '../../messages/trial';
 import '../../styles/agent-areas.css';
 
 import { agentSnapshot } from '../../client/agents';

@@ -1,4 +1,8 @@
 // The models area: the sources first, then the area's other pages, one tab each.
+
+// The area's texts, joined to the page's tables before any of its views is drawn.
+import '../../messages/models';
+import '../../messages/models-catalog';
 import { navigate, useSubpath } from '../../router';
 import { type TextKey, t } from '../../texts';
 import type { AreaProps } from '../area-props';

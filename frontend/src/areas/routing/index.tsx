@@ -1,5 +1,8 @@
 // The routing area: the plan catalogue, the editor of a new plan, a plan or a draft, and a plan's quality
 // and trust.
+
+// The area's texts, joined to the page's tables before any of its views is drawn.
+import '../../messages/routing';
 import { useSubpath } from '../../router';
 import { planNamesOf } from '../../names';
 import { t } from '../../texts';

@@ -1,4 +1,7 @@
 // The sessions area: the list with its search, one session's details, and the analysis views.
+
+// The area's texts, joined to the page's tables before any of its views is drawn.
+import '../../messages/sessions';
 import { navigate, useSubpath } from '../../router';
 import { planNamesOf } from '../../names';
 import { t } from '../../texts';

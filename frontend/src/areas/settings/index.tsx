@@ -1,4 +1,7 @@
 // Settings: the page's language and theme, and the diagnostic log.
+
+// The area's texts, joined to the page's tables before any of its views is drawn.
+import '../../messages/settings';
 import { type PageSettings, type Theme } from '../../page-settings';
 import { type Language, t } from '../../texts';
 import { CardHeading, Fact } from '../../components/common';

@@ -1,6 +1,10 @@
 // Try a model: choose an agent, see its model settings with the plans, choose a plan (and for Codex
 // whether its own models stay available), save the choice, check it, and for the Codex desktop agent
 // start it. The daemon's set-up offers and the newest models stand beside the steps.
+
+// The area's texts, joined to the page's tables before any of its views is drawn.
+import '../../messages/trial';
+import '../../messages/agents';
 import '../../styles/agent-areas.css';
 
 import { useState } from 'preact/hooks';
