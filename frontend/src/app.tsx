@@ -1,14 +1,14 @@
 // The page: the title bar over the navigation column and the areas, the service banner above the area,
 // and the program's confirmations over everything. While the service starts, or after it failed to start,
 // the start-up screen takes the place of every area but Settings.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { AreaProps } from './areas/area-props';
 import { HomeArea } from './areas/home';
 import { useSnapshot } from './areas/service';
 import { type StartupView, StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
 import { ConfirmationDialog } from './components/confirmation-dialog';
-import { lazyView } from './components/lazy-view';
+import { fetchAheadAfterFrame, lazyView } from './components/lazy-view';
 import { LeaveDialog } from './components/leave-dialog';
 import { Navigation } from './components/navigation';
 import { OperationTracker } from './components/operation-tracker';
@@ -20,17 +20,19 @@ import { type Area, areaOf, usePathname, useTopOnMove } from './router';
 import { useScrollHold } from './scroll-hold';
 
 // The area components but Settings, which the shell draws itself (it stays reachable during start-up). Home
-// is the first view and comes with the page's first script; every other area's code is fetched when the
-// area is first opened.
-const areaViews: Record<Exclude<Area, 'settings'>, preact.ComponentType<AreaProps>> = {
-  home: HomeArea,
+// is the first view and comes with the page's first script; every other area's code is fetched once the
+// first area has been drawn and the page is idle, or when the area is opened before that.
+const lazyAreas = {
   trial: lazyView(() => import('./areas/trial').then((module) => module.TrialArea)),
   models: lazyView(() => import('./areas/models').then((module) => module.ModelsArea)),
   routing: lazyView(() => import('./areas/routing').then((module) => module.RoutingArea)),
   agents: lazyView(() => import('./areas/agents').then((module) => module.AgentsArea)),
   sessions: lazyView(() => import('./areas/sessions').then((module) => module.SessionsArea)),
 };
+const areaViews: Record<Exclude<Area, 'settings'>, preact.ComponentType<AreaProps>> = { home: HomeArea, ...lazyAreas };
 const SettingsArea = lazyView(() => import('./areas/settings').then((module) => module.SettingsArea));
+// The order they are fetched in ahead: the slowest to show first.
+const fetchedAhead = [lazyAreas.sessions, lazyAreas.agents, lazyAreas.models, lazyAreas.routing, lazyAreas.trial, SettingsArea];
 
 // Draws everything again when the document's language changes, from the settings or from outside.
 function useDocumentLanguage(): void {
@@ -61,6 +63,10 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
 
   const startupState = startup.status === 'ready' ? String(startup.value.state ?? '') : startup.status;
   const areasShown = startupSettled(startup) && !startupFailed(startup);
+  // Set going before the first frame, so that the fetches start as soon as it has been drawn.
+  useLayoutEffect(() => {
+    if (areasShown) fetchAheadAfterFrame(fetchedAhead);
+  }, [areasShown]);
   return (
     <>
       <TitleBar snapshot={snapshot.view} />

@@ -55,10 +55,18 @@ export function readTime(value: unknown): Date | null {
 // narrow column then breaks the line inside the time.
 const keepTimeTogether = (text: string) => text.replace(/(\d) (?=[AaPp]\.?[Mm]\.?)/g, '$1\u00a0');
 
-// A date and time, e.g. "Dec 16, 2025, 3:46 PM" / "2025年12月16日 15:46".
+// A date and time, e.g. "Dec 16, 2025, 3:46 PM" / "2025年12月16日 15:46". A list shows one on each of its
+// rows: the format of the page's language is kept at hand rather than looked up for each.
+let dateTimeFormat: { locale: string; format: Intl.DateTimeFormat } | null = null;
+
 export function formatDateTime(value: unknown): string {
-  const time = readTime(value);
-  return time ? keepTimeTogether(dateFormat({ dateStyle: 'medium', timeStyle: 'short' }).format(time)) : absent;
+  const time = typeof value === 'number' ? (Number.isFinite(value) ? new Date(value) : null) : readTime(value);
+  if (!time) return absent;
+  const locale = pageLocale();
+  if (dateTimeFormat === null || dateTimeFormat.locale !== locale) {
+    dateTimeFormat = { locale, format: dateFormat({ dateStyle: 'medium', timeStyle: 'short' }) };
+  }
+  return keepTimeTogether(dateTimeFormat.format.format(time));
 }
 
 // A calendar day as the daemon writes one ("2025-12-16"): the same day wherever the computer is.

@@ -102,8 +102,10 @@ export function WindowedList<T>({
       for (const height of heights.current.values()) sum += height;
       estimate = sum / heights.current.size;
     }
+    // Before any row was measured every row takes the same height: no look-up for each of them.
+    const known = rowHeight === undefined && heights.current.size > 0 ? heights.current : null;
     for (let index = 0; index < items.length; index += 1) {
-      const height = rowHeight ?? heights.current.get(keyOf(items[index])) ?? estimate;
+      const height = known === null ? estimate : (known.get(keyOf(items[index])) ?? estimate);
       tops[index + 1] = tops[index] + height;
     }
     return tops;

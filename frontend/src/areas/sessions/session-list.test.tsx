@@ -4,6 +4,7 @@ import { expect, test } from 'vitest';
 
 import { fakeBridge, until } from '../agents/fake-bridge';
 import { SessionList, SessionRows } from './session-list';
+import { formatDateTime } from '../../format';
 import { type SessionRow, noticeForList } from './sessions-rules';
 
 // The list is drawn as text at 200 rows. Its speed is the desktop benchmark's to judge (the goal is under
@@ -84,4 +85,24 @@ test('after a deletion the list says once that the session was deleted', async (
   expect(host.querySelector('#delete-result')).toBeNull();
   render(null, host);
   host.remove();
+});
+
+// A row's line under its title: the names, the model, the outcome and the time, each after a " · " when
+// something comes before it; a model the page has a name for shows the name, another its id as code; an
+// outcome the page has no words for shows the daemon's own, marked as supplied.
+test.each([
+  [{ agent: 'codex', model: 'model-a', outcome: 'succeeded' }, new Map(), 'codex · model-a · Succeeded · ', ['span', 'code']],
+  [{ model: 'model-a', outcome: 'paused_by_user' }, new Map([['model-a', 'Model A']]), 'Model A · Paused by user · ', ['span', 'span']],
+  [{ outcome: 'failed' }, new Map(), 'Failed · ', []],
+  [{ agent: 'codex' }, new Map(), 'codex · ', ['span']],
+  [{}, new Map(), '', []],
+] as const)('row line %j', (parts, models, start, elements) => {
+  const row: SessionRow = { id: 'session-1', title: 'One', agent: null, plan: null, model: null, outcome: null, when: 1_700_000_000_000, ...parts };
+  const host = document.createElement('div');
+  render(<SessionRows rows={[row]} models={models} />, host);
+  const line = host.querySelector('li small');
+  expect(line?.textContent?.startsWith(start)).toBe(true);
+  expect(line?.textContent?.endsWith(formatDateTime(row.when))).toBe(true);
+  expect([...(line?.children ?? [])].map((each) => each.tagName.toLowerCase())).toEqual(elements);
+  render(null, host);
 });

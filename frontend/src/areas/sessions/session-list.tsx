@@ -1,6 +1,6 @@
 // The list of recorded sessions, newest first as the daemon orders them, with a keyword search and
 // "Load more" while the daemon has another page.
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 
 import type { Json } from '../../client/json';
 import { observationRead, readRequest, requestListQuery } from '../../client/sessions';
@@ -9,7 +9,6 @@ import { WindowedList } from '../../components/windowed-list';
 import { navigate } from '../../router';
 import { formatDateTime } from '../../format';
 import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../../names';
-import { ModelName } from '../../components/usage-views';
 import { t } from '../../texts';
 import { outcomeText } from './session-views';
 import {
@@ -52,20 +51,36 @@ function opener(rows: readonly SessionRow[]) {
   };
 }
 
-function SessionLine({ row, plans, models }: { row: SessionRow; plans: PlanNames; models: ModelNames }) {
-  return (
-    <>
-      <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
-        {row.title !== null ? <strong data-supplied>{row.title}</strong> : <strong>{sessionName(null, row.when)}</strong>}
-      </a>{' '}
-      <small class="muted">
-        {row.agent !== null || row.plan !== null ? <span data-supplied data-id={rowIds(row)}>{rowNames(row, plans)}</span> : null}
-        {row.model !== null ? <>{separator(row.agent ?? row.plan)}<ModelName names={models} id={row.model} /></> : null}
-        {row.outcome !== null ? <>{separator(row.agent ?? row.plan ?? row.model)}{outcomeText(row.outcome)}</> : null}
-        {row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : null}
-      </small>
-    </>
-  );
+// A row's content, made by a plain function rather than a component of its own: a long list draws many at
+// once, most of them on the code's first run, and each component would add its own instance and diff step.
+// The parts after the names are one text where they are only text; the model is shown as ModelName shows it.
+function sessionLine(row: SessionRow, plans: PlanNames, models: ModelNames) {
+  const name = row.model !== null ? models.get(row.model) : undefined;
+  const outcome = row.outcome !== null ? outcomeText(row.outcome) : null;
+  const outcomeLead = row.outcome !== null ? separator(row.agent ?? row.plan ?? row.model) : '';
+  const when = row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : '';
+  // What follows the model: the outcome and the time, as one text unless the outcome is the daemon's own word.
+  const tail = outcome === null || typeof outcome === 'string' ? `${outcomeLead}${outcome ?? ''}${when}` : [outcomeLead, outcome, when];
+  return [
+    <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
+      {row.title !== null ? <strong data-supplied>{row.title}</strong> : <strong>{sessionName(null, row.when)}</strong>}
+    </a>,
+    ' ',
+    <small class="muted">
+      {row.agent !== null || row.plan !== null ? <span data-supplied data-id={rowIds(row)}>{rowNames(row, plans)}</span> : null}
+      {row.model !== null ? separator(row.agent ?? row.plan) : null}
+      {row.model !== null ? (
+        name !== undefined ? (
+          <span data-supplied data-id={row.model}>
+            {name}
+          </span>
+        ) : (
+          <code data-supplied>{row.model}</code>
+        )
+      ) : null}
+      {tail}
+    </small>,
+  ];
 }
 
 const sessionKey = (row: SessionRow) => row.id;
@@ -80,7 +95,7 @@ export function SessionRows({ rows, plans = new Map(), models = new Map() }: { r
       keyOf={sessionKey}
       rowAttributes={sessionAttributes}
       estimatedHeight={39}
-      row={(row) => <SessionLine row={row} plans={plans} models={models} />}
+      row={(row) => sessionLine(row, plans, models)}
       list={{ id: 'session-list', class: 'session-list', onClick: opener(rows) }}
     />
   );
@@ -95,7 +110,9 @@ export function SessionList({ plans }: { plans: PlanNames }) {
   const [failure, setFailure] = useState<unknown>(null);
   const latest = useRef(0);
   const [notice] = useState(takeListNotice);
-  const models = useModelNames(rows.map((row) => row.model));
+  // The models the rows name, each once: read again only when the rows change, not at each drawing.
+  const named = useMemo(() => [...new Set(rows.map((row) => row.model))], [rows]);
+  const models = useModelNames(named);
 
   const load = async (word: string, from: string | null) => {
     latest.current += 1;
