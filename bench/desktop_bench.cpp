@@ -37,6 +37,7 @@
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/lifecycle/render_node.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/platform/remove_tree.hpp"
 
@@ -146,6 +147,8 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 
 
 // The real application on the stand-in daemon, once its main page has loaded; none when it did not load.
 std::unique_ptr<bridge::Application> loaded_application(int& argc, char**& argv) {
+  // As the desktop's main does before the toolkit starts.
+  lifecycle::render_node::apply(lifecycle::render_node::system_probe());
   gtk_init(&argc, &argv);
   auto application = bridge::Application::create(
       {.resident_start = [](lifecycle::startup::StartArguments& arguments) {

@@ -15,6 +15,7 @@
 #include "norvane/desktop/lifecycle/launch_presentation.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
 #include "norvane/desktop/lifecycle/process_guard.hpp"
+#include "norvane/desktop/lifecycle/render_node.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/lifecycle/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
   if (const int status = build_context(); status != 0) {
     return status;
   }
+  // Before the toolkit opens the display: without a GPU, OpenGL stays out of this process.
+  norvane_desktop::lifecycle::render_node::apply(norvane_desktop::lifecycle::render_node::system_probe());
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("build Norvane Desktop: no display\n", stderr);
     return status_fatal;
