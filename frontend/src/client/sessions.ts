@@ -3,8 +3,9 @@ import { askingToRemove } from '../confirmations';
 import { call } from './call';
 import { type Result, failureCode } from './failure';
 import type { Json } from './json';
+import { observationSchema } from './observation-queries';
 
-export const observationSchema = 'norvane.observation.query/v2';
+export { type RequestListQuery, observationSchema, requestListQuery } from './observation-queries';
 
 export type ObservationView =
   | 'analysis'
@@ -31,37 +32,6 @@ export interface ObservationReadRequest {
   schema: typeof observationSchema;
   intent: { view: ObservationView; query: Record<string, Json | undefined> };
   read_failure_details?: boolean;
-}
-
-// The list of recorded requests ("sessions" and "timeline"): every key always written.
-export interface RequestListQuery {
-  from_ms: number;
-  to_ms: number;
-  session_id: string | null;
-  request_id: string | null;
-  limit: number;
-  cursor: string | null;
-  agent_id: string | null;
-  plan_id: string | null;
-  native_model: string | null;
-  outcome: string | null;
-  only_model_switch: boolean;
-}
-
-export function requestListQuery(window: { from_ms: number; to_ms: number }, more: Partial<RequestListQuery> = {}): RequestListQuery {
-  return {
-    ...window,
-    session_id: null,
-    request_id: null,
-    limit: 50,
-    cursor: null,
-    agent_id: null,
-    plan_id: null,
-    native_model: null,
-    outcome: null,
-    only_model_switch: false,
-    ...more,
-  };
 }
 
 export function readRequest(view: ObservationView, query: object): ObservationReadRequest {
