@@ -219,6 +219,28 @@ TEST_F(ResidentStartTest, AFollowedStateIsKeptInTheStorageRootAcrossANewStart) {
   }
 }
 
+// Reads leave the kept file as it is, but a scripted reply a read takes is a change like any other: a new
+// start does not answer with it again.
+TEST_F(ResidentStartTest, AScriptedReplyTakenByAReadStaysTakenAcrossANewStart) {
+  const std::string state =
+      R"({"follows_changes":true,"data":{"GetModelFeedStatus":{"selected":{"generation":3}}},)"
+      R"("replies":{"GetClientServiceStatus":[{"data":{"selected":{"generation":9}}}]}})";
+  ::setenv("NORVANE_STANDIN_STATE", state.c_str(), 1);
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "3");
+    EXPECT_EQ(feed_generation(*resident, "GetClientServiceStatus"), "9");
+    EXPECT_EQ(feed_generation(*resident, "GetClientServiceStatus"), "none");
+  }
+  {
+    auto resident = open();
+    ASSERT_TRUE(resident) << resident.error();
+    EXPECT_EQ(feed_generation(*resident, "GetClientServiceStatus"), "none");
+    EXPECT_EQ(feed_generation(*resident, "GetModelFeedStatus"), "3");
+  }
+}
+
 TEST_F(ResidentStartTest, AdoptsALiveDaemonCheckingTheProcessTheReceiptNames) {
   auto first = open();
   ASSERT_TRUE(first) << first.error();

@@ -91,7 +91,9 @@ std::expected<bool, std::string> resume_followed_state(const std::filesystem::pa
 std::filesystem::path followed_state_file(const std::filesystem::path& folder, std::string_view beginning);
 
 // Writes the followed state to its file when it changed since it was last written; nothing before a file was
-// named, or when the state does not ask for following.
-void keep_followed_state(ProductState& state);
+// named, or when the state does not ask for following. `only_read` says the answer just decided read the
+// state and changed nothing: once a file has been written, such an answer does not write it out again to
+// compare (for a state of thousands of sessions that costs more than the answer itself).
+void keep_followed_state(ProductState& state, bool only_read = false);
 
 }  // namespace norvane_standin

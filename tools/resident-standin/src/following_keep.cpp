@@ -60,10 +60,10 @@ std::expected<bool, std::string> resume_followed_state(const std::filesystem::pa
   return true;
 }
 
-void keep_followed_state(ProductState& state) {
+void keep_followed_state(ProductState& state, bool only_read) {
   Kept& keeping = kept();
   std::lock_guard keep_lock(keeping.mutex);
-  if (keeping.file.empty() || !following(state)) return;
+  if (keeping.file.empty() || !following(state) || (only_read && keeping.kept)) return;
   std::string text;
   {
     // Written straight from the state: a copy of a state of thousands of sessions would cost a read of them

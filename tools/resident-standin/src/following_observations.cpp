@@ -4,15 +4,16 @@
 #include <mutex>
 #include <thread>
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include "following_parts.hpp"
 
 namespace norvane_standin::follow {
 
 namespace {
 
-// Called with the state's lock held.
-bool deleted(ProductState& state, std::string_view session_id) {
-  const json::Value* gone = state.values.if_contains("deleted_sessions");
+// Whether `session_id` is among the deleted sessions `gone` (the state's list of them, or none).
+bool deleted(const json::Value* gone, std::string_view session_id) {
   if (gone == nullptr || !gone->is_array()) return false;
   for (const json::Value& id : gone->get_array()) {
     if (id.is_string() && id.get_string() == session_id) return true;
@@ -25,8 +26,11 @@ std::vector<const json::Value*> held_sessions(ProductState& state) {
   std::vector<const json::Value*> held;
   const json::Value* items = at(data_of(state, "ListSessions"), {"items"});
   if (items == nullptr || !items->is_array()) return held;
+  const json::Value* gone = state.values.if_contains("deleted_sessions");
+  const bool any_gone = gone != nullptr && gone->is_array() && !gone->get_array().empty();
+  held.reserve(items->get_array().size());
   for (const json::Value& item : items->get_array()) {
-    if (!deleted(state, text(member(item, "session_id")))) held.push_back(&item);
+    if (!any_gone || !deleted(gone, text(member(item, "session_id")))) held.push_back(&item);
   }
   return held;
 }
@@ -40,12 +44,17 @@ json::Value page_of(const std::vector<const json::Value*>& items, const json::Va
   const std::uint64_t offset = std::min<std::uint64_t>(number(member(*query, "cursor"), 0), items.size());
   const std::uint64_t limit = std::max<std::uint64_t>(number(member(*query, "limit"), 50), 1);
   const std::uint64_t end = std::min<std::uint64_t>(items.size(), offset + limit);
-  json::Array page;
-  for (std::uint64_t index = offset; index < end; ++index) page.push_back(*items[index]);
-  return json::Object{
-      {"items", std::move(page)},
-      {"next_cursor", end < items.size() ? json::Value(std::to_string(end)) : json::Value(nullptr)},
-      {"total", items.size()}};
+  // The page's copies live in one arena of their own: a page of thousands of sessions is otherwise most of
+  // the answer's time in the allocator, and the whole page is let go at once when the answer has been sent.
+  const boost::json::storage_ptr arena = boost::json::make_shared_resource<boost::json::monotonic_resource>();
+  json::Array page(arena);
+  page.reserve(static_cast<std::size_t>(end - offset));
+  for (std::uint64_t index = offset; index < end; ++index) page.emplace_back(*items[index]);
+  return json::Object(
+      {{"items", std::move(page)},
+       {"next_cursor", end < items.size() ? json::Value(std::to_string(end)) : json::Value(nullptr)},
+       {"total", items.size()}},
+      0, arena);
 }
 
 // The list, and the search over the sessions' titles; a deleted session is in neither.

@@ -72,8 +72,17 @@ bool plain_operation_name(std::string_view operation) {
          });
 }
 
-protocol::MachineEnvelope decide(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+// Operations whose answers (followed or not) only read the state, unless a scripted reply stands in for them.
+bool reads_only(std::string_view operation) {
+  return operation == "ListSessions" || operation == "GetSession" || operation == "GetClientServiceStatus";
+}
+
+// `only_read` is set when the answer decided changed nothing in the state.
+protocol::MachineEnvelope decide(ProductState& state, const protocol::LocalControlWireRequestV2& request,
+                                 bool& only_read) {
+  only_read = false;
   if (auto scripted = scripted_reply(state, request)) return std::move(*scripted);
+  only_read = reads_only(request.operation_id);
   if (auto followed = followed_answer(state, request)) return std::move(*followed);
   if (auto found = handlers().find(request.operation_id); found != handlers().end()) {
     return found->second(state, request);
@@ -113,9 +122,10 @@ std::optional<std::string> hold_of(ProductState& state, std::string_view operati
 
 protocol::MachineEnvelope answer(ProductState& state, const protocol::LocalControlWireRequestV2& request,
                                  const std::function<void()>& decided) {
-  auto envelope = decide(state, request);
+  bool only_read = false;
+  auto envelope = decide(state, request, only_read);
   follow_answered(state, request, envelope);
-  keep_followed_state(state);
+  keep_followed_state(state, only_read);
   if (decided) decided();
   // Whatever was decided stands; only the answer is late, and the state is free meanwhile.
   if (const auto delay = delay_of(state, request.operation_id); delay.count() > 0) std::this_thread::sleep_for(delay);

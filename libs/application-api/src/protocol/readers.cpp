@@ -2,10 +2,13 @@
 #include "norvane/application_api/protocol/handshake.hpp"
 #include "norvane/domain/json/parse.hpp"
 
+#include <boost/json/monotonic_resource.hpp>
+
 namespace norvane_application_api::protocol {
 
 namespace {
 constexpr json::ParseOptions control_frame{.max_depth = json::control_frame_depth};
+constexpr std::uint32_t large_data_nodes = 4096;
 }  // namespace
 
 codec::Result<ServerHelloV1> read_server_hello(std::string_view line) {
@@ -24,7 +27,14 @@ codec::Result<ParsedReply> read_reply(std::string_view body) {
 
 MachineEnvelope to_wire(ParsedReply reply) {
   auto wire = envelope_detail::without_data<json::Value>(std::move(reply.envelope));
-  if (reply.envelope.data) wire.data = reply.document->to_value(reply.envelope.data->node);
+  if (!reply.envelope.data) return wire;
+  // A large data's tree is built in an arena of its own and let go as a whole: a reply of thousands of records
+  // otherwise spends as long in the allocator as in the building. A small one, which a caller may keep and
+  // change for a long time, is built as any other value.
+  const std::uint32_t node = reply.envelope.data->node;
+  const bool large = reply.document->node(node).end - node >= large_data_nodes;
+  wire.data = reply.document->to_value(
+      node, large ? boost::json::make_shared_resource<boost::json::monotonic_resource>() : boost::json::storage_ptr());
   return wire;
 }
 
