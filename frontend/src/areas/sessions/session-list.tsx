@@ -7,7 +7,7 @@ import { observationRead, readRequest, requestListQuery } from '../../client/ses
 import { FailureView } from '../../components/common';
 import { WindowedList } from '../../components/windowed-list';
 import { navigate } from '../../router';
-import { formatDateTime } from '../../format';
+import { formatDateTime, prepareDateTimes } from '../../format';
 import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../../names';
 import { t } from '../../texts';
 import { outcomeText } from './session-views';
@@ -110,8 +110,18 @@ export function SessionList({ plans }: { plans: PlanNames }) {
   const [failure, setFailure] = useState<unknown>(null);
   const latest = useRef(0);
   const [notice] = useState(takeListNotice);
-  // The models the rows name, each once: read again only when the rows change, not at each drawing.
-  const named = useMemo(() => [...new Set(rows.map((row) => row.model))], [rows]);
+  // The models the rows name, each once: read again only when the rows change, not at each drawing. Rows
+  // next to each other mostly name the same model, which is then added once.
+  const named = useMemo(() => {
+    const models = new Set<string | null>();
+    let last: string | null | undefined;
+    for (const row of rows) {
+      if (row.model === last) continue;
+      last = row.model;
+      models.add(last);
+    }
+    return [...models];
+  }, [rows]);
   const models = useModelNames(named);
 
   const load = async (word: string, from: string | null) => {
@@ -134,7 +144,11 @@ export function SessionList({ plans }: { plans: PlanNames }) {
             limit: sessionsPage,
             cursor: from,
           });
-    const answer = await observationRead(request);
+    const reading = observationRead(request);
+    // While the daemon answers, the time format of the rows is made: its first making takes much of the
+    // time a first drawing of the rows would.
+    prepareDateTimes();
+    const answer = await reading;
     if (mine !== latest.current) return;
     setLoading(false);
     if (!answer.ok) {
@@ -146,8 +160,13 @@ export function SessionList({ plans }: { plans: PlanNames }) {
     const found = sessionRows(data);
     setRows((shown) => {
       if (from === null) return found;
-      const known = new Set(shown.map((row) => row.id));
-      return [...shown, ...found.filter((row) => !known.has(row.id))];
+      // The rows already shown are passed over once, against the few new ones, each session shown once.
+      const fresh = new Set(found.map((row) => row.id));
+      for (const row of shown) {
+        if (fresh.size === 0) break;
+        fresh.delete(row.id);
+      }
+      return shown.concat(found.filter((row) => fresh.has(row.id)));
     });
     setCursor(nextCursor(data));
   };
