@@ -23,14 +23,14 @@ import {
 
 // The agent and plan of a row by name, in one text so that a long list stays quick to draw; the model
 // follows on its own.
-function rowNames(row: SessionRow, plans: PlanNames): string {
-  const names = [row.agent !== null ? agentName(row.agent) : null, row.plan !== null ? planName(plans, row.plan) : null];
+function rowNames(agent: string | null, plan: string | null, plans: PlanNames): string {
+  const names = [agent !== null ? agentName(agent) : null, plan !== null ? planName(plans, plan) : null];
   return names.filter((name) => name !== null).join(' · ');
 }
 
 // The ids behind those names, kept in a data attribute for support and tests, out of the user's sight.
-function rowIds(row: SessionRow): string | undefined {
-  const ids = [row.agent, row.plan].filter((id) => id !== null);
+function rowIds(agent: string | null, plan: string | null): string | undefined {
+  const ids = [agent, plan].filter((id) => id !== null);
   return ids.length > 0 ? ids.join(' · ') : undefined;
 }
 
@@ -55,27 +55,29 @@ function opener(rows: readonly SessionRow[]) {
 // once, most of them on the code's first run, and each component would add its own instance and diff step.
 // The parts after the names are one text where they are only text; the model is shown as ModelName shows it.
 function sessionLine(row: SessionRow, plans: PlanNames, models: ModelNames) {
-  const name = row.model !== null ? models.get(row.model) : undefined;
-  const outcome = row.outcome !== null ? outcomeText(row.outcome) : null;
-  const outcomeLead = row.outcome !== null ? separator(row.agent ?? row.plan ?? row.model) : '';
-  const when = row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : '';
+  // Each part is read once: a row read from a reply makes its parts when first asked for.
+  const { id, title, agent, plan, model, outcome: ended, when: at } = row;
+  const name = model !== null ? models.get(model) : undefined;
+  const outcome = ended !== null ? outcomeText(ended) : null;
+  const outcomeLead = ended !== null ? separator(agent ?? plan ?? model) : '';
+  const when = at !== null ? `${separator(agent ?? plan ?? model ?? ended)}${formatDateTime(at)}` : '';
   // What follows the model: the outcome and the time, as one text unless the outcome is the daemon's own word.
   const tail = outcome === null || typeof outcome === 'string' ? `${outcomeLead}${outcome ?? ''}${when}` : [outcomeLead, outcome, when];
   return [
-    <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
-      {row.title !== null ? <strong data-supplied>{row.title}</strong> : <strong>{sessionName(null, row.when)}</strong>}
+    <a href={`/sessions/${encodeURIComponent(id)}`} class="session-link">
+      {title !== null ? <strong data-supplied>{title}</strong> : <strong>{sessionName(null, at)}</strong>}
     </a>,
     ' ',
     <small class="muted">
-      {row.agent !== null || row.plan !== null ? <span data-supplied data-id={rowIds(row)}>{rowNames(row, plans)}</span> : null}
-      {row.model !== null ? separator(row.agent ?? row.plan) : null}
-      {row.model !== null ? (
+      {agent !== null || plan !== null ? <span data-supplied data-id={rowIds(agent, plan)}>{rowNames(agent, plan, plans)}</span> : null}
+      {model !== null ? separator(agent ?? plan) : null}
+      {model !== null ? (
         name !== undefined ? (
-          <span data-supplied data-id={row.model}>
+          <span data-supplied data-id={model}>
             {name}
           </span>
         ) : (
-          <code data-supplied>{row.model}</code>
+          <code data-supplied>{model}</code>
         )
       ) : null}
       {tail}
