@@ -59,14 +59,23 @@ const keepTimeTogether = (text: string) => text.replace(/(\d) (?=[AaPp]\.?[Mm]\.
 // rows: the format of the page's language is kept at hand rather than looked up for each.
 let dateTimeFormat: { locale: string; format: Intl.DateTimeFormat } | null = null;
 
-export function formatDateTime(value: unknown): string {
-  const time = typeof value === 'number' ? (Number.isFinite(value) ? new Date(value) : null) : readTime(value);
-  if (!time) return absent;
+function dateTimes(): Intl.DateTimeFormat {
   const locale = pageLocale();
   if (dateTimeFormat === null || dateTimeFormat.locale !== locale) {
     dateTimeFormat = { locale, format: dateFormat({ dateStyle: 'medium', timeStyle: 'short' }) };
   }
-  return keepTimeTogether(dateTimeFormat.format.format(time));
+  return dateTimeFormat.format;
+}
+
+export function formatDateTime(value: unknown): string {
+  const time = typeof value === 'number' ? (Number.isFinite(value) ? new Date(value) : null) : readTime(value);
+  if (!time) return absent;
+  return keepTimeTogether(dateTimes().format(time));
+}
+
+// The format of `formatDateTime` made ahead, while the page waits: its first making is slow in the engine.
+export function prepareDateTimes(): void {
+  dateTimes();
 }
 
 // A calendar day as the daemon writes one ("2025-12-16"): the same day wherever the computer is.

@@ -87,6 +87,30 @@ test('after a deletion the list says once that the session was deleted', async (
   host.remove();
 });
 
+// "Load more" adds the next page's sessions after those shown, leaving out the ones already shown.
+test.each<[string, string[], string[]]>([
+  ['a page that repeats some shown sessions', ['s3', 's4', 's2', 's5'], ['s1', 's2', 's3', 's4', 's5']],
+  ['a page of shown sessions only', ['s2', 's1'], ['s1', 's2', 's3']],
+])('load more: %s', async (_name, next, shown) => {
+  const page = (ids: string[], cursor: string | null) =>
+    JSON.stringify({ items: ids.map((id) => ({ session_id: id, title: `Title ${id}` })), next_cursor: cursor });
+  const answers = { observation_read: page(['s1', 's2', 's3'], 'c2') };
+  fakeBridge(answers);
+  const host = document.createElement('div');
+  document.body.append(host);
+  render(<SessionList plans={new Map()} />, host);
+  await until(() => host.querySelector('#sessions-more') !== null);
+  answers.observation_read = page(next, null);
+  (host.querySelector('#sessions-more') as HTMLButtonElement).click();
+  // The read is over once neither the button nor the words saying it is under way are shown.
+  await until(() => host.querySelector('#sessions-more') === null && host.querySelector('#sessions p:not([class])') === null);
+  expect([...host.querySelectorAll('#session-list li')].map((row) => row.getAttribute('data-session'))).toEqual(shown);
+  expect([...host.querySelectorAll('#session-list li strong')].map((title) => title.textContent)).toEqual(shown.map((id) => `Title ${id}`));
+  render(null, host);
+  host.remove();
+  delete window.__NORVANE__;
+});
+
 // A row's line under its title: the names, the model, the outcome and the time, each after a " · " when
 // something comes before it; a model the page has a name for shows the name, another its id as code; an
 // outcome the page has no words for shows the daemon's own, marked as supplied.

@@ -7,7 +7,7 @@ import { observationRead, readRequest, requestListQuery } from '../../client/ses
 import { FailureView } from '../../components/common';
 import { WindowedList } from '../../components/windowed-list';
 import { navigate } from '../../router';
-import { formatDateTime } from '../../format';
+import { formatDateTime, prepareDateTimes } from '../../format';
 import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../../names';
 import { t } from '../../texts';
 import { outcomeText } from './session-views';
@@ -23,14 +23,14 @@ import {
 
 // The agent and plan of a row by name, in one text so that a long list stays quick to draw; the model
 // follows on its own.
-function rowNames(row: SessionRow, plans: PlanNames): string {
-  const names = [row.agent !== null ? agentName(row.agent) : null, row.plan !== null ? planName(plans, row.plan) : null];
+function rowNames(agent: string | null, plan: string | null, plans: PlanNames): string {
+  const names = [agent !== null ? agentName(agent) : null, plan !== null ? planName(plans, plan) : null];
   return names.filter((name) => name !== null).join(' · ');
 }
 
 // The ids behind those names, kept in a data attribute for support and tests, out of the user's sight.
-function rowIds(row: SessionRow): string | undefined {
-  const ids = [row.agent, row.plan].filter((id) => id !== null);
+function rowIds(agent: string | null, plan: string | null): string | undefined {
+  const ids = [agent, plan].filter((id) => id !== null);
   return ids.length > 0 ? ids.join(' · ') : undefined;
 }
 
@@ -55,27 +55,29 @@ function opener(rows: readonly SessionRow[]) {
 // once, most of them on the code's first run, and each component would add its own instance and diff step.
 // The parts after the names are one text where they are only text; the model is shown as ModelName shows it.
 function sessionLine(row: SessionRow, plans: PlanNames, models: ModelNames) {
-  const name = row.model !== null ? models.get(row.model) : undefined;
-  const outcome = row.outcome !== null ? outcomeText(row.outcome) : null;
-  const outcomeLead = row.outcome !== null ? separator(row.agent ?? row.plan ?? row.model) : '';
-  const when = row.when !== null ? `${separator(row.agent ?? row.plan ?? row.model ?? row.outcome)}${formatDateTime(row.when)}` : '';
+  // Each part is read once: a row read from a reply makes its parts when first asked for.
+  const { id, title, agent, plan, model, outcome: ended, when: at } = row;
+  const name = model !== null ? models.get(model) : undefined;
+  const outcome = ended !== null ? outcomeText(ended) : null;
+  const outcomeLead = ended !== null ? separator(agent ?? plan ?? model) : '';
+  const when = at !== null ? `${separator(agent ?? plan ?? model ?? ended)}${formatDateTime(at)}` : '';
   // What follows the model: the outcome and the time, as one text unless the outcome is the daemon's own word.
   const tail = outcome === null || typeof outcome === 'string' ? `${outcomeLead}${outcome ?? ''}${when}` : [outcomeLead, outcome, when];
   return [
-    <a href={`/sessions/${encodeURIComponent(row.id)}`} class="session-link">
-      {row.title !== null ? <strong data-supplied>{row.title}</strong> : <strong>{sessionName(null, row.when)}</strong>}
+    <a href={`/sessions/${encodeURIComponent(id)}`} class="session-link">
+      {title !== null ? <strong data-supplied>{title}</strong> : <strong>{sessionName(null, at)}</strong>}
     </a>,
     ' ',
     <small class="muted">
-      {row.agent !== null || row.plan !== null ? <span data-supplied data-id={rowIds(row)}>{rowNames(row, plans)}</span> : null}
-      {row.model !== null ? separator(row.agent ?? row.plan) : null}
-      {row.model !== null ? (
+      {agent !== null || plan !== null ? <span data-supplied data-id={rowIds(agent, plan)}>{rowNames(agent, plan, plans)}</span> : null}
+      {model !== null ? separator(agent ?? plan) : null}
+      {model !== null ? (
         name !== undefined ? (
-          <span data-supplied data-id={row.model}>
+          <span data-supplied data-id={model}>
             {name}
           </span>
         ) : (
-          <code data-supplied>{row.model}</code>
+          <code data-supplied>{model}</code>
         )
       ) : null}
       {tail}
@@ -110,8 +112,18 @@ export function SessionList({ plans }: { plans: PlanNames }) {
   const [failure, setFailure] = useState<unknown>(null);
   const latest = useRef(0);
   const [notice] = useState(takeListNotice);
-  // The models the rows name, each once: read again only when the rows change, not at each drawing.
-  const named = useMemo(() => [...new Set(rows.map((row) => row.model))], [rows]);
+  // The models the rows name, each once: read again only when the rows change, not at each drawing. Rows
+  // next to each other mostly name the same model, which is then added once.
+  const named = useMemo(() => {
+    const models = new Set<string | null>();
+    let last: string | null | undefined;
+    for (const row of rows) {
+      if (row.model === last) continue;
+      last = row.model;
+      models.add(last);
+    }
+    return [...models];
+  }, [rows]);
   const models = useModelNames(named);
 
   const load = async (word: string, from: string | null) => {
@@ -134,7 +146,11 @@ export function SessionList({ plans }: { plans: PlanNames }) {
             limit: sessionsPage,
             cursor: from,
           });
-    const answer = await observationRead(request);
+    const reading = observationRead(request);
+    // While the daemon answers, the time format of the rows is made: its first making takes much of the
+    // time a first drawing of the rows would.
+    prepareDateTimes();
+    const answer = await reading;
     if (mine !== latest.current) return;
     setLoading(false);
     if (!answer.ok) {
@@ -146,8 +162,13 @@ export function SessionList({ plans }: { plans: PlanNames }) {
     const found = sessionRows(data);
     setRows((shown) => {
       if (from === null) return found;
-      const known = new Set(shown.map((row) => row.id));
-      return [...shown, ...found.filter((row) => !known.has(row.id))];
+      // The rows already shown are passed over once, against the few new ones, each session shown once.
+      const fresh = new Set(found.map((row) => row.id));
+      for (const row of shown) {
+        if (fresh.size === 0) break;
+        fresh.delete(row.id);
+      }
+      return shown.concat(found.filter((row) => fresh.has(row.id)));
     });
     setCursor(nextCursor(data));
   };

@@ -20,6 +20,20 @@ test.each<[string, string, string[], string | null]>([
   expect(nextCursor(data)).toBe(cursor);
 });
 
+// Each part of a row is the first of its members that is a text not empty, whatever member the reply uses.
+test.each<[string, string, Record<string, string | number | null>]>([
+  ['the usual members', '{"session_id":"s1","title":"One","agent_id":"a","plan_id":"p","native_model":"m","outcome":"failed","started_at_ms":7}',
+    { id: 's1', title: 'One', agent: 'a', plan: 'p', model: 'm', outcome: 'failed', when: 7 }],
+  ['empty members passed over', '{"session_id":"","id":"s2","title":"","summary":"Two","agent_id":"","agent_kind":"k","native_model":"","model_alias":"alias","state":"running"}',
+    { id: 's2', title: 'Two', agent: 'k', plan: null, model: 'alias', outcome: 'running', when: null }],
+  ['numbers as their digits', '{"id":42,"native_model":7,"created_at_ms":"9"}',
+    { id: '42', title: null, agent: null, plan: null, model: '7', outcome: null, when: 9 }],
+])('a row read from %s', (_name, item, parts) => {
+  const [row] = sessionRows(parseJson(`{"items":[${item}]}`));
+  const { id, title, agent, plan, model, outcome, when } = row!;
+  expect({ id, title, agent, plan, model, outcome, when }).toEqual(parts);
+});
+
 // A session is known by its start, as Home lists it, and by a later time only when it names no start.
 test.each<[string, string, number | null]>([
   ['started and active later', '{"session_id":"s","started_at_ms":1000,"last_activity_ms":601000}', 1000],

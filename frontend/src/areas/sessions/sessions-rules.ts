@@ -28,22 +28,24 @@ function text(value: Json | undefined): string | null {
 // is a list. A plain loop: a list of thousands of rows is read on the way to its first drawing.
 const listKeys = ['items', 'sessions', 'requests', 'entries', 'results'] as const;
 
-export function replyItems(data: Json | undefined): JsonRecord[] {
-  if (Array.isArray(data)) {
-    const items: JsonRecord[] = [];
-    for (const item of data) {
-      const each = record(item);
-      if (each !== null) items.push(each);
-    }
-    return items;
-  }
+function replyList(data: Json | undefined): readonly Json[] {
+  if (Array.isArray(data)) return data;
   const body = record(data);
   if (body === null) return [];
   for (const key of listKeys) {
     const list = body[key];
-    if (Array.isArray(list)) return replyItems(list);
+    if (Array.isArray(list)) return list;
   }
   return [];
+}
+
+export function replyItems(data: Json | undefined): JsonRecord[] {
+  const items: JsonRecord[] = [];
+  for (const item of replyList(data)) {
+    const each = record(item);
+    if (each !== null) items.push(each);
+  }
+  return items;
 }
 
 export function nextCursor(data: Json | undefined): string | null {
@@ -93,29 +95,78 @@ function timeOf(item: JsonRecord): number | null {
   return Number.isFinite(when) && when > 0 ? when : null;
 }
 
-// One list row; an item without a session identifier is left out.
-export function sessionRow(item: JsonRecord): SessionRow | null {
-  const id = first(item, idKeys);
-  if (id === null) return null;
-  return {
-    id,
-    title: first(item, titleKeys),
-    agent: first(item, agentKeys),
-    plan: first(item, planKeys),
-    model: first(item, modelKeys),
-    outcome: first(item, outcomeKeys),
-    when: timeOf(item),
-  };
+// A row of a reply reads its parts from the daemon's item when one is first asked for: a list of thousands
+// of sessions draws a few dozen rows, and needs of the others no more than their identifiers and models.
+type RowParts = Omit<SessionRow, 'id' | 'model'>;
+
+class ReplyRow implements SessionRow {
+  private parts: RowParts | null = null;
+
+  constructor(
+    readonly id: string,
+    readonly model: string | null,
+    private readonly item: JsonRecord,
+  ) {}
+
+  private read(): RowParts {
+    const item = this.item;
+    this.parts ??= {
+      title: first(item, titleKeys),
+      agent: first(item, agentKeys),
+      plan: first(item, planKeys),
+      outcome: first(item, outcomeKeys),
+      when: timeOf(item),
+    };
+    return this.parts;
+  }
+
+  get title(): string | null {
+    return this.read().title;
+  }
+
+  get agent(): string | null {
+    return this.read().agent;
+  }
+
+  get plan(): string | null {
+    return this.read().plan;
+  }
+
+  get outcome(): string | null {
+    return this.read().outcome;
+  }
+
+  get when(): number | null {
+    return this.read().when;
+  }
 }
 
+// A member read as `first` reads it, for the common case first: a text that is not empty.
+function firstOf(item: JsonRecord, keys: readonly string[]): string | null {
+  const own = item[keys[0]];
+  return typeof own === 'string' && own !== '' ? own : first(item, keys);
+}
+
+// One list row; an item without a session identifier is left out.
+export function sessionRow(item: JsonRecord): SessionRow | null {
+  const id = firstOf(item, idKeys);
+  return id === null ? null : new ReplyRow(id, firstOf(item, modelKeys), item);
+}
+
+// A reply's rows, each session once. One plain loop over the reply's list, since a list of thousands of
+// rows is read on the way to its first drawing.
 export function sessionRows(data: Json | undefined): SessionRow[] {
   const seen = new Set<string>();
   const rows: SessionRow[] = [];
-  for (const item of replyItems(data)) {
-    const row = sessionRow(item);
-    if (row === null || seen.has(row.id)) continue;
-    seen.add(row.id);
-    rows.push(row);
+  for (const each of replyList(data)) {
+    const item = record(each);
+    if (item === null) continue;
+    const id = firstOf(item, idKeys);
+    if (id === null) continue;
+    const known = seen.size;
+    seen.add(id);
+    if (seen.size === known) continue;
+    rows.push(new ReplyRow(id, firstOf(item, modelKeys), item));
   }
   return rows;
 }
