@@ -132,6 +132,12 @@ class DesktopApplication final : public Application {
       }
     }
     lifecycle::start_trace::mark("application");
+    // The set-up starts the daemon on a thread of the blocking pool; it comes before the shell, so that the
+    // daemon's spawn and its own start take the second core while this thread sets up the toolkit's
+    // settings and the web engine, before the engine's processes start and need both. The engine's
+    // switches are set in the environment first, while no other thread of ours reads it.
+    Shell::prepare_engine();
+    set_up();
     const AssetTable& assets = options_.assets != nullptr ? *options_.assets : embedded_assets();
     shell_ = Shell::create(assets,
                            ShellHooks{[this](Invocation& invocation) {
@@ -146,7 +152,6 @@ class DesktopApplication final : public Application {
                                         if (!closing_) request_exit(0);
                                       }},
                            root_private_ ? std::optional(*root_ / web_storage_name) : std::nullopt);
-    set_up();
     // The page is requested as soon as the start is known not to be refused: the engine starts its web
     // process and loads the page meanwhile, while the commands are bound below. No command can come before
     // this constructor returns to the main loop, which delivers the page's messages.

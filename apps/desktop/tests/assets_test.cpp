@@ -1,9 +1,13 @@
 #include "norvane/desktop/bridge/assets.hpp"
+#include "norvane/desktop/bridge/application_icon.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <norvane/testing/expected.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,26 @@ TEST(EmbeddedAssets, HasAnIndexPageAndKeepsEverythingElseUnderAssets) {
   EXPECT_EQ(embedded.serve("/index")->key, "/index.html");
   EXPECT_EQ(embedded.serve("/settings")->key, "/index.html");
   EXPECT_EQ(embedded.serve("/assets/absent.js")->key, "/index.html");
+}
+
+// The build embeds the icon already at the size the windows show it, so that a start decodes a small image
+// rather than scaling the full-size one on its main loop: a PNG of 256 by 256 pixels with alpha (its
+// header's width, height and colour type).
+TEST(EmbeddedIcon, IsAPngAtTheWindowIconSizeWithAlpha) {
+  const auto png = application_icon_png();
+  ASSERT_GE(png.size(), 26u);
+  const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  const auto number = [&](std::size_t at) {
+    return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
+           std::uint32_t{png[at + 3]};
+  };
+  EXPECT_EQ(number(16), 256u);
+  EXPECT_EQ(number(20), 256u);
+  // Eight bits a sample, red, green, blue and alpha.
+  EXPECT_EQ(png[24], 8);
+  EXPECT_EQ(png[25], 6);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -143,7 +144,8 @@ class GtkShell final : public Shell {
   std::optional<bool> pending_dark_;
   const AssetTable& assets_;
   ShellHooks hooks_;
-  std::string policy_;
+  // Made on a thread of its own while the shell sets up; waited for by the first document served.
+  std::shared_future<std::string> policy_;
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, Window> windows_;
   bool dialogs_closed_ = false;

@@ -69,7 +69,7 @@ void GtkShell::serve_page(WebKitURISchemeRequest* request, gpointer) {
   }
   std::vector<std::pair<std::string, std::string>> headers{{"Cache-Control", "no-store"}};
   if (served->is_html) {
-    headers.emplace_back("Content-Security-Policy", shell->policy_);
+    headers.emplace_back("Content-Security-Policy", shell->policy_.get());
   }
   const std::string_view bytes(reinterpret_cast<const char*>(served->bytes.data()), served->bytes.size());
   respond(request, 200, served->mime_type, bytes, headers);

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <future>
 #include <string_view>
 #include <utility>
 
@@ -18,10 +19,11 @@ namespace norvane_desktop::bridge {
 namespace gtk {
 namespace {
 
-// The size the window icon is loaded at. The embedded image is 1024 pixels square, which the toolkit's X11
+// The size the window icon is loaded at. The icon's image is 1024 pixels square, which the toolkit's X11
 // layer refuses as too large for the window manager's icon property (it takes at most 512 by 512), so the
 // windows showed no icon at all; decoded at full size it also held 4 MiB for the whole run. 256 pixels is the
-// largest size a panel or window switcher shows.
+// largest size a panel or window switcher shows. The build embeds the image at this size already (see the
+// desktop's CMakeLists.txt); the loader still asks for it, so that any other image is scaled to it too.
 constexpr int window_icon_size = 256;
 
 // Every window of the process shows the application's icon.
@@ -43,7 +45,10 @@ void set_default_icon() {
 GtkShell::GtkShell(const AssetTable& assets, ShellHooks hooks,
                    const std::optional<std::filesystem::path>& web_storage)
     : assets_(assets), hooks_(std::move(hooks)) {
-  policy_ = page_content_security_policy();
+  prepare_web_engine();
+  // The policy hashes the shell's scripts, some milliseconds of the main loop at a start; only the page's
+  // document needs it, served once the engine's web process runs.
+  policy_ = std::async(std::launch::async, &page_content_security_policy).share();
   current = this;
   (void)system_prefers_dark();
   context_ = new_web_context(web_storage);
@@ -222,6 +227,8 @@ bool is_page_document(std::string_view uri, std::string_view document) {
   const auto without_query = [](std::string_view address) { return address.substr(0, address.find_first_of("?#")); };
   return without_query(uri) == without_query(document);
 }
+
+void Shell::prepare_engine() { gtk::prepare_web_engine(); }
 
 std::unique_ptr<Shell> Shell::create(const AssetTable& assets, ShellHooks hooks,
                                      const std::optional<std::filesystem::path>& web_storage) {

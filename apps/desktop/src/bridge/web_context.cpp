@@ -138,9 +138,18 @@ bool software_rendering() {
   return software;
 }
 
+void prepare_web_engine() {
+  static const bool prepared = [] {
+    // Set before the probe's thread starts: the environment is changed while no thread of ours reads it.
+    if (software_rendering()) g_setenv(dmabuf_renderer_switch, "1", FALSE);
+    static_cast<void>(sandbox_probe());
+    return true;
+  }();
+  static_cast<void>(prepared);
+}
+
 WebKitWebContext* new_web_context(const std::optional<std::filesystem::path>& storage) {
-  // Set before the probe's thread starts: the environment is changed while no thread of ours reads it.
-  if (software_rendering()) g_setenv(dmabuf_renderer_switch, "1", FALSE);
+  prepare_web_engine();
   const std::shared_future<bool>& sandboxed = sandbox_probe();
   const auto folders = storage ? private_web_folders(*storage) : std::nullopt;
   WebKitWebsiteDataManager* manager =

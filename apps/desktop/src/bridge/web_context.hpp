@@ -17,6 +17,11 @@ namespace norvane_desktop::bridge::gtk {
 // hardware acceleration.
 bool software_rendering();
 
+// Starts what the first web context waits for (the sandbox's probe) and sets the engine's switches, as early
+// as the display is open: the probe then runs while the toolkit and the shell set themselves up. Once per
+// process; `new_web_context` does it too when it was not done.
+void prepare_web_engine();
+
 // A new web context with its own data manager; the caller owns the reference.
 WebKitWebContext* new_web_context(const std::optional<std::filesystem::path>& storage);
 

@@ -71,6 +71,10 @@ class Shell {
   // on disk.
   static std::unique_ptr<Shell> create(const AssetTable& assets, ShellHooks hooks,
                                        const std::optional<std::filesystem::path>& web_storage = std::nullopt);
+  // Needs GTK initialised. Sets the web engine's switches in the environment and starts the probe of its
+  // sandbox, once per process; `create` does it too. Called before any thread of ours that reads the
+  // environment starts, since the environment may change here.
+  static void prepare_engine();
   virtual ~Shell() = default;
 
   // Creates a window hidden or shown as the configuration says and starts loading its page.
