@@ -25,6 +25,7 @@
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/bridge/text_face.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
 #include "page_fixture.hpp"
 #include "window_test_support.hpp"
@@ -61,6 +62,24 @@ TEST_F(PageWindow, ShowsTheStartAndTheSnapshotOfTheStandIn) {
             "\"No agent plans yet.\"");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('catalog-error') === null"), "true");
   window_test::keep_screenshot(shell(), main_window_label, "page-window.png");
+}
+
+// The page names sans-serif alone for its text only where this system's fonts make that the same text as
+// its list; Chinese keeps its list, whose own face comes before the generic one.
+TEST_F(PageWindow, TheTextFaceDropsTheInterfaceFaceOnlyWhereFontconfigGivesTheSameFont) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const char* text_face =
+      "(() => { const root = document.documentElement; const lang = root.lang; root.lang = '%s';"
+      " const face = getComputedStyle(root).getPropertyValue('--font-text').trim(); root.lang = lang;"
+      " return face; })()";
+  const auto face_in = [&](const char* lang) {
+    std::string script(text_face);
+    script.replace(script.find("%s"), 2, lang);
+    return evaluate(shell(), script);
+  };
+  const bool alone = interface_face_is_sans_serif(&fontconfig_face);
+  EXPECT_EQ(face_in("en"), alone ? "\"sans-serif\"" : "\"system-ui, sans-serif\"");
+  EXPECT_EQ(face_in("zh-CN"), "\"system-ui, \\\"Noto Sans CJK SC\\\", sans-serif\"");
 }
 
 TEST_F(PageWindow, AFailedStartShowsItsCodeAndTheRecoveryAdvice) {

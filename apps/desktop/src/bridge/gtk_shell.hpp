@@ -146,6 +146,9 @@ class GtkShell final : public Shell {
   ShellHooks hooks_;
   // Made on a thread of its own while the shell sets up; waited for by the first document served.
   std::shared_future<std::string> policy_;
+  // Whether the page may name sans-serif alone for its text (text_face.hpp): fontconfig's first use is slow,
+  // so it too is found on a thread while the shell sets up, and waited for by the first window's scripts.
+  std::shared_future<bool> sans_serif_text_;
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, Window> windows_;
   bool dialogs_closed_ = false;

@@ -7,6 +7,7 @@
 
 #include "gtk_shell.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/desktop/bridge/text_face.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "page_scheme.hpp"
@@ -138,6 +139,10 @@ WebKitUserContentManager* GtkShell::new_content_manager(const std::string& label
   const std::string world(bridge_world_name);
   for (std::string_view script : shell_scripts()) add_script(script, nullptr);
   add_script(bridge_world_script(), world.c_str());
+  // In the shell's world too, so that the page's policy has no hash to add for it; the mark it leaves on the
+  // root element is the page's all the same.
+  const std::string face = text_face_script(sans_serif_text_.get());
+  if (!face.empty()) add_script(face, world.c_str());
   g_object_set_data_full(G_OBJECT(content), label_key, g_strdup(label.c_str()), g_free);
   // The handler exists only in the shell's world: the engine turns whatever is posted to it into a value in
   // this process, on the main loop, before the handler can look at it, so the page's scripts never post to

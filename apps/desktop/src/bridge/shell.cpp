@@ -10,6 +10,7 @@
 
 #include "gtk_shell.hpp"
 #include "norvane/desktop/bridge/application_icon.hpp"
+#include "norvane/desktop/bridge/text_face.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "page_scheme.hpp"
@@ -49,6 +50,8 @@ GtkShell::GtkShell(const AssetTable& assets, ShellHooks hooks,
   // The policy hashes the shell's scripts, some milliseconds of the main loop at a start; only the page's
   // document needs it, served once the engine's web process runs.
   policy_ = std::async(std::launch::async, &page_content_security_policy).share();
+  sans_serif_text_ =
+      std::async(std::launch::async, [] { return interface_face_is_sans_serif(&fontconfig_face); }).share();
   current = this;
   (void)system_prefers_dark();
   context_ = new_web_context(web_storage);
