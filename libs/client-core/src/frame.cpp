@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "norvane/domain/json/secret_memory.hpp"
 
 namespace norvane_client_core {
 
@@ -53,22 +56,29 @@ std::expected<void, FailureCode> write_bytes(int socket, std::string_view bytes,
   return {};
 }
 
-FrameReader::~FrameReader() { OPENSSL_cleanse(buffer_.data(), touched_); }
+FrameReader::~FrameReader() {
+  OPENSSL_cleanse(buffer_.data(), touched_);
+  norvane_domain::json::release_secret_block(long_, long_size_, long_touched_);
+}
 
 std::expected<void, FailureCode> FrameReader::fill() {
-  // The peer's answer seldom waits already: wait first, unless the last read filled the buffer and more of a
-  // long line is likely there. A read that finds nothing would only cost a call.
+  // The peer's answer seldom waits already: wait first, unless the last read filled the room there was and
+  // more of a long line is likely there. A read that finds nothing would only cost a call.
   bool wait_first = !filled_whole_;
   while (true) {
     if (wait_first) {
       if (auto ready = wait_ready(socket_, POLLIN, deadline_); !ready) return ready;
     }
-    ssize_t received = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
+    const std::size_t room = capacity() - end_;
+    ssize_t received = ::recv(socket_, data() + end_, room, 0);
     if (received > 0) {
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(received);
-      touched_ = std::max(touched_, end_);
-      filled_whole_ = end_ == buffer_.size();
+      end_ += static_cast<std::size_t>(received);
+      if (long_ != nullptr) {
+        long_touched_ = std::max(long_touched_, end_);
+      } else {
+        touched_ = std::max(touched_, end_);
+      }
+      filled_whole_ = static_cast<std::size_t>(received) == room;
       return {};
     }
     // The peer closed before the line was whole.
@@ -78,6 +88,24 @@ std::expected<void, FailureCode> FrameReader::fill() {
       return std::unexpected(FailureCode::transport_unavailable);
     }
   }
+}
+
+// Moves the unread bytes to the start of the storage; when they fill it, they move to a block of `limit`
+// bytes, which holds any line the limit lets through. Only the pages that reads reach are ever touched, so
+// the block costs what the line needs, and the line is never copied as it grows.
+void FrameReader::make_room(std::size_t limit) {
+  const std::size_t unread = end_ - begin_;
+  if (begin_ != 0) {
+    std::memmove(data(), data() + begin_, unread);
+    begin_ = 0;
+    end_ = unread;
+  }
+  if (end_ < capacity()) return;
+  char* block = norvane_domain::json::allocate_secret_block(limit);
+  std::memcpy(block, data(), unread);
+  norvane_domain::json::release_secret_block(std::exchange(long_, block), long_size_, long_touched_);
+  long_size_ = limit;
+  long_touched_ = unread;
 }
 
 namespace {
@@ -93,41 +121,28 @@ std::optional<std::size_t> content_length(std::string_view text) {
 }  // namespace
 
 std::expected<ReceivedLine, FailureCode> FrameReader::read(std::size_t limit) {
-  if (begin_ == end_) {
-    if (auto filled = fill(); !filled) return std::unexpected(filled.error());
-  }
-  // Mostly the whole line came in one read: it is handed out where it lies in the buffer.
-  {
-    const char* start = buffer_.data() + begin_;
-    const void* feed = std::memchr(start, '\n', end_ - begin_);
+  if (begin_ == end_) begin_ = end_ = 0;
+  // Only the bytes a read has added since are looked at again for the line feed.
+  std::size_t searched = begin_;
+  while (true) {
+    const void* feed = std::memchr(data() + searched, '\n', end_ - searched);
     if (feed) {
+      const char* start = data() + begin_;
       std::size_t chunk = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
       if (chunk > limit) return std::unexpected(FailureCode::frame_too_large);
       begin_ += chunk;
       auto length = content_length({start, chunk});
       if (!length) return std::unexpected(FailureCode::frame_invalid);
+      // The line is handed out where it lies: a long one is read into storage that holds it whole, so that
+      // it is never copied on its way.
       return ReceivedLine(std::string_view(start, *length));
     }
+    // Without its line feed the line already takes the whole limit: the line feed would pass it.
+    if (end_ - begin_ >= limit) return std::unexpected(FailureCode::frame_too_large);
+    if (end_ == capacity()) make_room(limit);
+    searched = end_;
+    if (auto filled = fill(); !filled) return std::unexpected(filled.error());
   }
-  // A failure drops `line`, which zeroes what was collected.
-  norvane_domain::json::BoundedBuffer line(limit, 256);
-  while (true) {
-    if (begin_ == end_) {
-      if (auto filled = fill(); !filled) return std::unexpected(filled.error());
-    }
-    const char* start = buffer_.data() + begin_;
-    std::size_t available = end_ - begin_;
-    const void* feed = std::memchr(start, '\n', available);
-    std::size_t chunk =
-        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1 : available;
-    if (chunk > limit - line.size()) return std::unexpected(FailureCode::frame_too_large);
-    line.append(start, chunk);
-    begin_ += chunk;
-    if (feed) break;
-  }
-  auto length = content_length(line.view());
-  if (!length) return std::unexpected(FailureCode::frame_invalid);
-  return ReceivedLine(std::move(line), *length);
 }
 
 }  // namespace norvane_client_core

@@ -98,6 +98,33 @@ TEST(Client, CallReturnsTheDaemonsEnvelope) {
   EXPECT_THAT(standin.journal(), ElementsAre("connection", hello_line, "request Echo " + first_request_id));
 }
 
+// Answers far longer than one read or one write of either side: the stand-in sends them in pieces as it
+// writes them, the client reads them whole; the data comes back as it went, escapes and all.
+TEST(Client, LongAnswersComeBackWhole) {
+  StandinProcess standin;
+  const auto records = [](std::size_t count) {
+    norvane_domain::json::Array items;
+    for (std::size_t index = 0; index < count; ++index) {
+      items.push_back(norvane_domain::json::Object{{"id", "item-" + std::to_string(index)},
+                                                   {"note", "quote \" and\nline " + std::to_string(index)},
+                                                   {"at", 1765900000000 - static_cast<std::int64_t>(index)}});
+    }
+    return norvane_domain::json::Value(std::move(items));
+  };
+  const norvane_domain::json::Value payloads[] = {
+      norvane_domain::json::String(std::string(65535, 'a')),
+      norvane_domain::json::String(std::string(65536, 'b')),
+      norvane_domain::json::String(std::string(300000, 'c') + "\"\\" + std::string(70000, 'd')),
+      records(20000),
+  };
+  for (const auto& payload : payloads) {
+    auto reply = client_for(standin).call_wire(request("Echo", payload));
+    ASSERT_TRUE(reply) << static_cast<int>(reply.error().code);
+    ASSERT_TRUE(reply->data);
+    EXPECT_EQ(norvane_domain::json::codec::to_compact(*reply->data), norvane_domain::json::codec::to_compact(payload));
+  }
+}
+
 TEST(Client, TheStandInRefusesARequestIdOfAnyOtherForm) {
   StandinProcess standin;
   const std::string digits = testing::request_id("id");

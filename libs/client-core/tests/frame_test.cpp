@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "norvane/platform/file_descriptor.hpp"
 
@@ -127,6 +128,30 @@ TEST(Frame, TwoLinesInOneReadLeaveTheSecondBuffered) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->view(), "{\"b\":2}");
   EXPECT_FALSE(reader.has_unread());
+}
+
+// A line longer than the reader's buffer, after a short one and before another that came with it: each is
+// read whole, and what followed the long one is still there for the next read.
+TEST(Frame, ALongLineLeavesWhatFollowsItBuffered) {
+  for (std::size_t length : {read_buffer_size - 4, read_buffer_size, 3 * read_buffer_size + 5, std::size_t{1} << 20}) {
+    SocketPair pair;
+    FrameReader reader(pair.reading.get(), soon());
+    std::string long_line(length, 'x');
+    long_line.front() = '[';
+    long_line.back() = ']';
+    std::string sent = "{}\n" + long_line + "\r\n{\"b\":2}\n";
+    std::thread writer([&] { pair.send(sent); });
+    // Each line is held only until the next read.
+    std::vector<std::string> lines;
+    for (int line = 0; line < 3; ++line) {
+      auto read = reader.read();
+      if (!read) break;
+      lines.emplace_back(read->view());
+    }
+    writer.join();
+    EXPECT_EQ(lines, (std::vector<std::string>{"{}", long_line, "{\"b\":2}"})) << length;
+    EXPECT_FALSE(reader.has_unread());
+  }
 }
 
 TEST(Frame, LineLimitCountsTheTerminator) {

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <charconv>
@@ -93,6 +94,59 @@ std::string frame_of(const Record& record) {
   std::string frame = codec::to_compact(record);
   frame.push_back('\n');
   return frame;
+}
+
+// Where a frame's text goes as it is written: to the socket in pieces, so that the start of a long answer is
+// on its way, and being read, while its end is still being written; the bytes are those frame_of holds. A
+// socket that fails takes nothing more.
+class SocketSink {
+ public:
+  explicit SocketSink(int socket) : socket_(socket) {}
+  SocketSink(const SocketSink&) = delete;
+  SocketSink& operator=(const SocketSink&) = delete;
+
+  void append(const char* bytes, std::size_t count) {
+    if (count > piece_.size() - size_) {
+      flush();
+      if (count >= piece_.size()) {
+        sent_ = sent_ && write_all(socket_, {bytes, count});
+        return;
+      }
+    }
+    std::memcpy(piece_.data() + size_, bytes, count);
+    size_ += count;
+  }
+  void push_back(char byte) {
+    if (size_ == piece_.size()) flush();
+    piece_[size_++] = byte;
+  }
+  // Sends what is left; whether every byte went.
+  bool finish() {
+    flush();
+    return sent_;
+  }
+
+ private:
+  void flush() {
+    if (size_ == 0) return;
+    sent_ = sent_ && write_all(socket_, {piece_.data(), size_});
+    size_ = 0;
+  }
+
+  int socket_;
+  bool sent_ = true;
+  std::size_t size_ = 0;
+  // Large enough that a long answer goes in few calls, small enough that its first piece leaves early.
+  std::array<char, 65536> piece_;
+};
+
+// Writes the record's frame straight to the socket.
+template <class Record>
+bool send_frame(int socket, const Record& record) {
+  SocketSink sink(socket);
+  codec::write_compact(record, sink);
+  sink.push_back('\n');
+  return sink.finish();
 }
 
 // The client hello last read on this worker's thread, with the line it came as. A client sends the same
@@ -209,7 +263,7 @@ class Connection {
     if (refused) logged();
     if (take_dropped_reply()) return;
     switch (options_.response) {
-      case ResponseMode::normal: send(frame_of(envelope)); return;
+      case ResponseMode::normal: send_frame(socket_, envelope); return;
       case ResponseMode::close: return;
       case ResponseMode::partial: send("{"); return;
       case ResponseMode::stall: reader_.drain(); return;

@@ -68,7 +68,8 @@ class FrameReader {
   FrameReader(const FrameReader&) = delete;
   FrameReader& operator=(const FrameReader&) = delete;
 
-  // The next line, valid until the next read or the reader's end: "transport_unavailable" on a socket error, "frame_invalid" at the end of the stream or
+  // The next line, valid until the next read or the reader's end (however long, it lies in the reader's own
+  // storage): "transport_unavailable" on a socket error, "frame_invalid" at the end of the stream or
   // for an empty line, "frame_too_large" past `limit` (the line feed counted), "deadline" when the deadline
   // passes first.
   std::expected<ReceivedLine, FailureCode> read(std::size_t limit = frame_limit);
@@ -77,15 +78,25 @@ class FrameReader {
   bool has_unread() const { return begin_ != end_; }
 
  private:
+  // Reads what the socket has into the room after the unread bytes.
   std::expected<void, FailureCode> fill();
+  // Room after the unread bytes, for a line of at most `limit` bytes; called when there is none.
+  void make_room(std::size_t limit);
+  char* data() { return long_ != nullptr ? long_ : buffer_.data(); }
+  std::size_t capacity() const { return long_ != nullptr ? long_size_ : buffer_.size(); }
 
   int socket_;
   Deadline deadline_;
+  // Lines are read into the buffer; one longer than it is read into a block of its own that holds the
+  // longest line allowed, which then takes the buffer's place for the rest of the connection.
   std::array<char, read_buffer_size> buffer_;
-  std::size_t begin_ = 0;
+  char* long_ = nullptr;
+  std::size_t long_size_ = 0;
+  std::size_t begin_ = 0;  // the unread bytes, in whichever of the two is in use
   std::size_t end_ = 0;
-  bool filled_whole_ = false;  // the last read took as much as the buffer holds
-  std::size_t touched_ = 0;    // how far reads have written into the buffer: what is zeroed at the end
+  bool filled_whole_ = false;    // the last read took all the room there was
+  std::size_t touched_ = 0;      // how far reads have written into the buffer: what is zeroed at the end
+  std::size_t long_touched_ = 0;  // the same for the block
 };
 
 // Writes the whole frame: "transport_unavailable" when the socket fails or takes nothing, "deadline" when
