@@ -72,9 +72,12 @@ bool plain_operation_name(std::string_view operation) {
          });
 }
 
-// Operations whose answers (followed or not) only read the state, unless a scripted reply stands in for them.
+// Operations whose answers (followed or not) only read the state, unless a scripted reply stands in for them:
+// after them the kept state is not written out again. For a state of thousands of sessions that would cost
+// more than the read, and hold the state from every other connection meanwhile.
 bool reads_only(std::string_view operation) {
-  return operation == "ListSessions" || operation == "GetSession" || operation == "GetClientServiceStatus";
+  return operation == "ListSessions" || operation == "GetSession" || operation == "GetClientServiceStatus" ||
+         operation == "ListModelMetadata";
 }
 
 // `only_read` is set when the answer decided changed nothing in the state.
