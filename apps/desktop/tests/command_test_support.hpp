@@ -302,9 +302,7 @@ class StandinCommandTest : public ::testing::Test {
     }
     return answer;
   }
-  static std::string text(const bridge::Answer& answer) {
-    return norvane_domain::json::to_compact(answer.body);
-  }
+  static std::string text(const bridge::Answer& answer) { return bridge::answer_text(answer); }
   static std::string native(std::string_view code) {
     return R"({"source":"native","code":")" + std::string(code) + R"("})";
   }

@@ -240,6 +240,39 @@ TEST_F(ObservationCommandsTest, EachViewReachesItsOperationWithAGrantOfItsKindAn
   }
 }
 
+// A page of thousands of nodes is handed on as the text of its data, written once from the reply; a short
+// data stays the value a caller may keep and change. Both give the page the same text the data writes.
+TEST_F(ObservationCommandsTest, ALongPageTravelsAsItsTextAndAShortDataAsItsValue) {
+  // Some 5,000 nodes, within what the stand-in's state takes from the environment.
+  json::Array sessions;
+  for (int i = 0; i < 400; ++i) {
+    sessions.push_back(
+        json::Object{{"session_id", "s-" + std::to_string(i)},
+                     {"title", "T\u00e9 \"q\"\\\n\x01 \xe4\xb8\xad " + std::to_string(i)},
+                     {"cost_micros", std::uint64_t{18446744073709551615ULL} - std::uint64_t(i)},
+                     {"delta", -i},
+                     {"share", i / 8.0 + 1e-9},
+                     {"tags", json::Array{}},
+                     {"facts", json::Object{{"nested", json::Array{json::Array{}, json::Object{}}}}}});
+  }
+  const json::Value page = json::Object{{"sessions", sessions}, {"next_cursor", nullptr}};
+  const json::Value small =
+      json::parse(R"({"zeta":[1,-2,2.5e-300,"\u00e9"],"alpha":{"b":null,"a":true}})").value();
+  start(json::to_compact(json::Object{{"data", json::Object{{"ListSessions", page}, {"GetValue", small}}}}));
+
+  const auto long_answer = read(read_request("sessions", R"({"from_ms":1,"to_ms":2,"limit":20000})"));
+  ASSERT_TRUE(long_answer.succeeded) << text(long_answer);
+  ASSERT_NE(long_answer.written, nullptr);
+  EXPECT_TRUE(long_answer.body.is_null());
+  EXPECT_EQ(text(long_answer), json::to_compact(page));
+
+  auto short_answer = read(read_request("value", R"({"from_ms":-5,"to_ms":0})"));
+  ASSERT_TRUE(short_answer.succeeded) << text(short_answer);
+  EXPECT_EQ(short_answer.written, nullptr);
+  EXPECT_EQ(text(short_answer), json::to_compact(small));
+  EXPECT_TRUE(json::equal(short_answer.body, small));
+}
+
 TEST_F(ObservationCommandsTest, AnUnreadableRequestIsTheShellsArgumentErrorAndReachesNothing) {
   start();
   const struct {

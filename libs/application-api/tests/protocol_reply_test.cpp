@@ -6,6 +6,7 @@
 #include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/application_api/protocol/handshake.hpp"
 #include "norvane/application_api/protocol/operation.hpp"
+#include "norvane/domain/json/write.hpp"
 
 namespace norvane_application_api::protocol {
 namespace {
@@ -101,6 +102,49 @@ TEST(ProtocolReply, WireFormHoldsTheCollapsedData) {
   EXPECT_EQ(wire, R"({"schema_version":{"major":2,"minor":0},"status":"accepted","data":{"a":[3,{"d":5}],)"
                   R"("b":{"c":2}},"warnings":[],"next_actions":[]})");
   EXPECT_EQ(wire, codec::to_compact(*read_envelope(body)));
+}
+
+// The data's text written from the parsed reply is the text its wire form's data writes, byte for byte,
+// whatever the data holds; only a data of thousands of nodes counts as large.
+TEST(ProtocolReply, DataTextIsTheWireDataWritten) {
+  std::string page = R"({"sessions":[)";
+  for (int i = 0; i < 1200; ++i) {
+    if (i != 0) page += ',';
+    page += R"({"session_id":"s-)" + std::to_string(i) + R"(","title":"\u00e9\"\\\n)" + std::to_string(i) +
+            R"(","cost_micros":)" + std::to_string(18446744073709551615ULL - i) + R"(,"delta":-)" +
+            std::to_string(i) + R"(,"share":)" + std::to_string(i) + R"(.125e-3,"tags":[])" +
+            (i % 100 == 0 ? R"(,"tags":["x"])" : "") + "}";
+  }
+  page += R"(],"next_cursor":null,"totals":{}})";
+  const struct {
+    std::string data;
+    bool large;
+  } cases[] = {
+      {"0", false},
+      {"-9223372036854775808", false},
+      {"18446744073709551615", false},
+      {"[1.5,-0.0,2E10,1e-7,-3.25e+300]", false},
+      {R"("\"\\\/\b\f\n\r\t\u0000\u001f \u00e9\u4e2d\ud83d\ude00 é中😀")", false},
+      {"[[],{},[[{}]],{\"a\":[]}]", false},
+      {R"({"a":1,"b":{"c":1,"c":[2,{"d":4,"d":5}]},"a":true})", false},
+      {R"( { "spaced" : [ 1 , 2 ] } )", false},
+      {page, true},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.data.substr(0, 80));
+    const std::string body = std::string(reply_head) + R"("data":)" + each.data + "}";
+    auto reply = read_reply(body);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(has_large_data(*reply), each.large);
+    const std::string text = data_text(*reply);
+    const MachineEnvelope wire = to_wire(std::move(*reply));
+    ASSERT_TRUE(wire.data);
+    EXPECT_EQ(text, json::to_compact(*wire.data));
+  }
+  // No data is not large.
+  auto without = read_reply(std::string(reply_head) + R"("data":null})");
+  ASSERT_TRUE(without);
+  EXPECT_FALSE(has_large_data(*without));
 }
 
 }  // namespace

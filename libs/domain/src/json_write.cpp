@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json_digits.hpp"
+#include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 
 namespace norvane_domain::json {
@@ -427,6 +428,83 @@ template <bool canonical, class Target>
   return p;
 }
 
+// A parsed subtree in compact text, written as write_value writes the collapsed tree Document::to_value
+// would build of it: a repeated member once, at its first place, with its last value.
+template <class Target>
+char* write_parsed_container(Out<Target>& out, const Document& document, std::uint32_t index, char* p);
+
+template <class Target>
+[[gnu::always_inline]] inline char* write_parsed(Out<Target>& out, const Document& document,
+                                                 std::uint32_t index, char* p) {
+  const Document::Node& node = document.node(index);
+  switch (node.kind) {
+    case Kind::null:
+      std::memcpy(p, "null", 4);
+      return p + 4;
+    case Kind::boolean:
+      if (node.boolean) {
+        std::memcpy(p, "true", 4);
+        return p + 4;
+      }
+      std::memcpy(p, "false", 5);
+      return p + 5;
+    case Kind::unsigned_integer:
+      return digits::write(node.unsigned_integer, p);
+    case Kind::negative_integer: {
+      // As a tree holds it, an int64 that write_value writes with its sign only below zero.
+      const std::int64_t number = node.negative_integer;
+      *p = '-';
+      p += number < 0 ? 1 : 0;
+      return digits::write(number < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(number)
+                                      : static_cast<std::uint64_t>(number),
+                           p);
+    }
+    case Kind::floating:
+      return p + format_double(node.floating, p);
+    case Kind::string:
+      return put_string<false>(out, document.string(node), p, false, 0);
+    case Kind::array:
+    case Kind::object:
+      break;
+  }
+  return write_parsed_container(out, document, index, p);
+}
+
+template <class Target>
+[[gnu::noinline]] char* write_parsed_container(Out<Target>& out, const Document& document,
+                                               std::uint32_t index, char* p) {
+  constexpr std::size_t room = Out<Target>::scalar_room;
+  const Document::Node& container = document.node(index);
+  if (container.kind == Kind::array) {
+    *p++ = '[';
+    for (std::uint32_t child = index + 1; child < container.end; child = document.node(child).end) {
+      p = out.room(p, room + 1);
+      *p = ',';
+      p += child == index + 1 ? 0 : 1;
+      p = write_parsed(out, document, child, p);
+    }
+    p = out.room(p, 1);
+    *p++ = ']';
+    return p;
+  }
+  *p++ = '{';
+  const auto member = [&](std::uint32_t child, bool first) {
+    p = put_string<true>(out, document.key(document.node(child)), p, !first, room);
+    p = write_parsed(out, document, child, p);
+  };
+  if (container.repeats) [[unlikely]] {
+    const std::vector<std::uint32_t> members = document.collapsed_members(index);
+    for (std::size_t i = 0; i < members.size(); ++i) member(members[i], i == 0);
+  } else {
+    for (std::uint32_t child = index + 1; child < container.end; child = document.node(child).end) {
+      member(child, child == index + 1);
+    }
+  }
+  p = out.room(p, 1);
+  *p++ = '}';
+  return p;
+}
+
 template <bool canonical, class Target>
 void write_text(Target& target, const Value& value) {
   Out<Target> out(target);
@@ -481,6 +559,11 @@ std::string to_compact(const Value& value) {
   out.reserve(128);
   write_compact(out, value);
   return out;
+}
+
+void write_compact(std::string& out, const Document& document, std::uint32_t index) {
+  Out<std::string> writer(out);
+  writer.finish(write_parsed(writer, document, index, writer.begin()));
 }
 
 void write_canonical(std::string& out, const Value& value) {

@@ -312,6 +312,53 @@ TEST(JsonWrite, CompactKeepsStoredOrderAndWritesNoWhiteSpace) {
   EXPECT_EQ(to_compact(*value), R"({"b":[1,{},[]],"a":null,"c":true})");
 }
 
+// A parsed document written straight from its nodes gives the text of its collapsed tree, for the whole
+// document and for every subtree in it.
+TEST(JsonWrite, ParsedSubtreeWritesAsItsCollapsedTree) {
+  const std::string long_text = [] {
+    std::string text;
+    for (int i = 0; i < 600; ++i) text += i % 7 == 0 ? "\\n\\\"\\u0001\\u00e9" : "abc\\/";
+    return text;
+  }();
+  const std::string cases[] = {
+      "null", "true", "false", "0", "-0", "-1", "18446744073709551615", "-9223372036854775808",
+      "9223372036854775808", "-0.0", "0.5", "-2.5e-7", "1E300", "1e-320", "123456789012345678901234567890",
+      "0.1", "-1.7976931348623157e308", R"("")", R"("plain")",
+      R"("\"\\\/\b\f\n\r\t\u0000\u001f\u007f")", R"("\u00e9\u4e2d\ud83d\ude00 é中😀")",
+      "\"" + long_text + "\"",
+      "[]", "{}", "[[],{},[[]],{\"a\":{}}]", R"({"":0,"a":[1,-2,2.5,"x"],"b":{"c":null}})",
+      R"( { "b" : [ 1 , { } , [ ] ] , "a" : null , "c" : true } )",
+      // Repeated members: once, at the first place, with the last value, at every level.
+      R"({"a":1,"b":2,"a":3})", R"({"a":{"x":1,"x":[2]},"b":0,"a":{"y":1,"y":2,"z":3,"y":4}})",
+      R"([{"k":[1],"k":"v"},{"k":1,"k":{"k":2,"k":3}}])", R"({"a\u0000":1,"a":2,"a\u0000":3})",
+  };
+  const auto check = [](const std::string& text) {
+    auto document = parse_document(text);
+    ASSERT_TRUE(document) << text;
+    for (std::uint32_t index = 0; index < document->size(); ++index) {
+      std::string written = "prefix";
+      write_compact(written, *document, index);
+      EXPECT_EQ(written, "prefix" + to_compact(document->to_value(index))) << text << " at " << index;
+    }
+  };
+  for (const std::string& text : cases) check(text);
+
+  // A long page of records, larger than the writer's buffer many times over.
+  std::string page = R"({"sessions":[)";
+  for (int i = 0; i < 3000; ++i) {
+    if (i != 0) page += ',';
+    page += R"({"id":"s-)" + std::to_string(i) + R"(","title":"T\u00e9 \"q\" )" + std::to_string(i) +
+            R"(","cost":)" + std::to_string(i * 0.25) + R"(,"n":-)" + std::to_string(i) +
+            R"(,"tags":[],"meta":{},"seen":18446744073709551615,"seen":)" + std::to_string(i) + "}";
+  }
+  page += R"(],"next":null})";
+  auto document = parse_document(page);
+  ASSERT_TRUE(document);
+  std::string written;
+  write_compact(written, *document, 0);
+  EXPECT_EQ(written, to_compact(document->to_value(0)));
+}
+
 TEST(JsonWrite, CanonicalSortsMembersByUtf8Bytes) {
   Object object;
   for (const char* name : {"é", "z", "aa", "a", "B"}) object[name] = 1;

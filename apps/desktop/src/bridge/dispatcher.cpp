@@ -8,6 +8,7 @@
 #include <boost/json/memory_resource.hpp>
 
 #include "norvane/client_core/frame.hpp"
+#include "norvane/domain/json/write.hpp"
 #include "norvane/host_runtime/gateway_listener.hpp"
 #include "norvane/host_runtime/subscription_proxy.hpp"
 #include "norvane/product_session/authority.hpp"
@@ -288,6 +289,18 @@ class WipingResource final : public boost::json::memory_resource {
 };
 
 }  // namespace
+
+WrittenAnswer::WrittenAnswer(std::string text, bool known_utf8)
+    : held_(std::move(text)), known_utf8_(known_utf8) {
+  held_.push_back('\0');
+}
+
+WrittenAnswer::~WrittenAnswer() { OPENSSL_cleanse(held_.data(), held_.size()); }
+
+std::string answer_text(const Answer& answer) {
+  if (answer.written) return std::string(answer.written->text());
+  return norvane_domain::json::to_compact(answer.body);
+}
 
 std::size_t CommandSpec::argument_count() const {
   return static_cast<std::size_t>(

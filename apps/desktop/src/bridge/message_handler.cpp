@@ -30,7 +30,7 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
     return;
   }
   lifecycle::start_trace::mark("answer");
-  const std::string text = norvane_domain::json::to_compact(answer->body);
+  const std::string text = answer_text(*answer);
   JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* ok = jsc_value_new_boolean(context, answer->succeeded ? TRUE : FALSE);
   GBytes* bytes = g_bytes_new(text.data(), text.size());
@@ -51,7 +51,7 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
 // page reads it with its lossless reader. Used for a text that is not UTF-8, which a call's arguments cannot
 // carry.
 std::string late_answer_script(std::string_view ticket, const Answer& answer) {
-  std::string text = norvane_domain::json::to_compact(answer.body);
+  std::string text = answer_text(answer);
   std::string script;
   script.reserve(text.size() + text.size() / 8 + 96);
   script += "window.";
@@ -66,20 +66,18 @@ std::string late_answer_script(std::string_view ticket, const Answer& answer) {
 }
 
 GVariant* late_answer_arguments(std::string_view ticket, const Answer& answer) {
-  auto text = std::make_unique<std::string>(norvane_domain::json::to_compact(answer.body));
-  if (!g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
-    OPENSSL_cleanse(text->data(), text->size());
+  // A string's bytes as the variant holds them: the text and its closing NUL, wiped once the engine has let
+  // them go. A written answer is handed over as it is held, without a copy.
+  auto written = answer.written ? answer.written : std::make_shared<const WrittenAnswer>(answer_text(answer));
+  const std::string_view text = written->text();
+  if (!written->known_utf8() && !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
     return nullptr;
   }
-  // A string's bytes as the variant holds them: the text and its closing NUL, wiped once the engine has let
-  // them go.
-  text->push_back('\0');
-  std::string* held = text.release();
-  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
-    auto* kept = static_cast<std::string*>(data);
-    OPENSSL_cleanse(kept->data(), kept->size());
-    delete kept;
-  }, held);
+  const std::string_view held = written->with_nul();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      held.data(), held.size(),
+      [](gpointer data) { delete static_cast<std::shared_ptr<const WrittenAnswer>*>(data); },
+      new std::shared_ptr<const WrittenAnswer>(std::move(written)));
   GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
   g_bytes_unref(bytes);
   const std::string ticket_text(ticket);

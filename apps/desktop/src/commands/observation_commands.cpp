@@ -1,5 +1,6 @@
 #include "norvane/desktop/commands/observation_commands.hpp"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,7 +16,7 @@ namespace read_context = norvane_product_session::commands::read_context;
 using norvane_application_api::client_access::ClientServiceStatusV1;
 using norvane_application_api::observation_read::ObservationCapacityUpdateV1;
 using norvane_application_api::observation_read::ObservationReadRequestV2;
-using norvane_domain::json::Value;
+using read_context::ObservationData;
 
 namespace {
 
@@ -55,18 +56,26 @@ bridge::Answer observation_read(const CommandFrame& frame, const bridge::Command
   auto request = argument<ObservationReadRequestV2>(call, "request");
   if (!request) return std::move(request).error();
   if (auto refused = refuse_other_windows(call)) return std::move(*refused);
-  auto data = frame.optimistic_read<Value>(
+  auto data = frame.optimistic_read<ObservationData>(
       call.window_label, control::ControlOperation::observation_read, false,
       [&request](const read_context::ReadContext& context, const ClientServiceStatusV1& service) {
         return context.read_observation(*request, service);
       },
-      [](ProductSession&, const ClientServiceStatusV1&, std::optional<Value> read) -> Result<Value> {
+      [](ProductSession&, const ClientServiceStatusV1&,
+         std::optional<ObservationData> read) -> Result<ObservationData> {
         if (!read)
           return std::unexpected(
               DesktopFailure::from(norvane_product_session::failure::response_data_missing));
         return std::move(*read);
       });
-  return answer_of(call, std::move(data));
+  if (!data) return failure_answer(call, data.error());
+  // The daemon's data is the answer as it came: a long one already as its text, UTF-8 as the reply it was
+  // written from.
+  if (data->text) {
+    return bridge::Answer{true, nullptr,
+                          std::make_shared<const bridge::WrittenAnswer>(std::move(*data->text), true)};
+  }
+  return success_answer(std::move(data->value));
 }
 
 void bind_observation_commands(bridge::Dispatcher& dispatcher, std::shared_ptr<const CommandFrame> frame) {

@@ -1,6 +1,7 @@
 #include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/application_api/protocol/handshake.hpp"
 #include "norvane/domain/json/parse.hpp"
+#include "norvane/domain/json/write.hpp"
 
 #include <boost/json/monotonic_resource.hpp>
 
@@ -25,17 +26,29 @@ codec::Result<ParsedReply> read_reply(std::string_view body) {
   return reply;
 }
 
+bool has_large_data(const ParsedReply& reply) {
+  if (!reply.envelope.data) return false;
+  const std::uint32_t node = reply.envelope.data->node;
+  return reply.document->node(node).end - node >= large_data_nodes;
+}
+
 MachineEnvelope to_wire(ParsedReply reply) {
-  auto wire = envelope_detail::without_data<json::Value>(std::move(reply.envelope));
-  if (!reply.envelope.data) return wire;
   // A large data's tree is built in an arena of its own and let go as a whole: a reply of thousands of records
   // otherwise spends as long in the allocator as in the building. A small one, which a caller may keep and
   // change for a long time, is built as any other value.
-  const std::uint32_t node = reply.envelope.data->node;
-  const bool large = reply.document->node(node).end - node >= large_data_nodes;
+  const bool large = has_large_data(reply);
+  auto wire = envelope_detail::without_data<json::Value>(std::move(reply.envelope));
+  if (!reply.envelope.data) return wire;
   wire.data = reply.document->to_value(
-      node, large ? boost::json::make_shared_resource<boost::json::monotonic_resource>() : boost::json::storage_ptr());
+      reply.envelope.data->node,
+      large ? boost::json::make_shared_resource<boost::json::monotonic_resource>() : boost::json::storage_ptr());
   return wire;
+}
+
+std::string data_text(const ParsedReply& reply) {
+  std::string text;
+  json::write_compact(text, *reply.document, reply.envelope.data->node);
+  return text;
 }
 
 codec::Result<MachineEnvelope> read_envelope(std::string_view body) {

@@ -1,5 +1,8 @@
 #include "norvane/product_session/commands/read_context.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "norvane/application_api/observation_read/operations.hpp"
 #include "norvane/product_session/session.hpp"
 
@@ -65,17 +68,34 @@ std::expected<SessionLock, DesktopFailure> ReadContext::lock_same_session(const 
   return lock;
 }
 
-std::expected<std::optional<norvane_domain::json::Value>, DesktopFailure> ReadContext::read_observation(
+std::expected<std::optional<ObservationData>, DesktopFailure> ReadContext::read_observation(
     const norvane_application_api::observation_read::ObservationReadRequestV2& request,
     const ClientServiceStatusV1& service) const {
   namespace observation_read = norvane_application_api::observation_read;
+  namespace protocol = norvane_application_api::protocol;
   auto grant = authority_->register_observation(request, service.revisions);
   if (!grant) return std::unexpected(DesktopFailure::from(grant.error()));
-  auto reply = session::protected_query<norvane_domain::json::Value>(
+  auto reply = session::protected_call(
       client_, observation_read::observation_operation(request.intent).operation, request, std::move(*grant));
   if (!reply) return std::unexpected(std::move(reply).error());
-  if (reply->error) return std::unexpected(DesktopFailure::backend(std::move(*reply)));
-  return std::move(reply->data);
+  // A long list is most of the read's cost: its text is written once, from the parsed reply, where its tree
+  // would otherwise be built only to be written out again.
+  if (auto* parsed = std::get_if<protocol::ParsedReply>(&*reply);
+      parsed != nullptr && !parsed->envelope.error && protocol::has_large_data(*parsed)) {
+    return ObservationData{nullptr, protocol::data_text(*parsed)};
+  }
+  auto wire = std::visit(
+      [](auto&& answer) -> protocol::MachineEnvelope {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(answer)>, protocol::ParsedReply>) {
+          return protocol::to_wire(std::move(answer));
+        } else {
+          return std::move(answer);
+        }
+      },
+      std::move(*reply));
+  if (wire.error) return std::unexpected(DesktopFailure::backend(std::move(wire)));
+  if (!wire.data) return std::nullopt;
+  return ObservationData{std::move(*wire.data), std::nullopt};
 }
 
 }  // namespace norvane_product_session::commands::read_context

@@ -87,19 +87,40 @@ Result<Response> query(const Client& client, std::string_view operation, const R
   return std::move(*record);
 }
 
-// One request carrying the grant the caller registered for exactly this payload, under a fresh request id.
-// The grant's text is wiped when the request is released, after its one call. The reply comes back as the
-// daemon sent it, an error included; data that does not read as Response is the transport's failure.
-template <class Response, class Payload>
-Result<norvane_application_api::protocol::MachineEnvelopeV2<Response>> protected_query(
-    const Client& client, std::string_view operation, const Payload& payload, authority::SecretText grant) {
+// The request of one call that carries the grant the caller registered for exactly this payload, under a
+// fresh request id. The grant's text is wiped when the request is released, after its one call.
+template <class Payload>
+Result<norvane_client_core::LocalControlWireRequestV2> protected_request(std::string_view operation,
+                                                                         const Payload& payload,
+                                                                         authority::SecretText grant) {
   namespace protocol = norvane_application_api::protocol;
   auto request_id = random_id();
   if (!request_id) return std::unexpected(DesktopFailure::from(request_id.error()));
-  auto request = norvane_client_core::protected_request(
+  return norvane_client_core::protected_request(
       operation, *request_id, payload,
       protocol::ProtectedClientGrantV2{protocol::PrincipalKind::desktop, std::move(grant)});
-  auto reply = norvane_client_core::call_typed<Response>(client, std::move(request));
+}
+
+// One such call. The reply comes back as the daemon sent it, an error included; data that does not read as
+// Response is the transport's failure.
+template <class Response, class Payload>
+Result<norvane_application_api::protocol::MachineEnvelopeV2<Response>> protected_query(
+    const Client& client, std::string_view operation, const Payload& payload, authority::SecretText grant) {
+  auto request = protected_request(operation, payload, std::move(grant));
+  if (!request) return std::unexpected(std::move(request).error());
+  auto reply = norvane_client_core::call_typed<Response>(client, std::move(*request));
+  if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
+  return std::move(*reply);
+}
+
+// The same call, its reply as the client gave it: parsed, its data not yet read, or (from a dispatcher in
+// the process) its wire form.
+template <class Payload>
+Result<norvane_client_core::CallReply> protected_call(const Client& client, std::string_view operation,
+                                                      const Payload& payload, authority::SecretText grant) {
+  auto request = protected_request(operation, payload, std::move(grant));
+  if (!request) return std::unexpected(std::move(request).error());
+  auto reply = client.call(std::move(*request));
   if (!reply) return std::unexpected(DesktopFailure::transport(reply.error()));
   return std::move(*reply);
 }

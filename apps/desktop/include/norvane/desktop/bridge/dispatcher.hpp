@@ -58,11 +58,36 @@ std::size_t body_limit(const CommandSpec& spec);
 // The longest body any command takes; the page's bridge refuses longer arguments before sending them.
 std::size_t largest_body_limit();
 
-// One answer per invocation: the success value, or the failure value in the command's failure form.
+// A command's answer written as JSON text already, kept with a closing NUL after it (a string as the web view
+// takes it) and wiped once its last holder lets it go. `known_utf8` says the text is UTF-8 by the way it was
+// made (written from text a strict reader took), so that nobody looks at its bytes again to find out.
+class WrittenAnswer {
+ public:
+  explicit WrittenAnswer(std::string text, bool known_utf8 = false);
+  WrittenAnswer(const WrittenAnswer&) = delete;
+  WrittenAnswer& operator=(const WrittenAnswer&) = delete;
+  ~WrittenAnswer();
+
+  std::string_view text() const { return std::string_view(held_.data(), held_.size() - 1); }
+  // The text and its closing NUL.
+  std::string_view with_nul() const { return held_; }
+  bool known_utf8() const { return known_utf8_; }
+
+ private:
+  std::string held_;
+  bool known_utf8_;
+};
+
+// One answer per invocation: the success value, or the failure value in the command's failure form. A body
+// that is a long text handed on unchanged travels as its text alone (`written`, the body then null).
 struct Answer {
   bool succeeded = false;
   boost::json::value body;
+  std::shared_ptr<const WrittenAnswer> written = nullptr;
 };
+
+// The answer's JSON text as the page receives it: the written text, or the body's compact text.
+std::string answer_text(const Answer& answer);
 
 struct Invocation {
   std::string command;

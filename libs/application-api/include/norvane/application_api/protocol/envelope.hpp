@@ -107,6 +107,15 @@ codec::Result<ParsedReply> read_reply(std::string_view body);
 // The wire form of a parsed reply: its data collapsed into a value (a repeated member keeps its last value).
 MachineEnvelope to_wire(ParsedReply reply);
 
+// Whether the reply has data of thousands of nodes, the size whose tree to_wire builds in an arena of its
+// own.
+bool has_large_data(const ParsedReply& reply);
+
+// The compact text of the reply's data, which it must have: the same text as json::to_compact of
+// to_wire(reply).data, written straight from the parsed text without the value tree in between. It is UTF-8,
+// as the reader takes no other text (nor a lone surrogate's escape).
+std::string data_text(const ParsedReply& reply);
+
 namespace envelope_detail {
 // Every member but the data, moved into an envelope of another data type.
 template <class Data>

@@ -140,6 +140,11 @@ void write_string(Out& out, std::string_view text) {
 void write_compact(std::string& out, const Value& value);
 std::string to_compact(const Value& value);
 
+class Document;
+// Compact text of a parsed subtree: the same text as write_compact of document.to_value(index), written
+// straight from the parsed document without building the tree.
+void write_compact(std::string& out, const Document& document, std::uint32_t index);
+
 // Canonical text: compact text with every object's members sorted by name as unsigned UTF-8 bytes. The
 // tree is not changed.
 void write_canonical(std::string& out, const Value& value);

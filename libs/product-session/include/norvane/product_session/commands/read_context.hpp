@@ -4,6 +4,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "norvane/application_api/client_access/service_status.hpp"
 #include "norvane/application_api/observation_read/request.hpp"
@@ -32,6 +33,14 @@ struct SessionCopy {
   std::shared_ptr<authority::SessionAuthority> authority;
 };
 
+// An observation read's data as the daemon sent it, handed on unchanged: its value, or, for data of thousands
+// of nodes, only the compact text that value writes (UTF-8), made straight from the reply without the value
+// tree.
+struct ObservationData {
+  norvane_domain::json::Value value;
+  std::optional<std::string> text;
+};
+
 // None when the slot is empty (the start failed or the session was taken out at shutdown).
 std::optional<SessionCopy> copy_session(const SessionScope& scope);
 
@@ -54,7 +63,7 @@ class ReadContext {
   // as the operation its view names. Answers the reply's data (none when it carried none); a reply with an
   // error is the backend failure. The grant's text is wiped on every path once it was registered; the
   // registration itself is left to lapse.
-  std::expected<std::optional<norvane_domain::json::Value>, DesktopFailure> read_observation(
+  std::expected<std::optional<ObservationData>, DesktopFailure> read_observation(
       const norvane_application_api::observation_read::ObservationReadRequestV2& request,
       const ClientServiceStatusV1& service) const;
 
