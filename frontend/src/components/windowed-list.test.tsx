@@ -154,3 +154,35 @@ test('rows are placed by their measured heights, or by the height given', async 
   expect(at[at.length - 1]).toBe(500 + 2 * (600 / 20));
   expect(gaps(fixed.box)).toEqual([at[0] * 20, (1_000 - at[at.length - 1] - 1) * 20]);
 });
+
+test('measured rows keep their heights where another list holds them', async () => {
+  // Row n is 40, 50 or 60 pixels high once drawn; a row not yet drawn takes the measured rows' average.
+  const heightOf = (text: string) => 40 + (Number(text.replace('row ', '')) % 3) * 10;
+  const measured = new Set<string>();
+  const { box, scrollTo } = scrollingBox((row) => {
+    measured.add(row.textContent ?? '');
+    return heightOf(row.textContent ?? '');
+  });
+  const rowOf = (item: string) => <span>{item}</span>;
+  const draw = async (items: string[]) => {
+    render(<WindowedList items={items} keyOf={(item) => item} row={rowOf} list={{ id: 'fixed-list' }} />, box);
+    await Promise.resolve();
+  };
+  // Where row `index` of `items` begins, and the list's height, as every row placed one after another.
+  const topOf = (items: string[], index: number) => {
+    const average = [...measured].reduce((sum, key) => sum + heightOf(key), 0) / measured.size;
+    return items.slice(0, index).reduce((sum, key) => sum + (measured.has(key) ? heightOf(key) : average), 0);
+  };
+  const items = Array.from({ length: 1_000 }, (_, index) => `row ${index}`);
+  await draw(items);
+  scrollTo(100 + 600 * 50);
+  await draw(items);
+  // The same rows in another order, and two new ones: the rows measured stand by their own heights.
+  const other = ['row 1000', ...items.slice(500), ...items.slice(0, 500), 'row 1001'];
+  await draw(other);
+  await draw(other);
+  const drawn = drawnIndexes(box);
+  const [before, after] = gaps(box);
+  expect(before).toBeCloseTo(topOf(other, drawn[0]), 6);
+  expect(after).toBeCloseTo(topOf(other, other.length) - topOf(other, drawn[drawn.length - 1] + 1), 6);
+});

@@ -51,13 +51,39 @@ function viewOf(list: Element, scroller: Element | null): View {
   return { top: scroller.getBoundingClientRect().top - listTop, height };
 }
 
-// The first index whose row ends below `position`.
-function indexAt(offsets: Float64Array, position: number): number {
+// Where the rows stand: every row as high as the estimate, but for the rows measured (only rows once drawn
+// are, a few dozen of a long list), each of which adds its difference from the estimate to the rows after
+// it. A row's top is then found from its index alone, and placing a list costs what it measured, not its
+// length.
+interface Placing {
+  count: number;
+  estimate: number;
+  // The indexes of the measured rows in the list, ascending, and the sum of their differences from the
+  // estimate up to each.
+  measured: number[];
+  added: number[];
+}
+
+// The top of row `index` (the list's whole height for `count`).
+function topOf(placing: Placing, index: number): number {
+  const { measured, added } = placing;
   let low = 0;
-  let high = offsets.length - 1;
+  let high = measured.length;
   while (low < high) {
     const middle = (low + high) >> 1;
-    if (offsets[middle + 1] <= position) low = middle + 1;
+    if (measured[middle] < index) low = middle + 1;
+    else high = middle;
+  }
+  return index * placing.estimate + (low > 0 ? added[low - 1] : 0);
+}
+
+// The first index whose row ends below `position`.
+function indexAt(placing: Placing, position: number): number {
+  let low = 0;
+  let high = placing.count;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (topOf(placing, middle + 1) <= position) low = middle + 1;
     else high = middle;
   }
   return low;
@@ -92,31 +118,62 @@ export function WindowedList<T>({
   const [focused, setFocused] = useState<string | null>(null);
   const windowed = items.length > whole;
 
-  // The top of each row and the list's whole height (the last entry).
-  const offsets = useMemo(() => {
-    const tops = new Float64Array(items.length + 1);
-    if (!windowed) return tops;
+  // Where each measured row was last seen in the list, so that a list drawn again, or grown at its end,
+  // finds its measured rows without looking through all of its rows; and, for the list last looked through,
+  // the measured rows it does not hold.
+  const seenAt = useRef(new Map<string, number>());
+  const lookedThrough = useRef<{ items: readonly T[]; absent: Set<string> } | null>(null);
+
+  const placing = useMemo((): Placing => {
+    const known = heights.current;
     let estimate = rowHeight ?? estimatedHeight;
-    if (rowHeight === undefined && heights.current.size > 0) {
+    const placed: number[] = [];
+    if (windowed && rowHeight === undefined && known.size > 0) {
       let sum = 0;
-      for (const height of heights.current.values()) sum += height;
-      estimate = sum / heights.current.size;
+      for (const height of known.values()) sum += height;
+      estimate = sum / known.size;
+      const absent = lookedThrough.current?.items === items ? lookedThrough.current.absent : null;
+      let found = true;
+      for (const key of known.keys()) {
+        if (absent?.has(key)) continue;
+        const at = seenAt.current.get(key);
+        if (at === undefined || at >= items.length || keyOf(items[at]) !== key) {
+          found = false;
+          break;
+        }
+        placed.push(at);
+      }
+      // A measured row not where it was seen (the list is another one): the list is looked through once.
+      if (!found) {
+        placed.length = 0;
+        const missing = new Set(known.keys());
+        for (let index = 0; index < items.length; index += 1) {
+          const key = keyOf(items[index]);
+          if (!known.has(key)) continue;
+          placed.push(index);
+          seenAt.current.set(key, index);
+          missing.delete(key);
+        }
+        lookedThrough.current = { items, absent: missing };
+      }
+      placed.sort((one, other) => one - other);
     }
-    // Before any row was measured every row takes the same height: no look-up for each of them.
-    const known = rowHeight === undefined && heights.current.size > 0 ? heights.current : null;
-    for (let index = 0; index < items.length; index += 1) {
-      const height = known === null ? estimate : (known.get(keyOf(items[index])) ?? estimate);
-      tops[index + 1] = tops[index] + height;
+    const added: number[] = [];
+    let sum = 0;
+    for (const index of placed) {
+      sum += (known.get(keyOf(items[index])) ?? estimate) - estimate;
+      added.push(sum);
     }
-    return tops;
+    return { count: items.length, estimate, measured: placed, added };
   }, [items, windowed, rowHeight, estimatedHeight, measured]);
+  const top = (index: number) => topOf(placing, index);
 
   let first = 0;
   let last = items.length;
   if (windowed) {
     const margin = view.height;
-    first = indexAt(offsets, Math.max(0, view.top - margin));
-    last = Math.min(items.length, indexAt(offsets, view.top + view.height + margin) + 1);
+    first = indexAt(placing, Math.max(0, view.top - margin));
+    last = Math.min(items.length, indexAt(placing, view.top + view.height + margin) + 1);
   }
 
   const follow = () => {
@@ -137,6 +194,7 @@ export function WindowedList<T>({
       if (item === undefined) continue;
       const height = child.getBoundingClientRect().height;
       const key = keyOf(item);
+      seenAt.current.set(key, Number(index));
       if (height > 0 && Math.abs((heights.current.get(key) ?? 0) - height) > 0.5) {
         heights.current.set(key, height);
         changed = true;
@@ -185,7 +243,12 @@ export function WindowedList<T>({
   });
 
   const drawn: number[] = [];
-  const focusedIndex = windowed && focused !== null ? items.findIndex((item) => keyOf(item) === focused) : -1;
+  const focusedAt = focused !== null ? seenAt.current.get(focused) : undefined;
+  const focusedIndex = !windowed || focused === null
+    ? -1
+    : focusedAt !== undefined && focusedAt < items.length && keyOf(items[focusedAt]) === focused
+      ? focusedAt
+      : items.findIndex((item) => keyOf(item) === focused);
   if (focusedIndex >= 0 && focusedIndex < first) drawn.push(focusedIndex);
   for (let index = first; index < last; index += 1) drawn.push(index);
   if (focusedIndex >= last) drawn.push(focusedIndex);
@@ -193,8 +256,8 @@ export function WindowedList<T>({
   const children: ComponentChildren[] = [];
   let reached = 0;
   for (const index of drawn) {
-    if (windowed && offsets[index] > offsets[reached]) {
-      children.push(<Gap key={`gap-${reached}`} height={offsets[index] - offsets[reached]} />);
+    if (windowed && top(index) > top(reached)) {
+      children.push(<Gap key={`gap-${reached}`} height={top(index) - top(reached)} />);
     }
     const item = items[index];
     children.push(
@@ -204,8 +267,8 @@ export function WindowedList<T>({
     );
     reached = index + 1;
   }
-  if (windowed && offsets[items.length] > offsets[reached]) {
-    children.push(<Gap key="gap-end" height={offsets[items.length] - offsets[reached]} />);
+  if (windowed && top(items.length) > top(reached)) {
+    children.push(<Gap key="gap-end" height={top(items.length) - top(reached)} />);
   }
 
   return (
