@@ -99,14 +99,20 @@ function timeOf(item: JsonRecord): number | null {
 // of sessions draws a few dozen rows, and needs of the others no more than their identifiers and models.
 type RowParts = Omit<SessionRow, 'id' | 'model'>;
 
+// Its members are set in the constructor alone, none declared with a value: a long list makes thousands of
+// rows at once, and a member given a value where it is declared is defined by a step of its own for each.
 class ReplyRow implements SessionRow {
-  private parts: RowParts | null = null;
+  declare readonly id: string;
+  declare readonly model: string | null;
+  private declare readonly item: JsonRecord;
+  private declare parts: RowParts | null;
 
-  constructor(
-    readonly id: string,
-    readonly model: string | null,
-    private readonly item: JsonRecord,
-  ) {}
+  constructor(id: string, model: string | null, item: JsonRecord) {
+    this.id = id;
+    this.model = model;
+    this.item = item;
+    this.parts = null;
+  }
 
   private read(): RowParts {
     const item = this.item;
