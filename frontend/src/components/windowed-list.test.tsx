@@ -186,3 +186,18 @@ test('measured rows keep their heights where another list holds them', async () 
   expect(before).toBeCloseTo(topOf(other, drawn[0]), 6);
   expect(after).toBeCloseTo(topOf(other, other.length) - topOf(other, drawn[drawn.length - 1] + 1), 6);
 });
+
+test('the first frame draws the rows in view, the rows below them follow once it is drawn', async () => {
+  const { box } = scrollingBox();
+  render(<SessionRows rows={sessions(20_000)} />, box);
+  await Promise.resolve();
+  // The list stands 100 pixels below the top of a box 600 high: 13 rows of 39 pixels reach its bottom.
+  const first = drawnIndexes(box);
+  expect(first).toEqual(Array.from({ length: 13 }, (_, index) => index));
+  expect(gaps(box)).toEqual([(20_000 - 13) * 39]);
+  await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 20)));
+  const settled = drawnIndexes(box);
+  expect(settled.length).toBeGreaterThan(13 + 600 / 39);
+  expect(settled[0]).toBe(0);
+  expect(gaps(box)).toEqual([(20_000 - settled.length) * 39]);
+});

@@ -1,8 +1,9 @@
-// A list that draws only the rows in view, and a viewport's height of rows on either side of it, so that a
-// list of tens of thousands of rows opens and grows as quickly as a short one. The rows keep their place in
-// the page's own scrolling (the nearest scrolling ancestor, or the window): the rows not drawn are stood in
-// for by empty, hidden items of their height, so the scroll bar and the scroll position stay as they would be
-// with every row drawn, and rows added at the end leave the rows in view where they are.
+// A list that draws only the rows in view, and a viewport's height of rows on either side of it (once its
+// first frame is drawn, or it is scrolled), so that a list of tens of thousands of rows opens and grows as
+// quickly as a short one. The rows keep their place in the page's own scrolling (the nearest scrolling
+// ancestor, or the window): the rows not drawn are stood in for by empty, hidden items of their height, so
+// the scroll bar and the scroll position stay as they would be with every row drawn, and rows added at the
+// end leave the rows in view where they are.
 //
 // Each drawn row says its place in the whole list (aria-posinset of aria-setsize), so that a screen reader
 // tells "row 5,120 of 20,000" though only a few dozen are in the document. A row that holds the keyboard focus
@@ -116,6 +117,9 @@ export function WindowedList<T>({
   const [measured, setMeasured] = useState(0);
   const [view, setView] = useState<View>(() => ({ top: 0, height: typeof window !== 'undefined' ? window.innerHeight : 800 }));
   const [focused, setFocused] = useState<string | null>(null);
+  // The first frame of a windowed list draws only the rows in view; the rows a viewport's height either
+  // side, there for a scroll to find drawn, follow once that frame is drawn.
+  const [aside, setAside] = useState(false);
   const windowed = items.length > whole;
 
   // Where each measured row was last seen in the list, so that a list drawn again, or grown at its end,
@@ -171,7 +175,7 @@ export function WindowedList<T>({
   let first = 0;
   let last = items.length;
   if (windowed) {
-    const margin = view.height;
+    const margin = aside ? view.height : 0;
     first = indexAt(placing, Math.max(0, view.top - margin));
     last = Math.min(items.length, indexAt(placing, view.top + view.height + margin) + 1);
   }
@@ -210,6 +214,11 @@ export function WindowedList<T>({
     if (list === null || !windowed) return undefined;
     scroller.current = scrollerOf(list);
     const target: EventTarget = scroller.current ?? window;
+    // A scroll before the first frame is drawn wants the rows either side at once.
+    const scrolled = () => {
+      setAside(true);
+      follow();
+    };
     const resized = () => {
       measure();
       follow();
@@ -223,17 +232,30 @@ export function WindowedList<T>({
       const next = event.relatedTarget as Node | null;
       if (next === null || !list.contains(next)) setFocused(null);
     };
-    target.addEventListener('scroll', follow, { passive: true });
+    target.addEventListener('scroll', scrolled, { passive: true });
     window.addEventListener('resize', resized);
     list.addEventListener('focusin', entered);
     list.addEventListener('focusout', left);
     return () => {
-      target.removeEventListener('scroll', follow);
+      target.removeEventListener('scroll', scrolled);
       window.removeEventListener('resize', resized);
       list.removeEventListener('focusin', entered);
       list.removeEventListener('focusout', left);
     };
   }, [windowed, items]);
+
+  useLayoutEffect(() => {
+    if (!windowed || aside) return undefined;
+    // A task queued from a frame's callback runs once that frame was drawn.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setAside(true));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, [windowed, aside]);
 
   // After each drawing: the drawn rows' heights, and where the list now stands in view. A list drawn whole
   // is measured too, so that once it grows past `whole` its rows keep their places and the scroll its own.
