@@ -44,6 +44,13 @@ describe('the quick read of plain answers', () => {
     ['exponents', '[1e2,1.5e-7,1E+3,1e20,9.5e15,1e400,1e-400]'],
     ['sixteen digits and more', '[1234567890123456,9007199254740991,9007199254740993,1234567.123456789012]'],
     ['keywords and nesting', '{"x":[true,false,null,[[]],{}],"y":{"z":[-1,2]}}'],
+    ['identifiers with a digit before an e', '{"items":[{"id":"3e9f1e2d","at":1765900000000},{"id":"9e99","at":2}]}'],
+    ['white space before numbers', '{"a" : \n 9007199254740993, "b":[ 1.0000000000000000001 ,\t10000000000000000001e-19],"c":\r\n2.5}'],
+    ['a number a double holds in a string, one it does not outside', '{"note":"took: 1.5s","revision":18446744073709551615}'],
+    ['a number a double does not hold in a string only', '{"note":"limit: 12345678901234567890, [1e400]","at":[1.5,-2e3]}'],
+    ['a bare number', '12345678901234567890'],
+    ['a bare number after white space', ' \n1e400'],
+    ['a bare short number', '-42'],
   ])('%s', (_name, text) => {
     expect(parseJson(text)).toEqual(parse(text, null, parseNumber));
   });

@@ -12,9 +12,12 @@ export function parseNumber(text: string): number | LosslessNumber {
 }
 
 const shortInteger = /^-?\d{1,15}$/;
-// A number that is not a short integer has a fraction or an exponent after a digit, or 16 digits or more: a
-// text without either anywhere (in its strings too) holds short integers only.
-const longOrFractional = /\d(?:[.eE]|\d{15})/;
+// A number that is not a short integer has a fraction or an exponent after its first digits, or 16 digits or
+// more. Outside a string a number begins the text or follows a '[', ',' or ':' and perhaps white space: the
+// places where one of those begins, with the number's characters from there (in strings too, where they may
+// be only text). The engine's own search finds them without a step of this code for each character.
+const notShortAfterMark = /[[,:]\s*(?=-?\d(?:\d{0,14}[.eE]|\d{15}))([-+.\deE]+)/g;
+const numberFirst = /^\s*[-\d]/;
 
 function inNumber(code: number): boolean {
   // digits, '+', '-', '.', 'e', 'E'
@@ -22,10 +25,25 @@ function inNumber(code: number): boolean {
 }
 
 // Whether every number outside the text's strings is one a double holds exactly, as `parseNumber` decides
-// it. Strings are passed over whole (the engine finds their quotes), so a digit inside one is never taken for
-// a number; a text whose last string does not end is left to the lossless reader.
+// it. Only a number that is not a short integer and follows a mark (`notShortAfterMark`) can be another: when
+// each of those is one a double holds, wherever it stands, so is every number; else the text is read
+// through (`plainNumbersOutsideStrings`) to tell one in a string from one outside.
 function plainNumbers(text: string): boolean {
-  if (!longOrFractional.test(text)) return true;
+  if (numberFirst.test(text)) return plainNumbersOutsideStrings(text);
+  notShortAfterMark.lastIndex = 0;
+  for (let found = notShortAfterMark.exec(text); found !== null; found = notShortAfterMark.exec(text)) {
+    if (!isSafeNumber(found[1])) {
+      notShortAfterMark.lastIndex = 0;
+      return plainNumbersOutsideStrings(text);
+    }
+  }
+  return true;
+}
+
+// The same read through the text: strings are passed over whole (the engine finds their quotes), so a digit
+// inside one is never taken for a number; a text whose last string does not end is left to the lossless
+// reader.
+function plainNumbersOutsideStrings(text: string): boolean {
   const end = text.length;
   let at = 0;
   while (at < end) {

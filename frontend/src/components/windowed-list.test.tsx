@@ -154,3 +154,50 @@ test('rows are placed by their measured heights, or by the height given', async 
   expect(at[at.length - 1]).toBe(500 + 2 * (600 / 20));
   expect(gaps(fixed.box)).toEqual([at[0] * 20, (1_000 - at[at.length - 1] - 1) * 20]);
 });
+
+test('measured rows keep their heights where another list holds them', async () => {
+  // Row n is 40, 50 or 60 pixels high once drawn; a row not yet drawn takes the measured rows' average.
+  const heightOf = (text: string) => 40 + (Number(text.replace('row ', '')) % 3) * 10;
+  const measured = new Set<string>();
+  const { box, scrollTo } = scrollingBox((row) => {
+    measured.add(row.textContent ?? '');
+    return heightOf(row.textContent ?? '');
+  });
+  const rowOf = (item: string) => <span>{item}</span>;
+  const draw = async (items: string[]) => {
+    render(<WindowedList items={items} keyOf={(item) => item} row={rowOf} list={{ id: 'fixed-list' }} />, box);
+    await Promise.resolve();
+  };
+  // Where row `index` of `items` begins, and the list's height, as every row placed one after another.
+  const topOf = (items: string[], index: number) => {
+    const average = [...measured].reduce((sum, key) => sum + heightOf(key), 0) / measured.size;
+    return items.slice(0, index).reduce((sum, key) => sum + (measured.has(key) ? heightOf(key) : average), 0);
+  };
+  const items = Array.from({ length: 1_000 }, (_, index) => `row ${index}`);
+  await draw(items);
+  scrollTo(100 + 600 * 50);
+  await draw(items);
+  // The same rows in another order, and two new ones: the rows measured stand by their own heights.
+  const other = ['row 1000', ...items.slice(500), ...items.slice(0, 500), 'row 1001'];
+  await draw(other);
+  await draw(other);
+  const drawn = drawnIndexes(box);
+  const [before, after] = gaps(box);
+  expect(before).toBeCloseTo(topOf(other, drawn[0]), 6);
+  expect(after).toBeCloseTo(topOf(other, other.length) - topOf(other, drawn[drawn.length - 1] + 1), 6);
+});
+
+test('the first frame draws the rows in view, the rows below them follow once it is drawn', async () => {
+  const { box } = scrollingBox();
+  render(<SessionRows rows={sessions(20_000)} />, box);
+  await Promise.resolve();
+  // The list stands 100 pixels below the top of a box 600 high: 13 rows of 39 pixels reach its bottom.
+  const first = drawnIndexes(box);
+  expect(first).toEqual(Array.from({ length: 13 }, (_, index) => index));
+  expect(gaps(box)).toEqual([(20_000 - 13) * 39]);
+  await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 20)));
+  const settled = drawnIndexes(box);
+  expect(settled.length).toBeGreaterThan(13 + 600 / 39);
+  expect(settled[0]).toBe(0);
+  expect(gaps(box)).toEqual([(20_000 - settled.length) * 39]);
+});

@@ -1,8 +1,9 @@
-// A list that draws only the rows in view, and a viewport's height of rows on either side of it, so that a
-// list of tens of thousands of rows opens and grows as quickly as a short one. The rows keep their place in
-// the page's own scrolling (the nearest scrolling ancestor, or the window): the rows not drawn are stood in
-// for by empty, hidden items of their height, so the scroll bar and the scroll position stay as they would be
-// with every row drawn, and rows added at the end leave the rows in view where they are.
+// A list that draws only the rows in view, and a viewport's height of rows on either side of it (once its
+// first frame is drawn, or it is scrolled), so that a list of tens of thousands of rows opens and grows as
+// quickly as a short one. The rows keep their place in the page's own scrolling (the nearest scrolling
+// ancestor, or the window): the rows not drawn are stood in for by empty, hidden items of their height, so
+// the scroll bar and the scroll position stay as they would be with every row drawn, and rows added at the
+// end leave the rows in view where they are.
 //
 // Each drawn row says its place in the whole list (aria-posinset of aria-setsize), so that a screen reader
 // tells "row 5,120 of 20,000" though only a few dozen are in the document. A row that holds the keyboard focus
@@ -51,13 +52,39 @@ function viewOf(list: Element, scroller: Element | null): View {
   return { top: scroller.getBoundingClientRect().top - listTop, height };
 }
 
-// The first index whose row ends below `position`.
-function indexAt(offsets: Float64Array, position: number): number {
+// Where the rows stand: every row as high as the estimate, but for the rows measured (only rows once drawn
+// are, a few dozen of a long list), each of which adds its difference from the estimate to the rows after
+// it. A row's top is then found from its index alone, and placing a list costs what it measured, not its
+// length.
+interface Placing {
+  count: number;
+  estimate: number;
+  // The indexes of the measured rows in the list, ascending, and the sum of their differences from the
+  // estimate up to each.
+  measured: number[];
+  added: number[];
+}
+
+// The top of row `index` (the list's whole height for `count`).
+function topOf(placing: Placing, index: number): number {
+  const { measured, added } = placing;
   let low = 0;
-  let high = offsets.length - 1;
+  let high = measured.length;
   while (low < high) {
     const middle = (low + high) >> 1;
-    if (offsets[middle + 1] <= position) low = middle + 1;
+    if (measured[middle] < index) low = middle + 1;
+    else high = middle;
+  }
+  return index * placing.estimate + (low > 0 ? added[low - 1] : 0);
+}
+
+// The first index whose row ends below `position`.
+function indexAt(placing: Placing, position: number): number {
+  let low = 0;
+  let high = placing.count;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (topOf(placing, middle + 1) <= position) low = middle + 1;
     else high = middle;
   }
   return low;
@@ -90,33 +117,67 @@ export function WindowedList<T>({
   const [measured, setMeasured] = useState(0);
   const [view, setView] = useState<View>(() => ({ top: 0, height: typeof window !== 'undefined' ? window.innerHeight : 800 }));
   const [focused, setFocused] = useState<string | null>(null);
+  // The first frame of a windowed list draws only the rows in view; the rows a viewport's height either
+  // side, there for a scroll to find drawn, follow once that frame is drawn.
+  const [aside, setAside] = useState(false);
   const windowed = items.length > whole;
 
-  // The top of each row and the list's whole height (the last entry).
-  const offsets = useMemo(() => {
-    const tops = new Float64Array(items.length + 1);
-    if (!windowed) return tops;
+  // Where each measured row was last seen in the list, so that a list drawn again, or grown at its end,
+  // finds its measured rows without looking through all of its rows; and, for the list last looked through,
+  // the measured rows it does not hold.
+  const seenAt = useRef(new Map<string, number>());
+  const lookedThrough = useRef<{ items: readonly T[]; absent: Set<string> } | null>(null);
+
+  const placing = useMemo((): Placing => {
+    const known = heights.current;
     let estimate = rowHeight ?? estimatedHeight;
-    if (rowHeight === undefined && heights.current.size > 0) {
+    const placed: number[] = [];
+    if (windowed && rowHeight === undefined && known.size > 0) {
       let sum = 0;
-      for (const height of heights.current.values()) sum += height;
-      estimate = sum / heights.current.size;
+      for (const height of known.values()) sum += height;
+      estimate = sum / known.size;
+      const absent = lookedThrough.current?.items === items ? lookedThrough.current.absent : null;
+      let found = true;
+      for (const key of known.keys()) {
+        if (absent?.has(key)) continue;
+        const at = seenAt.current.get(key);
+        if (at === undefined || at >= items.length || keyOf(items[at]) !== key) {
+          found = false;
+          break;
+        }
+        placed.push(at);
+      }
+      // A measured row not where it was seen (the list is another one): the list is looked through once.
+      if (!found) {
+        placed.length = 0;
+        const missing = new Set(known.keys());
+        for (let index = 0; index < items.length; index += 1) {
+          const key = keyOf(items[index]);
+          if (!known.has(key)) continue;
+          placed.push(index);
+          seenAt.current.set(key, index);
+          missing.delete(key);
+        }
+        lookedThrough.current = { items, absent: missing };
+      }
+      placed.sort((one, other) => one - other);
     }
-    // Before any row was measured every row takes the same height: no look-up for each of them.
-    const known = rowHeight === undefined && heights.current.size > 0 ? heights.current : null;
-    for (let index = 0; index < items.length; index += 1) {
-      const height = known === null ? estimate : (known.get(keyOf(items[index])) ?? estimate);
-      tops[index + 1] = tops[index] + height;
+    const added: number[] = [];
+    let sum = 0;
+    for (const index of placed) {
+      sum += (known.get(keyOf(items[index])) ?? estimate) - estimate;
+      added.push(sum);
     }
-    return tops;
+    return { count: items.length, estimate, measured: placed, added };
   }, [items, windowed, rowHeight, estimatedHeight, measured]);
+  const top = (index: number) => topOf(placing, index);
 
   let first = 0;
   let last = items.length;
   if (windowed) {
-    const margin = view.height;
-    first = indexAt(offsets, Math.max(0, view.top - margin));
-    last = Math.min(items.length, indexAt(offsets, view.top + view.height + margin) + 1);
+    const margin = aside ? view.height : 0;
+    first = indexAt(placing, Math.max(0, view.top - margin));
+    last = Math.min(items.length, indexAt(placing, view.top + view.height + margin) + 1);
   }
 
   const follow = () => {
@@ -137,6 +198,7 @@ export function WindowedList<T>({
       if (item === undefined) continue;
       const height = child.getBoundingClientRect().height;
       const key = keyOf(item);
+      seenAt.current.set(key, Number(index));
       if (height > 0 && Math.abs((heights.current.get(key) ?? 0) - height) > 0.5) {
         heights.current.set(key, height);
         changed = true;
@@ -152,6 +214,11 @@ export function WindowedList<T>({
     if (list === null || !windowed) return undefined;
     scroller.current = scrollerOf(list);
     const target: EventTarget = scroller.current ?? window;
+    // A scroll before the first frame is drawn wants the rows either side at once.
+    const scrolled = () => {
+      setAside(true);
+      follow();
+    };
     const resized = () => {
       measure();
       follow();
@@ -165,17 +232,30 @@ export function WindowedList<T>({
       const next = event.relatedTarget as Node | null;
       if (next === null || !list.contains(next)) setFocused(null);
     };
-    target.addEventListener('scroll', follow, { passive: true });
+    target.addEventListener('scroll', scrolled, { passive: true });
     window.addEventListener('resize', resized);
     list.addEventListener('focusin', entered);
     list.addEventListener('focusout', left);
     return () => {
-      target.removeEventListener('scroll', follow);
+      target.removeEventListener('scroll', scrolled);
       window.removeEventListener('resize', resized);
       list.removeEventListener('focusin', entered);
       list.removeEventListener('focusout', left);
     };
   }, [windowed, items]);
+
+  useLayoutEffect(() => {
+    if (!windowed || aside) return undefined;
+    // A task queued from a frame's callback runs once that frame was drawn.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setAside(true));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, [windowed, aside]);
 
   // After each drawing: the drawn rows' heights, and where the list now stands in view. A list drawn whole
   // is measured too, so that once it grows past `whole` its rows keep their places and the scroll its own.
@@ -185,7 +265,12 @@ export function WindowedList<T>({
   });
 
   const drawn: number[] = [];
-  const focusedIndex = windowed && focused !== null ? items.findIndex((item) => keyOf(item) === focused) : -1;
+  const focusedAt = focused !== null ? seenAt.current.get(focused) : undefined;
+  const focusedIndex = !windowed || focused === null
+    ? -1
+    : focusedAt !== undefined && focusedAt < items.length && keyOf(items[focusedAt]) === focused
+      ? focusedAt
+      : items.findIndex((item) => keyOf(item) === focused);
   if (focusedIndex >= 0 && focusedIndex < first) drawn.push(focusedIndex);
   for (let index = first; index < last; index += 1) drawn.push(index);
   if (focusedIndex >= last) drawn.push(focusedIndex);
@@ -193,8 +278,8 @@ export function WindowedList<T>({
   const children: ComponentChildren[] = [];
   let reached = 0;
   for (const index of drawn) {
-    if (windowed && offsets[index] > offsets[reached]) {
-      children.push(<Gap key={`gap-${reached}`} height={offsets[index] - offsets[reached]} />);
+    if (windowed && top(index) > top(reached)) {
+      children.push(<Gap key={`gap-${reached}`} height={top(index) - top(reached)} />);
     }
     const item = items[index];
     children.push(
@@ -204,8 +289,8 @@ export function WindowedList<T>({
     );
     reached = index + 1;
   }
-  if (windowed && offsets[items.length] > offsets[reached]) {
-    children.push(<Gap key="gap-end" height={offsets[items.length] - offsets[reached]} />);
+  if (windowed && top(items.length) > top(reached)) {
+    children.push(<Gap key="gap-end" height={top(items.length) - top(reached)} />);
   }
 
   return (

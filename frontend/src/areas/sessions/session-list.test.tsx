@@ -91,6 +91,7 @@ test('after a deletion the list says once that the session was deleted', async (
 test.each<[string, string[], string[]]>([
   ['a page that repeats some shown sessions', ['s3', 's4', 's2', 's5'], ['s1', 's2', 's3', 's4', 's5']],
   ['a page of shown sessions only', ['s2', 's1'], ['s1', 's2', 's3']],
+  ['a page that repeats one of its own sessions', ['s4', 's1', 's4', 's5', 's4'], ['s1', 's2', 's3', 's4', 's5']],
 ])('load more: %s', async (_name, next, shown) => {
   const page = (ids: string[], cursor: string | null) =>
     JSON.stringify({ items: ids.map((id) => ({ session_id: id, title: `Title ${id}` })), next_cursor: cursor });

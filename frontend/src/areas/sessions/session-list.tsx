@@ -111,6 +111,9 @@ export function SessionList({ plans }: { plans: PlanNames }) {
   const [loading, setLoading] = useState(true);
   const [failure, setFailure] = useState<unknown>(null);
   const latest = useRef(0);
+  // The identifiers of the rows shown: the rows of another page are read against them, so that Load more
+  // costs what the page brings, not the length of the list.
+  const shownIds = useRef(new Set<string>());
   const [notice] = useState(takeListNotice);
   // The models the rows name, each once: read again only when the rows change, not at each drawing. Rows
   // next to each other mostly name the same model, which is then added once.
@@ -159,17 +162,13 @@ export function SessionList({ plans }: { plans: PlanNames }) {
     }
     setFailure(null);
     const data: Json = answer.value;
-    const found = sessionRows(data);
-    setRows((shown) => {
-      if (from === null) return found;
-      // The rows already shown are passed over once, against the few new ones, each session shown once.
-      const fresh = new Set(found.map((row) => row.id));
-      for (const row of shown) {
-        if (fresh.size === 0) break;
-        fresh.delete(row.id);
-      }
-      return shown.concat(found.filter((row) => fresh.has(row.id)));
-    });
+    if (from === null) {
+      shownIds.current = new Set();
+      setRows(sessionRows(data, shownIds.current));
+    } else {
+      const found = sessionRows(data, shownIds.current);
+      setRows((shown) => (found.length > 0 ? shown.concat(found) : shown));
+    }
     setCursor(nextCursor(data));
   };
 

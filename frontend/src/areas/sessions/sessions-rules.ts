@@ -99,14 +99,20 @@ function timeOf(item: JsonRecord): number | null {
 // of sessions draws a few dozen rows, and needs of the others no more than their identifiers and models.
 type RowParts = Omit<SessionRow, 'id' | 'model'>;
 
+// Its members are set in the constructor alone, none declared with a value: a long list makes thousands of
+// rows at once, and a member given a value where it is declared is defined by a step of its own for each.
 class ReplyRow implements SessionRow {
-  private parts: RowParts | null = null;
+  declare readonly id: string;
+  declare readonly model: string | null;
+  private declare readonly item: JsonRecord;
+  private declare parts: RowParts | null;
 
-  constructor(
-    readonly id: string,
-    readonly model: string | null,
-    private readonly item: JsonRecord,
-  ) {}
+  constructor(id: string, model: string | null, item: JsonRecord) {
+    this.id = id;
+    this.model = model;
+    this.item = item;
+    this.parts = null;
+  }
 
   private read(): RowParts {
     const item = this.item;
@@ -153,20 +159,25 @@ export function sessionRow(item: JsonRecord): SessionRow | null {
   return id === null ? null : new ReplyRow(id, firstOf(item, modelKeys), item);
 }
 
-// A reply's rows, each session once. One plain loop over the reply's list, since a list of thousands of
-// rows is read on the way to its first drawing.
-export function sessionRows(data: Json | undefined): SessionRow[] {
-  const seen = new Set<string>();
+// A reply's rows, each session once, and none of those in `shown` (the identifiers of the rows already
+// shown, to which the new rows' are added). One plain loop over the reply's list, reading the identifier
+// and model by their usual members first, since a list of thousands of rows is read on the way to its first
+// drawing.
+export function sessionRows(data: Json | undefined, shown: Set<string> = new Set()): SessionRow[] {
+  const list = replyList(data);
   const rows: SessionRow[] = [];
-  for (const each of replyList(data)) {
-    const item = record(each);
-    if (item === null) continue;
-    const id = firstOf(item, idKeys);
+  for (let index = 0; index < list.length; index += 1) {
+    const each = list[index];
+    if (typeof each !== 'object' || each === null || Array.isArray(each) || each instanceof LosslessNumber) continue;
+    const item = each as JsonRecord;
+    const ownId = item['session_id'];
+    const id = typeof ownId === 'string' && ownId !== '' ? ownId : first(item, idKeys);
     if (id === null) continue;
-    const known = seen.size;
-    seen.add(id);
-    if (seen.size === known) continue;
-    rows.push(new ReplyRow(id, firstOf(item, modelKeys), item));
+    const known = shown.size;
+    shown.add(id);
+    if (shown.size === known) continue;
+    const ownModel = item['native_model'];
+    rows.push(new ReplyRow(id, typeof ownModel === 'string' && ownModel !== '' ? ownModel : first(item, modelKeys), item));
   }
   return rows;
 }
