@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { connectionCodeTexts, failureCodeTexts, logFolderCodeTexts } from './messages/codes';
+import { codeTexts } from './messages/codes';
 import { messageTables } from './texts';
 
 // Between Chinese words the page writes full-width marks: an ASCII "?", ":", ",", "(" or ")" with a Chinese
@@ -22,6 +22,7 @@ describe('Chinese texts', () => {
   });
 
   test('no text puts ASCII punctuation next to Chinese words, nor names the gateway in English', () => {
+    const { connectionCodeTexts, failureCodeTexts, logFolderCodeTexts } = codeTexts();
     const texts = [
       ...Object.entries(messageTables.zh),
       ...Object.entries(failureCodeTexts.zh),

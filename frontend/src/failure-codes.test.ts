@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 
 import { type CodeWords, type FailureCodeGroup, failureCodeGroups, failureCodeTable } from './failure-codes';
 import { failureMessage } from './failure-messages';
-import { failureCodeTexts } from './messages/codes';
+import { codeTexts } from './messages/codes';
 import { type Language, messageTables } from './texts';
 
 // How each group's codes reach the page: the daemon's in its reply envelope, the control connection's as a
@@ -82,6 +82,7 @@ describe('the code texts', () => {
       (key) => chinese[key]?.includes('令牌') && !key.startsWith('agents_token_') && !/bearer token|agent token/i.test(english[key] ?? ''),
     );
     expect(mixed).toEqual([]);
+    const { failureCodeTexts } = codeTexts();
     const codes = Object.entries(failureCodeTexts.zh).filter(
       ([code, text]) => text.includes('令牌') && !/agent token/i.test(failureCodeTexts.en[code as keyof typeof failureCodeTexts.en]),
     );

@@ -1099,33 +1099,41 @@ export const failureCodeGroups = Object.fromEntries(
   Object.entries(failureCodeTable).map(([group, codes]) => [group, Object.keys(codes)]),
 ) as unknown as Record<FailureCodeGroup, readonly string[]>;
 
-const entries = (groups: readonly FailureCodeGroup[]): [string, CodeWords][] =>
-  groups.flatMap((group) => Object.entries(failureCodeTable[group]) as [string, CodeWords][]);
-
-const ownGroups = (Object.keys(failureCodeTable) as FailureCodeGroup[]).filter((group) => group !== 'connection');
-
-function pick<T>(from: [string, CodeWords][], read: (words: CodeWords) => T | null): Record<string, T> {
-  return Object.fromEntries(from.flatMap(([code, words]) => {
-    const value = read(words);
-    return value === null ? [] : [[code, value]];
-  }));
-}
-
 const isWords = (words: CodeWords): words is Words => Array.isArray(words);
 
-// The words of every code outside the connection's: the page's code table.
-export const codeWords: Record<string, Words> = pick(entries(ownGroups), (words) =>
-  isWords(words) ? words : 'words' in words ? words.words : null,
-);
-// The words of the codes that name the log folder, for when the folder is known.
-export const folderCodeWords: Record<string, Words> = pick(entries(ownGroups), (words) =>
-  !isWords(words) && 'withFolder' in words ? words.withFolder : null,
-);
-// The control connection's failures, told by the client's own failure names.
-export const connectionCodeWords: Record<string, Words> = pick(entries(['connection']), (words) =>
-  isWords(words) ? words : null,
-);
-// The codes whose text is their kind's, shared by every area.
-export const sharedCodeKinds: Record<string, SharedKind> = pick(entries(ownGroups), (words) =>
-  !isWords(words) && 'shared' in words ? words.shared : null,
-);
+// The table read by code, one table for each use of it.
+export interface CodeWordTables {
+  // The words of every code outside the connection's: the page's code table.
+  codeWords: Record<string, Words>;
+  // The words of the codes that name the log folder, for when the folder is known.
+  folderCodeWords: Record<string, Words>;
+  // The control connection's failures, told by the client's own failure names.
+  connectionCodeWords: Record<string, Words>;
+  // The codes whose text is their kind's, shared by every area.
+  sharedCodeKinds: Record<string, SharedKind>;
+}
+
+let codeWordTablesMade: CodeWordTables | null = null;
+
+// Made in one pass over the table the first time a failure is told, not as the page's script is evaluated:
+// the page's first drawing rarely shows a failure, and the script is evaluated before that drawing.
+export function codeWordTables(): CodeWordTables {
+  if (codeWordTablesMade !== null) return codeWordTablesMade;
+  const made: CodeWordTables = { codeWords: {}, folderCodeWords: {}, connectionCodeWords: {}, sharedCodeKinds: {} };
+  for (const [group, codes] of Object.entries(failureCodeTable) as [FailureCodeGroup, Record<string, CodeWords>][]) {
+    for (const [code, words] of Object.entries(codes)) {
+      if (group === 'connection') {
+        if (isWords(words)) made.connectionCodeWords[code] = words;
+      } else if (isWords(words)) {
+        made.codeWords[code] = words;
+      } else if ('shared' in words) {
+        made.sharedCodeKinds[code] = words.shared;
+      } else {
+        made.codeWords[code] = words.words;
+        made.folderCodeWords[code] = words.withFolder;
+      }
+    }
+  }
+  codeWordTablesMade = made;
+  return made;
+}

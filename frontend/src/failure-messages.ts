@@ -4,7 +4,7 @@
 // envelope's error code; the window shell's own texts mean the page itself asked wrongly.
 import { failureCode } from './client/failure';
 import { logFolder } from './log-folder';
-import { type SharedKind, sharedCodeKinds } from './failure-codes';
+import { codeWordTables } from './failure-codes';
 import { codeTable, connectionCodeTable, logFolderCodeTable } from './messages/codes';
 import { type TextKey, currentLanguage, format, t } from './texts';
 
@@ -27,9 +27,6 @@ export interface FailureMessage {
   retryable: boolean;
 }
 
-// Codes whose meaning is shared by every area.
-const sharedCodes: Record<string, SharedKind> = sharedCodeKinds;
-
 const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
   service_unavailable: 'failure_service_unavailable',
   changed_while_read: 'failure_changed_while_read',
@@ -42,7 +39,7 @@ const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
 // The words for a code, or null when the page has none: then the caller says so in a sentence of its own
 // and shows the code once, small, beside it.
 export function codeText(code: string): string | null {
-  const kind = sharedCodes[code];
+  const kind = codeWordTables().sharedCodeKinds[code];
   if (kind !== undefined) return t(kindTexts[kind]);
   const folder = logFolder();
   const withFolder = logFolderCodeTable(currentLanguage());
@@ -53,7 +50,7 @@ export function codeText(code: string): string | null {
 
 function byCode(code: string, retryable: boolean): FailureMessage {
   const text = codeText(code);
-  return { kind: sharedCodes[code] ?? 'code', text: text ?? t('failure_unknown_code'), code, retryable };
+  return { kind: codeWordTables().sharedCodeKinds[code] ?? 'code', text: text ?? t('failure_unknown_code'), code, retryable };
 }
 
 function transportText(code: string): string {

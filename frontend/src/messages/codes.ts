@@ -1,6 +1,6 @@
 // The failure codes' texts per language, split from the one table of codes in failure-codes.ts, and the words
 // for the state codes the page shows.
-import { codeWords, connectionCodeWords, folderCodeWords } from '../failure-codes';
+import { codeWordTables } from '../failure-codes';
 import { type AreaMessages, defineMessages } from './define';
 
 function split<Key extends string>(table: Record<Key, readonly [string, string]>): AreaMessages<Key> {
@@ -11,12 +11,29 @@ function split<Key extends string>(table: Record<Key, readonly [string, string]>
   };
 }
 
-// The failure codes' texts, one table per language.
-export const failureCodeTexts = split(codeWords);
-// The texts of the codes that name the log folder, for when the folder is known.
-export const logFolderCodeTexts = split(folderCodeWords);
-// The control connection's failures, by the client's own failure names.
-export const connectionCodeTexts = split(connectionCodeWords);
+export interface CodeTexts {
+  // The failure codes' texts, one table per language.
+  failureCodeTexts: AreaMessages<string>;
+  // The texts of the codes that name the log folder, for when the folder is known.
+  logFolderCodeTexts: AreaMessages<string>;
+  // The control connection's failures, by the client's own failure names.
+  connectionCodeTexts: AreaMessages<string>;
+}
+
+let codeTextsMade: CodeTexts | null = null;
+
+// Split once, the first time a failure is told (see `codeWordTables`).
+export function codeTexts(): CodeTexts {
+  if (codeTextsMade === null) {
+    const tables = codeWordTables();
+    codeTextsMade = {
+      failureCodeTexts: split(tables.codeWords),
+      logFolderCodeTexts: split(tables.folderCodeWords),
+      connectionCodeTexts: split(tables.connectionCodeWords),
+    };
+  }
+  return codeTextsMade;
+}
 
 // State codes the page shows in words. Every key begins with "codes_".
 export const codesMessages = defineMessages(
@@ -120,15 +137,15 @@ export const codesMessages = defineMessages(
 
 // Every failure code's text in one language.
 export function codeTable(language: 'en' | 'zh'): Record<string, string> {
-  return failureCodeTexts[language];
+  return codeTexts().failureCodeTexts[language];
 }
 
 // The texts, in one language, of the codes that name the log folder ("{folder}") when it is known.
 export function logFolderCodeTable(language: 'en' | 'zh'): Record<string, string> {
-  return logFolderCodeTexts[language];
+  return codeTexts().logFolderCodeTexts[language];
 }
 
 // The texts, in one language, of the control connection's failures.
 export function connectionCodeTable(language: 'en' | 'zh'): Record<string, string> {
-  return connectionCodeTexts[language];
+  return codeTexts().connectionCodeTexts[language];
 }
