@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
 
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/parse.hpp"
@@ -42,6 +47,66 @@ TEST(CanonicalDigest, MemberOrderDoesNotChangeTheDigestWhileContentDoes) {
   };
   for (auto [x, y] : different) {
     EXPECT_NE(CanonicalDigest::of(parsed(x)), CanonicalDigest::of(parsed(y))) << x << " vs " << y;
+  }
+}
+
+// SHA-256 of the canonical text, held whole, straight from OpenSSL.
+std::string sha256_of_canonical_text(const json::Value& value) {
+  const std::string text = json::to_canonical(value);
+  unsigned char hash[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EXPECT_EQ(EVP_Digest(text.data(), text.size(), hash, &length, EVP_sha256(), nullptr), 1);
+  std::string hex = "sha256:";
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back("0123456789abcdef"[hash[i] >> 4]);
+    hex.push_back("0123456789abcdef"[hash[i] & 0xf]);
+  }
+  return hex;
+}
+
+// The digest, fed as the text is written, is the hash of the whole canonical text, for every kind of value
+// and at every size: past one write buffer and across many, in one string and in many members.
+TEST(CanonicalDigest, OfAValueIsTheHashOfItsCanonicalText) {
+  json::Object many_members;
+  for (int i = 0; i < 300; ++i) many_members["member_" + std::to_string(i * 7919 % 1000)] = i;
+  json::Object thirty;
+  for (int i = 0; i < 30; ++i) thirty["field_" + std::to_string(i)] = i * 0.5;
+  json::Array records;
+  for (int i = 0; i < 400; ++i) {
+    records.push_back(json::Object{{"note", "line\n \"" + std::to_string(i)}, {"id", i}, {"score", i / 7.0}});
+  }
+  const std::string escapes = std::string("\"\\\n\x01") + "caf\xc3\xa9";
+  std::string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += i % 97 == 0 ? escapes : "abcdefgh";
+
+  const json::Value values[] = {
+      nullptr,
+      true,
+      json::Value(std::string_view()),
+      json::Array{},
+      json::Object{},
+      json::Array{json::Array{}, json::Object{}, json::Array{json::Array{nullptr}}},
+      json::Value("quote \" backslash \\ controls \b\f\n\r\t \x01\x1f del \x7f"),
+      json::Value("caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80"),
+      json::Array{0, 1, -1, std::numeric_limits<std::int64_t>::min(),
+                  std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::uint64_t>::max(),
+                  std::uint64_t{1} << 63, 99999999, 100000000},
+      json::Array{0.0, -0.0, 1.0, -2.5, 0.1, 1e-5, 1e-6, 1e16, 1e17, 1.7976931348623157e308, 5e-324,
+                  2.2250738585072014e-308, 123.456789e-20, -6.02214076e23, 126.84300000000002, 1e22},
+      json::Object{{"b", 1}, {"a", 2}, {"B", 3}, {"\xc3\xa9", 4}, {"aa", 5}, {"", 6}, {"a\x7f", 7}, {"z", 8}},
+      json::Object{{"abcdefgh1", 1}, {"abcdefgh", 2}, {"abcdefg", 3}, {"abcdefgi", 4}},
+      json::Object{
+          {"outer", json::Object{{"y", json::Array{json::Object{{"d", 1}, {"c", 2}}}}, {"x", nullptr}}}},
+      many_members,
+      thirty,
+      records,
+      json::Value(long_text),
+      json::Object{{"text", long_text}, {"records", records}, {"a", long_text}},
+  };
+  for (const auto& value : values) {
+    const CanonicalDigest digest = CanonicalDigest::of(value);
+    EXPECT_EQ(digest.text(), sha256_of_canonical_text(value)) << json::to_canonical(value).substr(0, 80);
+    EXPECT_EQ(digest, CanonicalDigest::of(value)) << "a second digest of the same value";
   }
 }
 
