@@ -367,8 +367,12 @@ Client Client::with_deadline(std::chrono::nanoseconds deadline) const& {
 std::expected<MachineEnvelope, ClientFailure> Client::call_wire(LocalControlWireRequestV2 request) const {
   auto reply = call(std::move(request));
   if (!reply) return std::unexpected(reply.error());
-  if (auto* parsed = std::get_if<protocol::ParsedReply>(&*reply)) return protocol::to_wire(std::move(*parsed));
-  return std::move(std::get<MachineEnvelope>(*reply));
+  return wire_of(std::move(*reply));
+}
+
+MachineEnvelope wire_of(CallReply reply) {
+  if (auto* parsed = std::get_if<protocol::ParsedReply>(&reply)) return protocol::to_wire(std::move(*parsed));
+  return std::move(std::get<MachineEnvelope>(reply));
 }
 
 std::expected<CallReply, ClientFailure> Client::call(LocalControlWireRequestV2 request) const {

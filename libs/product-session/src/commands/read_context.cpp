@@ -1,6 +1,5 @@
 #include "norvane/product_session/commands/read_context.hpp"
 
-#include <type_traits>
 #include <variant>
 
 #include "norvane/application_api/observation_read/operations.hpp"
@@ -84,15 +83,7 @@ std::expected<std::optional<ObservationData>, DesktopFailure> ReadContext::read_
       parsed != nullptr && !parsed->envelope.error && protocol::has_large_data(*parsed)) {
     return ObservationData{nullptr, protocol::data_text(*parsed)};
   }
-  auto wire = std::visit(
-      [](auto&& answer) -> protocol::MachineEnvelope {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(answer)>, protocol::ParsedReply>) {
-          return protocol::to_wire(std::move(answer));
-        } else {
-          return std::move(answer);
-        }
-      },
-      std::move(*reply));
+  auto wire = norvane_client_core::wire_of(std::move(*reply));
   if (wire.error) return std::unexpected(DesktopFailure::backend(std::move(wire)));
   if (!wire.data) return std::nullopt;
   return ObservationData{std::move(*wire.data), std::nullopt};

@@ -34,6 +34,9 @@ inline constexpr std::chrono::seconds call_timeout{30};
 
 using CallReply = std::variant<norvane_application_api::protocol::ParsedReply, MachineEnvelope>;
 
+// A call's reply in its wire form: a parsed reply's data collapsed into a value, an envelope as it is.
+MachineEnvelope wire_of(CallReply reply);
+
 // The dispatcher did not produce an envelope.
 struct DispatchFailed {};
 
