@@ -167,17 +167,14 @@ export function sessionRows(data: Json | undefined, shown: Set<string> = new Set
   const list = replyList(data);
   const rows: SessionRow[] = [];
   for (let index = 0; index < list.length; index += 1) {
-    const each = list[index];
-    if (typeof each !== 'object' || each === null || Array.isArray(each) || each instanceof LosslessNumber) continue;
-    const item = each as JsonRecord;
-    const ownId = item['session_id'];
-    const id = typeof ownId === 'string' && ownId !== '' ? ownId : first(item, idKeys);
+    const item = record(list[index]);
+    if (item === null) continue;
+    const id = firstOf(item, idKeys);
     if (id === null) continue;
     const known = shown.size;
     shown.add(id);
     if (shown.size === known) continue;
-    const ownModel = item['native_model'];
-    rows.push(new ReplyRow(id, typeof ownModel === 'string' && ownModel !== '' ? ownModel : first(item, modelKeys), item));
+    rows.push(new ReplyRow(id, firstOf(item, modelKeys), item));
   }
   return rows;
 }
