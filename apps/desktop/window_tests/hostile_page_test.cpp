@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <brotli/encode.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -52,11 +55,39 @@ std::size_t status_kib(std::string_view field) {
   return 0;
 }
 
-// Ticks on the main loop every few milliseconds and keeps the longest time between two ticks: how long the
-// loop was held by anything else. Its source ends with it, so no tick comes after.
+// The time this thread has waited, runnable, for a processor (nanoseconds): on a loaded machine the loop
+// can be kept from turning by other processes, which is no cost of the page's. Zero where the kernel does
+// not keep it.
+class RunQueueWait {
+ public:
+  RunQueueWait() : descriptor_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+  ~RunQueueWait() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  RunQueueWait(const RunQueueWait&) = delete;
+  RunQueueWait& operator=(const RunQueueWait&) = delete;
+
+  std::chrono::nanoseconds now() const {
+    char text[96];
+    const ssize_t length = descriptor_ < 0 ? -1 : ::pread(descriptor_, text, sizeof text - 1, 0);
+    if (length <= 0) return {};
+    text[length] = '\0';
+    // "<time run> <time waited> <slices>"
+    unsigned long long run = 0, waited = 0;
+    if (std::sscanf(text, "%llu %llu", &run, &waited) != 2) return {};
+    return std::chrono::nanoseconds(waited);
+  }
+
+ private:
+  int descriptor_;
+};
+
+// Ticks on the main loop every few milliseconds and keeps the longest time between two ticks that the loop
+// was held by anything else: the time between them less what the thread spent waiting for a processor. Its
+// source ends with it, so no tick comes after.
 class StallWatch {
  public:
-  StallWatch() : last_(std::chrono::steady_clock::now()) {
+  StallWatch() : last_(std::chrono::steady_clock::now()), last_wait_(wait_.now()) {
     source_ = g_timeout_add(5, &StallWatch::tick, this);
   }
   ~StallWatch() { g_source_remove(source_); }
@@ -64,37 +95,47 @@ class StallWatch {
   StallWatch& operator=(const StallWatch&) = delete;
 
   milliseconds longest() const { return std::chrono::duration_cast<milliseconds>(longest_); }
+  milliseconds longest_wall() const { return std::chrono::duration_cast<milliseconds>(longest_wall_); }
 
  private:
   static gboolean tick(gpointer data) {
     auto* watch = static_cast<StallWatch*>(data);
     const auto now = std::chrono::steady_clock::now();
-    watch->longest_ = std::max(watch->longest_, now - watch->last_);
+    const auto waited = watch->wait_.now();
+    const auto gap = now - watch->last_;
+    watch->longest_wall_ = std::max(watch->longest_wall_, gap);
+    watch->longest_ = std::max(watch->longest_, gap - std::min<std::chrono::steady_clock::duration>(
+                                                          gap, waited - watch->last_wait_));
     watch->last_ = now;
+    watch->last_wait_ = waited;
     return G_SOURCE_CONTINUE;
   }
 
+  RunQueueWait wait_;
   guint source_ = 0;
   std::chrono::steady_clock::time_point last_;
+  std::chrono::nanoseconds last_wait_;
   std::chrono::steady_clock::duration longest_{};
+  std::chrono::steady_clock::duration longest_wall_{};
 };
 
 // What a misdeed of the page cost the desktop: the longest stall of its main loop, its anonymous memory
 // kept once the page is done, and the peak of its resident size above where it started.
 struct Cost {
   milliseconds stall{};
+  milliseconds stall_wall{};
   long kept_kib = 0;
   long peak_kib = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const Cost& cost) {
-  return out << "stall " << cost.stall.count() << " ms, kept " << cost.kept_kib / 1024 << " MiB, peak +"
+  return out << "stall " << cost.stall.count() << " ms (" << cost.stall_wall.count() << " ms on the clock), kept "
+             << cost.kept_kib / 1024 << " MiB, peak +"
              << cost.peak_kib / 1024 << " MiB";
 }
 
-// The bounds every misdeed is held to. A busy two-core machine running the sanitized desktop beside other
-// tests stalls its loop for some hundreds of milliseconds now and then; the misdeeds held it for seconds and
-// took hundreds of MiB.
+// The bounds every misdeed is held to. The sanitized desktop's own work beside a misdeed holds its loop for
+// some hundreds of milliseconds now and then; the misdeeds held it for seconds and took hundreds of MiB.
 constexpr milliseconds stall_bound{1500};
 constexpr long kept_bound_kib = 128 * 1024;
 constexpr long peak_bound_kib = 512 * 1024;
@@ -112,6 +153,7 @@ Cost cost_of(std::string_view what, const std::function<bool()>& act) {
     StallWatch watch;
     EXPECT_TRUE(act()) << what << ": the page did not come to its end";
     cost.stall = watch.longest();
+    cost.stall_wall = watch.longest_wall();
   }
   // The engine's allocator gives freed memory back a moment later: what is kept is read once it has, or
   // after a limit that only ends a wait for memory that stays.
