@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -222,35 +223,50 @@ char* lay_out_short_decimal(std::uint64_t c, int q, char* p) {
   constexpr std::uint64_t billion = 1000000000;
   const int shift = -q;
   if (shift < 30 || shift > 80 || c == hidden_bit) return nullptr;
-  // c · 10^9 / 2^s rounded: m, and the part cut off, which is half of 2^s more than c · 10^9 - m · 2^s.
-  const Unsigned128 half = Unsigned128{1} << (shift - 1);
-  const Unsigned128 rounded = Unsigned128{c} * billion + half;
-  const auto billionths = static_cast<std::uint64_t>(rounded >> shift);
-  const Unsigned128 cut = rounded & ((half << 1) - 1);
   // m / 10^9 lies within half a unit of c · 2^q: 2 · |m · 2^s - c · 10^9| <= 10^9, strictly when c is odd,
-  // so |cut - half| <= 10^9 / 2, less a half when c is odd, which whole numbers make one less.
+  // so with the part cut off c · 10^9 rounded to m · 2^s, which is half of 2^s more than c · 10^9 - m · 2^s,
+  // |cut - half| <= 10^9 / 2, less a half when c is odd, which whole numbers make one less.
   const std::uint64_t limit = billion / 2 - (c & 1);
-  if (cut + limit - half > 2 * Unsigned128{limit}) return nullptr;
-
-  const std::uint64_t integral = billionths / billion;
-  const auto fraction = static_cast<std::uint32_t>(billionths % billion);
-  p = digits::write(integral, p);
-  *p++ = '.';
-  if (fraction == 0) {
-    *p = '0';
-    return p + 1;
+  std::uint64_t billionths;
+  if (shift < 64) [[likely]] {
+    // Up to 0.0005 or so, the part cut off fits in the product's low word, and m is its two words shifted.
+    const Unsigned128 product = Unsigned128{c} * billion;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const std::uint64_t low = static_cast<std::uint64_t>(product) + half;
+    const std::uint64_t high = static_cast<std::uint64_t>(product >> 64) + (low < half ? 1 : 0);
+    const std::uint64_t cut = low & ((half << 1) - 1);
+    if (cut + limit - half > 2 * limit) return nullptr;
+    billionths = high << (64 - shift) | low >> shift;
+  } else {
+    const Unsigned128 half = Unsigned128{1} << (shift - 1);
+    const Unsigned128 rounded = Unsigned128{c} * billion + half;
+    const Unsigned128 cut = rounded & ((half << 1) - 1);
+    if (cut + limit - half > 2 * Unsigned128{limit}) return nullptr;
+    billionths = static_cast<std::uint64_t>(rounded >> shift);
   }
-  // Nine places with their leading zeros, the last eight as one word, then the trailing zeros cut off: in
-  // the word less '0' from each byte, the zero bytes at its top (its last places) are those zeros.
-  *p = static_cast<char>('0' + fraction / 100000000);
-  std::uint64_t last_eight = digits::eight_digits(fraction % 100000000);
-  if constexpr (std::endian::native == std::endian::big) last_eight = std::byteswap(last_eight);
-  std::memcpy(p + 1, &last_eight, 8);
-  if constexpr (std::endian::native == std::endian::big) last_eight = std::byteswap(last_eight);
-  last_eight ^= 0x3030303030303030u;
-  // At least the first place stays: a fraction whose last eight places are zeros has a first that is not.
-  const int trailing_zeros = last_eight == 0 ? 8 : std::countl_zero(last_eight) / 8;
-  return p + 9 - trailing_zeros;
+
+  // m is below 2^23 · 10^9: the integral part's one to seven digits and the first place are the eight
+  // digits of m / 10^8, with leading zeros, and the other eight places those of what remains, each found as
+  // one word. The first word goes in without its leading zeros but one before the point, its last digit
+  // moves past the point, and the trailing zeros of the places are cut off: in the last word less '0' from
+  // each byte, the zero bytes at its top (its last places) are those zeros.
+  const auto store = [](char* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+    std::memcpy(at, &word, 8);
+  };
+  constexpr std::uint64_t zeros = 0x3030303030303030u;
+  const std::uint64_t head = digits::eight_digits(static_cast<std::uint32_t>(billionths / 100000000));
+  const std::uint64_t tail = digits::eight_digits(static_cast<std::uint32_t>(billionths % 100000000));
+  const int leading_zeros = std::min(std::countr_zero(head ^ zeros) / 8, 6);
+  const int integral_digits = 7 - leading_zeros;
+  store(p, head >> (8 * leading_zeros));
+  p[integral_digits] = '.';
+  p[integral_digits + 1] = static_cast<char>(head >> 56);
+  store(p + integral_digits + 2, tail);
+  // A fraction whose last eight places are zeros keeps its first, zero or not.
+  const std::uint64_t places = tail ^ zeros;
+  const int trailing_zeros = places == 0 ? 8 : std::countl_zero(places) / 8;
+  return p + integral_digits + 10 - trailing_zeros;
 }
 
 }  // namespace

@@ -74,6 +74,31 @@ class Out {
   return word;
 }
 
+// Sixteen bytes from `at`, of which only the first few may belong to the text read: the caller makes sure
+// that all sixteen lie in one page, so that the load cannot fault. The load is an instruction of its own,
+// which the address sanitizer does not see: the bytes past the text are read but never used.
+[[gnu::always_inline]] inline __m128i load16_in_page(const char* at) {
+  __m128i bytes;
+  asm("movdqu %1, %0" : "=x"(bytes) : "m"(*reinterpret_cast<const char(*)[16]>(at)));
+  return bytes;
+}
+
+// The same for eight bytes, as a word.
+[[gnu::always_inline]] inline std::uint64_t load8_in_page(const char* at) {
+  std::uint64_t word;
+  asm("movq %1, %0" : "=r"(word) : "m"(*reinterpret_cast<const char(*)[8]>(at)));
+  return word;
+}
+
+[[gnu::always_inline]] inline bool eight_in_page(const char* at) {
+  return (reinterpret_cast<std::uintptr_t>(at) & 4095) <= 4096 - 8;
+}
+
+// Whether the sixteen bytes from `at` lie in one page.
+[[gnu::always_inline]] inline bool sixteen_in_page(const char* at) {
+  return (reinterpret_cast<std::uintptr_t>(at) & 4095) <= 4096 - 16;
+}
+
 // Byte by byte, for what the runs below leave.
 [[gnu::noinline]] char* escape_bytes(const char* q, const char* end, char* p) {
   for (; q != end; ++q) {
@@ -96,6 +121,14 @@ class Out {
 [[gnu::always_inline]] inline char* escape(const char* q, const char* const end, char* p) {
   const auto size = static_cast<std::size_t>(end - q);
   if (size < 16) [[likely]] {
+    if (sixteen_in_page(q)) [[likely]] {
+      const __m128i bytes = load16_in_page(q);
+      if ((escapes_in(bytes) & ((1u << size) - 1)) == 0) [[likely]] {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+        return p + size;
+      }
+      return escape_bytes(q, end, p);
+    }
     if (size >= 8) {
       const std::uint64_t head = load8(q);
       const std::uint64_t tail = load8(end - 8);
@@ -244,59 +277,51 @@ template <bool canonical, class Target>
 // ordering the members is sorting numbers, and only names that share their first seven bytes are compared
 // whole. A larger object is ordered by its names.
 //
-// Most objects need no sort. Those already in canonical order (written by a canonical writer, or read from
-// canonical text) are recognised by one pass over their numbers. Objects of the same layout, the same names
-// in the same places, recur all the time (every record of one type has one), so each thread remembers the
-// order it last found for a few layouts of up to 32 members, found again by a hash of their numbers. A
-// remembered order is only ever a guess: it is used when the numbers it arranges are in canonical order,
-// which no other arrangement is, and otherwise the object is sorted and its order remembered in its place.
+// Objects of the same layout, the same names in the same places, recur all the time (every record of one
+// type has one), so each thread remembers the numbers of a few layouts of up to 32 members beside their
+// sorted numbers, each found by the object's count and its first and last numbers. An object whose numbers
+// are all those remembered takes the sorted numbers as they are once the names among them that share their
+// first seven bytes check out whole: numbers that differ above the index byte compare as the names do
+// whatever the rest of the names, so only those ties can differ from the object the order was found for.
+// Any other object is sorted (one already in canonical order, written by a canonical writer or read from
+// canonical text, is recognised by one pass over its numbers) and remembered in its place.
 class MemberOrder {
  public:
   static constexpr std::size_t small = 32;
 
   MemberOrder(const boost::json::key_value_pair* members, std::size_t count) {
-    if (count > std::size(small_)) {
-      large_.resize(count);
-      numbers_ = large_.data();
-    }
-    if (count > 0x100) [[unlikely]] {
-      index_mask_ = ~std::uint64_t{0};
-      for (std::size_t i = 0; i < count; ++i) numbers_[i] = i;
-      std::stable_sort(numbers_, numbers_ + count,
-                       [&](std::uint64_t a, std::uint64_t b) { return members[a].key() < members[b].key(); });
-      return;
-    }
-    // The numbers, their hash, and whether they ascend in the object's order (count is at least two).
-    std::uint64_t previous = numbers_[0] = number(members[0].key(), 0);
-    std::uint64_t hash = count + previous;
-    bool ascending = true;
-    bool shared_prefix = false;
-    for (std::size_t i = 1; i < count; ++i) {
-      const std::uint64_t next = numbers_[i] = number(members[i].key(), i);
-      hash += std::rotl(next, static_cast<int>(i));
-      ascending &= previous < next;
-      shared_prefix |= (previous ^ next) >> 8 == 0;
-      previous = next;
-    }
-    if (ascending && (!shared_prefix || in_order(members, count, [&](std::size_t i) { return numbers_[i]; })))
-      return;
     if (count > small) {
-      sort(members, numbers_, count);
+      order_large(members, count);
       return;
     }
-    hash *= 0x9e3779b97f4a7c15u;
-    Remembered& remembered = remembered_orders[hash >> (64 - remembered_bits)];
-    // The remembered order, laid out in `arranged_` as it is checked.
-    const auto arranged = [&](std::size_t i) { return arranged_[i] = numbers_[remembered.order[i]]; };
-    if (remembered.hash == hash && remembered.count == count && in_order(members, count, arranged))
-        [[likely]] {
+    // The numbers, and whether any differs from the one remembered in its place (count is at least two).
+    const std::uint64_t first = number(members[0].key(), 0);
+    const std::uint64_t last = number(members[count - 1].key(), count - 1);
+    Remembered& remembered = remembered_orders[slot(count, first, last)];
+    small_[0] = first;
+    small_[count - 1] = last;
+    std::uint64_t differs =
+        (remembered.count ^ count) | (remembered.numbers[0] ^ first) | (remembered.numbers[count - 1] ^ last);
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+      const std::uint64_t next = small_[i] = number(members[i].key(), i);
+      differs |= next ^ remembered.numbers[i];
+    }
+    if (differs == 0 && ties_in_order(members, remembered.sorted, remembered.ties)) [[likely]] {
+      // The whole array, whatever the count: a copy of fixed size is a few moves, and the remembered order
+      // may be replaced while the members are written (by an object inside one of them).
+      std::memcpy(arranged_, remembered.sorted, sizeof arranged_);
       numbers_ = arranged_;
       return;
     }
-    sort(members, numbers_, count);
-    remembered.hash = hash;
     remembered.count = count;
-    for (std::size_t i = 0; i < count; ++i) remembered.order[i] = static_cast<unsigned char>(numbers_[i]);
+    std::copy_n(small_, count, remembered.numbers);
+    if (!in_order(members, count, [&](std::size_t i) { return small_[i]; })) sort(members, small_, count);
+    std::copy_n(small_, count, remembered.sorted);
+    std::uint32_t ties = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+      if ((small_[i - 1] ^ small_[i]) >> 8 == 0) ties |= std::uint32_t{1} << i;
+    }
+    remembered.ties = ties;
   }
   MemberOrder(const MemberOrder&) = delete;
   MemberOrder& operator=(const MemberOrder&) = delete;
@@ -305,11 +330,15 @@ class MemberOrder {
   std::size_t operator[](std::size_t i) const { return static_cast<std::size_t>(numbers_[i] & index_mask_); }
 
  private:
+  // The name's first eight bytes are read as one word where they lie in one page (the bytes past its end
+  // are cleared after), and otherwise as the name's own bytes, zeros past its end.
   static std::uint64_t number(std::string_view name, std::size_t index) {
     const char* const bytes = name.data();
     const std::size_t size = name.size();
     std::uint64_t word = 0;
-    if (size >= 8) {
+    if (eight_in_page(bytes)) [[likely]] {
+      word = load8_in_page(bytes);
+    } else if (size >= 8) {
       word = load8(bytes);
     } else if (size >= 4) {
       // Two words of four that overlap, the bytes they share the same in both.
@@ -320,22 +349,60 @@ class MemberOrder {
              std::uint64_t{static_cast<unsigned char>(bytes[size - 1])} << (8 * (size - 1));
     }
     if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
-    return (word & ~std::uint64_t{0xff}) | index;
+    // The first seven bytes, with those past the end cleared, above the index.
+    const std::size_t kept = std::min<std::size_t>(size, 7);
+    return (word & ~(~std::uint64_t{0} >> (8 * kept))) | index;
   }
 
   // Zeros at first: no object has the count zero.
   struct Remembered {
-    std::uint64_t hash;
     std::size_t count;
-    unsigned char order[small];
+    // Bit i is set where the names in places i - 1 and i of the order share their first seven bytes.
+    std::uint32_t ties;
+    std::uint64_t numbers[small];
+    std::uint64_t sorted[small];
   };
-  static constexpr int remembered_bits = 6;
+  static constexpr int remembered_bits = 4;
   static thread_local inline Remembered remembered_orders[std::size_t{1} << remembered_bits];
+
+  static std::size_t slot(std::size_t count, std::uint64_t first, std::uint64_t last) {
+    const std::uint64_t hash = (first ^ std::rotl(last, 29) ^ count) * 0x9e3779b97f4a7c15u;
+    return static_cast<std::size_t>(hash >> (64 - remembered_bits));
+  }
+
+  // Whether the names in the places `ties` marks are each above the one before, or the same with a higher
+  // index.
+  static bool ties_in_order(const boost::json::key_value_pair* members, const std::uint64_t* sorted,
+                            std::uint32_t ties) {
+    for (; ties != 0; ties &= ties - 1) {
+      const int i = std::countr_zero(ties);
+      const std::uint64_t before = sorted[i - 1];
+      const std::uint64_t after = sorted[i];
+      const int compared = members[before & 0xff].key().compare(members[after & 0xff].key());
+      if (compared > 0 || (compared == 0 && before > after)) return false;
+    }
+    return true;
+  }
+
+  // More than 32 members: their numbers in order, sorted unless they are in canonical order already; more
+  // than 256, their indices sorted by their names.
+  void order_large(const boost::json::key_value_pair* members, std::size_t count) {
+    large_.resize(count);
+    numbers_ = large_.data();
+    if (count > 0x100) [[unlikely]] {
+      index_mask_ = ~std::uint64_t{0};
+      for (std::size_t i = 0; i < count; ++i) numbers_[i] = i;
+      std::stable_sort(numbers_, numbers_ + count,
+                       [&](std::uint64_t a, std::uint64_t b) { return members[a].key() < members[b].key(); });
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) numbers_[i] = number(members[i].key(), i);
+    if (!in_order(members, count, [&](std::size_t i) { return numbers_[i]; })) sort(members, numbers_, count);
+  }
 
   // Whether the members the numbers stand for are in canonical order: each number above the one before it,
   // or, where the two share their first seven bytes, each name above the one before it, or the same name
-  // with a higher index (the object's order is kept among members of the same name). Each place's number is
-  // asked for once, in order, so that `number_at` may also lay the numbers out as they are checked.
+  // with a higher index (the object's order is kept among members of the same name).
   template <class Number>
   [[gnu::always_inline]] static bool in_order(const boost::json::key_value_pair* members, std::size_t count,
                                               Number number_at) {

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/null_resource.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -155,7 +160,7 @@ TEST(JsonWrite, FloatsMatchTheReferenceLayout) {
     }
   }
   // The ends of the sizes those digits are written for, and the halves between doubles near 2^23.
-  for (double edge : {0.00001, 8388608.0, 4194304.0, 1.0, 0.5}) {
+  for (double edge : {0.00001, 8388608.0, 4194304.0, 1.0, 0.5, std::ldexp(1.0, -11), std::ldexp(1.0, -12)}) {
     double below = edge, above = edge;
     for (int i = 0; i < 4; ++i) {
       values.push_back(below = std::nextafter(below, 0.0));
@@ -163,6 +168,12 @@ TEST(JsonWrite, FloatsMatchTheReferenceLayout) {
     }
   }
   for (double value = 8388600.0; value < 8388616.0; value += 0.125) values.push_back(value);
+  // Short decimals from 2^-13 to 2^-10, where the part of the billionths cut off stops fitting one word.
+  for (std::uint64_t billionths = 122000; billionths < 977000; billionths += 997) {
+    const double value = static_cast<double>(billionths) / 1e9;
+    values.push_back(value);
+    values.push_back(std::nextafter(value, 0.0));
+  }
 
   std::mt19937_64 random(20261218);
   for (int i = 0; i < 40000; ++i) {
@@ -451,6 +462,40 @@ TEST(JsonWrite, CanonicalOrderHoldsForEveryObjectInTurn) {
     expected.push_back(sorted_by_name(object));
   }
   EXPECT_EQ(to_canonical(many), to_compact(expected));
+}
+
+// Names and strings that end where readable memory does, each the last thing allocated before a page that
+// may not be read: the writer reads them whole without reaching past the page, whatever their length.
+TEST(JsonWrite, TextsAtTheEndOfReadableMemoryAreReadWithinIt) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* const mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char* const end = static_cast<char*>(mapped) + page;
+  ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string name(length, 'n');
+    const std::string text = "v" + std::string(length, 't');
+    for (std::size_t room = 1; room <= 512; ++room) {
+      // The object's table and its members go first; the last allocation in the room is a name, its
+      // closing zero the last byte before the page.
+      boost::json::monotonic_resource resource(reinterpret_cast<unsigned char*>(end - room), room,
+                                               boost::json::get_null_resource());
+      try {
+        Object object(&resource);
+        object.reserve(3);
+        object.emplace("b", text);
+        object.emplace(name + "z", Array({1, text}, &resource));
+        object.emplace(name, 1);
+        const std::string expected = "{" + std::string(length == 0 ? "\"\":1," : "") + "\"b\":\"" + text +
+                                     "\"," + (length == 0 ? "" : "\"" + name + "\":1,") + "\"" + name +
+                                     "z\":[1,\"" + text + "\"]}";
+        EXPECT_EQ(to_canonical(object), expected) << length << " " << room;
+      } catch (const std::bad_alloc&) {
+        continue;
+      }
+    }
+  }
+  munmap(mapped, 2 * page);
 }
 
 TEST(JsonWrite, Pretty) {
