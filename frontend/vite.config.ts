@@ -2,10 +2,35 @@ import preact from '@preact/preset-vite';
 import { type Plugin, build } from 'vite';
 import { defineConfig } from 'vitest/config';
 
+// One small script built alone into one immediately invoked function, as its code.
+async function classicScript(root: string, entry: string, name: string, define: Record<string, string> = {}): Promise<string> {
+  const built = await build({
+    root,
+    configFile: false,
+    logLevel: 'warn',
+    publicDir: false,
+    define,
+    build: {
+      lib: { entry, formats: ['iife'], name, fileName: () => `${name}.js` },
+      write: false,
+      minify: true,
+      sourcemap: false,
+      target: 'es2022',
+      reportCompressedSize: false,
+    },
+  });
+  const outputs = Array.isArray(built) ? built : [built];
+  const chunk = outputs.flatMap((output) => ('output' in output ? output.output : [])).find((file) => file.type === 'chunk');
+  if (chunk === undefined) throw new Error(`${entry} was not built`);
+  return chunk.code;
+}
+
 // The page's early script (src/early-reads), which sends the page's first reads before the module script is
 // compiled: built alone into one small classic script, emitted under "assets/" with a content-hashed name like
 // every other file, and loaded by index.html just before the module script, so that it runs first. It is a
-// script of the page's own origin, as the page's policy asks of every script.
+// script of the page's own origin, as the page's policy asks of every script. Beside it the worker it starts
+// to load the engine's locale data (early-reads/format-warm.ts), a classic script of its own whose name the
+// early script is built with.
 function earlyScript(): Plugin {
   let root = '.';
   let emitted = '';
@@ -17,24 +42,15 @@ function earlyScript(): Plugin {
       root = config.root;
     },
     async buildStart() {
-      const built = await build({
-        root,
-        configFile: false,
-        logLevel: 'warn',
-        publicDir: false,
-        build: {
-          lib: { entry: 'src/early-reads/early-reads.entry.ts', formats: ['iife'], name: 'earlyReads', fileName: () => 'early-reads.js' },
-          write: false,
-          minify: true,
-          sourcemap: false,
-          target: 'es2022',
-          reportCompressedSize: false,
-        },
+      const worker = await classicScript(root, 'src/early-reads/format-warm.worker.ts', 'formatWarm');
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(worker)));
+      const hash = Array.from(digest.subarray(0, 4), (byte) => byte.toString(16).padStart(2, '0')).join('');
+      const workerName = `assets/format-warm-${hash}.js`;
+      this.emitFile({ type: 'asset', fileName: workerName, source: worker });
+      const early = await classicScript(root, 'src/early-reads/early-reads.entry.ts', 'earlyReads', {
+        __NORVANE_FORMAT_WARM__: JSON.stringify(`/${workerName}`),
       });
-      const outputs = Array.isArray(built) ? built : [built];
-      const chunk = outputs.flatMap((output) => ('output' in output ? output.output : [])).find((file) => file.type === 'chunk');
-      if (chunk === undefined) throw new Error('the early script was not built');
-      emitted = this.emitFile({ type: 'asset', name: 'early-reads.js', source: chunk.code });
+      emitted = this.emitFile({ type: 'asset', name: 'early-reads.js', source: early });
     },
     generateBundle(_options, bundle) {
       const page = bundle['index.html'];

@@ -205,7 +205,8 @@ export function formatList(items: string[]): string {
 
 // The steps that make the formats the first view writes with (times, counts, money, lists) in the page's
 // language. The engine loads its locale data when a page makes its first format of each kind, which takes a
-// noticeable part of a first drawing; the page makes them while it waits for its first answers instead.
+// noticeable part of a first drawing; the page makes them while it waits for its first answers instead, and
+// the early script's worker (early-reads/format-warm.ts) has usually loaded that data on another thread by then.
 export function formatSteps(): (() => void)[] {
   const now = Date.now();
   return [
