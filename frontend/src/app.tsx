@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { AreaProps } from './areas/area-props';
+import { noteAreasShown } from './areas-shown';
 import { HomeArea } from './areas/home';
 import { useSnapshot } from './areas/service';
 import { type StartupView, StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
@@ -65,6 +66,7 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
   const areasShown = startupSettled(startup) && !startupFailed(startup);
   // Set going before the first frame, so that the fetches start as soon as it has been drawn.
   useLayoutEffect(() => {
+    noteAreasShown(areasShown);
     if (areasShown) fetchAheadAfterFrame(fetchedAhead);
   }, [areasShown]);
   return (

@@ -3,6 +3,7 @@ import { render } from 'preact';
 import { expect, test } from 'vitest';
 
 import { fakeBridge, settle, until } from '../agents/fake-bridge';
+import { noteAreasShown } from '../../areas-shown';
 import { navigate, openAt } from '../../router';
 import { SessionList, SessionRows } from './session-list';
 import { formatDateTime } from '../../format';
@@ -73,17 +74,19 @@ test('the list reads once and draws 200 rows; a row opens its session', async ()
 });
 
 // The list's first page is asked for at the move to the list, before the area is drawn; the list drawn in
-// that move's task takes that read. A list drawn later asks again (what it shows is its own read's answer),
-// and a move to another of the area's pages asks nothing ahead.
-test.each<[string, string, boolean, number, string]>([
-  ['drawn in the move\'s task', '/sessions', true, 1, 'Read at the move'],
-  ['drawn after the move\'s task', '/sessions', false, 2, 'Read by the list'],
-  ['on the analysis page', '/sessions/analysis', true, 1, 'Read by the list'],
-])('the first page read at a move: %s', async (_name, path, atOnce, reads, shown) => {
+// that move's task takes that read. A list drawn later asks again (what it shows is its own read's answer);
+// a move to another of the area's pages, or one while the start-up screen is shown, asks nothing ahead.
+test.each<[string, string, boolean, boolean, number, string]>([
+  ['drawn in the move\'s task', '/sessions', true, true, 1, 'Read at the move'],
+  ['drawn after the move\'s task', '/sessions', true, false, 2, 'Read by the list'],
+  ['on the analysis page', '/sessions/analysis', true, true, 1, 'Read by the list'],
+  ['while the start-up screen is shown', '/sessions', false, true, 1, 'Read by the list'],
+])('the first page read at a move: %s', async (_name, path, areas, atOnce, reads, shown) => {
   const page = (title: string) => JSON.stringify({ items: [{ session_id: 's1', title }], next_cursor: null });
   const answers = { observation_read: page('Read at the move') };
   const sent = fakeBridge(answers);
   openAt('/home');
+  noteAreasShown(areas);
   navigate(path);
   const atMove = sent.filter(([command]) => command === 'observation_read').length;
   answers.observation_read = page('Read by the list');
@@ -92,10 +95,11 @@ test.each<[string, string, boolean, number, string]>([
   document.body.append(host);
   render(<SessionList plans={new Map()} />, host);
   await until(() => host.querySelector('#session-list li strong') !== null);
-  expect(atMove).toBe(path === '/sessions' ? 1 : 0);
+  expect(atMove).toBe(areas && path === '/sessions' ? 1 : 0);
   expect(sent.filter(([command]) => command === 'observation_read')).toHaveLength(reads);
   expect(new Set(sent.map(([, args]) => JSON.parse(args).request.intent.query.limit))).toEqual(new Set([50]));
   expect(host.querySelector('#session-list li strong')?.textContent).toBe(shown);
+  noteAreasShown(false);
   render(null, host);
   host.remove();
   delete window.__NORVANE__;

@@ -2,6 +2,7 @@
 // "Load more" while the daemon has another page.
 import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 
+import { areasShownNow } from '../../areas-shown';
 import type { Result } from '../../client/failure';
 import type { Json } from '../../client/json';
 import { observationRead, readRequest, requestListQuery } from '../../client/sessions';
@@ -87,8 +88,9 @@ function sessionLine(row: SessionRow, plans: PlanNames, models: ModelNames) {
 }
 
 // The list's first page is asked for the moment the page moves to the list, so that the daemon reads it while
-// the area is drawn; the list drawn for that move takes the read rather than asking again. A read that no
-// list took in the move's own task (the area was not drawn, or its code was still on its way) is let go.
+// the area is drawn; the list drawn for that move takes the read rather than asking again. Nothing is asked
+// ahead while the start-up screen stands in for the areas. A read that no list took in the move's own task
+// (the area was not drawn, or its code was still on its way) is let go.
 let movedRead: Promise<Result<Json>> | null = null;
 
 const firstPageRequest = () =>
@@ -97,7 +99,7 @@ const firstPageRequest = () =>
 if (typeof window !== 'undefined') {
   onMove((path) => {
     movedRead = null;
-    if (areaOf(path) !== 'sessions' || subpathOf(path).length > 0) return;
+    if (!areasShownNow() || areaOf(path) !== 'sessions' || subpathOf(path).length > 0) return;
     const read = observationRead(firstPageRequest());
     movedRead = read;
     setTimeout(() => {
