@@ -3,8 +3,7 @@ import { render } from 'preact';
 import { expect, test } from 'vitest';
 
 import { fakeBridge, settle, until } from '../agents/fake-bridge';
-import { noteAreasShown } from '../../areas-shown';
-import { navigate, openAt } from '../../router';
+import { readFirstPageAtMove } from './first-page';
 import { SessionList, SessionRows } from './session-list';
 import { formatDateTime } from '../../format';
 import { type SessionRow, noticeForList } from './sessions-rules';
@@ -73,33 +72,40 @@ test('the list reads once and draws 200 rows; a row opens its session', async ()
   delete window.__NORVANE__;
 });
 
-// The list's first page is asked for at the move to the list, before the area is drawn; the list drawn in
-// that move's task takes that read. A list drawn later asks again (what it shows is its own read's answer);
-// a move to another of the area's pages, or one while the start-up screen is shown, asks nothing ahead.
-test.each<[string, string, boolean, boolean, number, string]>([
-  ['drawn in the move\'s task', '/sessions', true, true, 1, 'Read at the move'],
-  ['drawn after the move\'s task', '/sessions', true, false, 2, 'Read by the list'],
-  ['on the analysis page', '/sessions/analysis', true, true, 1, 'Read by the list'],
-  ['while the start-up screen is shown', '/sessions', false, true, 1, 'Read by the list'],
-])('the first page read at a move: %s', async (_name, path, areas, atOnce, reads, shown) => {
+// The list's first page is asked for at the move to the list, before the area's code has come and it is
+// drawn; the list drawn once the code is there takes that read. A list drawn later than the task after the
+// code came asks again (what it shows is its own read's answer); a move to another of the area's pages, or
+// one while the start-up screen is shown, asks nothing ahead.
+test.each<[string, string, boolean, 'with the code' | 'before the code' | 'after the code', number, string]>([
+  ['drawn as soon as the code is there', '/sessions', true, 'with the code', 1, 'Read at the move'],
+  ['drawn while the code is on its way', '/sessions', true, 'before the code', 1, 'Read at the move'],
+  ['not drawn once the code was there', '/sessions', true, 'after the code', 2, 'Read by the list'],
+  ['on the analysis page', '/sessions/analysis', true, 'with the code', 1, 'Read by the list'],
+  ['while the start-up screen is shown', '/sessions', false, 'with the code', 1, 'Read by the list'],
+])('the first page read at a move: %s', async (_name, path, areasShown, drawnWhen, reads, shown) => {
   const page = (title: string) => JSON.stringify({ items: [{ session_id: 's1', title }], next_cursor: null });
   const answers = { observation_read: page('Read at the move') };
   const sent = fakeBridge(answers);
-  openAt('/home');
-  noteAreasShown(areas);
-  navigate(path);
+  let codeCame = () => {};
+  const code = new Promise<void>((resolve) => (codeCame = resolve));
+  readFirstPageAtMove(path, areasShown, () => code);
   const atMove = sent.filter(([command]) => command === 'observation_read').length;
   answers.observation_read = page('Read by the list');
-  if (!atOnce) await settle();
+  await settle();
+  if (drawnWhen !== 'before the code') {
+    codeCame();
+    await code;
+  }
+  if (drawnWhen === 'after the code') await settle();
   const host = document.createElement('div');
   document.body.append(host);
   render(<SessionList plans={new Map()} />, host);
+  codeCame();
   await until(() => host.querySelector('#session-list li strong') !== null);
-  expect(atMove).toBe(areas && path === '/sessions' ? 1 : 0);
+  expect(atMove).toBe(areasShown && path === '/sessions' ? 1 : 0);
   expect(sent.filter(([command]) => command === 'observation_read')).toHaveLength(reads);
   expect(new Set(sent.map(([, args]) => JSON.parse(args).request.intent.query.limit))).toEqual(new Set([50]));
   expect(host.querySelector('#session-list li strong')?.textContent).toBe(shown);
-  noteAreasShown(false);
   render(null, host);
   host.remove();
   delete window.__NORVANE__;

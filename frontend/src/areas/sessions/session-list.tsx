@@ -2,16 +2,15 @@
 // "Load more" while the daemon has another page.
 import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 
-import { areasShownNow } from '../../areas-shown';
-import type { Result } from '../../client/failure';
 import type { Json } from '../../client/json';
 import { observationRead, readRequest, requestListQuery } from '../../client/sessions';
 import { FailureView } from '../../components/common';
 import { WindowedList } from '../../components/windowed-list';
-import { areaOf, navigate, onMove, subpathOf } from '../../router';
+import { navigate } from '../../router';
 import { formatDateTime, prepareDateTimes } from '../../format';
 import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../../names';
 import { t } from '../../texts';
+import { takeFirstPageRead } from './first-page';
 import { outcomeText } from './session-views';
 import {
   type SessionRow,
@@ -87,33 +86,6 @@ function sessionLine(row: SessionRow, plans: PlanNames, models: ModelNames) {
   ];
 }
 
-// The list's first page is asked for the moment the page moves to the list, so that the daemon reads it while
-// the area is drawn; the list drawn for that move takes the read rather than asking again. Nothing is asked
-// ahead while the start-up screen stands in for the areas. A read that no list took in the move's own task
-// (the area was not drawn, or its code was still on its way) is let go.
-let movedRead: Promise<Result<Json>> | null = null;
-
-const firstPageRequest = () =>
-  readRequest('sessions', requestListQuery(listWindow(Date.now()), { limit: sessionsPage, cursor: null }));
-
-if (typeof window !== 'undefined') {
-  onMove((path) => {
-    movedRead = null;
-    if (!areasShownNow() || areaOf(path) !== 'sessions' || subpathOf(path).length > 0) return;
-    const read = observationRead(firstPageRequest());
-    movedRead = read;
-    setTimeout(() => {
-      if (movedRead === read) movedRead = null;
-    });
-  });
-}
-
-function takeMovedRead(): Promise<Result<Json>> | null {
-  const read = movedRead;
-  movedRead = null;
-  return read;
-}
-
 const sessionKey = (row: SessionRow) => row.id;
 const sessionAttributes = (row: SessionRow) => ({ 'data-session': row.id });
 
@@ -162,7 +134,7 @@ export function SessionList({ plans }: { plans: PlanNames }) {
     latest.current += 1;
     const mine = latest.current;
     setLoading(true);
-    const moved = word === '' && from === null ? takeMovedRead() : null;
+    const moved = word === '' && from === null ? takeFirstPageRead() : null;
     const span = listWindow(Date.now());
     const request =
       word === ''
