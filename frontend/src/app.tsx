@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { AreaProps } from './areas/area-props';
+import { readFirstPageAtMove } from './areas/sessions/first-page';
 import { HomeArea } from './areas/home';
 import { useSnapshot } from './areas/service';
 import { type StartupView, StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
@@ -16,7 +17,7 @@ import { ServiceBanner } from './components/service-banner';
 import { TitleBar } from './components/title-bar';
 import { PlanNamesShown, planNamesOf } from './names';
 import { type PageSettings, applySettings, saveSettings } from './page-settings';
-import { type Area, areaOf, usePathname, useTopOnMove } from './router';
+import { type Area, areaOf, onMove, usePathname, useTopOnMove } from './router';
 import { useScrollHold } from './scroll-hold';
 
 // The area components but Settings, which the shell draws itself (it stays reachable during start-up). Home
@@ -31,6 +32,10 @@ const lazyAreas = {
 };
 const areaViews: Record<Exclude<Area, 'settings'>, preact.ComponentType<AreaProps>> = { home: HomeArea, ...lazyAreas };
 const SettingsArea = lazyView(() => import('./areas/settings').then((module) => module.SettingsArea));
+// Whether the areas are drawn, rather than the start-up screen in their place: a move then sets the first read
+// of the area it shows going at once, while the area's code comes and the area is drawn.
+let areasOpen = false;
+onMove((path) => readFirstPageAtMove(path, areasOpen, lazyAreas.sessions.fetchAhead));
 // The order they are fetched in ahead: the slowest to show first.
 const fetchedAhead = [lazyAreas.sessions, lazyAreas.agents, lazyAreas.models, lazyAreas.routing, lazyAreas.trial, SettingsArea];
 
@@ -65,6 +70,7 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
   const areasShown = startupSettled(startup) && !startupFailed(startup);
   // Set going before the first frame, so that the fetches start as soon as it has been drawn.
   useLayoutEffect(() => {
+    areasOpen = areasShown;
     if (areasShown) fetchAheadAfterFrame(fetchedAhead);
   }, [areasShown]);
   return (

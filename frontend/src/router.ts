@@ -12,9 +12,20 @@ const routeEvent = 'norvane-route';
 // The path the page shows, kept to put it back into the address when a move back or forward is held.
 let shownPath = typeof window === 'undefined' ? '/' : window.location.pathname;
 
+// What is to start the moment the page moves, before the path moved to is drawn: an area's first read, so that
+// it is on its way while the area is drawn.
+const moveStarts = new Set<(path: string) => void>();
+
+export function onMove(start: (path: string) => void): () => void {
+  moveStarts.add(start);
+  return () => moveStarts.delete(start);
+}
+
 function show(path: string, add: boolean): void {
   if (add) window.history.pushState(null, '', path);
+  const moved = path !== shownPath;
   shownPath = path;
+  if (moved) for (const start of moveStarts) start(path);
   window.dispatchEvent(new Event(routeEvent));
 }
 

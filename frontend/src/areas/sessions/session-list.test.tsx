@@ -2,7 +2,8 @@
 import { render } from 'preact';
 import { expect, test } from 'vitest';
 
-import { fakeBridge, until } from '../agents/fake-bridge';
+import { fakeBridge, settle, until } from '../agents/fake-bridge';
+import { readFirstPageAtMove } from './first-page';
 import { SessionList, SessionRows } from './session-list';
 import { formatDateTime } from '../../format';
 import { type SessionRow, noticeForList } from './sessions-rules';
@@ -66,6 +67,45 @@ test('the list reads once and draws 200 rows; a row opens its session', async ()
   window.history.replaceState(null, '', '/sessions');
   host.querySelector('li[data-session="session-7"] small')?.dispatchEvent(new MouseEvent('click', { bubbles: true }));
   expect(window.location.pathname).toBe('/sessions');
+  render(null, host);
+  host.remove();
+  delete window.__NORVANE__;
+});
+
+// The list's first page is asked for at the move to the list, before the area's code has come and it is
+// drawn; the list drawn once the code is there takes that read. A list drawn later than the task after the
+// code came asks again (what it shows is its own read's answer); a move to another of the area's pages, or
+// one while the start-up screen is shown, asks nothing ahead.
+test.each<[string, string, boolean, 'with the code' | 'before the code' | 'after the code', number, string]>([
+  ['drawn as soon as the code is there', '/sessions', true, 'with the code', 1, 'Read at the move'],
+  ['drawn while the code is on its way', '/sessions', true, 'before the code', 1, 'Read at the move'],
+  ['not drawn once the code was there', '/sessions', true, 'after the code', 2, 'Read by the list'],
+  ['on the analysis page', '/sessions/analysis', true, 'with the code', 1, 'Read by the list'],
+  ['while the start-up screen is shown', '/sessions', false, 'with the code', 1, 'Read by the list'],
+])('the first page read at a move: %s', async (_name, path, areasShown, drawnWhen, reads, shown) => {
+  const page = (title: string) => JSON.stringify({ items: [{ session_id: 's1', title }], next_cursor: null });
+  const answers = { observation_read: page('Read at the move') };
+  const sent = fakeBridge(answers);
+  let codeCame = () => {};
+  const code = new Promise<void>((resolve) => (codeCame = resolve));
+  readFirstPageAtMove(path, areasShown, () => code);
+  const atMove = sent.filter(([command]) => command === 'observation_read').length;
+  answers.observation_read = page('Read by the list');
+  await settle();
+  if (drawnWhen !== 'before the code') {
+    codeCame();
+    await code;
+  }
+  if (drawnWhen === 'after the code') await settle();
+  const host = document.createElement('div');
+  document.body.append(host);
+  render(<SessionList plans={new Map()} />, host);
+  codeCame();
+  await until(() => host.querySelector('#session-list li strong') !== null);
+  expect(atMove).toBe(areasShown && path === '/sessions' ? 1 : 0);
+  expect(sent.filter(([command]) => command === 'observation_read')).toHaveLength(reads);
+  expect(new Set(sent.map(([, args]) => JSON.parse(args).request.intent.query.limit))).toEqual(new Set([50]));
+  expect(host.querySelector('#session-list li strong')?.textContent).toBe(shown);
   render(null, host);
   host.remove();
   delete window.__NORVANE__;

@@ -10,6 +10,7 @@ import { navigate } from '../../router';
 import { formatDateTime, prepareDateTimes } from '../../format';
 import { type ModelNames, type PlanNames, agentName, planName, sessionName, useModelNames } from '../../names';
 import { t } from '../../texts';
+import { takeFirstPageRead } from './first-page';
 import { outcomeText } from './session-views';
 import {
   type SessionRow,
@@ -133,6 +134,7 @@ export function SessionList({ plans }: { plans: PlanNames }) {
     latest.current += 1;
     const mine = latest.current;
     setLoading(true);
+    const moved = word === '' && from === null ? takeFirstPageRead() : null;
     const span = listWindow(Date.now());
     const request =
       word === ''
@@ -149,7 +151,7 @@ export function SessionList({ plans }: { plans: PlanNames }) {
             limit: sessionsPage,
             cursor: from,
           });
-    const reading = observationRead(request);
+    const reading = moved ?? observationRead(request);
     // While the daemon answers, the time format of the rows is made: its first making takes much of the
     // time a first drawing of the rows would.
     prepareDateTimes();

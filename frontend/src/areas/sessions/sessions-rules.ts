@@ -5,10 +5,9 @@ import { LosslessNumber, numberText } from '../../client/json';
 import type { ObservationDeleteOutcome } from '../../client/sessions';
 import { sessionName } from '../../names';
 
-export const sessionsPage = 50;
+export { listWindow, listWindowDays, sessionsPage } from './first-page';
 export const timelineLimit = 50;
 export const timelinePollInterval = 2000;
-export const listWindowDays = 30;
 
 type JsonRecord = Record<string, Json>;
 
@@ -241,11 +240,6 @@ export function deletionResult(outcome: ObservationDeleteOutcome | null | undefi
     outcome.managed_object_cleanup_pending === true ||
     outcome.object_cleanup_pending === true;
   return pending ? 'hidden_until_cleanup' : 'deleted';
-}
-
-// The list's time window: the last 30 days up to now.
-export function listWindow(now: number): { from_ms: number; to_ms: number } {
-  return { from_ms: now - listWindowDays * 24 * 60 * 60 * 1000, to_ms: now };
 }
 
 // The transcript root a catalogue reply names (at its top or in its first entry that has one): the ancestry
