@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -114,6 +115,57 @@ void BM_ObservationRead(benchmark::State& state) {
   report_median(state, samples);
 }
 BENCHMARK(BM_ObservationRead)->MinTime(2.0);
+
+// A stand-in holding `rows` sessions, for its own desktop: the sessions list read at its longest.
+Desktop& desktop_with_sessions(long rows) {
+  struct StateFile {
+    std::filesystem::path folder = make_directory();
+    ~StateFile() { std::filesystem::remove_all(folder); }
+  };
+  static const StateFile held;
+  static const std::filesystem::path state_file = [rows] {
+    std::filesystem::path file = held.folder / "state.json";
+    std::string items;
+    for (long index = 0; index < rows; ++index) {
+      if (index > 0) items += ',';
+      const std::string number = std::to_string(index);
+      items += R"({"session_id":"session-)" + number + R"(","title":"Session )" + number +
+               R"(","agent_id":"agent_codex_default","native_model":"brook-2","last_activity_ms":)" +
+               std::to_string(1765900000000LL - index * 60000LL) + "}";
+    }
+    std::ofstream(file) << R"({"follows_changes":true,"data":{"ListSessions":{"items":[)" << items << "]}}}";
+    return file;
+  }();
+  static Desktop instance = [] {
+    ::setenv("NORVANE_STANDIN_STATE_FILE", state_file.c_str(), 1);
+    return Desktop();
+  }();
+  ::unsetenv("NORVANE_STANDIN_STATE_FILE");
+  return instance;
+}
+
+// One read of the sessions list that answers with 19,950 of 20,000 sessions (about 3 MB): the cost each row
+// of a long reply adds, from the stand-in's page to the answer's text.
+void BM_ObservationReadLong(benchmark::State& state) {
+  auto& session = desktop_with_sessions(20000);
+  const auto request =
+      norvane_domain::json::parse(
+          R"({"schema":"norvane.observation.query/v2","intent":{"view":"sessions","query":{"from_ms":1,"to_ms":2,"limit":19950}}})")
+          .value();
+  std::vector<double> samples;
+  for (auto _ : state) {
+    auto started = Clock::now();
+    auto answer = session.read(request);
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+    if (!answer.succeeded || !answer.written || answer.written->text().size() < 19950 * 100) {
+      state.SkipWithError("the long read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+  report_median(state, samples);
+}
+BENCHMARK(BM_ObservationReadLong)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // The plain control call of the client's own benchmark, to the same stand-in.
 void BM_FullCall(benchmark::State& state) {

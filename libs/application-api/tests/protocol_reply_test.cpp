@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -116,19 +117,30 @@ TEST(ProtocolReply, DataTextIsTheWireDataWritten) {
             (i % 100 == 0 ? R"(,"tags":["x"])" : "") + "}";
   }
   page += R"(],"next_cursor":null,"totals":{}})";
+  // The same page as the writer writes it: its bytes are its text.
+  std::string compact_page = R"({"sessions":[)";
+  for (int i = 0; i < 1200; ++i) {
+    if (i != 0) compact_page += ',';
+    compact_page += R"({"session_id":"s-)" + std::to_string(i) + R"(","title":"é\"\\\n\u0001)" +
+                    std::to_string(i) + R"(","cost_micros":)" + std::to_string(18446744073709551615ULL - i) +
+                    R"(,"delta":-)" + std::to_string(i + 1) + R"(,"tags":[]})";
+  }
+  compact_page += R"(],"next_cursor":null,"totals":{}})";
   const struct {
     std::string data;
     bool large;
+    bool kept;  // whether the reply's own bytes are taken as the text
   } cases[] = {
-      {"0", false},
-      {"-9223372036854775808", false},
-      {"18446744073709551615", false},
-      {"[1.5,-0.0,2E10,1e-7,-3.25e+300]", false},
-      {R"("\"\\\/\b\f\n\r\t\u0000\u001f \u00e9\u4e2d\ud83d\ude00 é中😀")", false},
-      {"[[],{},[[{}]],{\"a\":[]}]", false},
-      {R"({"a":1,"b":{"c":1,"c":[2,{"d":4,"d":5}]},"a":true})", false},
-      {R"( { "spaced" : [ 1 , 2 ] } )", false},
-      {page, true},
+      {"0", false, true},
+      {"-9223372036854775808", false, true},
+      {"18446744073709551615", false, true},
+      {"[1.5,-0.0,2E10,1e-7,-3.25e+300]", false, false},
+      {R"("\"\\\/\b\f\n\r\t\u0000\u001f \u00e9\u4e2d\ud83d\ude00 é中😀")", false, false},
+      {"[[],{},[[{}]],{\"a\":[]}]", false, true},
+      {R"({"a":1,"b":{"c":1,"c":[2,{"d":4,"d":5}]},"a":true})", false, false},
+      {R"( { "spaced" : [ 1 , 2 ] } )", false, false},
+      {page, true, false},
+      {compact_page, true, true},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.data.substr(0, 80));
@@ -137,6 +149,17 @@ TEST(ProtocolReply, DataTextIsTheWireDataWritten) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(has_large_data(*reply), each.large);
     const std::string text = data_text(*reply);
+    // Kept from the body or written, the text is the same; the body may go before the text is taken.
+    auto kept = read_reply(body);
+    ASSERT_TRUE(kept);
+    {
+      std::string gone = body;
+      keep_data_source(*kept, gone);
+      std::fill(gone.begin(), gone.end(), ' ');
+    }
+    EXPECT_EQ(kept->data_source.has_value(), each.kept);
+    EXPECT_EQ(data_text(*kept), text);
+    EXPECT_EQ(data_text(std::move(*kept)), text);
     const MachineEnvelope wire = to_wire(std::move(*reply));
     ASSERT_TRUE(wire.data);
     EXPECT_EQ(text, json::to_compact(*wire.data));

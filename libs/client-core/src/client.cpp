@@ -292,6 +292,9 @@ class LocalConversation {
       return std::unexpected(FailureCode::schema_incompatible);
     }
     if (reply->envelope.request_id != request_.request_id) return std::unexpected(FailureCode::response_mismatch);
+    // A long data's bytes are kept while the line is at hand: sent compact, they are its answer's text as
+    // they stand.
+    if (!reply->envelope.error && protocol::has_large_data(*reply)) protocol::keep_data_source(*reply, line.view());
     return std::move(*reply);
   }
 

@@ -299,7 +299,10 @@ class DocumentBuilder : public parse_internal::HandlerBase {
   bool on_object_end(std::size_t n, error_code&) {
     const std::uint32_t index = open_.back().node;
     const std::size_t first = open_.back().first_key;
-    if (n > 1 && has_equal_words(first)) document.nodes_[index].repeats = repeats(index);
+    if (n > 1 && has_equal_words(first) && repeats(index)) {
+      document.nodes_[index].repeats = true;
+      document.floating_or_repeats_ = true;
+    }
     key_words_.resize(first);
     return close(n);
   }
@@ -410,6 +413,7 @@ class DocumentBuilder : public parse_internal::HandlerBase {
   }
   bool number(double d) {
     add(Kind::floating).floating = d;
+    document.floating_or_repeats_ = true;
     return true;
   }
 

@@ -633,6 +633,212 @@ void write_compact(std::string& out, const Document& document, std::uint32_t ind
   writer.finish(write_parsed(writer, document, index, writer.begin()));
 }
 
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Past the string whose opening quote is before `p`, whatever its escapes; nullptr at an unclosed one.
+const char* past_string(const char* p, const char* end) {
+  while (p != end) {
+    if (*p == '"') return p + 1;
+    if (*p == '\\' && ++p == end) return nullptr;
+    ++p;
+  }
+  return nullptr;
+}
+
+// An escape the compact writer gives a control character that has no short form: \u00 and two lower-case
+// hexadecimal digits below 20.
+bool written_unit(const char* p) {
+  const auto lower_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (p[0] != '0' || p[1] != '0' || (p[2] != '0' && p[2] != '1') || !lower_hex(p[3])) return false;
+  const int code = (p[2] - '0') * 16 + (p[3] <= '9' ? p[3] - '0' : p[3] - 'a' + 10);
+  return code != '\b' && code != '\t' && code != '\n' && code != '\f' && code != '\r';
+}
+
+// The length of the escape at `p` (its backslash) when it is one the compact writer writes, else 0.
+std::size_t written_escape(const char* p, const char* end) {
+  if (end - p < 2) return 0;
+  switch (p[1]) {
+    case '"':
+    case '\\':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+      return 2;
+    case 'u':
+      return end - p >= 6 && written_unit(p + 2) ? 6 : 0;
+    default:
+      return 0;
+  }
+}
+
+// Past the string whose opening quote is before `p` when its every escape is one the compact writer writes;
+// nullptr otherwise. Its other bytes are as the writer writes them: the parser took no control character
+// unescaped, and the writer leaves every other byte as it is.
+const char* past_written_string(const char* p, const char* end) {
+  for (; p != end; ++p) {
+    if (*p == '"') return p + 1;
+    if (*p == '\\') {
+      const std::size_t length = written_escape(p, end);
+      if (length == 0) return nullptr;
+      p += length - 1;
+    }
+  }
+  return nullptr;
+}
+
+// Among sixteen bytes, those the walk of a compact container stops at: quotes, backslashes, brackets and
+// braces, and bytes up to the space (white space, outside a string).
+[[gnu::always_inline]] inline unsigned structural_in(__m128i bytes) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), space);
+  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  // '[' and ']' are '{' and '}' without the bit 0x20.
+  const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  const __m128i brackets =
+      _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, quote), _mm_or_si128(backslash, brackets))));
+}
+
+// The end of the container whose opening bracket is at `start` when all of it is as the compact writer
+// writes it (no white space between tokens, every escape in the writer's form), else nullptr. The text is
+// one the parser took, so only the bytes `structural_in` finds need a look: sixteen at a time are passed
+// over between them.
+const char* past_written_container(const char* start, const char* end) {
+  std::size_t depth = 1;
+  bool in_string = false;
+  const char* skip = start + 1;  // bytes before it are inside an escape already checked
+  for (const char* p = start + 1; p != end; p += std::min<std::ptrdiff_t>(16, end - p)) {
+    unsigned stops;
+    if (end - p >= 16) {
+      stops = structural_in(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    } else {
+      alignas(16) char last[16] = {};
+      std::memcpy(last, p, static_cast<std::size_t>(end - p));
+      stops = structural_in(_mm_load_si128(reinterpret_cast<const __m128i*>(last))) &
+              ((1u << (end - p)) - 1);
+    }
+    for (; stops != 0; stops &= stops - 1) {
+      const char* const at = p + std::countr_zero(stops);
+      if (at < skip) continue;
+      const char c = *at;
+      if (in_string) {
+        if (c == '"') {
+          in_string = false;
+        } else if (c == '\\') {
+          const std::size_t length = written_escape(at, end);
+          if (length == 0) return nullptr;
+          skip = at + length;
+        }
+        continue;
+      }
+      switch (c) {
+        case '"':
+          in_string = true;
+          break;
+        case '{':
+        case '[':
+          ++depth;
+          break;
+        case '}':
+        case ']':
+          if (--depth == 0) return at + 1;
+          break;
+        default:
+          return nullptr;  // white space between tokens
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool ends_scalar(char c) {
+  return c == ',' || c == ':' || c == '{' || c == '}' || c == '[' || c == ']' || c == '"' || is_space(c);
+}
+
+// Whether the first byte of a value's text fits the kind of node it was read as.
+bool starts_as(char c, Kind kind) {
+  switch (kind) {
+    case Kind::object:
+      return c == '{';
+    case Kind::array:
+      return c == '[';
+    case Kind::string:
+      return c == '"';
+    case Kind::boolean:
+      return c == 't' || c == 'f';
+    case Kind::null:
+      return c == 'n';
+    case Kind::unsigned_integer:
+    case Kind::negative_integer:
+      return c == '-' || (c >= '0' && c <= '9');
+    case Kind::floating:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string_view> compact_source(std::string_view text, const Document& document,
+                                               std::uint32_t index) {
+  if (index >= document.size()) return std::nullopt;
+  if (document.holds_floating_or_repeats()) {
+    const std::uint32_t last = document.node(index).end;
+    for (std::uint32_t at = index; at < last; ++at) {
+      const Document::Node& node = document.node(at);
+      if (node.kind == Kind::floating || node.repeats) return std::nullopt;
+    }
+  }
+  // The nodes are in the order their values start in the text: a container's at its opening bracket, a
+  // scalar's at its first byte; a member's name is none.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::uint32_t passed = 0;
+  for (;;) {
+    while (p != end && is_space(*p)) ++p;
+    if (p == end) return std::nullopt;
+    const char c = *p;
+    if (c == ',' || c == ':' || c == '}' || c == ']') {
+      ++p;
+      continue;
+    }
+    const char* after = p + 1;
+    if (c == '"') {
+      after = past_string(p + 1, end);
+      if (after == nullptr) return std::nullopt;
+      const char* next = after;
+      while (next != end && is_space(*next)) ++next;
+      if (next != end && *next == ':') {
+        p = next + 1;
+        continue;
+      }
+    } else if (c != '{' && c != '[') {
+      while (after != end && !ends_scalar(*after)) ++after;
+    }
+    if (passed == index) break;
+    ++passed;
+    // A container's members are nodes of their own: go on inside it.
+    p = c == '{' || c == '[' ? p + 1 : after;
+  }
+  if (!starts_as(*p, document.node(index).kind)) return std::nullopt;
+  const char* const start = p;
+  if (*p == '{' || *p == '[') {
+    p = past_written_container(p, end);
+  } else if (*p == '"') {
+    p = past_written_string(p + 1, end);
+  } else {
+    for (++p; p != end && !ends_scalar(*p);) ++p;
+  }
+  if (p == nullptr) return std::nullopt;
+  return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
 void write_canonical(std::string& out, const Value& value) {
   write_text<true>(out, value);
 }

@@ -370,6 +370,71 @@ TEST(JsonWrite, ParsedSubtreeWritesAsItsCollapsedTree) {
   EXPECT_EQ(written, to_compact(document->to_value(0)));
 }
 
+// The bytes a subtree was read from stand for its compact text only when they are that text exactly: every
+// subtree of a text the writer wrote is found as it is, and a text with any other spelling is not taken.
+TEST(JsonWrite, CompactSourceIsTheWrittenTextOrNone) {
+  const auto written_at = [](const Document& document, std::uint32_t index) {
+    std::string written;
+    write_compact(written, document, index);
+    return written;
+  };
+  const std::string written_cases[] = {
+      "null", "true", "false", "0", "-1", "18446744073709551615", "-9223372036854775808", R"("")",
+      R"("\"\\\b\f\n\r\t\u0000\u0001\u001f)" "\x7f" R"( é中😀")", R"("a\\\"b\\")", "[]", "{}",
+      "[[],{},[[]],{\"a\":{}}]", R"({"":0,"a":[1,-2,"x",true,null],"b":{"c":null,"d":[{}]}})",
+      R"({"a\"":"b\\","c":["\u0019\u0000",{"\n":"\t"}]})",
+  };
+  for (const std::string& text : written_cases) {
+    auto document = parse_document(text);
+    ASSERT_TRUE(document) << text;
+    for (std::uint32_t index = 0; index < document->size(); ++index) {
+      const auto source = compact_source(text, *document, index);
+      ASSERT_TRUE(source) << text << " at " << index;
+      EXPECT_EQ(*source, written_at(*document, index)) << text << " at " << index;
+    }
+  }
+  // Other spellings of the same values: the whole is refused, and what is found inside is still exact.
+  const std::string other_cases[] = {
+      "[ 0]", "[1, 2]", "{\"a\" :1}", "{\"a\":\n1}", "[1\t]", R"("\/")", R"("\u0041")", R"("\u001F")",
+      R"("\u0008")", R"("\u000a")", R"("\u007f")", R"("\u0022")", R"("\u005c")", R"("\u00e9")", R"("\ud83d\ude00")", "1.0",
+      "1e2", "-0", "0.5", "123456789012345678901234567890", R"({"a":1,"a":2})", R"([{"k":1,"k":1}])",
+      R"({"outer" : {"a":[1,"\n"],"b":{"c":true}}, "x":[ 1 ]})", R"([ ["\/",[1,2]] , 1.5 , {"a":[]} ])",
+  };
+  for (const std::string& text : other_cases) {
+    auto document = parse_document(text);
+    ASSERT_TRUE(document) << text;
+    EXPECT_FALSE(compact_source(text, *document, 0)) << text;
+    for (std::uint32_t index = 1; index < document->size(); ++index) {
+      if (const auto source = compact_source(text, *document, index)) {
+        EXPECT_EQ(*source, written_at(*document, index)) << text << " at " << index;
+      }
+    }
+  }
+  // Escapes, spaces and brackets at every place in a block of sixteen bytes and in the text's last bytes.
+  for (std::size_t lead = 0; lead < 40; ++lead) {
+    const std::string pad(lead, 'a');
+    const std::string written = R"({"k":[")" + pad + R"(\"x y\\\u001f",{"":[]},")" + pad + R"(]"]})";
+    auto document = parse_document(written);
+    ASSERT_TRUE(document) << written;
+    EXPECT_EQ(compact_source(written, *document, 0), written_at(*document, 0)) << written;
+    for (const std::string& other : {R"({"k":[")" + pad + R"(\/"]})", R"({"k":[")" + pad + R"(", 1]})",
+                                     R"({"k":[")" + pad + R"(",1] })", R"({"k":[")" + pad + R"(\u00e9"]})"}) {
+      auto parsed = parse_document(other);
+      ASSERT_TRUE(parsed) << other;
+      EXPECT_FALSE(compact_source(other, *parsed, 0)) << other;
+    }
+  }
+  // A subtree written compact inside a spaced text is found where it is.
+  const std::string spaced = R"( { "skip" : [ {"x":"\/"} , 2 ] , "data" : {"rows":[{"id":"a\"b","n":-3}]} } )";
+  auto document = parse_document(spaced);
+  ASSERT_TRUE(document);
+  const std::uint32_t data = document->node(1).end;
+  ASSERT_EQ(document->key(document->node(data)), "data");
+  EXPECT_EQ(compact_source(spaced, *document, data), R"({"rows":[{"id":"a\"b","n":-3}]})");
+  EXPECT_FALSE(compact_source(spaced, *document, 1));
+  EXPECT_FALSE(compact_source(spaced, *document, document->size()));
+}
+
 TEST(JsonWrite, CanonicalSortsMembersByUtf8Bytes) {
   Object object;
   for (const char* name : {"é", "z", "aa", "a", "B"}) object[name] = 1;

@@ -4,6 +4,7 @@
 #include "norvane/domain/json/write.hpp"
 
 #include <boost/json/monotonic_resource.hpp>
+#include <utility>
 
 namespace norvane_application_api::protocol {
 
@@ -19,7 +20,7 @@ codec::Result<ServerHelloV1> read_server_hello(std::string_view line) {
 codec::Result<ParsedReply> read_reply(std::string_view body) {
   auto document = json::parse_document(body, control_frame);
   if (!document) return std::unexpected(std::move(document).error());
-  ParsedReply reply{std::make_unique<const json::Document>(std::move(*document)), {}};
+  ParsedReply reply{std::make_unique<const json::Document>(std::move(*document)), {}, std::nullopt};
   auto envelope = codec::from_parsed<MachineEnvelopeV2<ReplyData>>(*reply.document, body);
   if (!envelope) return std::unexpected(std::move(envelope).error());
   reply.envelope = std::move(*envelope);
@@ -46,9 +47,20 @@ MachineEnvelope to_wire(ParsedReply reply) {
 }
 
 std::string data_text(const ParsedReply& reply) {
+  if (reply.data_source) return reply.data_source->text();
   std::string text;
   json::write_compact(text, *reply.document, reply.envelope.data->node);
   return text;
+}
+
+std::string data_text(ParsedReply&& reply) {
+  if (reply.data_source) return std::move(*reply.data_source).take();
+  return data_text(std::as_const(reply));
+}
+
+void keep_data_source(ParsedReply& reply, std::string_view body) {
+  if (auto source = json::compact_source(body, *reply.document, reply.envelope.data->node))
+    reply.data_source.emplace(*source);
 }
 
 codec::Result<MachineEnvelope> read_envelope(std::string_view body) {

@@ -81,7 +81,7 @@ std::expected<std::optional<ObservationData>, DesktopFailure> ReadContext::read_
   // would otherwise be built only to be written out again.
   if (auto* parsed = std::get_if<protocol::ParsedReply>(&*reply);
       parsed != nullptr && !parsed->envelope.error && protocol::has_large_data(*parsed)) {
-    return ObservationData{nullptr, protocol::data_text(*parsed)};
+    return ObservationData{nullptr, protocol::data_text(std::move(*parsed))};
   }
   auto wire = norvane_client_core::wire_of(std::move(*reply));
   if (wire.error) return std::unexpected(DesktopFailure::backend(std::move(wire)));

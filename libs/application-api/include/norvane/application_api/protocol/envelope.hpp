@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -95,9 +97,39 @@ namespace norvane_application_api::protocol {
 
 // A reply frame's body read in one pass: the envelope's own members decoded with every rule of
 // read_envelope, the data left in the parsed text it points into.
+// Text held for a while that may be a secret a peer sent: its bytes are zeroed when it is let go, unless
+// taken first.
+class KeptText {
+ public:
+  // With room for one byte more: a receiver that ends the text with a terminator does not copy it.
+  explicit KeptText(std::string_view text) {
+    text_.reserve(text.size() + 1);
+    text_.assign(text);
+  }
+  KeptText(KeptText&& other) noexcept : text_(std::move(other.text_)) {}
+  KeptText& operator=(KeptText&& other) noexcept {
+    wipe();
+    text_ = std::move(other.text_);
+    return *this;
+  }
+  KeptText(const KeptText&) = delete;
+  KeptText& operator=(const KeptText&) = delete;
+  ~KeptText() { wipe(); }
+
+  const std::string& text() const { return text_; }
+  std::string take() && { return std::move(text_); }
+
+ private:
+  // Every byte the string may have held, its own small buffer included.
+  void wipe() noexcept { explicit_bzero(text_.data(), text_.capacity()); }
+  std::string text_;
+};
+
 struct ParsedReply {
   std::unique_ptr<const json::Document> document;
   MachineEnvelopeV2<ReplyData> envelope;
+  // The data's compact text as the reply itself held it, when keep_data_source found it there.
+  std::optional<KeptText> data_source;
 };
 extern template const codec::RecordTable& norvane_json_codec(
     std::type_identity<MachineEnvelopeV2<ReplyData>>);
@@ -115,6 +147,13 @@ bool has_large_data(const ParsedReply& reply);
 // to_wire(reply).data, written straight from the parsed text without the value tree in between. It is UTF-8,
 // as the reader takes no other text (nor a lone surrogate's escape).
 std::string data_text(const ParsedReply& reply);
+// The same text, moved out of the reply when it keeps it.
+std::string data_text(ParsedReply&& reply);
+
+// Keeps a copy of the bytes of `body`, the text the reply was read from, that hold its data, which it must
+// have, when they are already the text data_text gives (json::compact_source): a long list sent compact is
+// then handed on as it came, not written again. Otherwise the reply is left as it is.
+void keep_data_source(ParsedReply& reply, std::string_view body);
 
 namespace envelope_detail {
 // Every member but the data, moved into an envelope of another data type.

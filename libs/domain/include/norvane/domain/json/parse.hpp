@@ -65,6 +65,10 @@ class Document {
   // position of its first occurrence, with the node of its last. For an object without repeats, every member.
   std::vector<std::uint32_t> collapsed_members(std::uint32_t index) const;
 
+  // Whether some node is a double, or an object with a repeated member name: when neither, no subtree
+  // holds one.
+  bool holds_floating_or_repeats() const { return floating_or_repeats_; }
+
   // The subtree at `index` as a collapsed value tree, held in `storage`.
   Value to_value(std::uint32_t index = 0, const boost::json::storage_ptr& storage = {}) const;
 
@@ -76,6 +80,7 @@ class Document {
   }
   std::vector<Node> nodes_;
   std::vector<char, WipingAllocator<char>> strings_;
+  bool floating_or_repeats_ = false;
 };
 
 std::expected<Document, JsonError> parse_document(std::string_view text, const ParseOptions& options = {});

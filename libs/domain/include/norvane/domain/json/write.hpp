@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -144,6 +145,14 @@ class Document;
 // Compact text of a parsed subtree: the same text as write_compact of document.to_value(index), written
 // straight from the parsed document without building the tree.
 void write_compact(std::string& out, const Document& document, std::uint32_t index);
+
+// The bytes of `text`, which `document` was parsed from, that hold the subtree at `index`, when they are
+// byte for byte what write_compact(out, document, index) writes: no white space between its tokens, each
+// escape in the writer's form (\" \\ \b \f \n \r \t, \u00xx in lower case for other control characters
+// only), integers only (a double's text has many spellings) and no member name given twice in one object.
+// None when any of that does not hold.
+std::optional<std::string_view> compact_source(std::string_view text, const Document& document,
+                                               std::uint32_t index);
 
 // Canonical text: compact text with every object's members sorted by name as unsigned UTF-8 bytes. The
 // tree is not changed.
