@@ -98,21 +98,31 @@ void report_median(benchmark::State& state, std::vector<double>& microseconds) {
   state.counters["median_us"] = microseconds[microseconds.size() / 2];
 }
 
+// Times each read of `request`, ending the run at the first answer `good` refuses; the median in its counters.
+template <class Session, class Request, class Good>
+void time_reads(benchmark::State& state, Session& session, const Request& request, Good good,
+                const char* failure) {
+  std::vector<double> samples;
+  for (auto _ : state) {
+    auto started = Clock::now();
+    auto answer = session.read(request);
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+    if (!good(answer)) {
+      state.SkipWithError(failure);
+      break;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+  report_median(state, samples);
+}
+
 void BM_ObservationRead(benchmark::State& state) {
   auto& session = desktop();
   const auto request =
       norvane_domain::json::parse(
           R"({"schema":"norvane.observation.query/v2","intent":{"view":"sessions","query":{"from_ms":1,"to_ms":2,"limit":3}}})")
           .value();
-  std::vector<double> samples;
-  for (auto _ : state) {
-    auto started = Clock::now();
-    auto answer = session.read(request);
-    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
-    if (!answer.succeeded) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(answer);
-  }
-  report_median(state, samples);
+  time_reads(state, session, request, [](const bridge::Answer& answer) { return answer.succeeded; }, "read failed");
 }
 BENCHMARK(BM_ObservationRead)->MinTime(2.0);
 
@@ -152,18 +162,12 @@ void BM_ObservationReadLong(benchmark::State& state) {
       norvane_domain::json::parse(
           R"({"schema":"norvane.observation.query/v2","intent":{"view":"sessions","query":{"from_ms":1,"to_ms":2,"limit":19950}}})")
           .value();
-  std::vector<double> samples;
-  for (auto _ : state) {
-    auto started = Clock::now();
-    auto answer = session.read(request);
-    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
-    if (!answer.succeeded || !answer.written || answer.written->text().size() < 19950 * 100) {
-      state.SkipWithError("the long read failed");
-      break;
-    }
-    benchmark::DoNotOptimize(answer);
-  }
-  report_median(state, samples);
+  time_reads(
+      state, session, request,
+      [](const bridge::Answer& answer) {
+        return answer.succeeded && answer.written && answer.written->text().size() >= 19950 * 100;
+      },
+      "the long read failed");
 }
 BENCHMARK(BM_ObservationReadLong)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
