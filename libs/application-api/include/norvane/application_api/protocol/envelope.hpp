@@ -95,8 +95,6 @@ struct norvane_domain::json::codec::Codec<norvane_application_api::protocol::Rep
 
 namespace norvane_application_api::protocol {
 
-// A reply frame's body read in one pass: the envelope's own members decoded with every rule of
-// read_envelope, the data left in the parsed text it points into.
 // Text held for a while that may be a secret a peer sent: its bytes are zeroed when it is let go, unless
 // taken first.
 class KeptText {
@@ -125,6 +123,8 @@ class KeptText {
   std::string text_;
 };
 
+// A reply frame's body read in one pass: the envelope's own members decoded with every rule of
+// read_envelope, the data left in the parsed text it points into.
 struct ParsedReply {
   std::unique_ptr<const json::Document> document;
   MachineEnvelopeV2<ReplyData> envelope;
