@@ -1115,8 +1115,8 @@ export interface CodeWordTables {
 
 let codeWordTablesMade: CodeWordTables | null = null;
 
-// Made in one pass over the table the first time a failure is told, not as the page's script is evaluated:
-// the page's first drawing rarely shows a failure, and the script is evaluated before that drawing.
+// Made in one pass over the table the first time they are asked for. The page fetches this table in a script
+// of its own after its first drawing, which rarely shows a failure (see code-words.ts).
 export function codeWordTables(): CodeWordTables {
   if (codeWordTablesMade !== null) return codeWordTablesMade;
   const made: CodeWordTables = { codeWords: {}, folderCodeWords: {}, connectionCodeWords: {}, sharedCodeKinds: {} };

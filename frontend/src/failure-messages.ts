@@ -4,7 +4,8 @@
 // envelope's error code; the window shell's own texts mean the page itself asked wrongly.
 import { failureCode } from './client/failure';
 import { logFolder } from './log-folder';
-import { codeWordTables } from './failure-codes';
+import { loadedCodeWords } from './code-words';
+import type { SharedKind } from './failure-codes';
 import { codeTable, connectionCodeTable, logFolderCodeTable } from './messages/codes';
 import { type TextKey, currentLanguage, format, t } from './texts';
 
@@ -37,9 +38,10 @@ const kindTexts: Record<Exclude<FailureKind, 'transport' | 'code'>, TextKey> = {
 };
 
 // The words for a code, or null when the page has none: then the caller says so in a sentence of its own
-// and shows the code once, small, beside it.
+// and shows the code once, small, beside it. A view that shows it waits for the codes' words to come first
+// (useCodeWords).
 export function codeText(code: string): string | null {
-  const kind = codeWordTables().sharedCodeKinds[code];
+  const kind = sharedKind(code);
   if (kind !== undefined) return t(kindTexts[kind]);
   const folder = logFolder();
   const withFolder = logFolderCodeTable(currentLanguage());
@@ -48,9 +50,13 @@ export function codeText(code: string): string | null {
   return Object.hasOwn(table, code) ? format(table[code] ?? '', { code }) : null;
 }
 
+function sharedKind(code: string): SharedKind | undefined {
+  return loadedCodeWords()?.sharedCodeKinds[code];
+}
+
 function byCode(code: string, retryable: boolean): FailureMessage {
   const text = codeText(code);
-  return { kind: codeWordTables().sharedCodeKinds[code] ?? 'code', text: text ?? t('failure_unknown_code'), code, retryable };
+  return { kind: sharedKind(code) ?? 'code', text: text ?? t('failure_unknown_code'), code, retryable };
 }
 
 function transportText(code: string): string {

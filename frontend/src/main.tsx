@@ -7,6 +7,7 @@ import { render } from 'preact';
 import { App } from './app';
 import { releaseHomeAhead } from './areas/home';
 import { keepReadsAhead } from './client/call';
+import { loadCodeWords } from './code-words';
 import { readStartup, startupFailed, startupSettled } from './areas/startup';
 import { followEnterKey } from './enter-key';
 import { firstFontSteps } from './first-fonts';
@@ -49,20 +50,28 @@ const startup = readStartup(startupSent);
 // While the page waits for its answers, the faces and the formats Home writes with are made ready a step at a
 // time, so that the first drawing need not make them; what is left when it begins, it makes itself.
 const preparing = opensOnHome ? inTurns([...firstFontSteps(document), ...formatSteps()]) : null;
+// The failure codes' words come after the first drawing, unless it is to tell a failure: then it waits for
+// them, so that it shows the failure's words as it shows the rest.
+const failed = (answer: unknown) => typeof answer === 'object' && answer !== null && 'ok' in answer && answer.ok === false;
 void startup.then(async (initialStartup) => {
   startMark('start-up read');
+  let failureShown = initialStartup.status === 'failed' || startupFailed(initialStartup);
   if (homeReadAhead !== null && startupSettled(initialStartup) && !startupFailed(initialStartup)) {
     keepReadsAhead();
-    await Promise.race([homeReadAhead, new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs))]);
+    const ahead = await Promise.race([homeReadAhead, new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs))]);
+    if (Array.isArray(ahead) && ahead.some(failed)) failureShown = true;
     startMark('home read ahead');
   } else {
     releaseHomeAhead();
   }
+  if (failureShown) await loadCodeWords().catch(() => {});
   preparing?.stop();
   const container = document.getElementById('root');
   if (container !== null) render(<App initialSettings={settings} initialStartup={initialStartup} />, container);
   releaseHomeAhead();
   document.documentElement.dataset['started'] = 'true';
   startMark('first render');
+  // A task queued from the next frame's callback runs once that frame, the first drawing's, was drawn.
+  requestAnimationFrame(() => setTimeout(() => void loadCodeWords().catch(() => {})));
 });
 traceHomeDrawn();

@@ -4,6 +4,7 @@ import type { ComponentChildren } from 'preact';
 
 import { failureDetail } from '../client/failure';
 import { serviceOutage } from '../client/service-health';
+import { useCodeWords } from '../code-words';
 import { codeText, failureMessage, shellRefusal } from '../failure-messages';
 import { useServiceBackSince } from './use-service-outage';
 import { type TextKey, currentLanguage, messageTables, t, tValue } from '../texts';
@@ -40,7 +41,9 @@ export function CodeFold({ code, label }: { code: string; label?: string }) {
 // quietly: the service banner says once, for every area, what happened and what to do.
 // A failure for want of the service is gone once the service answers again.
 // `featureOff` names the feature a refusal for a feature not turned on is about, in a sentence of its own.
+// The failure's words are shown once the codes' words came.
 export function FailureView({ failure, change = false, featureOff }: { failure: unknown; change?: boolean; featureOff?: TextKey }) {
+  const wordsCame = useCodeWords();
   if (useServiceBackSince(failure, serviceOutage(failure))) return null;
   const said = failureMessage(failure, change);
   const message = featureOff !== undefined && said.code === 'FEATURE_NOT_ENABLED' ? { ...said, text: t(featureOff) } : said;
@@ -52,6 +55,7 @@ export function FailureView({ failure, change = false, featureOff }: { failure: 
       </p>
     );
   }
+  if (!wordsCame) return null;
   return (
     <p class="failure" data-code={message.code ?? ''} data-kind={message.kind} data-detail={detail}>
       {message.text}
@@ -108,8 +112,9 @@ function RefusalFold({ failure }: { failure: unknown }) {
 }
 
 // A code the program sent as a finding rather than a failure: its sentence (or `unknown` where the page
-// has none), with the code once, in the Details fold after it.
+// has none), with the code once, in the Details fold after it; both once the codes' words came.
 export function CodeText({ code, unknown }: { code: string; unknown?: string }) {
+  if (!useCodeWords()) return null;
   return (
     <>
       <span data-code-text={code}>{codeText(code) ?? unknown ?? t('failure_unknown_code')}</span>

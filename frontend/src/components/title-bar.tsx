@@ -6,6 +6,7 @@ import { plugins } from '../bridge';
 import { call } from '../client/call';
 import type { SnapshotView } from '../areas/service';
 import { type ServiceOutage, serviceOutage } from '../client/service-health';
+import { useCodeWords } from '../code-words';
 import { type FailureKind, failureMessage } from '../failure-messages';
 import { type TextKey, t, tValue } from '../texts';
 import { leaveThen } from '../unsaved-work';
@@ -34,6 +35,7 @@ export function chipText(failure: unknown): TextKey {
 // read. The role the daemon reports for itself is its own word; the Service card keeps it under Details.
 function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
   const slow = useServiceSlow();
+  const wordsCame = useCodeWords(snapshot.status === 'failed');
   if (slow && snapshot.status !== 'failed') {
     return (
       <span id="service-chip" class="chip failed" data-state="slow">
@@ -49,6 +51,8 @@ function ServiceChip({ snapshot }: { snapshot: SnapshotView }) {
     );
   }
   if (snapshot.status === 'failed') {
+    // Told in the codes' words, once they came.
+    if (!wordsCame) return null;
     const message = failureMessage(snapshot.failure);
     const tooltip = message.code === null ? message.text : `${message.text} (${message.code})`;
     return (

@@ -1,6 +1,6 @@
 // The failure codes' texts per language, split from the one table of codes in failure-codes.ts, and the words
 // for the state codes the page shows.
-import { codeWordTables } from '../failure-codes';
+import { loadedCodeWords } from '../code-words';
 import { type AreaMessages, defineMessages } from './define';
 
 function split<Key extends string>(table: Record<Key, readonly [string, string]>): AreaMessages<Key> {
@@ -22,10 +22,17 @@ export interface CodeTexts {
 
 let codeTextsMade: CodeTexts | null = null;
 
-// Split once, the first time a failure is told (see `codeWordTables`).
+const noCodeTexts: CodeTexts = {
+  failureCodeTexts: { en: {}, zh: {} },
+  logFolderCodeTexts: { en: {}, zh: {} },
+  connectionCodeTexts: { en: {}, zh: {} },
+};
+
+// Split once, the first time a failure is told once the codes' words came (see `loadCodeWords`); none before.
 export function codeTexts(): CodeTexts {
   if (codeTextsMade === null) {
-    const tables = codeWordTables();
+    const tables = loadedCodeWords();
+    if (tables === null) return noCodeTexts;
     codeTextsMade = {
       failureCodeTexts: split(tables.codeWords),
       logFolderCodeTexts: split(tables.folderCodeWords),
