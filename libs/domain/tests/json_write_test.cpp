@@ -220,6 +220,11 @@ TEST(JsonWrite, Integers) {
               std::to_string(-static_cast<std::int64_t>(power / 10 * 9)));
     if (power == 10000000000000000000u) break;
   }
+  // Short numbers are stored as whole words: what follows each one still lands right after its last digit.
+  const Value packed = boost::json::array{
+      std::uint64_t{7}, std::uint64_t{12345678}, std::int64_t{-1}, std::uint64_t{0}, "x", std::uint64_t{99},
+      boost::json::object{{"n", 100000000}}, std::uint64_t{5}};
+  EXPECT_EQ(to_compact(packed), R"([7,12345678,-1,0,"x",99,{"n":100000000},5])");
 }
 
 TEST(JsonWrite, StringEscapes) {
