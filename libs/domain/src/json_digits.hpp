@@ -86,9 +86,18 @@ inline std::uint64_t eight_digits(std::uint32_t value) {
 }
 
 // Writes the digits of `value` at `out` (room for twenty) and returns the end. Always inlined: most numbers
-// in records are short, and a call cost about as much as writing one.
+// in records are short, and a call cost about as much as writing one. A number below 10^8 goes in as one
+// word of its eight digits with the leading zeros shifted out, so the bytes after its end up to the eighth
+// are overwritten too.
 [[gnu::always_inline]] inline char* write(std::uint64_t value, char* out) {
-  char* const end = out + count(value);
+  const int size = count(value);
+  if (value < 100000000) [[likely]] {
+    std::uint64_t word = eight_digits(static_cast<std::uint32_t>(value)) >> (8 * (8 - size));
+    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+    std::memcpy(out, &word, 8);
+    return out + size;
+  }
+  char* const end = out + size;
   write_backwards(value, end);
   return end;
 }

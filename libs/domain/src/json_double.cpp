@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -59,13 +61,9 @@ struct Decimal {
   int exponent;
 };
 
-// The shortest decimal of the normal double c · 2^q, c in [2^52, 2^53).
+// The shortest decimal of the normal double c · 2^q, c in [2^52, 2^53), that is not an integer below 2^53
+// (its own shortest form, written before this is asked).
 Decimal shortest_decimal(std::uint64_t c, int q) {
-  // An integer below 2^53 is its own shortest form.
-  if (q < 0 && q > -significand_bits - 1) {
-    const std::uint64_t integral = c >> -q;
-    if (integral << -q == c) return {integral, 0};
-  }
   // The bounds of the rounding interval, four times c; they belong to it when c is even.
   const std::uint64_t open = c & 1;
   const std::uint64_t middle = c << 2;
@@ -119,8 +117,30 @@ int strip_trailing_zeros(std::uint64_t& digits) {
   return removed;
 }
 
-// The `count` digits of `value`, ending before `end`. The long significands of most doubles are written
-// as words of eight digits, whose digits are found all at once, rather than pair after pair.
+// The sixteen digits of `value` (below 10^16, with leading zeros) in sixteen bytes, the first digit in the
+// lowest: the way digits::eight_digits finds eight in one word, for both halves at once in the lanes of one
+// register. The two halves of eight digits are split into four of four (dividing by 10^4 is multiplying by
+// 0xd1b71759 / 2^45), those into pairs and the pairs into digits with the multipliers eight_digits uses,
+// shifted to fit a multiply that keeps the high sixteen bits (10486 / 2^20 and 6554 / 2^16).
+__m128i sixteen_digits(std::uint64_t value) {
+  const auto high = static_cast<std::uint32_t>(value / 100000000);
+  const auto low = static_cast<std::uint32_t>(value % 100000000);
+  const __m128i halves = _mm_set_epi64x(low, high);
+  const __m128i above = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi64x(0xd1b71759)), 45);
+  const __m128i below = _mm_sub_epi32(halves, _mm_mul_epu32(above, _mm_set1_epi64x(10000)));
+  const __m128i fours = _mm_or_si128(above, _mm_slli_epi64(below, 32));
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi32(10486)), 4);
+  const __m128i pairs = _mm_or_si128(
+      hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  return _mm_or_si128(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+}
+
+// The `count` digits of `value`, ending before `end`, which has room for sixteen bytes from where the digits
+// start: nine to sixteen digits are followed by '0' up to there. The long significands of most doubles are
+// written as sixteen digits found all at once, rather than pair after pair: up to sixteen digits as two
+// words moved on past the leading zeros, seventeen as one digit and sixteen.
 void put_digits(std::uint64_t value, int count, char* end) {
   if (count <= 8) {
     digits::write_backwards(value, end);
@@ -130,14 +150,20 @@ void put_digits(std::uint64_t value, int count, char* end) {
     if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
     std::memcpy(at, &word, 8);
   };
-  store(end - 8, digits::eight_digits(static_cast<std::uint32_t>(value % 100000000)));
-  const std::uint64_t high = value / 100000000;
   if (count <= 16) {
-    digits::write_backwards(high, end - 8);
+    const __m128i digits = sixteen_digits(value);
+    const auto first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits));
+    const auto second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)));
+    // The words as one of 128 bits, moved down past the 16 - count leading zeros (up to seven bytes), with
+    // as many '0' after the last digit: the plain layout of a large integral number takes them as its own.
+    const int zeros = 8 * (16 - count);
+    const auto moved_in = [zeros](std::uint64_t word) { return (word << 1) << (63 - zeros); };
+    store(end - count, first >> zeros | moved_in(second));
+    store(end - count + 8, second >> zeros | moved_in(0x3030303030303030u));
     return;
   }
-  store(end - 16, digits::eight_digits(static_cast<std::uint32_t>(high % 100000000)));
-  end[-17] = static_cast<char>('0' + high / 100000000);
+  end[-17] = static_cast<char>('0' + value / 10000000000000000u);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), sixteen_digits(value % 10000000000000000u));
 }
 
 // The system's layout of significand · 10^exponent, the significand without trailing zeros: plain between
@@ -255,8 +281,9 @@ char* lay_out_short_decimal(std::uint64_t c, int q, char* p) {
     std::memcpy(at, &word, 8);
   };
   constexpr std::uint64_t zeros = 0x3030303030303030u;
-  const std::uint64_t head = digits::eight_digits(static_cast<std::uint32_t>(billionths / 100000000));
-  const std::uint64_t tail = digits::eight_digits(static_cast<std::uint32_t>(billionths % 100000000));
+  const __m128i both = sixteen_digits(billionths);
+  const auto head = static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
+  const auto tail = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)));
   const int leading_zeros = std::min(std::countr_zero(head ^ zeros) / 8, 6);
   const int integral_digits = 7 - leading_zeros;
   store(p, head >> (8 * leading_zeros));

@@ -59,6 +59,15 @@ TEST(JsonWrite, FloatLayout) {
       {0.30000000000000004, "0.30000000000000004"},
       {9007199254740991.0, "9007199254740991.0"},
       {9007199254740992.0, "9007199254740992.0"},
+      // Nine to seventeen digits in every layout, followed by zeros where the layout has them.
+      {126.84300000000002, "126.84300000000002"},
+      {691.2239999999999, "691.2239999999999"},
+      {1234567.8901234567, "1234567.8901234567"},
+      {98765432.1, "98765432.1"},
+      {8709915258194790.0, "8709915258194790.0"},
+      {4503599627370500.0, "4503599627370500.0"},
+      {1.2345678901e20, "1.2345678901e+20"},
+      {0.000012345678901, "0.000012345678901"},
       {std::numeric_limits<double>::quiet_NaN(), "null"},
       {std::numeric_limits<double>::infinity(), "null"},
       {-std::numeric_limits<double>::infinity(), "null"},
@@ -220,6 +229,11 @@ TEST(JsonWrite, Integers) {
               std::to_string(-static_cast<std::int64_t>(power / 10 * 9)));
     if (power == 10000000000000000000u) break;
   }
+  // Short numbers are stored as whole words: what follows each one still lands right after its last digit.
+  const Value packed = boost::json::array{
+      std::uint64_t{7}, std::uint64_t{12345678}, std::int64_t{-1}, std::uint64_t{0}, "x", std::uint64_t{99},
+      boost::json::object{{"n", 100000000}}, std::uint64_t{5}};
+  EXPECT_EQ(to_compact(packed), R"([7,12345678,-1,0,"x",99,{"n":100000000},5])");
 }
 
 TEST(JsonWrite, StringEscapes) {
