@@ -97,7 +97,7 @@ export function SessionRows({ rows, plans = new Map(), models = new Map() }: { r
       items={rows}
       keyOf={sessionKey}
       rowAttributes={sessionAttributes}
-      estimatedHeight={39}
+      estimatedHeight={38}
       row={(row) => sessionLine(row, plans, models)}
       list={{ id: 'session-list', class: 'session-list', onClick: opener(rows) }}
     />
