@@ -178,6 +178,35 @@ export function sessionRows(data: Json | undefined, shown: Set<string> = new Set
   return rows;
 }
 
+// A reply's rows as `sessionRows` reads them, but with no look for a session listed twice: a long first
+// page is drawn without waiting for that look, which `onceEach` makes afterwards.
+export function replyRows(data: Json | undefined): SessionRow[] {
+  const list = replyList(data);
+  const rows: SessionRow[] = [];
+  for (let index = 0; index < list.length; index += 1) {
+    const item = record(list[index]);
+    if (item === null) continue;
+    const id = firstOf(item, idKeys);
+    if (id !== null) rows.push(new ReplyRow(id, firstOf(item, modelKeys), item));
+  }
+  return rows;
+}
+
+// The identifiers of `rows`, and the rows with each session once, at its first place: `rows` itself when
+// none is listed twice.
+export function onceEach(rows: readonly SessionRow[]): { ids: Set<string>; rows: readonly SessionRow[] } {
+  const ids = new Set<string>();
+  for (const row of rows) ids.add(row.id);
+  if (ids.size === rows.length) return { ids, rows };
+  const seen = new Set<string>();
+  const once = rows.filter((row) => {
+    const known = seen.size;
+    seen.add(row.id);
+    return seen.size !== known;
+  });
+  return { ids, rows: once };
+}
+
 export function requestIds(data: Json | undefined): string[] {
   return [...new Set(replyItems(data).flatMap((item) => {
     const id = first(item, ['request_id', 'logical_request_id']);
