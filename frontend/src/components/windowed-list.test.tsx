@@ -46,6 +46,9 @@ const sessions = (count: number): SessionRow[] =>
     when: 1_700_000_000_000 - index * 60_000,
   }));
 
+// The height the session list takes for a row not yet measured: one line of text and the row's padding.
+const rowEstimate = 38;
+
 const drawnRows = (box: Element) => [...box.querySelectorAll('li[data-index]')];
 const drawnIndexes = (box: Element) => drawnRows(box).map((row) => Number(row.getAttribute('data-index')));
 const gaps = (box: Element) => [...box.querySelectorAll('li[aria-hidden="true"]')].map((gap) => parseFloat((gap as HTMLElement).style.height));
@@ -58,7 +61,7 @@ test('20,000 session rows draw a window of them, move with the scroll and keep i
   // At the top: the rows in view and a viewport's height below, in a list that tells its full length.
   const top = drawnIndexes(box);
   expect(top[0]).toBe(0);
-  expect(top.length).toBeGreaterThan(600 / 39);
+  expect(top.length).toBeGreaterThan(600 / rowEstimate);
   expect(top.length).toBeLessThan(100);
   const firstRow = drawnRows(box)[0];
   expect(firstRow.getAttribute('aria-posinset')).toBe('1');
@@ -66,20 +69,20 @@ test('20,000 session rows draw a window of them, move with the scroll and keep i
   expect(firstRow.getAttribute('data-session')).toBe('session-0');
   expect(firstRow.querySelector('strong')?.textContent).toBe('Session 0');
   // What is not drawn stands in at its height, so the list is as tall as with every row drawn.
-  expect(gaps(box)).toEqual([(20_000 - top.length) * 39]);
+  expect(gaps(box)).toEqual([(20_000 - top.length) * rowEstimate]);
 
   // Scrolled half-way: the rows at that place, one viewport either side, and nothing from the top.
-  const middle = 100 + 10_000 * 39;
+  const middle = 100 + 10_000 * rowEstimate;
   scrollTo(middle);
   await Promise.resolve();
   const moved = drawnIndexes(box);
   expect(moved).toContain(10_000);
-  expect(moved).toContain(10_000 + Math.floor(600 / 39));
-  expect(moved[0]).toBeGreaterThanOrEqual(10_000 - Math.ceil(600 / 39) - 1);
+  expect(moved).toContain(10_000 + Math.floor(600 / rowEstimate));
+  expect(moved[0]).toBeGreaterThanOrEqual(10_000 - Math.ceil(600 / rowEstimate) - 1);
   expect(moved).not.toContain(0);
   expect(box.querySelector('li[data-session="session-10000"]')?.getAttribute('aria-posinset')).toBe('10001');
   expect(moved).toEqual(Array.from({ length: moved.length }, (_, at) => moved[0] + at));
-  expect(gaps(box)[0]).toBe(moved[0] * 39);
+  expect(gaps(box)[0]).toBe(moved[0] * rowEstimate);
 
   // Fifty more rows at the end: the same place in view, the same rows drawn, the list longer.
   render(<SessionRows rows={[...rows, ...sessions(20_050).slice(20_000)]} />, box);
@@ -87,7 +90,7 @@ test('20,000 session rows draw a window of them, move with the scroll and keep i
   expect(box.scrollTop).toBe(middle);
   expect(drawnIndexes(box)).toEqual(moved);
   expect(drawnRows(box)[0].getAttribute('aria-setsize')).toBe('20050');
-  expect(gaps(box)[1]).toBe((20_050 - moved[moved.length - 1] - 1) * 39);
+  expect(gaps(box)[1]).toBe((20_050 - moved[moved.length - 1] - 1) * rowEstimate);
 });
 
 test('a focused row stays drawn when it is scrolled far out of view', async () => {
@@ -96,7 +99,7 @@ test('a focused row stays drawn when it is scrolled far out of view', async () =
   const link = box.querySelector<HTMLAnchorElement>('li[data-session="session-3"] a');
   link?.focus();
   expect(document.activeElement).toBe(link);
-  scrollTo(100 + 4_000 * 39);
+  scrollTo(100 + 4_000 * rowEstimate);
   await Promise.resolve();
   const drawn = drawnIndexes(box);
   expect(drawn[0]).toBe(3);
@@ -105,12 +108,12 @@ test('a focused row stays drawn when it is scrolled far out of view', async () =
   expect(document.activeElement).toBe(link);
   // Its place is kept: the gaps before and after it add up with the rows to the full list's height.
   const [before, between] = gaps(box);
-  expect(before).toBe(3 * 39);
-  expect(between).toBe((drawn[1] - 4) * 39);
+  expect(before).toBe(3 * rowEstimate);
+  expect(between).toBe((drawn[1] - 4) * rowEstimate);
 
   // Once the focus leaves the list, the row is let go.
   link?.blur();
-  scrollTo(100 + 4_000 * 39 + 1);
+  scrollTo(100 + 4_000 * rowEstimate + 1);
   await Promise.resolve();
   expect(drawnIndexes(box)).not.toContain(3);
 });
@@ -191,13 +194,14 @@ test('the first frame draws the rows in view, the rows below them follow once it
   const { box } = scrollingBox();
   render(<SessionRows rows={sessions(20_000)} />, box);
   await Promise.resolve();
-  // The list stands 100 pixels below the top of a box 600 high: 13 rows of 39 pixels reach its bottom.
+  // The list stands 100 pixels below the top of a box 600 high: 14 rows of 38 pixels reach its bottom.
   const first = drawnIndexes(box);
-  expect(first).toEqual(Array.from({ length: 13 }, (_, index) => index));
-  expect(gaps(box)).toEqual([(20_000 - 13) * 39]);
+  expect(first).toEqual(Array.from({ length: 14 }, (_, index) => index));
+  expect(gaps(box)).toEqual([(20_000 - 14) * rowEstimate]);
   await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 20)));
   const settled = drawnIndexes(box);
-  expect(settled.length).toBeGreaterThan(13 + 600 / 39);
+  // Then the rows down to a viewport's height below the box's bottom: 1,100 pixels of rows.
+  expect(settled.length).toBe(Math.ceil(1_100 / rowEstimate));
   expect(settled[0]).toBe(0);
-  expect(gaps(box)).toEqual([(20_000 - settled.length) * 39]);
+  expect(gaps(box)).toEqual([(20_000 - settled.length) * rowEstimate]);
 });

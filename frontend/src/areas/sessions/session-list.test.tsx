@@ -127,25 +127,30 @@ test('after a deletion the list says once that the session was deleted', async (
   host.remove();
 });
 
-// "Load more" adds the next page's sessions after those shown, leaving out the ones already shown.
-test.each<[string, string[], string[]]>([
-  ['a page that repeats some shown sessions', ['s3', 's4', 's2', 's5'], ['s1', 's2', 's3', 's4', 's5']],
-  ['a page of shown sessions only', ['s2', 's1'], ['s1', 's2', 's3']],
-  ['a page that repeats one of its own sessions', ['s4', 's1', 's4', 's5', 's4'], ['s1', 's2', 's3', 's4', 's5']],
-])('load more: %s', async (_name, next, shown) => {
+// "Load more" adds the next page's sessions after those shown, leaving out the ones already shown. A first
+// page that lists a session twice shows it once.
+const listed = (host: Element) => [...host.querySelectorAll('#session-list li')].map((row) => row.getAttribute('data-session'));
+
+test.each<[string, string[], string[], string[]]>([
+  ['a page that repeats some shown sessions', ['s1', 's2', 's3'], ['s3', 's4', 's2', 's5'], ['s1', 's2', 's3', 's4', 's5']],
+  ['a page of shown sessions only', ['s1', 's2', 's3'], ['s2', 's1'], ['s1', 's2', 's3']],
+  ['a page that repeats one of its own sessions', ['s1', 's2', 's3'], ['s4', 's1', 's4', 's5', 's4'], ['s1', 's2', 's3', 's4', 's5']],
+  ['a first page that lists a session twice', ['s1', 's2', 's1', 's3', 's2'], ['s4', 's2'], ['s1', 's2', 's3', 's4']],
+])('load more: %s', async (_name, first, next, shown) => {
   const page = (ids: string[], cursor: string | null) =>
     JSON.stringify({ items: ids.map((id) => ({ session_id: id, title: `Title ${id}` })), next_cursor: cursor });
-  const answers = { observation_read: page(['s1', 's2', 's3'], 'c2') };
+  const answers = { observation_read: page(first, 'c2') };
   fakeBridge(answers);
   const host = document.createElement('div');
   document.body.append(host);
   render(<SessionList plans={new Map()} />, host);
   await until(() => host.querySelector('#sessions-more') !== null);
+  await until(() => listed(host).join() === [...new Set(first)].join());
   answers.observation_read = page(next, null);
   (host.querySelector('#sessions-more') as HTMLButtonElement).click();
   // The read is over once neither the button nor the words saying it is under way are shown.
   await until(() => host.querySelector('#sessions-more') === null && host.querySelector('#sessions p:not([class])') === null);
-  expect([...host.querySelectorAll('#session-list li')].map((row) => row.getAttribute('data-session'))).toEqual(shown);
+  expect(listed(host)).toEqual(shown);
   expect([...host.querySelectorAll('#session-list li strong')].map((title) => title.textContent)).toEqual(shown.map((id) => `Title ${id}`));
   render(null, host);
   host.remove();

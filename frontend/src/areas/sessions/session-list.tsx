@@ -17,6 +17,8 @@ import {
   carrySession,
   listWindow,
   nextCursor,
+  onceEach,
+  replyRows,
   sessionRows,
   sessionsPage,
   takeListNotice,
@@ -97,7 +99,7 @@ export function SessionRows({ rows, plans = new Map(), models = new Map() }: { r
       items={rows}
       keyOf={sessionKey}
       rowAttributes={sessionAttributes}
-      estimatedHeight={39}
+      estimatedHeight={38}
       row={(row) => sessionLine(row, plans, models)}
       list={{ id: 'session-list', class: 'session-list', onClick: opener(rows) }}
     />
@@ -113,8 +115,19 @@ export function SessionList({ plans }: { plans: PlanNames }) {
   const [failure, setFailure] = useState<unknown>(null);
   const latest = useRef(0);
   // The identifiers of the rows shown: the rows of another page are read against them, so that Load more
-  // costs what the page brings, not the length of the list.
+  // costs what the page brings, not the length of the list. A first page's rows are drawn before they are
+  // gathered: once drawn (or when the next page comes first) they are, and a session the reply listed
+  // twice is then shown once.
   const shownIds = useRef(new Set<string>());
+  const unchecked = useRef<SessionRow[] | null>(null);
+  const checkShown = () => {
+    const drawn = unchecked.current;
+    if (drawn === null) return;
+    unchecked.current = null;
+    const checked = onceEach(drawn);
+    shownIds.current = checked.ids;
+    if (checked.rows !== drawn) setRows((shown) => (shown === drawn ? [...checked.rows] : shown));
+  };
   const [notice] = useState(takeListNotice);
   // The models the rows name, each once: read again only when the rows change, not at each drawing. Rows
   // next to each other mostly name the same model, which is then added once.
@@ -165,9 +178,18 @@ export function SessionList({ plans }: { plans: PlanNames }) {
     setFailure(null);
     const data: Json = answer.value;
     if (from === null) {
+      const found = replyRows(data);
+      unchecked.current = found;
       shownIds.current = new Set();
-      setRows(sessionRows(data, shownIds.current));
+      setRows(found);
+      // A task queued from a frame's callback runs once that frame was drawn.
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          if (unchecked.current === found) checkShown();
+        }),
+      );
     } else {
+      checkShown();
       const found = sessionRows(data, shownIds.current);
       setRows((shown) => (found.length > 0 ? shown.concat(found) : shown));
     }
@@ -180,6 +202,7 @@ export function SessionList({ plans }: { plans: PlanNames }) {
     void load('', null);
     return () => {
       latest.current += 1;
+      unchecked.current = null;
     };
   }, []);
 

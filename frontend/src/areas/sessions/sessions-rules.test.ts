@@ -5,7 +5,7 @@ import { observationRead, readRequest, requestListQuery } from '../../client/ses
 import { answered, installScriptedBridge, refused } from '../../components/scripted-bridge';
 
 import { parseJson } from '../../client/json';
-import { deletionResult, nextCursor, sessionRows, timelineWatermark, transcriptRoot, watermarkStale } from './sessions-rules';
+import { deletionResult, nextCursor, onceEach, replyRows, sessionRows, timelineWatermark, transcriptRoot, watermarkStale } from './sessions-rules';
 
 test.each<[string, string, string[], string | null]>([
   ['items with a cursor', '{"items":[{"session_id":"s1"},{"session_id":"s2"}],"next_cursor":"c2"}', ['s1', 's2'], 'c2'],
@@ -17,6 +17,10 @@ test.each<[string, string, string[], string | null]>([
 ])('%s', (_name, reply, ids, cursor) => {
   const data = parseJson(reply);
   expect(sessionRows(data).map((row) => row.id)).toEqual(ids);
+  // Read without the look for a session listed twice, and looked through after: the same rows.
+  const once = onceEach(replyRows(data));
+  expect(once.rows.map((row) => row.id)).toEqual(ids);
+  expect([...once.ids]).toEqual(ids);
   expect(nextCursor(data)).toBe(cursor);
 });
 

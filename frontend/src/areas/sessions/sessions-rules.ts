@@ -163,6 +163,17 @@ export function sessionRow(item: JsonRecord): SessionRow | null {
 // and model by their usual members first, since a list of thousands of rows is read on the way to its first
 // drawing.
 export function sessionRows(data: Json | undefined, shown: Set<string> = new Set()): SessionRow[] {
+  return rowsOf(data, shown);
+}
+
+// A reply's rows as `sessionRows` reads them, but with no look for a session listed twice: a long first
+// page is drawn without waiting for that look, which `onceEach` makes afterwards.
+export function replyRows(data: Json | undefined): SessionRow[] {
+  return rowsOf(data, null);
+}
+
+// The one loop of both, so that the next page is read by code the first page has already run.
+function rowsOf(data: Json | undefined, shown: Set<string> | null): SessionRow[] {
   const list = replyList(data);
   const rows: SessionRow[] = [];
   for (let index = 0; index < list.length; index += 1) {
@@ -170,12 +181,29 @@ export function sessionRows(data: Json | undefined, shown: Set<string> = new Set
     if (item === null) continue;
     const id = firstOf(item, idKeys);
     if (id === null) continue;
-    const known = shown.size;
-    shown.add(id);
-    if (shown.size === known) continue;
+    if (shown !== null) {
+      const known = shown.size;
+      shown.add(id);
+      if (shown.size === known) continue;
+    }
     rows.push(new ReplyRow(id, firstOf(item, modelKeys), item));
   }
   return rows;
+}
+
+// The identifiers of `rows`, and the rows with each session once, at its first place: `rows` itself when
+// none is listed twice.
+export function onceEach(rows: readonly SessionRow[]): { ids: Set<string>; rows: readonly SessionRow[] } {
+  const ids = new Set<string>();
+  for (const row of rows) ids.add(row.id);
+  if (ids.size === rows.length) return { ids, rows };
+  const seen = new Set<string>();
+  const once = rows.filter((row) => {
+    const known = seen.size;
+    seen.add(row.id);
+    return seen.size !== known;
+  });
+  return { ids, rows: once };
 }
 
 export function requestIds(data: Json | undefined): string[] {
