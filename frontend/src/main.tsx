@@ -50,8 +50,9 @@ const startup = readStartup(startupSent);
 // While the page waits for its answers, the faces and the formats Home writes with are made ready a step at a
 // time, so that the first drawing need not make them; what is left when it begins, it makes itself.
 const preparing = opensOnHome ? inTurns([...firstFontSteps(document), ...formatSteps()]) : null;
-// The failure codes' words come after the first drawing, unless it is to tell a failure: then it waits for
-// them, so that it shows the failure's words as it shows the rest.
+// The failure codes' words come a second after the first drawing, unless it is to tell a failure: then it
+// waits for them, so that it shows the failure's words as it shows the rest.
+const codeWordsAfterMs = 1000;
 const failed = (answer: unknown) => typeof answer === 'object' && answer !== null && 'ok' in answer && answer.ok === false;
 void startup.then(async (initialStartup) => {
   startMark('start-up read');
@@ -71,7 +72,9 @@ void startup.then(async (initialStartup) => {
   releaseHomeAhead();
   document.documentElement.dataset['started'] = 'true';
   startMark('first render');
-  // A task queued from the next frame's callback runs once that frame, the first drawing's, was drawn.
-  requestAnimationFrame(() => setTimeout(() => void loadCodeWords().catch(() => {})));
+  // Once the first drawing is on screen and the user's first steps had their turn: a view that tells a
+  // failure sooner fetches the words itself. A click in the first moments (the area it opens drawing its
+  // first frame) would otherwise wait while the words' script is compiled.
+  requestAnimationFrame(() => setTimeout(() => void loadCodeWords().catch(() => {}), codeWordsAfterMs));
 });
 traceHomeDrawn();
