@@ -491,8 +491,8 @@ template <bool canonical, class Target>
     const MemberOrder order(members, count);
     const std::uint64_t* const numbers = order.numbers();
     const std::uint64_t mask = order.index_mask();
-    for (std::size_t i = 0; i < count; ++i) {
-      p = write_member<canonical>(out, members[numbers[i] & mask], p, i == 0);
+    for (const std::uint64_t* at = numbers; at != numbers + count; ++at) {
+      p = write_member<canonical>(out, members[*at & mask], p, at == numbers);
     }
   } else {
     for (std::size_t i = 0; i < count; ++i) p = write_member<canonical>(out, members[i], p, i == 0);
