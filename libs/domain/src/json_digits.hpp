@@ -75,7 +75,7 @@ inline char* write_backwards(std::uint64_t value, char* end) {
 // in its lowest byte: its two halves of four digits, each split into two pairs and each pair into two
 // digits, all halves and all pairs at once in their own parts of the word (multiplying by 10486 / 2^20
 // divides a number below 10^4 by 100, and by 103 / 2^10 one below 100 by 10, with nothing lost).
-inline std::uint64_t eight_digits(std::uint32_t value) {
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint32_t value) {
   const std::uint64_t halves = std::uint64_t{value / 10000} | std::uint64_t{value % 10000} << 32;
   const std::uint64_t high_pairs = ((halves * 10486) >> 20) & (std::uint64_t{0x7f} << 32 | 0x7f);
   const std::uint64_t pairs = ((halves - 100 * high_pairs) << 16) + high_pairs;

@@ -326,8 +326,11 @@ class MemberOrder {
   MemberOrder(const MemberOrder&) = delete;
   MemberOrder& operator=(const MemberOrder&) = delete;
 
-  // The index of the member in place `i` of the order.
-  std::size_t operator[](std::size_t i) const { return static_cast<std::size_t>(numbers_[i] & index_mask_); }
+  // The numbers in canonical order, and the mask that takes a member's index out of one. The writer keeps
+  // both in locals: a byte stored through a char pointer may alias any member, so reading them through the
+  // object would load them again for every member written.
+  const std::uint64_t* numbers() const { return numbers_; }
+  std::uint64_t index_mask() const { return index_mask_; }
 
  private:
   // The name's first eight bytes are read as one word where they lie in one page (the bytes past its end
@@ -486,7 +489,11 @@ template <bool canonical, class Target>
   *p++ = '{';
   if (canonical && count > 1) {
     const MemberOrder order(members, count);
-    for (std::size_t i = 0; i < count; ++i) p = write_member<canonical>(out, members[order[i]], p, i == 0);
+    const std::uint64_t* const numbers = order.numbers();
+    const std::uint64_t mask = order.index_mask();
+    for (const std::uint64_t* at = numbers; at != numbers + count; ++at) {
+      p = write_member<canonical>(out, members[*at & mask], p, at == numbers);
+    }
   } else {
     for (std::size_t i = 0; i < count; ++i) p = write_member<canonical>(out, members[i], p, i == 0);
   }
