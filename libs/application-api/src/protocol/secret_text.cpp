@@ -11,6 +11,8 @@ namespace norvane_application_api::testing {
 
 namespace norvane_application_api::protocol {
 
+void wipe_whole(std::string& text) noexcept { explicit_bzero(text.data(), text.capacity()); }
+
 SecretText::SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) {
   other.wipe();
 }
@@ -33,8 +35,7 @@ SecretText& SecretText::operator=(SecretText&& other) noexcept {
 
 void SecretText::wipe() noexcept {
   if (testing::secret_text_wiped != nullptr && !text_.empty()) testing::secret_text_wiped(text_);
-  // The whole capacity: a short text lives in the object itself, a long one may have been longer before.
-  explicit_bzero(text_.data(), text_.capacity());
+  wipe_whole(text_);
   text_.clear();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +11,7 @@
 
 #include "norvane/application_api/protocol/error.hpp"
 #include "norvane/application_api/protocol/operation.hpp"
+#include "norvane/application_api/protocol/secret_text.hpp"
 #include "norvane/application_api/protocol/warning.hpp"
 #include "norvane/domain/change/change_spec.hpp"
 #include "norvane/domain/json/codec.hpp"
@@ -118,8 +117,7 @@ class KeptText {
   std::string take() && { return std::move(text_); }
 
  private:
-  // Every byte the string may have held, its own small buffer included.
-  void wipe() noexcept { explicit_bzero(text_.data(), text_.capacity()); }
+  void wipe() noexcept { wipe_whole(text_); }
   std::string text_;
 };
 

@@ -7,6 +7,10 @@
 
 namespace norvane_application_api::protocol {
 
+// Overwrites with zeros every byte the string may have held: its whole capacity, as a short text lives in the
+// object itself and a long one may have been longer before.
+void wipe_whole(std::string& text) noexcept;
+
 // Text that must not outlive its holder: every byte it ever held is overwritten with zeros before its memory
 // is released or reused, and a moved-from holder is wiped too. Copies are independent and wipe themselves.
 class SecretText {
