@@ -190,18 +190,21 @@ test('measured rows keep their heights where another list holds them', async () 
   expect(after).toBeCloseTo(topOf(other, other.length) - topOf(other, drawn[drawn.length - 1] + 1), 6);
 });
 
-test('the first frame draws the rows in view, the rows below them follow once it is drawn', async () => {
+// A long list then draws the rows down to a viewport's height below the box's bottom (1,100 pixels of rows);
+// one short enough to be drawn whole draws every row, and no stand-in for any.
+test.each([
+  [20_000, Math.ceil(1_100 / rowEstimate)],
+  [200, 200],
+])('the first frame of %i rows draws the rows in view, %i rows are drawn once it is', async (count, drawnAfter) => {
   const { box } = scrollingBox();
-  render(<SessionRows rows={sessions(20_000)} />, box);
+  render(<SessionRows rows={sessions(count)} />, box);
   await Promise.resolve();
   // The list stands 100 pixels below the top of a box 600 high: 14 rows of 38 pixels reach its bottom.
   const first = drawnIndexes(box);
   expect(first).toEqual(Array.from({ length: 14 }, (_, index) => index));
-  expect(gaps(box)).toEqual([(20_000 - 14) * rowEstimate]);
+  expect(gaps(box)).toEqual([(count - 14) * rowEstimate]);
   await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 20)));
   const settled = drawnIndexes(box);
-  // Then the rows down to a viewport's height below the box's bottom: 1,100 pixels of rows.
-  expect(settled.length).toBe(Math.ceil(1_100 / rowEstimate));
-  expect(settled[0]).toBe(0);
-  expect(gaps(box)).toEqual([(20_000 - settled.length) * rowEstimate]);
+  expect(settled).toEqual(Array.from({ length: drawnAfter }, (_, index) => index));
+  expect(gaps(box)).toEqual(count > drawnAfter ? [(count - drawnAfter) * rowEstimate] : []);
 });

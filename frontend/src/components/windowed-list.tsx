@@ -11,7 +11,7 @@
 // drawn row scrolls it into view, which draws the rows after it.
 //
 // Rows take the height of their first drawing (measured), or the height given (fixed). Short lists, up to
-// `whole` rows, are drawn whole.
+// `whole` rows, are drawn whole (with `wholeAfterFirstFrame`, from the frame after their first).
 import type { ComponentChildren, JSX } from 'preact';
 import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 
@@ -26,6 +26,10 @@ export interface WindowedListProps<T> {
   estimatedHeight?: number;
   // Lists of at most this many rows are drawn whole.
   whole?: number;
+  // A list drawn whole that holds more rows than the view shows draws at first, as a longer list does, only
+  // the rows in view, and every row once that frame is drawn: its first frame comes as soon as a long
+  // list's, and the rows below follow before they can be scrolled to.
+  wholeAfterFirstFrame?: boolean;
   list?: Omit<JSX.HTMLAttributes<HTMLUListElement>, 'children' | 'ref'>;
 }
 
@@ -109,6 +113,7 @@ export function WindowedList<T>({
   rowHeight,
   estimatedHeight = 40,
   whole = drawnWhole,
+  wholeAfterFirstFrame = false,
   list,
 }: WindowedListProps<T>) {
   const element = useRef<HTMLUListElement>(null);
@@ -120,7 +125,8 @@ export function WindowedList<T>({
   // The first frame of a windowed list draws only the rows in view; the rows a viewport's height either
   // side, there for a scroll to find drawn, follow once that frame is drawn.
   const [aside, setAside] = useState(false);
-  const windowed = items.length > whole;
+  const windowed =
+    items.length > whole || (wholeAfterFirstFrame && !aside && items.length > Math.ceil(view.height / (rowHeight ?? estimatedHeight)));
 
   // Where each measured row was last seen in the list, so that a list drawn again, or grown at its end,
   // finds its measured rows without looking through all of its rows; and, for the list last looked through,

@@ -10,7 +10,7 @@ import { type SessionRow, noticeForList } from './sessions-rules';
 
 // The list is drawn as text at 200 rows. Its speed is the desktop benchmark's to judge (the goal is under
 // 100 ms in the window); the time here is only printed, since a busy test machine can be slow at any bound.
-test('200 session rows are drawn as text', () => {
+test('200 session rows are drawn as text', async () => {
   const rows: SessionRow[] = Array.from({ length: 200 }, (_, index) => ({
     id: `session-${index}`,
     title: index === 0 ? '<img src=x onerror=alert(1)>' : `Session ${index}`,
@@ -29,8 +29,11 @@ test('200 session rows are drawn as text', () => {
   const started = performance.now();
   render(<SessionRows rows={rows} />, host);
   const elapsed = performance.now() - started;
-  console.info(`drew 200 session rows in ${elapsed.toFixed(1)} ms`);
+  console.info(`drew the first frame of 200 session rows in ${elapsed.toFixed(1)} ms`);
+  // The rows in view come first; every row is drawn once that frame is.
+  await new Promise((done) => requestAnimationFrame(() => setTimeout(done)));
   expect(host.querySelectorAll('li')).toHaveLength(200);
+  expect(host.querySelectorAll('li[aria-hidden]')).toHaveLength(0);
   expect(host.querySelector('img')).toBeNull();
   expect(host.querySelector('li strong')?.textContent).toBe('<img src=x onerror=alert(1)>');
   render(null, host);

@@ -91,8 +91,9 @@ function sessionLine(row: SessionRow, plans: PlanNames, models: ModelNames) {
 const sessionKey = (row: SessionRow) => row.id;
 const sessionAttributes = (row: SessionRow) => ({ 'data-session': row.id });
 
-// The rows alone, so that their drawing can be measured. Only the rows in view are drawn: a row is one line
-// of text at most widths and two at the narrowest, measured once drawn.
+// The rows alone, so that their drawing can be measured. Only the rows in view are drawn (a short list's
+// others once its first frame is drawn): a row is one line of text at most widths and two at the
+// narrowest, measured once drawn.
 export function SessionRows({ rows, plans = new Map(), models = new Map() }: { rows: readonly SessionRow[]; plans?: PlanNames; models?: ModelNames }) {
   return (
     <WindowedList
@@ -100,6 +101,7 @@ export function SessionRows({ rows, plans = new Map(), models = new Map() }: { r
       keyOf={sessionKey}
       rowAttributes={sessionAttributes}
       estimatedHeight={38}
+      wholeAfterFirstFrame
       row={(row) => sessionLine(row, plans, models)}
       list={{ id: 'session-list', class: 'session-list', onClick: opener(rows) }}
     />
