@@ -12,11 +12,12 @@ export function parseNumber(text: string): number | LosslessNumber {
 }
 
 const shortInteger = /^-?\d{1,15}$/;
-// A number that is not a short integer has a fraction or an exponent after its first digits, or 16 digits or
-// more. Outside a string a number begins the text or follows a '[', ',' or ':' and perhaps white space: the
-// places where one of those begins, with the number's characters from there (in strings too, where they may
-// be only text). The engine's own search finds them without a step of this code for each character.
-const notShortAfterMark = /[[,:]\s*(?=-?\d(?:\d{0,14}[.eE]|\d{15}))([-+.\deE]+)/g;
+// A number that is not a short integer has a fraction or an exponent, each after a digit and followed by a
+// digit or a sign, or 16 digits in a row. The engine's own search finds those without a step of this code
+// for each character; the sixteen digits are written out one by one, which lets it look sixteen characters
+// ahead and pass over text that holds none.
+const fractionOrExponent = /\d[.eE][-+\d]/g;
+const sixteenDigits = /\d\d\d\d\d\d\d\d\d\d\d\d\d\d\d\d/g;
 const numberFirst = /^\s*[-\d]/;
 
 function inNumber(code: number): boolean {
@@ -24,20 +25,47 @@ function inNumber(code: number): boolean {
   return (code >= 48 && code <= 57) || code === 43 || code === 45 || code === 46 || code === 101 || code === 69;
 }
 
-// Whether every number outside the text's strings is one a double holds exactly, as `parseNumber` decides
-// it. Only a number that is not a short integer and follows a mark (`notShortAfterMark`) can be another: when
-// each of those is one a double holds, wherever it stands, so is every number; else the text is read
-// through (`plainNumbersOutsideStrings`) to tell one in a string from one outside.
-function plainNumbers(text: string): boolean {
-  if (numberFirst.test(text)) return plainNumbersOutsideStrings(text);
-  notShortAfterMark.lastIndex = 0;
-  for (let found = notShortAfterMark.exec(text); found !== null; found = notShortAfterMark.exec(text)) {
-    if (!isSafeNumber(found[1])) {
-      notShortAfterMark.lastIndex = 0;
-      return plainNumbersOutsideStrings(text);
+const isDigit = (code: number) => code >= 48 && code <= 57;
+// JSON's white space: space, tab, line feed, carriage return.
+const isSpace = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
+
+// Whether the digits that run through `at` are not a number that begins after a '[', ',' or ':' and perhaps
+// white space (where a number outside the strings begins, but for the text's first), or are one that a double
+// holds exactly. The number is read from its first digit or sign to the last character a number has.
+function plainWhereFound(text: string, at: number): boolean {
+  let start = at;
+  while (start > 0 && isDigit(text.charCodeAt(start - 1))) start -= 1;
+  if (start > 0 && text.charCodeAt(start - 1) === 45) start -= 1;
+  let before = start - 1;
+  while (before >= 0 && isSpace(text.charCodeAt(before))) before -= 1;
+  const mark = before < 0 ? 0 : text.charCodeAt(before);
+  if (mark !== 91 && mark !== 44 && mark !== 58) return true;
+  let end = at + 1;
+  while (end < text.length && inNumber(text.charCodeAt(end))) end += 1;
+  return isSafeNumber(text.slice(start, end));
+}
+
+// Whether every match of `search` in `text` is plain where it was found.
+function plainWhereEachFound(text: string, search: RegExp): boolean {
+  search.lastIndex = 0;
+  for (let found = search.exec(text); found !== null; found = search.exec(text)) {
+    if (!plainWhereFound(text, found.index)) {
+      search.lastIndex = 0;
+      return false;
     }
   }
   return true;
+}
+
+// Whether every number outside the text's strings is one a double holds exactly, as `parseNumber` decides
+// it. Only a number that is not a short integer can be another: when each of those that stands where a
+// number begins (`plainWhereFound`) is one a double holds, so is every number; else the text is read through
+// (`plainNumbersOutsideStrings`) to tell one in a string from one outside. A text that begins with a number
+// is read through at once.
+function plainNumbers(text: string): boolean {
+  if (numberFirst.test(text)) return plainNumbersOutsideStrings(text);
+  if (plainWhereEachFound(text, fractionOrExponent) && plainWhereEachFound(text, sixteenDigits)) return true;
+  return plainNumbersOutsideStrings(text);
 }
 
 // The same read through the text: strings are passed over whole (the engine finds their quotes), so a digit

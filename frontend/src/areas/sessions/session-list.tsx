@@ -136,9 +136,10 @@ export function SessionList({ plans }: { plans: PlanNames }) {
   const named = useMemo(() => {
     const models = new Set<string | null>();
     let last: string | null | undefined;
-    for (const row of rows) {
-      if (row.model === last) continue;
-      last = row.model;
+    for (let index = 0; index < rows.length; index += 1) {
+      const model = rows[index].model;
+      if (model === last) continue;
+      last = model;
       models.add(last);
     }
     return [...models];

@@ -179,14 +179,17 @@ function rowsOf(data: Json | undefined, shown: Set<string> | null): SessionRow[]
   for (let index = 0; index < list.length; index += 1) {
     const item = record(list[index]);
     if (item === null) continue;
-    const id = firstOf(item, idKeys);
+    // The usual members by their names: the engine then finds each at the place it found the last row's.
+    const own = item['session_id'];
+    const id = typeof own === 'string' && own !== '' ? own : first(item, idKeys);
     if (id === null) continue;
     if (shown !== null) {
       const known = shown.size;
       shown.add(id);
       if (shown.size === known) continue;
     }
-    rows.push(new ReplyRow(id, firstOf(item, modelKeys), item));
+    const model = item['native_model'];
+    rows.push(new ReplyRow(id, typeof model === 'string' && model !== '' ? model : first(item, modelKeys), item));
   }
   return rows;
 }
