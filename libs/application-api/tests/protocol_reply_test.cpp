@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "norvane/application_api/protocol/envelope.hpp"
 #include "norvane/application_api/protocol/handshake.hpp"
 #include "norvane/application_api/protocol/operation.hpp"
+#include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 
 namespace norvane_application_api::protocol {
@@ -168,6 +170,89 @@ TEST(ProtocolReply, DataTextIsTheWireDataWritten) {
   auto without = read_reply(std::string(reply_head) + R"("data":null})");
   ASSERT_TRUE(without);
   EXPECT_FALSE(has_large_data(*without));
+}
+
+// The reply read as before any shortcut: the whole text parsed, the envelope decoded from it.
+codec::Result<ParsedReply> read_in_full(std::string_view body) {
+  auto document = json::parse_document(body, {.max_depth = json::control_frame_depth});
+  if (!document) return std::unexpected(std::move(document).error());
+  ParsedReply reply{std::make_unique<const json::Document>(std::move(*document)), {}, std::nullopt};
+  auto envelope = codec::from_parsed<MachineEnvelopeV2<ReplyData>>(*reply.document, body);
+  if (!envelope) return std::unexpected(std::move(envelope).error());
+  reply.envelope = std::move(*envelope);
+  return reply;
+}
+
+// All a caller learns of a reply: its refusal, or its wire form, whether its data is large and the data's
+// text kept from the body or written, and its typed form.
+template <class Read>
+std::string everything_of(Read read, std::string_view body) {
+  auto reply = read(body);
+  if (!reply) return reply_outcome(codec::Result<MachineEnvelope>(std::unexpected(reply.error())));
+  std::string seen = has_large_data(*reply) ? "large " : "small ";
+  if (reply->envelope.data) {
+    if (!reply->envelope.error && has_large_data(*reply)) keep_data_source(*reply, body);
+    seen += reply->data_source ? "kept " : "written ";
+    seen += data_text(*reply) + " ";
+  }
+  auto again = read(body);
+  if (again) seen += reply_outcome(to_typed<json::Value>(std::move(*again))) + " ";
+  return seen + reply_outcome(codec::Result<MachineEnvelope>(to_wire(std::move(*reply))));
+}
+
+// A long reply is read to the same verdict and the same values as when all of it is parsed, whatever its
+// data holds and wherever a fault lies: the data's walk only ever takes what the full read takes.
+TEST(ProtocolReply, LongReplyReadsAsTheFullParseReadsIt) {
+  std::string rows;
+  for (int i = 0; i < 2000; ++i) {
+    rows += R"(,{"session_id":"s-)" + std::to_string(i) + R"(","title":"é中😀 \"\\\n\u0001 )" + std::to_string(i) +
+            R"(","cost":)" + std::to_string(i * 977) + R"(,"delta":-)" + std::to_string(i + 1) +
+            R"(,"ok":true,"gone":false,"note":null,"tags":[],"more":{}})";
+  }
+  const auto reply_with = [&](std::string_view row, std::string_view tail = "}") {
+    return std::string(reply_head) + R"("request_id":"r-1","data":{"items":[)" + std::string(row) + rows +
+           R"(],"next_cursor":null})" + std::string(tail);
+  };
+  const std::string deep = std::string(124, '[') + std::string(124, ']');
+  const std::string too_deep = std::string(125, '[') + std::string(125, ']');
+  std::vector<std::string> bodies;
+  for (const std::string& row : std::vector<std::string>{
+           // As the writer writes them.
+           "0", "-9223372036854775808", "999999999999999999", R"("")", R"("\u001f\b\t")", "[[],{},[{}]]",
+           deep,
+           // Valid, in other spellings.
+           "1.5", "-0", "2e3", "18446744073709551615", "12345678901234567890", R"("\/")", R"("\u0041")",
+           R"("\u00e9\ud83d\ude00")", R"({"k":1,"k":2})", "[ 1]", "{\"a\" :1}",
+           // Not JSON.
+           "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xe4\xb8\"", "\"\xf5\x80\x80\x80\"", "\"\xff\"", "01", "1.", "-",
+           "+1", "--1", ".5", "1e", "[1,]", "{,}", "{\"a\"}", "\"\x01\"", R"("\x")", R"("\ud800")", "tru", "nul",
+           "\"abc", "[1,2", too_deep}) {
+    bodies.push_back(reply_with(row));
+  }
+  // Faults and other forms around the data.
+  const std::string whole = reply_with("1");
+  bodies.push_back(whole + " ");
+  bodies.push_back(whole + " x");
+  bodies.push_back(whole + "}");
+  bodies.push_back(" " + whole);
+  bodies.push_back(reply_with("1", R"(,"data":2})"));
+  bodies.push_back(reply_with("1", R"(,"status":"succeeded"})"));
+  bodies.push_back(reply_with("1", R"(,"error":{"code":"resource_not_found","category":"not_found"}})"));
+  bodies.push_back(reply_with("1", R"(,"unknown_member":1})"));
+  bodies.push_back(std::string(reply_head) + R"("data":{"status":1,"items":[1)" + rows + "]}}");
+  for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{40}, whole.size() / 2}) {
+    bodies.push_back(whole.substr(0, whole.size() - cut));
+  }
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.substr(reply_head.size(), 60));
+    ASSERT_GE(body.size(), 64u * 1024);
+    EXPECT_EQ(everything_of(read_reply, body), everything_of(read_in_full, body));
+  }
+  // The shortcut is taken where it can be: a long compact reply's data comes as its own bytes.
+  auto reply = read_reply(whole);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->data_source);
+  EXPECT_TRUE(has_large_data(*reply));
 }
 
 }  // namespace

@@ -790,6 +790,204 @@ bool starts_as(char c, Kind kind) {
   return false;
 }
 
+// A walk over a text that takes it only when all of it is as the compact writer writes it (see
+// compact_member): it builds nothing, and stops at the first byte it does not take.
+class CompactWalk {
+ public:
+  CompactWalk(std::string_view text, std::size_t max_depth)
+      : p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth) {}
+
+  // The top-level object and its member `name`, which must end the text.
+  std::optional<CompactMember> member_of_object(std::string_view name) {
+    if (p_ == end_ || *p_ != '{') return std::nullopt;
+    std::optional<CompactMember> found;
+    const bool taken = object(1, [&](std::string_view key, const char* value, std::uint32_t nodes_before) {
+      if (key != name) return;
+      found = CompactMember{std::string_view(value, static_cast<std::size_t>(p_ - value)), nodes_ - nodes_before};
+    });
+    if (!taken || p_ != end_ || !found) return std::nullopt;
+    return found;
+  }
+
+ private:
+  // The value at p_, nested `depth` levels deep when it is a container.
+  bool value(std::size_t depth) {
+    if (p_ == end_) return false;
+    ++nodes_;
+    switch (*p_) {
+      case '{':
+        return object(depth, [](std::string_view, const char*, std::uint32_t) {});
+      case '[':
+        return array(depth);
+      case '"':
+        return string();
+      case 't':
+        return literal("true");
+      case 'f':
+        return literal("false");
+      case 'n':
+        return literal("null");
+      default:
+        return integer();
+    }
+  }
+
+  template <class OnMember>
+  bool object(std::size_t depth, OnMember&& on_member) {
+    if (depth > max_depth_) return false;
+    ++p_;
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    const std::size_t first = keys_.size();
+    for (;;) {
+      if (p_ == end_ || *p_ != '"') return false;
+      const char* const key = p_ + 1;
+      if (!string()) return false;
+      keys_.emplace_back(key, static_cast<std::size_t>(p_ - 1 - key));
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      const char* const start = p_;
+      const std::uint32_t before = nodes_;
+      if (!value(depth + 1)) return false;
+      on_member(keys_.back(), start, before);
+      if (p_ == end_) return false;
+      if (*p_ == '}') break;
+      if (*p_ != ',') return false;
+      ++p_;
+    }
+    ++p_;
+    const bool repeats = repeated(first);
+    keys_.resize(first);
+    return !repeats;
+  }
+
+  bool array(std::size_t depth) {
+    if (depth > max_depth_) return false;
+    ++p_;
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      if (!value(depth + 1) || p_ == end_) return false;
+      if (*p_ == ']') break;
+      if (*p_ != ',') return false;
+      ++p_;
+    }
+    ++p_;
+    return true;
+  }
+
+  // Whether two of the names from `first` on are the same. The names are compared as written: each escape
+  // in them is in the writer's one form, so equal names are equal texts.
+  bool repeated(std::size_t first) {
+    const std::size_t count = keys_.size() - first;
+    const std::string_view* keys = keys_.data() + first;
+    if (count <= 24) {
+      for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (keys[i] == keys[j]) return true;
+        }
+      }
+      return false;
+    }
+    sorted_.assign(keys, keys + count);
+    std::sort(sorted_.begin(), sorted_.end());
+    return std::adjacent_find(sorted_.begin(), sorted_.end()) != sorted_.end();
+  }
+
+  // A string from its opening quote: well-formed UTF-8, no control character unescaped, each escape in the
+  // writer's form.
+  bool string() {
+    const char* p = p_ + 1;
+    for (;;) {
+      while (end_ - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A signed comparison below the space also catches every byte of 0x80 and above.
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+            _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (mask != 0) {
+          p += std::countr_zero(mask);
+          break;
+        }
+        p += 16;
+      }
+      if (p == end_) return false;
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte == '"') {
+        p_ = p + 1;
+        return true;
+      }
+      if (byte == '\\') {
+        const std::size_t length = written_escape(p, end_);
+        if (length == 0) return false;
+        p += length;
+      } else if (byte >= 0x80) {
+        const std::size_t length = sequence(p);
+        if (length == 0) return false;
+        p += length;
+      } else if (byte < 0x20) {
+        return false;
+      } else {
+        ++p;
+      }
+    }
+  }
+
+  // The length of the well-formed UTF-8 sequence at p (its first byte 0x80 or above), or 0.
+  std::size_t sequence(const char* p) const {
+    const auto at = [&](std::size_t i) -> unsigned { return static_cast<unsigned char>(p[i]); };
+    const auto follows = [](unsigned byte) { return byte >= 0x80 && byte <= 0xbf; };
+    const auto left = static_cast<std::size_t>(end_ - p);
+    const unsigned first = at(0);
+    if (first >= 0xc2 && first <= 0xdf) return left >= 2 && follows(at(1)) ? 2 : 0;
+    if (first >= 0xe0 && first <= 0xef) {
+      if (left < 3) return 0;
+      const unsigned low = first == 0xe0 ? 0xa0 : 0x80;
+      const unsigned high = first == 0xed ? 0x9f : 0xbf;
+      return at(1) >= low && at(1) <= high && follows(at(2)) ? 3 : 0;
+    }
+    if (first >= 0xf0 && first <= 0xf4) {
+      if (left < 4) return 0;
+      const unsigned low = first == 0xf0 ? 0x90 : 0x80;
+      const unsigned high = first == 0xf4 ? 0x8f : 0xbf;
+      return at(1) >= low && at(1) <= high && follows(at(2)) && follows(at(3)) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  // An integer the writer writes: no fraction, no exponent, no leading zero, not "-0", and few enough
+  // digits that it is read as an integer of either sign.
+  bool integer() {
+    const char* p = p_;
+    if (*p == '-') ++p;
+    const char* const digits = p;
+    while (p != end_ && *p >= '0' && *p <= '9') ++p;
+    const auto count = static_cast<std::size_t>(p - digits);
+    if (count == 0 || count > 18 || (*digits == '0' && (count > 1 || digits != p_))) return false;
+    if (p != end_ && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+    p_ = p;
+    return true;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  const char* p_;
+  const char* const end_;
+  const std::size_t max_depth_;
+  std::uint32_t nodes_ = 0;
+  std::vector<std::string_view> keys_;  // the names of the objects being walked, innermost last
+  std::vector<std::string_view> sorted_;
+};
+
 }  // namespace
 
 std::optional<std::string_view> compact_source(std::string_view text, const Document& document,
@@ -844,6 +1042,10 @@ std::optional<std::string_view> compact_source(std::string_view text, const Docu
   }
   if (p == nullptr) return std::nullopt;
   return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
+std::optional<CompactMember> compact_member(std::string_view text, std::string_view name, std::size_t max_depth) {
+  return CompactWalk(text, max_depth).member_of_object(name);
 }
 
 void write_canonical(std::string& out, const Value& value) {

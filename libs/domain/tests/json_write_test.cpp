@@ -449,6 +449,64 @@ TEST(JsonWrite, CompactSourceIsTheWrittenTextOrNone) {
   EXPECT_FALSE(compact_source(spaced, *document, document->size()));
 }
 
+// A member found without a tree is found only in a text the parser takes, with the bytes and the node count
+// compact_source and the parsed document give it; a text in any other form, or not JSON, gives none.
+TEST(JsonWrite, CompactMemberIsFoundOnlyWhereTheParseAgrees) {
+  constexpr std::size_t depth = 8;
+  const auto check = [&](const std::string& text, bool found) {
+    SCOPED_TRACE(text);
+    const auto member = compact_member(text, "data", depth);
+    EXPECT_EQ(member.has_value(), found);
+    if (!member) return;
+    auto document = parse_document(text, {.max_depth = depth});
+    ASSERT_TRUE(document);
+    std::uint32_t index = 1;
+    while (index < document->size() && document->key(document->node(index)) != "data") index = document->node(index).end;
+    ASSERT_LT(index, document->size());
+    EXPECT_EQ(compact_source(text, *document, index), member->text);
+    EXPECT_EQ(member->nodes, document->node(index).end - index);
+  };
+  const std::string nested = std::string(7, '[') + std::string(7, ']');
+  const std::string too_deep = std::string(8, '[') + std::string(8, ']');
+  const std::string written[] = {
+      "null", "true", "false", "0", "-1", "999999999999999999", "-999999999999999999", R"("")",
+      R"("\"\\\b\f\n\r\t\u0000\u0001\u001f)" "\x7f" R"( é中😀")", "[]", "{}", "[[],{},[[]],{\"a\":{}}]",
+      R"({"":0,"a":[1,-2,"x",true,null],"b":{"c":null,"d":[{}]}})", R"({"a\"":"b\\","c":["\u0019",{"\n":"\t"}]})",
+      nested,
+  };
+  const std::string other[] = {
+      // Valid, in other spellings or beyond what the walk takes.
+      "[ 0]", "[1, 2]", "{\"a\" :1}", "[1\t]", R"("\/")", R"("\u0041")", R"("\u001F")", R"("\u0008")", R"("\u00e9")",
+      R"("\ud83d\ude00")", "1.0", "1e2", "1E2", "-0", "0.5", "18446744073709551615", "1234567890123456789",
+      R"({"a":1,"a":2})", R"([{"k":1,"k":1}])",
+      // Not JSON: bad UTF-8, bad numbers, bad escapes, truncated text, too deep.
+      "\"\xc0\xaf\"", "\"\xc1\xbf\"", "\"\xe0\x80\xaf\"", "\"\xed\xa0\x80\"", "\"\xf0\x80\x80\xaf\"", "\"\xf4\x90\x80\x80\"",
+      "\"\xf5\x80\x80\x80\"", "\"\x80\"", "\"\xe4\xb8\"", "\"\xe4\xb8", "01", "-01", "00", "1.", ".5", "-", "+1", "--1",
+      "1e", "0x1", "[1,]", "[,1]", "{,}", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "{1:2}", "\"\x01\"", "\"\x1f\"",
+      R"("\x")", R"("\u12")", R"("\ud800")", "tru", "nul", "falsey", "\"abc", "[1,2", "{\"a\":[", "", too_deep,
+  };
+  for (const std::string& value : written) check(R"({"a":1,"data":)" + value + R"(,"z":[]})", true);
+  for (const std::string& value : other) check(R"({"a":1,"data":)" + value + R"(,"z":[]})", false);
+  // Around the member: the text must be that one compact object, with the member once.
+  for (const std::string& text : {std::string(R"({"data":1} )"), std::string(R"( {"data":1})"),
+                                  std::string(R"({"data":1}x)"), std::string(R"({"data":1,"data":1})"),
+                                  std::string(R"({"dat":1})"), std::string(R"({"d\u0061ta":1})"), std::string("[1]"),
+                                  std::string(R"({"data":1)"), std::string(R"({"data" :1})")}) {
+    check(text, false);
+  }
+  check(R"({"data":1})", true);
+  // A fault at every place in a block of sixteen bytes and in the text's last bytes is seen.
+  for (std::size_t lead = 0; lead < 40; ++lead) {
+    const std::string pad(lead, 'a');
+    check(R"({"data":[")" + pad + R"(\"x é\\\u001f",{"":[]},")" + pad + R"(]"]})", true);
+    for (const std::string& fault : {std::string("\x01"), std::string("\xc3"), std::string("\xe4\xb8"),
+                                     std::string("\xed\xbf\xbf"), std::string("\\/"), std::string("\\")}) {
+      check(R"({"data":[")" + pad + fault + R"("]})", false);
+      check(R"({"data":")" + pad + fault, false);
+    }
+  }
+}
+
 TEST(JsonWrite, CanonicalSortsMembersByUtf8Bytes) {
   Object object;
   for (const char* name : {"é", "z", "aa", "a", "B"}) object[name] = 1;

@@ -17,7 +17,45 @@ codec::Result<ServerHelloV1> read_server_hello(std::string_view line) {
   return codec::from_text<ServerHelloV1>(line, control_frame);
 }
 
+namespace {
+
+// A reply this long is first looked at for a data of thousands of nodes in the compact writer's form.
+constexpr std::size_t skimmed_reply_bytes = 64 * 1024;
+
+// A long reply whose data is as the compact writer writes it, read without parsing the data into a tree:
+// the walk that finds it checks all of the text (the form parse_document takes, and more), and the envelope
+// is read with every rule from the same text with a stand-in for the data. None when the reply is not of
+// that kind, its envelope is refused, or it is an error: read_reply then reads it as any other, and that
+// read gives the verdict and its account.
+std::optional<ParsedReply> read_skimmed(std::string_view body) {
+  if (body.size() < skimmed_reply_bytes) return std::nullopt;
+  const auto data = json::compact_member(body, "data", json::control_frame_depth);
+  if (!data || data->nodes < large_data_nodes) return std::nullopt;
+  const auto begin = static_cast<std::size_t>(data->text.data() - body.data());
+  std::string rest;
+  rest.reserve(body.size() - data->text.size() + 1);
+  rest.append(body.substr(0, begin));
+  rest.push_back('0');
+  rest.append(body.substr(begin + data->text.size()));
+  std::optional<ParsedReply> reply;
+  if (auto document = json::parse_document(rest, control_frame)) {
+    ParsedReply read{std::make_unique<const json::Document>(std::move(*document)), {}, std::nullopt};
+    auto envelope = codec::from_parsed<MachineEnvelopeV2<ReplyData>>(*read.document, rest);
+    if (envelope && !envelope->error && envelope->data) {
+      read.envelope = std::move(*envelope);
+      read.data_source.emplace(data->text);
+      read.skimmed_nodes = data->nodes;
+      reply.emplace(std::move(read));
+    }
+  }
+  wipe_whole(rest);
+  return reply;
+}
+
+}  // namespace
+
 codec::Result<ParsedReply> read_reply(std::string_view body) {
+  if (auto skimmed = read_skimmed(body)) return std::move(*skimmed);
   auto document = json::parse_document(body, control_frame);
   if (!document) return std::unexpected(std::move(document).error());
   ParsedReply reply{std::make_unique<const json::Document>(std::move(*document)), {}, std::nullopt};
@@ -27,8 +65,19 @@ codec::Result<ParsedReply> read_reply(std::string_view body) {
   return reply;
 }
 
+void expand_data(ParsedReply& reply) {
+  if (reply.skimmed_nodes == 0) return;
+  // The walk took the text, so it parses: its depth is within the envelope's, a level below it.
+  auto document = json::parse_document(reply.data_source->text(), control_frame);
+  if (!document) return;
+  reply.document = std::make_unique<const json::Document>(std::move(*document));
+  reply.envelope.data = ReplyData{reply.document.get(), 0};
+  reply.skimmed_nodes = 0;
+}
+
 bool has_large_data(const ParsedReply& reply) {
   if (!reply.envelope.data) return false;
+  if (reply.skimmed_nodes != 0) return reply.skimmed_nodes >= large_data_nodes;
   const std::uint32_t node = reply.envelope.data->node;
   return reply.document->node(node).end - node >= large_data_nodes;
 }
@@ -37,6 +86,7 @@ MachineEnvelope to_wire(ParsedReply reply) {
   // A large data's tree is built in an arena of its own and let go as a whole: a reply of thousands of records
   // otherwise spends as long in the allocator as in the building. A small one, which a caller may keep and
   // change for a long time, is built as any other value.
+  expand_data(reply);
   const bool large = has_large_data(reply);
   auto wire = envelope_detail::without_data<json::Value>(std::move(reply.envelope));
   if (!reply.envelope.data) return wire;
@@ -59,6 +109,7 @@ std::string data_text(ParsedReply&& reply) {
 }
 
 void keep_data_source(ParsedReply& reply, std::string_view body) {
+  if (reply.skimmed_nodes != 0) return;  // data_source is the data already
   if (auto source = json::compact_source(body, *reply.document, reply.envelope.data->node))
     reply.data_source.emplace(*source);
 }

@@ -128,11 +128,19 @@ struct ParsedReply {
   MachineEnvelopeV2<ReplyData> envelope;
   // The data's compact text as the reply itself held it, when keep_data_source found it there.
   std::optional<KeptText> data_source;
+  // When non-zero, the data was only checked where it lay in the text, not parsed: it is data_source, of so
+  // many nodes, and `document` holds the envelope with a stand-in value in its place. Its tree is read from
+  // data_source when asked for (expand_data).
+  std::uint32_t skimmed_nodes = 0;
 };
 extern template const codec::RecordTable& norvane_json_codec(
     std::type_identity<MachineEnvelopeV2<ReplyData>>);
 
 codec::Result<ParsedReply> read_reply(std::string_view body);
+
+// Parses the data of a reply whose data read_reply only checked, so that `document` and the data's node
+// hold it as for any other reply; a reply whose data was parsed is left as it is.
+void expand_data(ParsedReply& reply);
 
 // The wire form of a parsed reply: its data collapsed into a value (a repeated member keeps its last value).
 MachineEnvelope to_wire(ParsedReply reply);
@@ -172,6 +180,7 @@ MachineEnvelopeV2<Data> without_data(auto&& envelope) {
 // value tree in between.
 template <class Data>
 codec::Result<MachineEnvelopeV2<Data>> to_typed(ParsedReply reply) {
+  expand_data(reply);
   auto typed = envelope_detail::without_data<Data>(std::move(reply.envelope));
   if (reply.envelope.data) {
     auto data = codec::from_collapsed<Data>(*reply.document, reply.envelope.data->node);

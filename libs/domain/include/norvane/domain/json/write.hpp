@@ -154,6 +154,18 @@ void write_compact(std::string& out, const Document& document, std::uint32_t ind
 std::optional<std::string_view> compact_source(std::string_view text, const Document& document,
                                                std::uint32_t index);
 
+// The member `name` of the object that is the whole of `text`, found without parsing into a tree, when all
+// of the text is as the compact writer writes it (what compact_source requires of a subtree, throughout)
+// and arrays and objects nest at most `max_depth` levels, the object counting as the first: the bytes of
+// the member's value and how many nodes parse_document gives that value's subtree. Such a text is one
+// parse_document takes, and compact_source of that member gives the same bytes. None when anything
+// else holds, or the object has no such member: that says nothing of whether the text is valid.
+struct CompactMember {
+  std::string_view text;
+  std::uint32_t nodes = 0;
+};
+std::optional<CompactMember> compact_member(std::string_view text, std::string_view name, std::size_t max_depth);
+
 // Canonical text: compact text with every object's members sorted by name as unsigned UTF-8 bytes. The
 // tree is not changed.
 void write_canonical(std::string& out, const Value& value);
