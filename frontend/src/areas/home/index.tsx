@@ -26,8 +26,8 @@ export function HomeArea({ snapshot }: AreaProps) {
   const usage = useRead(homeValue, []);
   const plans = planNamesOf(snapshot);
   const slow = useServiceSlow();
-  // The service's card stands below the agents, out of sight at the window's first size.
-  const serviceShown = useAfterFirstFrame();
+  // The service's card stands below the agents, mostly out of sight when the window opens.
+  const [serviceShown, serviceHeld] = useAfterFirstFrame();
   const refresh = () => {
     snapshot.reload();
     for (const read of [summary, associations, sources, sessions, usage]) read.reload();
@@ -44,7 +44,7 @@ export function HomeArea({ snapshot }: AreaProps) {
       <RecentSessions view={sessions.view} plans={plans} />
       <WeekUsage view={usage.view} />
       <AgentSummaries summary={summary.view} associations={associations.view} plans={plans} />
-      {serviceShown ? <ServiceSection snapshot={snapshot} /> : <div data-after-first-frame="service" />}
+      {serviceShown ? <ServiceSection snapshot={snapshot} /> : <div ref={serviceHeld} data-after-first-frame="service" />}
     </div>
   );
 }
