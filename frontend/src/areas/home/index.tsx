@@ -4,6 +4,7 @@
 import '../../styles/agent-areas.css';
 
 import { agentHomeSummary, agentModelAssociations, computeManagementSnapshot, homeValue, recentSessions } from '../../client/home';
+import { useAfterFirstFrame } from '../../components/after-first-frame';
 import { useServiceSlow } from '../../components/use-service-outage';
 import { planNamesOf } from '../../names';
 import { t } from '../../texts';
@@ -25,6 +26,8 @@ export function HomeArea({ snapshot }: AreaProps) {
   const usage = useRead(homeValue, []);
   const plans = planNamesOf(snapshot);
   const slow = useServiceSlow();
+  // The service's card stands below the agents, mostly out of sight when the window opens.
+  const [serviceShown, serviceHeld] = useAfterFirstFrame();
   const refresh = () => {
     snapshot.reload();
     for (const read of [summary, associations, sources, sessions, usage]) read.reload();
@@ -41,7 +44,7 @@ export function HomeArea({ snapshot }: AreaProps) {
       <RecentSessions view={sessions.view} plans={plans} />
       <WeekUsage view={usage.view} />
       <AgentSummaries summary={summary.view} associations={associations.view} plans={plans} />
-      <ServiceSection snapshot={snapshot} />
+      {serviceShown ? <ServiceSection snapshot={snapshot} /> : <div ref={serviceHeld} data-after-first-frame="service" />}
     </div>
   );
 }
