@@ -15,6 +15,7 @@
 #include <string_view>
 #include <iterator>
 
+#include "json_utf8.hpp"
 #include "norvane/domain/json/secret_memory.hpp"
 
 // A single-pass reader of a whole JSON text held in memory, internal to the domain library. It scans each
@@ -241,26 +242,7 @@ class Reader {
   }
 
   // The length of the well-formed UTF-8 sequence at p (its first byte 0x80 or above), or 0.
-  std::size_t sequence(const char* p) const {
-    const auto at = [&](std::size_t i) -> unsigned { return static_cast<unsigned char>(p[i]); };
-    const auto follows = [](unsigned byte) { return byte >= 0x80 && byte <= 0xbf; };
-    const std::size_t left = static_cast<std::size_t>(end_ - p);
-    const unsigned first = at(0);
-    if (first >= 0xc2 && first <= 0xdf) return left >= 2 && follows(at(1)) ? 2 : 0;
-    if (first >= 0xe0 && first <= 0xef) {
-      if (left < 3) return 0;
-      const unsigned low = first == 0xe0 ? 0xa0 : 0x80;
-      const unsigned high = first == 0xed ? 0x9f : 0xbf;
-      return at(1) >= low && at(1) <= high && follows(at(2)) ? 3 : 0;
-    }
-    if (first >= 0xf0 && first <= 0xf4) {
-      if (left < 4) return 0;
-      const unsigned low = first == 0xf0 ? 0x90 : 0x80;
-      const unsigned high = first == 0xf4 ? 0x8f : 0xbf;
-      return at(1) >= low && at(1) <= high && follows(at(2)) && follows(at(3)) ? 4 : 0;
-    }
-    return 0;
-  }
+  std::size_t sequence(const char* p) const { return utf8::sequence(p, end_); }
 
   // A string or member name after its opening quote; returns the position after its closing quote.
   template <bool key>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json_digits.hpp"
+#include "json_utf8.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 
@@ -939,26 +940,7 @@ class CompactWalk {
   }
 
   // The length of the well-formed UTF-8 sequence at p (its first byte 0x80 or above), or 0.
-  std::size_t sequence(const char* p) const {
-    const auto at = [&](std::size_t i) -> unsigned { return static_cast<unsigned char>(p[i]); };
-    const auto follows = [](unsigned byte) { return byte >= 0x80 && byte <= 0xbf; };
-    const auto left = static_cast<std::size_t>(end_ - p);
-    const unsigned first = at(0);
-    if (first >= 0xc2 && first <= 0xdf) return left >= 2 && follows(at(1)) ? 2 : 0;
-    if (first >= 0xe0 && first <= 0xef) {
-      if (left < 3) return 0;
-      const unsigned low = first == 0xe0 ? 0xa0 : 0x80;
-      const unsigned high = first == 0xed ? 0x9f : 0xbf;
-      return at(1) >= low && at(1) <= high && follows(at(2)) ? 3 : 0;
-    }
-    if (first >= 0xf0 && first <= 0xf4) {
-      if (left < 4) return 0;
-      const unsigned low = first == 0xf0 ? 0x90 : 0x80;
-      const unsigned high = first == 0xf4 ? 0x8f : 0xbf;
-      return at(1) >= low && at(1) <= high && follows(at(2)) && follows(at(3)) ? 4 : 0;
-    }
-    return 0;
-  }
+  std::size_t sequence(const char* p) const { return utf8::sequence(p, end_); }
 
   // An integer the writer writes: no fraction, no exponent, no leading zero, not "-0", and few enough
   // digits that it is read as an integer of either sign.
