@@ -183,6 +183,9 @@ codec::Result<ParsedReply> read_in_full(std::string_view body) {
   return reply;
 }
 
+// The read of a caller that hands a long data on as its text.
+codec::Result<ParsedReply> handed_on(std::string_view body) { return read_reply(body, LongData::handed_on); }
+
 // All a caller learns of a reply: its refusal, or its wire form, whether its data is large and the data's
 // text kept from the body or written, and its typed form.
 template <class Read>
@@ -246,13 +249,20 @@ TEST(ProtocolReply, LongReplyReadsAsTheFullParseReadsIt) {
   for (const std::string& body : bodies) {
     SCOPED_TRACE(body.substr(reply_head.size(), 60));
     ASSERT_GE(body.size(), 64u * 1024);
-    EXPECT_EQ(everything_of(read_reply, body), everything_of(read_in_full, body));
+    EXPECT_EQ(everything_of(handed_on, body), everything_of(read_in_full, body));
   }
-  // The shortcut is taken where it can be: a long compact reply's data comes as its own bytes.
-  auto reply = read_reply(whole);
+  // The shortcut is taken where it can be, and only for a caller that hands the data on: a long compact
+  // reply's data then comes as its own bytes, not parsed.
+  auto reply = handed_on(whole);
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->data_source);
+  EXPECT_NE(reply->skimmed_nodes, 0u);
   EXPECT_TRUE(has_large_data(*reply));
+  auto parsed = read_reply(whole);
+  ASSERT_TRUE(parsed);
+  EXPECT_FALSE(parsed->data_source);
+  EXPECT_EQ(parsed->skimmed_nodes, 0u);
+  EXPECT_TRUE(has_large_data(*parsed));
 }
 
 }  // namespace

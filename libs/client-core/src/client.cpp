@@ -286,7 +286,8 @@ class LocalConversation {
   std::expected<CallReply, FailureCode> read_response(FrameReader& reader) {
     auto line = NORVANE_TRY(reader.read());
     if (reader.has_unread()) return std::unexpected(FailureCode::frame_invalid);
-    auto reply = protocol::read_reply(line.view());
+    auto reply = protocol::read_reply(line.view(), client_.long_data_handed_on() ? protocol::LongData::handed_on
+                                                                                  : protocol::LongData::parsed);
     if (!reply) return std::unexpected(FailureCode::frame_invalid);
     if (reply->envelope.schema_version != protocol::control_schema_version) {
       return std::unexpected(FailureCode::schema_incompatible);
@@ -364,6 +365,12 @@ Client Client::with_timeout_for_testing(std::chrono::nanoseconds timeout) && {
 Client Client::with_deadline(std::chrono::nanoseconds deadline) const& {
   Client copy = *this;
   copy.timeout_ = deadline;
+  return copy;
+}
+
+Client Client::with_long_data_handed_on() const& {
+  Client copy = *this;
+  copy.long_data_handed_on_ = true;
   return copy;
 }
 

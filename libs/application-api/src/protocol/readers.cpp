@@ -54,8 +54,10 @@ std::optional<ParsedReply> read_skimmed(std::string_view body) {
 
 }  // namespace
 
-codec::Result<ParsedReply> read_reply(std::string_view body) {
-  if (auto skimmed = read_skimmed(body)) return std::move(*skimmed);
+codec::Result<ParsedReply> read_reply(std::string_view body, LongData long_data) {
+  if (long_data == LongData::handed_on) {
+    if (auto skimmed = read_skimmed(body)) return std::move(*skimmed);
+  }
   auto document = json::parse_document(body, control_frame);
   if (!document) return std::unexpected(std::move(document).error());
   ParsedReply reply{std::make_unique<const json::Document>(std::move(*document)), {}, std::nullopt};

@@ -75,7 +75,8 @@ std::expected<std::optional<ObservationData>, DesktopFailure> ReadContext::read_
   auto grant = authority_->register_observation(request, service.revisions);
   if (!grant) return std::unexpected(DesktopFailure::from(grant.error()));
   auto reply = session::protected_call(
-      client_, observation_read::observation_operation(request.intent).operation, request, std::move(*grant));
+      client_.with_long_data_handed_on(), observation_read::observation_operation(request.intent).operation, request,
+      std::move(*grant));
   if (!reply) return std::unexpected(std::move(reply).error());
   // A long list is most of the read's cost: its text is written once, from the parsed reply, where its tree
   // would otherwise be built only to be written out again.

@@ -63,6 +63,9 @@ class Client {
   // A copy with a deadline of its own, for a call the daemon is asked to hold open longer than the ordinary
   // deadline allows. This client keeps its deadline.
   Client with_deadline(std::chrono::nanoseconds deadline) const&;
+  // A copy for calls whose caller hands a long reply's data on as its text: such a data is checked where it
+  // lies in the reply rather than parsed. A caller that decodes it gains nothing from that.
+  Client with_long_data_handed_on() const&;
 
   // One request and its reply, blocking the calling thread for at most the timeout. An envelope that
   // carries an error is the daemon's answer and comes back like any other; a transport failure says
@@ -75,6 +78,7 @@ class Client {
   const std::string& name() const { return name_; }
   const Transport& transport() const { return transport_; }
   std::chrono::nanoseconds timeout() const { return timeout_; }
+  bool long_data_handed_on() const { return long_data_handed_on_; }
   // The client hello's frame, line feed included; none when the name is too long for a frame.
   const std::string* hello_frame() const { return hello_frame_.get(); }
 
@@ -83,6 +87,7 @@ class Client {
   Transport transport_;
   std::shared_ptr<const std::string> hello_frame_;
   std::chrono::nanoseconds timeout_ = call_timeout;
+  bool long_data_handed_on_ = false;
   std::optional<DiagnosticContext> diagnostics_;
 };
 

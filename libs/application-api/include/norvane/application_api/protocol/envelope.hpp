@@ -136,7 +136,11 @@ struct ParsedReply {
 extern template const codec::RecordTable& norvane_json_codec(
     std::type_identity<MachineEnvelopeV2<ReplyData>>);
 
-codec::Result<ParsedReply> read_reply(std::string_view body);
+// How read_reply takes a long data: parsed into the tree, or, for a caller that hands such a data on as its
+// text, checked where it lies and parsed only if asked for after all (expand_data).
+enum class LongData { parsed, handed_on };
+
+codec::Result<ParsedReply> read_reply(std::string_view body, LongData long_data = LongData::parsed);
 
 // Parses the data of a reply whose data read_reply only checked, so that `document` and the data's node
 // hold it as for any other reply; a reply whose data was parsed is left as it is.
