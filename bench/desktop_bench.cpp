@@ -662,24 +662,34 @@ std::string click_to_frame(std::string_view selector, std::string_view done) {
 // The child's side of the long list: the real application on a state of `rows` sessions. Prints "opened
 // <ms>" for the click that opens the Sessions area until the frame that shows its first `rows` - 50 rows,
 // then "extended <ms>" for the click on "Load more" until the frame that shows the last 50, then "drawn <row
-// elements in the document>".
+// elements in the document>". With --as-asked the page's first read goes as the page asks it (its first
+// page of 50), and only "opened" and "drawn" are printed.
 int probe_sessions(int argc, char** argv) {
   long rows = 0;
+  bool as_asked = false;
   for (int index = 2; index < argc; ++index) {
     const std::string_view argument = argv[index];
     if (argument.starts_with("--rows=")) rows = std::stol(std::string(argument.substr(7)));
+    if (argument == "--as-asked") as_asked = true;
   }
   if (rows <= 50) return 2;
   auto application = loaded_application(argc, argv);
   if (!application) return 2;
   bridge::Shell& shell = application->shell();
   if (!wait_for_true(shell, "document.querySelector('#navigation a[data-area=\"sessions\"]') !== null")) return 2;
-  evaluate(shell, first_sessions_read_asks(rows - 50));
+  if (!as_asked) evaluate(shell, first_sessions_read_asks(rows - 50));
   evaluate(shell, click_to_frame("#navigation a[data-area=\"sessions\"]",
                                  "document.querySelector('#sessions-more') !== null"));
   if (!wait_for_true(shell, "typeof window.__clicked === 'number'")) return 2;
   std::printf("opened %s\n", evaluate(shell, "window.__clicked").value_or("0").c_str());
   std::fflush(stdout);
+  if (as_asked) {
+    std::printf("drawn %s\n",
+                evaluate(shell, "document.querySelectorAll('#session-list li[data-session]').length").value_or("0").c_str());
+    std::fflush(stdout);
+    application->request_exit(0);
+    return application->run();
+  }
   pump_for(std::chrono::milliseconds(300));
   evaluate(shell, click_to_frame("#sessions-more",
                                  "document.querySelector('#sessions-more') === null && "
@@ -1092,9 +1102,10 @@ BENCHMARK_CAPTURE(BM_AreaRounds, areas, std::string("areas"))
     ->Unit(benchmark::kSecond);
 
 // A long sessions list in the window: from the click that opens the area to the frame that shows its first
-// rows (all but the last page of `rows`, read at once), and from the click on "Load more" to the frame that
-// shows the last page (extend_ms); the row elements in the document then (rows_drawn).
-void BM_SessionListClickToFrame(benchmark::State& state) {
+// rows, and the row elements in the document then (rows_drawn). Opened with all but the last page of `rows`
+// read at once (BM_SessionListClickToFrame), it also times the click on "Load more" to the frame that shows
+// the last page (extend_ms). BM_SessionListOpenAsAsked opens it as the page asks, with its first page.
+void session_list_figure(benchmark::State& state, bool as_asked) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
     return;
@@ -1109,25 +1120,38 @@ void BM_SessionListClickToFrame(benchmark::State& state) {
   close(descriptor);
   std::ofstream(pattern) << sessions_state(rows);
   setenv("NORVANE_STANDIN_STATE_FILE", pattern, 1);
+  std::vector<std::string> options{"--rows=" + std::to_string(rows)};
+  if (as_asked) options.emplace_back("--as-asked");
+  const std::size_t lines = as_asked ? 2 : 3;
   double drawn = 0;
   for (auto _ : state) {
-    const ProbeRun run = run_probe(sessions_probe_switch, 3, {"--rows=" + std::to_string(rows)});
-    if (run.lines.size() < 3 || !run.lines[0].starts_with("opened ") || !run.lines[1].starts_with("extended ") ||
-        !run.lines[2].starts_with("drawn ")) {
-      state.SkipWithError("the probe did not open and extend the sessions list");
+    const ProbeRun run = run_probe(sessions_probe_switch, lines, options);
+    if (run.lines.size() < lines || !run.lines[0].starts_with("opened ") ||
+        (!as_asked && !run.lines[1].starts_with("extended ")) || !run.lines[lines - 1].starts_with("drawn ")) {
+      state.SkipWithError("the probe did not open the sessions list");
       break;
     }
     state.SetIterationTime(std::stod(run.lines[0].substr(7)) / 1e3);
-    state.counters["extend_ms"] = std::stod(run.lines[1].substr(9));
-    drawn = std::stod(run.lines[2].substr(6));
+    if (!as_asked) state.counters["extend_ms"] = std::stod(run.lines[1].substr(9));
+    drawn = std::stod(run.lines[lines - 1].substr(6));
   }
   unsetenv("NORVANE_STANDIN_STATE_FILE");
   std::filesystem::remove(pattern);
   state.counters["rows_drawn"] = drawn;
 }
+void BM_SessionListClickToFrame(benchmark::State& state) { session_list_figure(state, false); }
+void BM_SessionListOpenAsAsked(benchmark::State& state) { session_list_figure(state, true); }
 BENCHMARK(BM_SessionListClickToFrame)
     ->Arg(200)
     ->Arg(2000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionListOpenAsAsked)
+    ->Arg(200)
     ->Arg(20000)
     ->UseManualTime()
     ->Iterations(1)
