@@ -1141,23 +1141,12 @@ void session_list_figure(benchmark::State& state, bool as_asked) {
 }
 void BM_SessionListClickToFrame(benchmark::State& state) { session_list_figure(state, false); }
 void BM_SessionListOpenAsAsked(benchmark::State& state) { session_list_figure(state, true); }
-BENCHMARK(BM_SessionListClickToFrame)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SessionListOpenAsAsked)
-    ->Arg(200)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+// Each opening is one start of the probe, three times over.
+void session_list_runs(benchmark::internal::Benchmark* runs) {
+  runs->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SessionListClickToFrame)->Arg(200)->Arg(2000)->Arg(20000)->Apply(session_list_runs);
+BENCHMARK(BM_SessionListOpenAsAsked)->Arg(200)->Arg(20000)->Apply(session_list_runs);
 
 }  // namespace
 
