@@ -301,6 +301,53 @@ describe('the decision services page', () => {
     expect(note?.getAttribute('data-deleted')).toBe('succeeded');
     expect(note?.textContent).toBe('“Judge three” was deleted.');
   });
+
+  // Reads held until the test answers them, each with the list it is given.
+  const holdReads = () => {
+    const held: { command: string; answer: (value: unknown) => void }[] = [];
+    const road = window.__NORVANE__;
+    if (road === undefined) throw new Error('no command road');
+    const answered = road.invokeText.bind(road);
+    road.invokeText = (command: string, text?: string) =>
+      command.startsWith('decision_services')
+        ? new Promise((resolve) => held.push({ command, answer: (value) => resolve({ ok: true, text: writeJson(value) }) }))
+        : answered(command, text);
+    return held;
+  };
+  const shown = () => [...host.querySelectorAll('#decision-services li[data-service]')].map((entry) => entry.getAttribute('data-service'));
+  const chooseVersion = (version: string) => {
+    const select = host.querySelector<HTMLSelectElement>('#decision-version');
+    act(() => {
+      if (select === null) return;
+      select.value = version;
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+  };
+
+  // A version just chosen shows none of the list before it (whose entries would edit under the new version),
+  // and of two reads the one asked for last is shown, whichever answers first.
+  test('a version chosen shows only its own list, from the read asked for last', async () => {
+    vi.useFakeTimers();
+    answerWith('decision_services_v3', ok(list(service('judge', 'Judge'))));
+    answerWith('decision_connection_sources', ok({ sources: [] }));
+    act(() => render(<DecisionsPage snapshot={snapshot} />, host));
+    await settle();
+    expect(shown()).toEqual(['judge']);
+
+    const held = holdReads();
+    chooseVersion('v2');
+    expect(shown()).toEqual([]);
+    expect(host.querySelector('#decision-services')?.getAttribute('data-status')).toBe('loading');
+    await settle();
+    click('#decision-services button[type="button"]');
+    await settle();
+    expect(held.map((read) => read.command)).toEqual(['decision_services_v2', 'decision_services_v2']);
+    held[1]?.answer({ schema: 'norvane.decision-services/v2', services: [service('second', 'Second')] });
+    await settle();
+    held[0]?.answer({ schema: 'norvane.decision-services/v2', services: [service('first', 'First')] });
+    await settle();
+    expect(shown()).toEqual(['second']);
+  });
 });
 
 describe('what a decision service connects to', () => {

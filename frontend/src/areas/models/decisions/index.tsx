@@ -2,7 +2,7 @@
 // version with their tests, edits and deletions; the compute sources a service can draw on; the decision
 // context the daemon resolves for an endpoint and model; and the classifier's header secret, test and API
 // contract export.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { computeManagementSnapshot } from '../../../client/models';
 import type { ApplyResult, ContextPreviewRequest, DecisionSourceSummary } from '../../../client/models-catalog';
@@ -19,7 +19,15 @@ import { SourcesSection } from './sources-section';
 
 export function DecisionsPage(_props: AreaProps) {
   const [version, setVersion] = useState<Version>('v3');
-  const [services, setServices] = useState<Loaded<Listed[]>>({ status: 'loading' });
+  // The list last read, with the version it was read for: a list is shown only under its own version, so
+  // that a version just chosen never shows, and never edits, the services of the one before it.
+  const [listed, setListed] = useState<{ version: Version; services: Loaded<Listed[]> }>({
+    version: 'v3',
+    services: { status: 'loading' },
+  });
+  const services: Loaded<Listed[]> = listed.version === version ? listed.services : { status: 'loading' };
+  // Only the last read asked for is shown: an earlier one that answers later is let go.
+  const latest = useRef(0);
   const [prefill, setPrefill] = useState<Partial<ContextPreviewRequest> | null>(null);
   const [source, setSource] = useState<DecisionSourceSummary | null>(null);
   // The service the user last deleted: its row leaves the list, so the list itself says what happened.
@@ -42,14 +50,26 @@ export function DecisionsPage(_props: AreaProps) {
   }, []);
 
   const load = async (which: Version) => {
-    setServices({ status: 'loading' });
+    latest.current += 1;
+    const mine = latest.current;
+    setListed({ version: which, services: { status: 'loading' } });
     const answer = await listServices(which);
-    setServices(answer.ok ? { status: 'ready', value: answer.value } : { status: 'failed', failure: answer.failure });
+    if (mine !== latest.current) return;
+    setListed({
+      version: which,
+      services: answer.ok ? { status: 'ready', value: answer.value } : { status: 'failed', failure: answer.failure },
+    });
   };
 
   useEffect(() => {
     void load(version);
   }, [version]);
+  useEffect(
+    () => () => {
+      latest.current += 1;
+    },
+    [],
+  );
 
   return (
     <div class="models-page" data-page="decisions">
