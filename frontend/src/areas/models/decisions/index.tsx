@@ -63,13 +63,10 @@ export function DecisionsPage(_props: AreaProps) {
 
   useEffect(() => {
     void load(version);
-  }, [version]);
-  useEffect(
-    () => () => {
+    return () => {
       latest.current += 1;
-    },
-    [],
-  );
+    };
+  }, [version]);
 
   return (
     <div class="models-page" data-page="decisions">
