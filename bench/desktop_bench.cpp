@@ -941,12 +941,15 @@ std::optional<DesktopStart> desktop_start() {
   return DesktopStart{*answered, *drawn};
 }
 
-// The floor window: the time from the spawn to its page's message, and to its page's "drawn".
-std::optional<DesktopStart> floor_start() {
+// The floor window: the time from the spawn to its page's message, and to its page's "drawn". With
+// `home_faces` its rows are drawn in the faces of the home page's first view.
+std::optional<DesktopStart> floor_start(bool home_faces) {
   std::optional<double> message;
   std::optional<double> drawn;
-  const bool seen =
-      run_program(NORVANE_FLOOR_WINDOW_PATH, {}, [&](std::string_view line, bool error, std::chrono::steady_clock::duration since) {
+  std::vector<std::pair<std::string, std::string>> variables;
+  if (home_faces) variables.emplace_back("NORVANE_FLOOR_HOME_FACES", "1");
+  const bool seen = run_program(
+      NORVANE_FLOOR_WINDOW_PATH, variables, [&](std::string_view line, bool error, std::chrono::steady_clock::duration since) {
         const double at = std::chrono::duration<double, std::milli>(since).count();
         if (!error && line == "message") message = at;
         if (!error && line == "drawn") drawn = at;
@@ -958,8 +961,8 @@ std::optional<DesktopStart> floor_start() {
 
 // A fresh start of the real desktop program, spawn to the first answer read from the daemon; the time until
 // the home page with the demo state's data was drawn is home_drawn_ms. Beside it, the same for the floor
-// window: spawn to its page's message, and to its rows drawn. scripts/bench runs the two in alternating
-// rounds.
+// window: spawn to its page's message, and to its rows drawn, and the same with its rows in the home page's
+// faces. scripts/bench runs ours and each floor in alternating rounds.
 void start_figure(benchmark::State& state, std::optional<DesktopStart> (*start)()) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
@@ -976,9 +979,20 @@ void start_figure(benchmark::State& state, std::optional<DesktopStart> (*start)(
   }
 }
 void BM_DesktopStart(benchmark::State& state) { start_figure(state, &desktop_start); }
-void BM_FloorWindowStart(benchmark::State& state) { start_figure(state, &floor_start); }
+void BM_FloorWindowStart(benchmark::State& state) {
+  start_figure(state, [] { return floor_start(false); });
+}
+void BM_FloorWindowStartHomeFaces(benchmark::State& state) {
+  start_figure(state, [] { return floor_start(true); });
+}
 BENCHMARK(BM_DesktopStart)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorWindowStart)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorWindowStartHomeFaces)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // From the process's start to the first answer of a command the desktop answers itself ("startup_status");
 // the time until the first answer read from the daemon (start_to_daemon_answer_ms); the memory of the

@@ -4,6 +4,10 @@
 // "message" and "drawn" on its standard output as each arrives, then ends. It takes the same rendering
 // choices as the desktop: the engine's sandbox where bubblewrap can run, and no accelerated compositing nor
 // DMA-BUF renderer where OpenGL would be drawn by the processor (a virtual X server).
+//
+// With NORVANE_FLOOR_HOME_FACES set, the rows are drawn in the ten faces (size and weight, the text's face
+// or the code's) that the desktop's home page draws in its first view, in turn, so that the floor also pays
+// the engine's cost of finding each face once.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -20,9 +24,19 @@ constexpr char page[] = R"HTML(<!doctype html>
 <body><ul id="rows"></ul></body></html>)HTML";
 
 constexpr char script[] = R"JS(const rows = document.getElementById('rows');
+const text = 'sans-serif';
+const code = '"DejaVu Sans Mono", monospace';
+const faces = location.search === '?home-faces' ? [
+  ['11.666667px', 400, text], ['12px', 400, text], ['12.6px', 400, text], ['12px', 400, code], ['14px', 400, text],
+  ['14px', 600, text], ['14px', 700, text], ['16px', 700, text], ['18.2px', 600, text], ['20px', 700, text],
+] : [];
 for (let index = 0; index < 20; ++index) {
   const row = document.createElement('li');
   row.textContent = 'Row ' + index;
+  if (faces.length > 0) {
+    const [size, weight, family] = faces[index % faces.length];
+    Object.assign(row.style, { fontSize: size, fontWeight: String(weight), fontFamily: family });
+  }
   rows.appendChild(row);
 }
 window.webkit.messageHandlers.floor.postMessage('message');
@@ -92,7 +106,9 @@ int main(int argc, char** argv) {
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://page/index.html");
+  const bool home_faces = std::getenv("NORVANE_FLOOR_HOME_FACES") != nullptr;
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view),
+                           home_faces ? "floor://page/index.html?home-faces" : "floor://page/index.html");
   gtk_widget_show_all(window);
   g_signal_connect(window, "destroy", G_CALLBACK(&gtk_main_quit), nullptr);
   gtk_main();
