@@ -28,7 +28,20 @@ fi
 # cores the suite took 259 s at two jobs, 208 s at four and 200 s at six.
 test_jobs=$((jobs * 2))
 
+# Warnings stop the build in CI.
+werror=OFF
+if [ "${CI:-}" = "true" ]; then
+  werror=ON
+fi
+
 launcher_args=()
 if command -v ccache >/dev/null 2>&1; then
   launcher_args=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+
+# The optimized desktop as users run it (scripts/run), in build/release: without the tests and their switches.
+build_release() {
+  cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_TESTS=OFF \
+    -DNORVANE_WERROR="$werror" "${launcher_args[@]}"
+  cmake --build "$root/build/release" -j "$build_jobs"
+}
