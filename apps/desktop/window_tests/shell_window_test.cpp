@@ -443,8 +443,8 @@ std::size_t resident_anonymous_kib() {
 
 // Whatever the page's own scripts send, by every road they have, a huge string or a structure of many
 // objects (whose JSON text is longer than any command takes) stays in the web process: the desktop's memory
-// hardly moves and it answers the next command. The engine used to turn such a message into a value in this
-// process before the shell could look at it.
+// hardly moves and it answers the next command: no such message becomes a value in this process before the
+// shell has looked at it.
 TEST_F(ApplicationFixture, AHugeStringOrStructureFromThePageStaysOutOfTheDesktop) {
   auto application = Application::create({});
   Shell& shell = application->shell();
