@@ -28,7 +28,7 @@ Answer failed(const CommandCall& call, StableErrorCode code) { return failure_an
 // diagnostics being unavailable.
 template <class Work>
 auto diagnostics_work(const HostServices& services, Work work) {
-  return on_blocking_pool(services.blocking, [state = services.diagnostics, work = std::move(work)] { return work(state); });
+  return lifecycle::on_blocking_pool(services.blocking, [state = services.diagnostics, work = std::move(work)] { return work(state); });
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace startup = norvane_desktop::lifecycle::startup;
 using bootstrap::Resident;
 using bootstrap::UpgradeAction;
-using host_commands::on_blocking_pool;
+using lifecycle::on_blocking_pool;
 
 namespace {
 
