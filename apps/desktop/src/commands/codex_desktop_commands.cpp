@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "../host_commands/blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "norvane/product_session/agent_discovery.hpp"
 #include "norvane/product_session/commands.hpp"
 

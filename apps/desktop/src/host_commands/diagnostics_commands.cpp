@@ -1,7 +1,7 @@
 // The diagnostics status, the level change and the log folder. Their failures are the diagnostics' own
 // lower-case codes, the refused caller included.
 
-#include "blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/desktop/gateway_address.hpp"

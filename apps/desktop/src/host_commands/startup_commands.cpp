@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bridge/resident_session.hpp"

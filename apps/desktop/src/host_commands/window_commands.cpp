@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/bridge/window_behavior.hpp"
 #include "norvane/desktop/commands/frame.hpp"

@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "../host_commands/blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "norvane/application_api/protocol/system_status.hpp"
 #include "norvane/client_core/client.hpp"
 #include "norvane/client_core/typed_call.hpp"

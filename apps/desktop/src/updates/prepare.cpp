@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "../host_commands/blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/random_id.hpp"
 #include "norvane/desktop/updates/download.hpp"
