@@ -28,7 +28,7 @@
 #include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bootstrap/startup_progress.hpp"
 #include "norvane/desktop/bridge/context.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/product_session/session.hpp"
 #include "norvane/product_session/web_confirmation.hpp"

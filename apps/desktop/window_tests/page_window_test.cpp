@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "norvane/desktop/bridge/context.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/desktop/bridge/text_face.hpp"
 #include "norvane/product_session/web_confirmation.hpp"

@@ -36,7 +36,7 @@
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/lifecycle/process_guard.hpp"
 #include "norvane/desktop/lifecycle/launch_presentation.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/lifecycle/restart.hpp"
 #include "norvane/desktop/bridge/run.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"

@@ -7,7 +7,7 @@
 #include "norvane/desktop/lifecycle/blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/lifecycle/startup_report.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/desktop/gateway_address.hpp"

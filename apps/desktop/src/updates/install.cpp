@@ -9,7 +9,7 @@
 #include "norvane/client_core/client.hpp"
 #include "norvane/client_core/typed_call.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/product_session/session.hpp"
 
 namespace norvane_desktop::updates::install {
