@@ -29,7 +29,7 @@
 #include "norvane/desktop/bootstrap/startup_progress.hpp"
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bootstrap/resident_session.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/product_session/session.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
 #include "soak_checks.hpp"

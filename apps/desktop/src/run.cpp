@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>

@@ -27,7 +27,7 @@
 
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 #include "compressed_page.hpp"
 #include "window_test_support.hpp"
 

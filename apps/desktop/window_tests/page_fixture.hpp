@@ -20,7 +20,7 @@
 
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bootstrap/resident_session.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
 #include "window_test_support.hpp"
 

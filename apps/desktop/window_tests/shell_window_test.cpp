@@ -38,7 +38,7 @@
 #include "norvane/desktop/lifecycle/launch_presentation.hpp"
 #include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/lifecycle/restart.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/host_effects/login_item.hpp"
