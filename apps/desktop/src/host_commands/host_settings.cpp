@@ -1,7 +1,7 @@
 // The gateway listener and the subscription proxy: their stores are read and written on the command's own
 // task; a change ends in a restart of the application, which never answers the page.
 
-#include "norvane/desktop/bridge/host_settings.hpp"
+#include "norvane/desktop/host_commands/host_settings.hpp"
 
 #include <utility>
 #include <vector>
