@@ -35,8 +35,8 @@
 
 #include "norvane/desktop/bridge/assets.hpp"
 #include "norvane/desktop/bridge/context.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/desktop/lifecycle/render_node.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/platform/remove_tree.hpp"

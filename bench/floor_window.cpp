@@ -8,7 +8,6 @@
 // With NORVANE_FLOOR_HOME_FACES set, the rows are drawn in the ten faces (size and weight, the text's face
 // or the code's) that the desktop's home page draws in its first view, in turn, so that the floor also pays
 // the engine's cost of finding each face once.
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -16,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "norvane/desktop/bridge/software_rendering_probe.hpp"
 
 namespace {
 
@@ -66,17 +67,6 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   if (drawn) gtk_main_quit();
 }
 
-bool software_rendering() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
-  Display* server = gdk_x11_display_get_xdisplay(display);
-  int opcode = 0;
-  int event = 0;
-  int error = 0;
-  return !XQueryExtension(server, "DRI3", &opcode, &event, &error) &&
-         !XQueryExtension(server, "DRI2", &opcode, &event, &error);
-}
-
 bool sandbox_runs() {
   if (::access("/usr/bin/bwrap", X_OK) != 0 || ::access("/usr/bin/xdg-dbus-proxy", X_OK) != 0) return false;
   return std::system("/usr/bin/bwrap --ro-bind / / --unshare-all --die-with-parent -- /bin/true 2>/dev/null") == 0;
@@ -86,7 +76,7 @@ bool sandbox_runs() {
 
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 2;
-  const bool software = software_rendering();
+  const bool software = norvane_desktop::bridge::gtk::probe_software_rendering();
   if (software) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   if (sandbox_runs()) webkit_web_context_set_sandbox_enabled(context, TRUE);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "norvane/desktop/bootstrap/resident_start.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/commands/observation_commands.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/product_session/commands/read_context.hpp"

@@ -16,9 +16,9 @@
 #include "norvane/desktop/bridge/permissions.hpp"
 #include "norvane/desktop/lifecycle/process_guard.hpp"
 #include "norvane/desktop/lifecycle/render_node.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/lifecycle/restart.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/desktop/updates/helper.hpp"
 

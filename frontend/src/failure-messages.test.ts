@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import { type FailureKind, failureMessage, shellRefusal } from './failure-messages';
+import { type FailureKind, failureMessage, readForm, shellRefusal } from './failure-messages';
+import shellTexts from './shell-scripts/constants.json';
 
 const refused = 'Norvane turned this request down before it reached the local service, so nothing was changed. Details says why.';
 
@@ -73,7 +74,40 @@ describe('what the desktop turned down', () => {
     expect(shellRefusal(failure)).toEqual({ command, reason, key, said: failure });
   });
 
-  test.each([['invalid command arguments: longer than the command takes'], ['UPDATE_CHECK_FAILED'], [new Error('Load failed')],
+  // The texts as the shell makes them, from the forms both sides share: what the page reads from each is
+  // what the shell put in.
+  const fill = (form: string, values: Record<string, string>) =>
+    form.replaceAll(/\{([a-z_]+)\}/g, (_whole, name: string) => values[name] ?? '');
+  test.each([
+    [shellTexts.command_not_found_form, { command: 'plugin:event|listen' }, 'unknown_command'],
+    [shellTexts.command_not_allowed_form, { command: 'startup_status' }, 'not_allowed'],
+    [shellTexts.argument_failure_form, { key: 'input', command: 'worker_settings_set', reason: 'command worker_settings_set missing required key input' }, 'arguments'],
+    [shellTexts.argument_failure_form, { key: 'flag', command: 'desktop_snapshot', reason: 'invalid type: string "` for command `x`: ", expected a boolean' }, 'arguments'],
+  ] as const)('%s, made by the shell, reads as its command, key and kind', (form, values, reason) => {
+    const said = fill(form, values);
+    const key = 'key' in values ? values.key : null;
+    expect(shellRefusal(said)).toEqual({ command: values.command, reason, key, said });
+  });
+
+  test.each([
+    ['command  not found'],
+    ['command startup_status not found.'],
+    ['Command startup_status is not allowed by ACL'],
+    ['invalid args `input` for command `x`'],
+    ['invalid args `` for command `x`: why'],
+  ])('%s is no text the shell makes', (failure) => {
+    expect(shellRefusal(failure)).toBeNull();
+    expect(failureMessage(failure).kind).toBe('page_fault');
+  });
+
+  test('a form read back gives each of its values by name', () => {
+    expect(readForm('a {x} b {y} c', 'a 1 b 2 b c')).toEqual({ x: '1', y: '2 b' });
+    expect(readForm('a {x}', 'a rest of it')).toEqual({ x: 'rest of it' });
+    expect(readForm('a {x} b', 'a 1 c')).toBeNull();
+    expect(readForm('no values', 'no values')).toEqual({});
+  });
+
+  test.each([[shellTexts.arguments_too_large_text], ['UPDATE_CHECK_FAILED'], [new Error('Load failed')],
     [{ source: 'native', code: 'WINDOW_DENIED' }]])('%s is no refusal to explain', (failure) => {
     expect(shellRefusal(failure)).toBeNull();
   });

@@ -4,6 +4,7 @@
 // envelope's error code; the window shell's own texts mean the page itself asked wrongly.
 import { failureCode } from './client/failure';
 import { logFolder } from './log-folder';
+import shellTexts from './shell-scripts/constants.json';
 import { loadedCodeWords } from './code-words';
 import type { SharedKind } from './failure-codes';
 import { codeTable, connectionCodeTable, logFolderCodeTable } from './messages/codes';
@@ -68,30 +69,73 @@ function pageFault(): FailureMessage {
   return { kind: 'page_fault', text: t('failure_page_fault'), code: null, retryable: false };
 }
 
-// The shell's text for arguments longer than the command takes: what the user entered was too much, not
-// a fault of the page.
-const argumentsTooLong = 'invalid command arguments: longer than the command takes';
-
 // What the window shell said when it turned a command down before running it: the command, when its text
 // names one, why (no such command, not allowed for this window, arguments its reader refused, with the key
-// it read them from), and the shell's own words. Null for anything else.
+// it read them from), and the shell's own words. Null for anything else. The shell makes each of its
+// texts from a form of the constants both share, and the page reads them back by the same forms.
+export type RefusalKind = 'unknown_command' | 'not_allowed' | 'arguments';
+
 export interface ShellRefusal {
   command: string | null;
-  reason: 'unknown_command' | 'not_allowed' | 'arguments';
+  reason: RefusalKind;
   key: string | null;
   said: string;
 }
 
+const refusalForms: [RefusalKind, string][] = [
+  ['unknown_command', shellTexts.command_not_found_form],
+  ['not_allowed', shellTexts.command_not_allowed_form],
+  ['arguments', shellTexts.argument_failure_form],
+];
+
+// The values a text made from `form` holds, by the names the form gives them in braces; null when the text
+// is not made from it. A value runs to the first place where the rest of the form's words follow, the last
+// one to the text's end; none may be empty.
+export function readForm(form: string, text: string): Record<string, string> | null {
+  const words: string[] = [];
+  const names: string[] = [];
+  let at = 0;
+  for (let open = form.indexOf('{'); open >= 0; open = form.indexOf('{', at)) {
+    const close = form.indexOf('}', open);
+    if (close < 0) break;
+    words.push(form.slice(at, open));
+    names.push(form.slice(open + 1, close));
+    at = close + 1;
+  }
+  const last = form.slice(at);
+  if (!text.startsWith(words[0] ?? last)) return null;
+  if (names.length === 0) return text === last ? {} : null;
+  const values: Record<string, string> = {};
+  let from = (words[0] ?? '').length;
+  for (const [index, name] of names.entries()) {
+    const next = index + 1 < names.length ? (words[index + 1] ?? '') : null;
+    let end: number;
+    if (next === null) {
+      if (!text.endsWith(last) || text.length - last.length < from) return null;
+      end = text.length - last.length;
+    } else {
+      end = text.indexOf(next, from);
+      if (end < 0) return null;
+    }
+    if (end === from) return null;
+    values[name] = text.slice(from, end);
+    from = end + (next ?? '').length;
+  }
+  return values;
+}
+
+// The command and the key are names, never holding a space or a backquote.
+function isName(value: string | undefined): boolean {
+  return value === undefined || !/[\s`]/.test(value);
+}
+
 export function shellRefusal(failure: unknown): ShellRefusal | null {
   if (typeof failure !== 'string') return null;
-  const unknown = /^command (\S+) not found$/.exec(failure);
-  if (unknown) return { command: unknown[1] ?? null, reason: 'unknown_command', key: null, said: failure };
-  const denied = /^Command (\S+) not allowed by ACL$/.exec(failure);
-  if (denied) return { command: denied[1] ?? null, reason: 'not_allowed', key: null, said: failure };
-  const refused = /^invalid args `([^`]*)` for command `([^`]*)`: /.exec(failure);
-  if (refused) return { command: refused[2] ?? null, reason: 'arguments', key: refused[1] ?? null, said: failure };
-  if (failure.startsWith('invalid command arguments: ') && failure !== argumentsTooLong) {
-    return { command: null, reason: 'arguments', key: null, said: failure };
+  if (failure === shellTexts.arguments_refused_text) return { command: null, reason: 'arguments', key: null, said: failure };
+  for (const [reason, form] of refusalForms) {
+    const values = readForm(form, failure);
+    if (values === null || !isName(values['command']) || !isName(values['key'])) continue;
+    return { command: values['command'] ?? null, reason, key: values['key'] ?? null, said: failure };
   }
   return null;
 }
@@ -117,7 +161,8 @@ export function failureMessage(failure: unknown, change = false): FailureMessage
     const code = typeof error?.['code'] === 'string' ? error['code'] : 'INTERNAL';
     return byCode(code, error?.['retryable'] === true);
   }
-  if (failure === argumentsTooLong) return { kind: 'too_long', text: t('failure_too_long'), code: null, retryable: false };
+  // Arguments longer than the command takes: what the user entered was too much, not a fault of the page.
+  if (failure === shellTexts.arguments_too_large_text) return { kind: 'too_long', text: t('failure_too_long'), code: null, retryable: false };
   const code = failureCode(failure);
   return code === null ? pageFault() : byCode(code, false);
 }

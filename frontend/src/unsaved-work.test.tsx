@@ -55,6 +55,10 @@ test('a form holds edits while it is open and differs from what it opened with o
   expect(hasUnsavedWork()).toBe(false);
   await draw(true, 'abcd');
   expect(hasUnsavedWork()).toBe(true);
+  // Typed back to what was saved: unchanged, though it differs from what the form opened with.
+  await draw(true, 'abc');
+  expect(hasUnsavedWork()).toBe(false);
+  await draw(true, 'abcd');
   // Closed or gone, it holds nothing, and opened again it starts afresh.
   await draw(false, 'abcd');
   expect(hasUnsavedWork()).toBe(false);

@@ -150,7 +150,7 @@ namespace {
 
 // The directory `name` of the open folder `parent`, as it is or made (0755) when missing, open for reading; a
 // link or anything but a private directory of the user's there is unsafe. What is judged is what was opened.
-std::expected<FileDescriptor, std::string> owned_directory_at(int parent, const char* name) {
+std::expected<FileDescriptor, std::string> ensure_owned_directory(int parent, const char* name) {
   const auto unsafe = std::unexpected(std::string(directory_unsafe));
   struct stat status {};
   bool made = false;
@@ -182,21 +182,12 @@ std::expected<FileDescriptor, std::string> open_entry_directory(const fs::path& 
                ? std::unexpected(std::string(directory_unsafe))
                : std::unexpected(std::string(directory_unavailable));
   }
-  auto local = owned_directory_at(folder->get(), local_directory_name);
+  auto local = ensure_owned_directory(folder->get(), local_directory_name);
   if (!local) return local;
-  return owned_directory_at(local->get(), "bin");
+  return ensure_owned_directory(local->get(), "bin");
 }
 
 }  // namespace
-
-std::expected<void, std::string> ensure_owned_directory(const fs::path& path) {
-  if (!path.has_filename()) return std::unexpected(std::string(directory_unsafe));
-  auto parent = norvane_platform::durable::open_folder(path.parent_path());
-  if (!parent) return std::unexpected(std::string(directory_unavailable));
-  auto directory = owned_directory_at(parent->get(), path.filename().c_str());
-  if (!directory) return std::unexpected(std::move(directory).error());
-  return {};
-}
 
 std::expected<CliEntryStatus, std::string> inspect(const fs::path& home, const fs::path& program,
                                                    const Folders& folders,

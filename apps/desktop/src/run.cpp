@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -15,7 +15,7 @@
 
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/context.hpp"
-#include "norvane/desktop/bridge/diagnostics.hpp"
+#include "norvane/desktop/lifecycle/diagnostics.hpp"
 #include "norvane/desktop/lifecycle/process_guard.hpp"
 #include "norvane/desktop/lifecycle/shutdown.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"

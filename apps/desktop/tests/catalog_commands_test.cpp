@@ -141,8 +141,8 @@ TEST_F(CatalogCommandsTest, FrameFailuresComeFirst) {
        "preview_price_change",
        {{"input", without_override}},
        '"' +
-           norvane_desktop::commands::invalid_argument_text("preview_price_change", "input",
-                                                            "missing field `expected_override_revision`") +
+           norvane_desktop::bridge::argument_failure_text("preview_price_change", "input",
+                                                          "missing field `expected_override_revision`") +
            '"'},
   };
   expect_frame_refusals(cases, [this] { start(); });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/bridge/permissions.hpp"
+#include "norvane/desktop/commands/frame.hpp"
 #include "norvane/product_session/authority.hpp"
 
 namespace norvane_desktop::bridge {
@@ -374,6 +376,44 @@ TEST(Permissions, GrantsTheCommandSurfaceAndThreePluginCommandsToMainOnly) {
     EXPECT_TRUE(grants[0].webview_patterns.empty());
     EXPECT_EQ(grants[0].context, ExecutionContext::local);
   }
+}
+
+// Every refusal of the shell is its form from the constants the page shares, filled here by the test's own
+// hand: the page reads the command, the key and the kind of refusal back by the same forms, so a text
+// reworded on this side alone would leave the page unable to say what was turned down and why.
+TEST(Refusals, EachIsTheFormThePageReadsItBy) {
+  const auto fill = [](std::string form, const std::map<std::string, std::string>& values) {
+    for (const auto& [name, value] : values) {
+      const std::string hole = "{" + name + "}";
+      if (const auto at = form.find(hole); at != std::string::npos) form.replace(at, hole.size(), value);
+    }
+    return form;
+  };
+  Tasks tasks;
+  Dispatcher dispatcher(tasks.runner());
+  dispatcher.bind("check_subscription", [](const CommandCall&) { return Answer{true, nullptr}; });
+  std::vector<Answer> answers;
+  auto missing = invocation("check_subscription", {{"candidate", 1}}, answers);
+  ASSERT_TRUE(dispatcher.dispatch(missing));
+  tasks.started.at(0)();
+  ASSERT_EQ(answers.size(), 1u);
+  const boost::json::object unreadable{{"url", 5}};
+  const auto read = commands::argument<std::string>(CommandCall{*find_command("open_external_url"), unreadable, "main"}, "url");
+  ASSERT_FALSE(read);
+  ASSERT_TRUE(read.error().body.is_string());
+  const std::string unread(read.error().body.as_string());
+
+  EXPECT_EQ(command_not_found_text("startup_status"), fill(std::string(command_not_found_form), {{"command", "startup_status"}}));
+  EXPECT_EQ(check_permission({"startup_status", "second", "main", true, "norvane://localhost/"}).error(),
+            fill(std::string(command_not_allowed_form), {{"command", "startup_status"}}));
+  EXPECT_EQ(answers[0].body, boost::json::value(fill(std::string(argument_failure_form),
+                                                     {{"key", "language"},
+                                                      {"command", "check_subscription"},
+                                                      {"reason", "command check_subscription missing required key language"}})));
+  // The reader's own reason follows.
+  const std::string before_reason =
+      fill(std::string(argument_failure_form), {{"key", "url"}, {"command", "open_external_url"}, {"reason", ""}});
+  EXPECT_TRUE(unread.starts_with(before_reason) && unread.size() > before_reason.size()) << unread;
 }
 
 TEST(Permissions, RefusalsCarryTheKeyInTheRejectionText) {

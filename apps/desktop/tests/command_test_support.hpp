@@ -31,7 +31,7 @@
 #include "desktop_test_support.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/lifecycle/startup.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/diagnostics/event/control.hpp"

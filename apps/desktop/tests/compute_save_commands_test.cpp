@@ -17,7 +17,7 @@
 #include "desktop_test_support.hpp"
 #include "norvane/application_api/testing/secret_wipes.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/commands/plan_commands.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/compute/managed_identity.hpp"

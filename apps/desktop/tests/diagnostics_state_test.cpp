@@ -1,6 +1,6 @@
 // The desktop's diagnostics state over a real runtime in a temporary data root.
 
-#include "norvane/desktop/bridge/diagnostics.hpp"
+#include "norvane/desktop/lifecycle/diagnostics.hpp"
 
 #include <gtest/gtest.h>
 #include <norvane/testing/expected.hpp>

@@ -23,7 +23,7 @@
 #include "desktop_test_support.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/lifecycle/startup_report.hpp"
 #include "norvane/host_effects/open_tool.hpp"
 #include "norvane/host_effects/testing/children.hpp"

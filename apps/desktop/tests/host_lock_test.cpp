@@ -208,14 +208,5 @@ TEST(PrivateDirTest, RefusesWhatIsNoDirectory) {
   EXPECT_THAT(private_dir(""), FailedWith(StartFailureKind::private_path_invalid));
 }
 
-TEST(DataRootTest, PrefersAnAbsoluteXdgDataHome) {
-  using std::filesystem::path;
-  EXPECT_EQ(data_root(path("/data"), path("/home/ann")), path("/data/ai.norvane.desktop"));
-  EXPECT_EQ(data_root(path("data"), path("/home/ann")), path("/home/ann/.local/share/ai.norvane.desktop"));
-  EXPECT_EQ(data_root(std::nullopt, path("/home/ann")), path("/home/ann/.local/share/ai.norvane.desktop"));
-  EXPECT_EQ(data_root(std::nullopt, path("home")), std::nullopt);
-  EXPECT_EQ(data_root(std::nullopt, std::nullopt), std::nullopt);
-}
-
 }  // namespace
 }  // namespace norvane_desktop::bootstrap

@@ -1,7 +1,7 @@
 // The gateway listener and subscription proxy commands through the dispatcher, over the real session start
 // with the stand-in daemon; a window whose restart request is recorded stands in for the shell.
 
-#include "norvane/desktop/bridge/host_settings.hpp"
+#include "norvane/desktop/host_commands/host_settings.hpp"
 
 #include <fcntl.h>
 #include <sys/mount.h>

@@ -21,7 +21,7 @@
 #include "norvane/application_api/observation_read/request.hpp"
 #include "norvane/application_api/testing/secret_wipes.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/domain/change/canonical_digest.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"

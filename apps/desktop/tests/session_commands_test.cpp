@@ -18,7 +18,7 @@
 #include "desktop_test_support.hpp"
 #include "command_test_support.hpp"
 #include "norvane/desktop/bootstrap/resident_start.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"
 #include "norvane/product_session/commands/confirm.hpp"

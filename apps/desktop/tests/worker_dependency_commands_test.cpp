@@ -18,7 +18,7 @@
 #include "command_test_support.hpp"
 #include "desktop_test_support.hpp"
 #include "norvane/application_api/worker/select_request.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 #include "norvane/domain/json/write.hpp"

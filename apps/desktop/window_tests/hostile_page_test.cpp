@@ -27,7 +27,7 @@
 
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 #include "compressed_page.hpp"
 #include "window_test_support.hpp"
 
@@ -218,8 +218,8 @@ class HostilePage : public window_test::PrivateHomeFixture {
 std::string js(std::string_view text) { return boost::json::serialize(boost::json::value(text)); }
 
 // Every script dialog is answered at once as its dismissal, without a dialog: the page goes on, and a huge
-// text costs the desktop nothing. The engine used to lay the text out on the desktop's main loop and wait
-// for the user in a dialog that was not the page's.
+// text costs the desktop nothing. The engine's own dialog would lay the text out on the desktop's main loop
+// and wait for the user in a dialog that is not the page's.
 TEST_F(HostilePage, ScriptDialogsAreDismissedWithoutShowingAnything) {
   struct Case {
     std::string_view dialog;

@@ -19,8 +19,8 @@
 #include <utility>
 
 #include "norvane/desktop/bridge/context.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
 #include "window_test_support.hpp"
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "norvane/desktop/bridge/context.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/desktop/bridge/text_face.hpp"
 #include "norvane/product_session/web_confirmation.hpp"
 #include "page_fixture.hpp"

@@ -36,9 +36,9 @@
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/lifecycle/process_guard.hpp"
 #include "norvane/desktop/lifecycle/launch_presentation.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/lifecycle/restart.hpp"
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/desktop/gateway_address.hpp"
 #include "norvane/host_effects/login_item.hpp"
@@ -443,8 +443,8 @@ std::size_t resident_anonymous_kib() {
 
 // Whatever the page's own scripts send, by every road they have, a huge string or a structure of many
 // objects (whose JSON text is longer than any command takes) stays in the web process: the desktop's memory
-// hardly moves and it answers the next command. The engine used to turn such a message into a value in this
-// process before the shell could look at it.
+// hardly moves and it answers the next command: no such message becomes a value in this process before the
+// shell has looked at it.
 TEST_F(ApplicationFixture, AHugeStringOrStructureFromThePageStaysOutOfTheDesktop) {
   auto application = Application::create({});
   Shell& shell = application->shell();

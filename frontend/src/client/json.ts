@@ -118,10 +118,6 @@ export function writeJson(value: unknown): string {
   return stringify(value) ?? 'null';
 }
 
-export function isNumeric(value: unknown): value is number | LosslessNumber {
-  return typeof value === 'number' || value instanceof LosslessNumber;
-}
-
 // A number's digits as the daemon sent them.
 export function numberText(value: unknown): string {
   if (value instanceof LosslessNumber) return value.value;

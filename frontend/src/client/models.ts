@@ -237,18 +237,6 @@ export interface NetworkEdit {
   policy: NetworkPolicy;
 }
 
-export function checkModelConnection(request: NativeCheckRequest) {
-  return call<ConnectionCheckView>('check_model_connection', { request });
-}
-
-export function checkRegisteredModelConnection(request: RegisteredCheckRequest) {
-  return call<ConnectionCheckView>('check_registered_model_connection', { request });
-}
-
-export function checkSavedModelConnection(request: SavedCheckRequest) {
-  return call<ConnectionCheckView>('check_saved_model_connection', { request });
-}
-
 export function checkModelConnectionV2(request: { request: NativeCheckRequest; network_edit: NetworkEdit | null }) {
   return call<ConnectionCheckViewV2>('check_model_connection_v2', { request });
 }

@@ -93,6 +93,4 @@ namespace norvane_desktop_host_effects {
 
 std::optional<bool> launch_reason_recorded() { return launch_reason::process_observer().recorded(); }
 
-void reinstate_launch_reason_observer() { launch_reason::process_observer().reinstate(); }
-
 }  // namespace norvane_desktop_host_effects

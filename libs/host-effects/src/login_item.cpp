@@ -191,27 +191,9 @@ std::expected<bool, LoginItemError> bring_up_to_date(const Host& host) {
   return true;
 }
 
-std::expected<bool, login_item::LoginItemError> bring_main_app_login_item_up_to_date() {
-  return login_item::bring_up_to_date(login_item::Host::current());
-}
-
 }  // namespace norvane_desktop_host_effects::login_item
 
 namespace norvane_desktop_host_effects {
-
-bool formal_main_app_installation() { return login_item::own_bundle().has_value(); }
-
-std::expected<login_item::LoginItemStatus, login_item::LoginItemError> main_app_login_item_status() {
-  return login_item::status(login_item::Host::current());
-}
-
-std::expected<login_item::LoginItemStatus, login_item::LoginItemError> register_main_app_login_item() {
-  return login_item::register_item(login_item::Host::current());
-}
-
-std::expected<void, login_item::LoginItemError> unregister_main_app_login_item() {
-  return login_item::unregister_item(login_item::Host::current());
-}
 
 std::expected<bool, login_item::LoginItemError> bring_main_app_login_item_up_to_date() {
   return login_item::bring_up_to_date(login_item::Host::current());

@@ -239,9 +239,3 @@ bool open_own_bundle() {
 }
 
 }  // namespace norvane_desktop_host_effects::workspace
-
-namespace norvane_desktop_host_effects {
-
-bool open_own_bundle_in_workspace() { return workspace::open_own_bundle(); }
-
-}  // namespace norvane_desktop_host_effects

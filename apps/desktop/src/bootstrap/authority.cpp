@@ -1,5 +1,5 @@
 #include "norvane/desktop/bootstrap/authority.hpp"
-#include "norvane/desktop/bootstrap/start_failure.hpp"
+#include "norvane/desktop/bootstrap/code_failure.hpp"
 
 #include <exception>
 
@@ -81,48 +81,48 @@ product_authority::Result<SecretText> NativeAuthority::register_operation(
     const norvane_domain::change::CanonicalDigest& accepted, const norvane_domain::change::RevisionSetV1& revisions,
     std::string_view operation_kind) {
   auto access = lock();
-  if (!access) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  if (!access) return code_failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   return access->resident().register_operation(accepted, revisions, operation_kind);
 }
 
 product_authority::Result<void> NativeAuthority::register_input(const ComputeCandidateRefV2& candidate,
                                                                 SecretText secret) {
   // The secret wipes itself on every path that does not move it on.
-  if (!candidate.validate_shape()) return failure("PROTECTED_INPUT_INVALID");
+  if (!candidate.validate_shape()) return code_failure("PROTECTED_INPUT_INVALID");
   auto access = lock();
-  if (!access) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  if (!access) return code_failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   Resident& resident = access->resident();
   const bool usable = !secret.empty() && secret.view().size() <= product_authority::secret_limit && resident.owned &&
                       resident.owned->authority_available && resident.owned->running();
-  if (!usable) return failure("PROTECTED_INPUT_INVALID");
+  if (!usable) return code_failure("PROTECTED_INPUT_INVALID");
   auto registered = resident.register_model_input_once(candidate, std::move(secret));
   if (!registered) {
     if (resident.owned) resident.owned->authority_available = false;
     return registered;
   }
-  if (!resident.owned) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  if (!resident.owned) return code_failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   resident.owned->registered_inputs.insert(candidate.candidate_ref);
   return {};
 }
 
 product_authority::Result<void> NativeAuthority::release_model_input(const ComputeCandidateRefV2& candidate) {
   auto access = lock();
-  if (!access) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  if (!access) return code_failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   return access->resident().release_model_input(candidate);
 }
 
 product_authority::Result<AgentLoginItemDeclarationV2> NativeAuthority::remove_resident_login_item() {
-  if (!login_items_) return failure("SERVICE_UNAVAILABLE");
+  if (!login_items_) return code_failure("SERVICE_UNAVAILABLE");
   auto before_byte = login_items_->status();
-  if (!before_byte) return failure("SERVICE_UNAVAILABLE");
+  if (!before_byte) return code_failure("SERVICE_UNAVAILABLE");
   auto before = known_status(*before_byte);
-  if (!before) return failure("SERVICE_UNAVAILABLE");
+  if (!before) return code_failure("SERVICE_UNAVAILABLE");
   if (absent(*before)) return AgentLoginItemDeclarationV2{.before = *before, .after = *before, .created = false};
-  if (!login_items_->unregister()) return failure("SERVICE_UNAVAILABLE");
+  if (!login_items_->unregister()) return code_failure("SERVICE_UNAVAILABLE");
   auto after_byte = login_items_->status();
-  if (!after_byte) return failure("SERVICE_UNAVAILABLE");
+  if (!after_byte) return code_failure("SERVICE_UNAVAILABLE");
   auto after = known_status(*after_byte);
-  if (!after || !absent(*after)) return failure("SERVICE_UNAVAILABLE");
+  if (!after || !absent(*after)) return code_failure("SERVICE_UNAVAILABLE");
   return AgentLoginItemDeclarationV2{.before = *before, .after = *after, .created = false};
 }
 
@@ -133,9 +133,9 @@ LoginItemCompensation NativeAuthority::compensate_resident_login_item_removal() 
 
 std::expected<ResidentAccess, std::string> resident(product_authority::HostAuthority& host) {
   auto* native = host.as_any().downcast<NativeAuthority>();
-  if (native == nullptr) return failure("RESIDENT_UNAVAILABLE");
+  if (native == nullptr) return code_failure("RESIDENT_UNAVAILABLE");
   auto access = native->lock();
-  if (!access) return failure("RESIDENT_UNAVAILABLE");
+  if (!access) return code_failure("RESIDENT_UNAVAILABLE");
   return std::move(*access);
 }
 

@@ -1,5 +1,5 @@
 #include "norvane/desktop/bootstrap/channel.hpp"
-#include "norvane/desktop/bootstrap/start_failure.hpp"
+#include "norvane/desktop/bootstrap/code_failure.hpp"
 
 #include <errno.h>
 #include <glib-unix.h>
@@ -217,8 +217,8 @@ std::expected<void, std::string> OwnedChild::exchange_ack(std::string_view frame
   if (lost) authority_available = false;
   emit_exchange(kind, phase_for(written), registration_id, start,
                 outcome ? std::nullopt : std::optional(outcome.error()), lost);
-  if (lost) return failure(code_text(ChannelFailure::authority_unavailable));
-  if (!outcome) return failure(code_text(outcome.error()));
+  if (lost) return code_failure(code_text(ChannelFailure::authority_unavailable));
+  if (!outcome) return code_failure(code_text(outcome.error()));
   return {};
 }
 
@@ -285,7 +285,7 @@ std::expected<LauncherUpgradeStatus, std::string> OwnedChild::upgrade_exchange(U
   if (!outcome) authority_available = false;
   emit_exchange(ProtectedExchangeKind::upgrade, phase_for(written), *registration_id, start,
                 outcome ? std::nullopt : std::optional(outcome.error()), !outcome);
-  if (!outcome) return failure(code_text(outcome.error()));
+  if (!outcome) return code_failure(code_text(outcome.error()));
   return std::move(*outcome);
 }
 
@@ -335,9 +335,9 @@ void log_unexpected_end(ExitRecord& record,
 
 std::expected<bool, std::string> OwnedChild::exited() {
   if (process_exited) return true;
-  if (!exit_record) return failure("UPGRADE_STOP_FAILED");
+  if (!exit_record) return code_failure("UPGRADE_STOP_FAILED");
   auto collected = exit_record->collect();
-  if (!collected) return failure("UPGRADE_STOP_FAILED");
+  if (!collected) return code_failure("UPGRADE_STOP_FAILED");
   if (!*collected) return false;
   process_exited = true;
   log_unexpected_end(*exit_record, diagnostics);

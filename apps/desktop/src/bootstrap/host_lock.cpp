@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "norvane/desktop/resident_ownership.hpp"
@@ -75,12 +74,6 @@ std::expected<void, StartFailureKind> check_holder(const std::filesystem::path& 
   return {};
 }
 
-std::optional<std::filesystem::path> environment_path(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::filesystem::path(value);
-}
-
 }  // namespace
 
 std::expected<void, StartFailureKind> private_dir(const std::filesystem::path& path) {
@@ -132,17 +125,6 @@ std::expected<FileDescriptor, StartFailureKind> acquire_host_lock(const std::fil
     return std::unexpected(lock_unavailable);
   }
   return lock_file;
-}
-
-std::optional<std::filesystem::path> data_root(const std::optional<std::filesystem::path>& xdg_data_home,
-                                               const std::optional<std::filesystem::path>& home) {
-  if (xdg_data_home && xdg_data_home->is_absolute()) return *xdg_data_home / "ai.norvane.desktop";
-  if (home && home->is_absolute()) return *home / ".local/share" / "ai.norvane.desktop";
-  return std::nullopt;
-}
-
-std::optional<std::filesystem::path> data_root_from_environment() {
-  return data_root(environment_path("XDG_DATA_HOME"), environment_path("HOME"));
 }
 
 }  // namespace norvane_desktop::bootstrap

@@ -1,4 +1,5 @@
 #include "norvane/desktop/bootstrap/resident.hpp"
+#include "norvane/desktop/bootstrap/code_failure.hpp"
 #include "norvane/desktop/bootstrap/start_failure.hpp"
 
 #include <fcntl.h>
@@ -27,7 +28,7 @@ std::optional<FileDescriptor> duplicate(const FileDescriptor& descriptor) {
 std::expected<SecretText, std::string> Resident::register_operation(
     const norvane_domain::change::CanonicalDigest& accepted, const norvane_domain::change::RevisionSetV1& revisions,
     std::string_view operation_kind) {
-  if (!owned || !owned->authority_available || !owned->running()) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  if (!owned || !owned->authority_available || !owned->running()) return code_failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   OwnedChild& child = *owned;
   // From here on every failure but a refusal loses the authority, including the ones before the exchange.
   auto lose = [&](std::string code) -> std::expected<SecretText, std::string> {
@@ -61,7 +62,7 @@ std::expected<SecretText, std::string> Resident::register_operation(
 
 std::expected<void, std::string> Resident::register_model_input_once(const ComputeCandidateRefV2& candidate,
                                                                      SecretText secret) {
-  if (!owned) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  if (!owned) return code_failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   auto registration_id = random_id();
   if (!registration_id) return std::unexpected(std::move(registration_id).error());
   FrameBuffer frame;
@@ -77,9 +78,9 @@ std::expected<void, std::string> Resident::register_model_input_once(const Compu
 
 std::expected<void, std::string> Resident::release_model_input(const ComputeCandidateRefV2& candidate) {
   if (!candidate.validate_shape()) {
-    return failure("PROTECTED_INPUT_INVALID");
+    return code_failure("PROTECTED_INPUT_INVALID");
   }
-  if (!owned || !owned->authority_available || !owned->running()) return failure("TRUSTED_AUTHORITY_UNAVAILABLE");
+  if (!owned || !owned->authority_available || !owned->running()) return code_failure("TRUSTED_AUTHORITY_UNAVAILABLE");
   if (!owned->registered_inputs.contains(candidate.candidate_ref)) return {};
   return owned->release_input(candidate.candidate_ref);
 }
@@ -93,13 +94,13 @@ NativeConnectionStatus Resident::native_connection() {
 }
 
 std::expected<Resident, std::string> Resident::recover_authority() {
-  if (owned && owned->authority_available && owned->running()) return failure("AUTHORITY_RECOVERY_NOT_NEEDED");
+  if (owned && owned->authority_available && owned->running()) return code_failure("AUTHORITY_RECOVERY_NOT_NEEDED");
   auto lock = duplicate(host_lock);
-  if (!lock) return failure("HOST_LOCK_UNAVAILABLE");
-  if (!owned) return failure("AUTHORITY_RECOVERY_NOT_OWNED");
+  if (!lock) return code_failure("HOST_LOCK_UNAVAILABLE");
+  if (!owned) return code_failure("AUTHORITY_RECOVERY_NOT_OWNED");
   OwnedChild& child = *owned;
   if (!child.shutdown.valid() || !child.running() || !child.pending_ack) {
-    return failure("AUTHORITY_RECOVERY_UNAVAILABLE");
+    return code_failure("AUTHORITY_RECOVERY_UNAVAILABLE");
   }
 
   const Monotonic start = child.clock->monotonic();
@@ -111,8 +112,8 @@ std::expected<Resident, std::string> Resident::recover_authority() {
                       !acknowledgement);
   if (!acknowledgement) {
     // Only a wait that ran out leaves the acknowledgement pending: it may still come.
-    if (child.pending_ack) return failure("AUTHORITY_RECOVERY_PENDING");
-    return failure("AUTHORITY_RECOVERY_UNAVAILABLE");
+    if (child.pending_ack) return code_failure("AUTHORITY_RECOVERY_PENDING");
+    return code_failure("AUTHORITY_RECOVERY_UNAVAILABLE");
   }
   // Whether the late frame was accepted or refused, the stream is in step again; inputs of the lost
   // authority must not outlive it.
@@ -128,16 +129,16 @@ std::expected<Resident, std::string> Resident::recover_authority() {
 }
 
 std::expected<LauncherUpgradeStatus, std::string> Resident::upgrade_status(UpgradeAction action) {
-  if (!owned || !owned->authority_available) return failure("UPGRADE_RESIDENT_NOT_OWNED");
+  if (!owned || !owned->authority_available) return code_failure("UPGRADE_RESIDENT_NOT_OWNED");
   return owned->upgrade_exchange(action);
 }
 
 std::expected<void, std::string> Resident::stop_for_upgrade() {
-  if (!owned) return failure("UPGRADE_RESIDENT_NOT_OWNED");
+  if (!owned) return code_failure("UPGRADE_RESIDENT_NOT_OWNED");
   if (owned->shutdown.valid()) {
     auto status = upgrade_status(UpgradeAction::status);
     if (!status) return std::unexpected(std::move(status).error());
-    if (!status->idle()) return failure("UPGRADE_WORK_ACTIVE");
+    if (!status->idle()) return code_failure("UPGRADE_WORK_ACTIVE");
     if (owned->exit_record) owned->exit_record->expect_end();
     owned->shutdown.reset();
   }
@@ -145,9 +146,9 @@ std::expected<void, std::string> Resident::stop_for_upgrade() {
   const Monotonic deadline = child.clock->monotonic() + child.timing.upgrade_exit;
   for (;;) {
     auto exited = child.exited();
-    if (!exited) return failure("UPGRADE_STOP_FAILED");
+    if (!exited) return code_failure("UPGRADE_STOP_FAILED");
     if (*exited) return {};
-    if (child.clock->monotonic() >= deadline) return failure("UPGRADE_STOP_PENDING");
+    if (child.clock->monotonic() >= deadline) return code_failure("UPGRADE_STOP_PENDING");
     child.clock->sleep(child.timing.exit_poll);
   }
 }

@@ -24,6 +24,7 @@
 #include "norvane/desktop/resident_ownership.hpp"
 #include "norvane/diagnostics/event.hpp"
 #include "norvane/domain/json/codec.hpp"
+#include "norvane/domain/try.hpp"
 #include "norvane/host_effects/child_process.hpp"
 #include "norvane/host_effects/codex_instance.hpp"
 #include "norvane/host_effects/login_item.hpp"
@@ -249,82 +250,107 @@ std::vector<std::string> daemon_arguments(const DaemonArguments& arguments) {
   return list;
 }
 
-std::expected<Resident, StartFailure> open_resident(const fs::path& root, const fs::path& daemon_executable,
-                                                    const std::shared_ptr<std::atomic<bool>>& cancel,
-                                                    const native_diagnostics::NativeDiagnostics& diagnostics,
-                                                    std::optional<FileDescriptor> given_lock) {
-  const norvane_diagnostics::runtime::DiagnosticsPort port = diagnostics.port;
-  auto end_failed = [&](StartupStage stage, StartupFailureCode code) { port.stage_end(stage, StageFailed{code}); };
+namespace {
 
+using norvane_diagnostics::runtime::DiagnosticsPort;
+
+void end_failed(const DiagnosticsPort& port, StartupStage stage, StartupFailureCode code) {
+  port.stage_end(stage, StageFailed{code});
+}
+
+// The data root, made private, unless the start was cancelled before it began.
+std::expected<void, StartFailure> validate_root(const fs::path& root, const std::atomic<bool>& cancel,
+                                                const DiagnosticsPort& port) {
   port.stage_begin(StartupStage::root_validate);
-  if (cancel && cancel->load()) {
-    end_failed(StartupStage::root_validate, StartupFailureCode::cancelled);
+  if (cancel.load()) {
+    end_failed(port, StartupStage::root_validate, StartupFailureCode::cancelled);
     return failure(StartFailureKind::daemon_start_cancelled);
   }
   if (auto made = private_dir(root); !made) {
-    end_failed(StartupStage::root_validate, StartupFailureCode::storage_unavailable);
+    end_failed(port, StartupStage::root_validate, StartupFailureCode::storage_unavailable);
     return std::unexpected(made.error());
   }
   port.stage_end(StartupStage::root_validate, StageCompleted{});
+  return {};
+}
 
+// No start beside a standalone installation of the daemon, nor with a standalone layout that does not read.
+std::expected<void, StartFailure> check_no_standalone() {
   auto layout = norvane_host_runtime::standalone::StandaloneLayout::from_environment();
   if (!layout) return failure(StartFailureKind::standalone_layout_invalid);
   if (layout->installation_present()) return failure(StartFailureKind::standalone_installation_conflict);
+  return {};
+}
 
+// The root as this start holds it: the host lock, and the runtime folder of the daemon's sockets.
+struct HeldRoot {
+  FileDescriptor lock;
+  fs::path runtime_dir;
+};
+
+// The host lock (the one given, or taken now) and the runtime folder, made private once its socket paths
+// are known to fit. No daemon could bind a socket path that does not fit in a socket address; it would only
+// exit, and the page would show a closed channel. Say so, and log it with the stage it ends, before anything
+// is made for it.
+std::expected<HeldRoot, StartFailure> hold_root(const fs::path& root, std::optional<FileDescriptor> given_lock,
+                                                const DiagnosticsPort& port) {
   port.stage_begin(StartupStage::resident_lock);
   FileDescriptor lock;
   if (given_lock) {
     lock = std::move(*given_lock);
   } else {
-    auto acquired = acquire_host_lock(root);
-    if (!acquired) return std::unexpected(acquired.error());
-    lock = std::move(*acquired);
+    lock = NORVANE_TRY(acquire_host_lock(root));
   }
-  const fs::path runtime_dir = runtime_directory(root);
-  // No daemon could bind a socket path that does not fit in a socket address; it would only exit, and the
-  // page would show a closed channel. Say so, and log it with the stage it ends, before anything is made for it.
+  fs::path runtime_dir = runtime_directory(root);
   if (auto overrun = socket_path_overrun(runtime_dir)) {
-    end_failed(StartupStage::resident_lock, StartupFailureCode::invalid_configuration);
+    end_failed(port, StartupStage::resident_lock, StartupFailureCode::invalid_configuration);
     return std::unexpected(StartFailure(StartFailureKind::resident_endpoint_invalid, std::move(overrun)));
   }
   port.stage_end(StartupStage::resident_lock, StageCompleted{});
+  NORVANE_TRY_VOID(private_dir(runtime_dir));
+  return HeldRoot{std::move(lock), std::move(runtime_dir)};
+}
 
-  if (auto made = private_dir(runtime_dir); !made) return std::unexpected(made.error());
+// Whether a daemon already answers on the sockets of the runtime folder: it is adopted, not spawned. Sockets
+// that no daemon serves any more are recovered.
+std::expected<bool, StartFailure> daemon_to_adopt(const HeldRoot& held) {
+  const auto sockets = resident_ownership::paths(held.runtime_dir);
+  if (!entry_exists(sockets[0]) && !entry_exists(sockets[1])) return false;
+  const bool gone = NORVANE_TRY(resident_ownership::recoverable(held.lock, held.runtime_dir));
+  return !gone;
+}
 
-  // Adopt or spawn.
-  const auto sockets = resident_ownership::paths(runtime_dir);
-  if (entry_exists(sockets[0]) || entry_exists(sockets[1])) {
-    auto gone = resident_ownership::recoverable(lock, runtime_dir);
-    if (!gone) return std::unexpected(gone.error());
-    if (!*gone) {
-      auto control = control_client(runtime_dir, receipt_process(lock, runtime_dir), port);
-      return Resident{.host_lock = std::move(lock), .owned = std::nullopt, .control = std::move(control)};
-    }
-  }
-
+// The daemon's executable, resolved: it must be a regular file.
+std::expected<fs::path, StartFailure> resolve_daemon(const fs::path& daemon_executable, const DiagnosticsPort& port) {
   port.stage_begin(StartupStage::artifact_validate);
   std::error_code resolve_error;
-  const fs::path executable = fs::canonical(daemon_executable, resolve_error);
+  fs::path executable = fs::canonical(daemon_executable, resolve_error);
   struct stat executable_status {};
   if (resolve_error || ::stat(executable.c_str(), &executable_status) != 0 || !S_ISREG(executable_status.st_mode)) {
-    end_failed(StartupStage::artifact_validate, StartupFailureCode::dependency_unavailable);
+    end_failed(port, StartupStage::artifact_validate, StartupFailureCode::dependency_unavailable);
     return failure(StartFailureKind::daemon_binary_unavailable);
   }
   port.stage_end(StartupStage::artifact_validate, StageCompleted{});
+  return executable;
+}
 
-  auto pairs = channel_pairs();
-  if (!pairs) return std::unexpected(pairs.error());
+// What every spawn of one start shares: the executable and its arguments (the listen address set before each
+// spawn), the control socket the ready frame must name, the cancel flag and the diagnostics.
+struct SpawnPlan {
+  fs::path executable;
+  DaemonArguments arguments;
+  fs::path control_socket;
+  const std::atomic<bool>& cancel;
+  const native_diagnostics::NativeDiagnostics& diagnostics;
+};
 
-  auto recorded = resident_ownership::recorded_gateway_address(lock);
-  if (!recorded) return std::unexpected(recorded.error());
-  const bool last_known_good = entry_exists(root / gateway_address::last_known_good_name);
-  auto reserved = gateway_address::reserve(root, *recorded, last_known_good);
-  if (!reserved) return std::unexpected(reserved.error());
-  gateway_address::ActivationGuard activation(root);
-
+// The daemon's arguments, with the development sidecar found beside its executable; the log says when there
+// is none.
+DaemonArguments daemon_arguments_for(const fs::path& executable, const HeldRoot& held, const fs::path& root,
+                                     const native_diagnostics::NativeDiagnostics& diagnostics) {
   DaemonArguments arguments{.root = root,
-                            .runtime_dir = runtime_dir,
-                            .listen = reserved->second,
+                            .runtime_dir = held.runtime_dir,
+                            .listen = {},
                             .diagnostics_root = diagnostics.diagnostics_root,
                             .parent_session = diagnostics.parent_session,
                             .sidecar = std::nullopt,
@@ -334,98 +360,155 @@ std::expected<Resident, StartFailure> open_resident(const fs::path& root, const 
     arguments.sidecar = std::pair{sidecar->path, sidecar->sha256};
   } else {
     namespace events = norvane_diagnostics::event::sidecar;
-    (void)port.handle.try_emit(events::SidecarStage{
+    (void)diagnostics.port.handle.try_emit(events::SidecarStage{
         .stage = events::SidecarStageKind::artifact_validate,
         .elapsed_ms = milliseconds_since(sidecar_lookup),
         .restart_generation = 0,
         .outcome = events::SidecarStageFailed{events::SidecarFailureCode::artifact_rejected}});
   }
+  return arguments;
+}
 
-  // Spawns the daemon on the listen address in `arguments` with the given descriptor pairs and waits for
-  // its ready frame, which must match this spawn. From the spawn on, every failure drops the child, which
-  // stops the daemon.
-  // The code of the failure frame that ended the last spawn, when the daemon sent one.
+// A spawned daemon and the standard output its ready frame comes on.
+struct SpawnedChild {
+  OwnedChild child;
+  FileDescriptor standard_output;
+};
+
+// Spawns the daemon with the given descriptor pairs, keeping the desktop's ends. From here on every failure
+// drops the child, which stops the daemon.
+std::expected<SpawnedChild, StartFailure> spawn_child(const SpawnPlan& plan, ChannelPairs channel) {
+  const DiagnosticsPort& port = plan.diagnostics.port;
+  port.stage_begin(StartupStage::spawn);
+  auto spawned = spawn(plan.executable, daemon_arguments(plan.arguments), channel.shutdown.second,
+                       channel.capability.second, channel.ack.second);
+  if (!spawned) {
+    end_failed(port, StartupStage::spawn, StartupFailureCode::dependency_unavailable);
+    return std::unexpected(spawned.error());
+  }
+  port.stage_end(StartupStage::spawn, StageCompleted{});
+  channel.shutdown.second.reset();
+  channel.capability.second.reset();
+  channel.ack.second.reset();
+  SpawnedChild started{OwnedChild(spawned->process, std::move(channel.shutdown.first),
+                                  std::move(channel.capability.first), std::move(channel.ack.first), port.handle),
+                       std::move(spawned->standard_output)};
+  started.child.watch_exit();
+  if (!started.standard_output.valid()) return failure(StartFailureKind::daemon_ready_unavailable);
+  for (int descriptor :
+       {started.standard_output.get(), started.child.frame_writer.get(), started.child.ack_reader.get()}) {
+    if (auto switched = nonblocking(descriptor); !switched) return failure(failure_kind(switched.error()));
+  }
+  return started;
+}
+
+// Waits for the daemon's ready frame, which must match this spawn. `daemon_failure` gets the code of a
+// failure frame the daemon sent instead.
+std::expected<void, StartFailure> await_ready(const SpawnPlan& plan, const SpawnedChild& started,
+                                              std::optional<StartupFailureCode>& daemon_failure) {
+  const DiagnosticsPort& port = plan.diagnostics.port;
+  port.stage_begin_with_budget(StartupStage::ready_wait,
+                               std::chrono::duration_cast<std::chrono::milliseconds>(startup_progress::first_frame_budget).count());
+  const auto wait_start = std::chrono::steady_clock::now();
+  auto line = startup_progress::read_ready(started.standard_output.get(), plan.cancel, plan.diagnostics.upgrade_phase);
+  norvane_diagnostics::event::ReadyRead read_event;
+  read_event.direction = startup::ReadyDirection::read;
+  read_event.ok = line.has_value();
+  read_event.elapsed_ms = milliseconds_since(wait_start);
+  if (!line) read_event.error = ready_io_error(line.error());
+  (void)port.handle.try_emit(read_event);
+  if (!line) {
+    const bool cancelled = line.error() == FrameFailure::cancelled;
+    end_failed(port, StartupStage::ready_wait,
+               cancelled ? StartupFailureCode::cancelled : StartupFailureCode::ready_channel_failed);
+    return failure(failure_kind(line.error()));
+  }
+  port.stage_end(StartupStage::ready_wait, StageCompleted{});
+
+  auto ready = read_ending_frame(*line);
+  if (!ready) {
+    daemon_failure = ready.error().daemon_code;
+    return failure(failure_kind(ready.error()));
+  }
+  const bool matches = ready->schema == ready_schema && ready->role == "all" &&
+                       ready->process_id == static_cast<std::uint32_t>(started.child.process) &&
+                       fs::path(ready->control_endpoint) == plan.control_socket &&
+                       ready->listen_address() == plan.arguments.listen;
+  if (!matches) return failure(StartFailureKind::daemon_ready_mismatch);
+  return {};
+}
+
+// One spawn on the plan's listen address, until its ready frame came.
+std::expected<OwnedChild, StartFailure> spawn_until_ready(const SpawnPlan& plan, ChannelPairs channel,
+                                                          std::optional<StartupFailureCode>& daemon_failure) {
+  daemon_failure.reset();
+  auto started = NORVANE_TRY(spawn_child(plan, std::move(channel)));
+  NORVANE_TRY_VOID(await_ready(plan, started, daemon_failure));
+  return std::move(started.child);
+}
+
+// The reserved address and what the reservation was made from, for a reservation made afresh.
+struct Reserved {
+  std::pair<gateway_address::GatewayListenerReservation, SocketAddress> reservation;
+  std::optional<SocketAddress> recorded;
+  bool last_known_good = false;
+};
+
+// Spawns on the reserved address. A port this start chose itself can be taken by another process between
+// its release here and the daemon's bind. Then the start chooses afresh and spawns once more; a port that
+// was already the listener's (the user's, or one an earlier start chose) is not given up.
+std::expected<OwnedChild, StartFailure> spawn_on_free_port(SpawnPlan& plan, const fs::path& root, Reserved reserved,
+                                                           ChannelPairs pairs) {
   std::optional<StartupFailureCode> daemon_failure;
-  auto spawn_until_ready = [&](ChannelPairs channel) -> std::expected<OwnedChild, StartFailure> {
-    daemon_failure.reset();
-    port.stage_begin(StartupStage::spawn);
-    auto spawned = spawn(executable, daemon_arguments(arguments), channel.shutdown.second,
-                         channel.capability.second, channel.ack.second);
-    if (!spawned) {
-      end_failed(StartupStage::spawn, StartupFailureCode::dependency_unavailable);
-      return std::unexpected(spawned.error());
-    }
-    port.stage_end(StartupStage::spawn, StageCompleted{});
-    channel.shutdown.second.reset();
-    channel.capability.second.reset();
-    channel.ack.second.reset();
-    OwnedChild child(spawned->process, std::move(channel.shutdown.first), std::move(channel.capability.first),
-                     std::move(channel.ack.first), port.handle);
-    child.watch_exit();
-    FileDescriptor standard_output = std::move(spawned->standard_output);
-    if (!standard_output.valid()) return failure(StartFailureKind::daemon_ready_unavailable);
-    for (int descriptor : {standard_output.get(), child.frame_writer.get(), child.ack_reader.get()}) {
-      if (auto switched = nonblocking(descriptor); !switched) return failure(failure_kind(switched.error()));
-    }
+  const bool port_chosen = reserved.reservation.first.port_chosen();
+  plan.arguments.listen = std::move(reserved.reservation.first).release();
+  auto child = spawn_until_ready(plan, std::move(pairs), daemon_failure);
+  if (child || !port_chosen || daemon_failure != StartupFailureCode::gateway_unavailable) return child;
+  const SocketAddress taken = plan.arguments.listen;
+  auto again = NORVANE_TRY(gateway_address::reserve_afresh(root, taken, reserved.recorded, reserved.last_known_good));
+  auto fresh_pairs = NORVANE_TRY(channel_pairs());
+  (void)plan.diagnostics.port.handle.try_emit(
+      startup::GatewayPortRetry{.taken_port = taken.port, .port = again.second.port});
+  plan.arguments.listen = std::move(again.first).release();
+  return spawn_until_ready(plan, std::move(fresh_pairs), daemon_failure);
+}
 
-    port.stage_begin_with_budget(StartupStage::ready_wait,
-                                 std::chrono::duration_cast<std::chrono::milliseconds>(startup_progress::first_frame_budget).count());
-    const auto wait_start = std::chrono::steady_clock::now();
-    static const std::atomic<bool> never{false};
-    auto line = startup_progress::read_ready(standard_output.get(), cancel ? *cancel : never, diagnostics.upgrade_phase);
-    norvane_diagnostics::event::ReadyRead read_event;
-    read_event.direction = startup::ReadyDirection::read;
-    read_event.ok = line.has_value();
-    read_event.elapsed_ms = milliseconds_since(wait_start);
-    if (!line) read_event.error = ready_io_error(line.error());
-    (void)port.handle.try_emit(read_event);
-    if (!line) {
-      const bool cancelled = line.error() == FrameFailure::cancelled;
-      end_failed(StartupStage::ready_wait,
-                 cancelled ? StartupFailureCode::cancelled : StartupFailureCode::ready_channel_failed);
-      return failure(failure_kind(line.error()));
-    }
-    port.stage_end(StartupStage::ready_wait, StageCompleted{});
+}  // namespace
 
-    auto ready = read_ending_frame(*line);
-    if (!ready) {
-      daemon_failure = ready.error().daemon_code;
-      return failure(failure_kind(ready.error()));
-    }
-    const bool matches = ready->schema == ready_schema && ready->role == "all" &&
-                         ready->process_id == static_cast<std::uint32_t>(child.process) &&
-                         fs::path(ready->control_endpoint) == sockets[0] && ready->listen_address() == arguments.listen;
-    if (!matches) return failure(StartFailureKind::daemon_ready_mismatch);
-    return child;
-  };
-
-  // A port this start chose itself can be taken by another process between its release here and the
-  // daemon's bind. Then the start chooses afresh and spawns once more; a port that was already the
-  // listener's (the user's, or one an earlier start chose) is not given up.
-  const bool port_chosen = reserved->first.port_chosen();
-  arguments.listen = std::move(reserved->first).release();
-  auto child = spawn_until_ready(std::move(*pairs));
-  if (!child && port_chosen && daemon_failure == StartupFailureCode::gateway_unavailable) {
-    const SocketAddress taken = arguments.listen;
-    auto again = gateway_address::reserve_afresh(root, taken, *recorded, last_known_good);
-    if (!again) return std::unexpected(again.error());
-    auto fresh_pairs = channel_pairs();
-    if (!fresh_pairs) return std::unexpected(fresh_pairs.error());
-    (void)port.handle.try_emit(startup::GatewayPortRetry{.taken_port = taken.port, .port = again->second.port});
-    arguments.listen = std::move(again->first).release();
-    child = spawn_until_ready(std::move(*fresh_pairs));
+std::expected<Resident, StartFailure> open_resident(const fs::path& root, const fs::path& daemon_executable,
+                                                    const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                    const native_diagnostics::NativeDiagnostics& diagnostics,
+                                                    std::optional<FileDescriptor> given_lock) {
+  static const std::atomic<bool> never{false};
+  const std::atomic<bool>& cancelled = cancel ? *cancel : never;
+  const DiagnosticsPort port = diagnostics.port;
+  NORVANE_TRY_VOID(validate_root(root, cancelled, port));
+  NORVANE_TRY_VOID(check_no_standalone());
+  HeldRoot held = NORVANE_TRY(hold_root(root, std::move(given_lock), port));
+  if (NORVANE_TRY(daemon_to_adopt(held))) {
+    auto control = control_client(held.runtime_dir, receipt_process(held.lock, held.runtime_dir), port);
+    return Resident{.host_lock = std::move(held.lock), .owned = std::nullopt, .control = std::move(control)};
   }
-  if (!child) return std::unexpected(child.error());
-  const SocketAddress listen = arguments.listen;
 
-  if (auto receipt = resident_ownership::record(lock, runtime_dir, static_cast<std::uint32_t>(child->process), listen);
-      !receipt) {
-    return std::unexpected(receipt.error());
-  }
-  if (auto applied = activation.succeeded(listen); !applied) return std::unexpected(applied.error());
+  fs::path executable = NORVANE_TRY(resolve_daemon(daemon_executable, port));
+  ChannelPairs pairs = NORVANE_TRY(channel_pairs());
+  const auto recorded = NORVANE_TRY(resident_ownership::recorded_gateway_address(held.lock));
+  const bool last_known_good = entry_exists(root / gateway_address::last_known_good_name);
+  Reserved reserved{NORVANE_TRY(gateway_address::reserve(root, recorded, last_known_good)), recorded, last_known_good};
+  gateway_address::ActivationGuard activation(root);
+  DaemonArguments arguments = daemon_arguments_for(executable, held, root, diagnostics);
+  SpawnPlan plan{.executable = std::move(executable),
+                 .arguments = std::move(arguments),
+                 .control_socket = resident_ownership::paths(held.runtime_dir)[0],
+                 .cancel = cancelled,
+                 .diagnostics = diagnostics};
+  OwnedChild child = NORVANE_TRY(spawn_on_free_port(plan, root, std::move(reserved), std::move(pairs)));
 
-  auto control = control_client(runtime_dir, static_cast<std::int32_t>(child->process), port);
-  return Resident{.host_lock = std::move(lock), .owned = std::move(*child), .control = std::move(control)};
+  const SocketAddress& listen = plan.arguments.listen;
+  NORVANE_TRY_VOID(resident_ownership::record(held.lock, held.runtime_dir, static_cast<std::uint32_t>(child.process), listen));
+  NORVANE_TRY_VOID(activation.succeeded(listen));
+  auto control = control_client(held.runtime_dir, static_cast<std::int32_t>(child.process), port);
+  return Resident{.host_lock = std::move(held.lock), .owned = std::move(child), .control = std::move(control)};
 }
 
 // ----- Stopping a spawned daemon -----

@@ -404,13 +404,4 @@ bool Dispatcher::dispatch(Invocation& invocation) const {
   return true;
 }
 
-std::string command_not_found_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
-
-std::string missing_argument_text(std::string_view command, std::string_view key) {
-  const std::string name(command);
-  const std::string missing(key);
-  return "invalid args `" + missing + "` for command `" + name + "`: command " + name + " missing required key " +
-         missing;
-}
-
 }  // namespace norvane_desktop::bridge

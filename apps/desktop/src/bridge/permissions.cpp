@@ -66,7 +66,7 @@ std::expected<void, std::string> check_permission(const PermissionRequest& reque
   if (std::ranges::any_of(grants, [&](const Grant& grant) { return grant_matches(grant, request); })) {
     return {};
   }
-  return std::unexpected("Command " + std::string(request.key) + " not allowed by ACL");
+  return std::unexpected(command_not_allowed_text(request.key));
 }
 
 std::string plugin_command_key(std::string_view plugin, std::string_view command) {

@@ -1,8 +1,5 @@
 #include "web_context.hpp"
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +11,7 @@
 #include <future>
 #include <string_view>
 
+#include "norvane/desktop/bridge/software_rendering_probe.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/host_effects/child_process.hpp"
 #include "norvane/platform/file_descriptor.hpp"
@@ -27,22 +25,6 @@ constexpr char bubblewrap[] = "/usr/bin/bwrap";
 constexpr char dbus_proxy[] = "/usr/bin/xdg-dbus-proxy";
 // The discard port of the loopback address: nothing listens there, so a connection through it fails at once.
 constexpr char unreachable_proxy[] = "http://127.0.0.1:9";
-
-// Whether OpenGL would be drawn by the processor here: an X server without direct rendering (DRI3 or DRI2),
-// as a virtual X server is, leaves Mesa only its software rasteriser. The engine's accelerated compositing
-// then gains nothing: it costs the web process about 100 MB more and runs it through that rasteriser, in
-// which it has crashed. Elsewhere (a Wayland session, an X server with direct rendering) the engine keeps
-// its own choice. Asking the server costs nothing, unlike making a GL context, which loads the driver.
-bool software_rendering_uncached() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
-  Display* server = gdk_x11_display_get_xdisplay(display);
-  int opcode = 0;
-  int event = 0;
-  int error = 0;
-  return !XQueryExtension(server, "DRI3", &opcode, &event, &error) &&
-         !XQueryExtension(server, "DRI2", &opcode, &event, &error);
-}
 
 // The engine's renderer that hands its frames over as DMA-BUF buffers: where OpenGL is drawn by the processor
 // it routes every frame through Mesa's software rasteriser, and setting it up loads that driver into this
@@ -134,7 +116,7 @@ const std::shared_future<bool>& sandbox_probe() {
 }  // namespace
 
 bool software_rendering() {
-  static const bool software = software_rendering_uncached();
+  static const bool software = probe_software_rendering();
   return software;
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "../host_commands/blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "norvane/product_session/agent_discovery.hpp"
 #include "norvane/product_session/commands.hpp"
 
@@ -99,7 +99,7 @@ bridge::Answer launch_codex_desktop(const CommandFrame& frame, const CodexLaunch
     auto first = read_launch_target(frame, call.window_label, *context_id);
     if (!first) return std::unexpected(std::move(first).error());
     // The error's text stays here: the page learns only that the preparation failed.
-    auto prepared = host_commands::on_blocking_pool(
+    auto prepared = lifecycle::on_blocking_pool(
         steps.blocking, [&steps, paths = codex_instance::instance_paths(first->instance)] {
           auto outcome = steps.prepare(paths);
           return outcome ? std::optional(*outcome) : std::nullopt;
@@ -112,7 +112,7 @@ bridge::Answer launch_codex_desktop(const CommandFrame& frame, const CodexLaunch
     if (!same_target(*first, *second)) {
       return std::unexpected(DesktopFailure::from(codex_desktop::agent_status_unverified));
     }
-    auto started = host_commands::on_blocking_pool(
+    auto started = lifecycle::on_blocking_pool(
         steps.blocking,
         [&steps, home = std::filesystem::path(first->instance.codex_home),
          data = std::filesystem::path(first->instance.user_data)] { return steps.launch(home, data); });

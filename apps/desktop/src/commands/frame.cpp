@@ -177,8 +177,4 @@ bridge::Answer answer_of(const bridge::CommandCall& call, const Result<void>& ou
   return success_answer(nullptr);
 }
 
-std::string invalid_argument_text(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
-}
-
 }  // namespace norvane_desktop::commands

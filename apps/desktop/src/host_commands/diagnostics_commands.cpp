@@ -1,7 +1,7 @@
 // The diagnostics status, the level change and the log folder. Their failures are the diagnostics' own
 // lower-case codes, the refused caller included.
 
-#include "blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/desktop/gateway_address.hpp"
@@ -28,7 +28,7 @@ Answer failed(const CommandCall& call, StableErrorCode code) { return failure_an
 // diagnostics being unavailable.
 template <class Work>
 auto diagnostics_work(const HostServices& services, Work work) {
-  return on_blocking_pool(services.blocking, [state = services.diagnostics, work = std::move(work)] { return work(state); });
+  return lifecycle::on_blocking_pool(services.blocking, [state = services.diagnostics, work = std::move(work)] { return work(state); });
 }
 
 }  // namespace

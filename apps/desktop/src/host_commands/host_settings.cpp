@@ -1,7 +1,7 @@
 // The gateway listener and the subscription proxy: their stores are read and written on the command's own
 // task; a change ends in a restart of the application, which never answers the page.
 
-#include "norvane/desktop/bridge/host_settings.hpp"
+#include "norvane/desktop/host_commands/host_settings.hpp"
 
 #include <utility>
 #include <vector>
@@ -13,7 +13,7 @@
 #include "norvane/product_session/agent_discovery.hpp"
 #include "norvane/product_session/session.hpp"
 
-namespace norvane_desktop::bridge::host_settings {
+namespace norvane_desktop::host_commands::host_settings {
 
 NORVANE_JSON_DEFINE(GatewayListenerScope);
 NORVANE_JSON_DEFINE(GatewayListenerInput);
@@ -89,9 +89,9 @@ std::expected<GatewayListenerView, std::string> gateway_view(const std::filesyst
   return view;
 }
 
-}  // namespace norvane_desktop::bridge::host_settings
+}  // namespace norvane_desktop::host_commands::host_settings
 
-namespace norvane_desktop::bridge::subscription_proxy {
+namespace norvane_desktop::host_commands::subscription_proxy {
 
 namespace proxy = norvane_host_runtime::subscription_proxy;
 
@@ -110,11 +110,10 @@ std::expected<proxy::SubscriptionProxyView, std::string> status(const proxy::Sub
   return std::move(*view);
 }
 
-}  // namespace norvane_desktop::bridge::subscription_proxy
+}  // namespace norvane_desktop::host_commands::subscription_proxy
 
 namespace norvane_desktop::host_commands {
 
-namespace host_settings = bridge::host_settings;
 namespace proxy = norvane_host_runtime::subscription_proxy;
 using bridge::Answer;
 using bridge::CommandCall;
@@ -165,9 +164,9 @@ Answer gateway_listener_recover(const HostServices& services, const CommandCall&
 
 Answer subscription_proxy_status(const HostServices& services, const CommandCall& call) {
   if (auto refused = refuse_other_windows(call)) return *refused;
-  auto store = bridge::subscription_proxy::store(*services.desktop->startup);
+  auto store = subscription_proxy::store(*services.desktop->startup);
   if (!store) return failure_answer(call, store.error());
-  auto view = bridge::subscription_proxy::status(*store, *services.desktop->session);
+  auto view = subscription_proxy::status(*store, *services.desktop->session);
   if (!view) return failure_answer(call, view.error());
   return record_answer(*view);
 }
@@ -176,7 +175,7 @@ Answer subscription_proxy_apply(const HostServices& services, const CommandCall&
   auto policy = commands::argument<proxy::SubscriptionProxyPolicy>(call, "policy");
   if (!policy) return std::move(policy).error();
   if (auto refused = refuse_other_windows(call)) return *refused;
-  auto store = bridge::subscription_proxy::store(*services.desktop->startup);
+  auto store = subscription_proxy::store(*services.desktop->startup);
   if (!store) return failure_answer(call, store.error());
   if (!store->configure(std::move(*policy))) return failure_answer(call, proxy::SubscriptionProxyError::code);
   return restart(services);

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/lifecycle/startup_report.hpp"
 #include "norvane/desktop/commands/frame.hpp"
 #include "norvane/desktop/gateway_address.hpp"
@@ -95,7 +95,7 @@ Answer recover_native_connection(const HostServices& services, const CommandCall
   startup::expire_window_confirmations(desktop, call.window_label);
   // Waits for a running session start; the task releases the lock when it ends, on every path.
   auto held = std::make_shared<std::optional<startup::SlotLock>>(std::in_place, *desktop.session);
-  auto failure = on_blocking_pool(services.blocking, [slot = desktop.session, held = std::move(held)] {
+  auto failure = lifecycle::on_blocking_pool(services.blocking, [slot = desktop.session, held = std::move(held)] {
     auto code = recover_in_slot(*slot);
     held->reset();
     return code;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "host_commands_internal.hpp"
 #include "norvane/desktop/bridge/window_behavior.hpp"
 #include "norvane/desktop/commands/frame.hpp"
@@ -101,7 +101,7 @@ Answer open_external_url(const HostServices& services, const CommandCall& call) 
   if (!accepted) return failure_answer(call, accepted.error());
   if (!take_open_slot()) return failure_answer(call, external_url_open_failed);
   // The link goes to the opener as one argument; the opener's own exit status is not ours to judge.
-  auto started = on_blocking_pool(services.blocking,
+  auto started = lifecycle::on_blocking_pool(services.blocking,
                                   [link = *url] { return norvane_desktop_host_effects::open_tool::start(link); });
   if (!started || !*started) return failure_answer(call, external_url_open_failed);
   return success_answer(nullptr);

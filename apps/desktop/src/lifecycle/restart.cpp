@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "norvane/desktop/bridge/run.hpp"
+#include "norvane/desktop/run.hpp"
 #include "norvane/host_effects/child_process.hpp"
 
 namespace norvane_desktop::lifecycle::restart {

@@ -4,12 +4,12 @@
 #include <thread>
 #include <utility>
 
-#include "../host_commands/blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "norvane/application_api/protocol/system_status.hpp"
 #include "norvane/client_core/client.hpp"
 #include "norvane/client_core/typed_call.hpp"
 #include "norvane/desktop/bootstrap/authority.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/product_session/session.hpp"
 
 namespace norvane_desktop::updates::install {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace startup = norvane_desktop::lifecycle::startup;
 using bootstrap::Resident;
 using bootstrap::UpgradeAction;
-using host_commands::on_blocking_pool;
+using lifecycle::on_blocking_pool;
 
 namespace {
 

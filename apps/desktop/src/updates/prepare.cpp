@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "../host_commands/blocking.hpp"
+#include "norvane/desktop/lifecycle/blocking.hpp"
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/random_id.hpp"
 #include "norvane/desktop/updates/download.hpp"
@@ -212,7 +212,7 @@ std::expected<PreparedUpdate, std::string> prepare_until(const DesktopRelease& r
 
   const fs::path staged_app = staging_folder / layout.installed_name();
   // The package's check and unpack stop between members at a cancel; the rest of the staging runs on.
-  const auto staged = host_commands::on_blocking_pool(host.blocking, [&]() -> Result<Staged> {
+  const auto staged = lifecycle::on_blocking_pool(host.blocking, [&]() -> Result<Staged> {
     auto current = verify(*app, std::nullopt, host.staging);
     if (!current) return std::unexpected(current.error());
     auto copy =

@@ -17,7 +17,7 @@
 
 #include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/desktop/bridge/context.hpp"
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 #include "norvane/desktop/commands/update_commands.hpp"
 #include "norvane/desktop/updates/helper.hpp"
 #include "norvane/desktop/updates/installer_control.hpp"

@@ -2,6 +2,7 @@
 // agent token rule, the check scopes each agent takes, and how an outcome is told to the user.
 import type {
   AgentCheckInput,
+  AgentModelSettings,
   AgentOutcome,
   AgentSettingsSpec,
   LiveCheckTarget,
@@ -106,6 +107,12 @@ export type Facet = 'model' | 'collaboration' | 'management_skill';
 // Brings one facet back to the restore point the daemon recorded; the program asks the user first.
 export function restoreSpec(base: AgentSettingsSpec, facet: Facet, restorePoint: string): AgentSettingsSpec {
   return { ...base, [facet]: { intent: 'restore', restore_point_ref: restorePoint } };
+}
+
+// The restore point the daemon recorded for one facet; none when it keeps none.
+export function restorePoint(settings: AgentModelSettings | null | undefined, facet: Facet): string | null {
+  const ref = facet === 'model' ? settings?.restore_point_ref : settings?.[facet]?.restore_point_ref;
+  return typeof ref === 'string' && ref !== '' ? ref : null;
 }
 
 // An agent token of the user's own: 16 to 128 letters, digits, "-", ".", "_" or "~".

@@ -146,18 +146,6 @@ class ReplyRow implements SessionRow {
   }
 }
 
-// A member read as `first` reads it, for the common case first: a text that is not empty.
-function firstOf(item: JsonRecord, keys: readonly string[]): string | null {
-  const own = item[keys[0]];
-  return typeof own === 'string' && own !== '' ? own : first(item, keys);
-}
-
-// One list row; an item without a session identifier is left out.
-export function sessionRow(item: JsonRecord): SessionRow | null {
-  const id = firstOf(item, idKeys);
-  return id === null ? null : new ReplyRow(id, firstOf(item, modelKeys), item);
-}
-
 // A reply's rows, each session once, and none of those in `shown` (the identifiers of the rows already
 // shown, to which the new rows' are added). One plain loop over the reply's list, reading the identifier
 // and model by their usual members first, since a list of thousands of rows is read on the way to its first

@@ -80,8 +80,6 @@ std::optional<fs::path> app_bundle_for_cli(const fs::path& program);
 std::expected<fs::path, std::string> validate_app_cli(const fs::path& program, const Folders& folders);
 // Whether a link's target, as read, is the program of a copy in one of the folders (never a relative one).
 bool owned_link_target(const fs::path& target, const Folders& folders);
-// The directory as it is, or made (0755) when missing; anything else there, a link included, is unsafe.
-std::expected<void, std::string> ensure_owned_directory(const fs::path& path);
 
 // What one inspection, install or removal works from.
 struct Preparation {

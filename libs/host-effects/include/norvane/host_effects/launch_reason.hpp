@@ -88,6 +88,5 @@ LaunchReasonObserver& process_observer();
 namespace norvane_desktop_host_effects {
 
 std::optional<bool> launch_reason_recorded();
-void reinstate_launch_reason_observer();
 
 }  // namespace norvane_desktop_host_effects

@@ -55,10 +55,6 @@ std::expected<bool, LoginItemError> bring_up_to_date(const Host& host);
 
 namespace norvane_desktop_host_effects {
 
-bool formal_main_app_installation();
-std::expected<login_item::LoginItemStatus, login_item::LoginItemError> main_app_login_item_status();
-std::expected<login_item::LoginItemStatus, login_item::LoginItemError> register_main_app_login_item();
-std::expected<void, login_item::LoginItemError> unregister_main_app_login_item();
 std::expected<bool, login_item::LoginItemError> bring_main_app_login_item_up_to_date();
 
 }  // namespace norvane_desktop_host_effects

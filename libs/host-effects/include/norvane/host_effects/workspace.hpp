@@ -72,9 +72,3 @@ class ShowListener {
 bool open_own_bundle();
 
 }  // namespace norvane_desktop_host_effects::workspace
-
-namespace norvane_desktop_host_effects {
-
-bool open_own_bundle_in_workspace();
-
-}  // namespace norvane_desktop_host_effects

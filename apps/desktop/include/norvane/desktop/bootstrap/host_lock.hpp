@@ -2,7 +2,6 @@
 
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "norvane/desktop/bootstrap/start_failure.hpp"
@@ -26,11 +25,5 @@ std::expected<norvane_platform::FileDescriptor, StartFailureKind> acquire_host_l
 // an existing one is accepted only when it is a real directory owned by us, and is tightened to 0700.
 // "PRIVATE_PATH_INVALID" or "PRIVATE_PATH_UNAVAILABLE" otherwise.
 std::expected<void, StartFailureKind> private_dir(const std::filesystem::path& path);
-
-// The desktop's data root: XDG_DATA_HOME (when absolute), else HOME/".local/share", joined with the
-// application identifier. None without an absolute HOME to fall back on.
-std::optional<std::filesystem::path> data_root(const std::optional<std::filesystem::path>& xdg_data_home,
-                                               const std::optional<std::filesystem::path>& home);
-std::optional<std::filesystem::path> data_root_from_environment();
 
 }  // namespace norvane_desktop::bootstrap

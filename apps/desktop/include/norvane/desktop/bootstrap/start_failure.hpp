@@ -103,8 +103,7 @@ class StartFailure {
 
 std::ostream& operator<<(std::ostream& out, const StartFailure& failure);
 
-// A step of the start that failed with a bare code.
-inline std::unexpected<std::string> failure(std::string_view code) { return std::unexpected(std::string(code)); }
+// A step of the start that failed.
 inline std::unexpected<StartFailure> failure(StartFailureKind kind) { return std::unexpected(StartFailure(kind)); }
 
 }  // namespace norvane_desktop::bootstrap

@@ -13,6 +13,7 @@
 #include <boost/json/value.hpp>
 
 #include "norvane/desktop/bootstrap/frame_buffer.hpp"
+#include "norvane/desktop/bridge/refusals.hpp"
 #include "norvane/desktop/bridge/shell_constants.hpp"
 #include "norvane/domain/json/parse.hpp"
 
@@ -145,10 +146,5 @@ class Dispatcher {
   TaskRunner run_task_;
   std::array<CommandBody, command_count> bodies_;
 };
-
-// The shell's answer for a name the dispatcher did not handle.
-std::string command_not_found_text(std::string_view name);
-// The shell's answer when an argument key is missing: the body does not run.
-std::string missing_argument_text(std::string_view command, std::string_view key);
 
 }  // namespace norvane_desktop::bridge

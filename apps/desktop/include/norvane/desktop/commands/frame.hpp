@@ -202,10 +202,6 @@ bridge::Answer answer_of(const bridge::CommandCall& call, Result<T>&& outcome) {
 }
 bridge::Answer answer_of(const bridge::CommandCall& call, const Result<void>& outcome);
 
-// The shell's own error for an argument that is present but does not read as its record: a JSON string that
-// names the key and the command.
-std::string invalid_argument_text(std::string_view command, std::string_view key, std::string_view reason);
-
 template <class T>
 inline constexpr bool is_optional_argument = false;
 template <class T>
@@ -241,7 +237,7 @@ std::expected<T, bridge::Answer> argument(const bridge::CommandCall& call, std::
   auto read = read_argument<T>(call, key, *value);
   if (!read) {
     return std::unexpected(
-        bridge::Answer{false, boost::json::string(invalid_argument_text(call.spec.name, key, read.error().message))});
+        bridge::Answer{false, boost::json::string(bridge::argument_failure_text(call.spec.name, key, read.error().message))});
   }
   return std::move(*read);
 }

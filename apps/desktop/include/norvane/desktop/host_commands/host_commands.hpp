@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "norvane/desktop/bridge/diagnostics.hpp"
+#include "norvane/desktop/lifecycle/diagnostics.hpp"
 #include "norvane/desktop/bridge/dispatcher.hpp"
 #include "norvane/desktop/lifecycle/startup.hpp"
 

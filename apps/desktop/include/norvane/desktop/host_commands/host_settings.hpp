@@ -14,7 +14,7 @@
 // The settings the daemon takes only when it starts: the gateway listener and the subscription proxy
 // policy. Both live in host stores of the data root; a change is written there and the application
 // restarts, so that a new daemon starts with it. Failures are code texts.
-namespace norvane_desktop::bridge::host_settings {
+namespace norvane_desktop::host_commands::host_settings {
 
 namespace codec = norvane_domain::json::codec;
 using norvane_host_runtime::gateway_listener::GatewayListenerConfigV1;
@@ -70,9 +70,9 @@ std::expected<GatewayListenerView, std::string> gateway_view(const std::filesyst
 // Where an agent on this machine reaches the applied listener: all interfaces are reached on loopback.
 std::string connect_address(const norvane_host_runtime::socket_address::SocketAddress& applied);
 
-}  // namespace norvane_desktop::bridge::host_settings
+}  // namespace norvane_desktop::host_commands::host_settings
 
-namespace norvane_desktop::bridge::subscription_proxy {
+namespace norvane_desktop::host_commands::subscription_proxy {
 
 // The store of the data root the set-up resolved; "APP_DATA_UNAVAILABLE" without one. Touches no file.
 std::expected<norvane_host_runtime::subscription_proxy::SubscriptionProxyStore, std::string> store(
@@ -84,4 +84,4 @@ std::expected<norvane_host_runtime::subscription_proxy::SubscriptionProxyView, s
     const norvane_host_runtime::subscription_proxy::SubscriptionProxyStore& store,
     lifecycle::startup::SessionSlot& slot);
 
-}  // namespace norvane_desktop::bridge::subscription_proxy
+}  // namespace norvane_desktop::host_commands::subscription_proxy

@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/resident_session.hpp"
+#include "norvane/desktop/bootstrap/resident_session.hpp"
 
 #include <optional>
 #include <utility>

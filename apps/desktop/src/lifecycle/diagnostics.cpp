@@ -1,4 +1,4 @@
-#include "norvane/desktop/bridge/diagnostics.hpp"
+#include "norvane/desktop/lifecycle/diagnostics.hpp"
 
 #include <chrono>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 
 #include "norvane/desktop/lifecycle/startup.hpp"
 
-namespace norvane_desktop::host_commands {
+namespace norvane_desktop::lifecycle {
 
 // Runs `work` as one task of the blocking pool and waits for its result. None when the task failed: it
 // threw, or the pool dropped it without running it (the promise is then broken).
@@ -33,4 +33,4 @@ auto on_blocking_pool(const lifecycle::startup::BlockingRunner& run, Work work)
   }
 }
 
-}  // namespace norvane_desktop::host_commands
+}  // namespace norvane_desktop::lifecycle
