@@ -1,7 +1,7 @@
 // In-page confirmations. The desktop holds a change until the user answers here; the page learns of a
 // request by asking for the oldest pending one every 750 ms and answers it by its id.
 import { call } from './client/call';
-import { type CallMark, inBackground, markChangeSent, newestCall } from './client/in-flight';
+import { type CallMark, inBackground, markChangeAsked, markChangeSent, newestCall } from './client/in-flight';
 
 export const confirmationEvent = 'norvane-web-confirmation';
 export const pollInterval = 750;
@@ -129,7 +129,10 @@ export class Confirmations {
     this.taken.add(value.confirmation_id);
     const question = asking.at(-1) ?? null;
     const destructive = question?.destructive === true;
-    this.held.push({ request: value, answering: false, expired: false, destructive, question, call: newestCall() });
+    const call = newestCall();
+    // The change goes only once the user says yes here, whatever the page asked before it.
+    markChangeAsked(call);
+    this.held.push({ request: value, answering: false, expired: false, destructive, question, call });
     if (this.held.length === 1) this.changed();
   }
 

@@ -1,18 +1,30 @@
 // @vitest-environment happy-dom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, expect, test } from 'vitest';
+import { afterEach, expect, test, vi } from 'vitest';
 
 import type { TextAnswer } from './bridge';
 import { call } from './client/call';
 import { markChangeSent, newestCall, sendingConfirmed } from './client/in-flight';
-import { hasUnsavedWork, leaveThen, resetUnsavedWorkForTesting, useEditsClaim } from './unsaved-work';
+import {
+  answerLeaveQuestion,
+  closeQuestion,
+  currentLeaveQuestion,
+  hasUnsavedWork,
+  leaveThen,
+  resetUnsavedWorkForTesting,
+  sentWaitLimit,
+  useEditsClaim,
+  waitForSentChange,
+  workNames,
+  workWords,
+} from './unsaved-work';
 
 const host = document.createElement('div');
 let saved: () => void = () => undefined;
 
-function Form({ open, value }: { open: boolean; value: string }) {
-  saved = useEditsClaim(open, { value });
+function Form({ open, value, name }: { open: boolean; value: string; name?: string }) {
+  saved = useEditsClaim(open, { value }, name === undefined ? undefined : { text: 'work_plan', name });
   return null;
 }
 
@@ -80,11 +92,15 @@ test.each([
   await draw(true, 'ab');
   const waiting = send();
   expect(hasUnsavedWork()).toBe(false);
+  // A move inside the page leaves it waiting; Quit asks first.
   let left = false;
-  leaveThen('quit', () => {
+  leaveThen('move', () => {
     left = true;
   });
   expect(left).toBe(true);
+  leaveThen('quit', () => undefined);
+  expect(currentLeaveQuestion()?.kind).toBe('sent');
+  answerLeaveQuestion(false);
   // Typed on while it waits: that is new work.
   await draw(true, 'abc');
   expect(hasUnsavedWork()).toBe(true);
@@ -105,4 +121,95 @@ test('a read under way when nothing was confirmed leaves the edits unsaved', asy
   held[0]!({ ok: true, text: 'null' });
   await reading;
   expect(hasUnsavedWork()).toBe(true);
+});
+
+const named = (open: boolean, value: string, name = 'Walk plan') =>
+  act(() => render(<Form open={open} value={value} name={name} />, host));
+
+// The page's own work after a change's answer: the form takes it in and, once saved, lets go of its claim.
+function answerAndSettle(held: ((text: TextAnswer) => void)[], text: TextAnswer, after: () => Promise<void>) {
+  held[0]!(text);
+  return after();
+}
+
+const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 250)));
+
+test('Quit while a confirmed change waits names the form, and waiting quits once the change is answered', async () => {
+  const held = heldRoad();
+  await named(true, 'a');
+  await named(true, 'ab');
+  const waiting = sendingConfirmed(() => call('save_change'));
+  let quit = 0;
+  leaveThen('quit', () => (quit += 1));
+  expect(currentLeaveQuestion()?.kind).toBe('sent');
+  expect(workNames(true).names.map(workWords)).toEqual(['the plan Walk plan']);
+  waitForSentChange();
+  expect(currentLeaveQuestion()?.waiting?.late).toBe(false);
+  // Answered: the form takes it in (it saved, and lets go) and Quit goes on without asking again.
+  await answerAndSettle(held, { ok: true, text: 'null' }, async () => {
+    await waiting;
+    await act(() => saved());
+  });
+  await settle();
+  expect(quit).toBe(1);
+  expect(currentLeaveQuestion()).toBeNull();
+});
+
+test('a change refused while Quit waits for it leaves its form unsaved, and Quit asks about that by name', async () => {
+  const held = heldRoad();
+  await named(true, 'a');
+  await named(true, 'ab');
+  const waiting = sendingConfirmed(() => call('save_change'));
+  let quit = 0;
+  leaveThen('quit', () => (quit += 1));
+  waitForSentChange();
+  held[0]!({ ok: false, text: '{"source":"native","code":"REVISION_CONFLICT"}' });
+  await waiting;
+  await settle();
+  expect(quit).toBe(0);
+  expect(currentLeaveQuestion()?.kind).toBe('unsaved');
+  expect(workNames(false).names.map(workWords)).toEqual(['the plan Walk plan']);
+  // Quitting without saving gives the work up and goes on.
+  answerLeaveQuestion(true);
+  expect(quit).toBe(1);
+  expect(hasUnsavedWork()).toBe(false);
+});
+
+test('a wait that runs past its limit asks again; quitting anyway goes without the answer', async () => {
+  heldRoad();
+  await named(true, 'a');
+  await named(true, 'ab');
+  void sendingConfirmed(() => call('save_change'));
+  let quit = 0;
+  leaveThen('quit', () => (quit += 1));
+  const now = Date.now();
+  vi.useFakeTimers({ now, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+  try {
+    waitForSentChange();
+    vi.advanceTimersByTime(sentWaitLimit - 1);
+    expect(currentLeaveQuestion()?.waiting).toEqual({ since: now, late: false });
+    vi.advanceTimersByTime(1);
+    expect(currentLeaveQuestion()?.waiting).toEqual({ since: now, late: true });
+  } finally {
+    vi.useRealTimers();
+  }
+  answerLeaveQuestion(true);
+  expect(quit).toBe(1);
+  expect(currentLeaveQuestion()).toBeNull();
+});
+
+test.each([
+  ['en', undefined, 'A form on this page has changes that are not saved yet. They stay in the page while Norvane runs, and are lost when it quits.'],
+  ['en', 'Walk plan', 'The changes to the plan Walk plan are not saved yet. They stay in the page while Norvane runs, and are lost when it quits.'],
+  ['zh', 'Walk plan', '方案 Walk plan的更改尚未保存。Norvane 运行期间这些更改会保留在页面中，退出后将会丢失。'],
+] as const)('the close button\'s question in %s names the form %s', async (language, name, message) => {
+  document.documentElement.lang = language;
+  try {
+    await act(() => render(<Form open value="a" name={name} />, host));
+    expect(closeQuestion()).toBeNull();
+    await act(() => render(<Form open value="ab" name={name} />, host));
+    expect(closeQuestion()?.message).toBe(message);
+  } finally {
+    document.documentElement.lang = 'en';
+  }
 });

@@ -178,7 +178,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   const [loadedModel, setLoadedModel] = useChoiceOver<FacetIntent<ModelSelection>>(settings?.current_selection);
   const [trigger, setTrigger] = useChoiceOver<string>(settings?.collaboration?.current_selection);
   const [token, setToken] = useState('');
-  useEditsClaim(true, token);
+  useEditsClaim(true, token, { text: 'work_agent_token', name: () => agentName(entry.agent_id) });
   const [retry, setRetry] = useState<{ status: 'busy' } | { status: 'done'; value: Json } | { status: 'failed'; failure: unknown } | null>(null);
   const change = useChange(reload);
   const tracked: TrackedChange = { text: 'tracker_agent_settings', name: () => agentName(entry.agent_id) };

@@ -186,7 +186,11 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
   );
   // The form as last opened or saved: while the form differs from it, leaving the editor asks first.
   const [saved, setSaved] = useState<PlanEditorState | null>(state);
-  const releaseUnsavedClaim = useUnsavedClaim(state !== null && saved !== null && !sameForm(state, saved));
+  const releaseUnsavedClaim = useUnsavedClaim(
+    state !== null && saved !== null && !sameForm(state, saved),
+    '',
+    target.kind === 'new' ? { text: 'work_new_plan' } : { text: 'work_plan', name: state?.display_name || entry?.name || '' },
+  );
   // Set once the user asked to publish: from then on the rules of a published plan are told as well.
   const [publishAsked, setPublishAsked] = useState(false);
   const [blocked, setBlocked] = useState(false);

@@ -22,7 +22,7 @@ export function ClassifierSection() {
   const [localTest, setLocalTest] = useState<string | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
-  const secretSaved = useEditsClaim(true, { secretId, secret });
+  const secretSaved = useEditsClaim(true, { secretId, secret }, { text: 'catalog_classifier_heading' });
 
   const saveSecret = async () => {
     if (secretId.trim() === '' || secret === '') return;

@@ -28,7 +28,7 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
   const [saved, setSaved] = useState<ApplyResult | null>(null);
   const [busy, setBusy] = useState(false);
   const { endpoint, model, wire } = connection;
-  const newServiceSaved = useEditsClaim(open, { id, name, endpoint, model, wire, timeout });
+  const newServiceSaved = useEditsClaim(open, { id, name, endpoint, model, wire, timeout }, { text: 'catalog_new_service_heading' });
 
   useEffect(() => {
     if (source === null) return;
