@@ -25,6 +25,8 @@ export interface ConfirmationRequest {
 export interface PageQuestion {
   // The question in the page's words, in the page's language; the program's own message when absent.
   question?: string;
+  // The name the question holds in place of "{name}", as the user or the service wrote it.
+  name?: string;
   // The confirm button's words; the program's label when absent.
   confirm?: string;
   // The change removes something: its confirm button is styled as destructive.

@@ -17,6 +17,7 @@ import {
   retryAgentSettings,
 } from '../../client/agents';
 import { sendingConfirmed } from '../../client/in-flight';
+import { useSentChangeWaiting } from '../../components/use-service-outage';
 import { type Json, writeJson } from '../../client/json';
 import { FailureView } from '../../components/common';
 import { DetailsFold } from '../../components/details-fold';
@@ -100,9 +101,12 @@ function useChoiceOver<T>(settings: unknown): [T | null, (value: T | null) => vo
 // Each part keeps a line for what its change came to, empty until then, so that the line coming does not
 // push the next part's controls down under the pointer.
 function SentView({ sent, change, part }: { sent: Sent; change: TrackedChange; part: Part }) {
+  // While the program still asks its question, nothing is sent yet.
+  const confirmed = useSentChangeWaiting();
   if (sent.status === 'idle' || sent.part !== part) return null;
   if (sent.status === 'done') return <OutcomeView outcome={sent.outcome} change={change} />;
   if (sent.status === 'failed') return <ChangeFailure failure={sent.failure} change={change} />;
+  if (!confirmed) return null;
   return (
     <p class="muted" data-sent="busy">
       {t('tracker_sent_saving')}

@@ -8,6 +8,7 @@ import {
   saveClassifierOpenapi,
   testClassifierDecision,
 } from '../../../client/models-catalog';
+import { sendingConfirmed } from '../../../client/in-flight';
 import { CardHeading, FailureView } from '../../../components/common';
 import { t, tValue } from '../../../texts';
 import { useEditsClaim } from '../../../unsaved-work';
@@ -27,7 +28,7 @@ export function ClassifierSection() {
   const saveSecret = async () => {
     if (secretId.trim() === '' || secret === '') return;
     setBusy(true);
-    const answer = await saveClassifierHeaderSecret({ secret_id: secretId.trim(), secret });
+    const answer = await sendingConfirmed(() => saveClassifierHeaderSecret({ secret_id: secretId.trim(), secret }));
     setBusy(false);
     setFailure(answer.ok ? null : answer.failure);
     setSaved(answer.ok ? answer.value : null);
