@@ -26,6 +26,7 @@ import type { viewsMessages } from './messages/views';
 const sharedEnglish = {
   app_name: 'Norvane',
   quit: 'Quit',
+  quitting: 'Quitting…',
   loading: 'Loading…',
   unavailable: 'Unavailable',
   yes: 'Yes',
@@ -251,6 +252,7 @@ export type Language = 'en' | 'zh';
 const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   app_name: 'Norvane',
   quit: '退出',
+  quitting: '正在退出…',
   loading: '正在加载…',
   unavailable: '不可用',
   yes: '是',

@@ -126,15 +126,14 @@ test('a read under way when nothing was confirmed leaves the edits unsaved', asy
 const named = (open: boolean, value: string, name = 'Walk plan') =>
   act(() => render(<Form open={open} value={value} name={name} />, host));
 
-// The page's own work after a change's answer: the form takes it in and, once saved, lets go of its claim.
-function answerAndSettle(held: ((text: TextAnswer) => void)[], text: TextAnswer, after: () => Promise<void>) {
-  held[0]!(text);
-  return after();
-}
-
 const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 250)));
 
-test('Quit while a confirmed change waits names the form, and waiting quits once the change is answered', async () => {
+// Quit waits for the change sent: once it is answered, the form takes the answer in (saved, it lets go of
+// its claim) and Quit goes on; refused, the form still differs, and Quit asks about that by the form's name.
+test.each([
+  ['answered', { ok: true, text: 'null' }, 1, null],
+  ['refused', { ok: false, text: '{"source":"native","code":"REVISION_CONFLICT"}' }, 0, 'unsaved'],
+] as const)('Quit while a confirmed change waits names the form, and waiting for it goes on once it is %s', async (_how, answer, quits, asked) => {
   const held = heldRoad();
   await named(true, 'a');
   await named(true, 'ab');
@@ -145,29 +144,13 @@ test('Quit while a confirmed change waits names the form, and waiting quits once
   expect(workNames(true).names.map(workWords)).toEqual(['the plan Walk plan']);
   waitForSentChange();
   expect(currentLeaveQuestion()?.waiting?.late).toBe(false);
-  // Answered: the form takes it in (it saved, and lets go) and Quit goes on without asking again.
-  await answerAndSettle(held, { ok: true, text: 'null' }, async () => {
-    await waiting;
-    await act(() => saved());
-  });
+  held[0]!(answer);
+  const result = await waiting;
+  if (result.ok) await act(() => saved());
   await settle();
-  expect(quit).toBe(1);
-  expect(currentLeaveQuestion()).toBeNull();
-});
-
-test('a change refused while Quit waits for it leaves its form unsaved, and Quit asks about that by name', async () => {
-  const held = heldRoad();
-  await named(true, 'a');
-  await named(true, 'ab');
-  const waiting = sendingConfirmed(() => call('save_change'));
-  let quit = 0;
-  leaveThen('quit', () => (quit += 1));
-  waitForSentChange();
-  held[0]!({ ok: false, text: '{"source":"native","code":"REVISION_CONFLICT"}' });
-  await waiting;
-  await settle();
-  expect(quit).toBe(0);
-  expect(currentLeaveQuestion()?.kind).toBe('unsaved');
+  expect(quit).toBe(quits);
+  expect(currentLeaveQuestion()?.kind ?? null).toBe(asked);
+  if (asked === null) return;
   expect(workNames(false).names.map(workWords)).toEqual(['the plan Walk plan']);
   // Quitting without saving gives the work up and goes on.
   answerLeaveQuestion(true);

@@ -268,7 +268,13 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
         language: currentLanguage(),
       });
     const question = programAsked.includes(action)
-      ? { question: t(`routing_confirm_${action as 'discard_draft' | 'delete'}`), name: state.display_name || entry?.name || '', confirm: t(`routing_confirm_label_${action as 'discard_draft' | 'delete'}`), destructive: true }
+      ? {
+          question: t(`routing_confirm_${action as 'discard_draft' | 'delete'}`),
+          // The plan as the list names it: the one the change removes from, whatever the form now says.
+          name: entry?.name || state.display_name,
+          confirm: t(`routing_confirm_label_${action as 'discard_draft' | 'delete'}`),
+          destructive: true,
+        }
       : null;
     void change.run(
       () => (question === null ? preview() : askingAbout(question, preview)),
