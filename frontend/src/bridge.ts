@@ -9,6 +9,16 @@ export interface NorvaneBridge {
   invoke(command: string, args?: unknown): Promise<unknown>;
   invokeText(command: string, argumentsText?: string): Promise<TextAnswer>;
   emit(event: string, payload: unknown): void;
+  // Hands the shell the question its close button asks (see below); taken once, false when refused.
+  provideLeaveQuestion?(provider: () => LeaveQuestionText | null): boolean;
+}
+
+// The question to ask before unsaved work is left, in the page's language.
+export interface LeaveQuestionText {
+  title: string;
+  message: string;
+  stay: string;
+  leave: string;
 }
 
 export interface NorvanePlugins {
@@ -22,8 +32,8 @@ declare global {
     __NORVANE__?: NorvaneBridge;
     __NORVANE_PLUGINS__?: NorvanePlugins;
     // What the window's close button asks the page: the question to ask before unsaved work is left, in
-    // the page's language, or null when there is none.
-    __NORVANE_LEAVE_QUESTION__?: () => { title: string; message: string; stay: string; leave: string } | null;
+    // the page's language, or null when there is none. The shell's script defines it.
+    readonly __NORVANE_LEAVE_QUESTION__?: () => LeaveQuestionText | null;
   }
 }
 

@@ -3,7 +3,7 @@ import { describe, expect, test } from 'vitest';
 
 import type { TextAnswer } from './bridge';
 import { call } from './client/call';
-import { sentChangeUnderWay } from './client/in-flight';
+import { sendingConfirmed, sentChangeUnderWay } from './client/in-flight';
 import { Confirmations, isAcceptableRequest } from './confirmations';
 
 // The page's own check of a request: exactly the six members, the schema, the id's shape and the lengths
@@ -46,12 +46,15 @@ describe('isAcceptableRequest', () => {
 });
 
 // A yes to the program's question sends the change of the command that brought it: from then on it waits for
-// the service's answer, and stops waiting once that command answers. A no sends nothing.
+// the service's answer, and stops waiting once that command answers. A no sends nothing. A change the page
+// asked about first is sent only by that yes too: while the program's question is open, nothing is sent.
 describe('the change a question is about', () => {
   test.each([
-    [true, true],
-    [false, false],
-  ])('answered %s, it counts as sent: %s', async (accepted, sent) => {
+    [true, true, false],
+    [false, false, false],
+    [true, true, true],
+    [false, false, true],
+  ])('answered %s, it counts as sent: %s (asked in the page first: %s)', async (accepted, sent, pageAsked) => {
     const held: ((text: TextAnswer) => void)[] = [];
     window.__NORVANE__ = {
       invoke: () => Promise.reject(new Error('unused')),
@@ -60,7 +63,8 @@ describe('the change a question is about', () => {
         command === 'resolve_web_confirmation' ? Promise.resolve({ ok: true, text: 'null' }) : new Promise<TextAnswer>((answer) => held.push(answer)),
     };
     try {
-      const change = call('save_change');
+      const change = pageAsked ? sendingConfirmed(() => call('save_change')) : call('save_change');
+      expect(sentChangeUnderWay()).toBe(pageAsked);
       const confirmations = new Confirmations(() => undefined);
       confirmations.offer({
         schema: 'norvane.web-confirmation/v1',
@@ -70,6 +74,7 @@ describe('the change a question is about', () => {
         confirm_label: 'OK',
         cancel_label: 'Cancel',
       });
+      expect(sentChangeUnderWay()).toBe(false);
       await confirmations.answer(accepted);
       expect(sentChangeUnderWay()).toBe(sent);
       held[0]!({ ok: true, text: 'null' });

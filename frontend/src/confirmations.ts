@@ -1,7 +1,7 @@
 // In-page confirmations. The desktop holds a change until the user answers here; the page learns of a
 // request by asking for the oldest pending one every 750 ms and answers it by its id.
 import { call } from './client/call';
-import { type CallMark, inBackground, markChangeSent, newestCall } from './client/in-flight';
+import { type CallMark, inBackground, markChangeAsked, markChangeSent, newestCall } from './client/in-flight';
 
 export const confirmationEvent = 'norvane-web-confirmation';
 export const pollInterval = 750;
@@ -25,6 +25,8 @@ export interface ConfirmationRequest {
 export interface PageQuestion {
   // The question in the page's words, in the page's language; the program's own message when absent.
   question?: string;
+  // The name the question holds in place of "{name}", as the user or the service wrote it.
+  name?: string;
   // The confirm button's words; the program's label when absent.
   confirm?: string;
   // The change removes something: its confirm button is styled as destructive.
@@ -129,7 +131,10 @@ export class Confirmations {
     this.taken.add(value.confirmation_id);
     const question = asking.at(-1) ?? null;
     const destructive = question?.destructive === true;
-    this.held.push({ request: value, answering: false, expired: false, destructive, question, call: newestCall() });
+    const call = newestCall();
+    // The change goes only once the user says yes here, whatever the page asked before it.
+    markChangeAsked(call);
+    this.held.push({ request: value, answering: false, expired: false, destructive, question, call });
     if (this.held.length === 1) this.changed();
   }
 

@@ -193,14 +193,25 @@ export function formatBytes(count: unknown): string {
 const listFormats = new Map<string, Intl.ListFormat>();
 
 // Names joined as a list in the page's language ("A, B and C").
-export function formatList(items: string[]): string {
+function listFormat(): Intl.ListFormat {
   const locale = pageLocale();
   let format = listFormats.get(locale);
   if (!format) {
     format = new Intl.ListFormat(locale, { style: 'long', type: 'conjunction' });
     listFormats.set(locale, format);
   }
-  return format.format(items);
+  return format;
+}
+
+export function formatList(items: string[]): string {
+  return listFormat().format(items);
+}
+
+// The same list with its items as given (parts of a view), and the page's words between them.
+export function formatListParts<T>(items: T[]): (T | string)[] {
+  return listFormat()
+    .formatToParts(items.map((_, index) => String(index)))
+    .map((part) => (part.type === 'element' ? (items[Number(part.value)] as T) : part.value));
 }
 
 // The steps that make the formats the first view writes with (times, counts, money, lists) in the page's

@@ -358,6 +358,74 @@ TEST_F(HostilePage, VeryLongAddressesAndTitlesAreNotKept) {
   EXPECT_GE(runs->load(), 2);
 }
 
+// The shown message dialogs of this process: the desktop's own question before the window closes.
+int shown_message_dialogs() {
+  int count = 0;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* each = windows; each != nullptr; each = each->next) {
+    if (GTK_IS_MESSAGE_DIALOG(each->data) && gtk_widget_get_visible(GTK_WIDGET(each->data))) ++count;
+  }
+  g_list_free(windows);
+  return count;
+}
+
+// Presses the main window's close button, as the window manager sends it.
+void press_close() {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(window_test::main_web_view()));
+  ASSERT_TRUE(GTK_IS_WINDOW(window));
+  gtk_window_close(GTK_WINDOW(window));
+}
+
+// The close button asks the page through the hook the shell's script defines: the page cannot write over
+// it, hands its question over once, and a question whose texts pass their bounds is no question at all: the
+// window closes at once, without laying the texts out (a 4 MiB title held the window for seconds before).
+// A question within its bounds is asked, in the page's words.
+TEST_F(HostilePage, TheCloseQuestionIsTheShellsHookAndItsTextsAreBounded) {
+  const auto closes_without_asking = [&](std::string_view what) {
+    ASSERT_TRUE(shell().show_window("main", false));
+    ASSERT_TRUE(pump_until([&] { return shell().is_visible("main") == true; })) << what;
+    const Cost cost = cost_of(what, [&] {
+      press_close();
+      return pump_until([&] { return shell().is_visible("main") == false || shown_message_dialogs() > 0; });
+    });
+    EXPECT_EQ(shown_message_dialogs(), 0) << what;
+    EXPECT_EQ(shell().is_visible("main"), false) << what;
+    expect_cheap(cost, what);
+  };
+  // The page writes over the hook: the write is refused, and the shell's hook finds no question.
+  EXPECT_EQ(run("(() => { const evil = () => ({title: 'T', message: 'M', stay: 'S', leave: 'L'});"
+                " try { window.__NORVANE_LEAVE_QUESTION__ = evil; } catch (e) {}"
+                " try { Object.defineProperty(window, '__NORVANE_LEAVE_QUESTION__', {value: evil}); } catch (e) {}"
+                " return window.__NORVANE_LEAVE_QUESTION__() === null; })()"),
+            "true");
+  closes_without_asking("a hook written over");
+  // Texts far beyond their bounds, each member in turn, and a second hand-over that is refused.
+  EXPECT_EQ(run("window.__NORVANE__.provideLeaveQuestion(() => {"
+                " const question = {title: 'T', message: 'M', stay: 'S', leave: 'L'};"
+                " question[window.__long] = 'x'.repeat(window.__length); return question; })"),
+            "true");
+  EXPECT_EQ(run("window.__NORVANE__.provideLeaveQuestion(() => ({title: 'T', message: 'M', stay: 'S', leave: 'L'}))"),
+            "false");
+  for (const std::string_view member : {"title", "message", "stay", "leave"}) {
+    run("window.__long = " + js(member) + "; window.__length = 4 * 1048576; null");
+    closes_without_asking(std::string("a 4 MiB ") + std::string(member));
+  }
+  // One unit past a bound is past it too: a button's text holds at most 60 units.
+  run("window.__long = 'stay'; window.__length = 61; null");
+  closes_without_asking("a button one unit too long");
+  // The page loaded again hands over a question within the bounds: it is asked, in the page's words.
+  run("location.reload(); null");
+  ASSERT_TRUE(wait_for("document.readyState === 'complete' && window.__long === undefined", "true"));
+  EXPECT_EQ(run("window.__NORVANE__.provideLeaveQuestion(() => ({title: 'Close?', message: 'Unsaved.',"
+                " stay: 'Stay', leave: 'Close'}))"),
+            "true");
+  ASSERT_TRUE(shell().show_window("main", false));
+  ASSERT_TRUE(pump_until([&] { return shell().is_visible("main") == true; }));
+  press_close();
+  ASSERT_TRUE(pump_until([&] { return shown_message_dialogs() == 1; }));
+  EXPECT_EQ(shell().is_visible("main"), true);
+}
+
 }  // namespace
 }  // namespace norvane_desktop::bridge
 

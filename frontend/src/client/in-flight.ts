@@ -53,6 +53,15 @@ export function markChangeSent(mark: CallMark | null): void {
   toldSent();
 }
 
+// The program asks its own question about the change the call carries: whatever the page asked before,
+// the change is sent only by a yes to that question, so it is no sent change until then.
+export function markChangeAsked(mark: CallMark | null): void {
+  const entry = mark as { sent: boolean } | null;
+  if (entry === null || !calls.has(entry) || !entry.sent) return;
+  entry.sent = false;
+  toldSent();
+}
+
 // Whether a confirmed change still waits for its answer.
 export function sentChangeUnderWay(): boolean {
   return sentCount() > 0;

@@ -8,6 +8,19 @@ import { Confirmations } from '../confirmations';
 import { t } from '../texts';
 import { useFocusTrap } from './focus-trap';
 
+// The page's question, with the name it holds (as the user or the service wrote it) in place of "{name}".
+function QuestionText({ question, name }: { question: string; name: string | undefined }) {
+  const [before, after] = question.split('{name}');
+  if (name === undefined || after === undefined) return <>{question}</>;
+  return (
+    <>
+      {before}
+      <span data-supplied>{name}</span>
+      {after}
+    </>
+  );
+}
+
 export function ConfirmationDialog() {
   const [, setVersion] = useState(0);
   const confirmations = useMemo(() => new Confirmations(() => setVersion((version) => version + 1)), []);
@@ -65,7 +78,7 @@ export function ConfirmationDialog() {
         ) : question?.question !== undefined ? (
           <>
             <p id="confirmation-message" class="message">
-              {question.question}
+              <QuestionText question={question.question} name={question.name} />
             </p>
             <details class="details-fold" data-details>
               <summary>{t('views_details')}</summary>

@@ -91,8 +91,13 @@ export function TitleBar({ snapshot }: { snapshot: SnapshotView }) {
     }
   };
 
+  // Quitting stops the local service first, which can take a moment: the button says so until the end.
+  const [quitting, setQuitting] = useState(false);
   const quit = async () => {
+    setQuitting(true);
     const answer = await call('quit_desktop');
+    // A quit under way ends the page; an answer that refused leaves it as it was.
+    setQuitting(answer.ok);
     setFailure(answer.ok ? null : answer.failure);
   };
 
@@ -101,8 +106,8 @@ export function TitleBar({ snapshot }: { snapshot: SnapshotView }) {
       <span class="app-name">{t('app_name')}</span>
       <ServiceChip snapshot={snapshot} />
       {failure !== null ? <FailureView failure={failure} /> : null}
-      <button id="quit" type="button" onClick={() => leaveThen('quit', () => void quit())}>
-        {t('quit')}
+      <button id="quit" type="button" disabled={quitting} onClick={() => leaveThen('quit', () => void quit())}>
+        {t(quitting ? 'quitting' : 'quit')}
       </button>
     </header>
   );

@@ -30,6 +30,23 @@ function pageWith(world: ((detail: string) => string | null) | null, bodyLimit =
 }
 
 describe("the page's half of the bridge", () => {
+  test('holds the hook of the close question itself: the page hands the question over once, and cannot replace the hook', () => {
+    const { target, bridge } = pageWith(null);
+    const hook = () => (target as unknown as Record<string, () => unknown>)[constants.leave_question_hook]!();
+    expect(hook()).toBeNull();
+    const question = { title: 'T', message: 'M', stay: 'S', leave: 'L' };
+    expect(bridge.provideLeaveQuestion?.(() => question)).toBe(true);
+    expect(hook()).toBe(question);
+    // A second hand-over, and a hook written over, change nothing.
+    expect(bridge.provideLeaveQuestion?.(() => ({ ...question, title: 'other' }))).toBe(false);
+    expect(() => {
+      'use strict';
+      (target as unknown as Record<string, unknown>)[constants.leave_question_hook] = () => null;
+    }).toThrow(TypeError);
+    expect(Reflect.defineProperty(target, constants.leave_question_hook, { value: () => null })).toBe(false);
+    expect(hook()).toBe(question);
+  });
+
   test('sends "ID\\nCOMMAND\\nARGUMENTS" and numbers each request', async () => {
     const { bridge, requests } = pageWith(() => '1{}');
     await bridge.invoke('desktop_snapshot', { a: 1 });

@@ -66,5 +66,15 @@ export function installPageBridge(target: Window, parameters: PageBridgeParamete
   const emit = (event: string, payload: unknown) => {
     target.dispatchEvent(new CustomEvent(event, { detail: payload }));
   };
-  Object.defineProperty(target, '__NORVANE__', { value: Object.freeze({ invoke, invokeText, emit }) });
+  // What the window's close button asks the page: the hook the desktop calls is this script's, defined
+  // once and never replaced, and the page's own code hands it the question at its start, once. A later
+  // hand-over is refused, and so is anything but a function.
+  let leaveQuestion: (() => unknown) | null = null;
+  const provideLeaveQuestion = (provider: unknown) => {
+    if (leaveQuestion !== null || typeof provider !== 'function') return false;
+    leaveQuestion = provider as () => unknown;
+    return true;
+  };
+  Object.defineProperty(target, constants.leave_question_hook, { value: () => (leaveQuestion === null ? null : leaveQuestion()) });
+  Object.defineProperty(target, '__NORVANE__', { value: Object.freeze({ invoke, invokeText, emit, provideLeaveQuestion }) });
 }

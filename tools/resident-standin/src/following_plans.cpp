@@ -85,14 +85,38 @@ void remove_by(json::Array& items, std::string_view name, std::string_view id) {
   erase_where(items, [&](const json::Value& item) { return text(member(item, name)) == id; });
 }
 
+// The plans made by a create, by its creation key, kept beside the catalogue.
+constexpr std::string_view creation_keys_member = "plan_creation_keys";
+
+// The plan a create under `key` made before, when it is still there: a create sent again under the same key
+// changes that plan rather than making a second one.
+std::string created_under(ProductState& state, const json::Array& plans, std::string_view key) {
+  const json::Value* keys = state.values.if_contains(creation_keys_member);
+  if (key.empty() || keys == nullptr || !keys->is_object()) return {};
+  const std::string plan_id = text(keys->get_object().if_contains(key));
+  for (const json::Value& plan : plans) {
+    if (text(member(plan, "agent_plan_id")) == plan_id) return plan_id;
+  }
+  return {};
+}
+
+void note_created(ProductState& state, std::string_view key, std::string_view plan_id) {
+  if (key.empty()) return;
+  json::Value& keys = state.values[creation_keys_member];
+  if (!keys.is_object()) keys = json::Object();
+  keys.get_object()[key] = plan_id;
+}
+
 // Called with the state's lock held.
 void publish(ProductState& state, const json::Value& change, json::Value configuration) {
   json::Array* plans = catalog_list(state, "plans");
   if (plans == nullptr) return;
-  const std::string intent = text(at(&change, {"target", "intent"}));
+  const std::string creation_key = text(at(&change, {"target", "creation_key"}));
+  const std::string made_before = created_under(state, *plans, creation_key);
+  const std::string intent = made_before.empty() ? text(at(&change, {"target", "intent"})) : "update";
   const std::string alias = text(at(&change, {"editor", "custom_alias"}));
   if (intent == "update") {
-    json::Value* plan = plan_named(*plans, text(at(&change, {"target", "plan_id"})));
+    json::Value* plan = plan_named(*plans, made_before.empty() ? text(at(&change, {"target", "plan_id"})) : made_before);
     if (plan == nullptr || !plan->is_object()) return;
     json::Object& fields = plan->get_object();
     fields["desired"] = std::move(configuration);
@@ -137,6 +161,7 @@ void publish(ProductState& state, const json::Value& change, json::Value configu
       }
     }
     plans->push_back(std::move(plan));
+    note_created(state, creation_key, plan_id);
   }
   if (json::Array* drafts = catalog_list(state, "drafts")) {
     if (const std::string draft = text(at(&change, {"consumed_draft", "draft_id"})); !draft.empty())
@@ -191,9 +216,12 @@ std::optional<Refusal> plan_change_refused(ProductState& state, const json::Valu
   if (schema == plan_authoring::plan_content_change_schema) {
     if (!authored(change)) return Refusal{protocol::ErrorCode::invalid_arguments, protocol::ErrorCategory::usage};
     const bool update = text(at(&change, {"target", "intent"})) == "update";
-    const std::string plan_id = update ? text(at(&change, {"target", "plan_id"})) : std::string();
     std::lock_guard lock(state.mutex);
     json::Array* plans = catalog_list(state, "plans");
+    // A create sent again under its creation key is the plan it made.
+    const std::string plan_id = update ? text(at(&change, {"target", "plan_id"}))
+                                : plans == nullptr ? std::string()
+                                                   : created_under(state, *plans, text(at(&change, {"target", "creation_key"})));
     if (update && (plans == nullptr || plan_named(*plans, plan_id) == nullptr))
       return Refusal{protocol::ErrorCode::resource_not_found, protocol::ErrorCategory::not_found};
     // A model name is one plan's: another plan's is refused.

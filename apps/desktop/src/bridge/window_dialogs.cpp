@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gtk_shell.hpp"
+#include "norvane/desktop/bridge/shell_constants.hpp"
 
 namespace norvane_desktop::bridge::gtk {
 namespace {
@@ -27,15 +28,23 @@ void answer_save(GtkWidget* widget, std::optional<SaveFileChoice> choice) {
 }
 
 // The page's question before it is left with unsaved work, in its own language; null when it holds none.
-constexpr char leave_question_script[] = "window.__NORVANE_LEAVE_QUESTION__?.() ?? null";
+// The hook is the shell's own script's, which the page cannot replace.
+const std::string leave_question_script = "window." + std::string(leave_question_hook) + "?.() ?? null";
 
-std::optional<std::string> string_member(JSCValue* value, const char* name) {
+// The member `name` of `value` when it is a text of 1 to `limit` UTF-16 units. Its length is read before
+// anything is copied, so that a text far beyond the bound costs nothing.
+std::optional<std::string> string_member(JSCValue* value, const char* name, std::size_t limit) {
   JSCValue* member = jsc_value_object_get_property(value, name);
   std::optional<std::string> text;
   if (member != nullptr && jsc_value_is_string(member)) {
-    char* chars = jsc_value_to_string(member);
-    if (chars != nullptr && g_utf8_validate(chars, -1, nullptr) && chars[0] != '\0') text = chars;
-    g_free(chars);
+    JSCValue* length = jsc_value_object_get_property(member, "length");
+    const double units = length != nullptr && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+    if (length != nullptr) g_object_unref(length);
+    if (units >= 1 && units <= static_cast<double>(limit)) {
+      char* chars = jsc_value_to_string(member);
+      if (chars != nullptr && g_utf8_validate(chars, -1, nullptr) && chars[0] != '\0') text = chars;
+      g_free(chars);
+    }
   }
   if (member != nullptr) g_object_unref(member);
   return text;
@@ -66,10 +75,10 @@ enum DialogAnswer : gint { dialog_reload = 1, dialog_quit = 2 };
 // The question as the page answered it; nothing when it holds no unsaved work or answered something else.
 std::optional<LeaveQuestion> leave_question_of(JSCValue* value) {
   if (value == nullptr || !jsc_value_is_object(value)) return std::nullopt;
-  auto title = string_member(value, "title");
-  auto message = string_member(value, "message");
-  auto stay = string_member(value, "stay");
-  auto leave = string_member(value, "leave");
+  auto title = string_member(value, "title", leave_title_limit);
+  auto message = string_member(value, "message", leave_message_limit);
+  auto stay = string_member(value, "stay", leave_button_limit);
+  auto leave = string_member(value, "leave", leave_button_limit);
   if (!title || !message || !stay || !leave) return std::nullopt;
   return LeaveQuestion{std::move(*title), std::move(*message), std::move(*stay), std::move(*leave)};
 }
@@ -179,7 +188,7 @@ void GtkShell::ask_page_before_close(Window& window) {
       },
       g_strdup(question->label.c_str()), g_free);
   webkit_web_view_evaluate_javascript(
-      window.view, leave_question_script, -1, nullptr, nullptr, window.close_question,
+      window.view, leave_question_script.c_str(), -1, nullptr, nullptr, window.close_question,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<CloseQuestion> asked(static_cast<CloseQuestion*>(data));
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);

@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,14 @@ struct LeaveQuestion {
   std::string leave;
 };
 
+// The longest texts of a question, in UTF-16 units as the page counts them: well above the page's own
+// words (a message names at most three forms), far below what would hold the window while it is laid out.
+inline constexpr std::size_t leave_title_limit = 200;
+inline constexpr std::size_t leave_message_limit = 1000;
+inline constexpr std::size_t leave_button_limit = 60;
+
 // The question as the page answered it; nothing when it holds no unsaved work or answered something else
-// (a member missing, empty, not a string or not UTF-8).
+// (a member missing, empty, longer than its limit, not a string or not UTF-8).
 std::optional<LeaveQuestion> leave_question_of(JSCValue* value);
 
 }  // namespace norvane_desktop::bridge::gtk

@@ -96,7 +96,8 @@ struct NamedQuestion {
   std::string_view style;
 };
 constexpr NamedQuestion named_questions[] = {
-    {"/routing/edit/plan-main", "#editor-delete", "#editor-delete-confirm", "Delete plan", "danger"},
+    // The program asks this one too, once, in the page's words that name the plan.
+    {"/routing/edit/plan-main", "#editor-delete", "#confirmation-confirm", "Delete plan", "danger"},
     {"/settings", "#listener-recover", "#listener-recover-confirm", "Reset and restart", "danger"},
     {"/agents", "article[data-agent=\"agent_codex_desktop\"] [data-action=\"regenerate-token\"]",
      "article[data-agent=\"agent_codex_desktop\"] [data-confirm-accept=\"regenerate-token\"]", "Replace token", "danger"},
@@ -135,7 +136,7 @@ TEST_F(QuestionsJourney, ChangesThatReplaceRestartOrRemoveAskFirstWithANamedButt
   switch_language(shell(), "zh");
   open_path(shell(), "/routing/edit/plan-main");
   ASSERT_TRUE(questions_press_control(shell(), "#editor-delete"));
-  EXPECT_EQ(wait_for_text(shell(), "#editor-delete-confirm", "删除方案"), "\"删除方案\"");
+  EXPECT_EQ(wait_for_text(shell(), "#confirmation-confirm", "删除方案"), "\"删除方案\"");
   window_test::keep_screenshot(shell(), main_window_label, "question-delete-zh.png");
   press_key(GDK_KEY_Escape);
   open_path(shell(), "/agents/tasks/task-7");

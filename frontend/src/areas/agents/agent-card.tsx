@@ -28,7 +28,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   const kind = agentKind(entry.agent_id);
   const choice = useModelChoice(entry, plans);
   const [token, setToken] = useState('');
-  useEditsClaim(true, token);
+  useEditsClaim(true, token, { text: 'work_agent_token', name: () => agentName(entry.agent_id) });
   const change = useChange(reload);
   const tracked: TrackedChange = { text: 'tracker_agent_settings', name: () => agentName(entry.agent_id) };
   const base = contextId !== null ? keepSpec(contextId, entry.native_target) : null;

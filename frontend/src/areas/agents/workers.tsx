@@ -14,6 +14,7 @@ import {
   workerExecutorAvailability,
   workerTaskPlans,
 } from '../../client/agents';
+import { sendingConfirmed } from '../../client/in-flight';
 import type { Json } from '../../client/json';
 import { CardHeading, CodeFold, FailureView } from '../../components/common';
 import { DetailsFold } from '../../components/details-fold';
@@ -162,7 +163,8 @@ function SelectionForm({ view, harness, changed }: { view: DependenciesView; har
   const confirm = async () => {
     if (!prepared) return;
     setBusy(true);
-    const answer = await workerDependenciesSelectConfirm({ confirmation_id: prepared.confirmation_id });
+    // Sent at the user's word: until it is answered, Quit asks about it.
+    const answer = await sendingConfirmed(() => workerDependenciesSelectConfirm({ confirmation_id: prepared.confirmation_id }));
     setBusy(false);
     setPrepared(null);
     const refusal = answer.ok ? envelopeFailure(answer.value) : answer.failure;

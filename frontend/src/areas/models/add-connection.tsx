@@ -241,7 +241,7 @@ function OptionConnection(props: {
   const [selected, setSelected] = useState<Set<string>>(() => new Set(start.selected));
   const [displayName, setDisplayName] = useState(prepared === null ? option.display_name : prepared.candidate.display_name);
   const [network, setNetwork] = useState<NetworkForm>(freshNetworkForm);
-  useEditsClaim(true, { selected: [...selected], displayName, network });
+  useEditsClaim(true, { selected: [...selected], displayName, network }, { text: 'models_add_heading' });
   const lineage = useMemo(() => freshId('lineage'), []);
   const endpoint = preferredEndpoint(option);
   const configured = new Set((option['model_configuration_ids'] as string[] | undefined) ?? []);
@@ -367,7 +367,7 @@ function CustomConnection({ revisions }: { revisions: RevisionSet | null }) {
   const [models, setModels] = useState<FormModel[]>([]);
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [network, setNetwork] = useState<NetworkForm>(freshNetworkForm);
-  useEditsClaim(true, { name, baseUrl, protocol, authKind, header, modelId, models, selected: [...selected], network });
+  useEditsClaim(true, { name, baseUrl, protocol, authKind, header, modelId, models, selected: [...selected], network }, { text: 'models_add_heading' });
   const lineage = useMemo(() => freshId('lineage'), []);
   const chosen = models.filter((model) => selected.has(model.upstream_model_id));
   const policy = usePolicy(network);

@@ -58,7 +58,7 @@ export function CheckAndSave(props: {
 }) {
   const { name, complete, keyRequired, address, policy, revisions, check } = props;
   const [key, setKey] = useState('');
-  useEditsClaim(true, key);
+  useEditsClaim(true, key, { text: 'work_source_key', name });
   const [clearConfirmed, setClearConfirmed] = useState(false);
   const [keyFailure, setKeyFailure] = useState<CommandFailure | null>(null);
   const [state, setState] = useState<CheckState>({ kind: 'idle' });

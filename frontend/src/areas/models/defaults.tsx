@@ -136,7 +136,7 @@ function ModelDefaults(props: {
   const { snapshot, source, defaults, model, name, reload } = props;
   const [choices, setChoices] = useState<Record<string, DefaultChoice> | null>(null);
   const [saving, setSaving] = useState(false);
-  useEditsClaim(choices !== null, choices);
+  useEditsClaim(choices !== null, choices, { text: 'work_model_defaults', name });
   const defaultsOff = useFeatureOff('model_defaults');
   const entries = Object.entries(model.fields).filter((entry): entry is [string, DefaultField] => entry[1] !== undefined);
   const preferences: Record<string, Json> = {};

@@ -3,6 +3,7 @@
 // says so and waits to be loaded again.
 import { useState } from 'preact/hooks';
 
+import { sendingConfirmed } from '../../client/in-flight';
 import type { CommandFailure } from '../../client/failure';
 import { type SubscriptionProxyPolicy, subscriptionProxyApply, subscriptionProxyStatus } from '../../client/models';
 import { CardHeading, Fact, FailureView, yesNo } from '../../components/common';
@@ -40,7 +41,7 @@ export function SubscriptionProxySection() {
     if (policy === null) return;
     setConfirming(false);
     setRestarting(true);
-    const answer = await subscriptionProxyApply(policy);
+    const answer = await sendingConfirmed(() => subscriptionProxyApply(policy));
     // An answer comes only when the restart did not begin.
     setRestarting(false);
     if (!answer.ok) setFailure(answer.failure);

@@ -190,7 +190,8 @@ export function SaveFlow({ change, names, words, makePreview, removal, askedByPr
             {t(removal?.confirm ?? 'save')}
           </button>
         ) : null}
-        {step.kind === 'saving' ? <span>{t('models_saving')}</span> : null}
+        {/* A change the program asks about is being saved only once the user said yes to its question. */}
+        {step.kind === 'saving' && (!askedByProgram || waiting) ? <span>{t('models_saving')}</span> : null}
         {step.kind !== 'saved' && step.kind !== 'saving' ? (
           <button type="button" data-action="cancel-save" data-autofocus={removal ? true : undefined} onClick={onCancel}>
             {t('cancel')}

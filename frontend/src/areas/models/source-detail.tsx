@@ -252,7 +252,7 @@ function KeysSection(props: {
   const [keyFailure, setKeyFailure] = useState<CommandFailure | null>(null);
   const [edits, setEdits] = useState<KeyEdit[] | null>(null);
   const removal = edits === null ? undefined : keyRemoval(edits, sourceResourceNames(source, masks.state.kind === 'ready' ? masks.state.value.keys : []));
-  useEditsClaim(adding, key);
+  useEditsClaim(adding, key, { text: 'work_source_keys', name: source.display_name });
   const input = useRef<{ candidate_ref: string; candidate_revision: unknown } | null>(null);
   const saved = useRef(false);
   const release = () => {
@@ -389,7 +389,7 @@ function NetworkSection({ source }: { source: ComputeSource }) {
   const network = useRead(() => nativeSourceNetwork(source.source_id), [source.source_id]);
   const [form, setForm] = useState<NetworkForm | null>(null);
   const [previewing, setPreviewing] = useState(false);
-  useEditsClaim(form !== null, form);
+  useEditsClaim(form !== null, form, { text: 'work_source_network', name: source.display_name });
   const view = network.state.kind === 'ready' ? network.state.value : null;
   const checked = form === null ? null : networkPolicyOf(form);
   return (

@@ -123,7 +123,7 @@ export function BudgetsSection({
   const [name, setName] = useState('');
   const [form, setForm] = useState<BudgetForm>(freshBudget);
   const [edit, setEdit] = useState<KeyBudgetEdit | null>(null);
-  useEditsClaim(editing, { keyId, assignment, sharedId, name, form });
+  useEditsClaim(editing, { keyId, assignment, sharedId, name, form }, { text: 'work_source_budgets', name: source.display_name });
   const budgetsOff = useFeatureOff('key_budgets');
   // Further pages, read on request from the cursor the last page gave; a fresh first page drops them.
   const [more, setMore] = useState<{ views: BudgetView[]; cursor: string | null; failure: CommandFailure | null } | null>(null);
@@ -393,7 +393,11 @@ function ModelPrice({ model }: { model: ManagedModel }) {
   );
   const [step, setStep] = useState<PriceStep>({ kind: 'idle' });
   const pricesOff = useFeatureOff('prices');
-  useEditsClaim(step.kind === 'editing' || step.kind === 'confirming', step.kind === 'editing' ? step.rates : step.kind === 'confirming' ? (step.typed ?? step.action) : null);
+  useEditsClaim(
+    step.kind === 'editing' || step.kind === 'confirming',
+    step.kind === 'editing' ? step.rates : step.kind === 'confirming' ? (step.typed ?? step.action) : null,
+    { text: 'work_model_prices', name: model.display_name },
+  );
   const item: PriceItem | undefined = price.state.kind === 'ready' ? price.state.value.result.items[0] : undefined;
   const shown = price.state.kind === 'ready' ? ((price.state.value.display_rates as (string | null)[][] | null)?.[0] ?? []) : [];
   const editContext = item?.edit_context ?? null;

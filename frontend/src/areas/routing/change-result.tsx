@@ -7,6 +7,7 @@ import { sendingConfirmed } from '../../client/in-flight';
 import type { MutationOutcome } from '../../client/operations';
 import { BudgetConflict, type TrackedChange, trackOperation } from '../../components/operation-tracker';
 import { FailureView } from '../../components/common';
+import { useOneAtATime } from '../../components/one-at-a-time';
 import { t } from '../../texts';
 import { type FormField, type OutcomeResult, budgetConflict, failureField, outcomeResult } from './routing-rules';
 
@@ -19,8 +20,12 @@ export interface ChangeState {
 
 export function usePlanChange() {
   const [state, setState] = useState<ChangeState>({ busy: false, result: null, failure: null, field: null });
-  // `change` names what the change does, for the shell's change tracker.
-  const run = async (send: () => Promise<Result<MutationOutcome>>, field: FormField, change: TrackedChange, after?: (result: OutcomeResult) => void) => {
+  const once = useOneAtATime();
+  // `change` names what the change does, for the shell's change tracker. A change asked for while one is
+  // under way is not sent.
+  const run = (send: () => Promise<Result<MutationOutcome>>, field: FormField, change: TrackedChange, after?: (result: OutcomeResult) => void) =>
+    once(() => sendChange(send, field, change, after));
+  const sendChange = async (send: () => Promise<Result<MutationOutcome>>, field: FormField, change: TrackedChange, after?: (result: OutcomeResult) => void) => {
     setState({ busy: true, result: null, failure: null, field: null });
     // Sent at the user's word: while it waits for its answer it is no unsaved work, and the page says it waits.
     const answer = await sendingConfirmed(send);

@@ -5,6 +5,7 @@ import { useState } from 'preact/hooks';
 import { numberText } from '../../client/json';
 import { agentModelAssociations, previewRename, previewRestoreName, refreshRouteReferences } from '../../client/routing';
 import { CardHeading, FailureView } from '../../components/common';
+import { ChangeText } from '../../components/operation-tracker';
 import { useCommandView } from '../../components/use-command';
 import { agentName } from '../../names';
 import { navigate } from '../../router';
@@ -13,6 +14,35 @@ import { currentLanguage, t } from '../../texts';
 import { type DesktopSnapshot, PlanAlias, type SnapshotState } from '../service';
 import { ChangeResult, usePlanChange } from './change-result';
 import { type CatalogEntry, catalogEntries, selectionPlans } from './routing-rules';
+
+// A new plan just published from its editor, which closes on the list: the plans the list held before, so
+// that the list can tell the new one by its name once the catalogue has it.
+export interface PublishedPlan {
+  name: string;
+  before: readonly string[];
+}
+
+let publishedPlan: PublishedPlan | null = null;
+
+export function notePublishedPlan(published: PublishedPlan): void {
+  publishedPlan = published;
+}
+
+function takePublishedPlan(): PublishedPlan | null {
+  const published = publishedPlan;
+  publishedPlan = null;
+  return published;
+}
+
+// The list's line for the plan just published: under way until the catalogue lists it, then published.
+function PublishedLine({ published, entries }: { published: PublishedPlan; entries: CatalogEntry[] }) {
+  const listed = entries.some((entry) => entry.kind === 'plan' && entry.name === published.name && !published.before.includes(entry.id));
+  return (
+    <p id="plan-published" class="notice" role="status" data-published={listed ? 'done' : 'pending'}>
+      <ChangeText change={{ text: listed ? 'routing_plan_published' : 'routing_plan_publishing', name: published.name }} />
+    </p>
+  );
+}
 
 // A published plan's state in words; a state this page does not know reads as published.
 function planStateText(status: string | null) {
@@ -156,6 +186,7 @@ export function PlanCatalog({ snapshot }: { snapshot: SnapshotState }) {
   const value: DesktopSnapshot | null = view.status === 'ready' ? view.value : null;
   const entries = value ? catalogEntries(value.catalog) : [];
   const previous = new Map((value?.restore_names ?? []).map((entry) => [entry.plan_id, entry.previous_name]));
+  const [published] = useState(takePublishedPlan);
   return (
     <>
       <section id="plan-catalog" class="card">
@@ -164,6 +195,7 @@ export function PlanCatalog({ snapshot }: { snapshot: SnapshotState }) {
             {t('routing_new_plan')}
           </button>
         </CardHeading>
+        {published !== null ? <PublishedLine published={published} entries={entries} /> : null}
         {view.status === 'loading' ? <p>{t('loading')}</p> : null}
         {view.status === 'failed' ? <FailureView failure={view.failure} /> : null}
         {value?.catalog_error ? (

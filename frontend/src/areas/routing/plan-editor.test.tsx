@@ -5,6 +5,8 @@ import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
 import { type ScriptedBridge, answered, installScriptedBridge } from '../../components/scripted-bridge';
 import type { SnapshotState } from '../service';
+import { ConfirmationDialog } from '../../components/confirmation-dialog';
+import { sentChangeUnderWay } from '../../client/in-flight';
 import { PlanEditor } from './plan-editor';
 import { defaultEditorState, optionsDelay } from './routing-rules';
 import { currentLeaveQuestion, answerLeaveQuestion, hasUnsavedWork, resetUnsavedWorkForTesting } from '../../unsaved-work';
@@ -240,4 +242,55 @@ test.each<[string | undefined, string[]]>([
   const catalog = { plans: [plan], drafts: [{ draft_id: 'draft-main', revision: 1, plan_id: 'plan-main', editor: defaultEditorState('Main') }] };
   await act(() => render(<PlanEditor target={{ kind: 'plan', id: 'plan-main' }} snapshot={catalogSnapshot(catalog)} />, editorHost));
   expect(['#editor-enable', '#editor-disable'].filter((selector) => editorHost.querySelector(selector) !== null)).toEqual(offered);
+});
+
+// Deleting a plan is asked once: the program's own question, in the page's words that name the plan, with
+// a red button; the page asks nothing before it, and says nothing of a save while that question is open.
+test('deleting a plan is asked once, by the program, naming the plan, in red', async () => {
+  const request = {
+    schema: 'norvane.web-confirmation/v1',
+    confirmation_id: 'confirmation/' + '0b'.repeat(32),
+    title: 'Norvane · Confirm change',
+    message: 'This will delete this route.',
+    confirm_label: 'Confirm',
+    cancel_label: 'Cancel',
+  };
+  let asking = false;
+  let answer: (value: unknown) => void = () => undefined;
+  editorRoad = installScriptedBridge((command) => {
+    if (command === 'plan_editor_options') return answered({ candidates: editorCandidates });
+    if (command === 'web_confirmation_snapshot') return answered(asking ? request : null);
+    if (command === 'resolve_web_confirmation') {
+      asking = false;
+      answer({ state: 'submitted', operation: null });
+      return answered(null);
+    }
+    asking = true;
+    return new Promise((resolve) => (answer = (value) => resolve(answered(value))));
+  });
+  const dialogHost = document.createElement('div');
+  document.body.append(dialogHost);
+  await act(() => render(<ConfirmationDialog />, dialogHost));
+  await act(() => render(<PlanEditor target={{ kind: 'plan', id: 'plan-main' }} snapshot={catalogSnapshot({ plans: [headPlan], drafts: [] })} />, editorHost));
+  await settle();
+  expect(editorHost.querySelector('#editor-delete')?.className).toBe('danger');
+  await pressIn('#editor-delete');
+  // No step of the page's own: the command went at once.
+  expect(editorHost.querySelector('#editor-delete-confirm')).toBeNull();
+  expect(editorRoad.calls.filter((entry) => entry.command === 'preview_plan_editor')).toHaveLength(1);
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(800);
+  });
+  expect(dialogHost.querySelector('#confirmation-message')?.textContent).toBe(
+    'Delete the plan Main? Agents that use it stop working until they get another model.',
+  );
+  expect(dialogHost.querySelector('#confirmation-message [data-supplied]')?.textContent).toBe('Main');
+  expect(dialogHost.querySelector('#confirmation-confirm')?.className).toBe('danger');
+  expect(dialogHost.querySelector('#confirmation-confirm')?.textContent).toBe('Delete plan');
+  expect(sentChangeUnderWay()).toBe(false);
+  await act(() => dialogHost.querySelector<HTMLButtonElement>('#confirmation-confirm')?.click());
+  await settle();
+  expect(editorRoad.calls.filter((entry) => entry.command === 'preview_plan_editor')).toHaveLength(1);
+  render(null, dialogHost);
+  dialogHost.remove();
 });

@@ -12,6 +12,7 @@ import {
   previewPlanEditor,
 } from '../../client/routing';
 import { CardHeading, FailureView, ReasonText } from '../../components/common';
+import { askingAbout } from '../../confirmations';
 import { PageConfirm } from '../../components/page-confirm';
 import { navigate } from '../../router';
 import { type TextKey, currentLanguage, t, tValue } from '../../texts';
@@ -20,6 +21,7 @@ import type { SnapshotState } from '../service';
 import { FreeSuggestionsView, RatingsView } from './rating-views';
 import { CapabilityPreview } from './capability-preview';
 import { ChangeResult, usePlanChange } from './change-result';
+import { notePublishedPlan } from './plan-catalog';
 import { BranchEditor } from './branch-editor';
 import { branchRoutingOf, editorBranchProblems, withBranchMode } from './branch-rules';
 import { CandidatePicker, JudgmentFields, TextField } from './editor-fields';
@@ -155,6 +157,9 @@ const workerProtocols = ['responses', 'messages', 'chat_completions'] as const;
 
 const confirmedActions = ['discard_draft', 'disable', 'delete'] as const;
 
+// The actions the program asks about itself, in the page's words that name the plan: asked once, there.
+const programAsked: readonly EditorAction[] = ['discard_draft', 'delete'];
+
 // What each action of the editor does, as the change tracker names it.
 const editorChanges = {
   publish: 'tracker_plan_publish',
@@ -186,7 +191,11 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
   );
   // The form as last opened or saved: while the form differs from it, leaving the editor asks first.
   const [saved, setSaved] = useState<PlanEditorState | null>(state);
-  const releaseUnsavedClaim = useUnsavedClaim(state !== null && saved !== null && !sameForm(state, saved));
+  const releaseUnsavedClaim = useUnsavedClaim(
+    state !== null && saved !== null && !sameForm(state, saved),
+    '',
+    target.kind === 'new' ? { text: 'work_new_plan' } : { text: 'work_plan', name: state?.display_name || entry?.name || '' },
+  );
   // Set once the user asked to publish: from then on the rules of a published plan are told as well.
   const [publishAsked, setPublishAsked] = useState(false);
   const [blocked, setBlocked] = useState(false);
@@ -248,24 +257,38 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
     }
     setBlocked(false);
     const sent = state;
+    const preview = () =>
+      previewPlanEditor({
+        action,
+        plan_id: planId,
+        draft_id: draftId,
+        expected_head_revision: headRevision,
+        expected_draft_revision: draftRevision,
+        editor: state,
+        language: currentLanguage(),
+      });
+    const question = programAsked.includes(action)
+      ? {
+          question: t(`routing_confirm_${action as 'discard_draft' | 'delete'}`),
+          // The plan as the list names it: the one the change removes from, whatever the form now says.
+          name: entry?.name || state.display_name,
+          confirm: t(`routing_confirm_label_${action as 'discard_draft' | 'delete'}`),
+          destructive: true,
+        }
+      : null;
     void change.run(
-      () =>
-        previewPlanEditor({
-          action,
-          plan_id: planId,
-          draft_id: draftId,
-          expected_head_revision: headRevision,
-          expected_draft_revision: draftRevision,
-          editor: state,
-          language: currentLanguage(),
-        }),
+      () => (question === null ? preview() : askingAbout(question, preview)),
       'editor',
       { text: editorChanges[action], name: state.display_name || entry?.name || '' },
       (result) => {
         // What was sent is what the daemon keeps now; a deleted plan or draft leaves nothing to lose.
         if (result === 'tracking') setSaved(sent);
         snapshot.reload();
-        if (action === 'delete' || action === 'discard_draft') {
+        // A new plan, once published, is a plan of the list: its editor closes there, and the list says
+        // so. Left open, a second Publish would make a second plan.
+        const created = action === 'publish' && planId === null && result === 'tracking';
+        if (created) notePublishedPlan({ name: sent.display_name, before: entries.filter((each) => each.kind === 'plan').map((each) => each.id) });
+        if (action === 'delete' || action === 'discard_draft' || created) {
           releaseUnsavedClaim();
           navigate('/routing');
         }
@@ -380,7 +403,12 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
             action === 'discard_draft'
               ? entry?.draftId != null || target.kind === 'draft'
               : planId !== null && (action !== 'disable' || lifecycle.includes('disable')))
-          .map((action) => (
+          .map((action) =>
+            programAsked.includes(action) ? (
+              <button key={action} id={`editor-${action.replace('_', '-')}`} type="button" class="danger" disabled={change.state.busy} onClick={() => act(action)}>
+                {t(`routing_action_${action}`)}
+              </button>
+            ) : (
             <PageConfirm
               key={action}
               id={`editor-${action.replace('_', '-')}`}
@@ -391,7 +419,8 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
               disabled={change.state.busy}
               confirm={() => act(action)}
             />
-          ))}
+            ),
+          )}
       </div>
       {blocked && empty.length > 0 ? (
         <p class="failure" id="editor-empty-lists">

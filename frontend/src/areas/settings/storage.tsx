@@ -22,7 +22,7 @@ export function StorageSection() {
   const text = typed ?? (status?.max_active_bytes != null ? bytesToGigabytes(status.max_active_bytes) : '');
   const bytes = noLimit ? null : gigabytesToBytes(text);
   const valid = noLimit || bytes !== null;
-  useUnsavedClaim(status !== null && (typed !== null || unlimited !== null) && (noLimit ? null : text) !== (status.max_active_bytes === null ? null : bytesToGigabytes(status.max_active_bytes)));
+  useUnsavedClaim(status !== null && (typed !== null || unlimited !== null) && (noLimit ? null : text) !== (status.max_active_bytes === null ? null : bytesToGigabytes(status.max_active_bytes)), '', { text: 'settings_storage_heading' });
 
   const save = async () => {
     if (!valid) return;

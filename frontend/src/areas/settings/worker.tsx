@@ -18,7 +18,7 @@ export function WorkerSection() {
   const current = view.status === 'ready' ? view.value : null;
   const text = typed ?? (current ? String(current.max_concurrent) : '');
   const limit = workerLimit(text);
-  useUnsavedClaim(current !== null && typed !== null && limit !== current.max_concurrent);
+  useUnsavedClaim(current !== null && typed !== null && limit !== current.max_concurrent, '', { text: 'settings_worker_limit' });
 
   const save = async () => {
     if (limit === null) return;

@@ -4,6 +4,7 @@ import { useState } from 'preact/hooks';
 import { type AgentOutcome, type AgentSettingsSpec, previewAgentSettings } from '../../../client/agents';
 import { sendingConfirmed } from '../../../client/in-flight';
 import type { TrackedChange } from '../../../components/operation-tracker';
+import { useSentChangeWaiting } from '../../../components/use-service-outage';
 import { currentLanguage, t } from '../../../texts';
 import { ChangeFailure, OutcomeView } from '../outcome';
 
@@ -45,13 +46,15 @@ export function useChange(reload: () => void): Change {
 // push the next part's controls down under the pointer.
 export function SentLine({ change, tracked, part }: { change: Change; tracked: TrackedChange; part: Part }) {
   const { sent } = change;
+  // While the program still asks its question, nothing is sent yet.
+  const confirmed = useSentChangeWaiting();
   return (
     <div class="sent-line">
       {sent.status === 'idle' || sent.part !== part ? null : sent.status === 'done' ? (
         <OutcomeView outcome={sent.outcome} change={tracked} />
       ) : sent.status === 'failed' ? (
         <ChangeFailure failure={sent.failure} change={tracked} />
-      ) : (
+      ) : !confirmed ? null : (
         <p class="muted" data-sent="busy">
           {t('tracker_sent_saving')}
         </p>

@@ -8,6 +8,7 @@ import {
   saveClassifierOpenapi,
   testClassifierDecision,
 } from '../../../client/models-catalog';
+import { sendingConfirmed } from '../../../client/in-flight';
 import { CardHeading, FailureView } from '../../../components/common';
 import { t, tValue } from '../../../texts';
 import { useEditsClaim } from '../../../unsaved-work';
@@ -22,12 +23,12 @@ export function ClassifierSection() {
   const [localTest, setLocalTest] = useState<string | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
   const [busy, setBusy] = useState(false);
-  const secretSaved = useEditsClaim(true, { secretId, secret });
+  const secretSaved = useEditsClaim(true, { secretId, secret }, { text: 'catalog_classifier_heading' });
 
   const saveSecret = async () => {
     if (secretId.trim() === '' || secret === '') return;
     setBusy(true);
-    const answer = await saveClassifierHeaderSecret({ secret_id: secretId.trim(), secret });
+    const answer = await sendingConfirmed(() => saveClassifierHeaderSecret({ secret_id: secretId.trim(), secret }));
     setBusy(false);
     setFailure(answer.ok ? null : answer.failure);
     setSaved(answer.ok ? answer.value : null);

@@ -49,10 +49,12 @@ export function DecisionsPage(_props: AreaProps) {
     };
   }, []);
 
-  const load = async (which: Version) => {
+  // A list read again after a change of its own stays shown meanwhile (`inPlace`), so that the service
+  // changed keeps its line saying how the change went.
+  const load = async (which: Version, inPlace = false) => {
     latest.current += 1;
     const mine = latest.current;
-    setListed({ version: which, services: { status: 'loading' } });
+    if (!inPlace) setListed({ version: which, services: { status: 'loading' } });
     const answer = await listServices(which);
     if (mine !== latest.current) return;
     setListed({
@@ -103,7 +105,7 @@ export function DecisionsPage(_props: AreaProps) {
                 version={version}
                 listed={listed}
                 modelNames={modelNames}
-                changed={() => void load(version)}
+                changed={() => void load(version, true)}
                 deleted={(name, state) => setDeleted({ name, state })}
               />
             ))}

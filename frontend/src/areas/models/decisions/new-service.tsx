@@ -2,6 +2,7 @@
 // service), or a custom endpoint without authentication.
 import { useEffect, useState } from 'preact/hooks';
 
+import { sendingConfirmed } from '../../../client/in-flight';
 import type { Json } from '../../../client/json';
 import {
   type ApplyResult,
@@ -11,6 +12,7 @@ import {
   saveDecisionServiceV3,
 } from '../../../client/models-catalog';
 import { CardHeading, FailureView } from '../../../components/common';
+import { useOneAtATime } from '../../../components/one-at-a-time';
 import { t } from '../../../texts';
 import { useEditsClaim } from '../../../unsaved-work';
 import { serviceIdValid, tokenLimit } from '../catalog-rules';
@@ -28,7 +30,7 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
   const [saved, setSaved] = useState<ApplyResult | null>(null);
   const [busy, setBusy] = useState(false);
   const { endpoint, model, wire } = connection;
-  const newServiceSaved = useEditsClaim(open, { id, name, endpoint, model, wire, timeout });
+  const newServiceSaved = useEditsClaim(open, { id, name, endpoint, model, wire, timeout }, { text: 'catalog_new_service_heading' });
 
   useEffect(() => {
     if (source === null) return;
@@ -43,6 +45,7 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
   }, [source]);
 
   const native = source !== null && source.state === 'ready' ? source : null;
+  const once = useOneAtATime();
   const create = async () => {
     const timeoutMs = tokenLimit(timeout);
     const complete = name.trim() !== '' && endpoint.trim() !== '' && (native === null || model.trim() !== '');
@@ -78,7 +81,7 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
       }
       context = { policy: { ...policy }, resolved: resolved.value };
     }
-    const answer = await saveDecisionServiceV3({
+    const answer = await sendingConfirmed(() => saveDecisionServiceV3({
       change: {
         id,
         expected_revision: 0,
@@ -94,12 +97,17 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
           native !== null && native.revision !== null ? [{ source_id: native.source_id, revision: native.revision }] : [],
       },
       secret: null,
-    });
+    }));
     setBusy(false);
     setFailure(answer.ok ? null : answer.failure);
     setSaved(answer.ok ? answer.value : null);
     if (!answer.ok) return;
     newServiceSaved();
+    // The service is one of the list now: the form closes and starts afresh, so that a second Save makes
+    // no second service.
+    setOpen(false);
+    setId('');
+    setName('');
     created();
   };
 
@@ -119,7 +127,7 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
           class="editor"
           onSubmit={(event) => {
             event.preventDefault();
-            void create();
+            void once(create);
           }}
         >
           {native !== null ? (

@@ -30,7 +30,7 @@ export function ServiceEditor(props: {
   const [plainAccepted, setPlainAccepted] = useState(false);
   const [invalid, setInvalid] = useState(false);
   const [secretInvalid, setSecretInvalid] = useState(false);
-  useEditsClaim(true, { name, endpoint, model, timeout, secret });
+  useEditsClaim(true, { name, endpoint, model, timeout, secret }, { text: 'work_decision_service', name: text(service['name']) });
 
   const warnPlain = secret !== '' && keyTravelsInClear(endpoint);
   const send = () => {

@@ -2,6 +2,7 @@
 // its editor and its deletion.
 import { useState } from 'preact/hooks';
 
+import { sendingConfirmed } from '../../../client/in-flight';
 import { type Json, numberText } from '../../../client/json';
 import {
   type ApplyResult,
@@ -16,6 +17,7 @@ import { CodeText, Fact, FailureView } from '../../../components/common';
 import { DetailsFold } from '../../../components/details-fold';
 import { ChangeText } from '../../../components/operation-tracker';
 import { PageConfirm } from '../../../components/page-confirm';
+import { useSentChangeWaiting } from '../../../components/use-service-outage';
 import { t, tValue } from '../../../texts';
 import { serviceVersion, testStillApplies } from '../catalog-rules';
 import { ValueText } from '../value-text';
@@ -48,6 +50,9 @@ export function ServiceEntry(props: {
   const [saved, setSaved] = useState<ApplyResult | null>(null);
   const [editing, setEditing] = useState(false);
   const [busy, setBusy] = useState(false);
+  // A save under way, said once the user has confirmed it in the program's question.
+  const [saving, setSaving] = useState(false);
+  const confirmed = useSentChangeWaiting();
   const id = text(service['id']);
   // The form of the record itself, whichever version's list showed it.
   const form = serviceVersion(service);
@@ -86,8 +91,12 @@ export function ServiceEntry(props: {
 
   const save = async (change: ServiceChange, secret: string | null) => {
     setBusy(true);
-    const answer = await saveFor(form)({ change, secret });
+    setSaving(true);
+    setSaved(null);
+    // Sent at the user's word (the program may ask first, and then it is sent by the answer).
+    const answer = await sendingConfirmed(() => saveFor(form)({ change, secret }));
     setBusy(false);
+    setSaving(false);
     setFailure(answer.ok ? null : answer.failure);
     setSaved(answer.ok ? answer.value : null);
     if (answer.ok) {
@@ -113,6 +122,9 @@ export function ServiceEntry(props: {
       <strong data-supplied>{text(service['name'])}</strong>
       <dl>
         <Fact term={t('catalog_service_revision')}>{numberText(service['revision'])}</Fact>
+        {connection['timeout_ms'] !== undefined && connection['timeout_ms'] !== null ? (
+          <Fact term={t('catalog_service_timeout_shown')}>{t('catalog_test_duration', { millis: numberText(connection['timeout_ms']) })}</Fact>
+        ) : null}
         <Fact term={t('catalog_service_connection')}>
           {text(connection['kind']) === 'kestrion' ? (
             <ChangeText change={{ text: 'catalog_connection_kind_kestrion', name: 'Kestrion' }} />
@@ -184,7 +196,13 @@ export function ServiceEntry(props: {
           ) : null}
         </p>
       ) : null}
-      <SavedNote result={saved} />
+      {saving && confirmed ? (
+        <p class="saving" data-saving role="status">
+          {t('models_saving')}
+        </p>
+      ) : (
+        <SavedNote result={saved} />
+      )}
       {failure !== null ? <FailureView failure={failure} change /> : null}
       <div class="actions">
         {view !== null ? (
