@@ -27,6 +27,7 @@ import {
   type Facet,
   type NativeModelMode,
   agentKind,
+  collaborationIsOff,
   keepSpec,
   nativeModelMode,
   planSelection,
@@ -186,7 +187,12 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
   const planIds = plans.map((entry) => entry.agent_plan_id).filter((id): id is string => typeof id === 'string');
   const chosenPlan = plan ?? current ?? planIds[0] ?? null;
   const chosenMode = mode ?? nativeModelMode(settings?.current_selection);
-  const chosenTrigger = trigger ?? String(settings?.collaboration?.current_selection && (settings.collaboration.current_selection as Record<string, Json>)['trigger_mode'] || 'explicit');
+  // Handed back or never set up, the agent routes no task through Norvane: the form says so until a way
+  // to delegate is chosen, and has nothing to save before.
+  const collaborationOff = collaborationIsOff(settings?.collaboration?.state);
+  const chosenTrigger =
+    trigger ??
+    String((settings?.collaboration?.current_selection as Record<string, Json> | undefined)?.['trigger_mode'] ?? (collaborationOff ? '' : 'explicit'));
   const base = contextId !== null ? keepSpec(contextId, entry.native_target) : null;
   const busy = change.sent.status === 'busy';
   const configured = (): FacetIntent<ModelSelection> | null => {
@@ -246,7 +252,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
           <dd data-fact="collaboration-state">
             <Known prefix="agents_state" value={settings.collaboration?.state ?? ''} />
             {/* Handed back or never set up, the agent keeps its own settings: Norvane routes none of its tasks. */}
-            {settings.collaboration?.state === 'restored' || settings.collaboration?.state === 'not_configured' ? (
+            {collaborationIsOff(settings.collaboration?.state) ? (
               <>
                 {' · '}
                 {t('agents_collaboration_off')}
@@ -346,13 +352,18 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
           <h3>{t('agents_collaboration_heading')}</h3>
           <div class="form-row">
             <select class="agent-trigger" value={chosenTrigger} onChange={(event) => setTrigger((event.currentTarget as HTMLSelectElement).value)}>
+              {chosenTrigger === '' ? (
+                <option value="" disabled>
+                  {t('agents_collaboration_off')}
+                </option>
+              ) : null}
               <option value="explicit">{t('agents_trigger_explicit')}</option>
               <option value="delegate_by_default">{t('agents_trigger_delegate_by_default')}</option>
             </select>
             <button
               type="button"
               class="agent-collaboration-save"
-              disabled={busy}
+              disabled={busy || chosenTrigger === ''}
               onClick={() => void change.send('collaboration', { ...base, collaboration: { intent: 'configure', settings: { trigger_mode: chosenTrigger } } })}
             >
               {t('save')}
@@ -453,7 +464,7 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
           ) : null}
 
           <h3>{t('agents_checks_heading')}</h3>
-          <AgentChecks agentId={entry.agent_id} targets={settings?.live_check_targets} />
+          <AgentChecks agentId={entry.agent_id} targets={settings?.live_check_targets} collaborationOff={collaborationOff} />
           <CodexLaunch agentId={entry.agent_id} contextId={contextId} />
         </>
       ) : null}
