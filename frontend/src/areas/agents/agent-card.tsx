@@ -401,6 +401,8 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
                 {t(settings?.management_skill?.state === 'drift' ? 'agents_skill_reinstall' : 'agents_skill_install')}
               </button>
             )}
+            {/* Installing the skill makes its restore point: the restore and its sentence keep their room
+                before, so that their coming moves nothing below. */}
             {restorePoint('management_skill') !== null ? (
               <button
                 type="button"
@@ -410,13 +412,21 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
               >
                 {t('agents_restore_skill')}
               </button>
-            ) : null}
+            ) : (
+              <button type="button" class="room-kept" aria-hidden="true" tabIndex={-1} disabled>
+                {t('agents_restore_skill')}
+              </button>
+            )}
           </div>
           {restorePoint('management_skill') !== null ? (
             <p class="muted" data-restore-note="skill">
               {t('agents_restore_skill_note')}
             </p>
-          ) : null}
+          ) : (
+            <p class="muted room-kept" aria-hidden="true">
+              {t('agents_restore_skill_note')}
+            </p>
+          )}
           <div class="sent-line"><SentView sent={change.sent} change={tracked} part="skill" /></div>
 
           <h3>{t('agents_token_heading')}</h3>
