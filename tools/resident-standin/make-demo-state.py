@@ -417,6 +417,17 @@ state = {
 }
 
 
+def objects_in(value):
+    """Every object within the value, itself first, at any depth."""
+    if isinstance(value, list):
+        for item in value:
+            yield from objects_in(item)
+    elif isinstance(value, dict):
+        yield value
+        for item in value.values():
+            yield from objects_in(item)
+
+
 def story_problems(state):
     """Where the demo would contradict itself, each in a sentence; none for a consistent story."""
     problems = []
@@ -439,22 +450,15 @@ def story_problems(state):
         if connection["agent_id"] not in agent_ids:
             problems.append(f"the scan finds {connection['agent_id']}, not one of the agents")
 
-    def sources_named(value, where):
-        if isinstance(value, list):
-            for item in value:
-                sources_named(item, where)
-        elif isinstance(value, dict):
-            named = value.get("source_id")
-            if named is not None and value.get("state") != "missing":
-                if named not in source_ids:
-                    problems.append(f"{where} names source {named}, which Sources does not list")
-                elif "display_name" in value and value["display_name"] != source_ids[named]:
-                    problems.append(f"{where} calls source {named} {value['display_name']!r}, Sources {source_ids[named]!r}")
-            for item in value.values():
-                sources_named(item, where)
-
     for name in ("ListDecisionServicesV2", "ListDecisionServicesV3", "ListDecisionConnectionSourcesV1"):
-        sources_named(data[name], name)
+        for value in objects_in(data[name]):
+            named = value.get("source_id")
+            if named is None or value.get("state") == "missing":
+                continue
+            if named not in source_ids:
+                problems.append(f"{name} names source {named}, which Sources does not list")
+            elif "display_name" in value and value["display_name"] != source_ids[named]:
+                problems.append(f"{name} calls source {named} {value['display_name']!r}, Sources {source_ids[named]!r}")
     for name in ("GetModelFeedStatus", "RefreshModelFeed"):
         held = data[name]["held"]
         issued = held["issued_at"]
@@ -569,19 +573,11 @@ def model_problems(state):
     shown_states = {"ready": "ready", "disabled": "disabled", "needs_credential": "missing_credentials"}
     states = {source["source_id"]: shown_states.get(source["state"], "unavailable") for source in sources}
 
-    def decision_states(value, where):
-        if isinstance(value, list):
-            for item in value:
-                decision_states(item, where)
-        elif isinstance(value, dict):
+    for name in ("ListDecisionServicesV2", "ListDecisionServicesV3", "ListDecisionConnectionSourcesV1"):
+        for value in objects_in(data[name]):
             named = value.get("source_id")
             if named in states and "state" in value and value["state"] != states[named]:
-                problems.append(f"{where} calls source {named} {value['state']}, Sources {states[named]}")
-            for item in value.values():
-                decision_states(item, where)
-
-    for name in ("ListDecisionServicesV2", "ListDecisionServicesV3", "ListDecisionConnectionSourcesV1"):
-        decision_states(data[name], name)
+                problems.append(f"{name} calls source {named} {value['state']}, Sources {states[named]}")
     return problems
 
 
