@@ -85,6 +85,19 @@ conversations = [
     ("Tidy the build scripts", "The build scripts repeat themselves.", "One shared script now serves all three."),
 ]
 titles = [title for title, _, _ in conversations]
+# The model each plan routes to (its one candidate's), and the plans each agent's settings route through:
+# Codex and Codex desktop only Main, Claude Code Main and, for its small model, Saver, OpenCode both.
+plan_models = {"plan-main": "alpha-large-2", "plan-saver": "alpha-mini"}
+aliases = {"plan-main": "main", "plan-saver": "saver"}
+agent_plans = {"agent_codex_default": ["plan-main"], "agent_codex_desktop": ["plan-main"],
+               "agent_claude_default": ["plan-main", "plan-saver"], "agent_opencode_default": ["plan-main", "plan-saver"]}
+
+
+def session_plan(agent_id, index):
+    plans = agent_plans[agent_id]
+    return plans[(index // len(agents_seen)) % len(plans)]
+
+
 day = 86_400_000
 now = 1_765_900_000_000
 sessions = []
@@ -96,8 +109,8 @@ for index in range(40):
         "session_id": f"sess-{index + 1:03d}",
         "title": titles[index % len(titles)],
         "agent_id": agents_seen[index % len(agents_seen)],
-        "plan_id": "plan-main" if index % 3 else "plan-saver",
-        "native_model": "atlas-7" if index % 2 else "brook-2",
+        "plan_id": session_plan(agents_seen[index % len(agents_seen)], index),
+        "native_model": plan_models[session_plan(agents_seen[index % len(agents_seen)], index)],
         "started_at_ms": started,
         "last_activity_ms": started + 600_000,
         "request_count": 3 + index % 7,
@@ -109,15 +122,29 @@ for index in range(40):
 
 # The sources, from the listing's reply file with the test values a user would never meet made plain.
 compute = fixture("ListComputeV3")
+office_model = {
+    "model_ref": "model/office-coder", "binding_id": "binding-9", "revision": 1, "upstream_model_id": "office-coder",
+    "display_name": "Office Coder", "membership": "user_declared",
+    "capabilities": {name: {"value": value, "basis": "user_declared"} for name, value in
+                     (("tool", True), ("vision", False), ("streaming", True), ("context_tokens", 64000),
+                      ("max_output_tokens", 8000))} | {"native_reasoning": {"basis": "unknown"}},
+    "presentation": {"billing_class": "paid", "availability": "available", "evaluated_at_ms": now},
+}
 for source in compute["sources"]:
     if source["source_id"] == "src-local":
-        # A turned-off source can be turned on again, renamed or deleted.
-        source.update(revision=3, display_name="Office gateway", actions=["enable", "rename", "delete"])
+        # A turned-off source can be turned on again, renamed or deleted; turned on, its one model and key
+        # serve.
+        source.update(revision=3, display_name="Office gateway", actions=["enable", "rename", "delete"],
+                      models=[office_model], ready_model_count=0,
+                      keys=[{"key_id": "key-9", "generation": 0, "fingerprint_hint": "…4d21", "ordinal": 0, "enabled": True,
+                             "model_statuses": [{"binding_id": "binding-9", "availability": "available"}]}])
+key_masks = [fixture("GetComputeKeyMasksV1"),
+             {"source_id": "src-local", "source_revision": 3, "keys": [{"key_id": "key-9", "generation": 0, "masked_key": "ofc-…4d21"}]}]
 
 # The model directory: a few families, so that a search narrows it.
 directory_models = [
     ("atlas-7", "Atlas 7", "atlas-labs", 200_000), ("atlas-7-mini", "Atlas 7 Mini", "atlas-labs", 128_000),
-    ("brook-2", "Brook 2", "brook-ai", 64_000), ("brook-2-code", "Brook 2 Code", "brook-ai", 64_000),
+    ("brook-2", "Brook 2", "brook-ai", 64_000), ("alpha-mini", "Alpha Mini", "alpha", 200_000),
     ("breeze-2", "Breeze 2", "breeze", 32_000), ("orion-1", "Orion 1", "orion-research", 1_000_000),
     ("orion-1-flash", "Orion 1 Flash", "orion-research", 1_000_000), ("alpha-large-2", "Alpha Large", "alpha", 200_000),
 ]
@@ -162,7 +189,6 @@ restore_points = {}
 
 agents = []
 statuses = {}
-summaries = []
 for number, (agent_id, context, surface, version, kind) in enumerate(agent_rows):
     configured = kind is not None
     entry = {"agent_id": agent_id, "version": version,
@@ -190,19 +216,11 @@ for number, (agent_id, context, surface, version, kind) in enumerate(agent_rows)
                                               "selection": {"trigger_mode": "explicit"}, "state": "configured"}
         status["live_check_targets"] = [{"context_id": context, "surface": surface,
                                          "expected_applied_revision": 10 + number,
-                                         "client_model_ids": ["main", "saver"]}]
+                                         "client_model_ids": [aliases[plan] for plan in agent_plans[agent_id]]}]
     else:
         status["collaboration"] = {"schema": "norvane.agent-collaboration-settings-status/v2", "state": "not_configured",
                                    "operation_id": None, "operation_state": None, "restore_point_ref": None}
     statuses[context] = status
-    summaries.append({
-        "context_id": context,
-        "model": {"state": "recorded", "coverage": "complete", "action": "restore", "native_checked": False}
-        if configured else {"state": "absent", "coverage": "complete", "action": None, "native_checked": False},
-        "collaboration": {"state": "recorded", "coverage": "complete", "action": "configure", "native_checked": False}
-        if configured else {"state": "absent", "coverage": "complete", "action": None, "native_checked": False},
-        "management_skill": {"state": "not_ready", "coverage": "not_ready", "action": None, "native_checked": False},
-    })
 
 # The decision services of the fixtures name sources of their own; in the demo they use the demo's sources:
 # the judge on Alpha API, its fallback the turned-off Office gateway. A source a service names that is gone
@@ -266,12 +284,86 @@ network["routes"][0]["destination"] = "api.alpha.example:443"
 # The feed's news of the week before the demo's day.
 availability = json.loads(json.dumps(fixture("GetModelAvailability")).replace("2026-12-10", "2025-12-10"))
 
+# What the plans can route to is what the sources serve: each model of a ready source that is available
+# (or only cooling down) is a candidate; the others are named with the reason they cannot be used now.
+def plan_candidate(source, model):
+    presentation = model["presentation"]
+    protocol = source["target"]["upstream_protocol"]
+    return {"binding_id": model["binding_id"], "model_configuration_id": model["upstream_model_id"],
+            "display_name": model["display_name"],
+            "reasoning": model.get("native_reasoning") or {"kind": "fixed", "profile": "standard"},
+            "billing_class": presentation["billing_class"], "routable": True,
+            "ingress_protocols": [protocol], "native_ingress_protocols": [protocol]}
+
+
+def unavailable_reason(source, model):
+    if source["state"] == "disabled":
+        return "source_not_ready"
+    if model["presentation"]["availability"] == "needs_credentials" or source["state"] != "ready":
+        return "credential_unavailable"
+    return None
+
+
+candidates, unavailable = [], []
+for source in compute["sources"]:
+    for model in source.get("models", []):
+        reason = unavailable_reason(source, model)
+        if reason is None:
+            candidates.append(plan_candidate(source, model))
+        else:
+            unavailable.append({"binding_id": model["binding_id"], "display_name": model["display_name"], "reason": reason})
+no_images = [model["binding_id"] for source in compute["sources"] for model in source.get("models", [])
+             if not model["capabilities"]["vision"]["value"]]
+snapshot_ref = {"version": "2025.12", "digest": "sha256:aa", "scale_version": "1"}
+alpha_rating = {"requested_model": "alpha-large-2", "requested_configuration": {"kind": "profile", "profile": "high"},
+                "matched_model": "alpha-large-2", "matched_configuration": {"kind": "profile", "profile": "high"},
+                "overall": {"state": "reference", "score_tenths": 87, "evidence_ref": "ev-1", "method_revision": "m3"},
+                "coding": {"state": "estimated", "score_tenths": 82, "evidence_ref": "ev-2", "method_revision": "m3"},
+                "tool": {"state": "unknown", "reason": "rating_not_collected"}}
+ratings = {"snapshot_ref": snapshot_ref, "items": [{"query_id": "q1", "rating": alpha_rating}]}
+editor_options = fixture("GetPlanEditorOptions")
+editor_options["authoring"]["editor"]["candidates"] = []
+editor_options["authoring"].update(required_choices=[], candidate_defaults=[])
+editor_options.update(
+    candidates=candidates, unavailable_candidates=unavailable, unavailable_candidate_count=len(unavailable),
+    suggested_alias="alpha-large",
+    free_suggestions={"snapshot_ref": snapshot_ref, "candidates": [],
+                      "unavailable": {candidate["binding_id"]: "not_free" for candidate in candidates}},
+    ratings=ratings, revisions={"target": 4, "dependencies": {"models": 3}})
+editor_options["codex_capabilities"]["limitations"] = [{"kind": "image_input", "binding_ids": no_images}]
+
+# Try a model offers what the editor offers, over the same sources.
+trial = fixture("GetTrialSetupSnapshotV1")
+trial["options"].update({key: editor_options[key] for key in (
+    "candidates", "unavailable_candidates", "unavailable_candidate_count", "suggested_alias")})
+trial["options"]["revisions"] = {"target": 4, "dependencies": {"compute": 5}}
+trial["management"] = {
+    "revisions": {"target": 4, "dependencies": {"plans": 4}},
+    "sources": [{"source_id": source["source_id"], "revision": source["revision"], "display_name": source["display_name"],
+                 "provenance": source["provenance"], "access_kind": source["connection_identity"]["access_kind"],
+                 "state": source["state"],
+                 "models": [{"model_ref": model["model_ref"], "binding_id": model["binding_id"], "revision": model["revision"],
+                             "upstream_model_id": model["upstream_model_id"], "display_name": model["display_name"],
+                             "catalog_configuration_id": model.get("catalog_configuration_id", ""),
+                             "membership": model["membership"], "catalog_admitted": model["membership"] == "catalog",
+                             "availability": model["presentation"]["availability"]}
+                            | ({"reason_code": model["presentation"]["reason_code"]} if "reason_code" in model["presentation"] else {})
+                            for model in source.get("models", [])],
+                 "actions": [action for action in source["actions"] if action in ("edit", "append_models", "add_key")]}
+                for source in compute["sources"]],
+    "retained_api_connections": []}
+
+# A decision service's test passes in the demo; the stand-in tells it of the service tested.
+decision_test = fixture("TestDecisionServiceV3")
+decision_test["check"].update(outcome="passed", failure_code=None, duration_millis=412)
+decision_test.update(failure=None, decision_failure=None)
+
 state = {
     "catalog": {
         "drafts": [],
         "plans": [
-            plan("plan-main", "main", "Main", "Everyday coding", "atlas", "a", 4),
-            plan("plan-saver", "saver", "Saver", "Cheap models first", "breeze", "b", 2),
+            plan("plan-main", "main", "Main", "Everyday coding", "binding-1", "a", 4),
+            plan("plan-saver", "saver", "Saver", "Cheap models first", "binding-2", "b", 2),
         ],
     },
     "plan_routes": {
@@ -287,10 +379,9 @@ state = {
     # The settings the restore points the agents show take back to; a followed change leaves points of its own.
     "restore_points": restore_points,
     "data": {
-        "GetAgentSettingsSummary": {"entries": summaries},
         "ListSessions": {"items": sessions, "next_cursor": None, "total": len(sessions)},
         "GetComputeV3": compute,
-        "GetComputeKeyMasksV1": [fixture("GetComputeKeyMasksV1")],
+        "GetComputeKeyMasksV1": key_masks,
         "ListModelMetadata": directory,
         "WorkerList": fixture("WorkerList"),
         # The programs the task workers were found to have; a choice confirmed becomes the one selected.
@@ -301,6 +392,10 @@ state = {
         "ScanCompute": scan,
         "GetModelAvailability": availability,
         "GetNativeSourceNetworkV1": network,
+        "GetPlanEditorOptions": editor_options,
+        "GetTrialSetupSnapshotV1": trial,
+        "ShowModel.ratings": {"kind": "ratings", "result": ratings},
+        "TestDecisionServiceV3": decision_test,
         "GetComputeKeyBudgets": budgets,
         # Each version's decision services, held so that a save or a delete shows in the next read.
         "ListDecisionServices": fixture("ListDecisionServices"),
@@ -320,6 +415,17 @@ state = {
     "observation_capacity": {"max_active_bytes": None, "active_bytes": len(sessions) * 92_160,
                              "measured_at_ms": now, "state": "ok", "reason": "none"},
 }
+
+
+def objects_in(value):
+    """Every object within the value, itself first, at any depth."""
+    if isinstance(value, list):
+        for item in value:
+            yield from objects_in(item)
+    elif isinstance(value, dict):
+        yield value
+        for item in value.values():
+            yield from objects_in(item)
 
 
 def story_problems(state):
@@ -344,22 +450,15 @@ def story_problems(state):
         if connection["agent_id"] not in agent_ids:
             problems.append(f"the scan finds {connection['agent_id']}, not one of the agents")
 
-    def sources_named(value, where):
-        if isinstance(value, list):
-            for item in value:
-                sources_named(item, where)
-        elif isinstance(value, dict):
-            named = value.get("source_id")
-            if named is not None and value.get("state") != "missing":
-                if named not in source_ids:
-                    problems.append(f"{where} names source {named}, which Sources does not list")
-                elif "display_name" in value and value["display_name"] != source_ids[named]:
-                    problems.append(f"{where} calls source {named} {value['display_name']!r}, Sources {source_ids[named]!r}")
-            for item in value.values():
-                sources_named(item, where)
-
     for name in ("ListDecisionServicesV2", "ListDecisionServicesV3", "ListDecisionConnectionSourcesV1"):
-        sources_named(data[name], name)
+        for value in objects_in(data[name]):
+            named = value.get("source_id")
+            if named is None or value.get("state") == "missing":
+                continue
+            if named not in source_ids:
+                problems.append(f"{name} names source {named}, which Sources does not list")
+            elif "display_name" in value and value["display_name"] != source_ids[named]:
+                problems.append(f"{name} calls source {named} {value['display_name']!r}, Sources {source_ids[named]!r}")
     for name in ("GetModelFeedStatus", "RefreshModelFeed"):
         held = data[name]["held"]
         issued = held["issued_at"]
@@ -398,18 +497,103 @@ def story_problems(state):
     for candidate in data["ListComputeSubscriptions"]["candidates"]:
         if not candidate.get("display_name"):
             problems.append(f"subscription {candidate['candidate']['candidate_ref']} has no name")
+    problems += model_problems(state)
     return problems
 
 
-problems = story_problems(state)
-if problems:
-    sys.exit("the demo contradicts itself:\n  " + "\n  ".join(problems))
+def model_problems(state):
+    """Where the models the plans, Try a model, the sessions and the ratings name are not the sources' own,
+    or a view tells of a source otherwise than Sources does."""
+    problems = []
+    data = state["data"]
+    sources = data["GetComputeV3"]["sources"]
+    models = {model["binding_id"]: (source, model) for source in sources for model in source.get("models", [])}
+    upstream = {model["upstream_model_id"] for _, model in models.values()}
+    # Plans route to models the sources serve.
+    plan_bindings = {}
+    for entry in state["catalog"]["plans"]:
+        bindings = [candidate["binding_id"] for candidate in entry["desired"]["strategy"]["candidates"]]
+        plan_bindings[entry["agent_plan_id"]] = bindings
+        for binding in bindings:
+            if binding not in models:
+                problems.append(f"plan {entry['agent_plan_id']} routes to {binding}, which no source serves")
+    # The editor and Try a model offer each model of the sources once: usable ones of a ready source as
+    # candidates, the others as unavailable, by the sources' names.
+    for name, options in (("the plan editor", data["GetPlanEditorOptions"]), ("Try a model", data["GetTrialSetupSnapshotV1"]["options"])):
+        offered = {}
+        for kind in ("candidates", "unavailable_candidates"):
+            for candidate in options[kind]:
+                offered[candidate["binding_id"]] = kind
+                held = models.get(candidate["binding_id"])
+                if held is None:
+                    problems.append(f"{name} offers {candidate['display_name']!r}, which no source serves")
+                elif held[1]["display_name"] != candidate["display_name"]:
+                    problems.append(f"{name} calls {candidate['binding_id']} {candidate['display_name']!r}, Sources {held[1]['display_name']!r}")
+                elif (kind == "candidates") != (unavailable_reason(*held) is None):
+                    problems.append(f"{name} offers {candidate['display_name']!r} as {kind}, its source is {held[0]['state']}")
+        for binding in models:
+            if binding not in offered:
+                problems.append(f"{name} says nothing of {models[binding][1]['display_name']!r}")
+        if options["unavailable_candidate_count"] != len(options["unavailable_candidates"]):
+            problems.append(f"{name} counts {options['unavailable_candidate_count']} unusable models but lists {len(options['unavailable_candidates'])}")
+        if options["revisions"]["target"] != state["service_status"]["revisions"]["target"]:
+            problems.append(f"{name} is of revision {options['revisions']['target']}, the service of {state['service_status']['revisions']['target']}")
+    management = data["GetTrialSetupSnapshotV1"]["management"]["sources"]
+    if [(source["source_id"], source["display_name"], source["state"], [model["binding_id"] for model in source["models"]]) for source in management] != [
+            (source["source_id"], source["display_name"], source["state"], [model["binding_id"] for model in source.get("models", [])]) for source in sources]:
+        problems.append("Try a model lists other sources than Sources")
+    for limitation in data["GetPlanEditorOptions"]["codex_capabilities"]["limitations"]:
+        for binding in limitation["binding_ids"]:
+            if binding not in models or (limitation["kind"] == "image_input" and models[binding][1]["capabilities"]["vision"]["value"]):
+                problems.append(f"Codex's limit {limitation['kind']} names {binding}, which is not such a model of the sources")
+    # Ratings are of models the sources serve.
+    for name, rated in (("the plan editor's ratings", data["GetPlanEditorOptions"]["ratings"]), ("Quality and trust", data["ShowModel.ratings"]["result"])):
+        for item in rated["items"]:
+            if item["rating"]["requested_model"] not in upstream:
+                problems.append(f"{name} rate {item['rating']['requested_model']}, which no source serves")
+    # Each session ran through a plan its agent routes through, on that plan's model, which the directory names.
+    directory = {record["key"] for record in data["ListModelMetadata"]["records"]}
+    for session in data["ListSessions"]["items"]:
+        status = state["agent_status"][next(agent["context_id"] for agent in state["agents"] if agent["agent_id"] == session["agent_id"])]
+        if session["plan_id"] not in json.dumps(status.get("current_selection")):
+            problems.append(f"{session['session_id']} ran through {session['plan_id']}, which {session['agent_id']} does not route through")
+        plan_upstream = {models[binding][1]["upstream_model_id"] for binding in plan_bindings.get(session["plan_id"], []) if binding in models}
+        if session["native_model"] not in plan_upstream:
+            problems.append(f"{session['session_id']} ran on {session['native_model']}, not a model of {session['plan_id']}")
+        if session["native_model"] not in directory:
+            problems.append(f"{session['session_id']} ran on {session['native_model']}, which the directory does not name")
+    # A live check calls the model names of the plans the agent routes through.
+    aliases_of = {entry["agent_plan_id"]: entry["model_alias"] for entry in state["catalog"]["plans"]}
+    for context, status in state["agent_status"].items():
+        for target in status.get("live_check_targets", []):
+            for alias in target["client_model_ids"]:
+                if not any(aliases_of[plan] == alias and plan in json.dumps(status.get("current_selection")) for plan in aliases_of):
+                    problems.append(f"the live check of {context} calls {alias}, a plan its agent does not route through")
+    # The decision services' lists call each source ready or turned off as Sources does.
+    shown_states = {"ready": "ready", "disabled": "disabled", "needs_credential": "missing_credentials"}
+    states = {source["source_id"]: shown_states.get(source["state"], "unavailable") for source in sources}
 
-text = json.dumps(state, ensure_ascii=False, indent=1) + "\n"
-target = here / "demo-state.json"
-# With --check, only says whether the state kept in the repository is the one written here.
-if "--check" in sys.argv[1:]:
-    if target.read_text(encoding="utf-8") != text:
-        sys.exit("demo-state.json is not what make-demo-state.py writes: run it again")
-else:
-    target.write_text(text, encoding="utf-8")
+    for name in ("ListDecisionServicesV2", "ListDecisionServicesV3", "ListDecisionConnectionSourcesV1"):
+        for value in objects_in(data[name]):
+            named = value.get("source_id")
+            if named in states and "state" in value and value["state"] != states[named]:
+                problems.append(f"{name} calls source {named} {value['state']}, Sources {states[named]}")
+    return problems
+
+
+def main(arguments):
+    problems = story_problems(state)
+    if problems:
+        sys.exit("the demo contradicts itself:\n  " + "\n  ".join(problems))
+    text = json.dumps(state, ensure_ascii=False, indent=1) + "\n"
+    target = here / "demo-state.json"
+    # With --check, only says whether the state kept in the repository is the one written here.
+    if "--check" in arguments:
+        if target.read_text(encoding="utf-8") != text:
+            sys.exit("demo-state.json is not what make-demo-state.py writes: run it again")
+    else:
+        target.write_text(text, encoding="utf-8")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

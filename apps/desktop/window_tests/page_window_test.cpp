@@ -292,7 +292,7 @@ TEST_F(PageWindow, AKilledWebProcessBringsThePageBackWithItsConfirmation) {
 TEST_F(PageWindow, TheDaemonsEndShowsWithoutARefresh) {
   ASSERT_NO_FATAL_FAILURE(open());
   const std::string authority = fact_text("service", "trusted-authority");
-  ASSERT_EQ(wait_for_value(shell(), authority, "\"Yes (Connected)\""), "\"Yes (Connected)\"");
+  ASSERT_EQ(wait_for_value(shell(), authority, "\"Connected\""), "\"Connected\"");
   const auto daemons = window_test::children_named("norvaned");
   ASSERT_EQ(daemons.size(), 1u);
   ::kill(daemons.front(), SIGKILL);

@@ -41,10 +41,13 @@ function RevisionsView({ revisions }: { revisions: Record<string, Json> | null |
   );
 }
 
+// Norvane's trusted link to the service: the state of its connection while Norvane holds it ("Connected"),
+// else that it is not made, with the connection's state beside it where one is known.
 function authorityText(snapshot: DesktopSnapshot) {
-  const trusted = yesNo(snapshot.trusted_authority === true);
-  if (!snapshot.native_connection) return trusted;
-  return t('value_with_note', { value: trusted, note: tValue('connection', snapshot.native_connection) });
+  const connection = snapshot.native_connection ? tValue('connection', snapshot.native_connection) : null;
+  if (snapshot.trusted_authority === true) return connection ?? t('yes');
+  const missing = t('trusted_link_missing');
+  return connection === null ? missing : t('value_with_note', { value: missing, note: connection });
 }
 
 // The operation the service is still working on, in words: what kind of change and, for a plan, its name;

@@ -14,6 +14,27 @@ export function focusGently(element: HTMLElement): void {
   element.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
 }
 
+// Puts focus on the first field of a form once it opens (`open` true, on its first drawing or later once it
+// has loaded), as a form opened by the keyboard is typed into at once; the engine leaves focus on the
+// document's body when the control that opened it is gone from the page. A user already typing in another
+// field keeps it.
+export function useFocusOnOpen(container: RefObject<HTMLElement>, open = true): void {
+  const focused = useRef(false);
+  useEffect(() => {
+    const box = container.current;
+    // Closed, it opens afresh next time.
+    if (!open) focused.current = false;
+    if (!open || focused.current || box === null) return;
+    focused.current = true;
+    const active = document.activeElement;
+    if (active instanceof HTMLElement && active.matches('input, select, textarea') && !box.contains(active)) return;
+    const field = [...box.querySelectorAll<HTMLElement>('input:not([type="hidden"]), select, textarea')].find(
+      (element) => !element.matches(':disabled') && element.closest('[hidden]') === null,
+    );
+    if (field !== undefined) focusGently(field);
+  }, [open]);
+}
+
 // The controls of `container` a Tab can reach, in their order.
 export function focusableIn(container: HTMLElement): HTMLElement[] {
   return [...container.querySelectorAll<HTMLElement>(focusableSelector)].filter(

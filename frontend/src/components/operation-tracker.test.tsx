@@ -9,6 +9,7 @@ import { call } from '../client/call';
 import { sendingConfirmed } from '../client/in-flight';
 import { OperationTracker, sentNoteDelay, trackOperation, trackerDismissDelay, trackerInterval, trackerStep } from './operation-tracker';
 import { type ScriptedBridge, answered, installScriptedBridge, refused } from './scripted-bridge';
+import { messageTables } from '../texts';
 
 const trackerView = (state: string, sequence = 1): OperationView => ({
   operation_id: 'op-1',
@@ -105,7 +106,7 @@ test('names the change by what it changes and keeps the operation id out of sigh
   await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
   await act(() => trackOperation({ text: 'tracker_plan_rename', name: 'Main' }));
   await settle();
-  expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Renaming plan Main');
+  expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Plan Main was renamed');
   expect(trackerHost.querySelector('#tracker-change [data-supplied]')?.textContent).toBe('Main');
   const state = trackerHost.querySelector('#tracker-state');
   expect(state?.textContent).toBe('Done');
@@ -136,6 +137,36 @@ test('a name the page words itself follows the language while the change is show
 
 const shownTracker = () => trackerHost.querySelector('#operation-tracker');
 
+// The heading says the change is under way while it is, and what was done once it went through: never an
+// act under way above "Done".
+test.each<[string, string, string, string]>([
+  ['running', 'en', 'Changing the settings of Codex desktop', 'In progress'],
+  ['succeeded', 'en', 'The settings of Codex desktop were changed', 'Done'],
+  ['running', 'zh', '正在更改 Codex desktop 的设置', '进行中'],
+  ['succeeded', 'zh', '已更改 Codex desktop 的设置', '已完成'],
+])('a change %s in %s is headed %j above %j', async (state, language, heading, stateText) => {
+  document.documentElement.lang = language;
+  try {
+    trackerRoad = installScriptedBridge((command) => (command === 'observe_operation' ? answered(trackerView(state)) : answered(null)));
+    await act(() => render(<OperationTracker reload={() => undefined} />, trackerHost));
+    await act(() => trackOperation({ text: 'tracker_agent_settings', name: 'Codex desktop' }));
+    await settle();
+    expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe(heading);
+    expect(trackerHost.querySelector('#tracker-state')?.textContent).toBe(stateText);
+  } finally {
+    document.documentElement.lang = 'en';
+  }
+});
+
+// Every change the tracker can be told of has its words for once it went through.
+const notChanges = /^tracker_(waiting|sent_|close|ended|state_|budget_)|_done$/;
+test.each(Object.keys(messageTables.en).filter((key) => key.startsWith('tracker_') && !notChanges.test(key)))(
+  '%s has words for a change done',
+  (key) => {
+    for (const language of ['en', 'zh'] as const) expect(messageTables[language]).toHaveProperty(`${key}_done`);
+  },
+);
+
 test.each<[string, string]>([
   ['a change that went through', 'succeeded'],
   ['a change after which nothing is pending', 'none'],
@@ -147,7 +178,7 @@ test.each<[string, string]>([
   await act(() => trackOperation({ text: 'tracker_source_save', name: 'Alpha API' }));
   await settle();
   expect(shownTracker()?.getAttribute('data-outcome')).toBe('done');
-  expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Saving source Alpha API');
+  expect(trackerHost.querySelector('#tracker-change')?.textContent).toBe('Source Alpha API was saved');
   await act(async () => {
     await vi.advanceTimersByTimeAsync(trackerDismissDelay - 100);
   });

@@ -56,6 +56,13 @@ export function ChangeText({ change }: { change: TrackedChange }) {
   );
 }
 
+// The change as told once it went through ("Plan Main was published"), where its words have that form; the
+// heading of a change done then no longer says it is under way.
+export function doneChange(change: TrackedChange): TrackedChange {
+  const done = `${change.text}_done`;
+  return done in messageTables[currentLanguage()] ? { ...change, text: done as TextKey } : change;
+}
+
 export const finalStates: readonly string[] = ['succeeded', 'needs_attention', 'rolled_back'];
 
 // Failures after which the view the page holds no longer matches the daemon's: the user refreshes.
@@ -233,7 +240,7 @@ export function OperationTracker({ reload }: { reload: () => void }) {
     >
       <div class="tracker-heading">
         <p id="tracker-change">
-          <ChangeText change={change} />
+          <ChangeText change={outcome === 'done' ? doneChange(change) : change} />
         </p>
         {busy ? null : (
           <button id="tracker-close" class="close" type="button" aria-label={t('tracker_close')} title={t('tracker_close')} onClick={close}>

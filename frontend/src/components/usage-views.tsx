@@ -141,10 +141,11 @@ export function SessionTitle({ session }: { session: SessionSummary }) {
   return session.title !== null ? <span data-supplied>{session.title}</span> : <span>{sessionName(null, session.started)}</span>;
 }
 
-// Opens a session's page with what the list knew of it, so that its heading names it from the start.
-export function openSession(session: SessionSummary): void {
+// Opens a session's page with what the list knew of it, so that its heading names it from the start. `under`
+// is the page it is opened from ("/sessions", or "/sessions/analysis"), which its page keeps as its tab.
+export function openSession(session: SessionSummary, under = '/sessions'): void {
   carrySession({ id: session.id, title: session.title, when: typeof session.started === 'number' ? session.started : null });
-  navigate(`/sessions/${encodeURIComponent(session.id)}`);
+  navigate(`${under}/${encodeURIComponent(session.id)}`);
 }
 
 export interface SessionSummary {
@@ -221,7 +222,18 @@ function sessionFacts(session: SessionSummary, plans: PlanNames, models: ModelNa
 // Sessions as a table: title (opening the session), agent, plan and model by name, start, requests,
 // model switches and estimated cost. Where the table has no room for its columns (a narrow window), each
 // session is a block: its title, then its facts on a line, the counts with their labels.
-export function SessionTable({ sessions, plans, models = new Map() }: { sessions: readonly SessionSummary[]; plans: PlanNames; models?: ModelNames }) {
+export function SessionTable({
+  sessions,
+  plans,
+  models = new Map(),
+  under = '/sessions',
+}: {
+  sessions: readonly SessionSummary[];
+  plans: PlanNames;
+  models?: ModelNames;
+  // The page the table stands on, under which a session opened from it is shown.
+  under?: string;
+}) {
   return (
     <div class="table-scroll">
       <table class="data-table session-table">
@@ -240,10 +252,10 @@ export function SessionTable({ sessions, plans, models = new Map() }: { sessions
             <tr key={session.id} data-session={session.id}>
               <td class="session-table-title">
                 <a
-                  href={`/sessions/${encodeURIComponent(session.id)}`}
+                  href={`${under}/${encodeURIComponent(session.id)}`}
                   onClick={(event) => {
                     event.preventDefault();
-                    openSession(session);
+                    openSession(session, under);
                   }}
                 >
                   <SessionTitle session={session} />

@@ -4,7 +4,7 @@ import { defineMessages } from './define';
 export const settingsMessages = defineMessages(
   {
     settings_heading: 'Settings',
-    settings_saved: 'Saved',
+    settings_saved: 'Saved.',
     settings_restarting: 'Restarting Norvane…',
 
     settings_updates_heading: 'Updates',
@@ -39,7 +39,7 @@ export const settingsMessages = defineMessages(
     settings_listener_heading: 'Gateway listener',
     settings_listener_address: 'Connect address',
     settings_listener_base_url: 'Base URL for agents',
-    settings_listener_agents: 'Agents using it',
+    settings_listener_agents: 'Agents that can use it',
     settings_listener_ready: 'Ready',
     settings_listener_scope: 'Who can connect',
     settings_listener_local: 'This computer only',
@@ -59,6 +59,7 @@ export const settingsMessages = defineMessages(
     settings_worker_limit: 'Tasks running at once',
     settings_worker_invalid: 'Enter a whole number from 1 to 1000.',
     settings_worker_confirm: 'Let up to {limit} delegated tasks run at once?',
+    settings_worker_confirm_button: 'Allow {limit} at once',
 
     settings_cli_heading: 'Command-line tool',
     settings_cli_state_missing: 'The norvane command is not installed.',
@@ -89,7 +90,7 @@ export const settingsMessages = defineMessages(
   },
   {
     settings_heading: '设置',
-    settings_saved: '已保存',
+    settings_saved: '已保存。',
     settings_restarting: '正在重新启动 Norvane…',
 
     settings_updates_heading: '更新',
@@ -141,6 +142,7 @@ export const settingsMessages = defineMessages(
     settings_worker_limit: '同时运行的任务数',
     settings_worker_invalid: '请输入 1 到 1000 之间的整数。',
     settings_worker_confirm: '允许最多同时运行 {limit} 个委派任务？',
+    settings_worker_confirm_button: '允许同时运行 {limit} 个',
 
     settings_cli_heading: '命令行工具',
     settings_cli_state_missing: '尚未安装命令行工具。',

@@ -138,6 +138,66 @@ TEST_F(DemoFollowing, TheDemosOwnRestorePointsRestore) {
   }
 }
 
+// Home's summary of an agent reads the status its card shows: a collaboration handed back reads as a restore
+// on record there too, and a skill never installed as nothing on record.
+TEST_F(DemoFollowing, HomesSummaryReadsTheAgentsStatus) {
+  const std::string asked = R"({"context_ids":["ctx-codex-cli"]})";
+  EXPECT_EQ(read("GetAgentSettingsSummary", asked, "entries/0/collaboration/action"), "\"configure\"");
+  EXPECT_EQ(read("GetAgentSettingsSummary", asked, "entries/0/management_skill/state"), "\"absent\"");
+  EXPECT_EQ(error_of("ApplyAgentConnectionRestore",
+                     agent_change("ctx-codex-cli", R"("model":{"intent":"keep"},)"
+                                                   R"("collaboration":{"intent":"restore","restore_point_ref":"rp-30"})")),
+            "none");
+  EXPECT_EQ(read("GetAgentSettingsSummary", asked, "entries/0/collaboration/state"), "\"recorded\"");
+  EXPECT_EQ(read("GetAgentSettingsSummary", asked, "entries/0/collaboration/action"), "\"restore\"");
+  EXPECT_EQ(read("GetAgentSettingsSummary", asked, "entries/0/model/action"), "\"configure\"");
+}
+
+// A decision service's test tells of the service tested: the configuration and credential state it lists,
+// and the host its address names, whichever service it is.
+TEST_F(DemoFollowing, ADecisionServicesTestIsOfTheServiceTested) {
+  const std::string services = "ListDecisionServicesV3";
+  for (const auto& [index, host] : {std::pair{"0", "api.alpha.example:443"}, {"1", "judge.example:443"}}) {
+    SCOPED_TRACE(host);
+    const std::string id = read(services, "{}", std::string("services/") + index + "/service/id");
+    const std::string test = R"({"id":)" + id + R"(,"revision":1,"expected_configuration_digest":null})";
+    EXPECT_EQ(read("TestDecisionServiceV3", test, "check/tested_configuration_digest"),
+              read(services, "{}", std::string("services/") + index + "/configuration_digest"));
+    EXPECT_EQ(read("TestDecisionServiceV3", test, "check/tested_credential_state_revision"),
+              read(services, "{}", std::string("services/") + index + "/credential_state_revision"));
+    EXPECT_EQ(read("TestDecisionServiceV3", test, "network/route/destination"), "\"" + std::string(host) + "\"");
+  }
+}
+
+// A source turned on is ready wherever it is told of: among the decision services' sources, and its model
+// among what the plan editor offers. A budget saved for a key is listed with the source's budgets.
+TEST_F(DemoFollowing, ASourceTurnedOnAndABudgetSavedShowEverywhere) {
+  EXPECT_EQ(read("ListDecisionConnectionSourcesV1", "{}", "sources/1/state"), "\"disabled\"");
+  EXPECT_EQ(read("GetPlanEditorOptions", "{}", "unavailable_candidates/1/reason"), "\"source_not_ready\"");
+  const std::string save = R"({"idempotency_key":"k-on","accept_digest":"sha256:)" + std::string(64, 'c') +
+                           R"(","spec":{"desired_state":{"schema":"norvane.compute-management-change/v2",)"
+                           R"("subject":{"kind":"saved_source","source_id":"src-local"},"edit":{"action":"keep"},)"
+                           R"("intent":"save_ready"}}})";
+  EXPECT_EQ(error_of("ApplyComputeSave", save), "none");
+  EXPECT_EQ(read("ListComputeV3", "{}", "sources/2/state"), "\"ready\"");
+  EXPECT_EQ(read("ListDecisionConnectionSourcesV1", "{}", "sources/1/state"), "\"ready\"");
+  EXPECT_EQ(read("GetPlanEditorOptions", "{}", "candidates/2/binding_id"), "\"binding-9\"");
+  EXPECT_EQ(read("GetPlanEditorOptions", "{}", "unavailable_candidate_count"), "1");
+
+  const std::string budget =
+      R"({"idempotency_key":"k-budget","accept_digest":"sha256:)" + std::string(64, 'd') +
+      R"(","spec":{"desired_state":{"schema":"norvane.compute-management-change/v6","change":{)"
+      R"("schema":"norvane.compute-management-change/v2","subject":{"kind":"saved_source","source_id":"src-alpha"},)"
+      R"("edit":{"action":"keep"}},"key_budget_edits":[{"key":{"kind":"saved","key_id":"key-2"},"assignment":)"
+      R"({"intent":"configure","budget_id":null,"expected_revision":0,"display_name":"Night","policy":)"
+      R"({"currency":"USD","amount_micros":2000000,"renewal":null},"initial_remaining_micros":null}}]}}})";
+  EXPECT_EQ(error_of("ApplyComputeSave", budget), "none");
+  const std::string budgets = R"({"source_id":"src-alpha","cursor":null})";
+  EXPECT_EQ(read("GetComputeKeyBudgets", budgets, "bindings/key-2"), "\"budget-demo-3\"");
+  EXPECT_EQ(read("GetComputeKeyBudgets", budgets, "budgets/2/definition/display_name"), "\"Night\"");
+  EXPECT_EQ(read("GetComputeKeyBudgets", budgets, "budgets/0/key_count"), "1");
+}
+
 TEST_F(DemoFollowing, ASourcesKeysTakeTheOrderSaved) {
   EXPECT_EQ(read("ListComputeV3", "{}", "sources/0/keys/0/key_id"), "\"key-1\"");
   EXPECT_EQ(error_of("ApplyComputeSave",

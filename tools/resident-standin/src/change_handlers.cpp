@@ -90,7 +90,7 @@ protocol::MachineEnvelope apply_restore(ProductState& state, const protocol::Loc
 // A source's save, which a followed state refuses when it carries what it cannot follow.
 protocol::MachineEnvelope apply_save(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   if (following(state)) {
-    if (const auto refused = follow::compute_save_refused(request.payload)) {
+    if (const auto refused = follow::compute_save_refused(state, request.payload)) {
       return error_envelope(request.request_id, refused->code, refused->category);
     }
   }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "following_parts.hpp"
 #include "norvane/domain/json/codec.hpp"
@@ -118,14 +120,53 @@ Followed followed_plan_preview(ProductState& state, const protocol::LocalControl
   return succeeded(request, std::move(*preview));
 }
 
+// The bindings a plan's authoring names anywhere: its candidates, lists and branches.
+void bindings_named(const json::Value& value, std::vector<std::string>& found) {
+  if (value.is_array()) {
+    for (const json::Value& item : value.get_array()) bindings_named(item, found);
+  } else if (value.is_object()) {
+    for (const auto& entry : value.get_object()) {
+      if (entry.key() == "binding_id" && entry.value().is_string()) found.emplace_back(entry.value().get_string());
+      else bindings_named(entry.value(), found);
+    }
+  }
+}
+
+// What Codex can use is told of the plan's own models: a limit a model of the options brings stands only
+// for the models the plan routes to, and is gone where the plan has none of them.
+void limit_to_plan_models(json::Object& options, const json::Value& desired) {
+  std::vector<std::string> plan_bindings;
+  bindings_named(desired, plan_bindings);
+  json::Value* capabilities = options.if_contains("codex_capabilities");
+  json::Value* limitations = capabilities != nullptr && capabilities->is_object()
+                                 ? capabilities->get_object().if_contains("limitations")
+                                 : nullptr;
+  if (limitations == nullptr || !limitations->is_array()) return;
+  for (json::Value& limitation : limitations->get_array()) {
+    json::Value* bindings = limitation.is_object() ? limitation.get_object().if_contains("binding_ids") : nullptr;
+    if (bindings == nullptr || !bindings->is_array()) continue;
+    follow::erase_where(bindings->get_array(), [&](const json::Value& binding) {
+      return std::ranges::find(plan_bindings, text(&binding)) == plan_bindings.end();
+    });
+  }
+  follow::erase_where(limitations->get_array(), [](const json::Value& limitation) {
+    const json::Value* bindings = member(limitation, "binding_ids");
+    return bindings != nullptr && bindings->is_array() && bindings->get_array().empty();
+  });
+}
+
 // The editor opens on the plan it was asked for (the plan to author, or the published plan whose form it
 // edits): its published form, name and models.
 Followed followed_editor_options(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   std::string plan_id = text(at(&request.payload, {"authoring", "plan_id"}));
   if (plan_id.empty()) plan_id = text(at(&request.payload, {"published_plan", "plan_id"}));
-  auto options = reply_data_file("GetPlanEditorOptions");
-  if (plan_id.empty() || !options || !options->is_object()) return std::nullopt;
+  if (plan_id.empty()) return std::nullopt;
   std::lock_guard lock(state.mutex);
+  // The options the state gives (the models its sources offer), else the reply file's.
+  std::optional<json::Value> options;
+  if (const json::Value* given = follow::data_of(state, "GetPlanEditorOptions")) options = *given;
+  else options = reply_data_file("GetPlanEditorOptions");
+  if (!options || !options->is_object()) return std::nullopt;
   const json::Value* plan = followed_catalog_plan(state, plan_id);
   const json::Value* desired = plan != nullptr ? member(*plan, "desired") : nullptr;
   json::Value* authoring = options->get_object().if_contains("authoring");
@@ -139,6 +180,7 @@ Followed followed_editor_options(ProductState& state, const protocol::LocalContr
   fields["plan_id"] = plan_id;
   fields["expected_head_revision"] = follow::number(at(plan, {"head", "head_revision"}), 0);
   fields["required_choices"] = json::Array();
+  limit_to_plan_models(options->get_object(), *desired);
   return succeeded(request, std::move(*options));
 }
 
@@ -159,6 +201,7 @@ const std::map<std::string, follow::Read, std::less<>>& followed_reads() {
     for (const auto& [operation, read] : follow::observation_reads()) rows.emplace(operation, read);
     for (const auto& [operation, read] : follow::compute_reads()) rows.emplace(operation, read);
     for (const auto& [operation, read] : follow::login_reads()) rows.emplace(operation, read);
+    for (const auto& [operation, read] : follow::agent_reads()) rows.emplace(operation, read);
     return rows;
   }();
   return table;

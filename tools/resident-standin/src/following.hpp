@@ -22,7 +22,9 @@
 //   "plan_routes": {"<plan id>": stored plan}: the route each plan compiles to. At load, each plan of the
 //     catalogue takes its route's digest as its editable and materialised route digests, so that a rename's
 //     preview (which carries that route) keeps the plan's route. A new plan takes the first plan's route;
-//   "agent_status": {"<context id>": status}: a model, collaboration or management-skill setting applied
+//   "agent_status": {"<context id>": status}: Home's summary of an agent's settings is read from its
+//     status, and a collaboration check of an agent whose collaboration is not set up is refused. A model,
+//     collaboration or management-skill setting applied
 //     becomes that facet's current state; the settings the facet had before its first change since its last
 //     restore are kept under its restore point, in "restore_points" ({"<ref>": {"context_id", "facet",
 //     "selection", "state"}}, which the state may also bring for the points its agents show), and a restore
@@ -34,7 +36,8 @@
 //     and target of a candidate are those its check was asked for. Models or keys added to a saved source are refused;
 //   "data": {"ListDecisionServices", "ListDecisionServicesV2", "ListDecisionServicesV3"}: the decision
 //     services of each version; a save replaces the service in every list that holds it (or adds it to its
-//     own version's list), a delete removes it from every list;
+//     own version's list), a delete removes it from every list; a service's test tells of the service as
+//     listed (the configuration and credential state tested, the host its address names);
 //   "data": {"ListSessions": {"items": [...]}}: every recorded session, newest first; "session_turns":
 //     {"<session id>": [turns]}: what each session's requests said; a deleted session is left out of reads;
 //   "data": {"ListModelMetadata": page}: the whole model directory, which a search filters;
@@ -54,8 +57,12 @@
 //     step naming no held sign-in is refused;
 //   "data": {"ListComputeSubscriptions": list}: the subscription candidates; a check that verified one marks
 //     it checked.
-//   A save that carries model defaults, network settings or key budgets, and a price override, is refused:
-//   the reads that show those answer from their reply files, which no change alters.
+//   "data": {"GetComputeKeyBudgets": page}: the key budgets of the source the page names; a save sets its
+//     keys' budgets (joined, described anew or removed). A save that carries model defaults, network
+//     settings or another source's key budgets, and a price override, is refused: the reads that show those
+//     answer from their reply files, which no change alters;
+//   the decision services' lists and the options of the plan editor and of Try a model tell of a source as
+//     Sources does after a save: its name, revision and state, and its models offered while it is ready.
 //
 // Spawned as the daemon, the stand-in keeps the followed state in its storage root after every change, as
 // the daemon keeps its data there, and starts from it again whenever it is started again from the same

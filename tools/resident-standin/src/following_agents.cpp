@@ -1,4 +1,5 @@
-// Following an agent's model settings and their restore points, and the decision services.
+// Following an agent's model settings and their restore points, Home's summary of them and the checks that
+// depend on them, and the decision services and their tests.
 #include <string>
 
 #include "following.hpp"
@@ -90,7 +91,127 @@ json::Value* service_of(json::Value& entry, bool bare) {
   return entry.is_object() ? entry.get_object().if_contains("service") : nullptr;
 }
 
+// The context of the agent the state lists under `agent_id`; empty when it lists none. Called with the lock
+// held.
+std::string context_of_agent(ProductState& state, std::string_view agent_id) {
+  const json::Value* agents = state.values.if_contains("agents");
+  if (agents == nullptr || !agents->is_array()) return {};
+  for (const json::Value& agent : agents->get_array()) {
+    if (text(member(agent, "agent_id")) == agent_id) return text(member(agent, "context_id"));
+  }
+  return {};
+}
+
+// A facet's summary as Home shows it, from the facet's state in the agent's status: a configure or a restore
+// on record, nothing on record, or the state the status tells.
+json::Value facet_summary(const json::Object* facet) {
+  const std::string state = facet != nullptr ? text(facet->if_contains("state")) : std::string();
+  const auto summary = [](std::string_view kind, std::string_view coverage, json::Value action) {
+    return json::Value(json::Object{{"state", kind}, {"coverage", coverage}, {"action", std::move(action)},
+                                    {"native_checked", false}});
+  };
+  if (state == "configured") return summary("recorded", "complete", "configure");
+  if (state == "restored") return summary("recorded", "complete", "restore");
+  if (state.empty() || state == "not_configured") return summary("absent", "complete", nullptr);
+  if (state == "pending") return summary("pending", "complete", nullptr);
+  if (state == "needs_attention" || state == "drift") return summary("needs_attention", "complete", nullptr);
+  if (state == "unavailable") return summary("unavailable", "unavailable", nullptr);
+  return summary("not_ready", "not_ready", nullptr);
+}
+
+// Home's summary of the asked agents, read from the same statuses the agents' cards show, so that a change
+// made on a card shows on Home too. A context the state holds no status for leaves the summary to the
+// state's data as it was written.
+Followed followed_summary(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  const json::Value* asked = member(request.payload, "context_ids");
+  if (asked == nullptr || !asked->is_array()) return std::nullopt;
+  std::lock_guard lock(state.mutex);
+  json::Array entries;
+  for (const json::Value& id : asked->get_array()) {
+    json::Object* status = agent_status(state, text(&id));
+    if (status == nullptr) return std::nullopt;
+    const auto facet = [&](std::string_view name) -> const json::Object* {
+      if (name == "model") return status;
+      const json::Value* held = status->if_contains(name);
+      return held != nullptr && held->is_object() ? &held->get_object() : nullptr;
+    };
+    entries.push_back(json::Object{{"context_id", id},
+                                   {"model", facet_summary(facet("model"))},
+                                   {"collaboration", facet_summary(facet("collaboration"))},
+                                   {"management_skill", facet_summary(facet("management_skill"))}});
+  }
+  return succeeded(request, json::Object{{"entries", std::move(entries)}});
+}
+
+// A collaboration check of an agent whose task collaboration is not set up (never, or handed back) has
+// nothing to prove: the service asks for it to be set up first. Any other check is the handler's.
+Followed followed_collaboration_check(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  if (!request.protected_grant || text(member(request.payload, "scope")) != "collaboration") return std::nullopt;
+  std::lock_guard lock(state.mutex);
+  json::Object* status = agent_status(state, context_of_agent(state, text(member(request.payload, "agent_id"))));
+  if (status == nullptr) return std::nullopt;
+  const json::Value* collaboration = status->if_contains("collaboration");
+  if (text(at(collaboration, {"state"})) == "configured") return std::nullopt;
+  return error_envelope(request.request_id, protocol::ErrorCode::action_required,
+                        protocol::ErrorCategory::action_required);
+}
+
+// "host:port" of an endpoint address; the scheme's own port where it names none.
+std::string destination_of(std::string_view endpoint) {
+  const auto scheme_end = endpoint.find("://");
+  const bool secure = endpoint.starts_with("https");
+  std::string_view rest = scheme_end == std::string_view::npos ? endpoint : endpoint.substr(scheme_end + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (rest.empty()) return {};
+  if (rest.find(':') != std::string_view::npos) return std::string(rest);
+  return std::string(rest) + (secure ? ":443" : ":80");
+}
+
+// A decision service's test tells of the service tested: the configuration and credential state it lists
+// now, and the host its address names. The outcome is the state's data for the test, else its reply file's.
+template <bool V3>
+Followed followed_decision_test(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
+  const std::string id = text(member(request.payload, "id"));
+  const std::string_view operation = V3 ? "TestDecisionServiceV3" : "TestDecisionServiceV2";
+  std::lock_guard lock(state.mutex);
+  json::Value* listing = data_of(state, V3 ? "ListDecisionServicesV3" : "ListDecisionServicesV2");
+  const json::Value* services = listing != nullptr ? member(*listing, "services") : nullptr;
+  const json::Value* listed = nullptr;
+  if (services != nullptr && services->is_array()) {
+    for (const json::Value& entry : services->get_array()) {
+      if (text(at(&entry, {"service", "id"})) == id) listed = &entry;
+    }
+  }
+  if (listed == nullptr) return std::nullopt;
+  json::Value reply;
+  if (const json::Value* given = data_of(state, operation)) {
+    reply = *given;
+  } else if (auto file = reply_data_file(operation)) {
+    reply = std::move(*file);
+  }
+  json::Value* check = V3 ? (reply.is_object() ? reply.get_object().if_contains("check") : nullptr) : &reply;
+  if (check == nullptr || !check->is_object()) return std::nullopt;
+  check->get_object()["tested_configuration_digest"] = copied(member(*listed, "configuration_digest"));
+  check->get_object()["tested_credential_state_revision"] = copied(member(*listed, "credential_state_revision"));
+  if constexpr (V3) {
+    json::Value* route = reply.get_object().if_contains("network");
+    route = route != nullptr && route->is_object() ? route->get_object().if_contains("route") : nullptr;
+    const std::string destination = destination_of(text(at(listed, {"service", "connection", "endpoint"})));
+    if (route != nullptr && route->is_object() && !destination.empty())
+      route->get_object()["destination"] = destination;
+  }
+  return succeeded(request, std::move(reply));
+}
+
 }  // namespace
+
+const Reads& agent_reads() {
+  static const Reads rows = {{"GetAgentSettingsSummary", &followed_summary},
+                             {"CheckAgentConnection", &followed_collaboration_check},
+                             {"TestDecisionServiceV2", &followed_decision_test<false>},
+                             {"TestDecisionServiceV3", &followed_decision_test<true>}};
+  return rows;
+}
 
 void agent_settings_changed(ProductState& state, const json::Value& payload) {
   const json::Value* spec = agent_spec(payload);

@@ -1,7 +1,10 @@
 // Following the compute sources: the checks of a new connection, the route a network policy takes, the
 // previews of a save and the sources after it.
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "following_parts.hpp"
 
@@ -294,15 +297,101 @@ void put_in_order(json::Array& keys, const json::Value* order) {
   keys = std::move(ordered);
 }
 
+// Called with the state's lock held: the decision services' lists tell of a source as Sources does, so
+// each view of it names it, numbers it and calls it ready or turned off alike; a deleted one is missing
+// there. `fields` is the source as Sources lists it now, none once it is deleted.
+void mirror_in_decision_lists(ProductState& state, std::string_view source_id, const json::Object* fields) {
+  const std::function<void(json::Value&)> visit = [&](json::Value& value) {
+    if (value.is_array()) {
+      for (json::Value& item : value.get_array()) visit(item);
+      return;
+    }
+    if (!value.is_object()) return;
+    json::Object& named = value.get_object();
+    for (auto& entry : named) visit(entry.value());
+    if (text(named.if_contains("source_id")) != source_id || text(named.if_contains("state")) == "missing" ||
+        named.if_contains("state") == nullptr)
+      return;
+    if (fields == nullptr) {
+      named["state"] = "missing";
+      return;
+    }
+    const std::string shown = text(fields->if_contains("state"));
+    named["state"] = shown == "ready" || shown == "disabled" ? shown
+                     : shown == "needs_credential"            ? std::string("missing_credentials")
+                                                              : std::string("unavailable");
+    if (named.if_contains("display_name") != nullptr) named["display_name"] = copied(fields->if_contains("display_name"));
+    if (named.if_contains("revision") != nullptr) named["revision"] = copied(fields->if_contains("revision"));
+  };
+  for (const std::string_view list : {"ListDecisionServicesV2", "ListDecisionServicesV3", "ListDecisionConnectionSourcesV1"}) {
+    if (json::Value* listing = data_of(state, list)) visit(*listing);
+  }
+}
+
+// The candidate a model of a ready source is to a plan, as the editor offers it.
+json::Value plan_candidate(const json::Object& source, const json::Value& model) {
+  const json::Value protocol = copied(at(source.if_contains("target"), {"upstream_protocol"}));
+  const json::Value* reasoning = member(model, "native_reasoning");
+  return json::Object{{"binding_id", copied(member(model, "binding_id"))},
+                      {"model_configuration_id", copied(member(model, "upstream_model_id"))},
+                      {"display_name", copied(member(model, "display_name"))},
+                      {"reasoning", reasoning != nullptr ? *reasoning
+                                                         : json::Value(json::Object{{"kind", "fixed"}, {"profile", "standard"}})},
+                      {"billing_class", copied(at(&model, {"presentation", "billing_class"}))},
+                      {"routable", true},
+                      {"ingress_protocols", json::Array{protocol}},
+                      {"native_ingress_protocols", json::Array{protocol}}};
+}
+
+// Called with the state's lock held: what the plan editor and Try a model offer follows a source turned on,
+// off or deleted. Its models are candidates while it is ready, unusable while it is not, and gone with it.
+// Only a source whose models the options already name is followed; `fields` is none once it is deleted.
+void mirror_in_plan_options(ProductState& state, const json::Object& before, const json::Object* fields) {
+  const json::Value* models = before.if_contains("models");
+  if (models == nullptr || !models->is_array()) return;
+  std::vector<std::string> bindings;
+  for (const json::Value& model : models->get_array()) bindings.push_back(text(member(model, "binding_id")));
+  const auto ours = [&](const json::Value& entry) {
+    return std::ranges::find(bindings, text(member(entry, "binding_id"))) != bindings.end();
+  };
+  const std::string shown = fields != nullptr ? text(fields->if_contains("state")) : std::string();
+  json::Value* trial = data_of(state, "GetTrialSetupSnapshotV1");
+  for (json::Value* options : {data_of(state, "GetPlanEditorOptions"), trial != nullptr && trial->is_object()
+                                                                           ? trial->get_object().if_contains("options")
+                                                                           : nullptr}) {
+    json::Value* offered = options != nullptr && options->is_object() ? options->get_object().if_contains("candidates") : nullptr;
+    json::Value* unusable =
+        options != nullptr && options->is_object() ? options->get_object().if_contains("unavailable_candidates") : nullptr;
+    if (offered == nullptr || unusable == nullptr || !offered->is_array() || !unusable->is_array()) continue;
+    const bool named = std::ranges::any_of(offered->get_array(), ours) || std::ranges::any_of(unusable->get_array(), ours);
+    if (!named) continue;
+    erase_where(offered->get_array(), ours);
+    erase_where(unusable->get_array(), ours);
+    for (const json::Value& model : fields != nullptr ? models->get_array() : json::Array()) {
+      if (shown == "ready") {
+        offered->get_array().push_back(plan_candidate(*fields, model));
+      } else {
+        unusable->get_array().push_back(json::Object{{"binding_id", copied(member(model, "binding_id"))},
+                                                     {"display_name", copied(member(model, "display_name"))},
+                                                     {"reason", shown == "disabled" ? "source_not_ready"
+                                                                                    : "credential_unavailable"}});
+      }
+    }
+    options->get_object()["unavailable_candidate_count"] = unusable->get_array().size();
+  }
+}
+
 // Called with the state's lock held.
 void edit_source(ProductState& state, json::Array& sources, const json::Value& change) {
   const std::string source_id = text(at(&change, {"subject", "source_id"}));
   const std::string edit = text(at(&change, {"edit", "action"}));
+  json::Value* source = saved_source(state, source_id);
   if (edit == "delete") {
+    if (source != nullptr && source->is_object()) mirror_in_plan_options(state, source->get_object(), nullptr);
     remove_named(sources, "source_id", source_id);
+    mirror_in_decision_lists(state, source_id, nullptr);
     return;
   }
-  json::Value* source = saved_source(state, source_id);
   if (source == nullptr || !source->is_object()) return;
   json::Object& fields = source->get_object();
   if (const json::Value* name = at(&change, {"edit", "display_name"}); edit == "rename" && name != nullptr) {
@@ -353,6 +442,67 @@ void edit_source(ProductState& state, json::Array& sources, const json::Value& c
   const std::uint64_t revision = number(fields.if_contains("revision"), 0) + 1;
   fields["revision"] = revision;
   advance_masks(state, source_id, revision);
+  mirror_in_decision_lists(state, source_id, &fields);
+  mirror_in_plan_options(state, fields, &fields);
+}
+
+// Called with the state's lock held: the budgets a save sets for the saved source's keys, in the budgets
+// the state lists for that source. A key joins a listed budget, gets one the edit describes (a new one
+// numbered after those listed), or is left without; each budget counts the keys it holds.
+void budgets_edited(ProductState& state, std::string_view source_id, const json::Value& edits) {
+  json::Value* listing = data_of(state, "GetComputeKeyBudgets");
+  if (listing == nullptr || !listing->is_object() || text(member(*listing, "source_id")) != source_id) return;
+  json::Object& page = listing->get_object();
+  json::Value& bindings = page["bindings"];
+  json::Value& budgets = page["budgets"];
+  if (!bindings.is_object()) bindings = json::Object();
+  if (!budgets.is_array()) budgets = json::Array();
+  for (const json::Value& edit : edits.get_array()) {
+    const std::string key = text(at(&edit, {"key", "key_id"}));
+    const json::Value* assignment = member(edit, "assignment");
+    const std::string intent = text(at(assignment, {"intent"}));
+    if (key.empty() || assignment == nullptr) continue;
+    if (intent == "unlimited") {
+      bindings.get_object().erase(key);
+    } else if (intent == "share") {
+      bindings.get_object()[key] = copied(member(*assignment, "budget_id"));
+    } else if (intent == "configure") {
+      std::string id = text(member(*assignment, "budget_id"));
+      for (std::size_t count = budgets.get_array().size() + 1; id.empty(); ++count) {
+        const std::string named = "budget-demo-" + std::to_string(count);
+        if (std::ranges::none_of(budgets.get_array(), [&](const json::Value& budget) {
+              return text(at(&budget, {"definition", "budget_id"})) == named;
+            }))
+          id = named;
+      }
+      erase_where(budgets.get_array(),
+                  [&](const json::Value& budget) { return text(at(&budget, {"definition", "budget_id"})) == id; });
+      const json::Value* policy = member(*assignment, "policy");
+      const std::uint64_t amount = number(at(policy, {"amount_micros"}), 0);
+      const std::uint64_t remaining = number(member(*assignment, "initial_remaining_micros"), amount);
+      const bool renews = at(policy, {"renewal"}) != nullptr && !at(policy, {"renewal"})->is_null();
+      budgets.get_array().push_back(json::Object{
+          {"definition", json::Object{{"budget_id", id},
+                                      {"revision", number(member(*assignment, "expected_revision"), 0) + 1},
+                                      {"display_name", copied(member(*assignment, "display_name"))},
+                                      {"policy", copied(policy)}}},
+          {"balance_micros", remaining},
+          {"reserved_micros", 0u},
+          {"available_micros", remaining},
+          {"spent_micros", 0u},
+          {"lifetime_spent_micros", 0u},
+          {"next_renewal_at_ms", renews ? copied(member(*listing, "next_renewal_at_ms")) : json::Value(nullptr)},
+          {"key_count", 0u}});
+      bindings.get_object()[key] = id;
+    }
+  }
+  for (json::Value& budget : budgets.get_array()) {
+    if (!budget.is_object()) continue;
+    const std::string id = text(at(&budget, {"definition", "budget_id"}));
+    std::uint64_t held = 0;
+    for (const auto& binding : bindings.get_object()) held += text(&binding.value()) == id ? 1 : 0;
+    budget.get_object()["key_count"] = held;
+  }
 }
 
 }  // namespace
@@ -370,6 +520,11 @@ void compute_saved(ProductState& state, const json::Value& payload) {
     add_candidate(state, sources->get_array(), *subject);
   } else {
     edit_source(state, sources->get_array(), *change);
+    for (const json::Value* level = at(&payload, {"spec", "desired_state"}); level != nullptr;
+         level = member(*level, "change")) {
+      const json::Value* edits = member(*level, "key_budget_edits");
+      if (edits != nullptr && edits->is_array()) budgets_edited(state, text(member(*subject, "source_id")), *edits);
+    }
   }
   if (json::Value* revisions = snapshot->get_object().if_contains("revisions");
       revisions && revisions->is_object()) {
@@ -409,9 +564,10 @@ void adjust_compute_reply(ProductState& state, const protocol::LocalControlWireR
   }
 }
 
-std::optional<Refusal> compute_save_refused(const json::Value& payload) {
-  // Model defaults, network settings and key budgets saved with a change: the reads that show them answer
-  // from their reply files, which a save cannot alter.
+std::optional<Refusal> compute_save_refused(ProductState& state, const json::Value& payload) {
+  // Model defaults and network settings saved with a change: the reads that show them answer from their
+  // reply files, which a save cannot alter. Key budgets are followed for the source whose budgets the state
+  // lists, and refused for any other.
   // Models added to a saved source come from a check of that source, which the followed state does not keep.
   // So do keys added to a saved source, whose masked forms the followed state cannot make.
   if (const json::Value* change = inner_change(at(&payload, {"spec", "desired_state"})); change != nullptr) {
@@ -428,9 +584,15 @@ std::optional<Refusal> compute_save_refused(const json::Value& payload) {
     const json::Value* defaults = member(*level, "default_preferences");
     const json::Value* network = member(*level, "network_edit");
     const json::Value* budgets = member(*level, "key_budget_edits");
+    const bool budgets_followed = [&] {
+      std::lock_guard lock(state.mutex);
+      const json::Value* listing = data_of(state, "GetComputeKeyBudgets");
+      return listing != nullptr && text(member(*listing, "source_id")) ==
+                                       text(at(inner_change(at(&payload, {"spec", "desired_state"})), {"subject", "source_id"}));
+    }();
     if ((defaults != nullptr && defaults->is_object() && !defaults->get_object().empty()) ||
         (network != nullptr && !network->is_null()) ||
-        (budgets != nullptr && budgets->is_array() && !budgets->get_array().empty())) {
+        (budgets != nullptr && budgets->is_array() && !budgets->get_array().empty() && !budgets_followed)) {
       return Refusal{protocol::ErrorCode::feature_not_enabled, protocol::ErrorCategory::unavailable};
     }
   }

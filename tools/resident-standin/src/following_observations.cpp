@@ -163,8 +163,9 @@ std::string next_run_id(std::string_view run) {
   return next + "-2";
 }
 
-// A task continued gets a new run, accepted and listed as its latest; a task whose latest run is not the one
-// the page saw, or whose run is still going, is refused as the daemon refuses it.
+// A task continued gets a new run, accepted and listed as its latest, and its goal as the task's brief; a
+// task whose latest run is not the one the page saw, or whose run is still going, is refused as the daemon
+// refuses it.
 Followed worker_continue(ProductState& state, const protocol::LocalControlWireRequestV2& request) {
   std::lock_guard lock(state.mutex);
   if (data_of(state, "WorkerList") == nullptr) return std::nullopt;
@@ -202,6 +203,11 @@ Followed worker_continue(ProductState& state, const protocol::LocalControlWireRe
   }
   fields["run"] = std::move(continued);
   fields["latest_run_id"] = run_id;
+  // The task is described by what it is asked to do now: the goal its continuation gives.
+  if (const json::Value* goal = at(&request.payload, {"input", "goal"}); goal && goal->is_string() &&
+                                                                          !goal->get_string().empty()) {
+    fields["brief"] = *goal;
+  }
   fields["latest_admission_sequence"] = sequence;
   return succeeded(request, json::Object{{"schema", "norvane.delegation-accepted/v1"},
                                          {"task_id", copied(fields.if_contains("task_id"))},

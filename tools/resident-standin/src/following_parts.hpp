@@ -50,9 +50,11 @@ const Reads& observation_reads();
 const Reads& compute_reads();
 // The steps of the subscription sign-ins.
 const Reads& login_reads();
+// Home's summary of the agents' settings, a collaboration check, and a decision service's test.
+const Reads& agent_reads();
 
 // Whether a save carries what the followed state cannot follow, and the daemon's refusal when it does.
-std::optional<Refusal> compute_save_refused(const json::Value& payload);
+std::optional<Refusal> compute_save_refused(ProductState& state, const json::Value& payload);
 // Alters the sources after a save was applied.
 void compute_saved(ProductState& state, const json::Value& payload);
 // Makes the answer to a check, a route preview or a save preview agree with its request.

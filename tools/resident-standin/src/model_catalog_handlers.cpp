@@ -1,6 +1,7 @@
 #include "model_catalog_handlers.hpp"
 
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace norvane_standin {
@@ -20,6 +21,9 @@ protocol::MachineEnvelope show_model(ProductState& state,
     if (const json::Value* given = data ? member(*data, request.operation_id) : nullptr) {
       return succeeded(request, *given);
     }
+    // The state may give each kind's answer of its own, as the reply files do.
+    const std::string of_kind = std::string(request.operation_id) + "." + std::string(asked);
+    if (const json::Value* given = data ? member(*data, of_kind) : nullptr) return succeeded(request, *given);
     const json::Value* mode = state.values.if_contains("show_model");
     other_kind = mode && mode->is_string() && mode->get_string() == "other_kind";
   }

@@ -84,7 +84,7 @@ constexpr AgentRestore agent_restores_en[] = {
      "Restore owned model settings · Codex Desktop", "model-state", "Configured · Saver"},
     {"collaboration", "Disable task routing", "Disabling hands the agent back its own settings",
      "Disable task routing · Codex Desktop", "collaboration-state", "Restored · No task routing through Norvane"},
-    {"skill", "Restore Norvane management Skill", "Restoring puts the management Skill back",
+    {"skill", "Restore Norvane’s management skill", "Restoring puts the management skill back",
      "Restore Norvane management Skill · Codex Desktop", "skill-state", "Not configured"},
 };
 
@@ -92,7 +92,7 @@ constexpr AgentRestore agent_restores_zh[] = {
     {"model", "恢复受管模型设置", "恢复会装回 Norvane", "恢复受管模型设置 · Codex Desktop", "model-state", "已配置 · Saver"},
     {"collaboration", "停用任务路由", "停用后，Agent 恢复自身的设置", "停用任务路由 · Codex Desktop", "collaboration-state",
      "已恢复 · 不通过 Norvane 路由任务"},
-    {"skill", "恢复 Norvane 管理 Skill", "恢复会把管理 Skill 还原", "恢复 Norvane 管理 Skill · Codex Desktop",
+    {"skill", "恢复 Norvane 管理技能", "恢复会把管理技能还原", "恢复 Norvane 管理 Skill · Codex Desktop",
      "skill-state", "未配置"},
 };
 

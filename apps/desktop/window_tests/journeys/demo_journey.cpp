@@ -226,7 +226,7 @@ TEST_F(DemoJourney, WhatTheUserChangedIsShownAndOutlivesARestartOfTheService) {
   ASSERT_TRUE(show_plan_list());
   ASSERT_TRUE(click(shell(), "#plan-new"));
   ASSERT_TRUE(type(shell(), "#plan-name", "Night shift"));
-  ASSERT_TRUE(click(shell(), ".candidate-list[data-list=\"candidates\"] .candidate-add[data-binding=\"atlas\"]"));
+  ASSERT_TRUE(click(shell(), ".candidate-list[data-list=\"candidates\"] .candidate-add[data-binding=\"binding-1\"]"));
   ASSERT_TRUE(click(shell(), "#editor-publish:not([disabled])"));
   ASSERT_TRUE(holds("#operation-tracker[data-outcome=\"done\"]"))
       << text_of(shell(), "#content").value_or("");

@@ -181,7 +181,10 @@ TEST_F(LayoutJourney, TheChangeTrackerFloatsOverThePageWithoutMovingIt) {
       return shown && *shown != "null";
     }));
     ASSERT_TRUE(before);
-    EXPECT_EQ(*shown, R"(["Renaming plan Main","fixed",)" + *before + "]") << size.width;
+    // Under way it says what is being done, once done what was done; the daemon may have ended it already.
+    EXPECT_TRUE(*shown == R"(["Renaming plan Main","fixed",)" + *before + "]" ||
+                *shown == R"(["Plan Main was renamed","fixed",)" + *before + "]")
+        << *shown << " at " << size.width;
     window_test::keep_screenshot(shell(), main_window_label,
                                  "layout-tracker-" + std::to_string(size.width) + ".png");
     // Once done it says so, and leaves by itself; the page has not moved meanwhile.

@@ -56,6 +56,11 @@ class PlanEditorJourney : public PageFixture, public ::testing::WithParamInterfa
   }
 };
 
+class PlanEditorKeyboardJourney : public PageFixture {
+ protected:
+  const DemoStateFile demo_;
+};
+
 const std::string area_shown = "document.getElementById('content')?.dataset.area ?? null";
 
 // Presses an area's link in the navigation, without waiting for the area to show.
@@ -75,19 +80,19 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   const std::string saver = "#plan-list li[data-plan=\"plan-saver\"]";
   ASSERT_TRUE(click(shell(), saver + " .plan-edit"));
   EXPECT_EQ(wait_for_value(shell(), name_field, "\"Saver\""), "\"Saver\"");
-  EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"candidates\"] li[data-binding=\"breeze\"]"));
+  EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"candidates\"] li[data-binding=\"binding-2\"]"));
   EXPECT_EQ(
-      evaluate(shell(), "document.querySelector('.candidate-list li[data-binding=\"atlas\"]') === null"),
+      evaluate(shell(), "document.querySelector('.candidate-list li[data-binding=\"binding-1\"]') === null"),
       "true");
 
   // Each mode keeps its models while the user tries another one.
   ASSERT_TRUE(click(shell(), "#mode-smart_saving"));
   ASSERT_TRUE(
-      click(shell(), ".candidate-list[data-list=\"economy\"] .candidate-add[data-binding=\"atlas\"]"));
+      click(shell(), ".candidate-list[data-list=\"economy\"] .candidate-add[data-binding=\"binding-1\"]"));
   ASSERT_TRUE(click(shell(), "#mode-fixed_model"));
-  EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"candidates\"] li[data-binding=\"breeze\"]"));
+  EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"candidates\"] li[data-binding=\"binding-2\"]"));
   ASSERT_TRUE(click(shell(), "#mode-smart_saving"));
-  EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"economy\"] li[data-binding=\"atlas\"]"));
+  EXPECT_TRUE(wait_for(shell(), ".candidate-list[data-list=\"economy\"] li[data-binding=\"binding-1\"]"));
   ASSERT_TRUE(click(shell(), "#mode-fixed_model"));
 
   // A change not saved: the navigation asks, and staying keeps the change where it was.
@@ -152,6 +157,36 @@ TEST_P(PlanEditorJourney, EditOpensThePlanClickedAndUnsavedChangesAreNotLeftWith
   go_to(shell(), "home");
   EXPECT_EQ(evaluate(shell(), "document.getElementById('leave-dialog') === null"), "true");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
+}
+
+// By the keyboard alone: Enter on New plan opens the form with the focus in its first field, so typing goes
+// there; Enter on a model's "+" adds it and hands the focus on to the next "+", and once none is left to the
+// added model's Remove, never to the page's body.
+TEST_F(PlanEditorKeyboardJourney, AFormOpenedByTheKeyboardAndAButtonItRemovesKeepTheFocus) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  go_to(shell(), "routing");
+  const std::string focused =
+      "(() => { const a = document.activeElement; if (a === null || a === document.body) return 'body';"
+      " return a.id || a.className + ':' + (a.dataset.binding ?? a.closest('[data-binding]')?.dataset.binding ?? ''); })()";
+  ASSERT_TRUE(act_on(shell(), "#plan-new", "element.focus(); return document.activeElement === element;"));
+  press_key(GDK_KEY_Return);
+  EXPECT_EQ(wait_for_value(shell(), focused, "\"plan-name\""), "\"plan-name\"");
+  press_key(GDK_KEY_N);
+  EXPECT_EQ(wait_for_value(shell(), name_field, "\"N\""), "\"N\"");
+
+  const std::string choices = ".candidate-list[data-list=\"candidates\"] ";
+  ASSERT_TRUE(act_on(shell(), choices + ".candidate-add[data-binding=\"binding-1\"]",
+                     "element.focus(); return document.activeElement === element;"));
+  press_key(GDK_KEY_Return);
+  ASSERT_TRUE(wait_for(shell(), choices + "li[data-binding=\"binding-1\"]"));
+  EXPECT_EQ(wait_for_value(shell(), focused, "\"candidate-add:binding-2\""), "\"candidate-add:binding-2\"");
+  press_key(GDK_KEY_Return);
+  ASSERT_TRUE(wait_for(shell(), choices + "li[data-binding=\"binding-2\"]"));
+  EXPECT_EQ(wait_for_value(shell(), focused, "\"candidate-remove:binding-2\""), "\"candidate-remove:binding-2\"");
+  // Remove by the keyboard hands it on too: to the Remove of the model still listed.
+  press_key(GDK_KEY_Return);
+  EXPECT_EQ(wait_for_value(shell(), focused, "\"candidate-remove:binding-1\""), "\"candidate-remove:binding-1\"");
+  window_test::keep_screenshot(shell(), main_window_label, "plan-editor-keyboard.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, PlanEditorJourney,

@@ -160,9 +160,9 @@ test.each([
   ['agent_codex_desktop', 'collaboration', 'en', 'Disable task routing',
     'Disabling hands the agent back its own settings: it no longer routes tasks through Norvane. The model settings stay as they are.'],
   ['agent_codex_desktop', 'collaboration', 'zh', '停用任务路由', '停用后，Agent 恢复自身的设置，不再通过 Norvane 路由任务。模型设置保持不变。'],
-  ['agent_codex_desktop', 'skill', 'en', 'Restore Norvane management Skill',
-    'Restoring puts the management Skill back as it was before Norvane changed it, where the Skill is still the one Norvane placed. Model routing stays as it is.'],
-  ['agent_codex_desktop', 'skill', 'zh', '恢复 Norvane 管理 Skill', '恢复会把管理 Skill 还原为 Norvane 更改它之前的样子（仅当该 Skill 仍是 Norvane 放置的那一个）。模型路由保持不变。'],
+  ['agent_codex_desktop', 'skill', 'en', 'Restore Norvane’s management skill',
+    'Restoring puts the management skill back as it was before Norvane changed it, where the skill is still the one Norvane placed. Model routing stays as it is.'],
+  ['agent_codex_desktop', 'skill', 'zh', '恢复 Norvane 管理技能', '恢复会把管理技能还原为 Norvane 更改它之前的样子（仅当该技能仍是 Norvane 放置的那一个）。模型路由保持不变。'],
 ])('%s: the %s restore in %s reads "%s"', (agentId, facet, language, button, sentence) => {
   document.documentElement.lang = language;
   fakeBridge({});
@@ -184,4 +184,41 @@ test.each([
   render(<AgentCard entry={card} plans={plans} planNames={new Map()} reload={() => undefined} />, document.body);
   expect(document.querySelector('[data-fact="collaboration-state"]')?.textContent).toBe(shown);
   document.documentElement.lang = 'en';
+});
+
+// Once the collaboration is handed back (or was never set up), the form and the checks read that state:
+// the select offers no way of delegating as if one were set, Save has nothing to send until one is chosen,
+// and the collaboration check has nothing to check.
+test.each([
+  ['restored', true],
+  ['not_configured', true],
+  ['configured', false],
+])('a collaboration %s: its form and check agree with it (off: %s)', async (state, off) => {
+  const sent = fakeBridge({ preview_agent_settings: submitted });
+  const card: AgentEntry = {
+    ...entry,
+    agent_id: 'agent_claude_default',
+    available_surfaces: ['claude_cli'],
+    settings: {
+      ...entry.settings,
+      collaboration: { state, restore_point_ref: null, ...(off ? {} : { current_selection: { trigger_mode: 'delegate_by_default' } }) },
+    },
+  };
+  render(<AgentCard entry={card} plans={plans} planNames={new Map()} reload={() => undefined} />, document.body);
+  const select = document.querySelector('.agent-trigger') as HTMLSelectElement;
+  const save = document.querySelector('.agent-collaboration-save') as HTMLButtonElement;
+  expect(select.value).toBe(off ? '' : 'delegate_by_default');
+  expect(select.selectedOptions[0]?.textContent).toBe(off ? 'No task routing through Norvane' : 'Delegate by default');
+  expect(save.disabled).toBe(off);
+  const check = [...document.querySelectorAll<HTMLButtonElement>('.check-list li[data-scope="collaboration"] button')][0];
+  expect(check?.disabled).toBe(off);
+  expect(document.querySelector('[data-check-off]') !== null).toBe(off);
+  if (!off) return;
+  // A way chosen can be saved, and goes out as chosen.
+  choose('.agent-trigger', 'explicit');
+  await settle();
+  expect(save.disabled).toBe(false);
+  save.click();
+  await until(() => previews(sent).length === 1);
+  expect(previews(sent)[0]?.input['spec']['collaboration']).toEqual({ intent: 'configure', settings: { trigger_mode: 'explicit' } });
 });

@@ -9,7 +9,7 @@ import type { TrackedChange } from '../../components/operation-tracker';
 import { type PlanNames, agentName } from '../../names';
 import { t } from '../../texts';
 import { useEditsClaim } from '../../unsaved-work';
-import { agentKind, keepSpec } from './agent-settings';
+import { agentKind, collaborationIsOff, keepSpec } from './agent-settings';
 import { useChange } from './card/change';
 import { CollaborationForm } from './card/collaboration-form';
 import { AgentFacts } from './card/facts';
@@ -60,7 +60,11 @@ export function AgentCard(props: { entry: AgentEntry; plans: AgentPlan[]; planNa
           <SettingsRetry entry={entry} reload={reload} />
 
           <h3>{t('agents_checks_heading')}</h3>
-          <AgentChecks agentId={entry.agent_id} targets={settings?.live_check_targets} />
+          <AgentChecks
+            agentId={entry.agent_id}
+            targets={settings?.live_check_targets}
+            collaborationOff={collaborationIsOff(settings?.collaboration?.state)}
+          />
           <CodexLaunch agentId={entry.agent_id} contextId={contextId} />
         </>
       ) : null}

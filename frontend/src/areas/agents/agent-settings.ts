@@ -165,6 +165,11 @@ export function liveTarget(agentId: string, targets: readonly LiveCheckTarget[] 
   return (targets ?? []).find((target) => surfaces.includes(target.surface)) ?? null;
 }
 
+// Whether the agent routes no task through Norvane: its collaboration handed back, or never set up.
+export function collaborationIsOff(state: unknown): boolean {
+  return state === 'restored' || state === 'not_configured';
+}
+
 export function checkInput(agentId: string, language: Language, scope: CheckScope, target?: LiveCheckTarget | null): AgentCheckInput {
   return {
     agent_id: agentId,

@@ -14,9 +14,8 @@ import { numberText } from '../../client/json';
 import { FailureView } from '../../components/common';
 import { askingAbout } from '../../confirmations';
 import { agentName } from '../../names';
-import { currentLanguage, t } from '../../texts';
+import { currentLanguage, t, tValue } from '../../texts';
 import { type CheckScope, checkInput, checkScopes, codexDesktopAgent, liveTarget } from './agent-settings';
-import { Known } from './known';
 
 type Badge = { status: 'running' } | { status: 'passed' } | { status: 'failed' } | { status: 'error'; failure: unknown };
 
@@ -34,18 +33,30 @@ export function LiveCompletion({ completion }: { completion: AgentCheckCompletio
   if (!completion.accepted) return <p class="muted" data-live="declined">{t('agents_live_declined')}</p>;
   return (
     <p data-live={completion.state ?? ''}>
-      <Known prefix="agents_live_state" value={completion.state ?? 'unknown'} />{' '}
-      {t('agents_live_calls', {
-        count: numberText(completion.call_count),
-        requested: numberText(completion.requested_call_count),
+      {/* Two sentences, set apart as the language sets sentences apart: by a space in English, by nothing
+          after a full-width stop in Chinese. */}
+      {t('agents_live_sentences', {
+        state: tValue('agents_live_state', completion.state ?? 'unknown'),
+        calls: t('agents_live_calls', {
+          count: numberText(completion.call_count),
+          requested: numberText(completion.requested_call_count),
+        }),
       })}
     </p>
   );
 }
 
-export function AgentChecks(props: { agentId: string; targets: readonly LiveCheckTarget[] | undefined }) {
+// `collaborationOff`: the agent routes no task through Norvane, so its collaboration has nothing to check;
+// a result from before it was handed back or set up no longer stands.
+export function AgentChecks(props: { agentId: string; targets: readonly LiveCheckTarget[] | undefined; collaborationOff?: boolean }) {
   const { agentId, targets } = props;
+  const collaborationOff = props.collaborationOff === true;
   const [badges, setBadges] = useState<Partial<Record<CheckScope, Badge>>>({});
+  const [checkedWhileOff, setCheckedWhileOff] = useState(collaborationOff);
+  if (checkedWhileOff !== collaborationOff) {
+    setCheckedWhileOff(collaborationOff);
+    setBadges(({ collaboration: _dropped, ...others }) => others);
+  }
   const [live, setLive] = useState<{ status: 'running' } | { status: 'done'; completion: AgentCheckCompletion } | { status: 'error'; failure: unknown } | null>(null);
   const target = liveTarget(agentId, targets);
   const scopes = checkScopes(agentId).filter((scope) => scope !== 'live');
@@ -71,10 +82,21 @@ export function AgentChecks(props: { agentId: string; targets: readonly LiveChec
       <ul class="check-list">
         {scopes.map((scope) => (
           <li key={scope} data-scope={scope}>
-            <button type="button" class="check-button" disabled={badges[scope]?.status === 'running'} onClick={() => void run(scope)}>
+            <button
+              type="button"
+              class="check-button"
+              disabled={badges[scope]?.status === 'running' || (scope === 'collaboration' && collaborationOff)}
+              onClick={() => void run(scope)}
+            >
               {t(`agents_check_${scope}`)}
             </button>{' '}
-            <BadgeView badge={badges[scope]} />
+            {scope === 'collaboration' && collaborationOff ? (
+              <span class="muted" data-check-off>
+                {t('agents_check_collaboration_off')}
+              </span>
+            ) : (
+              <BadgeView badge={badges[scope]} />
+            )}
           </li>
         ))}
         {checkScopes(agentId).includes('live') ? (

@@ -37,3 +37,25 @@ test.each<[string, unknown, string]>([
   );
   expect(document.querySelector('[data-current-model]')?.textContent).toBe(`Current model: ${shown}`);
 });
+
+// Home tells each facet in the words the agent's card uses for the same state, in both languages.
+test.each<[string, string | null, string, string]>([
+  ['recorded', 'configure', 'en', 'Collaboration: Configured'],
+  ['recorded', 'restore', 'en', 'Collaboration: Restored'],
+  ['absent', null, 'en', 'Collaboration: Not configured'],
+  ['recorded', 'restore', 'zh', '协作：已恢复'],
+  ['absent', null, 'zh', '协作：未配置'],
+])('a collaboration %s (%s) reads in %s %j', (state, action, language, shown) => {
+  document.documentElement.lang = language;
+  const facet = { state, coverage: 'complete', action, native_checked: false };
+  const summary = {
+    agents: [{ agent_id: 'agent_codex_desktop', configuration_state: 'configured', facets: { collaboration: facet } }],
+    trusted_authority: true,
+  } as unknown as AgentHomeSummary;
+  render(
+    <AgentSummaries summary={{ status: 'ready', value: summary }} associations={{ status: 'ready', value: { agents: [], complete: true } }} plans={new Map()} />,
+    document.body,
+  );
+  expect(document.querySelector('[data-facet="collaboration"]')?.textContent).toBe(shown);
+  document.documentElement.lang = 'en';
+});

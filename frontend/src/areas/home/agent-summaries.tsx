@@ -11,19 +11,20 @@ import { selectionPlans } from '../routing/routing-rules';
 import { Known } from '../agents/known';
 import type { ReadView } from '../agents/use-read';
 
+// A facet in the words the agent's card uses for the same state: a configure on record reads "Configured",
+// a restore "Restored", nothing on record "Not configured".
+export function facetState(facet: FacetSummary): string {
+  if (facet.state === 'recorded') return facet.action === 'restore' ? 'restored' : 'configured';
+  return facet.state ?? '';
+}
+
 function FacetLine({ name, facet }: { name: 'model' | 'collaboration' | 'management_skill'; facet: FacetSummary | undefined }) {
   if (!facet) return null;
   return (
     <li data-facet={name} data-state={facet.state ?? ''}>
       {tValue('agents_facet', name)}
       {t('home_label_separator')}
-      <Known prefix="agents_facet_state" value={facet.state ?? ''} />
-      {facet.action ? (
-        <>
-          {' · '}
-          <Known prefix="agents_facet_action" value={facet.action} />
-        </>
-      ) : null}
+      <Known prefix="agents_facet_state" value={facetState(facet)} />
     </li>
   );
 }

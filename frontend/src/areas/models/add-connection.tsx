@@ -3,7 +3,7 @@
 // five stages and the save. The key text stays in its field: just before a check it is registered as a
 // protected input and the field is emptied; from then on only the input's reference travels. An input
 // that is not saved is released when the key changes or the form is left.
-import { useMemo, useState } from 'preact/hooks';
+import { useMemo, useRef, useState } from 'preact/hooks';
 
 import { type CapabilityDeclaration, type FormModel, catalogModelList, defaultDeclaration, endpointAddress, formModels } from '../../catalog-models';
 import type { Result } from '../../client/failure';
@@ -22,6 +22,7 @@ import {
 } from '../../client/models';
 import type { Revision } from '../../client/models-catalog';
 import { FailureView } from '../../components/common';
+import { useFocusOnOpen } from '../../components/focus-trap';
 import { navigate } from '../../router';
 import { useEditsClaim } from '../../unsaved-work';
 import { t } from '../../texts';
@@ -93,8 +94,11 @@ export function AddConnectionPage() {
   const existing = preparedExistingSource(prepared, sources.state);
   // A connection the scan found saved is offered for checking only once its source is known.
   const held = existing.kind === 'waiting' || existing.kind === 'unreadable' || existing.kind === 'gone';
+  // Opened, the form takes the keyboard at its first field once the providers are read.
+  const form = useRef<HTMLElement>(null);
+  useFocusOnOpen(form, ready !== null);
   return (
-    <section class="card" id="add-connection">
+    <section class="card" id="add-connection" ref={form}>
       {/* The way back stands in the heading, apart from the form's own buttons at its foot. */}
       <div class="card-heading">
         <h2>{t('models_add_heading')}</h2>

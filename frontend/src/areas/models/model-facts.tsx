@@ -68,8 +68,8 @@ export function reasoningParameter(value: Json | undefined): string | null {
   return isJsonRecord(value) && typeof value['parameter'] === 'string' ? value['parameter'] : null;
 }
 
-// A reasoning control as the page shows it: its words and, in small print, the parameter it is sent as.
-// A control of a kind the page does not know keeps its members in the Details.
+// A reasoning control as the page shows it: its words, and under Details the request parameter it is sent
+// as. A control of a kind the page does not know keeps its members in the Details.
 export function ReasoningView({ value, none = 'models_fact_no_reasoning' }: { value: Json | undefined; none?: TextKey }) {
   if (value === null || value === undefined) return <Absent reason={none} />;
   const words = reasoningText(value);
@@ -78,14 +78,7 @@ export function ReasoningView({ value, none = 'models_fact_no_reasoning' }: { va
   return (
     <>
       {words}
-      {parameter !== null ? (
-        <>
-          {' '}
-          <small class="muted">
-            {t('models_reasoning_parameter')} <code data-supplied>{parameter}</code>
-          </small>
-        </>
-      ) : null}
+      {parameter !== null ? <DetailsFold lines={[[t('models_reasoning_parameter'), parameter]]} /> : null}
     </>
   );
 }

@@ -43,6 +43,15 @@ export function ScanPage(_props: AreaProps) {
     void scan('');
   }, []);
 
+  // The folder of a Hermes installation is asked for only where the scan found Hermes on this computer
+  // (or one was typed): a computer without it has nothing to point to.
+  const hermesFound =
+    folder !== '' ||
+    (view.status === 'ready' &&
+      [...(view.value.connections ?? []), ...(view.value.diagnostics ?? [])].some(
+        (entry) => typeof entry === 'object' && entry !== null && (entry as { agent_id?: unknown }).agent_id === 'agent_hermes_default',
+      ));
+
   return (
     <div class="models-page" data-page="scan">
       <section class="card" id="compute-scan" data-status={view.status}>
@@ -54,17 +63,19 @@ export function ScanPage(_props: AreaProps) {
             void scan(folder);
           }}
         >
-          <label>
-            <span data-supplied>Hermes</span> {t('catalog_scan_hermes_folder')}{' '}
-            <input
-              type="text"
-              data-field="hermes-folder"
-              placeholder="/home/me/.hermes"
-              value={folder}
-              aria-invalid={folderInvalid ? 'true' : undefined}
-              onInput={(event) => setFolder((event.currentTarget as HTMLInputElement).value)}
-            />
-          </label>
+          {hermesFound ? (
+            <label>
+              <span data-supplied>Hermes</span> {t('catalog_scan_hermes_folder')}{' '}
+              <input
+                type="text"
+                data-field="hermes-folder"
+                placeholder="/home/me/.hermes"
+                value={folder}
+                aria-invalid={folderInvalid ? 'true' : undefined}
+                onInput={(event) => setFolder((event.currentTarget as HTMLInputElement).value)}
+              />
+            </label>
+          ) : null}
           <button type="submit" data-action="scan" disabled={view.status === 'loading'}>
             {t('catalog_scan_run')}
           </button>

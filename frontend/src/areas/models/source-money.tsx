@@ -1,6 +1,6 @@
 // A saved source's money side: the key budgets with their editor, and each model's effective price with
 // the override editor.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 
 import type { CommandFailure } from '../../client/failure';
 import { type Json, numberText } from '../../client/json';
@@ -21,6 +21,7 @@ import {
 import { noteFeatureRefusal, useFeatureOff } from '../../client/features-off';
 import { sendingConfirmed } from '../../client/in-flight';
 import { CardHeading, FailureView } from '../../components/common';
+import { useFocusOnOpen } from '../../components/focus-trap';
 import { ChangeText, trackOperation } from '../../components/operation-tracker';
 import { WindowedList } from '../../components/windowed-list';
 import { QuestionStep } from '../../components/page-confirm';
@@ -124,6 +125,9 @@ export function BudgetsSection({
   const [form, setForm] = useState<BudgetForm>(freshBudget);
   const [edit, setEdit] = useState<KeyBudgetEdit | null>(null);
   useEditsClaim(editing, { keyId, assignment, sharedId, name, form }, { text: 'work_source_budgets', name: source.display_name });
+  // Opened, the form takes the keyboard at its first field.
+  const budgetForm = useRef<HTMLFormElement>(null);
+  useFocusOnOpen(budgetForm, editing && edit === null);
   const budgetsOff = useFeatureOff('key_budgets');
   // Further pages, read on request from the cursor the last page gave; a fresh first page drops them.
   const [more, setMore] = useState<{ views: BudgetView[]; cursor: string | null; failure: CommandFailure | null } | null>(null);
@@ -216,7 +220,7 @@ export function BudgetsSection({
         </div>
       ) : null}
       {editing && edit === null ? (
-        <form class="budget-editor" onSubmit={(event) => event.preventDefault()}>
+        <form class="budget-editor" ref={budgetForm} onSubmit={(event) => event.preventDefault()}>
           <label>
             {t('models_budget_key')}
             <select id="budget-key" value={keyId} onChange={(event) => setKeyId((event.currentTarget as HTMLSelectElement).value)}>

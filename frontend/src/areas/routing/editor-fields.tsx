@@ -1,8 +1,10 @@
 // Fields the plan editor uses in several places: a labelled text, and the texts of one judgment (how a
 // request is judged simple or complex, and how an answer is judged good enough).
 import type { ComponentChildren } from 'preact';
+import { useEffect, useRef } from 'preact/hooks';
 
 import type { CandidateSelection, JudgmentSettings, PlanCandidate } from '../../client/routing';
+import { focusGently } from '../../components/focus-trap';
 import { t } from '../../texts';
 import { withCandidate } from './routing-rules';
 
@@ -93,14 +95,45 @@ export function CandidatePicker(props: {
 }) {
   const { entries, candidates, change } = props;
   const nameOf = (bindingId: string) => candidates.find((candidate) => candidate.binding_id === bindingId)?.display_name ?? bindingId;
+  // A button pressed here leaves the page with what it added or removed; the focus it held goes on to the
+  // next button of its kind in the list (the one before it when it was the last), else to the model's
+  // button of the other kind, rather than to the document's body.
+  const list = useRef<HTMLFieldSetElement>(null);
+  const handOn = useRef<{ kind: 'candidate-add' | 'candidate-remove'; place: number; binding: string } | null>(null);
+  const pressed = (event: Event, binding: string) => {
+    const button = event.currentTarget as HTMLElement;
+    if (list.current === null) return;
+    const kind = button.classList.contains('candidate-add') ? 'candidate-add' : 'candidate-remove';
+    handOn.current = { kind, place: [...list.current.querySelectorAll(`.${kind}`)].indexOf(button), binding };
+  };
+  useEffect(() => {
+    const pending = handOn.current;
+    handOn.current = null;
+    // Only focus the button took with it is handed on: focus the user has put elsewhere stays there.
+    const active = document.activeElement;
+    if (pending === null || list.current === null || (active !== null && active !== document.body)) return;
+    const same = [...list.current.querySelectorAll<HTMLElement>(`.${pending.kind}`)];
+    const other = pending.kind === 'candidate-add' ? 'candidate-remove' : 'candidate-add';
+    const next =
+      same[Math.min(pending.place, same.length - 1)] ??
+      list.current.querySelector<HTMLElement>(`[data-binding="${CSS.escape(pending.binding)}"] .${other}, .${other}[data-binding="${CSS.escape(pending.binding)}"]`);
+    if (next !== null && next !== undefined) focusGently(next);
+  });
   return (
-    <fieldset class="candidate-list" data-list={props.list}>
+    <fieldset class="candidate-list" data-list={props.list} ref={list}>
       <legend>{props.legend}</legend>
       <ul>
         {entries.map((entry) => (
           <li key={entry.binding_id} data-binding={entry.binding_id}>
             <span data-supplied>{nameOf(entry.binding_id)}</span>{' '}
-            <button type="button" class="candidate-remove" onClick={() => change(entries.filter((each) => each.binding_id !== entry.binding_id))}>
+            <button
+              type="button"
+              class="candidate-remove"
+              onClick={(event) => {
+                pressed(event, entry.binding_id);
+                change(entries.filter((each) => each.binding_id !== entry.binding_id));
+              }}
+            >
               {t('routing_remove')}
             </button>
           </li>
@@ -111,7 +144,10 @@ export function CandidatePicker(props: {
           .filter((candidate) => candidate.routable === true && !entries.some((entry) => entry.binding_id === candidate.binding_id))
           .map((candidate) => (
             <button key={candidate.binding_id} type="button" class="candidate-add" data-binding={candidate.binding_id}
-              onClick={() => change(withCandidate(entries, candidate))}>
+              onClick={(event) => {
+                pressed(event, candidate.binding_id);
+                change(withCandidate(entries, candidate));
+              }}>
               + <span data-supplied>{candidate.display_name ?? candidate.binding_id}</span>
             </button>
           ))}

@@ -12,6 +12,7 @@ import {
   previewPlanEditor,
 } from '../../client/routing';
 import { CardHeading, FailureView, ReasonText } from '../../components/common';
+import { useFocusOnOpen } from '../../components/focus-trap';
 import { askingAbout } from '../../confirmations';
 import { PageConfirm } from '../../components/page-confirm';
 import { navigate } from '../../router';
@@ -295,6 +296,9 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
       },
     );
   };
+  // Opened, the form takes the keyboard at its first field, once it has loaded.
+  const form = useRef<HTMLElement>(null);
+  useFocusOnOpen(form, state !== null);
 
   if (state === null) {
     return (
@@ -305,7 +309,7 @@ export function PlanEditor({ target, snapshot }: { target: EditorTarget; snapsho
     );
   }
   return (
-    <section id="plan-editor" class="card" data-mode={state.mode}>
+    <section id="plan-editor" class="card" data-mode={state.mode} ref={form}>
       <CardHeading text={target.kind === 'new' ? t('routing_new_plan') : t('routing_edit_plan')} />
       <TextField id="plan-name" label={t('routing_plan_name')} value={state.display_name} max={80} change={(value) => setState({ ...state, display_name: value })} />
       <TextField id="plan-purpose" label={t('routing_plan_purpose')} area value={state.purpose} max={500} change={(value) => setState({ ...state, purpose: value })} />

@@ -59,7 +59,7 @@ function SessionsAnswer(props: { sessions: SessionSummary[]; items: unknown[]; r
     <>
       <p class="muted">{t('sessions_analysis_note')}</p>
       <BarChart id="analysis-chart" title={t('views_chart_requests_by_day')} bars={requestsByDay(items)} />
-      <SessionTable sessions={sessions} plans={plans} models={models} />
+      <SessionTable sessions={sessions} plans={plans} models={models} under="/sessions/analysis" />
       <DetailsFold record={record} known={['items', 'sessions', 'next_cursor']} />
     </>
   );

@@ -258,7 +258,8 @@ function DeleteSession({ sessionId }: { sessionId: string }) {
   );
 }
 
-export function SessionDetails({ sessionId, plans }: { sessionId: string; plans: PlanNames }) {
+// `back`: the page the session was opened from, which its back link returns to.
+export function SessionDetails({ sessionId, plans, back = '/sessions' }: { sessionId: string; plans: PlanNames; back?: string }) {
   const [chosen, setChosen] = useState<string | null>(null);
   const span = useRef(listWindow(Date.now()));
   const { view } = useCommandView(
@@ -280,11 +281,11 @@ export function SessionDetails({ sessionId, plans }: { sessionId: string; plans:
   return (
     <div class="session-details" data-session={sessionId}>
       <p>
-        <a href="/sessions" onClick={(event) => {
+        <a href={back} onClick={(event) => {
           event.preventDefault();
-          navigate('/sessions');
+          navigate(back);
         }}>
-          {t('sessions_back')}
+          {t(back === '/sessions' ? 'sessions_back' : 'sessions_back_analysis')}
         </a>
       </p>
       <h2 id="session-title">

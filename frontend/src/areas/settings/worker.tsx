@@ -57,6 +57,7 @@ export function WorkerSection() {
               defaultAction
               label={t('save')}
               question={t('settings_worker_confirm', { limit: limit ?? '' })}
+              confirmLabel={t('settings_worker_confirm_button', { limit: limit ?? '' })}
               disabled={limit === null || limit === current.max_concurrent}
               confirm={() => void save()}
             />

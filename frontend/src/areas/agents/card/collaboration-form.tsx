@@ -4,7 +4,7 @@ import type { AgentEntry, AgentSettingsSpec } from '../../../client/agents';
 import type { Json } from '../../../client/json';
 import type { TrackedChange } from '../../../components/operation-tracker';
 import { t } from '../../../texts';
-import { restorePoint, restoreSpec } from '../agent-settings';
+import { collaborationIsOff, restorePoint, restoreSpec } from '../agent-settings';
 import { type Change, SentLine } from './change';
 import { useChoiceOver } from './choice';
 
@@ -12,7 +12,12 @@ export function CollaborationForm(props: { entry: AgentEntry; base: AgentSetting
   const { entry, base, change, tracked } = props;
   const settings = entry.settings ?? null;
   const [trigger, setTrigger] = useChoiceOver<string>(settings?.collaboration?.current_selection);
-  const chosenTrigger = trigger ?? String(settings?.collaboration?.current_selection && (settings.collaboration.current_selection as Record<string, Json>)['trigger_mode'] || 'explicit');
+  // Handed back or never set up, the agent routes no task through Norvane: the form says so until a way
+  // to delegate is chosen, and has nothing to save before.
+  const collaborationOff = collaborationIsOff(settings?.collaboration?.state);
+  const chosenTrigger =
+    trigger ??
+    String((settings?.collaboration?.current_selection as Record<string, Json> | undefined)?.['trigger_mode'] ?? (collaborationOff ? '' : 'explicit'));
   const busy = change.sent.status === 'busy';
   const restore = restorePoint(settings, 'collaboration');
   return (
@@ -20,13 +25,18 @@ export function CollaborationForm(props: { entry: AgentEntry; base: AgentSetting
       <h3>{t('agents_collaboration_heading')}</h3>
       <div class="form-row">
         <select class="agent-trigger" value={chosenTrigger} onChange={(event) => setTrigger((event.currentTarget as HTMLSelectElement).value)}>
+          {chosenTrigger === '' ? (
+            <option value="" disabled>
+              {t('agents_collaboration_off')}
+            </option>
+          ) : null}
           <option value="explicit">{t('agents_trigger_explicit')}</option>
           <option value="delegate_by_default">{t('agents_trigger_delegate_by_default')}</option>
         </select>
         <button
           type="button"
           class="agent-collaboration-save"
-          disabled={busy}
+          disabled={busy || chosenTrigger === ''}
           onClick={() => void change.send('collaboration', { ...base, collaboration: { intent: 'configure', settings: { trigger_mode: chosenTrigger } } })}
         >
           {t('save')}

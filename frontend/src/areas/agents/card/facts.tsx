@@ -4,7 +4,7 @@ import { Fragment } from 'preact';
 import type { AgentModelSettings } from '../../../client/agents';
 import { type PlanNames, planName } from '../../../names';
 import { t } from '../../../texts';
-import { selectedPlan } from '../agent-settings';
+import { collaborationIsOff, selectedPlan } from '../agent-settings';
 import { Known } from '../known';
 import { SurfaceName } from '../surface-name';
 
@@ -28,7 +28,7 @@ export function AgentFacts({ settings, planNames }: { settings: AgentModelSettin
       <dd data-fact="collaboration-state">
         <Known prefix="agents_state" value={settings.collaboration?.state ?? ''} />
         {/* Handed back or never set up, the agent keeps its own settings: Norvane routes none of its tasks. */}
-        {settings.collaboration?.state === 'restored' || settings.collaboration?.state === 'not_configured' ? (
+        {collaborationIsOff(settings.collaboration?.state) ? (
           <>
             {' · '}
             {t('agents_collaboration_off')}

@@ -24,6 +24,8 @@ export function SkillForm(props: { entry: AgentEntry; base: AgentSettingsSpec; c
             {t(state === 'drift' ? 'agents_skill_reinstall' : 'agents_skill_install')}
           </button>
         )}
+        {/* Installing the skill makes its restore point: the restore and its sentence keep their room
+            before, so that their coming moves nothing below. */}
         {restore !== null ? (
           <button
             type="button"
@@ -33,13 +35,21 @@ export function SkillForm(props: { entry: AgentEntry; base: AgentSettingsSpec; c
           >
             {t('agents_restore_skill')}
           </button>
-        ) : null}
+        ) : (
+          <button type="button" class="room-kept" aria-hidden="true" tabIndex={-1} disabled>
+            {t('agents_restore_skill')}
+          </button>
+        )}
       </div>
       {restore !== null ? (
         <p class="muted" data-restore-note="skill">
           {t('agents_restore_skill_note')}
         </p>
-      ) : null}
+      ) : (
+        <p class="muted room-kept" aria-hidden="true">
+          {t('agents_restore_skill_note')}
+        </p>
+      )}
       <SentLine change={change} tracked={tracked} part="skill" />
     </>
   );

@@ -1,6 +1,6 @@
 // A new service (third version): drawing on a ready source chosen in the list of sources (its own key serves the
 // service), or a custom endpoint without authentication.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { sendingConfirmed } from '../../../client/in-flight';
 import type { Json } from '../../../client/json';
@@ -13,6 +13,7 @@ import {
 } from '../../../client/models-catalog';
 import { CardHeading, FailureView } from '../../../components/common';
 import { useOneAtATime } from '../../../components/one-at-a-time';
+import { useFocusOnOpen } from '../../../components/focus-trap';
 import { t } from '../../../texts';
 import { useEditsClaim } from '../../../unsaved-work';
 import { serviceIdValid, tokenLimit } from '../catalog-rules';
@@ -115,6 +116,10 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
     <input type="text" data-field={key} value={value} onInput={(event) => set((event.currentTarget as HTMLInputElement).value)} />
   );
 
+  // Opened, the form takes the keyboard at its first field.
+  const form = useRef<HTMLFormElement>(null);
+  useFocusOnOpen(form, open);
+
   return (
     <section class="card" id="new-decision-service">
       <CardHeading text={t('catalog_new_service_heading')}>
@@ -124,6 +129,7 @@ export function NewService({ source, created }: { source: DecisionSourceSummary 
       </CardHeading>
       {open ? (
         <form
+          ref={form}
           class="editor"
           onSubmit={(event) => {
             event.preventDefault();

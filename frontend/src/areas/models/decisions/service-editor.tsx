@@ -1,10 +1,11 @@
 // The editable parts of a service: its name, endpoint, model and timeout, and a new secret. The saved
 // record is the listed one with those parts replaced and its revision raised by one.
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 
 import { type Json, numberText, parseNumber } from '../../../client/json';
 import type { ServiceRecord } from '../../../client/models-catalog';
 import { FailureView } from '../../../components/common';
+import { useFocusOnOpen } from '../../../components/focus-trap';
 import { t } from '../../../texts';
 import { useEditsClaim } from '../../../unsaved-work';
 import { nextRevision, secretRefused, tokenLimit } from '../catalog-rules';
@@ -51,8 +52,13 @@ export function ServiceEditor(props: {
     );
   };
 
+  // Opened, the form takes the keyboard at its first field.
+  const form = useRef<HTMLFormElement>(null);
+  useFocusOnOpen(form);
+
   return (
     <form
+      ref={form}
       class="editor"
       data-editor="decision-service"
       onSubmit={(event) => {
