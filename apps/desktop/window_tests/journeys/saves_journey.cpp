@@ -158,7 +158,7 @@ TEST_F(SavesJourney, ANewPlanPublishedClosesItsEditorAndIsMadeOnce) {
   go_to(shell(), "routing");
   ASSERT_TRUE(click(shell(), "#plan-new"));
   ASSERT_TRUE(type(shell(), "#plan-name", "Walk plan"));
-  ASSERT_TRUE(click(shell(), ".candidate-list[data-list=\"candidates\"] .candidate-add[data-binding=\"atlas\"]"));
+  ASSERT_TRUE(click(shell(), ".candidate-list[data-list=\"candidates\"] .candidate-add[data-binding=\"binding-1\"]"));
   // Two presses at once, as a double click gives them: one plan.
   ASSERT_TRUE(act_on(shell(), "#editor-publish", "element.click(); element.click(); return true;"));
   ASSERT_TRUE(wait_for(shell(), "#plan-published[data-published=\"done\"]"));
@@ -170,7 +170,7 @@ TEST_F(SavesJourney, ANewPlanPublishedClosesItsEditorAndIsMadeOnce) {
   constexpr std::string_view publish_twice = R"JS((() => {
     window.__twice = null;
     const editor = {schema: 'norvane.plan-editor/v2', display_name: 'Walk twice', purpose: '', mode: 'fixed_model',
-      candidates: [{binding_id: 'atlas'}],
+      candidates: [{binding_id: 'binding-1'}],
       smart: {economy: [], primary: [], reselect_on_user_message: false, classifier: {kind: 'local_rules'},
         complex_keywords: [],
         judgment: {degree: {simple_threshold_millis: 800, instructions: '', simple: '', complex: ''},
@@ -195,7 +195,7 @@ TEST_F(SavesJourney, ANewPlanPublishedClosesItsEditorAndIsMadeOnce) {
   go_to(shell(), "routing");
   ASSERT_TRUE(click(shell(), "#plan-new"));
   ASSERT_TRUE(type(shell(), "#plan-name", "夜班"));
-  ASSERT_TRUE(click(shell(), ".candidate-list[data-list=\"candidates\"] .candidate-add[data-binding=\"atlas\"]"));
+  ASSERT_TRUE(click(shell(), ".candidate-list[data-list=\"candidates\"] .candidate-add[data-binding=\"binding-1\"]"));
   ASSERT_TRUE(click(shell(), "#editor-publish"));
   ASSERT_TRUE(wait_for(shell(), "#plan-published[data-published=\"done\"]"));
   EXPECT_EQ(text_of(shell(), "#plan-published"), "\"夜班 已发布。\"");
