@@ -108,6 +108,9 @@ class Shell {
   // How many navigations, new windows and responses the window's view has refused so far; 0 when there is
   // no such window.
   virtual std::uint64_t refused_navigations_for_testing(std::string_view label) const = 0;
+  // How many commands' answers have been handed to the window's page by their ticket so far; 0 when there
+  // is no such window.
+  virtual std::uint64_t answers_handed_over_for_testing(std::string_view label) const = 0;
   virtual void screenshot_for_testing(std::string_view label, std::filesystem::path png,
                                       std::function<void(bool)> done) = 0;
 };
