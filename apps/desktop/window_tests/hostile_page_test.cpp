@@ -342,7 +342,16 @@ class HostilePage : public window_test::PrivateHomeFixture {
 
   const std::string page_ = "<!doctype html><html><head><title>t</title></head><body></body></html>";
   const std::vector<unsigned char> page_bytes_ = compressed(page_);
-  const std::vector<AssetEntry> entries_{{"/index.html", page_bytes_, page_.size()}};
+  // An image of one transparent pixel.
+  static constexpr unsigned char dot_[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
+      0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
+      0x01, 0x7a, 0x5e, 0xab, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  const std::vector<unsigned char> dot_bytes_ =
+      compressed(std::string_view(reinterpret_cast<const char*>(dot_), sizeof dot_));
+  const std::vector<AssetEntry> entries_{{"/index.html", page_bytes_, page_.size()},
+                                         {"/dot.png", dot_bytes_, sizeof dot_}};
   const AssetTable assets_{entries_};
   std::unique_ptr<Application> application_;
 };
@@ -482,8 +491,8 @@ TEST_F(HostilePage, ManyMessagesAreSentOnlyAsTheBytesInFlightAllow) {
 }
 
 // Addresses far longer than the page ever uses are refused before the desktop keeps them, and a long title
-// is not kept: navigations of the page's own document, a new window, a title. The page stays where it was,
-// and a short address still works.
+// is not kept: navigations of the page's own document, a new window, a title, history entries. The page
+// stays where it was, and a short address still works.
 TEST_F(HostilePage, VeryLongAddressesAndTitlesAreNotKept) {
   const auto runs = count_runs("cli_entry_status");
   const std::string answered =
@@ -502,6 +511,11 @@ TEST_F(HostilePage, VeryLongAddressesAndTitlesAreNotKept) {
       {"new window", "window.open('/index.html?' + 'a'.repeat(16 * 1048576)); " + answered,
        "window.__answered === 'ran'"},
       {"title", "document.title = 'x'.repeat(64 * 1048576); " + answered, "window.__answered === 'ran'"},
+      {"history entries",
+       "window.__refused = 0; for (const call of ['pushState', 'replaceState']) { try {"
+       " history[call](null, '', '/index.html?' + 'a'.repeat(16 * 1048576)); } catch (e) { window.__refused += 1; } }"
+       + answered,
+       "window.__refused === 2 && window.__answered === 'ran'"},
   };
   for (const Case& each : cases) {
     const Cost cost = cost_of(each.what, [&] {
@@ -560,6 +574,27 @@ TEST_F(HostilePage, AnswersHandedToThePageAreLetGoAndTheirTextWiped) {
   EXPECT_LT(grown, bound_kib) << "KiB kept after 4000 answers";
   EXPECT_EQ(kept, 0u) << "copies of an answer's text in the desktop's memory";
   RecordProperty("kept_kib", std::to_string(grown));
+}
+
+// An image or a style's url() of the page's own scheme whose address is longer than the page ever uses is
+// refused by the scheme's handler before it reads the request; the same image at a short address loads.
+TEST_F(HostilePage, ASubresourceAtAVeryLongAddressIsRefused) {
+  const std::string long_query = "'a'.repeat(" + std::to_string(16 * 8192) + ")";
+  // Loads the image at `query` and says how it ended.
+  const auto image = [&](const std::string& query) {
+    run("window.__image = null; (() => { const image = new Image(); image.onload = () => { window.__image = 'loaded'; };"
+        " image.onerror = () => { window.__image = 'refused'; }; image.src = '/dot.png?' + " + query + "; })(); null");
+    pump_until([&] { return run("window.__image") != std::optional<std::string>("null"); });
+    return run("window.__image");
+  };
+  EXPECT_EQ(image("'short'"), js("loaded"));
+  auto refused = shell().refused_navigations_for_testing("main");
+  EXPECT_EQ(image(long_query), js("refused"));
+  EXPECT_EQ(shell().refused_navigations_for_testing("main"), refused + 1);
+  refused = shell().refused_navigations_for_testing("main");
+  run("document.body.style.backgroundImage = \"url('/dot.png?\" + " + long_query + " + \"')\"; null");
+  EXPECT_TRUE(pump_until([&] { return shell().refused_navigations_for_testing("main") > refused; }))
+      << "the style's image was not refused";
 }
 
 // A command's answer belongs to the run of the bridge's script whose message asked for it. A page loaded

@@ -105,8 +105,8 @@ class Shell {
   virtual void request_close_for_testing(std::string_view label) = 0;
   // How long the close button waits for the page's word about unsaved work before it closes anyway.
   virtual void set_close_question_limit_for_testing(std::chrono::milliseconds limit) = 0;
-  // How many navigations, new windows and responses the window's view has refused so far; 0 when there is
-  // no such window.
+  // How many navigations, new windows, responses and requests of the page's scheme the window's view has
+  // refused so far; 0 when there is no such window.
   virtual std::uint64_t refused_navigations_for_testing(std::string_view label) const = 0;
   // How many commands' answers have been handed to the window's page by their ticket so far; 0 when there
   // is no such window.
