@@ -78,6 +78,7 @@ class GtkShell final : public Shell {
   bool show_window(std::string_view label, bool focus) override;
   bool hide_window(std::string_view label) override;
   std::optional<bool> is_visible(std::string_view label) const override;
+  std::optional<WindowGeometry> window_geometry(std::string_view label) const override;
   bool page_loaded(std::string_view label) const override;
   bool emit(std::string_view label, std::string_view event, const boost::json::value& payload) override;
   void zoom(std::string_view label) override;

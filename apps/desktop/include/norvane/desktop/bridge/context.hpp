@@ -83,6 +83,7 @@ struct WindowConfig {
   bool resizable = true;
   bool decorations = true;
   bool center = false;
+  bool maximized = false;
   TitleBarStyle title_bar_style = TitleBarStyle::visible;
   bool hidden_title = false;
 };
