@@ -12,6 +12,11 @@
 
 #include "norvane/diagnostics/record.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's run time: the bytes its allocator has handed out and not had back.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace norvane_soak {
 namespace {
 
@@ -273,9 +278,13 @@ Resources sample_resources() {
   // Memory freed but still held by the allocator is handed back first: only memory in use counts.
   ::malloc_trim(0);
   Resources resources;
+#if defined(__SANITIZE_ADDRESS__)
+  resources.allocated_kb = __sanitizer_get_current_allocated_bytes() / 1024;
+#else
   const struct mallinfo2 allocator = ::mallinfo2();
   // Small blocks come from the arenas, large ones are mapped one by one: both are held through malloc.
   resources.allocated_kb = (allocator.uordblks + allocator.hblkhd) / 1024;
+#endif
   std::ifstream rollup("/proc/self/smaps_rollup");
   std::string line;
   while (std::getline(rollup, line)) {
@@ -304,27 +313,56 @@ bool stays_flat(const Resources& start, const Resources& end, double tolerance) 
          within(static_cast<double>(start.descriptors), static_cast<double>(end.descriptors), 4.0);
 }
 
-std::optional<double> growth_kb_per_minute(const std::vector<MemorySample>& samples) {
+namespace {
+
+// The slope of the least-squares line of `y` against `x` over the samples; none without two distinct `x`.
+std::optional<double> slope(const std::vector<MemorySample>& samples, double (*x)(const MemorySample&),
+                            double (*y)(const MemorySample&)) {
   if (samples.size() < 2) return std::nullopt;
-  double mean_time = 0;
-  double mean_memory = 0;
-  const auto counted = [](const MemorySample& sample) {
-    return static_cast<double>(sample.anonymous_kb) - rebuild_allowance_kb * static_cast<double>(sample.restarts);
-  };
+  double mean_x = 0;
+  double mean_y = 0;
   for (const MemorySample& sample : samples) {
-    mean_time += sample.minutes;
-    mean_memory += counted(sample);
+    mean_x += x(sample);
+    mean_y += y(sample);
   }
-  mean_time /= static_cast<double>(samples.size());
-  mean_memory /= static_cast<double>(samples.size());
+  mean_x /= static_cast<double>(samples.size());
+  mean_y /= static_cast<double>(samples.size());
   double covariance = 0;
   double variance = 0;
   for (const MemorySample& sample : samples) {
-    covariance += (sample.minutes - mean_time) * (counted(sample) - mean_memory);
-    variance += (sample.minutes - mean_time) * (sample.minutes - mean_time);
+    covariance += (x(sample) - mean_x) * (y(sample) - mean_y);
+    variance += (x(sample) - mean_x) * (x(sample) - mean_x);
   }
   if (variance <= 0) return std::nullopt;
   return covariance / variance;
+}
+
+double rebuilds_kb(const MemorySample& sample) {
+  return rebuild_allowance_kb * static_cast<double>(sample.restarts);
+}
+
+}  // namespace
+
+std::optional<double> growth_kb_per_minute(const std::vector<MemorySample>& samples) {
+  return slope(
+      samples, [](const MemorySample& sample) { return sample.minutes; },
+      [](const MemorySample& sample) { return static_cast<double>(sample.anonymous_kb) - rebuilds_kb(sample); });
+}
+
+std::optional<double> allocated_bytes_per_command(const std::vector<MemorySample>& samples) {
+  const auto per_command = slope(
+      samples, [](const MemorySample& sample) { return static_cast<double>(sample.commands); },
+      [](const MemorySample& sample) { return static_cast<double>(sample.allocated_kb) - rebuilds_kb(sample); });
+  if (!per_command) return std::nullopt;
+  return *per_command * 1024;
+}
+
+bool allocation_keeps_level(const std::vector<MemorySample>& samples) {
+  if (samples.empty() || samples.back().commands - samples.front().commands < allocation_judged_after_commands) {
+    return true;
+  }
+  const auto growth = allocated_bytes_per_command(samples);
+  return !growth || *growth <= allocated_limit_bytes_per_command;
 }
 
 bool grows_slowly(const std::vector<MemorySample>& samples) {

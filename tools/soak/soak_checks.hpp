@@ -90,8 +90,8 @@ struct Resources {
   std::size_t descriptors = 0;
   // What the C allocator has handed out and not had back: the part of the anonymous memory that allocations
   // through malloc hold. Anonymous memory that grows while this stays flat was taken past the allocator
-  // (thread stacks, the web engine's own heaps). Reported, not judged; none under the address sanitizer,
-  // whose allocator keeps no such figures.
+  // (thread stacks, the web engine's own heaps). Under the address sanitizer, its allocator's own figure,
+  // freed blocks in its quarantine left out.
   std::uint64_t allocated_kb = 0;
 };
 
@@ -102,11 +102,14 @@ Resources sample_resources();
 // is allowed whatever the tolerance, for a start with very few.
 bool stays_flat(const Resources& start, const Resources& end, double tolerance = 0.10);
 
-// Anonymous memory at a moment of the run, with the desktop's restarts so far.
+// Anonymous memory and what the allocator holds at a moment of the run, with the desktop's restarts and the
+// commands sent so far.
 struct MemorySample {
   double minutes = 0;
   std::uint64_t anonymous_kb = 0;
   std::size_t restarts = 0;
+  std::uint64_t allocated_kb = 0;
+  std::size_t commands = 0;
 };
 
 // The soak restarts the desktop inside its own process, where a user's restart starts a new one. Each such
@@ -126,5 +129,15 @@ std::optional<double> growth_kb_per_minute(const std::vector<MemorySample>& samp
 inline constexpr double growth_limit_kb_per_minute = 64;
 inline constexpr double growth_judged_after_minutes = 5;
 bool grows_slowly(const std::vector<MemorySample>& samples);
+
+// What the allocator holds may grow with the commands, however long the run: the slope of the
+// least-squares line of its figure (less `rebuild_allowance_kb` a restart) against the commands sent, in
+// bytes a command. An answer kept whole is some hundreds of bytes a command; the caches that fill as the
+// run goes are a few bytes. None with fewer than two samples or no command between them.
+std::optional<double> allocated_bytes_per_command(const std::vector<MemorySample>& samples);
+inline constexpr double allocated_limit_bytes_per_command = 64;
+// Fewer commands than this between the first sample and the last are too few to tell.
+inline constexpr std::size_t allocation_judged_after_commands = 1000;
+bool allocation_keeps_level(const std::vector<MemorySample>& samples);
 
 }  // namespace norvane_soak

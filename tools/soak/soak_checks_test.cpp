@@ -171,9 +171,6 @@ TEST(SoakChecks, OnlyMemoryTheProcessMadeCounts) {
 // The allocated figure follows what is held through malloc, in small blocks and large, and not memory mapped
 // past it, as a web engine's own heap is.
 TEST(SoakChecks, AllocatedMemoryIsWhatMallocHolds) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's allocator reports no figures";
-#endif
   constexpr std::size_t small = 1024;
   constexpr std::size_t count = 4096;
   constexpr std::size_t large = 8 << 20;
@@ -227,6 +224,43 @@ TEST(SoakChecks, WhatEachRebuildOfTheDesktopLeavesIsAllowedUpToItsShare) {
   EXPECT_TRUE(grows_slowly(restarting(20))) << "the toolkit's share of each rebuild";
   EXPECT_NEAR(*growth_kb_per_minute(restarting(20)), 2 * (20 - rebuild_allowance_kb), 1);
   EXPECT_FALSE(grows_slowly(restarting(80))) << "a restart that leaves more than that";
+}
+
+// What the allocator holds is judged against the commands sent, whatever the run's length: an answer kept
+// whole for each command shows, the rebuilds' share and a level that comes and goes do not, and too few
+// commands are not judged.
+TEST(SoakChecks, WhatTheAllocatorHoldsMayNotGrowWithTheCommands) {
+  // Samples every 500 commands, each command keeping `per_command` bytes, a restart every 2000 commands
+  // leaving `per_restart` KiB, and caches that come and go by 200 KiB.
+  const auto run = [](std::size_t commands, double per_command, double per_restart = 0) {
+    std::vector<MemorySample> samples;
+    for (std::size_t sent = 0; sent <= commands; sent += 500) {
+      const std::size_t restarts = sent / 2000;
+      const double noise = (sent / 500) % 2 == 0 ? 200 : -200;
+      const double kb = 20'000 + per_command * static_cast<double>(sent) / 1024 +
+                        per_restart * static_cast<double>(restarts) + noise;
+      samples.push_back({static_cast<double>(sent) / 1000, 40'000, restarts, static_cast<std::uint64_t>(kb), sent});
+    }
+    return samples;
+  };
+  struct Case {
+    std::string_view what;
+    std::vector<MemorySample> samples;
+    bool level;
+  };
+  const Case cases[] = {
+      {"an answer of 430 bytes kept per command", run(20'000, 430), false},
+      {"a leak a third of that", run(20'000, 150), false},
+      {"a level held", run(20'000, 0), true},
+      {"the rebuilds' share", run(20'000, 0, rebuild_allowance_kb), true},
+      {"rebuilds that leave ten times more", run(20'000, 0, 10 * rebuild_allowance_kb), false},
+      {"too few commands to tell", run(500, 430), true},
+  };
+  for (const Case& each : cases) {
+    EXPECT_EQ(allocation_keeps_level(each.samples), each.level) << each.what;
+  }
+  EXPECT_NEAR(*allocated_bytes_per_command(run(20'000, 430)), 430, 40);
+  EXPECT_EQ(allocated_bytes_per_command({{0, 0, 0, 100, 10}, {1, 0, 0, 200, 10}}), std::nullopt);
 }
 
 }  // namespace

@@ -184,6 +184,9 @@ class Soak {
     // A fifth of the run, at least ten seconds, fills the caches before memory counts.
     warm_at_ = start_ + std::max<Clock::duration>(total / 5, 10s);
     const auto fault_period = std::clamp<Clock::duration>(total / 6, 8s, 20s);
+    // Every half minute, and more often in a short run, so that its line through the commands has points
+    // enough.
+    memory_period_ = std::clamp<Clock::duration>(total / 8, 5s, 30s);
     next_fault_ = start_ + fault_period;
 
     while (Clock::now() < end_) {
@@ -517,16 +520,17 @@ class Soak {
     restart_pending_ = true;
   }
 
-  // The memory after warm-up, every half minute, for its growth per minute. Each sample is printed too, with
-  // what the allocator holds and the restarts so far, so that a creep can be told apart after the run.
+  // The memory after warm-up, every `memory_period_`, for its growth per minute and per command. Each sample
+  // is printed too, with what the allocator holds and the restarts so far, so that a creep can be told apart
+  // after the run.
   void record_memory(const Resources& resources) {
     const std::chrono::duration<double, std::ratio<60>> since_start = Clock::now() - start_;
-    memory_.push_back({since_start.count(), resources.anonymous_kb, tally_.restarts});
+    memory_.push_back({since_start.count(), resources.anonymous_kb, tally_.restarts, resources.allocated_kb, tally_.sent});
     std::fprintf(stderr,
                  "soak: %.1f min: anonymous %llu KiB, allocated %llu KiB, %zu restarts, %zu commands\n",
                  since_start.count(), static_cast<unsigned long long>(resources.anonymous_kb),
                  static_cast<unsigned long long>(resources.allocated_kb), tally_.restarts, tally_.sent);
-    next_memory_sample_ = Clock::now() + 30s;
+    next_memory_sample_ = Clock::now() + memory_period_;
   }
 
   // The desktop ended and started again, as its user does when the daemon is gone: the daemon is spawned
@@ -656,10 +660,15 @@ class Soak {
     Resources judged_end = end_resources_;
     // Under the address sanitizer its quarantine and shadow memory grow on their own: only descriptors count.
     if (address_sanitized) judged_end.anonymous_kb = warm.anonymous_kb;
-    // Under the address sanitizer memory is not judged at all.
-    const bool flat = stays_flat(warm, judged_end) && (address_sanitized || grows_slowly(memory_));
+    // Under the address sanitizer the anonymous memory is not judged at all; what the allocator holds is, in
+    // every build, against the commands sent.
+    const bool flat = stays_flat(warm, judged_end) && (address_sanitized || grows_slowly(memory_)) &&
+                      allocation_keeps_level(memory_);
     const auto growth = growth_kb_per_minute(memory_);
     const std::string growth_text = growth ? std::to_string(static_cast<long long>(*growth)) : std::string("none");
+    const auto per_command = allocated_bytes_per_command(memory_);
+    const std::string per_command_text =
+        per_command ? std::to_string(static_cast<long long>(*per_command)) : std::string("none");
     const bool passed = stopped.empty() && tally_.hangs == 0 && tally_.wrong_forms == 0 &&
                         tally_.applied_without_accept == 0 && tally_.recoveries_misreported == 0 &&
                         tally_.page_not_back == 0 && tally_.secret_lines == 0 &&
@@ -679,7 +688,7 @@ class Soak {
         "applied_without_accept=%zu "
         "recoveries=%s restarts=%zu page_not_back=%zu secret_lines=%zu log_lines=%zu invalid_log_lines=%zu "
         "anonymous_kb=%llu/%llu/%llu anonymous_kb_per_minute_less_rebuilds=%s allocated_kb=%llu/%llu/%llu "
-        "descriptors=%zu/%zu/%zu%s%s\n",
+        "allocated_bytes_per_command_less_rebuilds=%s descriptors=%zu/%zu/%zu%s%s\n",
         passed ? "passed" : "FAILED", static_cast<unsigned long long>(settings_.seed), settings_.minutes,
         tally_.sent, tally_.answered, tally_.succeeded, tally_.abandoned, tally_.unsent, faults.c_str(),
         tally_.accepted, tally_.declined, tally_.expired, tally_.hangs, tally_.wrong_forms,
@@ -690,7 +699,8 @@ class Soak {
         static_cast<unsigned long long>(end_resources_.anonymous_kb), growth_text.c_str(),
         static_cast<unsigned long long>(initial_.allocated_kb),
         static_cast<unsigned long long>(warm.allocated_kb),
-        static_cast<unsigned long long>(end_resources_.allocated_kb), initial_.descriptors, warm.descriptors,
+        static_cast<unsigned long long>(end_resources_.allocated_kb), per_command_text.c_str(), initial_.descriptors,
+        warm.descriptors,
         end_resources_.descriptors, stopped.empty() ? "" : " stopped=", stopped.c_str());
     if (!passed) {
       std::printf("soak: replay with scripts/soak --minutes %g --seed %llu\n", settings_.minutes,
@@ -719,6 +729,7 @@ class Soak {
   std::optional<Resources> warm_;
   std::vector<MemorySample> memory_;
   Clock::time_point next_memory_sample_{};
+  Clock::duration memory_period_{};
   // Its own stream, so that a seed always gives the same faults in the same order, whatever the timing.
   std::mt19937_64 fault_random_;
   std::vector<Fault> fault_order_;

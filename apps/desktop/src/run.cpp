@@ -17,6 +17,7 @@
 #include "norvane/desktop/bridge/context.hpp"
 #include "norvane/desktop/lifecycle/diagnostics.hpp"
 #include "norvane/desktop/lifecycle/process_guard.hpp"
+#include "norvane/desktop/lifecycle/restart.hpp"
 #include "norvane/desktop/lifecycle/shutdown.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/desktop/lifecycle/task_pool.hpp"
@@ -265,6 +266,10 @@ class DesktopApplication final : public Application {
     // The final exit: what the log still has queued goes to disk.
     diagnostics_->shutdown();
     if (exit_control_.restart_requested() && options_.restart) {
+      // The new image opens its window as the user left this one.
+      if (const auto geometry = shell_->window_geometry(main_window_label)) {
+        lifecycle::restart::keep_window_note({geometry->width, geometry->height, geometry->maximized});
+      }
       options_.restart();
       std::fputs("norvane-desktop: the restart failed\n", stderr);
     }
@@ -339,6 +344,12 @@ class DesktopApplication final : public Application {
   // The main window; while the start is traced its page marks its own steps too.
   static WindowConfig traced_main_window_config() {
     WindowConfig config = main_window_config();
+    // After a restart, the size the user gave the window before it, never below the window's least.
+    if (const auto note = lifecycle::restart::inherited_window_note()) {
+      config.width = std::max(note->width, config.min_width);
+      config.height = std::max(note->height, config.min_height);
+      config.maximized = note->maximized;
+    }
     if (lifecycle::start_trace::enabled()) config.url += "?" + std::string(lifecycle::start_trace::page_query);
     return config;
   }

@@ -6,18 +6,28 @@
 
 #include <brotli/encode.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's run time: the bytes its allocator has handed out and not had back.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +183,128 @@ void expect_cheap(const Cost& cost, std::string_view what) {
   ::testing::Test::RecordProperty(std::string(what), text.str());
 }
 
+// The memory this process holds, in KiB: its anonymous memory once the allocator has given back what it
+// holds unused. Under the address sanitizer, whose quarantine, shadow and allocator's own pages make the
+// anonymous memory grow with every allocation, what its allocator has handed out and not had back.
+long memory_in_use_kib() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+  ::malloc_trim(0);
+  return static_cast<long>(status_kib("RssAnon"));
+#endif
+}
+
+// How often `text` followed by `after` occurs in this process's writable private memory: every resident page
+// of its heap, its threads' stacks and its other anonymous mappings, freed blocks included. The main loop's
+// own stack is left out: the engine's calls leave what they copied in its frames, below the frames of the
+// call that reads here, which the next call writes over. The caller holds `text` alone, never with `after`
+// behind it, so its own copy is not counted; the pages are read through /proc/self/mem into a mapping of
+// their own that the walk leaves out, so that neither the address sanitizer's poison nor the buffer itself
+// gets in the way. The sanitizer's shadow, terabytes of address space, is left out by its size.
+std::size_t occurrences_in_memory(std::string_view text, char after) {
+  constexpr std::size_t buffer_size = std::size_t{4} << 20;
+  void* mapped = ::mmap(nullptr, buffer_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  if (mapped == MAP_FAILED || memory < 0) {
+    ADD_FAILURE() << "the process's memory cannot be read";
+    if (mapped != MAP_FAILED) ::munmap(mapped, buffer_size);
+    if (memory >= 0) ::close(memory);
+    return 0;
+  }
+  auto* buffer = static_cast<char*>(mapped);
+  const auto own_start = reinterpret_cast<std::uintptr_t>(buffer);
+  const auto own_end = own_start + buffer_size;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::ifstream maps("/proc/self/maps");
+  std::size_t found = 0;
+  std::string line;
+  std::vector<unsigned char> resident;
+  const auto count_in = [&](std::uintptr_t from, std::uintptr_t to) {
+    // A text across two reads is found through the overlap carried over.
+    for (std::uintptr_t at = from; at < to;) {
+      const std::size_t length = static_cast<std::size_t>(std::min<std::uintptr_t>(to - at, buffer_size));
+      const ssize_t read = ::pread(memory, buffer, length, static_cast<off_t>(at));
+      if (read <= 0) return;
+      const std::string_view view(buffer, static_cast<std::size_t>(read));
+      for (auto hit = view.find(text); hit != std::string_view::npos; hit = view.find(text, hit + 1)) {
+        if (hit + text.size() < view.size() && view[hit + text.size()] == after) ++found;
+      }
+      const std::uintptr_t step = static_cast<std::uintptr_t>(read);
+      at += step < to - at && step > text.size() ? step - text.size() : step;
+    }
+  };
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, permissions, offset, device;
+    unsigned long inode = 0;
+    std::string name;
+    fields >> range >> permissions >> offset >> device >> inode >> name;
+    if (permissions.size() < 4 || permissions[0] != 'r' || permissions[1] != 'w' || permissions[3] != 'p' ||
+        inode != 0 || name == "[stack]") {
+      continue;
+    }
+    const auto dash = range.find('-');
+    const std::uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
+    const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    if (end - start > (std::uintptr_t{16} << 30)) continue;
+    const std::size_t pages = static_cast<std::size_t>((end - start) / page);
+    resident.assign(pages, 0);
+    if (::mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) continue;
+    const auto readable = [&](std::size_t index) {
+      const std::uintptr_t address = start + index * page;
+      return (resident[index] & 1) != 0 && (address < own_start || address >= own_end);
+    };
+    for (std::size_t first = 0; first < pages;) {
+      if (!readable(first)) {
+        ++first;
+        continue;
+      }
+      std::size_t last = first;
+      while (last < pages && readable(last)) ++last;
+      count_in(start + first * page, start + last * page);
+      first = last;
+    }
+  }
+  ::close(memory);
+  ::munmap(mapped, buffer_size);
+  return found;
+}
+
+// Where command bodies wait until the test lets them go on, shared with the bodies, which may outlive the
+// test's frame. `pass` counts the call and waits for its turn: the first `open(n)` calls go on.
+class Gate {
+ public:
+  int pass() {
+    std::unique_lock lock(mutex_);
+    const int call = ++calls_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return opened_ >= call; });
+    return call;
+  }
+  void open(int calls = std::numeric_limits<int>::max()) {
+    std::lock_guard lock(mutex_);
+    opened_ = std::max(opened_, calls);
+    changed_.notify_all();
+  }
+  int calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int calls_ = 0;
+  int opened_ = 0;
+};
+
+// Opens the gate as it goes, so that no body is left waiting, whatever the test found.
+struct OpenedAtEnd {
+  std::shared_ptr<Gate> gate;
+  ~OpenedAtEnd() { gate->open(); }
+};
+
 // A small page of the embedded origin, and the application showing it.
 class HostilePage : public window_test::PrivateHomeFixture {
  protected:
@@ -210,7 +342,16 @@ class HostilePage : public window_test::PrivateHomeFixture {
 
   const std::string page_ = "<!doctype html><html><head><title>t</title></head><body></body></html>";
   const std::vector<unsigned char> page_bytes_ = compressed(page_);
-  const std::vector<AssetEntry> entries_{{"/index.html", page_bytes_, page_.size()}};
+  // An image of one transparent pixel.
+  static constexpr unsigned char dot_[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
+      0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
+      0x01, 0x7a, 0x5e, 0xab, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  const std::vector<unsigned char> dot_bytes_ =
+      compressed(std::string_view(reinterpret_cast<const char*>(dot_), sizeof dot_));
+  const std::vector<AssetEntry> entries_{{"/index.html", page_bytes_, page_.size()},
+                                         {"/dot.png", dot_bytes_, sizeof dot_}};
   const AssetTable assets_{entries_};
   std::unique_ptr<Application> application_;
 };
@@ -319,9 +460,39 @@ TEST_F(HostilePage, ManyLargeMessagesAreHeldToTheirCommandsBoundAndSentAFewAtATi
   EXPECT_EQ(large->load(), 40);
 }
 
+// Thousands of messages, each within the bound of every command that takes large arguments, to a command
+// whose body waits (as a slow daemon makes it): the desktop is sent only as many as the bytes in flight
+// allow, a few MiB, while the rest wait in the page, and every one is answered once the bodies go on.
+TEST_F(HostilePage, ManyMessagesAreSentOnlyAsTheBytesInFlightAllow) {
+  const auto gate = std::make_shared<Gate>();
+  application_->dispatcher().bind("preview_rename", [gate](const CommandCall&) {
+    gate->pass();
+    return Answer{true, boost::json::value("ran")};
+  });
+  const OpenedAtEnd opened_at_end{gate};
+  constexpr int count = 3000;
+  const Cost cost = cost_of("many messages", [&] {
+    run("(() => { const input = 'x'.repeat(65000); let left = " + std::to_string(count) +
+        ", wrong = 0; window.__left = null;"
+        " for (let i = 0; i < " + std::to_string(count) + "; i += 1) window.__NORVANE__.invoke('preview_rename', {input})"
+        ".then((v) => { if (v !== 'ran') wrong += 1; }, () => { wrong += 1; })"
+        ".finally(() => { left -= 1; if (left === 0) window.__left = wrong; }); })(); null");
+    // The bodies wait a moment, long enough for the page to send all it may; how much of that reached the
+    // desktop shows in its peak.
+    pump_until([] { return false; }, milliseconds(1500));
+    gate->open();
+    return pump_until([&] { return run("window.__left") != std::optional<std::string>("null"); });
+  });
+  EXPECT_EQ(run("window.__left"), "0");
+  EXPECT_EQ(gate->calls(), count);
+  expect_cheap(cost, "many messages");
+  // All of them at once are some 200 MiB of text in the desktop, and several times that at its peak.
+  EXPECT_LT(cost.peak_kib, 96 * 1024) << cost;
+}
+
 // Addresses far longer than the page ever uses are refused before the desktop keeps them, and a long title
-// is not kept: navigations of the page's own document, a new window, a title. The page stays where it was,
-// and a short address still works.
+// is not kept: navigations of the page's own document, a new window, a title, history entries. The page
+// stays where it was, and a short address still works.
 TEST_F(HostilePage, VeryLongAddressesAndTitlesAreNotKept) {
   const auto runs = count_runs("cli_entry_status");
   const std::string answered =
@@ -340,6 +511,11 @@ TEST_F(HostilePage, VeryLongAddressesAndTitlesAreNotKept) {
       {"new window", "window.open('/index.html?' + 'a'.repeat(16 * 1048576)); " + answered,
        "window.__answered === 'ran'"},
       {"title", "document.title = 'x'.repeat(64 * 1048576); " + answered, "window.__answered === 'ran'"},
+      {"history entries",
+       "window.__refused = 0; for (const call of ['pushState', 'replaceState']) { try {"
+       " history[call](null, '', '/index.html?' + 'a'.repeat(16 * 1048576)); } catch (e) { window.__refused += 1; } }"
+       + answered,
+       "window.__refused === 2 && window.__answered === 'ran'"},
   };
   for (const Case& each : cases) {
     const Cost cost = cost_of(each.what, [&] {
@@ -424,6 +600,99 @@ TEST_F(HostilePage, TheCloseQuestionIsTheShellsHookAndItsTextsAreBounded) {
   press_close();
   ASSERT_TRUE(pump_until([&] { return shown_message_dialogs() == 1; }));
   EXPECT_EQ(shell().is_visible("main"), true);
+}
+
+// Every answer the desktop hands to its page is let go once the engine has taken it, and the text written
+// for the page is wiped: a few thousand commands, each answered later by its ticket, leave the desktop's
+// memory where it was and no answer's text anywhere in it. The engine turns each answer into a value of a
+// script context of its own in this process, which it lets go once no message has come for some seconds:
+// what is kept is read once it has, or after a limit that only ends a wait for memory that stays. The answer
+// ends in a mark of this run in Chinese, which the engine holds in UTF-16 and the desktop writes in UTF-8,
+// followed by the closing quote that only the written text has (the body's own value holds the string
+// without it).
+TEST_F(HostilePage, AnswersHandedToThePageAreLetGoAndTheirTextWiped) {
+  std::mt19937_64 random(std::random_device{}());
+  const std::string mark = "\xe7\xad\x94\xe5\xa4\x8d" + std::to_string(random());
+  application_->dispatcher().bind("cli_entry_status", [mark](const CommandCall&) {
+    return Answer{true, boost::json::value(std::string(300, 'a') + mark)};
+  });
+  // The answer's length in the page's UTF-16 units: the two Chinese characters are one unit each.
+  const std::size_t length = 300 + 2 + (mark.size() - 6);
+  // Sends `count` commands, at most 64 in flight, and says how many answers were not the body's.
+  const auto send = [&](int count) {
+    const std::string total = std::to_string(count);
+    run("(() => { window.__wrong = null; let left = " + total + ", sent = 0, wrong = 0;"
+        " const next = () => { if (sent === " + total + ") return; sent += 1;"
+        " window.__NORVANE__.invoke('cli_entry_status').then("
+        " (v) => { if (typeof v !== 'string' || v.length !== " + std::to_string(length) + ") wrong += 1; },"
+        " () => { wrong += 1; }).finally(() => { left -= 1; if (left === 0) window.__wrong = wrong; else next(); }); };"
+        " for (let i = 0; i < 64; i += 1) next(); })(); null");
+    EXPECT_TRUE(pump_until([&] { return run("window.__wrong") != std::optional<std::string>("null"); }));
+    return run("window.__wrong");
+  };
+  // The first answers fill the caches of the road to the page.
+  EXPECT_EQ(send(500), "0");
+  pump_until([] { return false; }, milliseconds(500));
+  const long before = memory_in_use_kib();
+  EXPECT_EQ(send(4000), "0");
+  constexpr long bound_kib = 512;
+  pump_until([&] { return memory_in_use_kib() - before < bound_kib; }, std::chrono::seconds(40));
+  const long grown = memory_in_use_kib() - before;
+  const std::size_t kept = occurrences_in_memory(mark, '"');
+  EXPECT_LT(grown, bound_kib) << "KiB kept after 4000 answers";
+  EXPECT_EQ(kept, 0u) << "copies of an answer's text in the desktop's memory";
+  RecordProperty("kept_kib", std::to_string(grown));
+}
+
+// An image or a style's url() of the page's own scheme whose address is longer than the page ever uses is
+// refused by the scheme's handler before it reads the request; the same image at a short address loads.
+TEST_F(HostilePage, ASubresourceAtAVeryLongAddressIsRefused) {
+  const std::string long_query = "'a'.repeat(" + std::to_string(16 * 8192) + ")";
+  // Loads the image at `query` and says how it ended.
+  const auto image = [&](const std::string& query) {
+    run("window.__image = null; (() => { const image = new Image(); image.onload = () => { window.__image = 'loaded'; };"
+        " image.onerror = () => { window.__image = 'refused'; }; image.src = '/dot.png?' + " + query + "; })(); null");
+    pump_until([&] { return run("window.__image") != std::optional<std::string>("null"); });
+    return run("window.__image");
+  };
+  EXPECT_EQ(image("'short'"), js("loaded"));
+  auto refused = shell().refused_navigations_for_testing("main");
+  EXPECT_EQ(image(long_query), js("refused"));
+  EXPECT_EQ(shell().refused_navigations_for_testing("main"), refused + 1);
+  refused = shell().refused_navigations_for_testing("main");
+  run("document.body.style.backgroundImage = \"url('/dot.png?\" + " + long_query + " + \"')\"; null");
+  EXPECT_TRUE(pump_until([&] { return shell().refused_navigations_for_testing("main") > refused; }))
+      << "the style's image was not refused";
+}
+
+// A command's answer belongs to the run of the bridge's script whose message asked for it. A page loaded
+// again while a command is in flight numbers its messages from the start again: the late answer of the
+// page before, handed over by its ticket, resolves nothing in the new page, not even its request of the same
+// number, which gets its own answer afterwards.
+TEST_F(HostilePage, ALateAnswerMeantForThePageBeforeAReloadResolvesNothing) {
+  // Each call waits until the test lets it answer, and answers with its number.
+  const auto gate = std::make_shared<Gate>();
+  application_->dispatcher().bind("cli_entry_status", [gate](const CommandCall&) {
+    return Answer{true, boost::json::value("answer " + std::to_string(gate->pass()))};
+  });
+  const OpenedAtEnd opened_at_end{gate};
+
+  const std::string ask = "window.__NORVANE__.invoke('cli_entry_status').then((v) => { window.__answer = v; },"
+                          " (v) => { window.__answer = ['failed', v]; });";
+  run("window.__answer = null; window.__before = true; " + ask + " null");
+  ASSERT_TRUE(pump_until([&] { return gate->calls() == 1; }));
+  run("location.reload(); null");
+  ASSERT_TRUE(wait_for("window.__before === undefined && typeof window.__NORVANE__?.invoke === 'function'", "true"));
+  run("window.__answer = null; " + ask + " null");
+  ASSERT_TRUE(pump_until([&] { return gate->calls() == 2; }));
+
+  const auto handed = shell().answers_handed_over_for_testing("main");
+  gate->open(1);
+  ASSERT_TRUE(pump_until([&] { return shell().answers_handed_over_for_testing("main") > handed; }));
+  // The page runs what it is handed in order: this script runs after the late answer did.
+  EXPECT_EQ(run("window.__answer"), "null");
+  gate->open(2);
+  EXPECT_TRUE(wait_for("window.__answer", js("answer 2")));
 }
 
 }  // namespace

@@ -1195,6 +1195,11 @@ std::uint16_t free_loopback_port() {
 // A restart asked for while the desktop runs: the same process runs its program again, having stopped the
 // daemon it spawned through its descriptor, and the new image starts a daemon with the listener the store
 // asks for now.
+std::optional<std::pair<int, int>> shown_window_size(pid_t process);
+bool resize_shown_window(pid_t process, int width, int height);
+
+// A restart runs the program again in the same process: a new daemon, started on the listener stored since,
+// and the window opened at the size its user gave it.
 TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredListener) {
   struct HistoryCleared {
     ~HistoryCleared() { unsetenv("NORVANE_STANDIN_HISTORY"); }
@@ -1224,6 +1229,12 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
       data_root(), {.address = "127.0.0.1",
                     .port_mode = norvane_host_runtime::gateway_listener::GatewayPortModeV1::fixed,
                     .port = port}));
+  // The user's size for the window, smaller than its first.
+  ASSERT_TRUE(pump_until([&] { return shown_window_size(desktop).has_value(); }, std::chrono::seconds(180)));
+  const auto first_size = shown_window_size(desktop);
+  ASSERT_TRUE(resize_shown_window(desktop, 900, 700));
+  std::optional<std::pair<int, int>> resized;
+  ASSERT_TRUE(pump_until([&] { return (resized = shown_window_size(desktop)) != first_size; }));
   std::ofstream(trigger) << "restart";
   const bool restarted = pump_until(
       [&] {
@@ -1245,6 +1256,9 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   EXPECT_EQ(lines.str(), "start " + std::to_string(first) + "\nstopped shutdown-fd " + std::to_string(first) +
                              "\nstart " + std::to_string(second) + "\n");
   EXPECT_EQ(daemon_argument("--listen"), "127.0.0.1:" + std::to_string(port));
+  EXPECT_TRUE(pump_until([&] { return shown_window_size(desktop) == resized; }))
+      << "the window came back at " << (shown_window_size(desktop) ? shown_window_size(desktop)->first : 0)
+      << " pixels wide, not " << resized->first;
   const auto config = gateway_address::status(data_root());
   ASSERT_TRUE(config && config->operation);
   EXPECT_EQ(config->operation->state, norvane_host_runtime::gateway_listener::GatewayListenerOperationStateV1::succeeded);
@@ -1416,6 +1430,29 @@ TEST(RestartChildren, TheNoteListsPidsAndAnIdentityHoldsTheStartTime) {
   EXPECT_FALSE(lifecycle::restart::identity_of(999'999'999));
 }
 
+// The window's note is its size and whether it is maximized, and nothing else passes for one.
+TEST(RestartChildren, TheWindowNoteHoldsASizeAndWhetherItIsMaximized) {
+  using lifecycle::restart::WindowNote;
+  const struct {
+    std::string_view note;
+    std::optional<WindowNote> read;
+  } cases[] = {
+      {"900x700", WindowNote{900, 700, false}},
+      {"1920x1080,maximized", WindowNote{1920, 1080, true}},
+      {"900x", std::nullopt},
+      {"x700", std::nullopt},
+      {"0x700", std::nullopt},
+      {"900x700,minimized", std::nullopt},
+      {"-900x700", std::nullopt},
+      {"99999999x700", std::nullopt},
+      {"900 x 700", std::nullopt},
+  };
+  for (const auto& [note, read] : cases) EXPECT_EQ(lifecycle::restart::parsed_window_note(note), read) << note;
+  for (const WindowNote& note : {WindowNote{755, 600, false}, WindowNote{3000, 2000, true}}) {
+    EXPECT_EQ(lifecycle::restart::parsed_window_note(lifecycle::restart::window_note_text(note)), note);
+  }
+}
+
 // Two restarts of a running desktop: each new image holds no file open more often than the first start did
 // (nothing the libraries opened passes the exec, to be opened again beside the new image's own), and the old
 // images' helpers that end after it are waited for, so none stays a zombie. Each image is looked at once it
@@ -1488,9 +1525,10 @@ TEST_F(ApplicationFixture, AnUpgradeHelperStartShowsNothingAndFails) {
   EXPECT_EQ(finished.status, 1);
 }
 
-// Whether a top-level window of `process` is mapped on the X server this test runs on. GTK marks its
-// top-level windows with the process id; a window never shown is not mapped, or does not exist at all.
-bool shows_a_window(pid_t process) {
+// Runs `act` on the mapped top-level window of `process` on the X server this test runs on, with its
+// attributes; false when it has none. GTK marks its top-level windows with the process id; a window never
+// shown is not mapped, or does not exist at all.
+bool with_shown_window(pid_t process, const std::function<void(Display*, Window, const XWindowAttributes&)>& act) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   const Atom pid_property = XInternAtom(display, "_NET_WM_PID", True);
@@ -1512,8 +1550,9 @@ bool shows_a_window(pid_t process) {
                              &items, &after, &value) == Success &&
           value != nullptr && format == 32 && items == 1 &&
           static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == process &&
-          XGetWindowAttributes(display, children[index], &attributes) != 0) {
-        shown = attributes.map_state == IsViewable;
+          XGetWindowAttributes(display, children[index], &attributes) != 0 && attributes.map_state == IsViewable) {
+        shown = true;
+        act(display, children[index], attributes);
       }
       if (value != nullptr) XFree(value);
     }
@@ -1521,6 +1560,27 @@ bool shows_a_window(pid_t process) {
   }
   XCloseDisplay(display);
   return shown;
+}
+
+bool shows_a_window(pid_t process) {
+  return with_shown_window(process, [](Display*, Window, const XWindowAttributes&) {});
+}
+
+// Resizes the window `process` shows, as its user would; false while it shows none.
+bool resize_shown_window(pid_t process, int width, int height) {
+  return with_shown_window(process, [&](Display* display, Window window, const XWindowAttributes&) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+  });
+}
+
+// The size of the window `process` shows; none while it shows none.
+std::optional<std::pair<int, int>> shown_window_size(pid_t process) {
+  std::optional<std::pair<int, int>> size;
+  with_shown_window(process, [&](Display*, Window, const XWindowAttributes& attributes) {
+    size = std::pair{attributes.width, attributes.height};
+  });
+  return size;
 }
 
 // The command line of the login entry the desktop registers for an installed copy at `prefix`:

@@ -2,7 +2,7 @@
 import { describe, expect, test } from 'vitest';
 
 import type { NorvaneBridge } from '../bridge';
-import { type BridgeWorld, type MessageChannel, installBridgeWorld, utf8Longer } from './bridge-world';
+import { type BridgeWorld, type MessageChannel, installBridgeWorld, utf8Length, utf8Longer } from './bridge-world';
 import constants from './constants.json';
 import { installPageBridge } from './page-bridge';
 
@@ -23,7 +23,8 @@ function worldWith(reply: (message: string) => Reply = () => null, limits: Recor
     webkit: { messageHandlers: { [constants.message_handler_name]: channel } },
   }) as unknown as BridgeWorld;
   target.addEventListener(constants.bridge_answer_event, (event) => answers.push((event as CustomEvent<string>).detail));
-  installBridgeWorld(target, { limits, messageLimit: constants.command_name_limit + 1 + constants.plugin_body_limit });
+  const largest = Math.max(constants.plugin_body_limit, ...Object.values(limits));
+  installBridgeWorld(target, { limits, messageLimit: constants.command_name_limit + 1 + largest });
   const request = (detail: unknown) =>
     target.dispatchEvent(new CustomEvent(constants.bridge_request_event, { detail, cancelable: true }));
   const late = (ticket: string, ok: unknown, text: unknown) =>
@@ -92,19 +93,36 @@ describe("the bridge's half in the shell's world", () => {
     expect(world.answers).toEqual(['1\n-gone', '2\n-refused']);
   });
 
-  test(`sends at most ${constants.large_messages_in_flight} large messages at a time, the others in order once one is answered`, async () => {
-    const world = worldWith(() => null, { save_thing: constants.large_message * 2 });
-    const large = (mark: string) => `save_thing\n${mark.repeat(constants.large_message)}`;
-    for (const [id, mark] of [['1', 'a'], ['2', 'b'], ['3', 'c'], ['4', 'd']] as const) world.request(`${id}\n${large(mark)}`);
-    world.request('5\nsave_thing\nsmall');
+  test('holds the messages in flight to a budget of UTF-8 bytes, the others sent in order as answers make room', async () => {
+    const budget = constants.message_bytes_in_flight;
+    const world = worldWith(() => null, { save_thing: budget * 2 });
+    // Each over a third of the budget in bytes; the last just under a third, in three-byte units.
+    const third = (mark: string) => `save_thing\n${mark.repeat(Math.ceil(budget / 3))}`;
+    const requests = [third('a'), third('b'), third('c'), 'save_thing\nsmall', `save_thing\n${'中'.repeat(budget / 9 - 4)}`];
+    requests.forEach((text, index) => world.request(`${index + 1}\n${text}`));
     const marks = () => world.posted.map((message) => message.at(-1));
-    expect(marks()).toEqual(['a', 'b', 'l']);
+    // The third would pass the budget; the small one and the last wait behind it, in order.
+    expect(marks()).toEqual(['a', 'b']);
     world.late(ticketOf(world.posted[1] ?? ''), true, '{}');
-    expect(marks()).toEqual(['a', 'b', 'l', 'c']);
-    world.late(ticketOf(world.posted[2] ?? ''), true, '{}');
-    expect(marks()).toEqual(['a', 'b', 'l', 'c']);
+    expect(marks()).toEqual(['a', 'b', 'c', 'l']);
+    world.late(ticketOf(world.posted[3] ?? ''), true, '{}');
+    expect(marks()).toEqual(['a', 'b', 'c', 'l']);
     world.late(ticketOf(world.posted[0] ?? ''), true, '{}');
-    expect(marks()).toEqual(['a', 'b', 'l', 'c', 'd']);
+    expect(marks()).toEqual(['a', 'b', 'c', 'l', '中']);
+  });
+
+  test('sends a message longer than the budget alone, once nothing else is in flight', async () => {
+    const budget = constants.message_bytes_in_flight;
+    const world = worldWith(() => null, { save_thing: budget * 2 });
+    world.request('1\nsave_thing\nfirst');
+    world.request(`2\nsave_thing\n${'x'.repeat(budget + 1)}`);
+    world.request('3\nsave_thing\nthird');
+    const marks = () => world.posted.map((message) => message.at(-1));
+    expect(marks()).toEqual(['t']);
+    world.late(ticketOf(world.posted[0] ?? ''), true, '{}');
+    expect(marks()).toEqual(['t', 'x']);
+    world.late(ticketOf(world.posted[1] ?? ''), false, '{}');
+    expect(marks()).toEqual(['t', 'x', 'd']);
   });
 
   test('the page\'s half and this one carry a command to the handler and its answer back', async () => {
@@ -125,5 +143,12 @@ describe('the UTF-8 length', () => {
     ['a lone surrogate is three bytes', '\ud800', 3, false],
   ])('%s', (_name, text, bound, longer) => {
     expect(utf8Longer(text, 0, bound)).toBe(longer);
+  });
+
+  test.each([
+    ['ascii', 'abc', 3],
+    ['mixed', 'aé中😀\ud800', 1 + 2 + 3 + 4 + 3],
+  ])('the whole length, %s', (_name, text, bytes) => {
+    expect(utf8Length(text)).toBe(bytes);
   });
 });

@@ -3,8 +3,9 @@
 // (`limits`, counted in UTF-8 bytes, as the shell counts them); anything else (an object, an array, a huge
 // text) stays in the web process, where the page made it, and a string the shell would refuse is answered
 // with the shell's own refusal without being sent. The shell turns every message into UTF-8 text on its main
-// loop, so only a few large ones are sent at a time: the others wait here, in order, until one of those is
-// answered. The handler's answer goes back as text.
+// loop and holds it until its command is answered, so the messages in flight hold at most
+// `message_bytes_in_flight` UTF-8 bytes between them (one longer message goes alone): the others wait here,
+// in order, until answers make room. The handler's answer goes back as text.
 import constants from './constants.json';
 
 export interface BridgeWorldParameters {
@@ -27,9 +28,9 @@ export interface BridgeWorld {
   webkit: { messageHandlers: Record<string, MessageChannel> };
 }
 
-// The UTF-8 length of `text` from `start` on, counted up to just past `bound`. A lone surrogate becomes the
-// three bytes of the replacement character.
-export function utf8Longer(text: string, start: number, bound: number): boolean {
+// The UTF-8 length of `text` from `start` on, counted no further than just past `bound`. A lone surrogate
+// becomes the three bytes of the replacement character.
+function utf8Bytes(text: string, start: number, bound: number): number {
   let bytes = 0;
   for (let i = start; i < text.length && bytes <= bound; i += 1) {
     const unit = text.charCodeAt(i);
@@ -40,7 +41,16 @@ export function utf8Longer(text: string, start: number, bound: number): boolean 
       i += 1;
     } else bytes += 3;
   }
-  return bytes > bound;
+  return bytes;
+}
+
+export function utf8Longer(text: string, start: number, bound: number): boolean {
+  return utf8Bytes(text, start, bound) > bound;
+}
+
+export function utf8Length(text: string): number {
+  // eslint-disable-next-line no-control-regex
+  return /[^\u0000-\u007f]/.test(text) ? utf8Bytes(text, 0, Infinity) : text.length;
 }
 
 export function installBridgeWorld(target: BridgeWorld, parameters: BridgeWorldParameters): void {
@@ -72,20 +82,37 @@ export function installBridgeWorld(target: BridgeWorld, parameters: BridgeWorldP
   Object.defineProperty(target, constants.bridge_late_answer, {
     value: (ticket: string, ok: unknown, text: unknown) => finish(ticket, ok === true ? '1' : '0', String(text)),
   });
-  const queued: [string, string][] = [];
-  let largeInFlight = 0;
+  // The messages waiting for room, in the order they came, from `next` on.
+  const queued: [string, string, number][] = [];
+  let next = 0;
+  let bytesInFlight = 0;
+  const fits = (bytes: number) => bytesInFlight === 0 || bytesInFlight + bytes <= constants.message_bytes_in_flight;
+  const admit = () => {
+    while (next < queued.length) {
+      const [id, text, bytes] = queued[next] as [string, string, number];
+      if (!fits(bytes)) return;
+      queued[next] = ['', '', 0];
+      next += 1;
+      if (next === queued.length) {
+        queued.length = 0;
+        next = 0;
+      }
+      post(id, text, bytes);
+    }
+  };
   const send = (id: string, text: string) => {
-    const large = text.length > constants.large_message;
-    if (large && largeInFlight >= constants.large_messages_in_flight) {
-      queued.push([id, text]);
+    const bytes = utf8Length(text);
+    if (next < queued.length || !fits(bytes)) {
+      queued.push([id, text, bytes]);
       return;
     }
-    if (large) largeInFlight += 1;
+    post(id, text, bytes);
+  };
+  const post = (id: string, text: string, bytes: number) => {
+    bytesInFlight += bytes;
     const settled = () => {
-      if (!large) return;
-      largeInFlight -= 1;
-      const next = queued.shift();
-      if (next !== undefined) send(next[0], next[1]);
+      bytesInFlight -= bytes;
+      admit();
     };
     posted += 1;
     const ticket = run + '-' + posted;

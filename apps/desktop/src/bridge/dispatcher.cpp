@@ -290,8 +290,16 @@ class WipingResource final : public boost::json::memory_resource {
 
 }  // namespace
 
-WrittenAnswer::WrittenAnswer(std::string text, bool known_utf8)
-    : held_(std::move(text)), known_utf8_(known_utf8) {
+WrittenAnswer::WrittenAnswer(std::string text, bool known_utf8) : known_utf8_(known_utf8) {
+  // The closing NUL goes in place when the text has room for it; otherwise the text is copied once into a
+  // buffer with that room and the first is wiped, so that no copy of the answer is given back unwiped.
+  if (text.capacity() > text.size()) {
+    held_ = std::move(text);
+  } else {
+    held_.reserve(text.size() + 1);
+    held_.assign(text);
+    OPENSSL_cleanse(text.data(), text.size());
+  }
   held_.push_back('\0');
 }
 

@@ -60,8 +60,9 @@ struct Window {
   GCancellable* close_question = nullptr;
   guint close_deadline = 0;
   GtkWidget* leave_dialog = nullptr;
-  // What the view's policy has refused so far.
+  // What the view's policy has refused so far, and the answers handed to its page by their ticket.
   std::uint64_t refused_navigations = 0;
+  std::uint64_t answers_handed_over = 0;
 };
 
 struct LeaveQuestion;
@@ -77,6 +78,7 @@ class GtkShell final : public Shell {
   bool show_window(std::string_view label, bool focus) override;
   bool hide_window(std::string_view label) override;
   std::optional<bool> is_visible(std::string_view label) const override;
+  std::optional<WindowGeometry> window_geometry(std::string_view label) const override;
   bool page_loaded(std::string_view label) const override;
   bool emit(std::string_view label, std::string_view event, const boost::json::value& payload) override;
   void zoom(std::string_view label) override;
@@ -92,6 +94,7 @@ class GtkShell final : public Shell {
                             std::function<void(std::optional<std::string>)> done) override;
   void set_close_question_limit_for_testing(std::chrono::milliseconds limit) override { close_question_limit_ = limit; }
   std::uint64_t refused_navigations_for_testing(std::string_view label) const override;
+  std::uint64_t answers_handed_over_for_testing(std::string_view label) const override;
   void request_close_for_testing(std::string_view label) override;
   void screenshot_for_testing(std::string_view label, std::filesystem::path png,
                               std::function<void(bool)> done) override;

@@ -30,16 +30,18 @@ void answer_message(WebKitScriptMessageReply* reply, JSCContext* context, const 
     return;
   }
   lifecycle::start_trace::mark("answer");
-  const std::string text = answer_text(*answer);
+  // The engine copies the text into its string; the one written here is wiped once it has.
+  std::string text = answer_text(*answer);
   JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* ok = jsc_value_new_boolean(context, answer->succeeded ? TRUE : FALSE);
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
   JSCValue* body = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  OPENSSL_cleanse(text.data(), text.size());
   jsc_value_object_set_property(value, "ok", ok);
   jsc_value_object_set_property(value, "text", body);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(body);
-  g_bytes_unref(bytes);
   g_object_unref(ok);
   g_object_unref(value);
   webkit_script_message_reply_unref(reply);
@@ -66,26 +68,40 @@ std::string late_answer_script(std::string_view ticket, const Answer& answer) {
 }
 
 GVariant* late_answer_arguments(std::string_view ticket, const Answer& answer) {
-  // A string's bytes as the variant holds them: the text and its closing NUL, wiped once the engine has let
-  // them go. A written answer is handed over as it is held, without a copy.
+  // A string's bytes as the variant holds them: the text and its closing NUL, without a copy of a written
+  // answer.
   auto written = answer.written ? answer.written : std::make_shared<const WrittenAnswer>(answer_text(answer));
   const std::string_view text = written->text();
   if (!written->known_utf8() && !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
     return nullptr;
   }
   const std::string_view held = written->with_nul();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      held.data(), held.size(),
-      [](gpointer data) { delete static_cast<std::shared_ptr<const WrittenAnswer>*>(data); },
-      new std::shared_ptr<const WrittenAnswer>(std::move(written)));
-  GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
-  g_bytes_unref(bytes);
+  GBytes* text_bytes = g_bytes_new_static(held.data(), held.size());
+  GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, text_bytes, TRUE);
+  g_bytes_unref(text_bytes);
   const std::string ticket_text(ticket);
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "ticket", g_variant_new_string(ticket_text.c_str()));
   g_variant_builder_add(&builder, "{sv}", "text", body);
-  return g_variant_builder_end(&builder);
+  GVariant* tree = g_variant_ref_sink(g_variant_builder_end(&builder));
+  // The engine reads the arguments in their serialised form, which the toolkit would otherwise write into a
+  // block of its own and free unwiped: they are serialised once, here, into a block that is wiped when the
+  // variant lets it go, and the written text is let go at once.
+  struct Serialised {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    ~Serialised() { OPENSSL_cleanse(data.get(), size); }
+  };
+  auto* serialised = new Serialised{std::make_unique<char[]>(g_variant_get_size(tree)), g_variant_get_size(tree)};
+  g_variant_store(tree, serialised->data.get());
+  g_variant_unref(tree);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      serialised->data.get(), serialised->size, [](gpointer data) { delete static_cast<Serialised*>(data); },
+      serialised);
+  GVariant* arguments = g_variant_new_from_bytes(G_VARIANT_TYPE_VARDICT, bytes, TRUE);
+  g_bytes_unref(bytes);
+  return arguments;
 }
 
 std::optional<PostedCommand> read_message(JSCValue* message, std::size_t limit) {
@@ -225,13 +241,18 @@ gboolean GtkShell::on_message(WebKitUserContentManager* content, JSCValue* messa
 void GtkShell::hand_over_answer(const std::string& label, std::string_view ticket, const Answer& answer) {
   Window* window = find(label);
   if (window == nullptr || !runs_our_page(*window)) return;
+  ++window->answers_handed_over;
   const std::string world(bridge_world_name);
   if (GVariant* arguments = late_answer_arguments(ticket, answer)) {
     // Whether the command succeeded is written into the call: the engine takes no truth value as an argument.
     const std::string call = "window." + std::string(bridge_late_answer) + "(ticket, " +
                              (answer.succeeded ? "true" : "false") + ", text);";
+    // The engine reads the arguments during the call and takes no reference of its own, floating or not: the
+    // variant is sunk here and released after it, which lets the answer's bytes go and wipes them.
+    g_variant_ref_sink(arguments);
     webkit_web_view_call_async_javascript_function(window->view, call.c_str(), static_cast<gssize>(call.size()),
                                                    arguments, world.c_str(), nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(arguments);
     return;
   }
   std::string script = late_answer_script(ticket, answer);

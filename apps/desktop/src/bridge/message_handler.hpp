@@ -24,8 +24,10 @@ namespace norvane_desktop::bridge::gtk {
 // message came with: a call with the ticket, whether it succeeded and the answer's JSON text as literals.
 std::string late_answer_script(std::string_view ticket, const Answer& answer);
 
-// The same answer's ticket and text as the arguments of a call of `bridge_late_answer` (a floating variant), so that the engine takes the text as a string without reading a script as long as the answer;
-// none when the text is not UTF-8. The text's bytes are wiped once the engine has let them go.
+// The same answer's ticket and text as the arguments of a call of `bridge_late_answer` (a floating variant,
+// in its serialised form), so that the engine takes the text as a string without reading a script as long
+// as the answer; none when the text is not UTF-8. The engine takes no reference of its own: the caller sinks
+// and releases it, and its bytes are wiped then.
 GVariant* late_answer_arguments(std::string_view ticket, const Answer& answer);
 
 // A command as the page's bridge posts it: one string, its ticket, a newline, the command's name, a newline

@@ -57,6 +57,8 @@ void GtkShell::serve_page(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   if (address_too_long(webkit_uri_scheme_request_get_uri(request))) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    if (Window* window = view == nullptr ? nullptr : shell->find(label_of(view))) ++window->refused_navigations;
     fail(request, G_IO_ERROR_INVALID_ARGUMENT, "the address is too long");
     return;
   }

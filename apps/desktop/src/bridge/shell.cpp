@@ -91,6 +91,7 @@ void GtkShell::create_window(const WindowConfig& config) {
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (config.maximized) gtk_window_maximize(window);
   g_object_set_data_full(G_OBJECT(entry.window), label_key, g_strdup(config.label.c_str()), g_free);
   g_signal_connect(entry.window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
 
@@ -136,6 +137,15 @@ bool GtkShell::hide_window(std::string_view label) {
   if (window == nullptr) return false;
   gtk_widget_hide(window->window);
   return true;
+}
+
+std::optional<WindowGeometry> GtkShell::window_geometry(std::string_view label) const {
+  const Window* window = find(label);
+  if (window == nullptr) return std::nullopt;
+  WindowGeometry geometry;
+  gtk_window_get_size(GTK_WINDOW(window->window), &geometry.width, &geometry.height);
+  geometry.maximized = gtk_window_is_maximized(GTK_WINDOW(window->window)) != FALSE;
+  return geometry;
 }
 
 std::optional<bool> GtkShell::is_visible(std::string_view label) const {

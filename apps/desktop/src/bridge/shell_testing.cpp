@@ -44,6 +44,11 @@ std::uint64_t GtkShell::refused_navigations_for_testing(std::string_view label) 
   return window == nullptr ? 0 : window->refused_navigations;
 }
 
+std::uint64_t GtkShell::answers_handed_over_for_testing(std::string_view label) const {
+  const Window* window = find(label);
+  return window == nullptr ? 0 : window->answers_handed_over;
+}
+
 void GtkShell::request_close_for_testing(std::string_view label) {
   if (Window* window = find(label)) gtk_window_close(GTK_WINDOW(window->window));
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,7 +63,49 @@ bool listed(const std::vector<pid_t>& list, pid_t process) {
   return std::ranges::find(list, process) != list.end();
 }
 
+// The window note to pass on at the exec, and the one this image was started with.
+std::mutex window_notes_mutex;
+std::optional<WindowNote> kept_window_note;
+std::optional<WindowNote> started_window_note;
+
+std::optional<int> parsed_side(std::string_view text) {
+  int side = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), side);
+  if (failure != std::errc{} || end != text.data() + text.size() || side < 1 || side > 65535) return std::nullopt;
+  return side;
+}
+
 }  // namespace
+
+std::string window_note_text(const WindowNote& note) {
+  return std::to_string(note.width) + "x" + std::to_string(note.height) + (note.maximized ? ",maximized" : "");
+}
+
+std::optional<WindowNote> parsed_window_note(std::string_view text) {
+  WindowNote note;
+  if (text.ends_with(",maximized")) {
+    note.maximized = true;
+    text.remove_suffix(std::string_view(",maximized").size());
+  }
+  const auto cross = text.find('x');
+  if (cross == std::string_view::npos) return std::nullopt;
+  const auto width = parsed_side(text.substr(0, cross));
+  const auto height = parsed_side(text.substr(cross + 1));
+  if (!width || !height) return std::nullopt;
+  note.width = *width;
+  note.height = *height;
+  return note;
+}
+
+void keep_window_note(const WindowNote& note) {
+  const std::lock_guard lock(window_notes_mutex);
+  kept_window_note = note;
+}
+
+std::optional<WindowNote> inherited_window_note() {
+  const std::lock_guard lock(window_notes_mutex);
+  return started_window_note;
+}
 
 std::optional<ChildIdentity> identity_of(pid_t child) {
   auto fields = stat_fields(child);
@@ -103,9 +146,12 @@ std::function<void()> reexecution(int argc, const char* const* argv, const char*
   auto variables = std::make_shared<std::vector<std::string>>(copied(environment, -1));
   // A note this image was given is not passed on: the next one gets its own.
   const std::string prefix = std::string(restart_children_variable) + "=";
-  std::erase_if(*variables, [&](const std::string& variable) { return variable.starts_with(prefix); });
+  const std::string window_prefix = std::string(restart_window_variable) + "=";
+  std::erase_if(*variables, [&](const std::string& variable) {
+    return variable.starts_with(prefix) || variable.starts_with(window_prefix);
+  });
   auto others = std::make_shared<std::vector<ChildIdentity>>(std::move(unrelated));
-  return [arguments, variables, others, prefix] {
+  return [arguments, variables, others, prefix, window_prefix] {
     std::vector<pid_t> own;
     for (const pid_t child : children_of(::getpid())) {
       const auto identity = identity_of(child);
@@ -113,6 +159,10 @@ std::function<void()> reexecution(int argc, const char* const* argv, const char*
     }
     std::vector<std::string> passed = *variables;
     if (!own.empty()) passed.push_back(prefix + note_of(own));
+    {
+      const std::lock_guard lock(window_notes_mutex);
+      if (kept_window_note) passed.push_back(window_prefix + window_note_text(*kept_window_note));
+    }
     std::vector<char*> argument_list = pointers(*arguments);
     std::vector<char*> variable_list = pointers(passed);
     // The libraries open files of their own without close-on-exec (the random source, the control group's
@@ -177,6 +227,12 @@ std::vector<ChildIdentity> reap_inherited_children() {
   if (const char* value = std::getenv(restart_children_variable.data()); value != nullptr) {
     note = value;
     ::unsetenv(restart_children_variable.data());
+  }
+  if (const char* value = std::getenv(restart_window_variable.data()); value != nullptr) {
+    const auto window = parsed_window_note(value);
+    ::unsetenv(restart_window_variable.data());
+    const std::lock_guard lock(window_notes_mutex);
+    started_window_note = window;
   }
   InheritedChildren found = wait_for_inherited_children(note, inherited_children_patience);
   const auto watch = [](pid_t child) {

@@ -38,9 +38,9 @@ inline constexpr std::string_view page_origin = "norvane://localhost";
 
 // `command_name_limit` is the longest command name a message carries before its arguments (every name of the
 // table is far shorter), and `plugin_body_limit` the most bytes of arguments a window plug-in command takes:
-// its arguments are read on the main loop. A message longer than `large_message` UTF-16 units counts as
-// large: the bridge's script in the shell's world sends at most `large_messages_in_flight` of those at a time
-// and holds the others until one is answered.
+// its arguments are read on the main loop. The messages the bridge's script in the shell's world has sent
+// and not yet seen answered hold at most `message_bytes_in_flight` UTF-8 bytes between them (a longer one
+// goes alone); it holds the others, in the order they came, until answers make room.
 
 // A message the bridge's script in its own world posts to the handler is "TICKET\nCOMMAND\nARGUMENTS". The
 // handler answers at once: with the command's answer when it has it then (a refusal, a window plug-in), else
@@ -83,6 +83,7 @@ struct WindowConfig {
   bool resizable = true;
   bool decorations = true;
   bool center = false;
+  bool maximized = false;
   TitleBarStyle title_bar_style = TitleBarStyle::visible;
   bool hidden_title = false;
 };

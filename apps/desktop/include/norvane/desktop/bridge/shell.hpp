@@ -64,6 +64,13 @@ struct SaveFileChoice {
   std::optional<std::filesystem::path> path;
 };
 
+// A window's size in pixels, and whether it is maximized.
+struct WindowGeometry {
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+};
+
 class Shell {
  public:
   // Needs GTK initialised. `assets` must outlive the shell. The web engine keeps what pages store, and its
@@ -84,6 +91,8 @@ class Shell {
   virtual bool hide_window(std::string_view label) = 0;
   // None when there is no such window.
   virtual std::optional<bool> is_visible(std::string_view label) const = 0;
+  // The window's size as its user left it, and whether it is maximized; none when there is no such window.
+  virtual std::optional<WindowGeometry> window_geometry(std::string_view label) const = 0;
   virtual bool page_loaded(std::string_view label) const = 0;
   // Sends an event to one window's page only; false when it cannot be sent. While a page is loaded again
   // after its web process ended the event counts as sent: the page reads the state afresh when it loads.
@@ -105,9 +114,12 @@ class Shell {
   virtual void request_close_for_testing(std::string_view label) = 0;
   // How long the close button waits for the page's word about unsaved work before it closes anyway.
   virtual void set_close_question_limit_for_testing(std::chrono::milliseconds limit) = 0;
-  // How many navigations, new windows and responses the window's view has refused so far; 0 when there is
-  // no such window.
+  // How many navigations, new windows, responses and requests of the page's scheme the window's view has
+  // refused so far; 0 when there is no such window.
   virtual std::uint64_t refused_navigations_for_testing(std::string_view label) const = 0;
+  // How many commands' answers have been handed to the window's page by their ticket so far; 0 when there
+  // is no such window.
+  virtual std::uint64_t answers_handed_over_for_testing(std::string_view label) const = 0;
   virtual void screenshot_for_testing(std::string_view label, std::filesystem::path png,
                                       std::function<void(bool)> done) = 0;
 };

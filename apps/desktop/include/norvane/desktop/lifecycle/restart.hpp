@@ -33,6 +33,24 @@ inline constexpr std::string_view restart_children_variable = "NORVANE_RESTART_C
 std::vector<pid_t> listed_children(std::string_view note);
 std::string note_of(const std::vector<pid_t>& children);
 
+// The restart's other note: the size the user gave the main window, "WIDTHxHEIGHT" with ",maximized" after
+// it when the window was, so that the new image opens its window as the old one left it. Set and taken as
+// the note of children is.
+inline constexpr std::string_view restart_window_variable = "NORVANE_RESTART_WINDOW";
+struct WindowNote {
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+  friend bool operator==(const WindowNote&, const WindowNote&) = default;
+};
+std::string window_note_text(const WindowNote& note);
+// None for anything but that form, or a size outside 1 to 65535 pixels a side.
+std::optional<WindowNote> parsed_window_note(std::string_view text);
+// The main window as it is when the restart is about to run; the restart passes it on.
+void keep_window_note(const WindowNote& note);
+// The note this image was started with, taken out of its environment by `reap_inherited_children`.
+std::optional<WindowNote> inherited_window_note();
+
 // Captures the arguments and the environment now (call it first thing in main, after
 // `reap_inherited_children`); the function it returns replaces the process image and returns only when that
 // failed. It names to the new image every child of this process but the `unrelated` ones this start
