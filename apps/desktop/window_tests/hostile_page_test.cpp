@@ -195,6 +195,30 @@ long memory_in_use_kib() {
 #endif
 }
 
+// The most memory_in_use_kib() has been above where it stood when the watch began, read every few
+// milliseconds of the main loop for as long as the watch lives. Under the address sanitizer only: elsewhere
+// the resident size's own peak tells it, and reading the anonymous memory means trimming the heap first.
+class InUsePeak {
+ public:
+  InUsePeak() : start_(memory_in_use_kib()) { source_ = g_timeout_add(5, &InUsePeak::tick, this); }
+  ~InUsePeak() { g_source_remove(source_); }
+  InUsePeak(const InUsePeak&) = delete;
+  InUsePeak& operator=(const InUsePeak&) = delete;
+
+  long kib() const { return peak_ - start_; }
+
+ private:
+  static gboolean tick(gpointer data) {
+    auto* watch = static_cast<InUsePeak*>(data);
+    watch->peak_ = std::max(watch->peak_, memory_in_use_kib());
+    return G_SOURCE_CONTINUE;
+  }
+
+  long start_;
+  long peak_ = start_;
+  guint source_ = 0;
+};
+
 // How often `text` followed by `after` occurs in this process's writable private memory: every resident page
 // of its heap, its threads' stacks and its other anonymous mappings, freed blocks included. The main loop's
 // own stack is left out: the engine's calls leave what they copied in its frames, below the frames of the
@@ -471,7 +495,10 @@ TEST_F(HostilePage, ManyMessagesAreSentOnlyAsTheBytesInFlightAllow) {
   });
   const OpenedAtEnd opened_at_end{gate};
   constexpr int count = 3000;
+  long peak_in_use_kib = 0;
   const Cost cost = cost_of("many messages", [&] {
+    const InUsePeak in_use;
+    const auto read_peak = [&] { peak_in_use_kib = in_use.kib(); };
     run("(() => { const input = 'x'.repeat(65000); let left = " + std::to_string(count) +
         ", wrong = 0; window.__left = null;"
         " for (let i = 0; i < " + std::to_string(count) + "; i += 1) window.__NORVANE__.invoke('preview_rename', {input})"
@@ -481,13 +508,21 @@ TEST_F(HostilePage, ManyMessagesAreSentOnlyAsTheBytesInFlightAllow) {
     // desktop shows in its peak.
     pump_until([] { return false; }, milliseconds(1500));
     gate->open();
-    return pump_until([&] { return run("window.__left") != std::optional<std::string>("null"); });
+    const bool answered = pump_until([&] { return run("window.__left") != std::optional<std::string>("null"); });
+    read_peak();
+    return answered;
   });
   EXPECT_EQ(run("window.__left"), "0");
   EXPECT_EQ(gate->calls(), count);
   expect_cheap(cost, "many messages");
   // All of them at once are some 200 MiB of text in the desktop, and several times that at its peak.
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's quarantine and its allocator's own pages make the resident size grow with every message
+  // that passed, however few were held at once: what its allocator had handed out tells what was held.
+  EXPECT_LT(peak_in_use_kib, 48 * 1024) << cost << ", at most " << peak_in_use_kib / 1024 << " MiB in use";
+#else
   EXPECT_LT(cost.peak_kib, 96 * 1024) << cost;
+#endif
 }
 
 // Addresses far longer than the page ever uses are refused before the desktop keeps them, and a long title
