@@ -200,8 +200,12 @@ long memory_in_use_kib() {
 // the resident size's own peak tells it, and reading the anonymous memory means trimming the heap first.
 class InUsePeak {
  public:
+#if defined(__SANITIZE_ADDRESS__)
   InUsePeak() : start_(memory_in_use_kib()) { source_ = g_timeout_add(5, &InUsePeak::tick, this); }
   ~InUsePeak() { g_source_remove(source_); }
+#else
+  InUsePeak() = default;
+#endif
   InUsePeak(const InUsePeak&) = delete;
   InUsePeak& operator=(const InUsePeak&) = delete;
 
@@ -214,7 +218,7 @@ class InUsePeak {
     return G_SOURCE_CONTINUE;
   }
 
-  long start_;
+  long start_ = 0;
   long peak_ = start_;
   guint source_ = 0;
 };
