@@ -93,7 +93,7 @@ test.each<[string, () => void]>([
   }],
   ['a kept drawing not yet taken over', () => {
     homeShown();
-    root.dataset['kept'] = 'true';
+    root.dataset['kept'] = 'shown';
   }],
   ['a dialog open', () => {
     homeShown();
@@ -126,6 +126,7 @@ test.each<[string, Partial<KeptHome> | string, string, boolean]>([
   expect(root.querySelector('#recent-sessions') !== null).toBe(placed);
   keptHomeTakenOver();
   expect(showsKeptHome()).toBe(false);
+  expect(root.dataset['kept']).toBe(placed ? 'taken-over' : undefined);
   expect(root.hasAttribute('aria-busy')).toBe(false);
 });
 

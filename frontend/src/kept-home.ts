@@ -10,7 +10,8 @@
 // data folder (or nowhere once the window closes, when that folder is not private). It holds no secret: the
 // page is never given one. It is used only by the build of the page that made it, in the language it was
 // made in, and only when the page opens on Home. Until the page's components have taken it over, the root
-// is marked as showing a kept drawing (`data-kept`) and as busy for assistive technology.
+// is marked as showing a kept drawing (`data-kept` "shown") and as busy for assistive technology; once they
+// have, `data-kept` says "taken-over".
 import { areaOf } from './area-of';
 import { startMark } from './start-trace';
 
@@ -120,7 +121,7 @@ export function placeKeptHome(root: HTMLElement, build: string, path: string): b
   const kept = storedKeptHome();
   if (kept === null || kept.build !== build || kept.lang !== document.documentElement.lang) return false;
   if (!buildDrawing(root, kept.drawing)) return false;
-  root.dataset['kept'] = 'true';
+  root.dataset['kept'] = 'shown';
   root.setAttribute('aria-busy', 'true');
   return true;
 }
@@ -129,14 +130,14 @@ const pageRoot = () => document.getElementById('root');
 
 // Whether the root shows a kept drawing that the page's components have not taken over yet.
 export function showsKeptHome(): boolean {
-  return pageRoot()?.dataset['kept'] === 'true';
+  return pageRoot()?.dataset['kept'] === 'shown';
 }
 
 // The page's components drew into the kept drawing: what the root shows is theirs now.
 export function keptHomeTakenOver(): void {
   const root = pageRoot();
-  if (root?.dataset['kept'] !== 'true') return;
-  delete root.dataset['kept'];
+  if (root?.dataset['kept'] !== 'shown') return;
+  root.dataset['kept'] = 'taken-over';
   root.removeAttribute('aria-busy');
 }
 
@@ -161,7 +162,7 @@ let lastKept: string | null = null;
 // the parts `standIn` names are kept as their stand-ins (a part the first frame does not draw).
 export function keepHome(build: string, standIn?: (element: Element) => KeptNode | null): void {
   const root = pageRoot();
-  if (root === null || root.dataset['kept'] === 'true' || areaOf(location.pathname) !== 'home') return;
+  if (root === null || showsKeptHome() || areaOf(location.pathname) !== 'home') return;
   if (document.querySelector('#content[data-area="home"] > .area[data-area="home"]') === null) return;
   if (root.querySelector(notKept) !== null) return;
   const kept: KeptHome = { build, lang: document.documentElement.lang, drawing: drawingOf(root, standIn) };

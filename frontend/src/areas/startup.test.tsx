@@ -76,7 +76,11 @@ test.each([
   expect(first).toEqual({ status: 'ready', value: { state: 'starting' } });
   if (before) window.dispatchEvent(new Event(startupSettledEvent));
   await act(() => render(<StartupState first={first} />, host));
-  if (!before) await act(() => window.dispatchEvent(new Event(startupSettledEvent)));
+  if (!before) {
+    await act(() => {
+      window.dispatchEvent(new Event(startupSettledEvent));
+    });
+  }
   // No timer has run: the read that found the service ready went out on the word alone.
   await act(async () => {
     await vi.advanceTimersByTimeAsync(0);

@@ -15,7 +15,7 @@ function pageRoot(kept: 'none' | 'with the part' | 'with its stand-in'): HTMLEle
   root.id = 'root';
   document.body.append(root);
   if (kept === 'none') return root;
-  root.dataset['kept'] = 'true';
+  root.dataset['kept'] = 'shown';
   if (kept === 'with the part') root.innerHTML = '<p id="later">later</p>';
   else root.innerHTML = '<div id="held" data-after-first-frame="part"></div>';
   return root;
