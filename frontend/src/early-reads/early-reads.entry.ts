@@ -1,8 +1,8 @@
 // The page's early script, which index.html loads at the end of its body in place of the page's own module
 // script: the document's settings, its first reads, Home as the page last drew it when it opens on Home
-// (kept-home.ts), the worker that loads the engine's locale data, and then the page's own script. With a
-// kept drawing in the root that script is loaded once the frame that shows the drawing was drawn, so that
-// compiling it never holds that frame up; without one it is loaded at once.
+// (kept-home.ts), then the page's own script and the worker that loads the engine's locale data while that
+// script is compiled. With a kept drawing in the root both come once the frame that shows the drawing was
+// drawn, so that neither holds that frame up; without one they come at once.
 import { placeKeptHome, pageBuild } from '../kept-home';
 import { loadSettings, showPlatform, showSettings } from '../page-settings';
 import { openingPath } from '../restart-path';
@@ -30,15 +30,15 @@ const kept =
   root !== null &&
   pageScript !== undefined &&
   placeKeptHome(root, pageBuild(new URL(pageScript, document.baseURI).href), openingPath(location.pathname, storage()));
-startFormatWarm(__NORVANE_FORMAT_WARM__);
 traceHomeDrawn();
-if (pageScript !== undefined) {
-  const load = () => {
+const load = () => {
+  if (pageScript !== undefined) {
     const script = document.createElement('script');
     script.type = 'module';
     script.src = pageScript;
     document.head.appendChild(script);
-  };
-  if (kept) requestAnimationFrame(() => setTimeout(load));
-  else load();
-}
+  }
+  startFormatWarm(__NORVANE_FORMAT_WARM__);
+};
+if (kept) requestAnimationFrame(() => setTimeout(load));
+else load();

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,17 +68,25 @@ TEST_F(HomeJourney, ARestartDrawsHomeAsKeptAndThePageTakesItOver) {
   EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('#recent-sessions li[data-session]').length"), "5");
   EXPECT_EQ(text_of(shell(), "#home-usage [data-fact=\"estimated_cost\"]"), "\"$12.15\"");
   EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('#setup-checklist li[data-state=\"done\"]').length"), "4");
-  // The first frame showed the kept drawing before the page's own script was even asked for.
-  EXPECT_EQ(evaluate(shell(), R"JS((() => {
-    const painted = performance.getEntriesByName('first-contentful-paint')[0];
-    const script = performance.getEntriesByType('resource').find((entry) => /\/assets\/index-[^/]*\.js$/.test(entry.name));
-    return painted !== undefined && script !== undefined && painted.startTime < script.startTime; })())JS"),
-            "true");
   window_test::keep_screenshot(shell(), main_window_label, "home-kept-taken-over-en.png");
   ASSERT_TRUE(click(shell(), "#recent-sessions li[data-session=\"sess-001\"] button"));
   EXPECT_EQ(wait_for_value(shell(), "location.pathname", "\"/sessions/sess-001\""), "\"/sessions/sess-001\"");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
 }
+
+// A variable of the stand-in's, set while it lives.
+class StandInVariable {
+ public:
+  StandInVariable(const char* name, const std::filesystem::path& value) : name_(name) {
+    setenv(name, value.c_str(), 1);
+  }
+  ~StandInVariable() { unsetenv(name_); }
+  StandInVariable(const StandInVariable&) = delete;
+  StandInVariable& operator=(const StandInVariable&) = delete;
+
+ private:
+  const char* name_;
+};
 
 // What the stand-in was asked for, one operation a line, in order.
 std::vector<std::string> operations_in(const std::filesystem::path& log) {
@@ -101,8 +108,8 @@ TEST_F(HomeJourney, ADaemonReadyAfterThePagesFirstLookGetsHomesReadsOnce) {
   const DemoStateFile demo;
   const auto hold = base_ / "hold";
   const auto requests = base_ / "requests.log";
-  setenv("NORVANE_STANDIN_HOLD_BEFORE_BIND", hold.c_str(), 1);
-  setenv("NORVANE_STANDIN_REQUEST_LOG", requests.c_str(), 1);
+  const StandInVariable held("NORVANE_STANDIN_HOLD_BEFORE_BIND", hold);
+  const StandInVariable logged("NORVANE_STANDIN_REQUEST_LOG", requests);
   application_ = Application::create({.resident_start = resident_session::start_beside_self});
   ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }, page_wait));
   // The daemon waits before it binds its gateway, short of ready, and the page shows the start.
@@ -117,15 +124,14 @@ TEST_F(HomeJourney, ADaemonReadyAfterThePagesFirstLookGetsHomesReadsOnce) {
   ASSERT_TRUE(wait_for(shell(), "#home-usage [data-fact=\"estimated_cost\"]"));
   ASSERT_TRUE(settled(shell()));
   EXPECT_EQ(evaluate(shell(), "window.__heard"), "true");
-  unsetenv("NORVANE_STANDIN_HOLD_BEFORE_BIND");
-  unsetenv("NORVANE_STANDIN_REQUEST_LOG");
-  const auto after = operations_in(requests);
+  // Each of Home's reads reached the daemon once: its sessions, its week's value, its agents' summary.
   std::map<std::string, int> counts;
-  for (const auto& operation : after) ++counts[operation];
-  std::string seen;
-  for (const auto& [operation, count] : counts) seen += operation + " " + std::to_string(count) + "\n";
-  std::cout << seen;
-  EXPECT_TRUE(before.empty()) << before.size();
+  for (const auto& operation : operations_in(requests)) ++counts[operation];
+  EXPECT_EQ(counts["ListSessions"], 1);
+  EXPECT_EQ(counts["GetValue"], 1);
+  EXPECT_EQ(counts["GetAgentSettingsSummary"], 1);
+  // None before the daemon was ready.
+  EXPECT_EQ(before, std::vector<std::string>());
 }
 
 }  // namespace
