@@ -58,6 +58,8 @@ TEST_F(HomeJourney, ARestartDrawsHomeAsKeptAndThePageTakesItOver) {
   EXPECT_EQ(evaluate(shell(), "document.getElementById('root').dataset.kept ?? null"), "null");
   ASSERT_TRUE(wait_for(shell(), "#recent-sessions li[data-session=\"sess-001\"]"));
   ASSERT_TRUE(wait_until_true(shell(), "localStorage.getItem('norvane.kept-home') !== null", "Home's drawing kept"));
+  const auto kept = evaluate(shell(), "localStorage.getItem('norvane.kept-home')");
+  ASSERT_TRUE(kept.has_value());
   quit();
 
   ASSERT_NO_FATAL_FAILURE(open());
@@ -68,10 +70,32 @@ TEST_F(HomeJourney, ARestartDrawsHomeAsKeptAndThePageTakesItOver) {
   EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('#recent-sessions li[data-session]').length"), "5");
   EXPECT_EQ(text_of(shell(), "#home-usage [data-fact=\"estimated_cost\"]"), "\"$12.15\"");
   EXPECT_EQ(evaluate(shell(), "document.querySelectorAll('#setup-checklist li[data-state=\"done\"]').length"), "4");
+  // With the same answers the page draws Home as it was kept: the drawing taken over needed no change (the
+  // service's card, out of sight when it was kept, stands in it as its stand-in).
+  EXPECT_EQ(evaluate(shell(), "((kept) => { const standIn = JSON.stringify(kept).includes("
+                              "'\"data-after-first-frame\":\"service\"'); const tree = (node) => [...node.childNodes]"
+                              ".flatMap((child) => child.nodeType === 3 ? [child.data] : child.nodeType !== 1 ? [] : "
+                              "[child.id === 'service' && standIn ? ['div', {'data-after-first-frame': 'service'}] : "
+                              "[child.localName, Object.fromEntries([...child.attributes].map((a) => [a.name, a.value])), "
+                              "...tree(child)]]); return JSON.stringify(tree(document.getElementById('root'))) === "
+                              "JSON.stringify(kept); })(JSON.parse(" + *kept + ").drawing)"),
+            "true");
   window_test::keep_screenshot(shell(), main_window_label, "home-kept-taken-over-en.png");
   ASSERT_TRUE(click(shell(), "#recent-sessions li[data-session=\"sess-001\"] button"));
   EXPECT_EQ(wait_for_value(shell(), "location.pathname", "\"/sessions/sess-001\""), "\"/sessions/sess-001\"");
   EXPECT_EQ(evaluate(shell(), "document.documentElement.dataset.policyViolations"), "\"0\"");
+
+  // In Chinese the drawing kept is Chinese, and the next start draws it and takes it over as well.
+  switch_language(shell(), "zh");
+  go_to(shell(), "home");
+  ASSERT_TRUE(wait_until_true(shell(), "JSON.parse(localStorage.getItem('norvane.kept-home')).lang === 'zh-CN'",
+                              "Home's drawing kept in Chinese"));
+  quit();
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(wait_for_value(shell(), "document.getElementById('root').dataset.kept ?? null", "\"taken-over\""),
+            "\"taken-over\"");
+  EXPECT_EQ(wait_for_text(shell(), "#content h1", "首页"), "\"首页\"");
+  EXPECT_EQ(misplaced_texts(shell()), "[]");
 }
 
 // A variable of the stand-in's, set while it lives.
