@@ -327,17 +327,31 @@ int probe_home(int argc, char** argv) {
   return application->run();
 }
 
-// The static copy of the home page as the page draws it with the demo state's data, once the part it draws
-// a frame later has come: its document with the root's markup and the document's own marks (language,
-// theme, platform), no script of the page's, and the floor window's script in its place; beside it the
-// page's style sheet. Written into the folder given as "index.html" and "style.css"; "copied" once done.
+// The static copy of the home page's first view with the demo state's data, as the page drew it and kept it
+// for the next start (the part that comes a frame later, out of sight, kept as its stand-in): its document
+// with that drawing in its root and the document's own marks (language, theme, platform), no script of the
+// page's, and the floor window's script in its place; beside it the page's style sheet. Written into the
+// folder given as "index.html" and "style.css"; "copied" once done.
 constexpr std::string_view home_copy = R"JS((() => {
-  const root = document.documentElement;
-  const marks = ['lang', 'data-theme', 'data-platform'].filter((name) => root.hasAttribute(name))
-    .map((name) => `${name}="${root.getAttribute(name)}"`).join(' ');
+  const kept = JSON.parse(localStorage.getItem('norvane.kept-home'));
+  const build = (parent, nodes) => {
+    for (const node of nodes) {
+      if (typeof node === 'string') { parent.append(node); continue; }
+      const [tag, attributes, ...children] = node;
+      const element = document.createElementNS(tag === 'svg' ? 'http://www.w3.org/2000/svg' : parent.namespaceURI, tag);
+      for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+      build(element, children);
+      parent.append(element);
+    }
+  };
+  const root = document.createElement('div');
+  root.id = 'root';
+  build(root, kept.drawing);
+  const marks = ['lang', 'data-theme', 'data-platform'].filter((name) => document.documentElement.hasAttribute(name))
+    .map((name) => `${name}="${document.documentElement.getAttribute(name)}"`).join(' ');
   return '<!doctype html>\n<html ' + marks + '><head><meta charset="utf-8"><title>copy</title>' +
     '<link rel="stylesheet" href="/style.css"><script type="module" src="/page.js"></script></head>' +
-    '<body><div id="root">' + document.getElementById('root').innerHTML + '</div></body></html>\n'; })())JS";
+    '<body>' + root.outerHTML + '</body></html>\n'; })())JS";
 
 int probe_copy(int argc, char** argv) {
   if (argc < 3) return 2;
@@ -345,9 +359,7 @@ int probe_copy(int argc, char** argv) {
   auto application = loaded_application(argc, argv);
   if (!application) return 2;
   bridge::Shell& shell = application->shell();
-  if (!wait_for_true(shell, "(" + std::string(home_with_data) +
-                                " && document.querySelector('[data-after-first-frame]') === null)"))
-    return 2;
+  if (!wait_for_true(shell, "localStorage.getItem('norvane.kept-home') !== null")) return 2;
   const auto page = evaluate(shell, std::string(home_copy));
   const auto entries = bridge::embedded_assets().entries();
   const auto style = std::ranges::find_if(entries, [](const bridge::AssetEntry& entry) {
@@ -999,33 +1011,40 @@ const std::vector<std::pair<std::string, std::string>>& traced_demo_start() {
   return variables;
 }
 
-// The home of a user who has started the desktop before, on the demo state: made once, by one start of the
-// real program that runs until its page has kept its drawing of the home page, and removed when the
-// program ends. Each start measured on it starts from a copy, so that every one finds the same.
-const std::filesystem::path* returning_home() {
-  class ReturningHome {
-   public:
-    ReturningHome() {
-      char pattern[] = "/tmp/norvane-bench-returning-XXXXXX";
-      if (mkdtemp(pattern) == nullptr) return;
-      path_ = pattern;
-      kept_ = run_program(
-          NORVANE_DESKTOP_PATH, traced_demo_start(),
-          [](std::string_view line, bool, std::chrono::steady_clock::duration) {
-            return line.find("norvane-page: home kept") != std::string_view::npos;
-          },
-          {.kept_in = &path_});
-    }
-    ~ReturningHome() {
-      if (!path_.empty()) norvane_platform::remove_tree_patiently(path_);
-    }
-    const std::filesystem::path* path() const { return kept_ ? &path_ : nullptr; }
+// A folder made once for the whole run by `make` (which says whether it made it), and removed when the
+// program ends; none when it could not be made.
+class FolderOfTheRun {
+ public:
+  FolderOfTheRun(const std::string& name, const std::function<bool(const std::filesystem::path&)>& make) {
+    std::string pattern = "/tmp/" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    made_ = make(path_);
+  }
+  ~FolderOfTheRun() {
+    if (!path_.empty()) norvane_platform::remove_tree_patiently(path_);
+  }
+  FolderOfTheRun(const FolderOfTheRun&) = delete;
+  FolderOfTheRun& operator=(const FolderOfTheRun&) = delete;
+  const std::filesystem::path* path() const { return made_ ? &path_ : nullptr; }
 
-   private:
-    std::filesystem::path path_;
-    bool kept_ = false;
-  };
-  static const ReturningHome home;
+ private:
+  std::filesystem::path path_;
+  bool made_ = false;
+};
+
+// The home of a user who has started the desktop before, on the demo state: made by one start of the real
+// program that runs until its page has kept its drawing of the home page. Each start measured on it starts
+// from a copy, so that every one finds the same.
+const std::filesystem::path* returning_home() {
+  static const FolderOfTheRun home("norvane-bench-returning", [](const std::filesystem::path& path) {
+    return run_program(
+        NORVANE_DESKTOP_PATH, traced_demo_start(),
+        [](std::string_view line, bool, std::chrono::steady_clock::duration) {
+          return line.find("norvane-page: home kept") != std::string_view::npos;
+        },
+        {.kept_in = &path});
+  });
   return home.path();
 }
 
@@ -1062,38 +1081,22 @@ std::optional<DesktopStart> desktop_start(bool returning) {
   return DesktopStart{*answered, *drawn, taken_over};
 }
 
-// The static copy of the home page with the demo state's data (see `probe_copy`), made once and removed when
-// the program ends; none when the probe did not make it.
+// The static copy of the home page's first view with the demo state's data (see `probe_copy`).
 const std::filesystem::path* home_copy_folder() {
-  class CopyFolder {
-   public:
-    CopyFolder() {
-      char pattern[] = "/tmp/norvane-bench-copy-XXXXXX";
-      if (mkdtemp(pattern) == nullptr) return;
-      path_ = pattern;
-      setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
-      const ProbeRun run = run_probe(copy_probe_switch, 1, {path_.native()});
-      unsetenv("NORVANE_STANDIN_STATE_FILE");
-      made_ = !run.lines.empty() && run.lines[0] == "copied";
-    }
-    ~CopyFolder() {
-      if (!path_.empty()) norvane_platform::remove_tree_patiently(path_);
-    }
-    const std::filesystem::path* path() const { return made_ ? &path_ : nullptr; }
-
-   private:
-    std::filesystem::path path_;
-    bool made_ = false;
-  };
-  static const CopyFolder folder;
+  static const FolderOfTheRun folder("norvane-bench-copy", [](const std::filesystem::path& path) {
+    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
+    const ProbeRun run = run_probe(copy_probe_switch, 1, {path.native()});
+    unsetenv("NORVANE_STANDIN_STATE_FILE");
+    return !run.lines.empty() && run.lines[0] == "copied";
+  });
   return folder.path();
 }
 
 enum class FloorPage { rows, rows_in_home_faces, home_copy };
 
 // The floor window: the time from the spawn to its page's message, and to its page's "drawn". Its page holds
-// its rows, or its rows drawn in the faces of the home page's first view, or is the static copy of the home
-// page.
+// its rows, or its rows drawn in the faces of the home page's first view, or is the static copy of that first
+// view.
 std::optional<DesktopStart> floor_start(FloorPage page) {
   std::optional<double> message;
   std::optional<double> drawn;

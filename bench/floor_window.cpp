@@ -10,7 +10,7 @@
 // the engine's cost of finding each face once.
 //
 // With NORVANE_FLOOR_COPY naming a folder, the page is a static copy of the desktop's home page instead: the
-// folder's index.html (the home page's document with its data, as the desktop drew it, without the page's
+// folder's index.html (the home page's first view with its data, as the desktop drew it, without the page's
 // own scripts) and style.css (the page's style sheet). The same script posts the same two messages; it
 // adds no rows.
 #include <gdk/gdkx.h>

@@ -22,9 +22,10 @@ function storage(): Storage | null {
 }
 
 const pageScript = document.currentScript?.dataset['pageScript'];
+// The reads first: the settings are read from the page's storage, which the engine may still be opening.
+sendEarlyReads(window);
 showPlatform();
 showSettings(loadSettings());
-sendEarlyReads(window);
 const root = document.getElementById('root');
 const kept =
   root !== null &&
