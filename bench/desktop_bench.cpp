@@ -41,6 +41,8 @@
 #include "norvane/desktop/lifecycle/start_trace.hpp"
 #include "norvane/platform/remove_tree.hpp"
 
+#include <boost/json/parse.hpp>
+
 extern char** environ;
 
 namespace {
@@ -52,6 +54,7 @@ constexpr std::string_view probe_switch = "--probe-start";
 constexpr std::string_view home_probe_switch = "--probe-home";
 constexpr std::string_view rounds_probe_switch = "--probe-rounds";
 constexpr std::string_view sessions_probe_switch = "--probe-sessions";
+constexpr std::string_view copy_probe_switch = "--probe-copy";
 
 const bridge::AssetEntry& largest_asset() {
   const auto entries = bridge::embedded_assets().entries();
@@ -319,6 +322,56 @@ int probe_home(int argc, char** argv) {
   std::printf("walked %ld %ld %ld %ld %ld\n", pages_opened,
               descendants_resident_kib(getpid(), "WebKitWebProces"),
               descendants_resident_kib(getpid(), "WebKitNetworkP"), own_private_kib(), resident_kib(getpid()));
+  std::fflush(stdout);
+  application->request_exit(0);
+  return application->run();
+}
+
+// The static copy of the home page's first view with the demo state's data, as the page drew it and kept it
+// for the next start (the part that comes a frame later, out of sight, kept as its stand-in): its document
+// with that drawing in its root and the document's own marks (language, theme, platform), no script of the
+// page's, and the floor window's script in its place; beside it the page's style sheet. Written into the
+// folder given as "index.html" and "style.css"; "copied" once done.
+constexpr std::string_view home_copy = R"JS((() => {
+  const kept = JSON.parse(localStorage.getItem('norvane.kept-home'));
+  const build = (parent, nodes) => {
+    for (const node of nodes) {
+      if (typeof node === 'string') { parent.append(node); continue; }
+      const [tag, attributes, ...children] = node;
+      const element = document.createElementNS(tag === 'svg' ? 'http://www.w3.org/2000/svg' : parent.namespaceURI, tag);
+      for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+      build(element, children);
+      parent.append(element);
+    }
+  };
+  const root = document.createElement('div');
+  root.id = 'root';
+  build(root, kept.drawing);
+  const marks = ['lang', 'data-theme', 'data-platform'].filter((name) => document.documentElement.hasAttribute(name))
+    .map((name) => `${name}="${document.documentElement.getAttribute(name)}"`).join(' ');
+  return '<!doctype html>\n<html ' + marks + '><head><meta charset="utf-8"><title>copy</title>' +
+    '<link rel="stylesheet" href="/style.css"><script type="module" src="/page.js"></script></head>' +
+    '<body>' + root.outerHTML + '</body></html>\n'; })())JS";
+
+int probe_copy(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const std::filesystem::path folder = argv[2];
+  auto application = loaded_application(argc, argv);
+  if (!application) return 2;
+  bridge::Shell& shell = application->shell();
+  if (!wait_for_true(shell, "localStorage.getItem('norvane.kept-home') !== null")) return 2;
+  const auto page = evaluate(shell, std::string(home_copy));
+  const auto entries = bridge::embedded_assets().entries();
+  const auto style = std::ranges::find_if(entries, [](const bridge::AssetEntry& entry) {
+    return std::string_view(entry.path).ends_with(".css");
+  });
+  if (!page || style == entries.end()) return 2;
+  const auto served = bridge::embedded_assets().serve(style->path);
+  if (!served) return 2;
+  std::ofstream(folder / "index.html", std::ios::binary) << boost::json::parse(*page).as_string().c_str();
+  std::ofstream(folder / "style.css", std::ios::binary)
+      .write(reinterpret_cast<const char*>(served->bytes.data()), static_cast<std::streamsize>(served->bytes.size()));
+  std::printf("copied\n");
   std::fflush(stdout);
   application->request_exit(0);
   return application->run();
@@ -802,13 +855,48 @@ ProbeRun run_probe(std::string_view mode, std::size_t count, const std::vector<s
   return run;
 }
 
-// A fresh process of `program` with a home of its own and `variables` set, its standard output and error read
-// as lines until `done` says it has seen enough (or the process ended), then ended with SIGTERM. `seen` gets
+// A copy of the tree `from` in `to`: folders, files and links, each with its permissions; anything else (a
+// socket a process left) is left out.
+void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  fs::create_directory(to, from);
+  for (const auto& entry : fs::directory_iterator(from)) {
+    const fs::path target = to / entry.path().filename();
+    if (entry.is_symlink()) {
+      fs::copy_symlink(entry.path(), target);
+    } else if (entry.is_directory()) {
+      copy_tree(entry.path(), target);
+    } else if (entry.is_regular_file()) {
+      fs::copy_file(entry.path(), target);
+    }
+  }
+}
+
+// Where a program the bench starts lives: a fresh home of its own, removed after it ended, which starts as a
+// copy of `copy_of` when one is given; or `kept_in`, made when it is missing and kept after the program.
+struct ProgramHome {
+  const std::filesystem::path* copy_of = nullptr;
+  const std::filesystem::path* kept_in = nullptr;
+};
+
+// A fresh process of `program` in its home, with `variables` set, its standard output and error read as
+// lines until `done` says it has seen enough (or the process ended), then ended with SIGTERM. `seen` gets
 // each line and its time since the spawn, from stdout (false) or stderr (true).
 bool run_program(const std::string& program, const std::vector<std::pair<std::string, std::string>>& variables,
-                 const std::function<bool(std::string_view line, bool error, std::chrono::steady_clock::duration)>& seen) {
-  char pattern[] = "/tmp/norvane-bench-XXXXXX";
-  const std::filesystem::path base = mkdtemp(pattern);
+                 const std::function<bool(std::string_view line, bool error, std::chrono::steady_clock::duration)>& seen,
+                 ProgramHome home = {}) {
+  std::filesystem::path base;
+  if (home.kept_in != nullptr) {
+    base = *home.kept_in;
+    std::filesystem::create_directories(base);
+  } else {
+    char pattern[] = "/tmp/norvane-bench-XXXXXX";
+    base = mkdtemp(pattern);
+    if (home.copy_of != nullptr) {
+      std::filesystem::remove(base);
+      copy_tree(*home.copy_of, base);
+    }
+  }
   std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
   const auto set = [&](const std::string& name, const std::string& value) {
@@ -890,7 +978,7 @@ bool run_program(const std::string& program, const std::vector<std::pair<std::st
   close(output[0]);
   close(error[0]);
   wait_for_engine_helpers(base);
-  norvane_platform::remove_tree_patiently(base);
+  if (home.kept_in == nullptr) norvane_platform::remove_tree_patiently(base);
   return enough;
 }
 
@@ -913,41 +1001,112 @@ bool answered_by_desktop(std::string_view command) {
 struct DesktopStart {
   double first_daemon_answer_ms = 0;
   double home_drawn_ms = 0;
+  // Once the page's own script drew Home into the drawing kept from the start before: when one was shown.
+  std::optional<double> home_taken_over_ms;
 };
+
+const std::vector<std::pair<std::string, std::string>>& traced_demo_start() {
+  static const std::vector<std::pair<std::string, std::string>> variables{
+      {std::string(lifecycle::start_trace::variable), "1"}, {"NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE}};
+  return variables;
+}
+
+// A folder made once for the whole run by `make` (which says whether it made it), and removed when the
+// program ends; none when it could not be made.
+class FolderOfTheRun {
+ public:
+  FolderOfTheRun(const std::string& name, const std::function<bool(const std::filesystem::path&)>& make) {
+    std::string pattern = "/tmp/" + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    made_ = make(path_);
+  }
+  ~FolderOfTheRun() {
+    if (!path_.empty()) norvane_platform::remove_tree_patiently(path_);
+  }
+  FolderOfTheRun(const FolderOfTheRun&) = delete;
+  FolderOfTheRun& operator=(const FolderOfTheRun&) = delete;
+  const std::filesystem::path* path() const { return made_ ? &path_ : nullptr; }
+
+ private:
+  std::filesystem::path path_;
+  bool made_ = false;
+};
+
+// The home of a user who has started the desktop before, on the demo state: made by one start of the real
+// program that runs until its page has kept its drawing of the home page. Each start measured on it starts
+// from a copy, so that every one finds the same.
+const std::filesystem::path* returning_home() {
+  static const FolderOfTheRun home("norvane-bench-returning", [](const std::filesystem::path& path) {
+    return run_program(
+        NORVANE_DESKTOP_PATH, traced_demo_start(),
+        [](std::string_view line, bool, std::chrono::steady_clock::duration) {
+          return line.find("norvane-page: home kept") != std::string_view::npos;
+        },
+        {.kept_in = &path});
+  });
+  return home.path();
+}
 
 // The real desktop program on the stand-in daemon's demo state, with its start traced: the time from the
 // spawn to the first answer read from the daemon, taken from the trace's own clock, and to the line the page
 // writes on its console (which the engine writes to either stream) once it has drawn the home page with its
-// data. Nothing is asked of the page.
-std::optional<DesktopStart> desktop_start() {
+// data. Nothing is asked of the page. A `returning` start runs in a copy of `returning_home`, where the page
+// finds the drawing it kept and says when it has taken it over.
+std::optional<DesktopStart> desktop_start(bool returning) {
+  const std::filesystem::path* home = returning ? returning_home() : nullptr;
+  if (returning && home == nullptr) return std::nullopt;
   const double spawned_at = milliseconds_of(CLOCK_MONOTONIC);
   std::optional<double> answered;
   std::optional<double> drawn;
+  std::optional<double> taken_over;
   const bool seen = run_program(
-      NORVANE_DESKTOP_PATH,
-      {{std::string(lifecycle::start_trace::variable), "1"}, {"NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE}},
+      NORVANE_DESKTOP_PATH, traced_demo_start(),
       [&](std::string_view line, bool error, std::chrono::steady_clock::duration since) {
         const auto mark = error ? trace_line(line) : std::nullopt;
+        const double at = std::chrono::duration<double, std::milli>(since).count();
         if (mark) {
           if (!answered && mark->second.starts_with("answer ") && !answered_by_desktop(mark->second.substr(7))) {
             answered = mark->first - spawned_at;
           }
         } else if (!drawn && line.find("norvane-page: home drawn") != std::string_view::npos) {
-          drawn = std::chrono::duration<double, std::milli>(since).count();
+          drawn = at;
+        } else if (!taken_over && line.find("norvane-page: home taken over") != std::string_view::npos) {
+          taken_over = at;
         }
-        return answered && drawn;
-      });
+        return answered && drawn && (taken_over || !returning);
+      },
+      {.copy_of = home});
   if (!seen) return std::nullopt;
-  return DesktopStart{*answered, *drawn};
+  return DesktopStart{*answered, *drawn, taken_over};
 }
 
-// The floor window: the time from the spawn to its page's message, and to its page's "drawn". With
-// `home_faces` its rows are drawn in the faces of the home page's first view.
-std::optional<DesktopStart> floor_start(bool home_faces) {
+// The static copy of the home page's first view with the demo state's data (see `probe_copy`).
+const std::filesystem::path* home_copy_folder() {
+  static const FolderOfTheRun folder("norvane-bench-copy", [](const std::filesystem::path& path) {
+    setenv("NORVANE_STANDIN_STATE_FILE", NORVANE_STANDIN_DEMO_STATE, 1);
+    const ProbeRun run = run_probe(copy_probe_switch, 1, {path.native()});
+    unsetenv("NORVANE_STANDIN_STATE_FILE");
+    return !run.lines.empty() && run.lines[0] == "copied";
+  });
+  return folder.path();
+}
+
+enum class FloorPage { rows, rows_in_home_faces, home_copy };
+
+// The floor window: the time from the spawn to its page's message, and to its page's "drawn". Its page holds
+// its rows, or its rows drawn in the faces of the home page's first view, or is the static copy of that first
+// view.
+std::optional<DesktopStart> floor_start(FloorPage page) {
   std::optional<double> message;
   std::optional<double> drawn;
   std::vector<std::pair<std::string, std::string>> variables;
-  if (home_faces) variables.emplace_back("NORVANE_FLOOR_HOME_FACES", "1");
+  if (page == FloorPage::rows_in_home_faces) variables.emplace_back("NORVANE_FLOOR_HOME_FACES", "1");
+  if (page == FloorPage::home_copy) {
+    const std::filesystem::path* copy = home_copy_folder();
+    if (copy == nullptr) return std::nullopt;
+    variables.emplace_back("NORVANE_FLOOR_COPY", copy->native());
+  }
   const bool seen = run_program(
       NORVANE_FLOOR_WINDOW_PATH, variables, [&](std::string_view line, bool error, std::chrono::steady_clock::duration since) {
         const double at = std::chrono::duration<double, std::milli>(since).count();
@@ -956,14 +1115,17 @@ std::optional<DesktopStart> floor_start(bool home_faces) {
         return message && drawn;
       });
   if (!seen) return std::nullopt;
-  return DesktopStart{*message, *drawn};
+  return DesktopStart{*message, *drawn, std::nullopt};
 }
 
 // A fresh start of the real desktop program, spawn to the first answer read from the daemon; the time until
-// the home page with the demo state's data was drawn is home_drawn_ms. Beside it, the same for the floor
-// window: spawn to its page's message, and to its rows drawn, and the same with its rows in the home page's
-// faces. scripts/bench runs ours and each floor in alternating rounds.
-void start_figure(benchmark::State& state, std::optional<DesktopStart> (*start)()) {
+// the home page with the demo state's data was drawn is home_drawn_ms. BM_DesktopStart is the start of a
+// user who started it before (the page shows the drawing of Home it kept at once, and home_taken_over_ms is
+// when its own script had drawn this start's answers into it); BM_DesktopFirstStart the very first start,
+// with nothing kept. Beside them, the same for the floor window: spawn to its page's message, and to its rows
+// drawn; the same with its rows in the home page's faces; and the same with the static copy of the home
+// page as its page. scripts/bench runs ours and each floor in alternating rounds.
+void start_figure(benchmark::State& state, const std::function<std::optional<DesktopStart>()>& start) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs a display: run under xvfb-run");
     return;
@@ -976,23 +1138,32 @@ void start_figure(benchmark::State& state, std::optional<DesktopStart> (*start)(
     }
     state.SetIterationTime(figure->first_daemon_answer_ms / 1e3);
     state.counters["home_drawn_ms"] = figure->home_drawn_ms;
+    if (figure->home_taken_over_ms) state.counters["home_taken_over_ms"] = *figure->home_taken_over_ms;
   }
 }
-void BM_DesktopStart(benchmark::State& state) { start_figure(state, &desktop_start); }
+void BM_DesktopStart(benchmark::State& state) {
+  start_figure(state, [] { return desktop_start(true); });
+}
+void BM_DesktopFirstStart(benchmark::State& state) {
+  start_figure(state, [] { return desktop_start(false); });
+}
 void BM_FloorWindowStart(benchmark::State& state) {
-  start_figure(state, [] { return floor_start(false); });
+  start_figure(state, [] { return floor_start(FloorPage::rows); });
 }
 void BM_FloorWindowStartHomeFaces(benchmark::State& state) {
-  start_figure(state, [] { return floor_start(true); });
+  start_figure(state, [] { return floor_start(FloorPage::rows_in_home_faces); });
 }
-BENCHMARK(BM_DesktopStart)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorWindowStart)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorWindowStartHomeFaces)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+void BM_FloorWindowStartHomeCopy(benchmark::State& state) {
+  start_figure(state, [] { return floor_start(FloorPage::home_copy); });
+}
+void start_runs(benchmark::internal::Benchmark* runs) {
+  runs->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_DesktopStart)->Apply(start_runs);
+BENCHMARK(BM_DesktopFirstStart)->Apply(start_runs);
+BENCHMARK(BM_FloorWindowStart)->Apply(start_runs);
+BENCHMARK(BM_FloorWindowStartHomeFaces)->Apply(start_runs);
+BENCHMARK(BM_FloorWindowStartHomeCopy)->Apply(start_runs);
 
 // From the process's start to the first answer of a command the desktop answers itself ("startup_status");
 // the time until the first answer read from the daemon (start_to_daemon_answer_ms); the memory of the
@@ -1169,6 +1340,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == home_probe_switch) return probe_home(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == rounds_probe_switch) return probe_rounds(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == sessions_probe_switch) return probe_sessions(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == copy_probe_switch) return probe_copy(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,11 @@
 // With NORVANE_FLOOR_HOME_FACES set, the rows are drawn in the ten faces (size and weight, the text's face
 // or the code's) that the desktop's home page draws in its first view, in turn, so that the floor also pays
 // the engine's cost of finding each face once.
+//
+// With NORVANE_FLOOR_COPY naming a folder, the page is a static copy of the desktop's home page instead: the
+// folder's index.html (the home page's first view with its data, as the desktop drew it, without the page's
+// own scripts) and style.css (the page's style sheet). The same script posts the same two messages; it
+// adds no rows.
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -15,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "norvane/desktop/bridge/software_rendering_probe.hpp"
 
@@ -24,7 +32,7 @@ constexpr char page[] = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>floor</title><script type="module" src="/page.js"></script></head>
 <body><ul id="rows"></ul></body></html>)HTML";
 
-constexpr char script[] = R"JS(const rows = document.getElementById('rows');
+constexpr char script[] = R"JS(const rows = document.getElementById('rows') ?? { appendChild() {} };
 const text = 'sans-serif';
 const code = '"DejaVu Sans Mono", monospace';
 const faces = location.search === '?home-faces' ? [
@@ -44,14 +52,25 @@ window.webkit.messageHandlers.floor.postMessage('message');
 requestAnimationFrame(() => setTimeout(() => window.webkit.messageHandlers.floor.postMessage('drawn')));
 )JS";
 
+// The static copy's document and style sheet, read before the window is made; empty without a copy.
+std::string copy_page;
+std::string copy_style;
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   const bool is_script = path != nullptr && std::strcmp(path, "/page.js") == 0;
-  const char* body = is_script ? script : page;
+  const bool is_style = path != nullptr && std::strcmp(path, "/style.css") == 0;
+  const char* body = is_script ? script : is_style ? copy_style.c_str() : copy_page.empty() ? page : copy_page.c_str();
   const gsize size = std::strlen(body);
   GInputStream* stream = g_memory_input_stream_new_from_data(body, static_cast<gssize>(size), nullptr);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_content_type(response, is_script ? "text/javascript" : "text/html");
+  webkit_uri_scheme_response_set_content_type(response,
+                                              is_script ? "text/javascript" : is_style ? "text/css" : "text/html");
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -75,6 +94,11 @@ bool sandbox_runs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* copy = std::getenv("NORVANE_FLOOR_COPY"); copy != nullptr) {
+    copy_page = file_text(std::string(copy) + "/index.html");
+    copy_style = file_text(std::string(copy) + "/style.css");
+    if (copy_page.empty()) return 2;
+  }
   if (!gtk_init_check(&argc, &argv)) return 2;
   const bool software = norvane_desktop::bridge::gtk::probe_software_rendering();
   if (software) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);

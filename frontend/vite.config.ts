@@ -25,12 +25,13 @@ async function classicScript(root: string, entry: string, name: string, define: 
   return chunk.code;
 }
 
-// The page's early script (src/early-reads), which sends the page's first reads before the module script is
-// compiled: built alone into one small classic script, emitted under "assets/" with a content-hashed name like
-// every other file, and loaded by index.html just before the module script, so that it runs first. It is a
-// script of the page's own origin, as the page's policy asks of every script. Beside it the worker it starts
-// to load the engine's locale data (early-reads/format-warm.ts), a classic script of its own whose name the
-// early script is built with.
+// The page's early script (src/early-reads), which sends the page's first reads before the page's own script
+// is compiled and puts Home as the page last drew it into the document: built alone into one small classic
+// script, emitted under "assets/" with a content-hashed name like every other file, and loaded by index.html
+// at the end of its body in place of the module script, whose address it is given and which it loads itself.
+// It is a script of the page's own origin, as the page's policy asks of every script. Beside it the worker
+// it starts to load the engine's locale data (early-reads/format-warm.ts), a classic script of its own whose
+// name the early script is built with.
 function earlyScript(): Plugin {
   let root = '.';
   let emitted = '';
@@ -54,12 +55,13 @@ function earlyScript(): Plugin {
     },
     generateBundle(_options, bundle) {
       const page = bundle['index.html'];
-      const moduleScript = '<script type="module"';
-      if (page?.type !== 'asset' || typeof page.source !== 'string' || !page.source.includes(moduleScript)) {
-        throw new Error('index.html has no module script to load the early script before');
+      const moduleScript = /\s*<script type="module"[^>]*\ssrc="([^"]+)"[^>]*><\/script>/;
+      const found = page?.type === 'asset' && typeof page.source === 'string' ? moduleScript.exec(page.source) : null;
+      if (page?.type !== 'asset' || typeof page.source !== 'string' || found === null || !page.source.includes('</body>')) {
+        throw new Error('index.html has no module script for the early script to load');
       }
-      const early = `<script src="/${this.getFileName(emitted)}"></script>`;
-      page.source = page.source.replace(moduleScript, `${early}\n    ${moduleScript}`);
+      const early = `<script src="/${this.getFileName(emitted)}" data-page-script="${found[1]}"></script>`;
+      page.source = page.source.replace(found[0], '').replace('</body>', `  ${early}\n  </body>`);
     },
   };
 }

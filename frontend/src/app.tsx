@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { AreaProps } from './areas/area-props';
 import { readFirstPageAtMove } from './areas/sessions/first-page';
-import { HomeArea } from './areas/home';
+import { HomeArea, settleHomeAhead } from './areas/home';
 import { useSnapshot } from './areas/service';
 import { type StartupView, StartupSection, startupFailed, startupSettled, useStartup } from './areas/startup';
 import { ConfirmationDialog } from './components/confirmation-dialog';
@@ -67,12 +67,15 @@ export function App({ initialSettings, initialStartup }: { initialSettings: Page
   };
 
   const startupState = startup.status === 'ready' ? String(startup.value.state ?? '') : startup.status;
-  const areasShown = startupSettled(startup) && !startupFailed(startup);
-  // Set going before the first frame, so that the fetches start as soon as it has been drawn.
+  const settled = startupSettled(startup);
+  const areasShown = settled && !startupFailed(startup);
+  // Set going before the first frame, so that the fetches start as soon as it has been drawn. Home's reads
+  // made ahead of the first drawing are held while the service starts, for the drawing that shows the areas.
   useLayoutEffect(() => {
     areasOpen = areasShown;
     if (areasShown) fetchAheadAfterFrame(fetchedAhead);
-  }, [areasShown]);
+    if (settled) settleHomeAhead(areasShown);
+  }, [areasShown, settled]);
   return (
     <>
       <TitleBar snapshot={snapshot.view} />

@@ -9,10 +9,14 @@ import { readHomeAhead } from './areas/home/reads-ahead';
 import { call, letGoEarlyReads, takeOverEarlyReads } from './client/call';
 import { areaOf } from './area-of';
 import { takeEarlyReads } from './early-reads/hand-over';
+import { followStartupSettled } from './startup-settled';
 
 const early = takeEarlyReads(window);
 if (early !== null) takeOverEarlyReads(early.reads);
+// Whether the page's early script ran before this one (it does wherever the bridge is).
+export const earlyScriptRan = early !== null;
 export const opensOnHome = areaOf(location.pathname) === 'home';
+followStartupSettled(window);
 export const startupSent = call<StartupReport>('startup_status');
 export const homeReadAhead = opensOnHome ? readHomeAhead(true, early?.at) : null;
 letGoEarlyReads();

@@ -1,6 +1,6 @@
 import './styles/app.css';
 // First of the page's script, so that its reads go out before the rest of it runs.
-import { homeReadAhead, opensOnHome, startupSent } from './first-reads';
+import { earlyScriptRan, homeReadAhead, opensOnHome, startupSent } from './first-reads';
 
 import { render } from 'preact';
 
@@ -13,9 +13,10 @@ import { followEnterKey } from './enter-key';
 import { firstFontSteps } from './first-fonts';
 import { formatSteps } from './format';
 import { inTurns } from './in-turns';
-import { applySettings, loadSettings } from './page-settings';
+import { keptHomeTakenOver, showsKeptHome } from './kept-home';
+import { applySettings, loadSettings, showPlatform } from './page-settings';
 import { returnAfterRestart } from './restart-return';
-import { startMark, traceHomeDrawn } from './start-trace';
+import { startMark, traceHomeDrawn, traceTakenOver } from './start-trace';
 import { keepTabInPage } from './tab-wrap';
 
 // How long the first drawing waits for Home's reads made ahead of it.
@@ -30,10 +31,8 @@ function countPolicyViolations(): void {
   });
 }
 
-// The title bar leaves room for the window buttons macOS draws over the page; other systems draw theirs in a
-// frame of their own. The engine names its system in its user agent.
 startMark('script');
-document.documentElement.dataset['platform'] = /Macintosh|Mac OS X/.test(navigator.userAgent) ? 'mac' : 'other';
+showPlatform();
 countPolicyViolations();
 followEnterKey(document);
 keepTabInPage(document);
@@ -45,11 +44,17 @@ applySettings(settings);
 // drawing of the start-up screen. A read never waits for the service, and a failed one is shown as such.
 // When the page opens on Home, Home's reads went out beside it (first-reads), and once the start-up state
 // says the service is there the first drawing waits a moment for their answers, so that it shows them; a
-// slow service gets its loading screen after that moment all the same. Otherwise they are let go unused.
+// slow service gets its loading screen after that moment all the same. While the service still starts they
+// stay held (the desktop answers them once it has started) for the drawing that shows Home once the start
+// has ended (see the App); a failed start lets them go unused, as does a first drawing that shows no area.
 const startup = readStartup(startupSent);
+// Home as the page last drew it may stand in the root already, drawn before this script was loaded
+// (kept-home.ts): the first drawing then draws into its elements, which change only where this start's
+// answers differ, and the faces it writes with were looked up when it was drawn.
+const keptShown = showsKeptHome();
 // While the page waits for its answers, the faces and the formats Home writes with are made ready a step at a
 // time, so that the first drawing need not make them; what is left when it begins, it makes itself.
-const preparing = opensOnHome ? inTurns([...firstFontSteps(document), ...formatSteps()]) : null;
+const preparing = opensOnHome && !keptShown ? inTurns([...firstFontSteps(document), ...formatSteps()]) : null;
 // The failure codes' words come a second after the first drawing, unless it is to tell a failure: then it
 // waits for them, so that it shows the failure's words as it shows the rest.
 const codeWordsAfterMs = 1000;
@@ -62,14 +67,17 @@ void startup.then(async (initialStartup) => {
     const ahead = await Promise.race([homeReadAhead, new Promise((resolve) => setTimeout(resolve, readsAheadWaitMs))]);
     if (Array.isArray(ahead) && ahead.some(failed)) failureShown = true;
     startMark('home read ahead');
-  } else {
+  } else if (startupSettled(initialStartup)) {
     releaseHomeAhead();
   }
   if (failureShown) await loadCodeWords().catch(() => {});
   preparing?.stop();
   const container = document.getElementById('root');
   if (container !== null) render(<App initialSettings={settings} initialStartup={initialStartup} />, container);
-  releaseHomeAhead();
+  if (keptShown) {
+    keptHomeTakenOver();
+    traceTakenOver();
+  }
   document.documentElement.dataset['started'] = 'true';
   startMark('first render');
   // Once the first drawing is on screen and the user's first steps had their turn: a view that tells a
@@ -77,4 +85,4 @@ void startup.then(async (initialStartup) => {
   // first frame) would otherwise wait while the words' script is compiled.
   requestAnimationFrame(() => setTimeout(() => void loadCodeWords().catch(() => {}), codeWordsAfterMs));
 });
-traceHomeDrawn();
+if (!earlyScriptRan) traceHomeDrawn();

@@ -64,14 +64,26 @@ export function saveSettings(settings: PageSettings): void {
 
 export const documentLanguage = (language: Language) => (language === 'zh' ? 'zh-CN' : 'en');
 
+// The title bar leaves room for the window buttons macOS draws over the page; other systems draw theirs in a
+// frame of their own. The engine names its system in its user agent.
+export function showPlatform(): void {
+  document.documentElement.dataset['platform'] = /Macintosh|Mac OS X/.test(navigator.userAgent) ? 'mac' : 'other';
+}
+
+// Shows the settings in the document: its language and its theme, which the page's styles follow. The early
+// script shows them before the page is first drawn; the page's own script again, with the window's part.
+export function showSettings(settings: PageSettings): void {
+  const root = document.documentElement;
+  const lang = documentLanguage(settings.language);
+  if (root.lang !== lang) root.lang = lang;
+  if (root.dataset['theme'] !== settings.theme) root.dataset['theme'] = settings.theme;
+}
+
 // Shows the settings in the document, and tells the window which theme its own parts take. "system" is
 // passed on as it is: the window then takes the system's preference again, and the page's styles follow
 // that preference, where a theme worked out here would read back the one forced before.
 export function applySettings(settings: PageSettings): void {
-  const root = document.documentElement;
-  const lang = documentLanguage(settings.language);
-  if (root.lang !== lang) root.lang = lang;
-  root.dataset['theme'] = settings.theme;
+  showSettings(settings);
   plugins()
     ?.setTheme(settings.theme)
     .catch(() => {});

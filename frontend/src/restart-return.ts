@@ -2,9 +2,9 @@
 // before the restart is kept, and the page that starts next opens it again, once. A restart that was refused
 // answers the page, which then forgets the path, so a later start opens Home as usual.
 
+import { keptPathItem, openingPath } from './restart-path';
 import { openAt } from './router';
 
-const keptPathItem = 'norvane.restart-path';
 const keptNoteItem = 'norvane.restart-note';
 
 function storage(): Storage | null {
@@ -56,15 +56,8 @@ export function takeRestartNote(): string | null {
 // At start: a path kept before a restart is taken (it opens once) and shown, unless the page was given an
 // address of its own to open.
 export function returnAfterRestart(): void {
-  let kept: string | null = null;
-  try {
-    kept = storage()?.getItem(keptPathItem) ?? null;
-  } catch {
-    return;
-  }
-  forget(keptPathItem);
-  if (kept === null || !kept.startsWith('/') || kept.startsWith('//')) return;
   const current = window.location.pathname;
-  if (current !== '/' && current !== '/index.html') return;
-  openAt(kept);
+  const path = openingPath(current, storage());
+  forget(keptPathItem);
+  if (path !== current) openAt(path);
 }

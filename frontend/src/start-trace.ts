@@ -37,3 +37,10 @@ export function traceHomeDrawn(): void {
   };
   requestAnimationFrame(look);
 }
+
+// While tracing, the frame after the page's first drawing was made into a kept drawing of Home: from then on
+// the page's components show this start's answers.
+export function traceTakenOver(): void {
+  if (!tracing) return;
+  requestAnimationFrame(() => setTimeout(() => startMark('home taken over')));
+}

@@ -309,6 +309,12 @@ class DesktopApplication final : public Application {
         refused_status = refuse_second_start(*arguments.root);
       }
     }
+    // The page hears the moment the start ends: one that read "starting" reads again at once.
+    arguments.settled = [this] {
+      run_on_main_loop([this] {
+        if (!closing_ && shell_) shell_->emit(main_window_label, lifecycle::startup::settled_event, boost::json::object());
+      });
+    };
     presentation_ = lifecycle::launch_presentation::LaunchPresentation{options_.background, arguments.refused, true};
     state_ = lifecycle::startup::start_session(std::move(arguments), options_.resident_start,
                                     [this](std::function<void()> task) {

@@ -4,6 +4,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 
 import { type ScriptedBridge, answered, installScriptedBridge, refused } from '../components/scripted-bridge';
+import { followStartupSettled, startupSettledEvent } from '../startup-settled';
 import { shown } from '../testing/shown';
 import { StartupSection, type StartupView, readStartup, startupPollInterval, useStartup } from './startup';
 
@@ -62,6 +63,36 @@ test.each([
   await drawAndWait(firstView, 5);
   expect(reads()).toBe(expected);
   expect(host.querySelector('#state')?.textContent).toBe('ready');
+});
+
+// The desktop's word that the start has ended: the state is read again at once, not at the next look.
+test.each([
+  { name: 'the word comes while the page shows the start', before: false },
+  { name: 'the word came between the first read and the drawing', before: true },
+])('$name', async ({ before }) => {
+  road = scriptStartup(1);
+  followStartupSettled(window);
+  const first = await readStartup();
+  expect(first).toEqual({ status: 'ready', value: { state: 'starting' } });
+  if (before) window.dispatchEvent(new Event(startupSettledEvent));
+  await act(() => render(<StartupState first={first} />, host));
+  if (!before) {
+    await act(() => {
+      window.dispatchEvent(new Event(startupSettledEvent));
+    });
+  }
+  // No timer has run: the read that found the service ready went out on the word alone.
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
+  expect(reads()).toBe(2);
+  expect(host.querySelector('#state')?.textContent).toBe('ready');
+  // Nothing is read once the start has settled.
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(3 * startupPollInterval);
+  });
+  expect(reads()).toBe(2);
+  delete window.__NORVANE_STARTUP_SETTLED__;
 });
 
 test('a first read that failed is shown as failed and not read again', async () => {

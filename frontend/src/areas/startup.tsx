@@ -9,6 +9,7 @@ import type { Json } from '../client/json';
 import { CardHeading, CodeText, Fact, FailureView } from '../components/common';
 import { formatBytes } from '../format';
 import { forgetPathForRestart, keepPathForRestart } from '../restart-return';
+import { startupSettledEvent, startupSettledHeard } from '../startup-settled';
 import { t, tValue } from '../texts';
 
 export const startupPollInterval = 1000;
@@ -56,25 +57,35 @@ export async function readStartup(
 
 const stillStarting = (view: StartupView) => view.status === 'ready' && view.value.state === 'starting';
 
-// The start-up state, read again every second while the service starts. `first` is a read the page made
-// before it drew anything: the next read follows it a second later while the service still starts, and none
-// follows once it settled.
+// The start-up state, read again every second while the service starts (the screen shows how far it got),
+// and at once when the desktop says that the start has ended. `first` is a read the page made before it drew
+// anything: while the service still starts the next read follows it a second later, or at once when the
+// desktop's word came meanwhile; none follows once it settled.
 export function useStartup(first?: StartupView): StartupView {
   const [view, setView] = useState<StartupView>(first ?? { status: 'loading' });
   useEffect(() => {
     let timer: number | undefined;
     let stopped = false;
+    let settled = first !== undefined && !stillStarting(first);
     const load = async () => {
+      window.clearTimeout(timer);
       const next = await readStartup();
-      if (stopped) return;
+      if (stopped || settled) return;
       setView(next);
-      if (stillStarting(next)) timer = window.setTimeout(() => void load(), startupPollInterval);
+      settled = !stillStarting(next);
+      window.clearTimeout(timer);
+      if (!settled) timer = window.setTimeout(() => void load(), startupPollInterval);
     };
-    if (first === undefined) void load();
-    else if (stillStarting(first)) timer = window.setTimeout(() => void load(), startupPollInterval);
+    const heard = () => {
+      if (!settled) void load();
+    };
+    window.addEventListener(startupSettledEvent, heard);
+    if (first === undefined || (!settled && startupSettledHeard(window))) void load();
+    else if (!settled) timer = window.setTimeout(() => void load(), startupPollInterval);
     return () => {
       stopped = true;
       window.clearTimeout(timer);
+      window.removeEventListener(startupSettledEvent, heard);
     };
   }, []);
   return view;

@@ -8,6 +8,7 @@
 import type { TextAnswer } from '../bridge';
 import { areaOf } from '../area-of';
 import { homeReadsSentEarly } from '../areas/home/reads-sent-early';
+import { followStartupSettled } from '../startup-settled';
 
 export interface EarlyRead {
   command: string;
@@ -38,6 +39,7 @@ export function readsSentEarly(pathname: string, at: number): { command: string;
 export function sendEarlyReads(target: Window, at = Date.now()): void {
   const road = target.__NORVANE__;
   if (road === undefined) return;
+  followStartupSettled(target);
   const reads = readsSentEarly(target.location.pathname, at).map(({ command, args }): EarlyRead => {
     const text = JSON.stringify(args);
     const answer = road.invokeText(command, text);

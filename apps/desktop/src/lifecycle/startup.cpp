@@ -69,6 +69,7 @@ std::shared_ptr<DesktopState> start_session(StartArguments arguments, ResidentSt
       startup->failure.set(std::move(session).error());
     }
     slot->gate.release();
+    if (arguments.settled) arguments.settled();
   });
   return state;
 }

@@ -1,9 +1,11 @@
 #include "norvane/desktop/updates/download.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <mutex>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "norvane/host_effects/host_tools.hpp"
@@ -17,7 +19,52 @@ ReleaseEndpoint built_in_endpoint() {
   return {host_tools::release_origin(), host_tools::release_ca_file()};
 }
 
+// The calls of libcurl the downloads make, from the library as it is loaded the first time a download needs
+// it. Loaded with the program, it and the libraries it needs (TLS, LDAP, SSH and more) would cost every
+// start some milliseconds before the program's first line, for a download few starts make.
+struct Curl {
+  CURLcode (*global_init)(long flags) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL* handle, CURLoption option, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL* handle) = nullptr;
+  CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...) = nullptr;
+  void (*easy_cleanup)(CURL* handle) = nullptr;
+};
+
+namespace {
+
+template <class Function>
+bool take(void* library, const char* name, Function& function) {
+  void* symbol = ::dlsym(library, name);
+  if (symbol == nullptr) return false;
+  std::memcpy(&function, &symbol, sizeof function);
+  return true;
+}
+
+// The library, loaded and set up once and kept for the rest of the run; none when it cannot be loaded (the
+// downloads then fail as without a network).
+const Curl* curl() {
+  static const std::optional<Curl> loaded = []() -> std::optional<Curl> {
+    void* library = ::dlopen(NORVANE_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::nullopt;
+    Curl calls;
+    const bool found = take(library, "curl_global_init", calls.global_init) &&
+                       take(library, "curl_easy_init", calls.easy_init) &&
+                       take(library, "curl_easy_setopt", calls.easy_setopt) &&
+                       take(library, "curl_easy_perform", calls.easy_perform) &&
+                       take(library, "curl_easy_getinfo", calls.easy_getinfo) &&
+                       take(library, "curl_easy_cleanup", calls.easy_cleanup);
+    if (!found || calls.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+    return calls;
+  }();
+  return loaded ? &*loaded : nullptr;
+}
+
+}  // namespace
+
 struct Client::State {
+  // The library's calls; set whenever a handle is.
+  const Curl* curl = nullptr;
   CURL* handle = nullptr;
   std::string origin;
   // Per request: the callbacks, whether a final head arrived and whether the caller stopped.
@@ -30,18 +77,11 @@ struct Client::State {
   bool cancelled = false;
 
   ~State() {
-    if (handle != nullptr) curl_easy_cleanup(handle);
+    if (handle != nullptr) curl->easy_cleanup(handle);
   }
 };
 
 namespace {
-
-bool library_ready() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return ready;
-}
 
 // Called for every header line; the empty line ends a head. Interim heads (1xx) are passed over.
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
@@ -49,12 +89,13 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   const std::string_view line(data, size * count);
   if (line != "\r\n" && line != "\n") return size * count;
   long status = 0;
-  curl_easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &status);
+  state.curl->easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 100 && status < 200) return size * count;
   state.head_arrived = true;
   ResponseHead head{status, std::nullopt};
   curl_off_t length = -1;
-  if (curl_easy_getinfo(state.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+  if (state.curl->easy_getinfo(state.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      length >= 0)
     head.content_length = static_cast<std::uint64_t>(length);
   if ((*state.on_head)(head) == Flow::stop) {
     state.stopped = true;
@@ -84,8 +125,8 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 template <class Value>
-bool set(CURL* handle, CURLoption option, Value value) {
-  return curl_easy_setopt(handle, option, value) == CURLE_OK;
+bool set(const Client::State& state, CURLoption option, Value value) {
+  return state.curl->easy_setopt(state.handle, option, value) == CURLE_OK;
 }
 
 }  // namespace
@@ -98,34 +139,36 @@ Client::~Client() = default;
 const std::string& Client::origin() const { return state_->origin; }
 
 bool Client::limit_whole(std::chrono::milliseconds whole) {
-  return set(state_->handle, CURLOPT_TIMEOUT_MS, static_cast<long>(whole.count()));
+  return set(*state_, CURLOPT_TIMEOUT_MS, static_cast<long>(whole.count()));
 }
 
 std::expected<Client, std::string_view> client(const ReleaseEndpoint& endpoint, const ClientLimits& limits,
                                                StopCheck stop) {
-  if (endpoint.origin.empty() || !library_ready()) return std::unexpected(network_unavailable);
+  const Curl* library = endpoint.origin.empty() ? nullptr : curl();
+  if (library == nullptr) return std::unexpected(network_unavailable);
   auto state = std::make_unique<Client::State>();
   state->origin = endpoint.origin;
   state->stop = std::move(stop);
-  state->handle = curl_easy_init();
-  CURL* handle = state->handle;
-  if (handle == nullptr) return std::unexpected(network_unavailable);
+  state->curl = library;
+  state->handle = library->easy_init();
+  if (state->handle == nullptr) return std::unexpected(network_unavailable);
+  const Client::State& request = *state;
   // The slowest acceptable reading is one byte in the read limit: curl's low-speed guard is its time-out
   // between two reads.
   const long read_seconds = static_cast<long>(std::chrono::ceil<std::chrono::seconds>(limits.read).count());
   const bool configured =
-      set(handle, CURLOPT_NOSIGNAL, 1L) && set(handle, CURLOPT_PROTOCOLS_STR, "https") &&
-      set(handle, CURLOPT_FOLLOWLOCATION, 0L) && set(handle, CURLOPT_HTTPGET, 1L) &&
-      set(handle, CURLOPT_USERAGENT, std::string(user_agent).c_str()) &&
-      set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) &&
-      set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole.count())) &&
-      set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) && set(handle, CURLOPT_LOW_SPEED_TIME, read_seconds) &&
-      set(handle, CURLOPT_SSL_VERIFYPEER, 1L) && set(handle, CURLOPT_SSL_VERIFYHOST, 2L) &&
-      set(handle, CURLOPT_HEADERFUNCTION, on_header_line) && set(handle, CURLOPT_HEADERDATA, state.get()) &&
-      set(handle, CURLOPT_WRITEFUNCTION, on_body) && set(handle, CURLOPT_WRITEDATA, state.get()) &&
-      set(handle, CURLOPT_XFERINFOFUNCTION, on_progress) && set(handle, CURLOPT_XFERINFODATA, state.get()) &&
-      set(handle, CURLOPT_NOPROGRESS, 0L) &&
-      (!endpoint.ca_file || set(handle, CURLOPT_CAINFO, endpoint.ca_file->c_str()));
+      set(request, CURLOPT_NOSIGNAL, 1L) && set(request, CURLOPT_PROTOCOLS_STR, "https") &&
+      set(request, CURLOPT_FOLLOWLOCATION, 0L) && set(request, CURLOPT_HTTPGET, 1L) &&
+      set(request, CURLOPT_USERAGENT, std::string(user_agent).c_str()) &&
+      set(request, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) &&
+      set(request, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole.count())) &&
+      set(request, CURLOPT_LOW_SPEED_LIMIT, 1L) && set(request, CURLOPT_LOW_SPEED_TIME, read_seconds) &&
+      set(request, CURLOPT_SSL_VERIFYPEER, 1L) && set(request, CURLOPT_SSL_VERIFYHOST, 2L) &&
+      set(request, CURLOPT_HEADERFUNCTION, on_header_line) && set(request, CURLOPT_HEADERDATA, state.get()) &&
+      set(request, CURLOPT_WRITEFUNCTION, on_body) && set(request, CURLOPT_WRITEDATA, state.get()) &&
+      set(request, CURLOPT_XFERINFOFUNCTION, on_progress) && set(request, CURLOPT_XFERINFODATA, state.get()) &&
+      set(request, CURLOPT_NOPROGRESS, 0L) &&
+      (!endpoint.ca_file || set(request, CURLOPT_CAINFO, endpoint.ca_file->c_str()));
   if (!configured) return std::unexpected(network_unavailable);
   return Client(std::move(state));
 }
@@ -139,9 +182,8 @@ Transfer Client::get(std::string_view path, const std::function<Flow(const Respo
   state.stopped = false;
   state.cancelled = false;
   const std::string url = state.origin + std::string(path);
-  const CURLcode result = curl_easy_setopt(state.handle, CURLOPT_URL, url.c_str()) == CURLE_OK
-                              ? curl_easy_perform(state.handle)
-                              : CURLE_URL_MALFORMAT;
+  const CURLcode result = set(state, CURLOPT_URL, url.c_str()) ? state.curl->easy_perform(state.handle)
+                                                               : CURLE_URL_MALFORMAT;
   state.on_head = nullptr;
   state.on_chunk = nullptr;
   if (state.cancelled) return Transfer::cancelled;

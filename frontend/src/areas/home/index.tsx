@@ -3,9 +3,12 @@
 // Refresh; each section shows its own failure.
 import '../../styles/agent-areas.css';
 
+import { useEffect } from 'preact/hooks';
+
 import { agentHomeSummary, agentModelAssociations, computeManagementSnapshot, homeValue, recentSessions } from '../../client/home';
-import { useAfterFirstFrame } from '../../components/after-first-frame';
+import { belowTheFoot, standInDrawing, useAfterFirstFrame } from '../../components/after-first-frame';
 import { useServiceSlow } from '../../components/use-service-outage';
+import { type KeptNode, keepHome, pageBuild } from '../../kept-home';
 import { planNamesOf } from '../../names';
 import { t } from '../../texts';
 import { useRead } from '../agents/use-read';
@@ -16,7 +19,32 @@ import { AgentSummaries } from './agent-summaries';
 import { SetupChecklist, checklist } from './checklist';
 import { recentShown, sessionsReadUpTo } from './reads-ahead';
 
-export { readHomeAhead, releaseHomeAhead } from './reads-ahead';
+export { readHomeAhead, releaseHomeAhead, settleHomeAhead } from './reads-ahead';
+
+// The page's own script, which names the build that keeps a drawing.
+const build = pageBuild(import.meta.url);
+// How long after the frame that shows Home whole its drawing is kept: past the page's start, whose other
+// work (the other areas' code fetched ahead) comes first.
+const keepAfterMs = 1000;
+
+// The service's card, which the first frame draws only where it stands in sight.
+const servicePart = 'service';
+const serviceOutOfSight = (element: Element): KeptNode | null =>
+  element.id === 'service' && belowTheFoot(element, document.getElementById('content')) ? standInDrawing(servicePart) : null;
+
+function useKeptDrawing(whole: boolean, shown: readonly unknown[]): void {
+  useEffect(() => {
+    if (!whole) return undefined;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => keepHome(build, serviceOutOfSight), keepAfterMs);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [whole, ...shown]);
+}
 
 export function HomeArea({ snapshot }: AreaProps) {
   const summary = useRead(agentHomeSummary, []);
@@ -27,7 +55,10 @@ export function HomeArea({ snapshot }: AreaProps) {
   const plans = planNamesOf(snapshot);
   const slow = useServiceSlow();
   // The service's card stands below the agents, mostly out of sight when the window opens.
-  const [serviceShown, serviceHeld] = useAfterFirstFrame();
+  const [serviceShown, serviceHeld] = useAfterFirstFrame(servicePart);
+  // Once every section shows its data, the drawing is kept for the next start to show at once.
+  const views = [summary.view, associations.view, sources.view, sessions.view, usage.view];
+  useKeptDrawing(serviceShown && snapshot.view.status === 'ready' && views.every((view) => view.status === 'ready'), views);
   const refresh = () => {
     snapshot.reload();
     for (const read of [summary, associations, sources, sessions, usage]) read.reload();
@@ -44,7 +75,7 @@ export function HomeArea({ snapshot }: AreaProps) {
       <RecentSessions view={sessions.view} plans={plans} />
       <WeekUsage view={usage.view} />
       <AgentSummaries summary={summary.view} associations={associations.view} plans={plans} />
-      {serviceShown ? <ServiceSection snapshot={snapshot} /> : <div ref={serviceHeld} data-after-first-frame="service" />}
+      {serviceShown ? <ServiceSection snapshot={snapshot} /> : <div ref={serviceHeld} data-after-first-frame={servicePart} />}
     </div>
   );
 }

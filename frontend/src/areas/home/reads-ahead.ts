@@ -1,7 +1,7 @@
 // Home's reads, and the desktop snapshot the shell reads, made before the page draws anything: the first
 // drawing then shows what came back, rather than drawing once empty and once more as each answer comes. This
 // module needs only the reads themselves, so that the page can send them before the rest of its script runs.
-import { readAhead, releaseReadsAhead } from '../../client/call';
+import { keepReadsAhead, readAhead, releaseReadsAhead } from '../../client/call';
 import { agentHomeSummary, agentModelAssociations, computeManagementSnapshot, homeValue, recentSessions } from '../../client/home';
 import { readSnapshot } from '../../client/snapshot';
 import { recentShown } from './reads-sent-early';
@@ -37,4 +37,11 @@ export function readHomeAhead(tentative = false, now = Date.now()): Promise<unkn
 export function releaseHomeAhead(): void {
   sessionsAheadAt = null;
   releaseReadsAhead();
+}
+
+// The start-up settled and the page drew what follows: the reads made ahead are used when it shows the
+// areas (their first drawing has taken what it needs), and what is left is let go.
+export function settleHomeAhead(areasShown: boolean): void {
+  if (areasShown) keepReadsAhead();
+  releaseHomeAhead();
 }

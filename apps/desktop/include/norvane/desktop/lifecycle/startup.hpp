@@ -9,6 +9,7 @@
 #include <optional>
 #include <semaphore>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,14 @@ struct StartArguments {
   native_diagnostics::NativeDiagnostics diagnostics = {};
   // Set by the first exit request; a start that waits for the daemon gives up when it is set.
   std::shared_ptr<std::atomic<bool>> exit_requested = nullptr;
+  // Called on the start task once the start has ended, its session or its failure recorded and the slot
+  // free again; none when nobody needs to hear of it.
+  std::function<void()> settled = nullptr;
 };
+
+// The event the page gets the moment the start has ended, ready or failed, so that a page that read the
+// start-up state while the daemon still started reads it again at once.
+inline constexpr std::string_view settled_event = "norvane-startup-settled";
 
 // Adopts or spawns the daemon and makes the product session; answers the failure otherwise.
 using StartResult = std::expected<std::unique_ptr<Session>, StartFailure>;
