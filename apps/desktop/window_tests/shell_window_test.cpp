@@ -986,6 +986,13 @@ pid_t spawn_desktop(const std::vector<std::string>& arguments, const std::filesy
   return child;
 }
 
+// The desktop, started as `spawn_desktop` starts it, restarting itself each time `trigger` is written.
+pid_t spawn_restartable_desktop(const std::filesystem::path& trigger, const std::filesystem::path& error_file) {
+  return spawn_desktop(
+      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()},
+      error_file);
+}
+
 // Whether the process blocks SIGINT, as the desktop does first thing in main().
 bool holds_terminal_signals(pid_t process) {
   std::ifstream status("/proc/" + std::to_string(process) + "/status");
@@ -1209,9 +1216,7 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   setenv("NORVANE_STANDIN_HISTORY", history.c_str(), 1);
   const auto logs = scratch("logs");
   const auto trigger = base_ / "restart-now";
-  const pid_t desktop = spawn_desktop(
-      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()},
-      logs / "desktop.err");
+  const pid_t desktop = spawn_restartable_desktop(trigger, logs / "desktop.err");
   ASSERT_GT(desktop, 0);
   // The first start has recorded the listener it applied.
   const auto applied_port = [&]() -> std::optional<std::uint16_t> {
@@ -1295,9 +1300,7 @@ TEST_F(ApplicationFixture, ARestartOnAFullDiskHandsTheOldImagesRecordsToTheNewOn
   setenv("NORVANE_TEST_FULL_DISK", full_disk.c_str(), 1);
   const auto logs = scratch("logs");
   const auto trigger = base_ / "restart-now";
-  const pid_t desktop = spawn_desktop(
-      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()},
-      logs / "desktop.err");
+  const pid_t desktop = spawn_restartable_desktop(trigger, logs / "desktop.err");
   ASSERT_GT(desktop, 0);
   const bool started = pump_until([&] { return daemon_process().has_value(); }, std::chrono::seconds(180));
   if (!started) kill(desktop, SIGKILL);
@@ -1551,8 +1554,7 @@ TEST_F(ApplicationFixture, RestartsLeaveNoDescriptorAndNoEndedChildBehind) {
   const auto logs = scratch("logs");
   const auto trigger = base_ / "restart-now";
   const auto steps = logs / "desktop.err";
-  const pid_t desktop = spawn_desktop(
-      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()}, steps);
+  const pid_t desktop = spawn_restartable_desktop(trigger, steps);
   ASSERT_GT(desktop, 0);
   // Whether image `image` (the first is 1) has loaded its page and answered it since: an answer given while
   // the message is handled is traced as "answer", one handed over later as "answer <command>".

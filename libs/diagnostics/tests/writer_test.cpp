@@ -25,6 +25,22 @@ std::string record_line(std::uint64_t timestamp_ms) {
   return *record::encode_jsonl(record);
 }
 
+// A disk with room for `free_bytes` more: a write that does not fit puts what fits and fails as a full
+// disk does.
+struct FillingDisk {
+  std::shared_ptr<std::uint64_t> free_bytes = std::make_shared<std::uint64_t>(0);
+  norvane_platform::files::Result<void> operator()(VerifiedFile& file, std::string_view bytes) const {
+    if (bytes.size() <= *free_bytes) {
+      *free_bytes -= bytes.size();
+      return file.append(bytes);
+    }
+    auto part = file.append(bytes.substr(0, *free_bytes));
+    *free_bytes = 0;
+    if (!part) return part;
+    return std::unexpected(FileSafetyError::from_errno(ENOSPC));
+  }
+};
+
 class WriterTest : public ::testing::Test {
  protected:
   WriterSetup setup() {
@@ -34,6 +50,16 @@ class WriterTest : public ::testing::Test {
     timing.queue_wait = 1ms;
     return WriterSetup{std::make_shared<const PrivateDir>(std::move(*directory)), queue.second, shared,
                        std::nullopt, clock, timing, {}, {}};
+  }
+  // A setup whose writer writes to `disk`, and its record context.
+  WriterSetup setup_on(const FillingDisk& disk, const context::RecordContext& context) {
+    auto configured = setup();
+    configured.append_for_testing = disk;
+    configured.record_context = context;
+    return configured;
+  }
+  context::RecordContext own_context() const {
+    return {clock->monotonic(), shared, {}, std::nullopt, level::Component::desktop, clock};
   }
   std::filesystem::path file(const std::string& name) const { return scratch.path() / name; }
 
@@ -134,32 +160,12 @@ TEST_F(WriterTest, DegradedWriterKeepsRecordsAndReopensFiveSecondsApart) {
   EXPECT_EQ(read_file(file("current.jsonl")), "one\ntwo\n");
 }
 
-// A disk with room for `free_bytes` more: a write that does not fit puts what fits and fails as a full
-// disk does.
-struct FillingDisk {
-  std::shared_ptr<std::uint64_t> free_bytes = std::make_shared<std::uint64_t>(0);
-  norvane_platform::files::Result<void> operator()(VerifiedFile& file, std::string_view bytes) const {
-    if (bytes.size() <= *free_bytes) {
-      *free_bytes -= bytes.size();
-      return file.append(bytes);
-    }
-    auto part = file.append(bytes.substr(0, *free_bytes));
-    *free_bytes = 0;
-    if (!part) return part;
-    return std::unexpected(FileSafetyError::from_errno(ENOSPC));
-  }
-};
-
 TEST_F(WriterTest, FullDiskKeepsTheHistoryAndLeavesOnlyWholeRecords) {
   const std::string old_record = record_line(now_ms - 1000);
   for (int number = 1; number <= 4; ++number) write_file(file(rotated_name(number)), std::to_string(number) + "\n");
   write_file(file("current.jsonl"), old_record);
   FillingDisk disk;
-  auto configured = setup();
-  configured.append_for_testing = disk;
-  configured.record_context = context::RecordContext{clock->monotonic(), shared, {}, std::nullopt,
-                                                     level::Component::desktop, clock};
-  Writer writer(std::move(configured));
+  Writer writer(setup_on(disk, own_context()));
   // The start, before the disk filled, rotates as always.
   ASSERT_TRUE(writer.open_initial_current().has_value());
   const std::string line = record_line(now_ms);
@@ -199,11 +205,8 @@ TEST_F(WriterTest, FullDiskKeepsTheHistoryAndLeavesOnlyWholeRecords) {
 // totals and the same window as every other summary, and what is emitted later follows the summary.
 TEST_F(WriterTest, TheSummaryAfterAFullDiskFollowsTheRecordsHeldThroughIt) {
   FillingDisk disk;
-  auto configured = setup();
-  configured.append_for_testing = disk;
-  const context::RecordContext context{clock->monotonic(), shared, {}, std::nullopt, level::Component::desktop, clock};
-  configured.record_context = context;
-  Writer writer(std::move(configured));
+  const auto context = own_context();
+  Writer writer(setup_on(disk, context));
   ASSERT_TRUE(writer.open_initial_current().has_value());
   const auto emit = [&] {
     auto line = record::encode_jsonl(
@@ -250,11 +253,8 @@ TEST_F(WriterTest, TheSummaryAfterAFullDiskFollowsTheRecordsHeldThroughIt) {
 // read as a record.
 TEST_F(WriterTest, ARestartOnAFullDiskHandsTheHeldRecordsToTheNextImage) {
   FillingDisk disk;
-  auto configured = setup();
-  configured.append_for_testing = disk;
-  const context::RecordContext context{clock->monotonic(), shared, {}, std::nullopt, level::Component::desktop, clock};
-  configured.record_context = context;
-  Writer writer(std::move(configured));
+  const auto context = own_context();
+  Writer writer(setup_on(disk, context));
   ASSERT_TRUE(writer.open_initial_current().has_value());
   const auto line_of = [](const context::RecordContext& of) {
     return *record::encode_jsonl(context::fill_record(of, 0, event::system::LevelApplied{}, std::nullopt, std::nullopt));
@@ -289,8 +289,7 @@ TEST_F(WriterTest, ARestartOnAFullDiskHandsTheHeldRecordsToTheNextImage) {
   shared = std::make_shared<shared::Shared>();
   queue = queue::bounded_queue();
   auto next_setup = setup();
-  next_setup.record_context = context::RecordContext{clock->monotonic(), shared, {}, std::nullopt,
-                                                     level::Component::desktop, clock};
+  next_setup.record_context = own_context();
   next_setup.inherited = "not a record\n" + handed + "{\"cut\":";
   const std::string own = line_of(*next_setup.record_context);
   Writer next(std::move(next_setup));
@@ -306,10 +305,8 @@ TEST_F(WriterTest, ARestartOnAFullDiskHandsTheHeldRecordsToTheNextImage) {
 // that says so goes on past the bound.
 TEST_F(WriterTest, WhatARestartHandsOverIsBounded) {
   FillingDisk disk;
-  auto configured = setup();
-  configured.append_for_testing = disk;
-  const context::RecordContext context{clock->monotonic(), shared, {}, std::nullopt, level::Component::desktop, clock};
-  configured.record_context = context;
+  const auto context = own_context();
+  auto configured = setup_on(disk, context);
   const std::string line =
       *record::encode_jsonl(context::fill_record(context, 0, event::system::LevelApplied{}, std::nullopt, std::nullopt));
   const std::size_t inherited = shared::hand_over_max_bytes / line.size() + 10;
