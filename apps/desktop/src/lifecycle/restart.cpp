@@ -9,9 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <utility>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "norvane/desktop/run.hpp"
@@ -109,7 +109,8 @@ int sealed_log_note(std::string_view records) {
 }
 
 std::optional<std::string> read_log_note(int descriptor) {
-  // Only a memory file sealed as a note is can be read without waiting, and holds no one else's bytes.
+  // Only a memory file sealed as a note is read: its read cannot wait on anyone, and it holds no one else's
+  // bytes.
   struct stat status{};
   if (::fcntl(descriptor, F_GET_SEALS) != log_note_seals || ::fstat(descriptor, &status) != 0 ||
       !S_ISREG(status.st_mode) || status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > log_note_max_bytes) {
@@ -303,6 +304,7 @@ std::vector<ChildIdentity> reap_inherited_children() {
     started_window_note = window;
   }
   if (const char* value = std::getenv(restart_log_variable.data()); value != nullptr) {
+    // A descriptor's number is a positive decimal, as a pid is.
     const auto descriptor = parsed_pid(value);
     ::unsetenv(restart_log_variable.data());
     if (descriptor && *descriptor > 2) {
