@@ -98,6 +98,7 @@ describe('the desktop\'s own codes', () => {
   const notForThePage = new Set([
     'NORVANE_ALLOW_CORE_DUMP',
     'NORVANE_RESTART_CHILDREN',
+    'NORVANE_RESTART_LOG',
     'NORVANE_RESTART_WINDOW',
     'NORVANE_START_TRACE',
     'WEBKIT_DISABLE_DMABUF_RENDERER',

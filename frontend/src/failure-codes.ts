@@ -584,6 +584,10 @@ export const failureCodeTable = {
       'Nothing was saved: the chosen file is a link that another user could have placed there. Choose a file in a folder of your own.',
       '未保存任何内容：所选文件是一个可能由其他用户放置的链接。请选择你自己文件夹中的文件。',
     ],
+    CLASSIFIER_OPENAPI_SAVE_FILE_REFUSED: [
+      'Nothing was saved: the chosen file belongs to another user, in a folder where they can change it at will. Choose a file of your own, or a folder of your own.',
+      '未保存任何内容：所选文件属于其他用户，且位于他们可以随意更改它的文件夹中。请选择你自己的文件，或你自己的文件夹。',
+    ],
   },
   // What a decision service test reports as its failure.
   'decision service test': {

@@ -43,6 +43,8 @@ const sharedEnglish = {
   startup_failed: 'The local service did not start.',
   startup_code: 'What went wrong',
   startup_cause: 'Cause',
+  startup_refused_folder:
+    'The folder {folder}, on the way to Norvane’s data folder, is not kept from other users: another user owns it, or others may write into it, so they could move Norvane’s data folder away and put one of theirs in its place. Fix that folder’s owner and permissions, then start Norvane again.',
   startup_phase: 'Storage upgrade step',
   phase_source_check: 'Checking the stored data',
   phase_backup: 'Backing up the stored data',
@@ -294,6 +296,8 @@ const sharedChinese: Record<keyof typeof sharedEnglish, string> = {
   startup_failed: '本地服务未能启动。',
   startup_code: '出了什么问题',
   startup_cause: '原因',
+  startup_refused_folder:
+    '通往 Norvane 数据文件夹的路径上的文件夹 {folder} 未对其他用户加以保护：它属于另一个用户，或其他人可以写入，因此他们可能把 Norvane 的数据文件夹移走并换成他们自己的。请修正该文件夹的所有者和权限，然后重新启动 Norvane。',
   startup_phase: '存储升级步骤',
   phase_source_check: '正在检查已存数据',
   phase_backup: '正在备份已存数据',

@@ -263,9 +263,15 @@ class DesktopApplication final : public Application {
 
   int run() override {
     if (!exiting_) gtk_main();
-    // The final exit: what the log still has queued goes to disk.
-    diagnostics_->shutdown();
-    if (exit_control_.restart_requested() && options_.restart) {
+    const bool restarting = exit_control_.restart_requested() && options_.restart;
+    // The final exit: what the log still has queued goes to disk; before a restart, what a full disk did
+    // not take goes to the new image.
+    if (restarting) {
+      lifecycle::restart::keep_log_records(diagnostics_->shutdown_handing_over());
+    } else {
+      diagnostics_->shutdown();
+    }
+    if (restarting) {
       // The new image opens its window as the user left this one.
       if (const auto geometry = shell_->window_geometry(main_window_label)) {
         lifecycle::restart::keep_window_note({geometry->width, geometry->height, geometry->maximized});
@@ -290,7 +296,8 @@ class DesktopApplication final : public Application {
     // The log comes first, so that everything after it, the daemon's start included, is recorded; the
     // daemon writes its own log beside it. A root that is not private gets none: the host lock below
     // refuses the start.
-    diagnostics_ = diagnostics::DiagnosticsState::start(root_private_ ? root_ : std::nullopt);
+    diagnostics_ = diagnostics::DiagnosticsState::start(root_private_ ? root_ : std::nullopt,
+                                                        lifecycle::restart::take_inherited_log_records());
     static_cast<void>(norvane_diagnostics::panic::install_panic_hook(diagnostics_->runtime().handle(),
                                                                      diagnostics_->runtime().fatal_flush()));
     arguments.diagnostics = diagnostics_->startup();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop_test_support.hpp"
+#include "norvane/desktop/lifecycle/startup_report.hpp"
 
 namespace norvane_desktop::bootstrap {
 namespace {
@@ -197,6 +198,53 @@ TEST(PrivateDirTest, RefusesAHolderOthersMaySwapTheDirectoryIn) {
         EXPECT_FALSE(std::filesystem::exists(holder / std::filesystem::path(below).begin()->native()))
             << c.name << " " << below;
       }
+    }
+  }
+}
+
+// Every folder on the way down is held to that rule, not only the nearest one there: the user's own folder
+// inside another user's (who could rename it away while the desktop runs) is refused, and so is another
+// user's folder inside a sticky one open to everyone. The folder at fault is the one the start-up report
+// names, not the data folder, which is not there; nothing is made beneath it.
+TEST(PrivateDirTest, HoldsEveryFolderAboveTheRootToTheRule) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a directory away needs root";
+  struct Case {
+    const char* name;
+    uid_t outer_owner;
+    mode_t outer_mode;
+    uid_t middle_owner;
+    // "outer", "middle", or none at fault.
+    const char* fault;
+  };
+  const uid_t user = ::geteuid();
+  for (const Case& c : std::vector<Case>{
+           {"the user's folder inside another user's folder open to everyone", 65534, 0777, user, "outer"},
+           {"the user's folder inside another user's folder", 65534, 0755, user, "outer"},
+           {"another user's folder inside a sticky folder open to everyone", user, 01777, 65534, "middle"},
+           {"the user's folder inside a sticky folder open to everyone", user, 01777, user, nullptr},
+       }) {
+    TemporaryDirectory temporary;
+    const auto outer = temporary.path() / "outer";
+    const auto middle = outer / "middle";
+    ASSERT_EQ(::mkdir(outer.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(middle.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(middle.c_str(), c.middle_owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(outer.c_str(), c.outer_owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(outer.c_str(), c.outer_mode), 0);
+    const auto root = middle / "ai.norvane.desktop";
+    const auto fault = folder_at_fault(root);
+    ASSERT_TRUE(fault.has_value()) << c.name;
+    const std::optional<std::filesystem::path> expected =
+        c.fault == nullptr ? std::nullopt : std::optional(std::string_view(c.fault) == "outer" ? outer : middle);
+    EXPECT_EQ(*fault, expected) << c.name;
+    const auto report = lifecycle::startup::StartupReport::failed(StartFailure(StartFailureKind::private_path_invalid),
+                                                                  root, std::nullopt);
+    EXPECT_EQ(report.refused_folder, expected ? std::optional(expected->native()) : std::nullopt) << c.name;
+    if (c.fault == nullptr) {
+      EXPECT_TRUE(private_dir(root).has_value()) << c.name;
+    } else {
+      EXPECT_THAT(private_dir(root), FailedWith(StartFailureKind::private_path_invalid)) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(root)) << c.name;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <brotli/encode.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -985,6 +986,13 @@ pid_t spawn_desktop(const std::vector<std::string>& arguments, const std::filesy
   return child;
 }
 
+// The desktop, started as `spawn_desktop` starts it, restarting itself each time `trigger` is written.
+pid_t spawn_restartable_desktop(const std::filesystem::path& trigger, const std::filesystem::path& error_file) {
+  return spawn_desktop(
+      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()},
+      error_file);
+}
+
 // Whether the process blocks SIGINT, as the desktop does first thing in main().
 bool holds_terminal_signals(pid_t process) {
   std::ifstream status("/proc/" + std::to_string(process) + "/status");
@@ -1208,9 +1216,7 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   setenv("NORVANE_STANDIN_HISTORY", history.c_str(), 1);
   const auto logs = scratch("logs");
   const auto trigger = base_ / "restart-now";
-  const pid_t desktop = spawn_desktop(
-      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()},
-      logs / "desktop.err");
+  const pid_t desktop = spawn_restartable_desktop(trigger, logs / "desktop.err");
   ASSERT_GT(desktop, 0);
   // The first start has recorded the listener it applied.
   const auto applied_port = [&]() -> std::optional<std::uint16_t> {
@@ -1269,6 +1275,60 @@ TEST_F(ApplicationFixture, ARestartRunsTheProgramAgainWithANewDaemonOnTheStoredL
   EXPECT_TRUE(process_gone(second));
 }
 
+// The lines of the desktop's log files (the current one and those rotated) that hold `text`.
+std::size_t log_lines_holding(const std::filesystem::path& folder, std::string_view text) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (entry->path().extension() != ".jsonl") continue;
+    std::ifstream in(entry->path());
+    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos;
+  }
+  return count;
+}
+
+// A restart while the disk is full: the old image's records, which no file took, go to the new image, which
+// holds them through the outage with its own and writes them once the disk has room again, its own after
+// them; the old image's account of its failed writes comes with them. (Only a test build lets a file stand
+// for the full disk: while it is there, every write of the log fails as on a full disk.)
+TEST_F(ApplicationFixture, ARestartOnAFullDiskHandsTheOldImagesRecordsToTheNewOne) {
+  const auto full_disk = base_ / "disk-full";
+  std::ofstream(full_disk) << "full";
+  struct Restored {
+    ~Restored() { unsetenv("NORVANE_TEST_FULL_DISK"); }
+  } restored;
+  setenv("NORVANE_TEST_FULL_DISK", full_disk.c_str(), 1);
+  const auto logs = scratch("logs");
+  const auto trigger = base_ / "restart-now";
+  const pid_t desktop = spawn_restartable_desktop(trigger, logs / "desktop.err");
+  ASSERT_GT(desktop, 0);
+  const bool started = pump_until([&] { return daemon_process().has_value(); }, std::chrono::seconds(180));
+  if (!started) kill(desktop, SIGKILL);
+  ASSERT_TRUE(started);
+  const pid_t first = *daemon_process();
+  std::ofstream(trigger) << "restart";
+  const bool restarted = pump_until(
+      [&] {
+        const auto daemon = daemon_process();
+        return daemon && *daemon != first;
+      },
+      std::chrono::seconds(180));
+  if (!restarted) kill(desktop, SIGKILL);
+  ASSERT_TRUE(restarted);
+  const auto folder = data_root() / "diagnostics" / "desktop";
+  EXPECT_EQ(log_lines_holding(folder, "\"process_start\""), 0u) << "the disk took a record while it was full";
+
+  std::filesystem::remove(full_disk);
+  // Each image's start, and the old image's account of its writes, which failed.
+  EXPECT_TRUE(pump_until([&] { return log_lines_holding(folder, "\"process_start\"") == 2; }, std::chrono::seconds(120)))
+      << log_lines_holding(folder, "\"process_start\"") << " starts in the log";
+  EXPECT_GE(log_lines_holding(folder, "\"writer_stats\""), 1u);
+
+  kill(desktop, SIGTERM);
+  const auto finished = wait_desktop(desktop, logs / "desktop.err", std::chrono::seconds(120));
+  EXPECT_EQ(finished.status, 0) << finished.error_output;
+}
+
 // The files `process` holds open, each path with how many of its descriptors name it. Sockets, pipes, the
 // engine's shared memory and the kernel's other objects come and go with the work in hand and are left out.
 std::map<std::string, int> open_files(pid_t process) {
@@ -1320,6 +1380,29 @@ std::size_t ended_children(pid_t process) {
     if ((rest >> state >> parent) && parent == process && state == 'Z') ++count;
   }
   return count;
+}
+
+// The log's note to the new image is read from a sealed memory file alone: the records written into one come
+// back whole, and a descriptor of anything else (a pipe, a memory file still open to writes) is not read at
+// all, so a variable naming another descriptor never has the new image wait on it or read its bytes.
+TEST(RestartLogNote, OnlyASealedMemoryFileIsRead) {
+  const std::string records = "{\"a\":1}\n{\"b\":2}\n";
+  const int note = lifecycle::restart::sealed_log_note(records);
+  ASSERT_GE(note, 0);
+  EXPECT_EQ(lifecycle::restart::read_log_note(note), records);
+  ::close(note);
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(::write(ends[1], records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  EXPECT_EQ(lifecycle::restart::read_log_note(ends[0]), std::nullopt);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  const int unsealed = ::memfd_create("unsealed", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  ASSERT_GE(unsealed, 0);
+  ASSERT_EQ(::write(unsealed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  EXPECT_EQ(lifecycle::restart::read_log_note(unsealed), std::nullopt);
+  ::close(unsealed);
+  EXPECT_EQ(lifecycle::restart::sealed_log_note(std::string(lifecycle::restart::log_note_max_bytes + 1, 'x')), -1);
 }
 
 // The kernel's own list of the calling thread's children finds a child just started, as the walk over
@@ -1471,8 +1554,7 @@ TEST_F(ApplicationFixture, RestartsLeaveNoDescriptorAndNoEndedChildBehind) {
   const auto logs = scratch("logs");
   const auto trigger = base_ / "restart-now";
   const auto steps = logs / "desktop.err";
-  const pid_t desktop = spawn_desktop(
-      {NORVANE_DESKTOP_EXECUTABLE, std::string(lifecycle::restart::restart_trigger_switch) + trigger.string()}, steps);
+  const pid_t desktop = spawn_restartable_desktop(trigger, steps);
   ASSERT_GT(desktop, 0);
   // Whether image `image` (the first is 1) has loaded its page and answered it since: an answer given while
   // the message is handled is traced as "answer", one handed over later as "answer <command>".

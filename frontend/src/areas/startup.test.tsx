@@ -148,3 +148,16 @@ test('a start still running offers no restart', () => {
   const page = shown(<StartupSection view={{ status: 'ready', value: { state: 'starting' } }} />);
   expect(page.querySelector('#startup-restart')).toBeNull();
 });
+
+// A data root refused for a folder above it names that folder, not the data folder, which is not there.
+test.each([
+  ['en', 'The folder /tmp/shared, on the way to Norvane’s data folder, is not kept from other users'],
+  ['zh', '通往 Norvane 数据文件夹的路径上的文件夹 /tmp/shared 未对其他用户加以保护'],
+])('a refused folder above the data folder is named, in %s', (language, start) => {
+  document.documentElement.lang = language;
+  const report = { state: 'failed', code: 'PRIVATE_PATH_INVALID', refused_folder: '/tmp/shared', recovery_available: false };
+  const page = shown(<StartupSection view={{ status: 'ready', value: report }} />);
+  const said = page.querySelector('[data-fact="code"] [data-code-text]')?.textContent ?? '';
+  expect(said.startsWith(start)).toBe(true);
+  expect(page.querySelector('[data-fact="code"] .failure-code')?.textContent).toBe('PRIVATE_PATH_INVALID');
+});

@@ -6,7 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { call } from '../client/call';
 import type { Result } from '../client/failure';
 import type { Json } from '../client/json';
-import { CardHeading, CodeText, Fact, FailureView } from '../components/common';
+import { CardHeading, CodeFold, CodeText, Fact, FailureView } from '../components/common';
 import { formatBytes } from '../format';
 import { forgetPathForRestart, keepPathForRestart } from '../restart-return';
 import { startupSettledEvent, startupSettledHeard } from '../startup-settled';
@@ -29,6 +29,7 @@ export interface StartupReport {
   backup_directory?: string | null;
   storage_recovery?: StorageRecovery | null;
   recovery_available?: boolean;
+  refused_folder?: string | null;
 }
 
 export type StartupView =
@@ -181,7 +182,16 @@ function StartupFacts({ report }: { report: StartupReport }) {
   const facts = [
     failed && report.code ? (
       <Fact term={t('startup_code')} name="code">
-        <CodeText code={String(report.code)} />
+        {report.refused_folder ? (
+          <>
+            <span data-code-text={String(report.code)} data-refused-folder={String(report.refused_folder)}>
+              {t('startup_refused_folder', { folder: String(report.refused_folder) })}
+            </span>
+            <CodeFold code={String(report.code)} />
+          </>
+        ) : (
+          <CodeText code={String(report.code)} />
+        )}
       </Fact>
     ) : null,
     failed && report.cause ? (

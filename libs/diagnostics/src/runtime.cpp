@@ -175,7 +175,9 @@ void arm(ArmPlan plan) {
   std::optional<context::RecordContext> record_context;
   if (plan.emitter) record_context = plan.emitter->record_context();
   auto writer = writer::spawn_writer(writer::WriterSetup{role, plan.receiver, plan.shared, record_context,
-                                                          options.clock, options.timing, {}});
+                                                          options.clock, options.timing,
+                                                          std::move(plan.options.inherited_records),
+                                                          std::move(plan.options.append_for_testing)});
   bool owns_role = writer.owns_role->load();
   {
     std::lock_guard lock(plan.files->mutex);
@@ -257,6 +259,20 @@ void DiagnosticRuntime::apply_saved_level(level::DiagnosticLevel level, std::uin
   if (emitter) emitter->apply_level(level, revision);
   state_->shared->set_persisted_read(revision, level, std::nullopt);
   emit(emitter, event::system::LevelApplied{level, revision, LevelSource::persisted});
+}
+
+std::string DiagnosticRuntime::shutdown_handing_over() {
+  if (!state_ || state_->shut_down) return {};
+  state_->shared->hand_over.request();
+  shutdown();
+  std::optional<writer::WriterHandle> writer;
+  {
+    std::lock_guard lock(state_->files->mutex);
+    writer = state_->files->state.writer;
+  }
+  // A writer still at work past the wait keeps what it holds: nothing is taken from under it.
+  if (!writer || !writer->completion->finished()) return {};
+  return state_->shared->hand_over.take();
 }
 
 void DiagnosticRuntime::shutdown() {

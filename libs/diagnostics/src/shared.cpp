@@ -1,5 +1,7 @@
 #include "norvane/diagnostics/shared.hpp"
 
+#include <utility>
+
 namespace norvane_diagnostics::shared {
 
 void Completion::mark_finished() {
@@ -19,6 +21,23 @@ bool Completion::wait(std::chrono::nanoseconds timeout) const {
 bool Completion::finished() const {
   std::lock_guard lock(mutex_);
   return finished_;
+}
+
+bool HandOver::keep(std::string_view line) {
+  std::lock_guard lock(mutex_);
+  if (lines_.size() + line.size() > hand_over_max_bytes) return false;
+  lines_ += line;
+  return true;
+}
+
+void HandOver::keep_own(std::string_view line) {
+  std::lock_guard lock(mutex_);
+  lines_ += line;
+}
+
+std::string HandOver::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(lines_, {});
 }
 
 std::optional<PersistedSettings> Shared::persisted() const {

@@ -257,12 +257,40 @@ norvane_platform::files::Result<void> Writer::reopen_current() {
   return {};
 }
 
-void Writer::write_own_record(event::DiagnosticEvent event) {
-  if (!setup_.record_context) return;
+std::optional<std::string> Writer::own_line(event::DiagnosticEvent event) {
+  if (!setup_.record_context) return std::nullopt;
   auto line = record::encode_jsonl(context::fill_record(*setup_.record_context,
                                                         setup_.shared->level_in_force().revision, std::move(event),
                                                         std::nullopt, std::nullopt));
-  if (line) append(*line);
+  if (!line) return std::nullopt;
+  return std::move(*line);
+}
+
+void Writer::write_own_record(event::DiagnosticEvent event) {
+  auto line = own_line(std::move(event));
+  if (line && !append(*line) && setup_.shared->hand_over.requested()) setup_.shared->hand_over.keep_own(*line);
+}
+
+void Writer::unwritten(std::string_view line) {
+  if (setup_.shared->hand_over.requested() && setup_.shared->hand_over.keep(line)) return;
+  setup_.shared->writer_counters.add(count::lost_at_shutdown);
+}
+
+// The lines go ahead of the first batch, with the level each record names; none is held to this image's
+// level, as the image that emitted them admitted them already.
+void Writer::take_inherited() {
+  std::string_view rest = setup_.inherited;
+  while (!rest.empty()) {
+    const auto feed = rest.find('\n');
+    const std::string_view line = rest.substr(0, feed == std::string_view::npos ? rest.size() : feed + 1);
+    rest.remove_prefix(line.size());
+    if (line.size() > record::max_line_bytes || !line.ends_with('\n')) continue;
+    auto read = record::decode_jsonl(line);
+    if (!read) continue;
+    batch_.push_back(queue::QueuedRecord{std::string(line), read->level});
+  }
+  setup_.inherited.clear();
+  setup_.inherited.shrink_to_fit();
 }
 
 // Said once, when records reach the file again and the queue refused some while the writer could not write:
@@ -346,9 +374,9 @@ void Writer::finish() {
   auto deadline = setup_.clock->monotonic() + setup_.timing.drain;
   for (; batch_next_ < batch_.size(); ++batch_next_) {
     if (setup_.clock->monotonic() >= deadline) break;
-    if (!append(batch_[batch_next_].line)) counters.add(count::lost_at_shutdown);
+    if (!append(batch_[batch_next_].line)) unwritten(batch_[batch_next_].line);
   }
-  counters.add(count::lost_at_shutdown, batch_.size() - std::min(batch_next_, batch_.size()));
+  for (; batch_next_ < batch_.size(); ++batch_next_) unwritten(batch_[batch_next_].line);
   batch_.clear();
   batch_next_ = 0;
   while (true) {
@@ -356,10 +384,17 @@ void Writer::finish() {
     if (now >= deadline) break;
     auto record = setup_.receiver.pop_timeout(std::min<clock::nanoseconds>(deadline - now, setup_.timing.queue_wait));
     if (!record) break;
-    if (!append(record->line)) counters.add(count::lost_at_shutdown);
+    if (!append(record->line)) unwritten(record->line);
   }
-  counters.add(count::lost_at_shutdown, setup_.receiver.drain().size());
+  for (const std::string& line : setup_.receiver.drain()) unwritten(line);
 
+  // What the next image is handed ends with this image's account of its losses: the records the queue
+  // refused, which no summary of its own reached the file with while the disk was full.
+  const auto dropped = setup_.shared->emit_counters.get(shared::emit_count::dropped);
+  if (setup_.shared->hand_over.requested() && lost_since_ && dropped != dropped_before_loss_) {
+    write_own_record(event::system::DroppedSummary{dropped, setup_.shared->emit_counters.get(shared::emit_count::rejected),
+                                                   maintenance::drop_window_ms});
+  }
   if (counters.get(count::write_failures) != 0 || counters.get(count::lost_at_shutdown) != 0) {
     write_own_record(event::system::WriterStats{counters.get(count::rotated), counters.get(count::flushes),
                                                 counters.get(count::bytes_written),
@@ -376,6 +411,7 @@ void Writer::finish() {
 }
 
 void Writer::run() {
+  take_inherited();
   auto opened = open_initial_current();
   if (!opened) fail_soft(opened.error());
   while (!setup_.receiver.is_closed()) turn();

@@ -25,6 +25,22 @@ std::string record_line(std::uint64_t timestamp_ms) {
   return *record::encode_jsonl(record);
 }
 
+// A disk with room for `free_bytes` more: a write that does not fit puts what fits and fails as a full
+// disk does.
+struct FillingDisk {
+  std::shared_ptr<std::uint64_t> free_bytes = std::make_shared<std::uint64_t>(0);
+  norvane_platform::files::Result<void> operator()(VerifiedFile& file, std::string_view bytes) const {
+    if (bytes.size() <= *free_bytes) {
+      *free_bytes -= bytes.size();
+      return file.append(bytes);
+    }
+    auto part = file.append(bytes.substr(0, *free_bytes));
+    *free_bytes = 0;
+    if (!part) return part;
+    return std::unexpected(FileSafetyError::from_errno(ENOSPC));
+  }
+};
+
 class WriterTest : public ::testing::Test {
  protected:
   WriterSetup setup() {
@@ -33,7 +49,17 @@ class WriterTest : public ::testing::Test {
     clock::Timing timing;
     timing.queue_wait = 1ms;
     return WriterSetup{std::make_shared<const PrivateDir>(std::move(*directory)), queue.second, shared,
-                       std::nullopt, clock, timing, {}};
+                       std::nullopt, clock, timing, {}, {}};
+  }
+  // A setup whose writer writes to `disk`, and its record context.
+  WriterSetup setup_on(const FillingDisk& disk, const context::RecordContext& context) {
+    auto configured = setup();
+    configured.append_for_testing = disk;
+    configured.record_context = context;
+    return configured;
+  }
+  context::RecordContext own_context() const {
+    return {clock->monotonic(), shared, {}, std::nullopt, level::Component::desktop, clock};
   }
   std::filesystem::path file(const std::string& name) const { return scratch.path() / name; }
 
@@ -134,32 +160,12 @@ TEST_F(WriterTest, DegradedWriterKeepsRecordsAndReopensFiveSecondsApart) {
   EXPECT_EQ(read_file(file("current.jsonl")), "one\ntwo\n");
 }
 
-// A disk with room for `free_bytes` more: a write that does not fit puts what fits and fails as a full
-// disk does.
-struct FillingDisk {
-  std::shared_ptr<std::uint64_t> free_bytes = std::make_shared<std::uint64_t>(0);
-  norvane_platform::files::Result<void> operator()(VerifiedFile& file, std::string_view bytes) const {
-    if (bytes.size() <= *free_bytes) {
-      *free_bytes -= bytes.size();
-      return file.append(bytes);
-    }
-    auto part = file.append(bytes.substr(0, *free_bytes));
-    *free_bytes = 0;
-    if (!part) return part;
-    return std::unexpected(FileSafetyError::from_errno(ENOSPC));
-  }
-};
-
 TEST_F(WriterTest, FullDiskKeepsTheHistoryAndLeavesOnlyWholeRecords) {
   const std::string old_record = record_line(now_ms - 1000);
   for (int number = 1; number <= 4; ++number) write_file(file(rotated_name(number)), std::to_string(number) + "\n");
   write_file(file("current.jsonl"), old_record);
   FillingDisk disk;
-  auto configured = setup();
-  configured.append_for_testing = disk;
-  configured.record_context = context::RecordContext{clock->monotonic(), shared, {}, std::nullopt,
-                                                     level::Component::desktop, clock};
-  Writer writer(std::move(configured));
+  Writer writer(setup_on(disk, own_context()));
   // The start, before the disk filled, rotates as always.
   ASSERT_TRUE(writer.open_initial_current().has_value());
   const std::string line = record_line(now_ms);
@@ -199,11 +205,8 @@ TEST_F(WriterTest, FullDiskKeepsTheHistoryAndLeavesOnlyWholeRecords) {
 // totals and the same window as every other summary, and what is emitted later follows the summary.
 TEST_F(WriterTest, TheSummaryAfterAFullDiskFollowsTheRecordsHeldThroughIt) {
   FillingDisk disk;
-  auto configured = setup();
-  configured.append_for_testing = disk;
-  const context::RecordContext context{clock->monotonic(), shared, {}, std::nullopt, level::Component::desktop, clock};
-  configured.record_context = context;
-  Writer writer(std::move(configured));
+  const auto context = own_context();
+  Writer writer(setup_on(disk, context));
   ASSERT_TRUE(writer.open_initial_current().has_value());
   const auto emit = [&] {
     auto line = record::encode_jsonl(
@@ -242,6 +245,91 @@ TEST_F(WriterTest, TheSummaryAfterAFullDiskFollowsTheRecordsHeldThroughIt) {
   EXPECT_TRUE(std::is_sorted(sequences.begin(), sequences.end()));
   EXPECT_EQ(std::adjacent_find(sequences.begin(), sequences.end()), sequences.end());
   EXPECT_EQ(summaries, (std::vector<std::size_t>{lines.size() - 2}));
+}
+
+// A shutdown before the program runs its next image hands over what a full disk did not take, nothing of it
+// counted lost: every record held, then the summary of what the queue refused meanwhile and the writer's own
+// account. The next image's writer writes them first, ahead of its own records, leaving out what does not
+// read as a record.
+TEST_F(WriterTest, ARestartOnAFullDiskHandsTheHeldRecordsToTheNextImage) {
+  FillingDisk disk;
+  const auto context = own_context();
+  Writer writer(setup_on(disk, context));
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  const auto line_of = [](const context::RecordContext& of) {
+    return *record::encode_jsonl(context::fill_record(of, 0, event::system::LevelApplied{}, std::nullopt, std::nullopt));
+  };
+  std::vector<std::string> held;
+  for (int i = 0; i < 5; ++i) {
+    held.push_back(line_of(context));
+    queue.first.try_push(level::DiagnosticLevel::info, held.back());
+  }
+  writer.turn();
+  ASSERT_FALSE(writer.has_current());
+  shared->emit_counters.add(shared::emit_count::dropped, 3);
+  shared->hand_over.request();
+  queue.first.close();
+  writer.finish();
+  EXPECT_EQ(shared->writer_counters.get(count::lost_at_shutdown), 0u);
+  const std::string handed = shared->hand_over.take();
+  const auto lines = testing::lines_of(handed);
+  ASSERT_EQ(lines.size(), held.size() + 2);
+  for (std::size_t index = 0; index < held.size(); ++index) EXPECT_EQ(lines[index] + "\n", held[index]);
+  const auto summary = record::decode_jsonl(lines[held.size()]);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->event, event::DiagnosticEvent(event::system::DroppedSummary{3, 0, 5000}));
+  const auto stats = record::decode_jsonl(lines[held.size() + 1]);
+  ASSERT_TRUE(stats.has_value());
+  const auto* account = std::get_if<event::system::WriterStats>(&stats->event);
+  ASSERT_NE(account, nullptr);
+  EXPECT_GE(account->write_failures, 1u);
+  EXPECT_EQ(account->lost_at_shutdown, 0u);
+
+  // The next image, on a disk with room again.
+  shared = std::make_shared<shared::Shared>();
+  queue = queue::bounded_queue();
+  auto next_setup = setup();
+  next_setup.record_context = own_context();
+  next_setup.inherited = "not a record\n" + handed + "{\"cut\":";
+  const std::string own = line_of(*next_setup.record_context);
+  Writer next(std::move(next_setup));
+  next.take_inherited();
+  ASSERT_TRUE(next.open_initial_current().has_value());
+  queue.first.try_push(level::DiagnosticLevel::info, own);
+  for (int i = 0; i < 4; ++i) next.turn();
+  EXPECT_EQ(read_file(file("current.jsonl")), handed + own);
+}
+
+// What is handed over is bounded, so that a disk that stays full through restart after restart hands on no
+// more than one image holds: the oldest records go on, the rest count as lost at shutdown, and the account
+// that says so goes on past the bound.
+TEST_F(WriterTest, WhatARestartHandsOverIsBounded) {
+  FillingDisk disk;
+  const auto context = own_context();
+  auto configured = setup_on(disk, context);
+  const std::string line =
+      *record::encode_jsonl(context::fill_record(context, 0, event::system::LevelApplied{}, std::nullopt, std::nullopt));
+  const std::size_t inherited = shared::hand_over_max_bytes / line.size() + 10;
+  for (std::size_t i = 0; i < inherited; ++i) configured.inherited += line;
+  Writer writer(std::move(configured));
+  writer.take_inherited();
+  ASSERT_TRUE(writer.open_initial_current().has_value());
+  for (int i = 0; i < 20; ++i) queue.first.try_push(level::DiagnosticLevel::info, line);
+  writer.turn();
+  ASSERT_FALSE(writer.has_current());
+  shared->hand_over.request();
+  queue.first.close();
+  writer.finish();
+  const std::string handed = shared->hand_over.take();
+  const auto lines = testing::lines_of(handed);
+  const std::size_t kept = shared::hand_over_max_bytes / line.size();
+  ASSERT_EQ(lines.size(), kept + 1);
+  EXPECT_EQ(shared->writer_counters.get(count::lost_at_shutdown), inherited + 20 - kept);
+  const auto stats = record::decode_jsonl(lines.back());
+  ASSERT_TRUE(stats.has_value());
+  const auto* account = std::get_if<event::system::WriterStats>(&stats->event);
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(account->lost_at_shutdown, inherited + 20 - kept);
 }
 
 TEST_F(WriterTest, ReopeningWritesOnAfterTheLastWholeRecord) {

@@ -232,10 +232,22 @@ std::expected<void, IoError> write_with_permissions(const std::filesystem::path&
 
 namespace {
 
+// Another user's file, in a folder that lets them replace it, is theirs to change at will: writing the user's
+// text into it would leave it in their hands.
 std::expected<void, IoError> write_in_place(const Place& place, std::string_view contents) {
-  FileDescriptor file(
-      ::openat(place.folder.get(), place.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+  FileDescriptor file(::openat(place.folder.get(), place.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!file.valid()) return std::unexpected(IoError::from_errno(errno));
+  struct stat folder {};
+  struct stat opened {};
+  if (::fstat(place.folder.get(), &folder) != 0 || ::fstat(file.get(), &opened) != 0) {
+    return std::unexpected(IoError::from_errno(errno));
+  }
+  if (!S_ISREG(opened.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
+  const uid_t user = ::geteuid();
+  if (opened.st_uid != user && opened.st_uid != 0 && !trusted_entry(folder, opened)) {
+    return std::unexpected(IoError::with_message(IoErrorKind::UntrustedFile, "a file of another user's"));
+  }
+  if (::ftruncate(file.get(), 0) != 0) return std::unexpected(IoError::from_errno(errno));
   if (auto written = detail::write_all(file.get(), contents); !written) return written;
   return detail::full_flush(file.get());
 }

@@ -15,6 +15,7 @@ const char* kind_name(IoErrorKind kind) {
     case IoErrorKind::WriteZero: return "WriteZero";
     case IoErrorKind::Interrupted: return "Interrupted";
     case IoErrorKind::UntrustedLink: return "UntrustedLink";
+    case IoErrorKind::UntrustedFile: return "UntrustedFile";
     case IoErrorKind::Other: return "Other";
   }
   return "Other";

@@ -329,6 +329,46 @@ TEST(SaveOver, WritesInPlaceWhenTheFolderTakesNoNewEntry) {
   EXPECT_EQ(read_file(folder / "contract.json"), "new");
 }
 
+// Another user's file in a sticky folder open to everyone cannot be replaced, and is not written into
+// either: they could change it at will afterwards. The user's own file there is saved over as before. Two
+// ordinary users take root to make, so each save runs as the one user in a child process.
+TEST(SaveOver, WritesIntoNoFileOfAnotherUsersInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t user = 65533;
+  constexpr uid_t other = 65534;
+  TemporaryDirectory directory;
+  ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
+  const auto shared = directory / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  struct Case {
+    const char* name;
+    uid_t owner;
+    bool saved;
+  };
+  for (const Case& c : std::vector<Case>{{"another user's file open to everyone", other, false},
+                                         {"the user's own file", user, true}}) {
+    const auto chosen = shared / "contract.json";
+    write_file(chosen, "old");
+    ASSERT_EQ(::chown(chosen.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(chosen.c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (::setgid(other) != 0 || ::setuid(user) != 0) ::_exit(2);
+      const auto saved = save_over(chosen, "new", 0666);
+      ::_exit(saved ? 0 : saved.error().kind() == IoErrorKind::UntrustedFile ? 1 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), c.saved ? 0 : 1) << c.name;
+    EXPECT_EQ(read_file(chosen), c.saved ? "new" : "old") << c.name;
+    EXPECT_EQ(count_temporary_files(shared), 0) << c.name;
+    std::filesystem::remove(chosen);
+  }
+}
+
 // A link another user could have planted is not followed: one of theirs in a folder open to everyone with the
 // sticky bit, or in a folder of theirs, anywhere in the chain. The user's own link there, or another's in the
 // user's own folder, is followed as before. Planting another user's link takes root.

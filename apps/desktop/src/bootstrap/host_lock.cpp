@@ -49,36 +49,41 @@ std::expected<void, StartFailureKind> create_missing(const std::filesystem::path
   return {};
 }
 
-// The nearest folder above `path` that is there must keep others from replacing what is beneath it: one of
-// another user's, or one anyone may write into without the sticky bit, lets that user rename the directory
-// away and put one of theirs in its place while the desktop runs.
-std::expected<void, StartFailureKind> check_holder(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::path entry = std::filesystem::absolute(path, error);
-  if (error) return std::unexpected(path_invalid);
-  struct stat below {};
-  bool below_exists = ::lstat(entry.c_str(), &below) == 0;
-  while (entry.has_relative_path()) {
-    const std::filesystem::path holder = entry.parent_path();
-    struct stat status {};
-    if (::stat(holder.c_str(), &status) == 0) {
-      // What is still to be made beneath is the user's own.
-      if (!below_exists) below.st_uid = ::geteuid();
-      if (!norvane_platform::durable::trusted_entry(status, below)) return std::unexpected(path_invalid);
-      return {};
-    }
-    if (errno != ENOENT) return std::unexpected(path_unavailable);
-    entry = holder;
-    below_exists = false;
-  }
-  return {};
-}
-
 }  // namespace
+
+std::expected<std::optional<std::filesystem::path>, StartFailureKind> folder_at_fault(
+    const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+  if (error) return std::unexpected(path_invalid);
+  std::filesystem::path holder = absolute.root_path();
+  struct stat holder_status {};
+  if (::stat(holder.c_str(), &holder_status) != 0) return std::unexpected(path_unavailable);
+  struct stat own {};
+  own.st_uid = ::geteuid();
+  for (const auto& name : absolute.relative_path()) {
+    if (name.empty()) continue;
+    const std::filesystem::path below = holder / name;
+    struct stat below_status {};
+    const bool exists = ::stat(below.c_str(), &below_status) == 0;
+    if (!exists && errno != ENOENT) return std::unexpected(path_unavailable);
+    if (!exists) below_status.st_uid = own.st_uid;
+    if (!norvane_platform::durable::trusted_entry(holder_status, below_status)) {
+      // A folder that would hold an entry of the user's is at fault only for the entry it holds.
+      return norvane_platform::durable::trusted_entry(holder_status, own) ? below : holder;
+    }
+    if (!exists) break;
+    holder = below;
+    holder_status = below_status;
+  }
+  return std::nullopt;
+}
 
 std::expected<void, StartFailureKind> private_dir(const std::filesystem::path& path) {
   NORVANE_TRY_VOID(resident_ownership::validate_ancestors(path));
-  NORVANE_TRY_VOID(check_holder(path));
+  const auto fault = folder_at_fault(path);
+  if (!fault) return std::unexpected(fault.error());
+  if (*fault) return std::unexpected(path_invalid);
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
     if (::lstat(path.c_str(), &status) != 0) return std::unexpected(path_unavailable);

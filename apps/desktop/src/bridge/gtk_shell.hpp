@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ inline std::string label_of(gpointer object) {
 // answer by then (busy, or gone) does not keep its window open, and a second press closes at once.
 inline constexpr std::chrono::milliseconds close_question_limit{3000};
 
+// How long after the user's press of a button or a key the page may still write the clipboard in answer to
+// it: the page's copy follows the press at once, through the web process and back.
+inline constexpr std::chrono::seconds user_action_span{10};
+
 struct Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -55,6 +60,9 @@ struct Window {
   GtkWidget* failure_dialog = nullptr;
   GdkEventButton last_press{};
   bool has_press = false;
+  // When the user last pressed a button or a key in the view (monotonic microseconds), until a clipboard
+  // write the page asked for takes it: the page's scripts can make neither.
+  std::optional<gint64> user_action;
   // While the close button waits on the page's word about unsaved work: the question, cancelled when the
   // answer no longer matters, and the deadline after which the window closes without it.
   GCancellable* close_question = nullptr;
@@ -95,6 +103,7 @@ class GtkShell final : public Shell {
   void set_close_question_limit_for_testing(std::chrono::milliseconds limit) override { close_question_limit_ = limit; }
   std::uint64_t refused_navigations_for_testing(std::string_view label) const override;
   std::uint64_t answers_handed_over_for_testing(std::string_view label) const override;
+  bool address_filter_ready_for_testing() const override { return address_filter_ != nullptr; }
   void request_close_for_testing(std::string_view label) override;
   void screenshot_for_testing(std::string_view label, std::filesystem::path png,
                               std::function<void(bool)> done) override;
@@ -111,8 +120,14 @@ class GtkShell final : public Shell {
   static bool runs_our_page(const Window& window);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data);
 
   // page_scheme.cpp
+  struct FilterWaiter;
+  void prepare_address_filter(const std::filesystem::path& storage);
+  static void on_address_filter_loaded(GObject* store, GAsyncResult* result, gpointer data);
+  static void on_address_filter_compiled(GObject* store, GAsyncResult* result, gpointer data);
+  void use_address_filter(WebKitUserContentFilter* filter);
   static void serve_page(WebKitURISchemeRequest* request, gpointer);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data);
@@ -153,6 +168,10 @@ class GtkShell final : public Shell {
   // so it too is found on a thread while the shell sets up, and waited for by the first window's scripts.
   std::shared_future<bool> sans_serif_text_;
   WebKitWebContext* context_ = nullptr;
+  // The content filter that holds requests at addresses far longer than the page uses back in the web
+  // process, once it is ready; and what its loading or compiling calls back to, let go with the shell.
+  WebKitUserContentFilter* address_filter_ = nullptr;
+  std::shared_ptr<FilterWaiter> filter_waiter_;
   std::map<std::string, Window> windows_;
   bool dialogs_closed_ = false;
   std::chrono::milliseconds close_question_limit_ = close_question_limit;

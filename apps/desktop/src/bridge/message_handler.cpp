@@ -158,6 +158,7 @@ WebKitUserContentManager* GtkShell::new_content_manager(const std::string& label
   const std::string face = text_face_script(sans_serif_text_.get());
   if (!face.empty()) add_script(face, world.c_str());
   g_object_set_data_full(G_OBJECT(content), label_key, g_strdup(label.c_str()), g_free);
+  if (address_filter_ != nullptr) webkit_user_content_manager_add_filter(content, address_filter_);
   // The handler exists only in the shell's world: the engine turns whatever is posted to it into a value in
   // this process, on the main loop, before the handler can look at it, so the page's scripts never post to
   // it themselves. They hand their command to the bridge's script in that world, which passes on a short
@@ -266,6 +267,13 @@ Answer GtkShell::run_plugin(std::string_view key, std::string_view label, const 
   if (key == "plugin:clipboard-manager|write_text") {
     const auto* text = arguments.if_contains("text");
     if (text == nullptr || !text->is_string()) return Answer{false, "invalid args `text` for command `write_text`"};
+    // Only in answer to the user's own press of a button or a key in the window, a moment before; each press
+    // lets one write through.
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(user_action_span).count();
+    if (window == nullptr || !window->user_action || g_get_monotonic_time() - *window->user_action > span) {
+      return Answer{false, "the clipboard is written only in answer to the user's action"};
+    }
+    window->user_action.reset();
     const std::string value(text->as_string());
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), value.c_str(), static_cast<gint>(value.size()));
     return Answer{true, nullptr};

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "gtk_shell.hpp"
 #include "norvane/desktop/lifecycle/start_trace.hpp"
+#include "norvane/platform/files.hpp"
 
 namespace norvane_desktop::bridge::gtk {
 namespace {
@@ -44,6 +46,73 @@ void respond(WebKitURISchemeRequest* request, guint status, std::string_view con
 
 bool address_too_long(const char* uri) {
   return uri != nullptr && ::strnlen(uri, page_address_limit + 1) > page_address_limit;
+}
+
+std::string address_filter_rules() {
+  return R"([{"trigger":{"url-filter":"^)" + std::string(filtered_address_length, '.') +
+         R"("},"action":{"type":"block"}}])";
+}
+
+// What the store calls back to: the shell, until it goes.
+struct GtkShell::FilterWaiter {
+  GtkShell* shell = nullptr;
+  WebKitUserContentFilterStore* store = nullptr;
+  ~FilterWaiter() { g_object_unref(store); }
+};
+
+namespace {
+
+// The compiled filter's name in the store: a new bound is compiled anew.
+std::string address_filter_name() { return "long-addresses-" + std::to_string(filtered_address_length); }
+
+}  // namespace
+
+// Loading the compiled filter, and compiling it when there is none (the first run, or an engine that no
+// longer reads the one kept), runs on the engine's own threads; the main loop only adds it once ready.
+void GtkShell::prepare_address_filter(const std::filesystem::path& storage) {
+  auto folder = norvane_platform::files::PrivateDir::open_directory(storage / "filters", true);
+  if (!folder) return;
+  filter_waiter_ = std::make_shared<FilterWaiter>();
+  filter_waiter_->shell = this;
+  filter_waiter_->store = webkit_user_content_filter_store_new(folder->path().c_str());
+  webkit_user_content_filter_store_load(filter_waiter_->store, address_filter_name().c_str(), nullptr,
+                                        &GtkShell::on_address_filter_loaded,
+                                        new std::shared_ptr<FilterWaiter>(filter_waiter_));
+}
+
+void GtkShell::on_address_filter_loaded(GObject* store, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<FilterWaiter>> waiter(static_cast<std::shared_ptr<FilterWaiter>*>(data));
+  WebKitUserContentFilter* filter =
+      webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+  if (filter != nullptr) {
+    if ((*waiter)->shell != nullptr) (*waiter)->shell->use_address_filter(filter);
+    webkit_user_content_filter_unref(filter);
+    return;
+  }
+  if ((*waiter)->shell == nullptr) return;
+  const std::string rules = address_filter_rules();
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  webkit_user_content_filter_store_save(WEBKIT_USER_CONTENT_FILTER_STORE(store), address_filter_name().c_str(),
+                                        source, nullptr, &GtkShell::on_address_filter_compiled, waiter.release());
+  g_bytes_unref(source);
+}
+
+void GtkShell::on_address_filter_compiled(GObject* store, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<FilterWaiter>> waiter(static_cast<std::shared_ptr<FilterWaiter>*>(data));
+  WebKitUserContentFilter* filter =
+      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+  if (filter == nullptr) return;
+  if ((*waiter)->shell != nullptr) (*waiter)->shell->use_address_filter(filter);
+  webkit_user_content_filter_unref(filter);
+}
+
+// Every window's content manager takes the filter now, and a window made later takes it as it is made.
+void GtkShell::use_address_filter(WebKitUserContentFilter* filter) {
+  if (address_filter_ != nullptr) return;
+  address_filter_ = webkit_user_content_filter_ref(filter);
+  for (auto& [label, window] : windows_) {
+    webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(window.view), address_filter_);
+  }
 }
 
 bool on_page_origin(const char* uri) {

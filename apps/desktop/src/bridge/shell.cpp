@@ -61,10 +61,13 @@ GtkShell::GtkShell(const AssetTable& assets, ShellHooks hooks,
   // request body to read.
   webkit_web_context_register_uri_scheme(context_, std::string(page_scheme).c_str(), &GtkShell::serve_page,
                                          nullptr, nullptr);
+  if (web_storage) prepare_address_filter(*web_storage);
 }
 
 GtkShell::~GtkShell() {
   current = nullptr;
+  if (filter_waiter_) filter_waiter_->shell = nullptr;
+  if (address_filter_ != nullptr) webkit_user_content_filter_unref(address_filter_);
   if (theme_timer_ != 0) g_source_remove(theme_timer_);
   if (pending_dark_) write_theme(*pending_dark_);
   for (auto& [label, window] : windows_) {
@@ -113,6 +116,7 @@ void GtkShell::create_window(const WindowConfig& config) {
   g_signal_connect(entry.view, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
   g_signal_connect(entry.view, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
   g_signal_connect(entry.view, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
+  g_signal_connect(entry.view, "key-press-event", G_CALLBACK(&GtkShell::on_key_press), this);
   g_signal_connect(entry.view, "script-dialog", G_CALLBACK(&GtkShell::on_script_dialog), nullptr);
   gtk_container_add(GTK_CONTAINER(entry.window), GTK_WIDGET(entry.view));
   gtk_widget_show(GTK_WIDGET(entry.view));
@@ -223,7 +227,14 @@ gboolean GtkShell::on_button_press(GtkWidget* widget, GdkEventButton* event, gpo
   if (Window* window = shell->find(label_of(WEBKIT_WEB_VIEW(widget)))) {
     window->last_press = *event;
     window->has_press = true;
+    window->user_action = g_get_monotonic_time();
   }
+  return FALSE;
+}
+
+gboolean GtkShell::on_key_press(GtkWidget* widget, GdkEventKey*, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  if (Window* window = shell->find(label_of(WEBKIT_WEB_VIEW(widget)))) window->user_action = g_get_monotonic_time();
   return FALSE;
 }
 

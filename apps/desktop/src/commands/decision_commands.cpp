@@ -139,11 +139,14 @@ bridge::Answer save_classifier_openapi(const bridge::CommandCall& call, const Sa
   const std::string_view text(reinterpret_cast<const char*>(contract.data()), contract.size());
   // An ordinary file (a new one 0666 less the umask), put in place whole where its folder allows, so that a
   // failed write leaves what was there; a chosen link is written through, an existing file keeps its mode.
-  // A link another user may have planted is refused in words of its own.
+  // A link another user may have planted, and a file of another user's they could replace, are refused in
+  // words of their own.
   if (const auto saved = norvane_platform::durable::save_over(*choice->path, text, 0666); !saved) {
-    const bool untrusted = saved.error().kind() == norvane_platform::IoErrorKind::UntrustedLink;
-    return failure_answer(call,
-                          untrusted ? classifier_openapi_save_link_refused : classifier_openapi_save_unavailable);
+    switch (saved.error().kind()) {
+      case norvane_platform::IoErrorKind::UntrustedLink: return failure_answer(call, classifier_openapi_save_link_refused);
+      case norvane_platform::IoErrorKind::UntrustedFile: return failure_answer(call, classifier_openapi_save_file_refused);
+      default: return failure_answer(call, classifier_openapi_save_unavailable);
+    }
   }
   return record_answer(ClassifierOpenApiSaveOutcome::saved);
 }

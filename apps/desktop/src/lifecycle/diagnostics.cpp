@@ -1,5 +1,6 @@
 #include "norvane/desktop/lifecycle/diagnostics.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -68,7 +69,8 @@ std::string shown_folder(const std::filesystem::path& folder, const std::optiona
   return "~/" + relative.generic_string();
 }
 
-DiagnosticsState DiagnosticsState::start(const std::optional<std::filesystem::path>& root) {
+DiagnosticsState DiagnosticsState::start(const std::optional<std::filesystem::path>& root,
+                                         std::string inherited_records) {
   std::optional<SessionId> session;
   if (auto drawn = SessionId::random()) session = *drawn;
   RuntimeOptions options;
@@ -76,6 +78,21 @@ DiagnosticsState DiagnosticsState::start(const std::optional<std::filesystem::pa
   if (!root) return DiagnosticsState({}, DiagnosticRuntime::unavailable(std::move(options)), session);
   std::filesystem::path directory = *root / "diagnostics";
   options.root = directory;
+  options.inherited_records = std::move(inherited_records);
+#ifdef NORVANE_TEST_OVERRIDES
+  // Only a build with the tests: while the file this names is there, the log's writes fail as on a full disk.
+  if (const char* full = std::getenv("NORVANE_TEST_FULL_DISK"); full != nullptr && full[0] == '/') {
+    options.append_for_testing = [marker = std::filesystem::path(full)](norvane_platform::files::VerifiedFile& file,
+                                                                       std::string_view bytes)
+        -> norvane_platform::files::Result<void> {
+      std::error_code error;
+      if (std::filesystem::exists(marker, error)) {
+        return std::unexpected(norvane_platform::files::FileSafetyError::from_errno(ENOSPC));
+      }
+      return file.append(bytes);
+    };
+  }
+#endif
   return DiagnosticsState(std::move(directory), DiagnosticRuntime::start_background(std::move(options)), session);
 }
 
@@ -130,6 +147,7 @@ native_diagnostics::NativeDiagnostics DiagnosticsState::startup() const {
 }
 
 void DiagnosticsState::shutdown() const { inner_->runtime.shutdown(); }
+std::string DiagnosticsState::shutdown_handing_over() const { return inner_->runtime.shutdown_handing_over(); }
 
 const std::filesystem::path& DiagnosticsState::logs_directory() const { return inner_->logs_directory; }
 const DiagnosticRuntime& DiagnosticsState::runtime() const { return inner_->runtime; }

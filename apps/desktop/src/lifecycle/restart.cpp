@@ -1,11 +1,16 @@
 #include "norvane/desktop/lifecycle/restart.hpp"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "norvane/desktop/run.hpp"
@@ -75,7 +81,61 @@ std::optional<int> parsed_side(std::string_view text) {
   return side;
 }
 
+// The log records to pass on at the exec, and those this image was started with.
+std::mutex log_notes_mutex;
+std::string kept_log_records;
+std::string started_log_records;
+
+// Every seal: the file can change no more, and neither can its seals.
+constexpr int log_note_seals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+
 }  // namespace
+
+int sealed_log_note(std::string_view records) {
+  const int file = ::memfd_create("norvane-restart-log", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (file < 0) return -1;
+  bool written = records.size() <= log_note_max_bytes;
+  for (std::string_view rest = records; written && !rest.empty();) {
+    const ssize_t put = ::write(file, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    written = put > 0;
+    if (written) rest.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (!written || ::fcntl(file, F_ADD_SEALS, log_note_seals) != 0) {
+    ::close(file);
+    return -1;
+  }
+  return file;
+}
+
+std::optional<std::string> read_log_note(int descriptor) {
+  // Only a memory file sealed as a note is read: its read cannot wait on anyone, and it holds no one else's
+  // bytes.
+  struct stat status{};
+  if (::fcntl(descriptor, F_GET_SEALS) != log_note_seals || ::fstat(descriptor, &status) != 0 ||
+      !S_ISREG(status.st_mode) || status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > log_note_max_bytes) {
+    return std::nullopt;
+  }
+  std::string records(static_cast<std::size_t>(status.st_size), '\0');
+  std::size_t read = 0;
+  while (read < records.size()) {
+    const ssize_t got = ::pread(descriptor, records.data() + read, records.size() - read, static_cast<off_t>(read));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    read += static_cast<std::size_t>(got);
+  }
+  return records;
+}
+
+void keep_log_records(std::string records) {
+  const std::lock_guard lock(log_notes_mutex);
+  kept_log_records = std::move(records);
+}
+
+std::string take_inherited_log_records() {
+  const std::lock_guard lock(log_notes_mutex);
+  return std::exchange(started_log_records, {});
+}
 
 std::string window_note_text(const WindowNote& note) {
   return std::to_string(note.width) + "x" + std::to_string(note.height) + (note.maximized ? ",maximized" : "");
@@ -147,11 +207,12 @@ std::function<void()> reexecution(int argc, const char* const* argv, const char*
   // A note this image was given is not passed on: the next one gets its own.
   const std::string prefix = std::string(restart_children_variable) + "=";
   const std::string window_prefix = std::string(restart_window_variable) + "=";
+  const std::string log_prefix = std::string(restart_log_variable) + "=";
   std::erase_if(*variables, [&](const std::string& variable) {
-    return variable.starts_with(prefix) || variable.starts_with(window_prefix);
+    return variable.starts_with(prefix) || variable.starts_with(window_prefix) || variable.starts_with(log_prefix);
   });
   auto others = std::make_shared<std::vector<ChildIdentity>>(std::move(unrelated));
-  return [arguments, variables, others, prefix, window_prefix] {
+  return [arguments, variables, others, prefix, window_prefix, log_prefix] {
     std::vector<pid_t> own;
     for (const pid_t child : children_of(::getpid())) {
       const auto identity = identity_of(child);
@@ -163,12 +224,20 @@ std::function<void()> reexecution(int argc, const char* const* argv, const char*
       const std::lock_guard lock(window_notes_mutex);
       if (kept_window_note) passed.push_back(window_prefix + window_note_text(*kept_window_note));
     }
+    int log_note = -1;
+    {
+      const std::lock_guard lock(log_notes_mutex);
+      if (!kept_log_records.empty()) log_note = sealed_log_note(kept_log_records);
+    }
+    if (log_note >= 0) passed.push_back(log_prefix + std::to_string(log_note));
     std::vector<char*> argument_list = pointers(*arguments);
     std::vector<char*> variable_list = pointers(passed);
     // The libraries open files of their own without close-on-exec (the random source, the control group's
     // and the memory's files under /proc and /sys); the new image opens them again, so none may pass.
     norvane_desktop_host_effects::child_process::close_descriptors_in_child(3, true);
+    if (log_note >= 0) ::fcntl(log_note, F_SETFD, 0);
     ::execve(own_executable, argument_list.data(), variable_list.data());
+    if (log_note >= 0) ::close(log_note);
   };
 }
 
@@ -233,6 +302,18 @@ std::vector<ChildIdentity> reap_inherited_children() {
     ::unsetenv(restart_window_variable.data());
     const std::lock_guard lock(window_notes_mutex);
     started_window_note = window;
+  }
+  if (const char* value = std::getenv(restart_log_variable.data()); value != nullptr) {
+    // A descriptor's number is a positive decimal, as a pid is.
+    const auto descriptor = parsed_pid(value);
+    ::unsetenv(restart_log_variable.data());
+    if (descriptor && *descriptor > 2) {
+      if (auto records = read_log_note(*descriptor)) {
+        ::close(*descriptor);
+        const std::lock_guard lock(log_notes_mutex);
+        started_log_records = std::move(*records);
+      }
+    }
   }
   InheritedChildren found = wait_for_inherited_children(note, inherited_children_patience);
   const auto watch = [](pid_t child) {

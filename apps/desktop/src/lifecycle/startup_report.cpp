@@ -1,5 +1,6 @@
 #include "norvane/desktop/lifecycle/startup_report.hpp"
 
+#include "norvane/desktop/bootstrap/host_lock.hpp"
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/host_runtime/storage_recovery/batch.hpp"
 #include "norvane/platform/files.hpp"
@@ -86,6 +87,14 @@ StartupReport StartupReport::failed(const StartFailure& failure, const std::opti
     if (auto folder = published_backup(*root, *report.storage_recovery)) report.backup_directory = path_text(*folder);
   }
   report.upgrade_phase = phase;
+  if (failure.kind == StartFailureKind::private_path_invalid && root) {
+    std::error_code error;
+    const fs::path whole = fs::absolute(*root, error).lexically_normal();
+    const auto fault = bootstrap::folder_at_fault(*root);
+    if (!error && fault && *fault && **fault != whole) {
+      report.refused_folder = path_text(**fault);
+    }
+  }
   return report;
 }
 

@@ -36,6 +36,10 @@ struct RuntimeOptions {
   level::Component component = level::Component::desktop;
   std::shared_ptr<const clock::Clock> clock = clock::system_clock();
   clock::Timing timing{};
+  // Record lines the program's previous image handed over at a restart: its writer writes them first.
+  std::string inherited_records;
+  // In place of the log file's own append, for tests of a whole program (see `WriterSetup`).
+  writer::AppendForTesting append_for_testing;
 };
 
 struct RuntimeStatus {
@@ -174,6 +178,9 @@ class DiagnosticRuntime {
   void apply_saved_level(level::DiagnosticLevel level, std::uint64_t revision) const;
   // Closes the queue and waits for the writer and the maintenance thread, 1.5 s at most in all.
   void shutdown();
+  // The same, for a process about to run its next image: gives the record lines the writer could not write
+  // (a full disk), with the writer's closing account of them, for that image to write.
+  std::string shutdown_handing_over();
 
   const context::DiagnosticHandle& handle() const;
   StageReporter stage_reporter() const;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "norvane/diagnostics/error.hpp"
 #include "norvane/diagnostics/level.hpp"
@@ -100,8 +102,31 @@ struct PersistedSettings {
   friend bool operator==(const PersistedSettings&, const PersistedSettings&) = default;
 };
 
+// What a writer that shuts down before the program runs its next image could not write, for that image to
+// write in its place. Bounded, so that a disk that stays full through many restarts hands over no more
+// than one image can hold; what does not fit counts as lost.
+inline constexpr std::size_t hand_over_max_bytes = 2 * 1'048'576;
+class HandOver {
+ public:
+  // Asked for before the queue closes; the writer's shutdown then keeps its unwritten lines here.
+  void request() { requested_.store(true); }
+  bool requested() const { return requested_.load(); }
+  // A record line taken from the queue; false, and nothing kept, when it does not fit the bound.
+  bool keep(std::string_view line);
+  // One of the writer's own closing records, kept past the bound.
+  void keep_own(std::string_view line);
+  // The kept lines, oldest first, as one text; the store is left empty.
+  std::string take();
+
+ private:
+  std::atomic<bool> requested_{false};
+  mutable std::mutex mutex_;
+  std::string lines_;
+};
+
 class Shared {
  public:
+  HandOver hand_over;
   Counters emit_counters;
   Counters writer_counters;
   WriterHealth writer_health;

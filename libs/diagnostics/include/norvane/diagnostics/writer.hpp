@@ -50,6 +50,8 @@ struct WriterHandle {
   std::shared_ptr<std::atomic<bool>> owns_role;
 };
 
+using AppendForTesting = std::function<norvane_platform::files::Result<void>(VerifiedFile&, std::string_view)>;
+
 struct WriterSetup {
   std::shared_ptr<const PrivateDir> directory;
   queue::QueueReceiver receiver;
@@ -58,9 +60,12 @@ struct WriterSetup {
   std::optional<context::RecordContext> record_context;
   std::shared_ptr<const clock::Clock> clock = clock::system_clock();
   clock::Timing timing{};
+  // The record lines the program's previous image could not write and handed over at its restart: written
+  // first, before anything this image emits. A line that does not read as a record is left out.
+  std::string inherited;
   // Puts bytes at the end of the current file in place of the file's own append: tests put a disk that
   // fills here.
-  std::function<norvane_platform::files::Result<void>(VerifiedFile&, std::string_view)> append_for_testing;
+  AppendForTesting append_for_testing;
 };
 
 // Owned by the writer thread alone. Public so that tests can drive single steps.
@@ -84,6 +89,8 @@ class Writer {
   // disk that stays full costs no rotation and no history.
   norvane_platform::files::Result<void> reopen_current();
   void fail_soft(const FileSafetyError& error);
+  // Puts the inherited record lines ahead of the first batch (`run` does it first).
+  void take_inherited();
   void set_lock_file(VerifiedFile lock) { lock_file_ = std::move(lock); }
   void release_writer_lock();
 
@@ -97,7 +104,10 @@ class Writer {
   void sync_current(bool close_on_failure);
   void drop_current();
   void apply_retention();
+  std::optional<std::string> own_line(event::DiagnosticEvent event);
   void write_own_record(event::DiagnosticEvent event);
+  // A line the shutdown could not write: kept for the next image when one was asked for, else counted lost.
+  void unwritten(std::string_view line);
   void report_outage();
 
   WriterSetup setup_;

@@ -62,7 +62,9 @@ std::expected<void, IoError> write_at(int folder, const std::string& name, std::
 // Saves `contents` over a file the user chose, as a document editor does. A link is followed to the file it
 // names (relative links from the link's folder), which is written atomically beside itself. An existing file
 // keeps its mode; a new one gets `new_mode` less the umask. When the folder takes no new entry but the
-// existing file may be written, the file is truncated and written in place instead. The path is resolved
+// existing file may be written, the file is truncated and written in place instead, unless it is another
+// user's and its folder does not hold it (`trusted_entry`: a folder open to everyone, or one of another
+// user's): that is refused as UntrustedFile and the file is left as it was. The path is resolved
 // as `resolve` does, so a link anywhere on the way, the chosen name's own chain included, is followed only
 // when `trusted_entry` holds for it.
 std::expected<void, IoError> save_over(const std::filesystem::path& chosen, std::string_view contents,

@@ -15,6 +15,8 @@ enum class IoErrorKind {
   Interrupted,
   // A link on the way was not followed because another user may have planted it.
   UntrustedLink,
+  // An existing file of another user's that is not written into: one they could replace at will.
+  UntrustedFile,
   Other,
 };
 

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "norvane/desktop/bootstrap/start_failure.hpp"
@@ -24,6 +25,14 @@ std::expected<norvane_platform::FileDescriptor, StartFailureKind> acquire_host_l
 // Makes sure a private directory is at `path`: missing ones are created with their missing parents (0700);
 // an existing one is accepted only when it is a real directory owned by us, and is tightened to 0700.
 // "PRIVATE_PATH_INVALID" or "PRIVATE_PATH_UNAVAILABLE" otherwise.
+// Every folder above it must keep others from replacing what lies beneath: see `folder_at_fault`.
 std::expected<void, StartFailureKind> private_dir(const std::filesystem::path& path);
+
+// The first folder on the way down to `path` (itself included, as an entry of its folder) that lets another
+// user replace what lies beneath it: one of another user's, one others may write into without the sticky
+// bit, or another user's folder inside a sticky one open to everyone (they may rename it away). What is
+// still to be made is the user's own. None when every folder holds; "PRIVATE_PATH_UNAVAILABLE" when one
+// cannot be looked at, "PRIVATE_PATH_INVALID" for a path that cannot be made absolute.
+std::expected<std::optional<std::filesystem::path>, StartFailureKind> folder_at_fault(const std::filesystem::path& path);
 
 }  // namespace norvane_desktop::bootstrap

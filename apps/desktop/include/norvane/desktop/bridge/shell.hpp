@@ -120,6 +120,9 @@ class Shell {
   // How many commands' answers have been handed to the window's page by their ticket so far; 0 when there
   // is no such window.
   virtual std::uint64_t answers_handed_over_for_testing(std::string_view label) const = 0;
+  // Whether the engine holds back requests at addresses far longer than the page uses in the web process
+  // already (the content filter, ready a moment after the shell is made).
+  virtual bool address_filter_ready_for_testing() const = 0;
   virtual void screenshot_for_testing(std::string_view label, std::filesystem::path png,
                                       std::function<void(bool)> done) = 0;
 };

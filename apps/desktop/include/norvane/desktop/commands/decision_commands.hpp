@@ -19,6 +19,7 @@ namespace norvane_desktop::commands {
 
 inline constexpr char classifier_openapi_save_unavailable[] = "CLASSIFIER_OPENAPI_SAVE_UNAVAILABLE";
 inline constexpr char classifier_openapi_save_link_refused[] = "CLASSIFIER_OPENAPI_SAVE_LINK_REFUSED";
+inline constexpr char classifier_openapi_save_file_refused[] = "CLASSIFIER_OPENAPI_SAVE_FILE_REFUSED";
 
 // What the export answers: the contract was written, or the user closed the dialog without a choice.
 enum class ClassifierOpenApiSaveOutcome : std::uint8_t { saved, cancelled };
@@ -53,7 +54,8 @@ SaveFileDialogRun shell_save_file_dialog(bridge::Shell& shell);
 // the target, renamed over it), as an ordinary file. "saved" or "cancelled"; a location that is not a local
 // file, or a failed write, is "CLASSIFIER_OPENAPI_SAVE_UNAVAILABLE" with what was there left as it was; a
 // chosen link another user may have planted (see `durable::save_over`) is "CLASSIFIER_OPENAPI_SAVE_LINK_REFUSED"
-// with nothing written. Needs
+// with nothing written, and another user's file that could not be replaced, in a folder that lets them
+// replace it, "CLASSIFIER_OPENAPI_SAVE_FILE_REFUSED" with their file left as it was. Needs
 // neither the daemon nor the session, and waits for the user without holding any lock.
 bridge::Answer save_classifier_openapi(const bridge::CommandCall& call, const SaveFileDialogRun& dialog);
 

@@ -76,7 +76,9 @@ class DiagnosticsState {
  public:
   // Never fails: without a root, or when the arming fails, the runtime settles without files and says why
   // in `status`.
-  static DiagnosticsState start(const std::optional<std::filesystem::path>& root);
+  // `inherited_records`: what the program's previous image could not write before a restart, written first.
+  static DiagnosticsState start(const std::optional<std::filesystem::path>& root,
+                                std::string inherited_records = {});
   // Over a runtime made elsewhere, writing under `logs_directory` (empty when there is none). The folder is
   // shown to the user beneath the home folder HOME names now.
   DiagnosticsState(std::filesystem::path logs_directory, DiagnosticRuntime runtime,
@@ -92,6 +94,8 @@ class DiagnosticsState {
   native_diagnostics::NativeDiagnostics startup() const;
   // At the final exit: what is queued goes to disk, then the log's threads end.
   void shutdown() const;
+  // The same before a restart: gives what the disk did not take, for the next image to write.
+  std::string shutdown_handing_over() const;
 
   const std::filesystem::path& logs_directory() const;
   const DiagnosticRuntime& runtime() const;

@@ -3,8 +3,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +52,22 @@ std::optional<WindowNote> parsed_window_note(std::string_view text);
 void keep_window_note(const WindowNote& note);
 // The note this image was started with, taken out of its environment by `reap_inherited_children`.
 std::optional<WindowNote> inherited_window_note();
+
+// The restart's third note: the log records the old image could not write (its disk was full), in a sealed
+// memory file whose descriptor alone crosses the exec, named by its number. The new image's log writes them
+// first, so that a restart on a full disk loses none of them. Set and taken as the other notes are.
+inline constexpr std::string_view restart_log_variable = "NORVANE_RESTART_LOG";
+// The most a note's file may hold: what one image's log hands over, with its closing records.
+inline constexpr std::size_t log_note_max_bytes = 2 * 1'048'576 + 65'536;
+// The records to pass on; the restart writes them into the note's file just before the exec.
+void keep_log_records(std::string records);
+// The records this image was started with (nothing after the first call): read by
+// `reap_inherited_children` from a sealed memory file alone, never from any other descriptor.
+std::string take_inherited_log_records();
+// The sealed memory file holding `records`, or -1; and what such a file holds, none for any other
+// descriptor or one larger than a note may be. Both leave the descriptor open.
+int sealed_log_note(std::string_view records);
+std::optional<std::string> read_log_note(int descriptor);
 
 // Captures the arguments and the environment now (call it first thing in main, after
 // `reap_inherited_children`); the function it returns replaces the process image and returns only when that

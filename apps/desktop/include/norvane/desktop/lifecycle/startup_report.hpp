@@ -40,6 +40,8 @@ struct StartupReport {
   bool recovery_available = false;
   std::optional<std::string> backup_directory;
   std::optional<StorageUpgradePhase> upgrade_phase;
+  // For a data root refused for a folder above it: that folder.
+  std::optional<std::string> refused_folder;
 
   // A recorded start-up failure, with its cause and the advice and backup folder that go with its kind.
   static StartupReport failed(const StartFailure& failure, const std::optional<std::filesystem::path>& root,
@@ -55,7 +57,8 @@ NORVANE_JSON_RECORD(StartupReport, "StartupReport", codec::object_only,
                     codec::field("advice", &StartupReport::advice).omit_none(),
                     codec::field("recovery_available", &StartupReport::recovery_available),
                     codec::field("backup_directory", &StartupReport::backup_directory).omit_none(),
-                    codec::field("upgrade_phase", &StartupReport::upgrade_phase).omit_none());
+                    codec::field("upgrade_phase", &StartupReport::upgrade_phase).omit_none(),
+                    codec::field("refused_folder", &StartupReport::refused_folder).omit_none());
 
 // The report as the start-up status command answers it: compact JSON, absent members left out.
 std::string body(const StartupReport& report);
