@@ -47,6 +47,7 @@ extern char** environ;
 
 namespace {
 
+namespace bootstrap = norvane_desktop::bootstrap;
 namespace bridge = norvane_desktop::bridge;
 namespace lifecycle = norvane_desktop::lifecycle;
 
@@ -149,13 +150,13 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 
 }
 
 // The real application on the stand-in daemon, once its main page has loaded; none when it did not load.
-std::unique_ptr<bridge::Application> loaded_application(int& argc, char**& argv) {
+std::unique_ptr<norvane_desktop::Application> loaded_application(int& argc, char**& argv) {
   // As the desktop's main does before the toolkit starts.
   lifecycle::render_node::apply(lifecycle::render_node::system_probe());
   gtk_init(&argc, &argv);
-  auto application = bridge::Application::create(
+  auto application = norvane_desktop::Application::create(
       {.resident_start = [](lifecycle::startup::StartArguments& arguments) {
-        return bridge::resident_session::start_with_daemon(arguments, NORVANE_STANDIN_PATH);
+        return bootstrap::resident_session::start_with_daemon(arguments, NORVANE_STANDIN_PATH);
       }});
   bridge::Shell& shell = application->shell();
   if (!pump_until([&] { return shell.page_loaded("main"); })) return nullptr;

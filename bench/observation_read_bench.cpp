@@ -25,6 +25,7 @@
 
 namespace {
 
+namespace bootstrap = norvane_desktop::bootstrap;
 namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::lifecycle::startup;
 namespace protocol = norvane_application_api::protocol;
@@ -49,7 +50,7 @@ struct Desktop {
               *start_arguments.root, NORVANE_STANDIN_PATH, start_arguments.exit_requested,
               norvane_desktop::native_diagnostics::NativeDiagnostics{}, std::nullopt);
           if (!resident) return std::unexpected(resident.error());
-          return bridge::resident_session::session_from_resident(std::move(*resident));
+          return bootstrap::resident_session::session_from_resident(std::move(*resident));
         },
         [](std::function<void()> task) { task(); });
     frame = norvane_desktop::commands::CommandFrame::create(

@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
     return status_fatal;
   }
   norvane_desktop::lifecycle::start_trace::mark("toolkit");
-  auto application = norvane_desktop::bridge::Application::create(
+  auto application = norvane_desktop::Application::create(
       {.background = background,
-       .resident_start = norvane_desktop::bridge::resident_session::start_beside_self,
+       .resident_start = norvane_desktop::bootstrap::resident_session::start_beside_self,
        .restart = std::move(restart)});
 #ifdef NORVANE_TEST_SWITCHES
   norvane_desktop::lifecycle::restart::watch_restart_switch(*application, argc, argv);

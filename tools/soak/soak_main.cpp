@@ -44,7 +44,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using norvane_desktop::bridge::Application;
+using norvane_desktop::Application;
 using norvane_desktop::bridge::main_window_label;
 namespace window_test = norvane_desktop::bridge::window_test;
 
@@ -551,7 +551,7 @@ class Soak {
   bool open_desktop() {
     application_ = Application::create(
         {.resident_start = [](norvane_desktop::lifecycle::startup::StartArguments& arguments) {
-          return norvane_desktop::bridge::resident_session::start_with_daemon(arguments,
+          return norvane_desktop::bootstrap::resident_session::start_with_daemon(arguments,
                                                                               NORVANE_STANDIN_PATH);
         }});
     return wait_for_page(60s) && wait_until_ready();

@@ -45,8 +45,23 @@
 #include "norvane/host_effects/login_item.hpp"
 #include "norvane/diagnostics/panic.hpp"
 
-namespace norvane_desktop::bridge {
+namespace norvane_desktop {
 namespace {
+
+// The application puts the shell's side and the desktop's own parts together.
+using bridge::AssetTable;
+using bridge::embedded_assets;
+using bridge::Invocation;
+using bridge::local_data_directory_from_environment;
+using bridge::main_window_config;
+using bridge::Dispatcher;
+using bridge::main_window_label;
+using bridge::run_on_main_loop;
+using bridge::Shell;
+using bridge::ShellHooks;
+using bridge::version_text;
+using bridge::WindowConfig;
+namespace diagnostics = lifecycle::diagnostics;
 
 // The web engine's storage and cache, inside the data root.
 constexpr char web_storage_name[] = "web";
@@ -420,4 +435,4 @@ std::unique_ptr<Application> Application::create(RunOptions options) {
   return std::make_unique<DesktopApplication>(std::move(options));
 }
 
-}  // namespace norvane_desktop::bridge
+}  // namespace norvane_desktop

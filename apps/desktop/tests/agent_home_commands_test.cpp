@@ -19,7 +19,6 @@
 
 namespace {
 
-namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::lifecycle::startup;
 namespace control = norvane_diagnostics::event::control;
 namespace json = norvane_domain::json;

@@ -347,7 +347,7 @@ class CliEntryCommandsFixture : public CliEntryFixture {
                                            [](std::function<void()> task) { task(); });
     host_commands::bind_host_commands(
         dispatcher, host_commands::HostServices{
-                        state, bridge::diagnostics::DiagnosticsState::start(std::nullopt),
+                        state, lifecycle::diagnostics::DiagnosticsState::start(std::nullopt),
                         std::make_shared<NoShellWindow>(), [](std::function<void()> task) { task(); }});
   }
 

@@ -53,7 +53,7 @@ inline lifecycle::startup::ResidentStart standin_start(std::function<void(bootst
     // tests that let one run out set their own wait in `adjust`.
     if (resident->owned) resident->owned->timing.acknowledgement = std::chrono::seconds(10);
     if (adjust) adjust(*resident);
-    return bridge::resident_session::session_from_resident(std::move(*resident));
+    return bootstrap::resident_session::session_from_resident(std::move(*resident));
   };
 }
 

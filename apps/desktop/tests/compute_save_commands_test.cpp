@@ -27,6 +27,7 @@
 
 namespace {
 
+namespace bootstrap = norvane_desktop::bootstrap;
 namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::lifecycle::startup;
 namespace control = norvane_diagnostics::event::control;
@@ -95,7 +96,7 @@ class ComputeSaveCommandsTest : public norvane_desktop::testing::StandinCommandT
         if (!resident) return std::unexpected(resident.error());
         adopted_child = std::move(resident->owned);
         resident->owned.reset();
-        return bridge::resident_session::session_from_resident(std::move(*resident));
+        return bootstrap::resident_session::session_from_resident(std::move(*resident));
       };
     }
     start_standin(standin_state, main_and_settings(true, false), std::move(resident_start),

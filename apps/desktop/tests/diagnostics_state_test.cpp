@@ -16,7 +16,7 @@
 #include "norvane/domain/json/codec.hpp"
 #include "norvane/domain/json/parse.hpp"
 
-namespace norvane_desktop::bridge::diagnostics {
+namespace norvane_desktop::lifecycle::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,4 +223,4 @@ TEST(SetDiagnosticLevelInput, ReadsOnlyTheExactShape) {
 }
 
 }  // namespace
-}  // namespace norvane_desktop::bridge::diagnostics
+}  // namespace norvane_desktop::lifecycle::diagnostics

@@ -149,7 +149,7 @@ class HostCommandsTest : public ::testing::Test {
                                                std::nullopt);
       if (!resident) return std::unexpected(resident.error());
       if (adjust) adjust(*resident);
-      return bridge::resident_session::session_from_resident(std::move(*resident));
+      return bootstrap::resident_session::session_from_resident(std::move(*resident));
     };
   }
 
@@ -159,7 +159,7 @@ class HostCommandsTest : public ::testing::Test {
     arguments.root = data_root;
     if (!data_root) arguments.root_failure = bootstrap::StartFailureKind::private_path_unavailable;
     state = startup::start_session(std::move(arguments), std::move(start), blocking());
-    bind_host_commands(dispatcher, HostServices{state, bridge::diagnostics::DiagnosticsState::start(data_root),
+    bind_host_commands(dispatcher, HostServices{state, lifecycle::diagnostics::DiagnosticsState::start(data_root),
                                                 window, blocking()});
     if (wait) startup::SlotLock waited(*state->session);
   }
@@ -534,7 +534,7 @@ TEST_F(HostCommandsTest, AFailedBlockingTaskHasEachCommandsOwnCode) {
   start(startup::resident_start_unavailable, root());
   // A pool that drops what it is given.
   bridge::Dispatcher dropping([](std::function<void()> task) { task(); });
-  bind_host_commands(dropping, HostServices{state, bridge::diagnostics::DiagnosticsState::start(root()), window,
+  bind_host_commands(dropping, HostServices{state, lifecycle::diagnostics::DiagnosticsState::start(root()), window,
                                             [](std::function<void()>) {}});
   dispatcher = std::move(dropping);
   EXPECT_EQ(text(call("diagnostic_status")), native("diagnostics_unavailable"));

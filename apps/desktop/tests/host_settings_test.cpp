@@ -130,7 +130,7 @@ class HostSettingsFixture : public ::testing::Test {
     state = startup::start_session(std::move(arguments), std::move(start), runner());
     bind_host_commands(
         *dispatcher,
-        HostServices{state, bridge::diagnostics::DiagnosticsState::start(std::nullopt), window, runner()});
+        HostServices{state, lifecycle::diagnostics::DiagnosticsState::start(std::nullopt), window, runner()});
     if (wait) startup::SlotLock waited(*state->session);
   }
 
@@ -469,7 +469,7 @@ TEST_F(HostSettingsFixture, WithoutADataRootTheCommandsAnswerAppDataUnavailable)
   state = startup::start_session(std::move(arguments), startup::resident_start_unavailable, runner());
   bind_host_commands(
       *dispatcher,
-      HostServices{state, bridge::diagnostics::DiagnosticsState::start(std::nullopt), window, runner()});
+      HostServices{state, lifecycle::diagnostics::DiagnosticsState::start(std::nullopt), window, runner()});
   const std::pair<std::string, boost::json::object> calls[] = {
       {"gateway_listener_status", {}},
       {"gateway_listener_apply", {{"input", {{"scope", "local"}}}}},

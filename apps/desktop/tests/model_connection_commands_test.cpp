@@ -24,7 +24,6 @@
 
 namespace {
 
-namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::lifecycle::startup;
 namespace json = norvane_domain::json;
 using norvane_application_api::testing::SecretWipes;

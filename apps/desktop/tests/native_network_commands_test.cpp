@@ -30,7 +30,6 @@
 
 namespace {
 
-namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::lifecycle::startup;
 namespace json = norvane_domain::json;
 namespace network_authority = norvane_product_session::authority;

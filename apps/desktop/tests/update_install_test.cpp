@@ -120,7 +120,7 @@ class UpdateInstallTest : public ::testing::Test {
     desktop = startup::start_session(
         std::move(arguments),
         [](startup::StartArguments& start) {
-          return bridge::resident_session::start_with_daemon(start, testing::standin);
+          return bootstrap::resident_session::start_with_daemon(start, testing::standin);
         },
         [this](std::function<void()> task) { spawn(std::move(task)); });
     desktop->confirmation_cancellers.emplace_back([this](std::string_view label) {

@@ -387,7 +387,7 @@ class PageFixture : public window_test::PrivateHomeFixture {
   PageFixture() : PrivateHomeFixture("/tmp/np-XXXXXX") {}
 
   // The desktop as it starts, with its page loaded and started, and its start-up settled.
-  void open(lifecycle::startup::ResidentStart start = resident_session::start_beside_self) {
+  void open(lifecycle::startup::ResidentStart start = bootstrap::resident_session::start_beside_self) {
     open_with({.resident_start = std::move(start)});
   }
   // The same with options of the test's own. The page's first read of the start-up state may come while the

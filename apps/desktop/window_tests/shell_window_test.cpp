@@ -616,7 +616,7 @@ TEST_F(ApplicationFixture, NothingIsMadeInADataRootOfAnotherUser) {
   std::filesystem::create_directories(data_root());
   ASSERT_EQ(::chmod(data_root().c_str(), 0777), 0);
   if (::chown(data_root().c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs to give a directory away";
-  auto application = Application::create({.resident_start = resident_session::start_beside_self});
+  auto application = Application::create({.resident_start = bootstrap::resident_session::start_beside_self});
   Shell& shell = application->shell();
   ASSERT_TRUE(pump_until([&] { return shell.page_loaded("main"); }));
   ASSERT_TRUE(pump_until([&] { return application->state().startup->failure.get().has_value(); }));
@@ -704,7 +704,7 @@ TEST_F(ApplicationFixture, TheSessionStartsAgainstTheStandInAndQuittingStopsIt) 
       R"("idempotency_key":")" + key + R"(","view":{"operation_id":"op-1","state":"running","sequence":2,)"
       R"("cancellable":false,"accepted_digest":")" + digest + R"(","safe_error_code":null}}]})";
   setenv("NORVANE_STANDIN_STATE", standin_state.c_str(), 1);
-  auto application = Application::create({.resident_start = resident_session::start_beside_self});
+  auto application = Application::create({.resident_start = bootstrap::resident_session::start_beside_self});
   Shell& shell = application->shell();
   lifecycle::startup::DesktopState& state = application->state();
   ASSERT_TRUE(pump_until([&] { return lifecycle::startup::SlotLock::try_take(*state.session).has_value(); },
@@ -788,7 +788,7 @@ TEST_F(ApplicationFixture, CommandsWaitingOnTheDaemonHoldUpNoOtherCommand) {
   const auto release = base_ / "release-catalog-reads";
   const std::string held_reads = R"({"holds":{"ListAgentPlanCatalog":")" + release.native() + R"("}})";
   setenv("NORVANE_STANDIN_STATE", held_reads.c_str(), 1);
-  auto application = Application::create({.resident_start = resident_session::start_beside_self});
+  auto application = Application::create({.resident_start = bootstrap::resident_session::start_beside_self});
   lifecycle::startup::DesktopState& state = application->state();
   ASSERT_TRUE(pump_until([&] { return lifecycle::startup::SlotLock::try_take(*state.session).has_value(); },
                          std::chrono::seconds(180)));

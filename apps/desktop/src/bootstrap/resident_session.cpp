@@ -10,7 +10,7 @@
 #include "norvane/desktop/native_diagnostics.hpp"
 #include "norvane/product_session/session.hpp"
 
-namespace norvane_desktop::bridge::resident_session {
+namespace norvane_desktop::bootstrap::resident_session {
 namespace {
 
 class ProductSessionHolder final : public lifecycle::startup::Session {
@@ -70,4 +70,4 @@ lifecycle::startup::StartResult start_with_daemon(lifecycle::startup::StartArgum
   return session_from_resident(std::move(*resident));
 }
 
-}  // namespace norvane_desktop::bridge::resident_session
+}  // namespace norvane_desktop::bootstrap::resident_session

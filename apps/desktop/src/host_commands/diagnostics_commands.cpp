@@ -11,10 +11,10 @@ namespace {
 
 using bridge::Answer;
 using bridge::CommandCall;
-using bridge::diagnostics::diagnostics_failure;
-using bridge::diagnostics::DiagnosticStatusV1;
-using bridge::diagnostics::SetDiagnosticLevelInput;
-using bridge::diagnostics::StableErrorCode;
+using lifecycle::diagnostics::diagnostics_failure;
+using lifecycle::diagnostics::DiagnosticStatusV1;
+using lifecycle::diagnostics::SetDiagnosticLevelInput;
+using lifecycle::diagnostics::StableErrorCode;
 using commands::failure_answer;
 using commands::record_answer;
 using commands::success_answer;
@@ -35,7 +35,7 @@ auto diagnostics_work(const HostServices& services, Work work) {
 
 Answer diagnostic_status(const HostServices& services, const CommandCall& call) {
   if (!commands::is_main_window(call.window_label)) return failed(call, StableErrorCode::window_denied);
-  auto status = diagnostics_work(services, [](const bridge::diagnostics::DiagnosticsState& state) { return state.status(); });
+  auto status = diagnostics_work(services, [](const lifecycle::diagnostics::DiagnosticsState& state) { return state.status(); });
   if (!status) return failed(call, StableErrorCode::diagnostics_unavailable);
   return record_answer(*status);
 }
@@ -44,7 +44,7 @@ Answer set_diagnostic_level(const HostServices& services, const CommandCall& cal
   auto input = commands::argument<SetDiagnosticLevelInput>(call, "input");
   if (!input) return input.error();
   if (!commands::is_main_window(call.window_label)) return failed(call, StableErrorCode::window_denied);
-  auto changed = diagnostics_work(services, [input = *input](const bridge::diagnostics::DiagnosticsState& state) {
+  auto changed = diagnostics_work(services, [input = *input](const lifecycle::diagnostics::DiagnosticsState& state) {
     return state.set_level(input.expected_revision, input.level);
   });
   if (!changed) return failed(call, StableErrorCode::diagnostics_unavailable);
@@ -63,7 +63,7 @@ Answer set_diagnostic_level(const HostServices& services, const CommandCall& cal
 Answer open_diagnostic_directory(const HostServices& services, const CommandCall& call) {
   if (!commands::is_main_window(call.window_label)) return failed(call, StableErrorCode::window_denied);
   auto opened = diagnostics_work(
-      services, [](const bridge::diagnostics::DiagnosticsState& state) { return state.open_log_directory(); });
+      services, [](const lifecycle::diagnostics::DiagnosticsState& state) { return state.open_log_directory(); });
   if (!opened) return failed(call, StableErrorCode::diagnostics_unavailable);
   if (!*opened) return failed(call, opened->error());
   return success_answer(nullptr);

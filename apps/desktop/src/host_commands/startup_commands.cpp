@@ -50,7 +50,7 @@ std::optional<std::string> recover_in_slot(startup::SessionSlot& slot) {
   }();
   if (!recovered) return std::move(recovered).error();
   // The recovery took the daemon out of the old resident, so dropping the old session leaves it running.
-  slot.session = bridge::resident_session::session_from_resident(std::move(*recovered));
+  slot.session = bootstrap::resident_session::session_from_resident(std::move(*recovered));
   return std::nullopt;
 }
 
@@ -85,7 +85,7 @@ Answer open_startup_recovery_directory(const HostServices& services, const Comma
   if (auto recovery = startup::recovery_for_failure(failure->kind, root)) {
     if (auto backup = startup::published_backup(root, *recovery)) folder = std::move(*backup);
   }
-  if (!bridge::diagnostics::open_in_file_manager(folder)) return failure_answer(call, startup_recovery_open_failed);
+  if (!lifecycle::diagnostics::open_in_file_manager(folder)) return failure_answer(call, startup_recovery_open_failed);
   return success_answer(nullptr);
 }
 

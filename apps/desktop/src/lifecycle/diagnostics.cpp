@@ -9,7 +9,7 @@
 #include "norvane/platform/files.hpp"
 #include "norvane/domain/json/codec/define.hpp"
 
-namespace norvane_desktop::bridge::diagnostics {
+namespace norvane_desktop::lifecycle::diagnostics {
 namespace {
 
 using norvane_diagnostics::error::SubsystemReason;
@@ -157,11 +157,11 @@ std::string diagnostics_failure(StableErrorCode code) {
   return std::string(norvane_diagnostics::error::stable_error_text(code));
 }
 
-}  // namespace norvane_desktop::bridge::diagnostics
+}  // namespace norvane_desktop::lifecycle::diagnostics
 
-namespace norvane_desktop::bridge::diagnostics {
+namespace norvane_desktop::lifecycle::diagnostics {
 NORVANE_JSON_DEFINE(SettingsView);
 NORVANE_JSON_DEFINE(DiagnosticStatusSchema);
 NORVANE_JSON_DEFINE(DiagnosticStatusV1);
 NORVANE_JSON_DEFINE(SetDiagnosticLevelInput);
-}  // namespace norvane_desktop::bridge::diagnostics
+}  // namespace norvane_desktop::lifecycle::diagnostics

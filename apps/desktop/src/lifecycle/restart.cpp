@@ -324,7 +324,7 @@ std::vector<ChildIdentity> reap_inherited_children() {
   return std::move(found.unrelated);
 }
 
-void watch_restart_switch(bridge::Application& application, int argc, const char* const* argv) {
+void watch_restart_switch(Application& application, int argc, const char* const* argv) {
   std::filesystem::path trigger;
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
@@ -333,7 +333,7 @@ void watch_restart_switch(bridge::Application& application, int argc, const char
   }
   if (trigger.empty()) return;
   struct Watch {
-    bridge::Application* application;
+    Application* application;
     std::filesystem::path trigger;
   };
   g_timeout_add_full(

@@ -125,7 +125,7 @@ std::expected<void, UpdateRecovery> bring_back(const InstallHost& host, const fs
   access.reset();
   product->invalidate_confirmation();
   // The old session goes with its resident, whose daemon has already exited.
-  slot.session = bridge::resident_session::session_from_resident(std::move(*replacement));
+  slot.session = bootstrap::resident_session::session_from_resident(std::move(*replacement));
   return {};
 }
 

@@ -26,6 +26,7 @@
 
 namespace {
 
+namespace bootstrap = norvane_desktop::bootstrap;
 namespace bridge = norvane_desktop::bridge;
 namespace startup = norvane_desktop::lifecycle::startup;
 namespace updates = norvane_desktop::updates;
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   arguments.root = root;
   arguments.host_lock = std::make_shared<norvane_platform::FileDescriptor>(std::move(*lock));
   const auto desktop =
-      startup::start_session(std::move(arguments), bridge::resident_session::start_beside_self, run);
+      startup::start_session(std::move(arguments), bootstrap::resident_session::start_beside_self, run);
 
   std::promise<int> exit_requested;
   auto exit_status = exit_requested.get_future();

@@ -211,7 +211,7 @@ TEST_F(DemoJourney, WhatTheUserChangesIsWhatThePageShowsNext) {
 // The central changes of the demo, each shown as done once it took effect, and kept through a reset of the
 // listener (which starts the service again) and a restart of the whole program.
 TEST_F(DemoJourney, WhatTheUserChangedIsShownAndOutlivesARestartOfTheService) {
-  ASSERT_NO_FATAL_FAILURE(open_with({.resident_start = resident_session::start_beside_self,
+  ASSERT_NO_FATAL_FAILURE(open_with({.resident_start = bootstrap::resident_session::start_beside_self,
                                      .restart = [this] { restarted_ = true; }}));
 
   // An edited plan published: its editor opens again on what was published.

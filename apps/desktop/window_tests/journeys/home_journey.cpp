@@ -134,7 +134,7 @@ TEST_F(HomeJourney, ADaemonReadyAfterThePagesFirstLookGetsHomesReadsOnce) {
   const auto requests = base_ / "requests.log";
   const StandInVariable held("NORVANE_STANDIN_HOLD_BEFORE_BIND", hold);
   const StandInVariable logged("NORVANE_STANDIN_REQUEST_LOG", requests);
-  application_ = Application::create({.resident_start = resident_session::start_beside_self});
+  application_ = Application::create({.resident_start = bootstrap::resident_session::start_beside_self});
   ASSERT_TRUE(pump_until([&] { return shell().page_loaded(main_window_label); }, page_wait));
   // The daemon waits before it binds its gateway, short of ready, and the page shows the start.
   ASSERT_TRUE(pump_until([&] { return std::filesystem::exists(hold); }, page_wait));

@@ -70,7 +70,7 @@ class ServiceJourney : public PageFixture {
  protected:
   // The desktop as `open` starts it, with a restart that only records that it was asked for: in the real
   // program the process runs its own executable again.
-  void open_restartable(lifecycle::startup::ResidentStart start = resident_session::start_beside_self) {
+  void open_restartable(lifecycle::startup::ResidentStart start = bootstrap::resident_session::start_beside_self) {
     open_with({.resident_start = std::move(start), .restart = [this] { restarted_ = true; }});
   }
 
@@ -173,7 +173,7 @@ TEST_F(ServiceJourney, CardsThatFailedInAStallComeBackByThemselves) {
   const auto stopped = std::make_shared<std::atomic<pid_t>>(-1);
   ASSERT_NO_FATAL_FAILURE(
       open_restartable([stopped](lifecycle::startup::StartArguments& arguments) -> lifecycle::startup::StartResult {
-        auto session = resident_session::start_beside_self(arguments);
+        auto session = bootstrap::resident_session::start_beside_self(arguments);
         if (!session) return session;
         auto* product = (*session)->product_session();
         if (product != nullptr) {

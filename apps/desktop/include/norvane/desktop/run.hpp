@@ -11,12 +11,12 @@
 
 // The desktop application: the shell with its window "main", the dispatcher, the set-up that takes the
 // host lock (or refuses a second instance) and starts the session, and the exit protocol.
-namespace norvane_desktop::bridge {
+namespace norvane_desktop {
 
 struct RunOptions {
   bool background = false;
   lifecycle::startup::ResidentStart resident_start = lifecycle::startup::resident_start_unavailable;
-  const AssetTable* assets = nullptr;  // the embedded front end when none
+  const bridge::AssetTable* assets = nullptr;  // the embedded front end when none
   // Starts the program again in place of this process, after a restart's shutdown has run; returns only
   // when that failed. None: a restart ends the process as an exit does.
   std::function<void()> restart = nullptr;
@@ -28,10 +28,10 @@ class Application {
   static std::unique_ptr<Application> create(RunOptions options);
   virtual ~Application() = default;
 
-  virtual Shell& shell() = 0;
+  virtual bridge::Shell& shell() = 0;
   virtual lifecycle::startup::DesktopState& state() = 0;
   virtual const lifecycle::launch_presentation::LaunchPresentation& presentation() const = 0;
-  virtual Dispatcher& dispatcher() = 0;
+  virtual bridge::Dispatcher& dispatcher() = 0;
 
   // An exit request with the status it asks for; the first one is held until the session is dropped.
   virtual void request_exit(int status) = 0;
@@ -47,4 +47,4 @@ class Application {
       std::function<void(bool accepted)> done) = 0;
 };
 
-}  // namespace norvane_desktop::bridge
+}  // namespace norvane_desktop

@@ -47,7 +47,7 @@ std::shared_ptr<HostWindow> shell_window(bridge::Shell& shell, std::function<voi
 
 struct HostServices {
   std::shared_ptr<lifecycle::startup::DesktopState> desktop;
-  bridge::diagnostics::DiagnosticsState diagnostics;
+  lifecycle::diagnostics::DiagnosticsState diagnostics;
   std::shared_ptr<HostWindow> window;
   // The blocking pool: settings saves, folder checks, starting the opener and the connection recovery.
   lifecycle::startup::BlockingRunner blocking;

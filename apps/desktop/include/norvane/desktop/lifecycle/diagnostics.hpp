@@ -18,7 +18,7 @@
 // The desktop's handle on its own diagnostic log: the runtime, the folder it writes under and the session
 // id the daemon's log names as its parent. One lives for the whole process, made first thing at set-up;
 // the diagnostics commands work on clones of it from the blocking pool.
-namespace norvane_desktop::bridge::diagnostics {
+namespace norvane_desktop::lifecycle::diagnostics {
 
 namespace codec = norvane_domain::json::codec;
 using norvane_diagnostics::error::StableErrorCode;
@@ -115,4 +115,4 @@ class DiagnosticsState {
 // The code's text, as the diagnostics commands fail with it.
 std::string diagnostics_failure(StableErrorCode code);
 
-}  // namespace norvane_desktop::bridge::diagnostics
+}  // namespace norvane_desktop::lifecycle::diagnostics

@@ -107,7 +107,7 @@ std::vector<ChildIdentity> reap_inherited_children();
 
 }  // namespace norvane_desktop::lifecycle::restart
 
-namespace norvane_desktop::bridge {
+namespace norvane_desktop {
 class Application;
 }
 
@@ -117,6 +117,6 @@ namespace norvane_desktop::lifecycle::restart {
 // the application, once its session has started, look for that file every 50 ms, and when it is there,
 // remove it and request one restart.
 inline constexpr std::string_view restart_trigger_switch = "--restart-trigger=";
-void watch_restart_switch(bridge::Application& application, int argc, const char* const* argv);
+void watch_restart_switch(Application& application, int argc, const char* const* argv);
 
 }  // namespace norvane_desktop::lifecycle::restart
