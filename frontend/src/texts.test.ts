@@ -46,3 +46,20 @@ describe('counted words', () => {
     expect(format('{keys} {keys|key|keys}', params)).toBe(text);
   });
 });
+
+describe('a Latin word or number beside Chinese characters', () => {
+  test.each([
+    ['{names}的更改尚未保存。', 'Walk plan', 'Walk plan 的更改尚未保存。'],
+    ['{names}的更改尚未保存。', '新方案', '新方案的更改尚未保存。'],
+    ['对{names}的更改', 'Atlas 7 的默认设置', '对 Atlas 7 的默认设置的更改'],
+    ['对{names}的更改', '方案 Walk plan', '对方案 Walk plan 的更改'],
+    ['最多 {seconds} 秒', '30', '最多 30 秒'],
+    ['{reason}：该路由', 'Too long', 'Too long：该路由'],
+    ['The changes to {names} are not saved yet.', '方案', 'The changes to 方案 are not saved yet.'],
+    ['Plan{name}', 'Main', 'PlanMain'],
+    ['{name}的', '', '的'],
+  ])('%s with %s reads %s', (text, value, expected) => {
+    const name = /\{(\w+)\}/.exec(text)?.[1] ?? 'name';
+    expect(format(text, { [name]: value })).toBe(expected);
+  });
+});

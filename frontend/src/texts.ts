@@ -562,7 +562,29 @@ export function format(text: string, params: Record<string, unknown> = {}): stri
     .replace(/\{(\w+)\|([^|{}]*)\|([^|{}]*)\}/g, (whole, name: string, one: string, other: string) =>
       Object.hasOwn(params, name) ? (Number(String(params[name]).replace(/[,\s]/g, '')) === 1 ? one : other) : whole,
     )
-    .replace(/\{(\w+)\}/g, (whole, name: string) => (Object.hasOwn(params, name) ? String(params[name]) : whole));
+    .replace(/\{(\w+)\}/g, (whole, name: string, offset: number, template: string) => {
+      if (!Object.hasOwn(params, name)) return whole;
+      const value = String(params[name]);
+      const { lead, trail } = spacesAround(template[offset - 1] ?? '', value, template[offset + whole.length] ?? '');
+      return lead + value + trail;
+    });
+}
+
+const hanCharacter = /\p{Script=Han}/u;
+const latinOrDigit = /[A-Za-z0-9]/;
+
+function meetsApart(left: string, right: string): boolean {
+  return (hanCharacter.test(left) && latinOrDigit.test(right)) || (latinOrDigit.test(left) && hanCharacter.test(right));
+}
+
+// Chinese sets a Latin word or a number apart from the characters beside it by a space: the spaces to put
+// before and after `value` where a text puts it between `before` and `after` (the characters next to it).
+export function spacesAround(before: string, value: string, after: string): { lead: string; trail: string } {
+  if (value === '') return { lead: '', trail: '' };
+  return {
+    lead: meetsApart(before.slice(-1), value[0]) ? ' ' : '',
+    trail: meetsApart(value[value.length - 1], after.slice(0, 1)) ? ' ' : '',
+  };
 }
 
 // The text for `key` with each "{name}" replaced by params[name].

@@ -188,7 +188,7 @@ test('a wait that runs past its limit asks again; quitting anyway goes without t
 test.each([
   ['en', undefined, 'A form on this page has changes that are not saved yet. They stay in the page while Norvane runs, and are lost when it quits.'],
   ['en', 'Walk plan', 'The changes to the plan Walk plan are not saved yet. They stay in the page while Norvane runs, and are lost when it quits.'],
-  ['zh', 'Walk plan', '方案 Walk plan的更改尚未保存。Norvane 运行期间这些更改会保留在页面中，退出后将会丢失。'],
+  ['zh', 'Walk plan', '方案 Walk plan 的更改尚未保存。Norvane 运行期间这些更改会保留在页面中，退出后将会丢失。'],
 ] as const)('the close button\'s question in %s names the form %s', async (language, name, message) => {
   document.documentElement.lang = language;
   try {

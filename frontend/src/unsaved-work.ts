@@ -230,11 +230,16 @@ export function followLeaveQuestion(listener: () => void): () => void {
 
 // The unsaved work in words, as one plain text: the forms by name, or a form of the page.
 export function unsavedWorkText(): string {
-  const { names, others } = workNames(false);
-  if (names.length === 0) return t('leave_message');
+  if (workNames(false).names.length === 0) return t('leave_message');
+  return t('leave_message_named', { names: workNamesText(false) });
+}
+
+// The forms at stake by name as one plain list in the page's language, the others counted at its end.
+export function workNamesText(sent: boolean): string {
+  const { names, others } = workNames(sent);
   const listed = names.map(workWords);
   if (others > 0) listed.push(t('leave_other_forms', { count: others }));
-  return t('leave_message_named', { names: formatList(listed) });
+  return formatList(listed);
 }
 
 // The window's close button only hides the window, and the page keeps its work; the question says so.

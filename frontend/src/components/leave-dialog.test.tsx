@@ -60,7 +60,7 @@ test('with work unsaved, Quit asks first: the focus starts on staying, Tab goes 
 
 test.each([
   ['en', 'The change to the plan Walk plan has not been answered by the local service yet.', 'Quit anyway', 'Wait for the answer'],
-  ['zh', '对方案 Walk plan的更改尚未得到本地服务的答复。', '仍然退出', '等待答复'],
+  ['zh', '对方案 Walk plan 的更改尚未得到本地服务的答复。', '仍然退出', '等待答复'],
 ] as const)('in %s, Quit while a confirmed change waits names it, says it may be lost, and can wait with its progress', async (language, message, quitLabel, waitLabel) => {
   document.documentElement.lang = language;
   document.body.append(host);

@@ -5,7 +5,7 @@ import { Fragment } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { formatListParts } from '../format';
-import { t } from '../texts';
+import { spacesAround, t } from '../texts';
 import { type FocusOpener, rememberFocus, returnFocus } from './focus-trap';
 import { ChangeText } from './operation-tracker';
 import {
@@ -17,6 +17,7 @@ import {
   sentWaitLimit,
   waitForSentChange,
   workNames,
+  workNamesText,
 } from '../unsaved-work';
 
 const leaveLabels = { move: 'leave_move', quit: 'leave_quit' } as const;
@@ -38,10 +39,13 @@ function FormNames({ sent }: { sent: boolean }) {
 // A sentence with the forms' names in place of "{names}".
 function Named({ text, sent }: { text: string; sent: boolean }) {
   const [before, after = ''] = text.split('{names}');
+  const { lead, trail } = spacesAround(before, workNamesText(sent), after);
   return (
     <>
       {before}
+      {lead}
       <FormNames sent={sent} />
+      {trail}
       {after}
     </>
   );

@@ -126,7 +126,7 @@ TEST_F(SavesJourney, TheDecisionServiceFormSaysItSavesAndQuitNamesItInChinese) {
   stopped_ = false;
   ASSERT_TRUE(click(shell(), "#quit"));
   ASSERT_TRUE(wait_for(shell(), "#leave-dialog[data-kind=\"unsaved\"]"));
-  EXPECT_EQ(text_of(shell(), "#leave-message"), "\"决策服务 Judge的更改尚未保存。\"");
+  EXPECT_EQ(text_of(shell(), "#leave-message"), "\"决策服务 Judge 的更改尚未保存。\"");
   EXPECT_EQ(misplaced_texts(shell()), "[]");
   window_test::keep_screenshot(shell(), main_window_label, "saves-quit-unsaved-zh.png");
   ASSERT_TRUE(click(shell(), "#leave-stay"));
