@@ -14,6 +14,7 @@
 // have, `data-kept` says "taken-over".
 import { areaOf } from './area-of';
 import { startMark } from './start-trace';
+import { pageStorage } from './page-storage';
 
 export const keptHomeItem = 'norvane.kept-home';
 
@@ -27,14 +28,6 @@ export interface KeptHome {
   lang: string;
   // The page's root's children.
   drawing: KeptNode[];
-}
-
-function storage(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
 }
 
 // The drawing kept, as far as it is one.
@@ -108,7 +101,7 @@ export function buildDrawing(parent: Element, drawing: readonly KeptNode[]): boo
 
 function storedKeptHome(): KeptHome | null {
   try {
-    return readKeptHome(storage()?.getItem(keptHomeItem) ?? null);
+    return readKeptHome(pageStorage()?.getItem(keptHomeItem) ?? null);
   } catch {
     return null;
   }
@@ -169,7 +162,7 @@ export function keepHome(build: string, standIn?: (element: Element) => KeptNode
   const text = JSON.stringify(kept);
   if (text === lastKept) return;
   try {
-    storage()?.setItem(keptHomeItem, text);
+    pageStorage()?.setItem(keptHomeItem, text);
     lastKept = text;
     startMark('home kept');
   } catch {

@@ -2,6 +2,7 @@
 // keeps in its private data folder, or forgets at the end when that folder is not private).
 import { plugins } from './bridge';
 import type { Language } from './texts';
+import { pageStorage } from './page-storage';
 
 export type Theme = 'system' | 'light' | 'dark';
 
@@ -36,18 +37,10 @@ export function readSettings(stored: string | null, preferredLanguage: string | 
   return settings;
 }
 
-function storage(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
-
 export function loadSettings(): PageSettings {
   let stored: string | null = null;
   try {
-    stored = storage()?.getItem(settingsKey) ?? null;
+    stored = pageStorage()?.getItem(settingsKey) ?? null;
   } catch {
     stored = null;
   }
@@ -56,7 +49,7 @@ export function loadSettings(): PageSettings {
 
 export function saveSettings(settings: PageSettings): void {
   try {
-    storage()?.setItem(settingsKey, JSON.stringify(settings));
+    pageStorage()?.setItem(settingsKey, JSON.stringify(settings));
   } catch {
     // Without storage the choice holds until the window closes.
   }

@@ -4,24 +4,17 @@
 
 import { keptPathItem, openingPath } from './restart-path';
 import { openAt } from './router';
+import { pageStorage } from './page-storage';
 
 const keptNoteItem = 'norvane.restart-note';
-
-function storage(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
 
 // Keeps the path shown now, for the page that a restart about to be asked for will load; `note` names what
 // the restart applies, for the page after it to say what was done.
 export function keepPathForRestart(note?: string): void {
   try {
-    storage()?.setItem(keptPathItem, window.location.pathname);
-    if (note !== undefined) storage()?.setItem(keptNoteItem, note);
-    else storage()?.removeItem(keptNoteItem);
+    pageStorage()?.setItem(keptPathItem, window.location.pathname);
+    if (note !== undefined) pageStorage()?.setItem(keptNoteItem, note);
+    else pageStorage()?.removeItem(keptNoteItem);
   } catch {
     // A page that cannot keep it opens Home after the restart.
   }
@@ -29,7 +22,7 @@ export function keepPathForRestart(note?: string): void {
 
 function forget(item: string): void {
   try {
-    storage()?.removeItem(item);
+    pageStorage()?.removeItem(item);
   } catch {
     // Nothing was kept.
   }
@@ -45,7 +38,7 @@ export function forgetPathForRestart(): void {
 export function takeRestartNote(): string | null {
   let note: string | null = null;
   try {
-    note = storage()?.getItem(keptNoteItem) ?? null;
+    note = pageStorage()?.getItem(keptNoteItem) ?? null;
   } catch {
     return null;
   }
@@ -57,7 +50,7 @@ export function takeRestartNote(): string | null {
 // address of its own to open.
 export function returnAfterRestart(): void {
   const current = window.location.pathname;
-  const path = openingPath(current, storage());
+  const path = openingPath(current, pageStorage());
   forget(keptPathItem);
   if (path !== current) openAt(path);
 }

@@ -9,7 +9,7 @@ import { useEffect, useMemo, useRef } from 'preact/hooks';
 import { onSentChanges, sentChangeUnderWay } from './client/in-flight';
 import type { TrackedChange } from './components/operation-tracker';
 import { formatList } from './format';
-import { currentLanguage, format, messageTables, t } from './texts';
+import { currentLanguage, t } from './texts';
 
 // Why the page is being left: a move inside the page, or Quit.
 export type Leaving = 'move' | 'quit';
@@ -204,7 +204,7 @@ export function waitForSentChange(): void {
 // A name's words, with the name it holds in place.
 export function workWords(name: WorkName): string {
   const value = typeof name.name === 'function' ? name.name() : (name.name ?? '');
-  return format(messageTables[currentLanguage()][name.text], { name: value });
+  return t(name.text, { name: value });
 }
 
 // The names a question lists: at most three, the rest counted as other forms.

@@ -279,21 +279,19 @@ class DesktopApplication final : public Application {
   int run() override {
     if (!exiting_) gtk_main();
     const bool restarting = exit_control_.restart_requested() && options_.restart;
-    // The final exit: what the log still has queued goes to disk; before a restart, what a full disk did
-    // not take goes to the new image.
-    if (restarting) {
-      lifecycle::restart::keep_log_records(diagnostics_->shutdown_handing_over());
-    } else {
+    // The final exit: what the log still has queued goes to disk.
+    if (!restarting) {
       diagnostics_->shutdown();
+      return exit_status();
     }
-    if (restarting) {
-      // The new image opens its window as the user left this one.
-      if (const auto geometry = shell_->window_geometry(main_window_label)) {
-        lifecycle::restart::keep_window_note({geometry->width, geometry->height, geometry->maximized});
-      }
-      options_.restart();
-      std::fputs("norvane-desktop: the restart failed\n", stderr);
+    // Before a restart, what a full disk did not take goes to the new image, and the new image opens its
+    // window as the user left this one.
+    lifecycle::restart::keep_log_records(diagnostics_->shutdown_handing_over());
+    if (const auto geometry = shell_->window_geometry(main_window_label)) {
+      lifecycle::restart::keep_window_note({geometry->width, geometry->height, geometry->maximized});
     }
+    options_.restart();
+    std::fputs("norvane-desktop: the restart failed\n", stderr);
     return exit_status();
   }
 

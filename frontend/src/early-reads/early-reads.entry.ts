@@ -9,17 +9,10 @@ import { openingPath } from '../restart-path';
 import { traceHomeDrawn } from '../start-trace';
 import { startFormatWarm } from './format-warm';
 import { sendEarlyReads } from './hand-over';
+import { pageStorage } from '../page-storage';
 
 // The worker's address, which the build gives.
 declare const __NORVANE_FORMAT_WARM__: string;
-
-function storage(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
 
 const pageScript = document.currentScript?.dataset['pageScript'];
 // The reads first: the settings are read from the page's storage, which the engine may still be opening.
@@ -30,7 +23,7 @@ const root = document.getElementById('root');
 const kept =
   root !== null &&
   pageScript !== undefined &&
-  placeKeptHome(root, pageBuild(new URL(pageScript, document.baseURI).href), openingPath(location.pathname, storage()));
+  placeKeptHome(root, pageBuild(new URL(pageScript, document.baseURI).href), openingPath(location.pathname, pageStorage()));
 traceHomeDrawn();
 const load = () => {
   if (pageScript !== undefined) {
