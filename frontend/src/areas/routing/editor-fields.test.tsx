@@ -31,3 +31,13 @@ test.each<[string, string[], string, string]>([
   await act(() => button?.click());
   expect(document.activeElement).toBe(document.querySelector(focused));
 });
+
+// A press that comes before the list's last drawing has run its effects (a busy page) still hands focus on.
+test('a press right after a drawing still hands focus on', async () => {
+  await act(() => render(<Picker start={[]} />, document.body));
+  render(<Picker start={[]} />, document.body);
+  const button = document.querySelector<HTMLButtonElement>('.candidate-add[data-binding="atlas"]');
+  button?.focus();
+  await act(() => button?.click());
+  expect(document.activeElement).toBe(document.querySelector('.candidate-add[data-binding="breeze"]'));
+});

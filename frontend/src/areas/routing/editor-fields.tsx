@@ -99,19 +99,22 @@ export function CandidatePicker(props: {
   // next button of its kind in the list (the one before it when it was the last), else to the model's
   // button of the other kind, rather than to the document's body.
   const list = useRef<HTMLFieldSetElement>(null);
-  const handOn = useRef<{ kind: 'candidate-add' | 'candidate-remove'; place: number; binding: string } | null>(null);
+  const handOn = useRef<{ kind: 'candidate-add' | 'candidate-remove'; place: number; binding: string; button: HTMLElement } | null>(null);
   const pressed = (event: Event, binding: string) => {
     const button = event.currentTarget as HTMLElement;
     if (list.current === null) return;
     const kind = button.classList.contains('candidate-add') ? 'candidate-add' : 'candidate-remove';
-    handOn.current = { kind, place: [...list.current.querySelectorAll(`.${kind}`)].indexOf(button), binding };
+    handOn.current = { kind, place: [...list.current.querySelectorAll(`.${kind}`)].indexOf(button), binding, button };
   };
   useEffect(() => {
     const pending = handOn.current;
+    // The effects of a drawing made before the press can run after it: the press waits for the drawing
+    // that takes its button away.
+    if (pending === null || pending.button.isConnected) return;
     handOn.current = null;
     // Only focus the button took with it is handed on: focus the user has put elsewhere stays there.
     const active = document.activeElement;
-    if (pending === null || list.current === null || (active !== null && active !== document.body)) return;
+    if (list.current === null || (active !== null && active !== document.body)) return;
     const same = [...list.current.querySelectorAll<HTMLElement>(`.${pending.kind}`)];
     const other = pending.kind === 'candidate-add' ? 'candidate-remove' : 'candidate-add';
     const next =
